@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# One entry point for building, running and testing.
+#   bash build.sh demo    set up, build the programs and run qdjs on an example
+#   bash build.sh check   set up, build with the sanitizers and run every test
+#   bash build.sh bench   set up, build the benchmark programs (optimised)
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+jobs=$(nproc)
+
+bash scripts/setup.sh
+
+configure() { # build-dir, cmake options...
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+case "${1:-demo}" in
+  demo)
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DQD_TESTS=OFF
+    cmake --build build/release -j "$jobs"
+    if [ -x build/release/src/api/javascript/qdjs ]; then
+      build/release/src/api/javascript/qdjs examples/hello.js
+    else
+      echo "demo: built everything; qdjs is not part of the build yet"
+    fi
+    ;;
+  check)
+    configure build/check -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+      -DQD_SANITIZE=ON -DQD_BENCHMARKS=ON
+    cmake --build build/check -j "$jobs"
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+      ctest --test-dir build/check -j "$jobs" --output-on-failure --no-tests=error
+    ;;
+  bench)
+    configure build/bench -DCMAKE_BUILD_TYPE=Release -DQD_TESTS=OFF -DQD_BENCHMARKS=ON
+    cmake --build build/bench -j "$jobs"
+    echo "bench: benchmark programs are in build/bench/benchmarks"
+    ;;
+  *)
+    echo "usage: bash build.sh demo|check|bench" >&2
+    exit 2
+    ;;
+esac

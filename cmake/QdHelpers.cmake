@@ -1,0 +1,76 @@
+# Helpers that keep the per-folder CMakeLists.txt files to a line or two.
+#
+# Every folder below src/, tests/ and benchmarks/ that holds a CMakeLists.txt
+# is picked up by qd_add_subdirectories(), so adding a subsystem never means
+# editing a shared list.
+
+function(qd_add_subdirectories root)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS
+       RELATIVE "${CMAKE_SOURCE_DIR}/${root}" "${CMAKE_SOURCE_DIR}/${root}/*/CMakeLists.txt")
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(dir "${list_file}" DIRECTORY)
+    add_subdirectory("${CMAKE_SOURCE_DIR}/${root}/${dir}" "${CMAKE_BINARY_DIR}/${root}/${dir}")
+  endforeach()
+endfunction()
+
+# qd_library(NAME <target> [DEPS <targets...>])
+# A static library from the *.cpp files of the calling folder. Headers are
+# included by their path below src/, e.g. "common/utils/str.h".
+function(qd_library)
+  cmake_parse_arguments(QD "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(${QD_NAME} STATIC ${sources})
+    target_include_directories(${QD_NAME} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${QD_NAME} PUBLIC ${QD_DEPS})
+  else()
+    add_library(${QD_NAME} INTERFACE)
+    target_include_directories(${QD_NAME} INTERFACE "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${QD_NAME} INTERFACE ${QD_DEPS})
+  endif()
+endfunction()
+
+# qd_program(NAME <target> [DEPS <targets...>])
+# A program from the *.cpp files of the calling folder.
+function(qd_program)
+  cmake_parse_arguments(QD "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${QD_NAME} ${sources})
+  target_include_directories(${QD_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${QD_NAME} PRIVATE ${QD_DEPS})
+endfunction()
+
+# qd_add_tests(LIBS <targets...> [TIMEOUT <seconds>])
+# One GoogleTest program and one ctest entry per test_*.cpp in the calling
+# folder. Tests find their fixtures and helper scripts through the macros
+# QD_SOURCE_DIR and QD_BINARY_DIR.
+function(qd_add_tests)
+  cmake_parse_arguments(QD "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT QD_TIMEOUT)
+    set(QD_TIMEOUT 120)
+  endif()
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" prefix "${rel}")
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  foreach(test_source IN LISTS tests)
+    get_filename_component(stem "${test_source}" NAME_WE)
+    set(target "${prefix}_${stem}")
+    add_executable(${target} ${test_source})
+    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+    target_compile_definitions(${target} PRIVATE
+      QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_link_libraries(${target} PRIVATE ${QD_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+                                            Threads::Threads)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties(${target} PROPERTIES TIMEOUT ${QD_TIMEOUT} LABELS "${rel}")
+  endforeach()
+endfunction()
+
+# qd_benchmark(NAME <target> SOURCES <files...> LIBS <targets...>)
+function(qd_benchmark)
+  cmake_parse_arguments(QD "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${QD_NAME} ${QD_SOURCES})
+  target_include_directories(${QD_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${QD_NAME} PRIVATE ${QD_LIBS} benchmark::benchmark)
+endfunction()
