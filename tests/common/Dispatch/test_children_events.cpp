@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <map>
 
@@ -43,7 +44,9 @@ TEST_F(ChildTest, ExitedChildrenAreReapedAndReported) {
     loop().registerChild(b, &recorder);
     loop().registerChild(a, &second);  // the first handler stays
 
-    EXPECT_TRUE(runUntil([&] { return recorder.statuses.size() == 2; }, 5.0));
+    // A reaped child is gone (kill fails); a zombie would still be there.
+    EXPECT_TRUE(runUntil(
+        [&] { return recorder.statuses.size() == 2 && kill(stray, 0) == -1; }, 5.0));
     sigaction(SIGCHLD, &previous, nullptr);
 
     ASSERT_EQ(recorder.statuses.count(a), 1u);
@@ -54,6 +57,7 @@ TEST_F(ChildTest, ExitedChildrenAreReapedAndReported) {
     EXPECT_TRUE(second.statuses.empty());
     // The stray child was reaped too, silently.
     EXPECT_EQ(waitpid(stray, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
     // Entries stay until unregistered.
     EXPECT_NE(loop().childQueue()->find(a), nullptr);
     loop().unregisterChild(a);
