@@ -1,0 +1,3 @@
+#include "common/utils/verbose.h"
+
+int verboseFlag = 0;
