@@ -1,0 +1,40 @@
+#include "common/Dispatch/dtrace.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace dtrace {
+
+// Until the process-wide debug switchboard is linked in, both kinds of output
+// are off.
+bool categoryOn(const char*) { return false; }
+bool verboseOn() { return false; }
+
+static void writeLine(const char* format, va_list arguments) {
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void traceLine(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeLine(format, arguments);
+    va_end(arguments);
+}
+
+void verboseLine(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeLine(format, arguments);
+    va_end(arguments);
+}
+
+PointerText::PointerText(const void* pointer) {
+    if (pointer)
+        std::snprintf(text, sizeof text, "%p", pointer);
+    else
+        std::snprintf(text, sizeof text, "nil");
+}
+
+}  // namespace dtrace

@@ -1,0 +1,49 @@
+#include "common/Dispatch/timermanager.h"
+
+#include "common/Dispatch/dispatcher.h"
+#include "common/Dispatch/dtrace.h"
+
+#include <algorithm>
+
+void OneShotTimer::timerExpired(long sec, long usec) {
+    manager_->remove_handler_(this);
+    TimerUser* user = user_;
+    delete this;
+    user->timerExpired(sec, usec);
+}
+
+TimerManager* TimerManager::instance() {
+    static TimerManager* manager = new TimerManager;
+    return manager;
+}
+
+void TimerManager::startTimer(long sec, long usec, TimerUser* user) {
+    QD_DVERBOSE("TimerManager::startTimer()");
+    auto* timer = new OneShotTimer(this, user);
+    timers_.push_back(timer);
+    Dispatcher::instance()->startTimer(sec, usec, timer);
+}
+
+void TimerManager::stopTimer(TimerUser* user) {
+    QD_DVERBOSE("TimerManager::stopTimer()");
+    for (auto position = timers_.begin(); position != timers_.end();) {
+        OneShotTimer* timer = *position;
+        if (timer->user() != user) {
+            ++position;
+            continue;
+        }
+        position = timers_.erase(position);
+        Dispatcher::instance()->stopTimer(timer);
+        delete timer;
+    }
+}
+
+int TimerManager::pending(const TimerUser* user) const {
+    return int(std::count_if(timers_.begin(), timers_.end(),
+                             [user](const OneShotTimer* timer) { return timer->user() == user; }));
+}
+
+void TimerManager::remove_handler_(OneShotTimer* timer) {
+    QD_DVERBOSE("TimerManager::remove_handler_()");
+    timers_.remove(timer);
+}
