@@ -1,0 +1,174 @@
+#ifndef QD_COMMON_UTILS_STR_H
+#define QD_COMMON_UTILS_STR_H
+
+#include "common/utils/buffer.h"
+#include "common/utils/smartptr.h"
+
+#include <iosfwd>
+
+class CharSet;
+class StringRepBase;
+
+// The system's string: a byte string of known length, always followed by one
+// NUL so that c_str() can go to system calls as it is. The text may hold NUL
+// bytes of its own.
+//
+// Copies share one reference-counted representation; the first change
+// through a string whose representation is shared makes a private copy
+// (copy-on-write). All empty strings made without a length share one
+// process-wide constant representation. Comparisons work on unsigned bytes.
+// Searches return the index just past the match.
+class RString {
+public:
+    // Which representation a constructor makes: Owned and OwnedAlt make a
+    // counted one, Constant one that lives for the whole process and always
+    // counts as shared.
+    enum Kind { Owned = 0, OwnedAlt = 1, Constant = 2 };
+    // The adopting constructors take over the caller's buffer.
+    enum OPER { EAT = 17 };
+
+    RString();
+    RString(const char* text);
+    RString(const char* bytes, int count);
+    // Adopts a new[] buffer of size bytes whose last byte is the NUL.
+    RString(OPER oper, char* buffer, int size);
+    RString(Kind kind, const char* text);
+    RString(Kind kind, const char* bytes, int count);
+    RString(Kind kind, OPER oper, char* buffer, int size);
+    RString(const RString& other);
+    RString(RString&& other) noexcept;
+    ~RString();
+
+    RString& operator=(const RString& other);
+    RString& operator=(RString&& other) noexcept;
+    RString& operator=(const char* text);
+
+    int length() const;
+    const char* c_str() const;
+    char operator[](int index) const { return c_str()[index]; }
+    bool isEmpty() const { return length() == 0; }
+
+    // Concatenation; each returns the string itself.
+    RString& operator+=(const RString& other);
+    RString& operator+=(const char* text);
+    RString& operator+=(char byte);
+    RString& append(const char* bytes, int count);
+
+    bool operator==(const RString& other) const;
+    bool operator!=(const RString& other) const { return !(*this == other); }
+    // Text comparisons read both sides up to their first NUL; a null pointer
+    // equals only the empty string.
+    bool operator==(const char* text) const;
+    bool operator!=(const char* text) const { return !(*this == text); }
+    bool operator<(const RString& other) const;
+    bool operator<(const char* text) const;
+    bool operator>(const RString& other) const { return other < *this; }
+    bool operator<=(const RString& other) const { return !(other < *this); }
+    bool operator>=(const RString& other) const { return !(*this < other); }
+    bool startsWith(const RString& prefix) const;
+
+    // The index of byte at or after start (clamped to 0..length), or -1.
+    int index(char byte) const { return index(0, byte); }
+    int index(int start, char byte) const;
+    // The index just past the first occurrence of pattern at or after start
+    // (clamped to 0..length), or -1; an empty pattern is never found.
+    int findEnd(const RString& pattern) const { return findEnd(0, pattern); }
+    int findEnd(int start, const RString& pattern) const;
+    int findEnd(const char* pattern) const { return findEnd(0, pattern); }
+    int findEnd(int start, const char* pattern) const;
+
+    // Bytes from index from through index to, clamped to the text.
+    RString substring(int from, int to) const;
+    RString substring(int from) const;
+    // Bytes from start up to the next stop byte; without one, the text from
+    // start up to the next NUL.
+    RString substringUntil(int start, char stop) const;
+
+    // In-place changes; each returns the string itself.
+    RString& toLower();  // ASCII letters only, up to the first NUL
+    RString& toUpper();
+    RString& replace(char from, char to);
+    RString& squeeze(char byte);  // collapses each run of byte into one
+    RString& invertBytes();       // every byte b becomes (256 - b) mod 256
+    RString& stripCR();           // removes every carriage return
+    RString& addCR();             // puts a carriage return before every line feed
+
+    // Tokenizers. Each skips delimiters from position, sets token to the run
+    // of bytes up to the next delimiter or NUL and leaves position on the
+    // byte that ended it. False, with position and token unchanged, when no
+    // token is left.
+    bool nextToken(int& position, const RString& delimiters, CharSet& scratch, RString& token) const;
+    bool nextToken(int& position, const char* delimiters, CharSet& scratch, RString& token) const;
+    bool nextToken(int& position, const CharSet& delimiters, RString& token) const;
+    bool nextToken(int& position, char delimiter, RString& token) const;
+
+    // Replaces every occurrence of what by with; the inserted text is not
+    // searched again. Ignoring case changes only where replacements happen.
+    RString& replace(const RString& what, const RString& with, bool ignoreCase = false);
+    // The same for the occurrences that are whole words: preceded by the
+    // start or a delimiter byte and followed by the end or a delimiter byte.
+    RString& replaceWords(const RString& what, const RString& with, const RString& delimiters,
+                          bool ignoreCase = false);
+
+    // Reads up to the delimiter (taken from the stream, not stored), or to
+    // the end of the input, and makes that the text.
+    RString& getline(std::istream& in, char delimiter = '\n');
+
+    // Makes sure the shared empty representation exists.
+    static void initEmpty_();
+    static const RString emptyString;
+
+private:
+    static StringRepBase* emptyRep_();
+    void init_(Kind kind, const char* text);
+    void init_(Kind kind, const char* bytes, int count);
+    void init_(Kind kind, OPER oper, char* buffer, int size);
+    void setRep_(StringRepBase* rep);
+    void makePrivate_();
+    OBuffer& buffer_();
+    bool nextToken_(int& position, const unsigned char* members, RString& token) const;
+    int findEnd_(int start, const char* pattern, int patternLength) const;
+
+    StringRepBase* rep_;
+};
+
+RString operator+(const RString& a, const RString& b);
+bool operator==(const char* text, const RString& s);
+bool operator!=(const char* text, const RString& s);
+bool operator<(const char* text, const RString& s);
+// Writes all bytes of the text.
+std::ostream& operator<<(std::ostream& out, const RString& s);
+
+// Compares two NUL-terminated texts as unsigned bytes: the difference of the
+// first differing bytes, or 0.
+int strCompare(const char* a, const char* b);
+
+// The representations. A representation's buffer holds the text and one
+// terminating NUL.
+class StringRepBase : public virtual RefCountedBase {
+public:
+    explicit StringRepBase(const char* text);
+    StringRepBase(const char* bytes, int count);
+    StringRepBase(RString::OPER oper, char* buffer, int size);
+    ~StringRepBase() override = default;
+
+    OBuffer buffer;
+};
+
+class StringRep : public StringRepBase, public RefCountedMTSafe {
+public:
+    using StringRepBase::StringRepBase;
+};
+
+class StringRepConst : public StringRepBase, public RefCountedConst {
+public:
+    template <class... Args>
+    explicit StringRepConst(Args&&... args) : StringRepBase(args...) {
+        count_ = 2;  // always counts as shared: a change copies it first
+    }
+};
+
+inline int RString::length() const { return rep_->buffer.length() - 1; }
+inline const char* RString::c_str() const { return rep_->buffer.data(); }
+
+#endif
