@@ -1,14 +1,15 @@
 #include "common/Dispatch/dtrace.h"
 
+#include "common/utils/verbose.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 namespace dtrace {
 
-// Until the process-wide debug switchboard is linked in, both kinds of output
-// are off.
+// Until the category switchboard is linked in, debug traces are off.
 bool categoryOn(const char*) { return false; }
-bool verboseOn() { return false; }
+bool verboseOn() { return verboseFlag != 0; }
 
 static void writeLine(const char* format, va_list arguments) {
     std::vfprintf(stderr, format, arguments);

@@ -1,0 +1,81 @@
+#include "common/Dispatch/putback.h"
+
+#include "common/Dispatch/dtrace.h"
+#include "common/utils/qdassert.h"
+
+#include <algorithm>
+#include <cstring>
+
+void PutbackList::putBack(const void* data, int length) {
+    const char* bytes = static_cast<const char*>(data);
+    blocks_.emplace_front(bytes, bytes + length);
+    bytes_ += length;
+}
+
+int PutbackList::read(void* buffer, int size) {
+    char* out = static_cast<char*>(buffer);
+    int count = 0;
+    while (count < size && !blocks_.empty()) {
+        std::vector<char>& block = blocks_.front();
+        const int take = std::min(size - count, int(block.size()));
+        std::memcpy(out + count, block.data(), size_t(take));
+        count += take;
+        if (take == int(block.size()))
+            blocks_.pop_front();
+        else
+            block.erase(block.begin(), block.begin() + take);
+    }
+    bytes_ -= count;
+    return count;
+}
+
+QDPutbackArea::QDPutbackArea() : timer_(new QDTimer(TimeVal(0, 0), this)) {}
+
+QDPutbackArea::~QDPutbackArea() {
+    QD_ASSERT(!user_, "QDPutbackArea::~QDPutbackArea(): still have a user");
+    QD_ASSERT(!timer_->isRunning(), "QDPutbackArea::~QDPutbackArea(): timer still running");
+}
+
+void QDPutbackArea::startTimer_() {
+    if (user_ && !timer_->isRunning()) timer_->start();
+}
+
+void QDPutbackArea::stopTimer_() {
+    if (timer_->isRunning()) timer_->stop();
+}
+
+void QDPutbackArea::putback(const void* data, int length) {
+    QD_DVERBOSE("QDPutbackArea::putback(): %d bytes", length);
+    QD_ASSERT(length >= 1, "QDPutbackArea::putback(): zero or negative length");
+    QD_ASSERT(data, "QDPutbackArea::putback(): nil data");
+    list_.putBack(data, length);
+    startTimer_();
+}
+
+int QDPutbackArea::read(void* buffer, int size) {
+    const int count = list_.read(buffer, size);
+    if (list_.empty())
+        stopTimer_();
+    else
+        startTimer_();
+    return count;
+}
+
+void QDPutbackArea::registerCallback(QDPutbackAreaUser* user) {
+    QD_DVERBOSE("QDPutbackArea::registerCallback(%s)", QD_PTR(user));
+    if (user) {
+        QD_ASSERT(!user_, "QDPutbackArea::registerCallback(): already have one");
+        user_ = user;
+        if (!list_.empty()) startTimer_();
+    } else if (user_) {
+        user_ = nullptr;
+        stopTimer_();
+    }
+}
+
+void QDPutbackArea::timerExpired(QDTimer* timer, const TimeVal&) {
+    QD_DVERBOSE("QDPutbackArea::timerExpired()");
+    QD_ASSERT(timer == timer_.get(), "QDPutbackArea::timerExpired(): not my timer");
+    QD_ASSERT(user_, "QDPutbackArea::timerExpired(): no user");
+    user_->pbDataReady(this);
+}

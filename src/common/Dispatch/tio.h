@@ -1,0 +1,53 @@
+#ifndef QD_COMMON_DISPATCH_TIO_H
+#define QD_COMMON_DISPATCH_TIO_H
+
+#include "common/utils/smartptr.h"
+
+class TransparentIO;
+
+// Reader and writer of a transparent IO channel; the channel calls them back
+// from inside dispatch passes and they then read or write the channel.
+class TransparentIOUser {
+public:
+    virtual void inputReady(TransparentIO* io) = 0;
+    virtual void outputReady(TransparentIO* io) = 0;
+
+protected:
+    ~TransparentIOUser() = default;
+};
+
+// A bidirectional byte channel bound to the event loop.  What lies beneath
+// (a socket, another channel with a put-back area, a protocol object) is
+// hidden from the user.
+class TransparentIO : public virtual RefCountedMTSafe {
+public:
+    ~TransparentIO() override = default;
+
+    // nil unregisters; a second non-nil registration is a caller error.
+    virtual void registerOutput(TransparentIOUser* writer) = 0;
+    virtual void registerInput(TransparentIOUser* reader) = 0;
+    // 1 to size bytes, 0 at end of file, negative on error.
+    virtual int read(void* buffer, int size) = 0;
+    // Bytes written (possibly short while a reader or writer is registered),
+    // negative on error.
+    virtual int write(const void* data, int length) = 0;
+    // With true the event loop serves only this channel until egoist(false).
+    virtual void egoist(bool on) = 0;
+    // Requests for the socket channel at the bottom of a stack of wrappers:
+    // HACK_CLOSE closes the socket; HACK_SET_READY marks the descriptor ready
+    // for the mask argument points to (an int).
+    virtual bool doTheHack(int action, void* argument) = 0;
+
+    enum Hack { HACK_CLOSE = 0, HACK_SET_READY = 1 };
+
+    TransparentIOUser* reader() const { return reader_; }
+    TransparentIOUser* writer() const { return writer_; }
+
+protected:
+    TransparentIOUser* reader_ = nullptr;
+    TransparentIOUser* writer_ = nullptr;
+};
+
+typedef SmartPtr<TransparentIO> TransparentIOPtr;
+
+#endif

@@ -1,0 +1,110 @@
+#include "common/Dispatch/tiobr.h"
+
+#include "common/Dispatch/dtrace.h"
+#include "common/utils/qdassert.h"
+
+TransparentBReadIO::TransparentBReadIO(const TransparentIOPtr& io) : io_(io) {}
+
+TransparentBReadIO::~TransparentBReadIO() {
+    QD_ASSERT(!reader_ && !writer_,
+              "TransparentBReadIO::~TransparentBReadIO() reader or writer registered");
+    stopTimer_();
+}
+
+void TransparentBReadIO::startTimer_() {
+    if (timerRunning_) return;
+    TimerManager::instance()->startTimer(0, 1, this);
+    timerRunning_ = true;
+}
+
+void TransparentBReadIO::stopTimer_() {
+    if (!timerRunning_) return;
+    TimerManager::instance()->stopTimer(this);
+    timerRunning_ = false;
+}
+
+void TransparentBReadIO::registerInput(TransparentIOUser* reader) {
+    QD_DVERBOSE("TransparentBReadIO::registerInput(%s)", QD_PTR(reader));
+    if (!reader) {
+        reader_ = nullptr;
+        if (io_.ok()) io_->registerInput(nullptr);
+        stopTimer_();
+        return;
+    }
+    QD_ASSERT(!reader_, "TransparentBReadIO::registerInput(non-nil): already registered");
+    reader_ = reader;
+    if (!list_.empty()) {
+        QD_DVERBOSE("TransparentBReadIO::registerInput(): setting timer");
+        startTimer_();
+    } else {
+        QD_ASSERT(io_.ok(), "TransparentBReadIO::registerInput() no tio set");
+        io_->registerInput(this);
+    }
+}
+
+void TransparentBReadIO::registerOutput(TransparentIOUser* writer) {
+    QD_ASSERT(io_.ok(), "TransparentBReadIO::registerOutput() no tio set");
+    io_->registerOutput(writer ? this : nullptr);
+    writer_ = writer;
+}
+
+int TransparentBReadIO::read(void* buffer, int size) {
+    if (list_.empty()) {
+        QD_ASSERT(io_.ok(), "TransparentBReadIO::read() no tio set");
+        return io_->read(buffer, size);
+    }
+    const int count = list_.read(buffer, size);
+    if (reader_) {
+        if (list_.empty()) {
+            // Given-back bytes are used up: new input comes from the wrapped
+            // channel again.
+            stopTimer_();
+            io_->registerInput(this);
+        } else {
+            startTimer_();
+        }
+    }
+    return count;
+}
+
+int TransparentBReadIO::write(const void* data, int length) {
+    QD_DVERBOSE("TransparentBReadIO::write(%d bytes)", length);
+    QD_ASSERT(io_.ok(), "TransparentBReadIO::write() no tio set");
+    return io_->write(data, length);
+}
+
+void TransparentBReadIO::egoist(bool on) { io_->egoist(on); }
+
+bool TransparentBReadIO::doTheHack(int action, void* argument) {
+    return io_->doTheHack(action, argument);
+}
+
+void TransparentBReadIO::putBack(const void* data, int length) {
+    QD_DVERBOSE("TransparentBReadIO::putBack(): %d bytes", length);
+    QD_ASSERT(data, "TransparentBReadIO::putBack()  nil ptr");
+    QD_ASSERT(length >= 0, "TransparentBReadIO::putBack(): negative length");
+    if (length == 0) return;
+    // The wrapped channel's input now waits behind the given-back bytes.
+    if (list_.empty() && reader_) io_->registerInput(nullptr);
+    list_.putBack(data, length);
+    if (reader_) startTimer_();
+}
+
+void TransparentBReadIO::inputReady(TransparentIO* io) {
+    QD_DVERBOSE("TransparentBReadIO::inputReady(%s)", QD_PTR(io));
+    QD_ASSERT(reader_, "TransparentBReadIO::inputReady() got no reader");
+    reader_->inputReady(this);
+}
+
+void TransparentBReadIO::outputReady(TransparentIO*) {
+    QD_ASSERT(writer_, "TransparentBReadIO::outputReady() got no writer");
+    writer_->outputReady(this);
+}
+
+void TransparentBReadIO::timerExpired(long, long) {
+    QD_ASSERT(reader_, "TransparentBReadIO::timerExpired() got no reader");
+    QD_ASSERT(!list_.empty(), "TransparentBReadIO::timerExpired() no data available");
+    timerRunning_ = false;
+    startTimer_();
+    reader_->inputReady(this);
+}
