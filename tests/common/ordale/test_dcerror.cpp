@@ -60,7 +60,7 @@ TEST(ErrorRegistryDeathTest, RefusesClassesWithoutZeroOkCodeOrOutOfRange) {
     };
     BadOk badOk;
     BadClass badClass;
-    EXPECT_DEATH(Error::use(&badOk), "Error::use\\(\\): OK is not zero; file: src/common/ordale/ordale_error");
+    EXPECT_DEATH(Error::use(&badOk), "Error::use\\(\\): OK is not zero; file: .*src/common/ordale/ordale_error");
     EXPECT_DEATH(Error::use(&badClass), "Error::use\\(\\): not a valid error class");
 }
 
@@ -176,7 +176,7 @@ TEST(DcError, CodesBeyondTheCatalogueReadAsNoDescription) {
 
 TEST(DcErrorDeathTest, ProgrammingErrorsEndTheProcess) {
     DcError e(DcErrorBase::DC_NO_PATH);
-    EXPECT_DEATH(e.description(9), "DcErrorBase::getDescription\\(\\): invalid language; file: src/common/ordale/dcerror");
+    EXPECT_DEATH(e.description(9), "DcErrorBase::getDescription\\(\\): invalid language; file: .*src/common/ordale/dcerror");
     EXPECT_DEATH(e.description(-1), "invalid language");
     EXPECT_DEATH(DcError(0x0301), "DcError::operator=\\(int\\): classid != DC");
     EXPECT_DEATH(DcError(static_cast<DcErrorBase::DcCode>(256)), "code too large");
