@@ -1,0 +1,269 @@
+#include "api/javascript/engine/jsengine.h"
+
+#include "api/javascript/engine/jsvalues.h"
+
+#include <js/BuildId.h>
+#include <js/CompilationAndEvaluation.h>
+#include <js/ErrorReport.h>
+#include <js/Exception.h>
+#include <js/Initialization.h>
+#include <js/Stack.h>
+#include <js/Warnings.h>
+
+#include <sys/resource.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstdio>
+#include <vector>
+
+#define QD_JSE_STRINGIFY_(x) #x
+#define QD_JSE_STRINGIFY(x) QD_JSE_STRINGIFY_(x)
+
+namespace jse {
+
+namespace {
+
+// What the layer keeps per context, reached through the context's private
+// pointer.
+struct ContextData {
+    explicit ContextData(JSContext* cx) : global(cx) {}
+    ErrorReporter reporter = nullptr;
+    GCObserver gcObserver = nullptr;
+    int executionDepth = 0;
+    bool realmEntered = false;
+    JS::PersistentRootedObject global;
+};
+
+ContextData* dataOf(JSContext* cx) {
+    return static_cast<ContextData*>(JS_GetContextPrivate(cx));
+}
+
+// The context of this thread, if one is alive (the engine allows one).
+JSContext* liveContext = nullptr;
+
+const JSClass defaultGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
+                                    nullptr, nullptr, nullptr};
+
+// Transcoded scripts carry this identifier; a script encoded by another
+// engine build is refused when it is decoded.
+bool buildId(JS::BuildIdCharVector* id) {
+    static const char text[] = "quendle-qdjs-mozjs-" QD_JSE_STRINGIFY(MOZJS_MAJOR_VERSION) "." QD_JSE_STRINGIFY(MOZJS_MINOR_VERSION);
+    return id->append(text, sizeof text - 1);
+}
+
+// Deep recursion ends with the engine's "too much recursion" error instead
+// of a crash: the engine may use half of the thread's stack.
+size_t nativeStackQuota() {
+    const rlim_t fallback = 8 * 1024 * 1024;
+    rlim_t size = fallback;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        size = limit.rlim_cur;
+    if (size > fallback) size = fallback;
+    return size / 2;
+}
+
+void deliver(JSContext* cx, const char* message, const ErrorReport& report) {
+    ErrorReporter reporter = errorReporter(cx);
+    if (reporter) {
+        reporter(cx, message, &report);
+        return;
+    }
+    std::fprintf(stderr, "%s:%u: %s\n", report.filename.c_str(), report.lineno, message);
+}
+
+ErrorReport convertReport(const JSErrorReport* engineReport) {
+    ErrorReport report;
+    if (!engineReport) return report;
+    if (engineReport->filename) report.filename = engineReport->filename;
+    report.lineno = engineReport->lineno;
+    report.warning = engineReport->isWarning();
+    if (engineReport->linebuf()) {
+        report.hasSourceLine = true;
+        report.sourceLine = twoByteToLatin1(engineReport->linebuf(), engineReport->linebufLength());
+        // The engine may keep the line's terminator; the report shows the line alone.
+        while (!report.sourceLine.empty() &&
+               (report.sourceLine.back() == '\n' || report.sourceLine.back() == '\r'))
+            report.sourceLine.pop_back();
+        report.tokenOffset = engineReport->tokenOffset();
+    }
+    return report;
+}
+
+void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
+    ErrorReport report = convertReport(engineReport);
+    std::string message = utf8ToLatin1(engineReport->message() ? engineReport->message().c_str() : "");
+    deliver(cx, message.c_str(), report);
+}
+
+void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
+    ContextData* data = dataOf(cx);
+    if (data && data->gcObserver) data->gcObserver(cx, status == JSGC_BEGIN);
+}
+
+void reportFailedRun(JSContext* cx, const char* scriptFile) {
+    if (!JS_IsExceptionPending(cx)) return;  // reported already when it happened
+    ErrorReport fallback;
+    if (scriptFile) fallback.filename = scriptFile;
+    JS::ExceptionStack exception(cx);
+    if (!JS::StealPendingExceptionStack(cx, &exception)) return;
+    JS::ErrorReportBuilder builder(cx);
+    if (!builder.init(cx, exception, JS::ErrorReportBuilder::WithSideEffects)) {
+        JS_ClearPendingException(cx);
+        deliver(cx, "uncaught exception", fallback);
+        return;
+    }
+    ErrorReport report = convertReport(builder.report());
+    if (report.filename.empty()) report.filename = fallback.filename;
+    const char* text = builder.toStringResult() ? builder.toStringResult().c_str() : "uncaught exception";
+    deliver(cx, utf8ToLatin1(text).c_str(), report);
+}
+
+// The engine must be shut down before the process ends, or its own static
+// destructors fail. A context that no script is running on goes first; when
+// a script ends the process from inside (the shell function exit), the
+// engine is shut down under it, which leaves the context's memory to the
+// operating system.
+void shutdownAtExit() {
+    if (liveContext && dataOf(liveContext)->executionDepth == 0) destroyContext(liveContext);
+    JS_ShutDown();
+}
+
+}  // namespace
+
+bool initEngine() {
+    static const bool initialised = [] {
+        JS::SetProcessBuildIdOp(buildId);
+        if (!JS_Init()) return false;
+        std::atexit(shutdownAtExit);
+        return true;
+    }();
+    return initialised;
+}
+
+JSContext* newContext(uint32_t maxHeapBytes) {
+    if (!initEngine()) return nullptr;
+    JSContext* cx = JS_NewContext(maxHeapBytes);
+    if (!cx) return nullptr;
+    JS_SetNativeStackQuota(cx, nativeStackQuota());
+    if (!JS::InitSelfHostedCode(cx)) {
+        JS_DestroyContext(cx);
+        return nullptr;
+    }
+    JS_SetContextPrivate(cx, new ContextData(cx));
+    liveContext = cx;
+    JS::SetWarningReporter(cx, warningReporter);
+    JS_SetGCCallback(cx, gcCallback, nullptr);
+    return cx;
+}
+
+void destroyContext(JSContext* cx) {
+    if (!cx) return;
+    ContextData* data = dataOf(cx);
+    if (data) {
+        if (data->realmEntered) JS::LeaveRealm(cx, nullptr);
+        data->global.reset();
+        JS_SetContextPrivate(cx, nullptr);
+        delete data;
+    }
+    if (cx == liveContext) liveContext = nullptr;
+    JS_DestroyContext(cx);
+}
+
+ErrorReporter setErrorReporter(JSContext* cx, ErrorReporter reporter) {
+    ContextData* data = dataOf(cx);
+    ErrorReporter previous = data->reporter;
+    data->reporter = reporter;
+    return previous;
+}
+
+ErrorReporter errorReporter(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    return data ? data->reporter : nullptr;
+}
+
+void setGCObserver(JSContext* cx, GCObserver observer) {
+    dataOf(cx)->gcObserver = observer;
+}
+
+bool reportError(JSContext* cx, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message(length > 0 ? length : 0, '\0');
+    if (length > 0) std::vsnprintf(&message[0], message.size() + 1, format, args);
+    va_end(args);
+    JS_ClearPendingException(cx);
+    deliver(cx, message.c_str(), ErrorReport());
+    return false;
+}
+
+void reportPendingException(JSContext* cx) {
+    reportFailedRun(cx, nullptr);
+}
+
+bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno) {
+    JS::AutoFilename file;
+    unsigned line = 0;
+    if (!JS::DescribeScriptedCaller(cx, &file, &line)) return false;
+    filename = file.get() ? file.get() : "";
+    lineno = line;
+    return true;
+}
+
+JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp) {
+    JS::RealmOptions options;
+    JS::RootedObject global(cx, JS_NewGlobalObject(cx, clasp ? clasp : &defaultGlobalClass, nullptr,
+                                                   JS::FireOnNewGlobalHook, options));
+    if (!global) return nullptr;
+    ContextData* data = dataOf(cx);
+    if (!data->realmEntered) {
+        JS::EnterRealm(cx, global);
+        data->realmEntered = true;
+        data->global = global;
+    }
+    return global;
+}
+
+bool initStandardClasses(JSContext* cx, JS::HandleObject global) {
+    JSAutoRealm realm(cx, global);
+    return JS::InitRealmStandardClasses(cx);
+}
+
+JSObject* contextGlobal(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    return data ? data->global.get() : nullptr;
+}
+
+bool executeScript(JSContext* cx, JS::HandleScript script, JS::MutableHandleValue result) {
+    ContextData* data = dataOf(cx);
+    ++data->executionDepth;
+    bool ok = JS_ExecuteScript(cx, script, result);
+    --data->executionDepth;
+    if (!ok && data->executionDepth == 0) reportFailedRun(cx, JS_GetScriptFilename(script));
+    return ok;
+}
+
+bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue function,
+                  const JS::HandleValueArray& args, JS::MutableHandleValue result) {
+    ContextData* data = dataOf(cx);
+    ++data->executionDepth;
+    bool ok = JS_CallFunctionValue(cx, thisObj, function, args, result);
+    --data->executionDepth;
+    if (!ok && data->executionDepth == 0) reportFailedRun(cx, nullptr);
+    return ok;
+}
+
+void collectGarbage(JSContext* cx) {
+    JS_GC(cx);
+}
+
+void maybeCollectGarbage(JSContext* cx) {
+    JS_MaybeGC(cx);
+}
+
+}  // namespace jse

@@ -1,0 +1,84 @@
+#ifndef QD_API_JAVASCRIPT_ENGINE_JSENGINE_H
+#define QD_API_JAVASCRIPT_ENGINE_JSENGINE_H
+
+// The engine layer: the one place that talks to SpiderMonkey's embedding
+// interface about contexts, realms, execution and error reporting. The script
+// classes and shell functions are written against this layer and the
+// neighbouring headers of this folder.
+//
+// The engine keeps the old model of an error reporter: every compile error,
+// every uncaught exception and every error a native function reports goes
+// through one reporter function per context, as a message and a report with
+// the file, the line and, for compile errors, the source line and the offset
+// of the offending token.
+
+#include <jsapi.h>
+
+#include <cstdint>
+#include <string>
+
+namespace jse {
+
+struct ErrorReport {
+    std::string filename;     // empty when unknown
+    unsigned lineno = 0;      // 0 when unknown
+    bool hasSourceLine = false;
+    std::string sourceLine;   // Latin-1 bytes of the offending line
+    size_t tokenOffset = 0;   // characters of sourceLine before the token
+    bool warning = false;
+};
+
+using ErrorReporter = void (*)(JSContext* cx, const char* message, const ErrorReport* report);
+using GCObserver = void (*)(JSContext* cx, bool begins);
+
+// Starts the engine once per process; later calls only report the first
+// result. Contexts can only be made after it succeeded.
+bool initEngine();
+
+// The engine's runtime and context are one object: a context with a heap
+// limit in bytes, the self-hosted code loaded and a native stack limit that
+// turns runaway recursion into an error. Null when the engine refuses.
+// The engine allows one live context per thread.
+JSContext* newContext(uint32_t maxHeapBytes);
+void destroyContext(JSContext* cx);
+
+// Installs the context's reporter and returns the previous one (null: errors
+// go to standard error as plain lines).
+ErrorReporter setErrorReporter(JSContext* cx, ErrorReporter reporter);
+ErrorReporter errorReporter(JSContext* cx);
+void setGCObserver(JSContext* cx, GCObserver observer);
+
+// Reports a printf-style message through the context's reporter at once and
+// returns false. A native function returns that result: the running script
+// stops (the failure is not a catchable exception, as with the old engine).
+// Pending exceptions are dropped.
+bool reportError(JSContext* cx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Reports the pending exception (if any) through the reporter and clears it.
+// For callers that run script code outside executeScript/callFunction.
+void reportPendingException(JSContext* cx);
+
+// File and line of the innermost running script frame; false when no script
+// is running.
+bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno);
+
+// Creates a global object of the class (null: the plain class "global").
+// The first global object made on a context becomes the context's global:
+// the context enters its realm and stays there until it is destroyed.
+JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp);
+bool initStandardClasses(JSContext* cx, JS::HandleObject global);
+JSObject* contextGlobal(JSContext* cx);
+
+// Runs a compiled script on the context's global. An exception that leaves
+// the outermost script run is reported through the reporter; inner runs (a
+// script run from a native function) pass it on to their caller.
+bool executeScript(JSContext* cx, JS::HandleScript script, JS::MutableHandleValue result);
+bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue function,
+                  const JS::HandleValueArray& args, JS::MutableHandleValue result);
+
+void collectGarbage(JSContext* cx);
+void maybeCollectGarbage(JSContext* cx);
+
+}  // namespace jse
+
+#endif

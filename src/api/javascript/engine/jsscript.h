@@ -1,0 +1,45 @@
+#ifndef QD_API_JAVASCRIPT_ENGINE_JSSCRIPT_H
+#define QD_API_JAVASCRIPT_ENGINE_JSSCRIPT_H
+
+// Compiling script text and the precompiled-script container.
+//
+// A precompiled script is a file that starts with the magic word 0xdead0001
+// stored little endian, followed by the length of the engine's encoded
+// script (32 bits, little endian), a 32-bit FNV-1a checksum of it (little
+// endian) and the encoded script itself. A file is taken for one only when
+// it starts with the magic word; it is run only when the length and the
+// checksum agree and the engine accepts the encoding (which names the
+// engine build that made it).
+
+#include <jsapi.h>
+
+#include <cstdint>
+#include <string>
+
+namespace jse {
+
+constexpr uint32_t PRECOMPILED_MAGIC = 0xdead0001;
+constexpr size_t PRECOMPILED_HEADER_SIZE = 12;
+
+// True when at least four bytes are given and they are the magic word.
+bool isPrecompiled(const char* bytes, size_t length);
+
+// Compiles script text (bytes, one character each) in the context's current
+// realm; the file name and first line number name the text in error
+// reports. A compile error goes to the context's reporter; the result is
+// then null.
+JSScript* compileScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
+                        unsigned firstLine);
+
+// Decodes a precompiled-script container; null, without a report, when it
+// is not a valid one.
+JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length);
+
+// Compiles script text and writes it as a precompiled-script container.
+// False after a compile error (reported) or when the engine cannot encode.
+bool encodeScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
+                  std::string& container);
+
+}  // namespace jse
+
+#endif

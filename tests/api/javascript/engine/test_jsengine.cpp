@@ -1,0 +1,313 @@
+#include "api/javascript/engine/jsclass.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsscript.h"
+#include "api/javascript/engine/jsvalues.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Reported {
+    std::string message;
+    jse::ErrorReport report;
+    bool callerFound = false;
+    std::string callerFile;
+    unsigned callerLine = 0;
+};
+
+std::vector<Reported> reports;
+
+void recordReport(JSContext* cx, const char* message, const jse::ErrorReport* report) {
+    Reported r;
+    r.message = message;
+    r.report = *report;
+    r.callerFound = jse::scriptedCaller(cx, r.callerFile, r.callerLine);
+    reports.push_back(r);
+}
+
+// A native that reports an error the old way.
+bool failingNative(JSContext* cx, unsigned, JS::Value*) {
+    return jse::reportError(cx, "fail: %s %d", "code", 7);
+}
+
+// A native that runs a nested script given as its argument.
+bool runNested(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string text;
+    if (!jse::valueToBytes(cx, args[0], text)) return false;
+    JS::RootedScript script(cx, jse::compileScript(cx, text.data(), text.size(), "nested.js", 1));
+    if (!script) return false;
+    return jse::executeScript(cx, script, args.rval());
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(8 * 1024 * 1024); }
+    void TearDown() override { stop(); }
+
+    void start(uint32_t heap) {
+        reports.clear();
+        cx = jse::newContext(heap);
+        ASSERT_NE(cx, nullptr);
+        jse::setErrorReporter(cx, recordReport);
+        global = new JS::PersistentRootedObject(cx, jse::newGlobalObject(cx, nullptr));
+        ASSERT_TRUE(*global);
+        ASSERT_TRUE(jse::initStandardClasses(cx, *global));
+        ASSERT_TRUE(JS_DefineFunction(cx, *global, "fail", failingNative, 0, 0));
+        ASSERT_TRUE(JS_DefineFunction(cx, *global, "nested", runNested, 1, 0));
+    }
+    void stop() {
+        delete global;
+        global = nullptr;
+        jse::destroyContext(cx);
+        cx = nullptr;
+    }
+
+    // Compiles and runs text as "t.js"; the result value lands in `result`.
+    bool run(const std::string& text) {
+        JS::RootedScript script(cx, jse::compileScript(cx, text.data(), text.size(), "t.js", 1));
+        if (!script) return false;
+        JS::RootedValue value(cx);
+        bool ok = jse::executeScript(cx, script, &value);
+        result = value;
+        return ok;
+    }
+    std::string resultBytes() {
+        JS::RootedValue value(cx, result);
+        std::string bytes;
+        EXPECT_TRUE(jse::valueToBytes(cx, value, bytes));
+        return bytes;
+    }
+
+    JSContext* cx = nullptr;
+    JS::PersistentRootedObject* global = nullptr;
+    JS::Value result;
+};
+
+TEST_F(EngineTest, CompileErrorsCarryTheSourceLineAndTokenOffset) {
+    struct Case {
+        std::string text;
+        unsigned line;
+        std::string sourceLine;
+        size_t offset;
+    } cases[] = {
+        {"var x = 1;\nvar y = 2;\nvar z + 3;\n", 3, "var z + 3;", 6},
+        {"\tfoo bar;", 1, "\tfoo bar;", 5},
+        {"x = (;", 1, "x = (;", 5},
+    };
+    for (const Case& c : cases) {
+        reports.clear();
+        EXPECT_FALSE(run(c.text)) << c.text;
+        ASSERT_EQ(reports.size(), 1u) << c.text;
+        EXPECT_EQ(reports[0].report.filename, "t.js");
+        EXPECT_EQ(reports[0].report.lineno, c.line);
+        EXPECT_TRUE(reports[0].report.hasSourceLine);
+        EXPECT_EQ(reports[0].report.sourceLine, c.sourceLine);
+        EXPECT_EQ(reports[0].report.tokenOffset, c.offset) << c.text;
+        EXPECT_EQ(reports[0].message.rfind("SyntaxError: ", 0), 0u) << reports[0].message;
+    }
+}
+
+TEST_F(EngineTest, NativeErrorsAreReportedAtOnceAndStopTheScript) {
+    EXPECT_FALSE(run("var after = 0;\ntry {\n  fail();\n} catch (e) { after = 1; }\nafter = 2;"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "fail: code 7");
+    EXPECT_FALSE(reports[0].report.hasSourceLine);
+    EXPECT_TRUE(reports[0].report.filename.empty());
+    EXPECT_TRUE(reports[0].callerFound);
+    EXPECT_EQ(reports[0].callerFile, "t.js");
+    EXPECT_EQ(reports[0].callerLine, 3u);
+    // Neither the catch block nor the rest of the script ran.
+    ASSERT_TRUE(run("after"));
+    EXPECT_EQ(resultBytes(), "0");
+}
+
+TEST_F(EngineTest, UncaughtExceptionsAreReportedOnceByTheOutermostRun) {
+    struct Case {
+        std::string text;
+        std::string message;
+        unsigned line;
+    } cases[] = {
+        {"\n\nthrow new Error('boom');", "Error: boom", 3},
+        {"undefinedName;", "ReferenceError: undefinedName is not defined", 1},
+        {"nested('\\n throw new TypeError(\"inner\")');", "TypeError: inner", 2},
+        {"throw 42;", "uncaught exception: 42", 1},
+    };
+    for (const Case& c : cases) {
+        reports.clear();
+        EXPECT_FALSE(run(c.text)) << c.text;
+        ASSERT_EQ(reports.size(), 1u) << c.text;
+        EXPECT_EQ(reports[0].message, c.message);
+        EXPECT_EQ(reports[0].report.lineno, c.line) << c.text;
+        EXPECT_FALSE(JS_IsExceptionPending(cx));
+    }
+}
+
+TEST_F(EngineTest, ExceptionsOfNestedRunsCanBeCaughtByTheCaller) {
+    ASSERT_TRUE(run("var r; try { nested('throw 5'); } catch (e) { r = e * 2; } r"));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(resultBytes(), "10");
+}
+
+TEST_F(EngineTest, RunawayRecursionIsAnErrorNotACrash) {
+    EXPECT_FALSE(run("function f() { return f() + 1; } f();"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "InternalError: too much recursion");
+}
+
+TEST_F(EngineTest, BytesRoundTripThroughScriptText) {
+    std::string text = "'";
+    for (int b = 0x80; b <= 0xff; ++b)
+        if (b != '\'' && b != '\\') text += static_cast<char>(b);
+    text += "'";
+    ASSERT_TRUE(run(text));
+    EXPECT_EQ(resultBytes(), text.substr(1, text.size() - 2));
+    ASSERT_TRUE(run("'\\u00e9'.length + ':' + '\\u20ac'"));
+    EXPECT_EQ(resultBytes(), std::string("1:\xac"));
+}
+
+TEST_F(EngineTest, IntegerConversionFollowsTheOldRules) {
+    struct Case {
+        std::string expression;
+        bool converts;
+        int32_t value;
+        bool isInteger;
+    } cases[] = {
+        {"7", true, 7, true},
+        {"-3", true, -3, true},
+        {"2.5", true, 3, false},
+        {"-2.5", true, -2, false},
+        {"'12'", true, 12, false},
+        {"'abc'", false, 0, false},
+        {"undefined", false, 0, false},
+        {"NaN", false, 0, false},
+        {"2147483647", true, 2147483647, true},
+        {"2147483648", false, 0, false},
+        {"-2147483648", true, INT32_MIN, true},
+        {"4294967296", false, 0, false},
+        {"true", true, 1, false},
+        {"-0", true, 0, false},
+        {"6/2", true, 3, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run(c.expression)) << c.expression;
+        JS::RootedValue value(cx, result);
+        int32_t n = -99;
+        EXPECT_EQ(jse::toInt32Rounded(cx, value, n), c.converts) << c.expression;
+        if (c.converts) EXPECT_EQ(n, c.value) << c.expression;
+        EXPECT_EQ(jse::isInteger(value), c.isInteger) << c.expression;
+        if (c.isInteger) EXPECT_EQ(jse::integerOf(value), c.value) << c.expression;
+    }
+}
+
+TEST_F(EngineTest, PropertyNamesLeaveOutIndexKeysAndSymbols) {
+    ASSERT_TRUE(run("({b: 1, 5: 2, a: 3, [Symbol.iterator]: 4, '-1': 5})"));
+    JS::RootedObject obj(cx, &result.toObject());
+    std::vector<std::string> names;
+    ASSERT_TRUE(jse::propertyNames(cx, obj, names));
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "-1"}));
+}
+
+TEST_F(EngineTest, ArgumentObjectPropertiesAndResultArrays) {
+    ASSERT_TRUE(run("({host: 'h\\xe9', port: 418, ratio: 1.5})"));
+    JS::RootedObject obj(cx, &result.toObject());
+    std::string host;
+    bool present = false;
+    ASSERT_TRUE(jse::getStringProperty(cx, obj, "host", host, present));
+    EXPECT_TRUE(present);
+    EXPECT_EQ(host, "h\xe9");
+    ASSERT_TRUE(jse::getStringProperty(cx, obj, "missing", host, present));
+    EXPECT_FALSE(present);
+    int32_t port = 0;
+    ASSERT_TRUE(jse::getIntegerProperty(cx, obj, "port", port, present));
+    EXPECT_EQ(port, 418);
+    EXPECT_FALSE(jse::getIntegerProperty(cx, obj, "ratio", port, present));
+
+    JS::RootedObject array(cx, jse::newStringArray(cx, {"x", std::string("a\0b", 3), ""}));
+    ASSERT_TRUE(array);
+    JS::RootedValue arrayValue(cx, JS::ObjectValue(*array));
+    EXPECT_TRUE(jse::isArray(cx, arrayValue));
+    EXPECT_FALSE(jse::isArray(cx, JS::NullHandleValue));
+    ASSERT_TRUE(jse::setProperty(cx, *global, "arr", arrayValue));
+    ASSERT_TRUE(run("arr.length + '|' + arr[1].length + '|' + arr.join(',')"));
+    EXPECT_EQ(resultBytes(), std::string("3|3|x,a\0b,", 10));
+}
+
+bool convertForTest(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue result) {
+    if (type == JSTYPE_NUMBER) return jse::reportError(cx, "Test.convert: can not convert to type %s",
+                                                       jse::typeName(type));
+    JSString* str = jse::newString(cx, std::string("as ") + jse::typeName(type));
+    if (!str) return false;
+    result.setString(str);
+    return true;
+}
+
+TEST_F(EngineTest, ConvertHookSeesTheRequestedType) {
+    JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, nullptr, nullptr));
+    ASSERT_TRUE(jse::defineConvertHook(cx, obj, convertForTest));
+    JS::RootedValue value(cx, JS::ObjectValue(*obj));
+    ASSERT_TRUE(jse::setProperty(cx, *global, "conv", value));
+    ASSERT_TRUE(run("String(conv) + '|' + (conv + '') + '|' + `${conv}`"));
+    EXPECT_EQ(resultBytes(), "as string|as undefined|as string");
+    ASSERT_TRUE(run("typeof conv + Object.keys(conv).length"));
+    EXPECT_EQ(resultBytes(), "object0");
+    EXPECT_FALSE(run("+conv"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "Test.convert: can not convert to type number");
+}
+
+TEST_F(EngineTest, PrecompiledScriptsRunAndDamagedOnesAreRefused) {
+    std::string source = "var fromPrecompiled = 6 * 7; fromPrecompiled";
+    std::string container;
+    ASSERT_TRUE(jse::encodeScript(cx, source.data(), source.size(), "pre.js", container));
+    ASSERT_GT(container.size(), jse::PRECOMPILED_HEADER_SIZE);
+    EXPECT_TRUE(jse::isPrecompiled(container.data(), container.size()));
+    {
+        JS::RootedScript script(cx, jse::decodeScript(cx, container.data(), container.size()));
+        ASSERT_TRUE(script);
+        JS::RootedValue value(cx);
+        ASSERT_TRUE(jse::executeScript(cx, script, &value));
+        EXPECT_EQ(value.toInt32(), 42);
+    }
+    std::string flipped = container;
+    flipped[flipped.size() / 2] ^= 0x20;
+    std::string badLength = container;
+    badLength[4] ^= 1;
+    std::string foreign = container;
+    foreign[0] = 0x02;
+    const std::string damaged[] = {
+        container.substr(0, 3), container.substr(0, 4), container.substr(0, jse::PRECOMPILED_HEADER_SIZE),
+        container.substr(0, container.size() - 1), container + "x", flipped, badLength, foreign,
+    };
+    for (const std::string& bytes : damaged) {
+        EXPECT_EQ(jse::decodeScript(cx, bytes.data(), bytes.size()), nullptr) << bytes.size();
+        EXPECT_FALSE(JS_IsExceptionPending(cx));
+    }
+    EXPECT_FALSE(jse::isPrecompiled("\x01\x00\xad", 3));
+    EXPECT_FALSE(jse::isPrecompiled("\x00\x01\xad\xde", 4));
+    EXPECT_TRUE(jse::isPrecompiled("\x01\x00\xad\xde", 4));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(EngineTest, HeapLimitEndsAGreedyScriptWithOutOfMemory) {
+    stop();
+    start(16 * 1024 * 1024);
+    EXPECT_FALSE(run("var keep = []; for (;;) keep.push({n: keep.length, s: 'x' + keep.length});"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "uncaught exception: out of memory");
+    EXPECT_EQ(reports[0].report.filename, "t.js");
+    // The context stays usable once the garbage is gone.
+    ASSERT_TRUE(run("keep = null; 1 + 1"));
+    EXPECT_EQ(resultBytes(), "2");
+}
+
+TEST(EngineContext, ATinyHeapRefusesTheContext) {
+    EXPECT_EQ(jse::newContext(1000), nullptr);
+}
+
+}  // namespace
