@@ -110,6 +110,17 @@ public:
     RString& replaceWords(const RString& what, const RString& with, const RString& delimiters,
                           bool ignoreCase = false);
 
+    // HTML character references (htmlescape.cpp). decodeEntities replaces
+    // the references it knows by their Latin-1 bytes; transliterate folds
+    // the text into a lower-case ASCII key. Both work in place.
+    RString& decodeEntities();
+    RString& transliterate();
+    // Makes sure the byte-to-ASCII table exists.
+    static void initEntityTable_();
+    // Binary search of the reference names: true and the row, or false and
+    // the insertion point.
+    static bool findEntity_(const RString& name, int& index);
+
     // Reads up to the delimiter (taken from the stream, not stored), or to
     // the end of the input, and makes that the text.
     RString& getline(std::istream& in, char delimiter = '\n');
