@@ -1,0 +1,292 @@
+#include "common/utils/inetsocket.h"
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netdb.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+namespace {
+
+const int kListenBacklog = 128;
+
+void verboseLine(const char* text) {
+    if (!verboseFlag) return;
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+INETSocket::INETSocket() = default;
+
+INETSocket::INETSocket(int fd, int /*marker*/) { attach(fd); }
+
+INETSocket::INETSocket(const char* host, int port, unsigned long timeout) { connect(host, port, timeout); }
+
+INETSocket::INETSocket(const INETAddress& address, unsigned long timeout) { connect(address, timeout); }
+
+INETSocket::INETSocket(int port) { listen(port); }
+
+INETSocket::~INETSocket() {
+    if (valid()) INETSocket::close();
+}
+
+bool INETSocket::close() {
+    QD_ASSERT(valid(), "INETSocket::close(): not using a file number");
+    return Socket::close();
+}
+
+void INETSocket::discard_(int fd) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+bool INETSocket::connect(const char* host, int port, unsigned long timeout) {
+    QD_ASSERT(invalid(), "INETSocket::connect(): this already in use");
+    QD_ASSERT(!isListening(), "INETSocket::connect(): called though listening");
+
+    INETAddress dotted(host, port);
+    if (dotted.isSet()) return connect(dotted, timeout);
+
+    if (std::strpbrk(host, " \t\n") != nullptr) {
+        setError(EFAULT);
+        return false;
+    }
+    hostent* entry = ::gethostbyname(host);
+    if (entry == nullptr) {
+        verboseLine("INETSocket::connect(): no such host");
+        return false;
+    }
+    if (entry->h_addrtype != AF_INET || entry->h_length != int(sizeof(in_addr))) {
+        verboseLine("INETSocket::connect(): not an internet host");
+        return false;
+    }
+    sockaddr_in resolved;
+    std::memset(&resolved, 0, sizeof resolved);
+    resolved.sin_family = AF_INET;
+    resolved.sin_port = htons(uint16_t(port));
+    std::memcpy(&resolved.sin_addr, entry->h_addr_list[0], sizeof resolved.sin_addr);
+    return connect(INETAddress(resolved), timeout);
+}
+
+bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
+    verboseLine("INETSocket::connect(const INETAddress&, unsigned long)");
+    QD_ASSERT(invalid(), "INETSocket::connect(): this already in use");
+    QD_ASSERT(!isListening(), "INETSocket::connect(): called though listening");
+    QD_ASSERT(address.isSet(), "INETSocket::connect(): addr not ok");
+
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        verboseLine("INETSocket::connect(): could not create socket");
+        saveErrno_();
+        perror_("INETSocket::connect(): ::socket()");
+        return false;
+    }
+    if (timeout > 0) {
+        if (!connectWithTimeout_(fd, address, timeout)) {
+            discard_(fd);
+            return false;
+        }
+    } else {
+        verboseLine("INETSocket::connect(): connecting with system tcp timeout");
+        if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0) {
+            saveErrno_();
+            verboseLine("INETSocket::connect(): cannot connect");
+            perror_("INETSocket::connect(): ::connect()");
+            discard_(fd);
+            return false;
+        }
+    }
+    verboseLine("INETSocket::connect(): connected");
+    // The descriptor is in blocking mode; the object's flag is left as it is.
+    OdFile::attach(fd);
+    return true;
+}
+
+// A non-blocking connect, then a wait of at most timeout seconds for the
+// socket to become writable; getpeername tells whether it connected.
+bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigned long timeout) {
+    if (verboseFlag) {
+        std::fprintf(stderr, "INETSocket::connect(): applying timeout of %lu secs\n", timeout);
+        std::fflush(stderr);
+    }
+    if (setBlocking(fd, false) < 0) {
+        saveErrno_();
+        perror_("INETSocket::connect(): ::fcntl() set nonblocking");
+        return false;
+    }
+    if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0 && errno != EINPROGRESS) {
+        saveErrno_();
+        perror_("INETSocket::connect(): ::connect()");
+        return false;
+    }
+    fd_set writable;
+    timeval left{time_t(timeout), 0};
+    int ready;
+    do {
+        FD_ZERO(&writable);
+        FD_SET(fd, &writable);
+        // Linux leaves the remaining time in 'left' after an interruption.
+        ready = ::select(fd + 1, nullptr, &writable, nullptr, &left);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        saveErrno_();
+        verboseLine("INETSocket::connect(): ::select() error");
+        perror_("INETSocket::connect(): ::select()");
+        return false;
+    }
+    if (ready == 0) {
+        setError(ETIMEDOUT);
+        verboseLine("INETSocket::connect(): timed out");
+        return false;
+    }
+    sockaddr_in peer;
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) < 0) {
+        if (errno != ENOTCONN && errno != ECONNREFUSED) perror_("INETSocket::connect(): ::getpeername()");
+        saveErrno_();
+        verboseLine("INETSocket::connect(): not connected");
+        return false;
+    }
+    if (setBlocking(fd, true) < 0) {
+        saveErrno_();
+        perror_("INETSocket::connect(): ::fcntl() set blocking");
+        return false;
+    }
+    return true;
+}
+
+const INETAddress* INETSocket::thisAddress() {
+    if (local_) return local_.get();
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    socklen_t length = sizeof address;
+    if (::getsockname(fd(), reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+        saveErrno_();
+        perror_("INETSocket::thisAddress(): ::getsockname()");
+        return nullptr;
+    }
+    QD_ASSERT(length == sizeof address, "INETSocket::thisAddress(): len not ok");
+    local_.reset(new INETAddress(address));
+    return local_.get();
+}
+
+const INETAddress* INETSocket::thatAddress() {
+    if (peer_) return peer_.get();
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    socklen_t length = sizeof address;
+    if (::getpeername(fd(), reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+        saveErrno_();
+        perror_("INETSocket::thatAddress(): ::getpeername()");
+        return nullptr;
+    }
+    QD_ASSERT(length == sizeof address, "INETSocket::thatAddress(): len not ok");
+    peer_.reset(new INETAddress(address));
+    return peer_.get();
+}
+
+bool INETSocket::thisAddress(INETAddress& address) {
+    QD_ASSERT(valid(), "INETSocket::thisAddress(): not yet using a file number");
+    const INETAddress* local = thisAddress();
+    if (local == nullptr) return false;
+    address = *local;
+    return true;
+}
+
+bool INETSocket::thatAddress(INETAddress& address) {
+    QD_ASSERT(valid(), "INETSocket::thatAddress(): not yet using a file number");
+    const INETAddress* peer = thatAddress();
+    if (peer == nullptr) return false;
+    address = *peer;
+    return true;
+}
+
+int INETSocket::port() {
+    QD_ASSERT(valid(), "INETSocket::port(): not using a file number yet");
+    const INETAddress* local = thisAddress();
+    return local ? local->port() : 0;
+}
+
+bool INETSocket::listen(int port) {
+    QD_ASSERT(invalid(), "INETSocket::listen(): this already in use");
+    QD_ASSERT(port >= 0, "INETSocket::listen(int): invalid port number");
+    sockaddr_in any;
+    std::memset(&any, 0, sizeof any);
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    any.sin_port = htons(uint16_t(port));
+    return listen(INETAddress(any));
+}
+
+bool INETSocket::listen(const INETAddress& address) {
+    QD_ASSERT(invalid(), "INETSocket::listen(): this already in use");
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        saveErrno_();
+        perror_("INETSocket::listen(): ::socket()");
+        return false;
+    }
+    int on = 1;
+    const char* failed = nullptr;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0)
+        failed = "INETSocket::listen(): ::setsockopt()";
+    else if (::bind(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0)
+        failed = "INETSocket::listen(): ::bind()";
+    else if (::listen(fd, kListenBacklog) < 0)
+        failed = "INETSocket::listen(): ::listen()";
+    if (failed != nullptr) {
+        saveErrno_();
+        perror_(failed);
+        discard_(fd);
+        return false;
+    }
+    OdFile::attach(fd);
+    set_listening_(true);
+    return true;
+}
+
+bool INETSocket::accept(int& fd) {
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    int length = int(sizeof address);
+    fd = accept_(reinterpret_cast<sockaddr&>(address), length);
+    return fd >= 0;
+}
+
+bool INETSocket::accept(SmartPtr<INETSocket>& socket, INETAddress& peer) {
+    socket = nullptr;
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    int length = int(sizeof address);
+    int fd = accept_(reinterpret_cast<sockaddr&>(address), length);
+    if (fd < 0) return false;
+    if (address.sin_family != AF_INET) {
+        ::close(fd);
+        setError(EAFNOSUPPORT);
+        return false;
+    }
+    socket = new INETSocket(fd, 1);
+    peer = address;
+    return true;
+}
+
+bool INETSocket::accept(SmartPtr<INETSocket>& socket) {
+    INETAddress peer;
+    return accept(socket, peer);
+}
+
+bool INETSocket::accept(SmartPtr<Socket>& socket) {
+    socket = nullptr;
+    SmartPtr<INETSocket> accepted;
+    if (!accept(accepted)) return false;
+    socket = accepted.get();
+    return true;
+}

@@ -1,0 +1,59 @@
+#ifndef QD_COMMON_UTILS_INETSOCKET_H
+#define QD_COMMON_UTILS_INETSOCKET_H
+
+#include "common/utils/inetaddr.h"
+#include "common/utils/socket.h"
+
+#include <memory>
+
+// A TCP socket: connects to a host given by name or dotted address, optionally
+// within a time-out in whole seconds; listens with address reuse; accepts
+// connections as new INETSocket objects; tells its endpoints. Constructors
+// report nothing: the caller tests valid() and error().
+class INETSocket : public Socket {
+public:
+    INETSocket();
+    // Takes over an open descriptor; the marker only tells this form from the
+    // listening constructor (callers pass 1).
+    INETSocket(int fd, int marker);
+    INETSocket(const char* host, int port, unsigned long timeout);
+    INETSocket(const INETAddress& address, unsigned long timeout);
+    // Listens on all local interfaces.
+    explicit INETSocket(int port);
+    ~INETSocket() override;
+
+    bool close() override;
+
+    // timeout 0 means the system's own connect time-out.
+    bool connect(const char* host, int port, unsigned long timeout);
+    bool connect(const INETAddress& address, unsigned long timeout);
+
+    // The endpoints, fetched once per object and cached; null when they
+    // cannot be had.
+    const INETAddress* thisAddress();
+    const INETAddress* thatAddress();
+    bool thisAddress(INETAddress& address);
+    bool thatAddress(INETAddress& address);
+    // The local port, 0 when it cannot be had.
+    int port();
+
+    bool listen(int port);
+    bool listen(const INETAddress& address);
+
+    bool accept(int& fd);
+    bool accept(SmartPtr<INETSocket>& socket, INETAddress& peer);
+    bool accept(SmartPtr<INETSocket>& socket);
+    bool accept(SmartPtr<Socket>& socket);
+
+private:
+    // Closes a descriptor that never became the object's, keeping errno.
+    static void discard_(int fd);
+    bool connectWithTimeout_(int fd, const INETAddress& address, unsigned long timeout);
+
+    std::unique_ptr<INETAddress> local_;
+    std::unique_ptr<INETAddress> peer_;
+};
+
+typedef SmartPtr<INETSocket> INETSocketPtr;
+
+#endif

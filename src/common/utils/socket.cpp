@@ -1,0 +1,292 @@
+#include "common/utils/socket.h"
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/select.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// The most one read or write asks of a socket.
+const int kMaxTransfer = 65536;
+// How many times a would-block condition is waited out, and for how long.
+const int kMaxWaits = 5;
+const int kWaitSeconds = 5;
+
+// Trace lines of the socket recovery (debug category "UTILS_SOCKET"); they
+// go to the debug output once the switchboard is part of the library.
+void trace(const std::string& text) { (void)text; }
+
+void verboseLine(const std::string& text) {
+    if (!verboseFlag) return;
+    std::fputs(text.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+// Waits until one descriptor is ready; select's result (1 ready, 0 timed out,
+// -1 error).
+int waitReady(int fd, bool forWriting) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    timeval timeout{kWaitSeconds, 0};
+    return ::select(fd + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &timeout);
+}
+
+}  // namespace
+
+static int __survive_write__(int fd) { return waitReady(fd, true); }
+static int __survive_read__(int fd) { return waitReady(fd, false); }
+
+namespace {
+
+// The read or write loop of a socket: one system call, restarted after EINTR;
+// a would-block condition is waited out up to kMaxWaits times. Returns the
+// call's result; error receives the errno that ended the loop.
+template <class Call>
+int transferWithRecovery(int fd, const char* name, bool forWriting, Call call, int& error, int& waits) {
+    const std::string prefix = std::string("Socket::") + name + "(): ";
+    for (;;) {
+        ssize_t n = call();
+        if (n >= 0) return int(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || waits >= kMaxWaits) {
+            error = errno;
+            return -1;
+        }
+        ++waits;
+        trace(prefix + "EAGAIN; trying to recover...");
+        int ready = forWriting ? __survive_write__(fd) : __survive_read__(fd);
+        if (ready == 1) {
+            trace(prefix + "EAGAIN; ...select ok; try again");
+            continue;
+        }
+        if (ready == 0) {
+            trace(prefix + "EAGAIN; ...select TIMEOUT!");
+            error = EAGAIN;
+            return -1;
+        }
+        error = errno;
+        trace(prefix + "__survive_" + name + "__ returned unknown status; errno=" + std::to_string(error));
+        return -1;
+    }
+}
+
+}  // namespace
+
+Socket::Socket(int fd) { attach(fd); }
+
+Socket::~Socket() {
+    if (valid()) Socket::close();
+}
+
+bool Socket::close() {
+    bool closed = OdFile::close();
+    if (closed) {
+        blocking_ = false;
+        listening_ = false;
+    }
+    return closed;
+}
+
+void Socket::attach(int fd) {
+    OdFile::attach(fd);
+    blocking_ = check_blocking_(fd);
+}
+
+bool Socket::blocking(bool on) {
+    if (on == blocking_) return true;
+    if (!set_blocking_(fd(), on)) return false;
+    blocking_ = on;
+    return true;
+}
+
+void Socket::set_listening_(bool on) {
+    QD_ASSERT(valid(), "Socket::set_listening_(): not using a file number yet");
+    listening_ = on;
+}
+
+bool Socket::check_blocking_(int fd) {
+    int state = getBlocking(fd);
+    if (state < 0) {
+        perror_("Socket::check_blocking_(): fcntl() get flags");
+        QD_FAIL("Socket::check_blocking_(): could not get blocking state of socket");
+    }
+    return state == 1;
+}
+
+bool Socket::set_blocking_(int fd, bool on) {
+    int result = setBlocking(fd, on);
+    if (result < 0) {
+        perror_("Socket::set_blocking_(): ::fcntl() error");
+        return false;
+    }
+    QD_ASSERT(result == 0, "Socket::set_blocking_(): invalid return value");
+    return true;
+}
+
+int Socket::write(const char* data, int length) {
+    verboseLine("Socket::write()");
+    QD_ASSERT(valid(), "Socket::write(): invalid file number");
+    if (blocking_) return writeFully_(data, length, false);
+
+    int waits = 0, error = 0;
+    const size_t chunk = size_t(length < kMaxTransfer ? length : kMaxTransfer);
+    int result = transferWithRecovery(
+        fd(), "write", true, [&] { return ::write(fd(), data, chunk); }, error, waits);
+    if (waits > 0) trace("Socket::write(): end loop after " + std::to_string(waits) + " retries");
+    if (result < 0) setError(error);
+    verboseLine("Socket::write() wrote " + std::to_string(result) + " bytes");
+    return result;
+}
+
+int Socket::read(char* buffer, int size) {
+    verboseLine("Socket::read()");
+    QD_ASSERT(valid(), "Socket::read(): invalid file number");
+
+    int waits = 0, error = 0;
+    const size_t chunk = size_t(size < kMaxTransfer ? size : kMaxTransfer);
+    int result = transferWithRecovery(
+        fd(), "read", false, [&] { return ::read(fd(), buffer, chunk); }, error, waits);
+    if (waits > 0) verboseLine("Socket::read(): end loop after " + std::to_string(waits) + " retries");
+    if (result < 0) {
+        setError(error);
+        verboseLine("Socket::read(): errno=" + std::to_string(error));
+    }
+    verboseLine("Socket::read() read " + std::to_string(result) + " bytes");
+    return result;
+}
+
+int Socket::readRaw(char* buffer, int size) {
+    verboseLine("Socket::readRaw()");
+    QD_ASSERT(valid(), "Socket::readRaw(): invalid file number");
+    ssize_t n;
+    do {
+        n = ::read(fd(), buffer, size_t(size));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        saveErrno_();
+        verboseLine("Socket::readRaw(): errno=" + std::to_string(error()));
+    }
+    verboseLine("Socket::readRaw() read " + std::to_string(n) + " bytes");
+    return int(n);
+}
+
+bool Socket::accept(int& fd) {
+    QD_ASSERT(valid(), "Socket::accept(): not using a file number yet");
+    QD_ASSERT(listening_, "Socket::accept(): not listening");
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    int length = int(sizeof address);
+    fd = accept_(reinterpret_cast<sockaddr&>(address), length);
+    return fd >= 0;
+}
+
+bool Socket::accept(int& fd, sockaddr& address, int& length) {
+    QD_ASSERT(valid(), "Socket::accept(): not using a file number yet");
+    QD_ASSERT(listening_, "Socket::accept(): not listening");
+    fd = accept_(address, length);
+    return fd >= 0;
+}
+
+bool Socket::accept(SmartPtr<Socket>& socket) {
+    int newFd;
+    if (!accept(newFd)) {
+        socket = nullptr;
+        return false;
+    }
+    socket = new Socket(newFd);
+    return true;
+}
+
+int Socket::accept_(sockaddr& address, int& length) {
+    QD_ASSERT(valid(), "Socket::accept_(sockaddr&,int&): not using a file number yet");
+    QD_ASSERT(listening_, "Socket::accept_(sockaddr&,int&): not listening");
+    int probe = ::dup(fd());
+    if (probe < 0) {
+        saveErrno_();
+        perror_("Socket::accept_(sockaddr&,int&): ::dup()");
+        return -1;
+    }
+    ::close(probe);
+    socklen_t size = socklen_t(length);
+    int newFd = ::accept(fd(), &address, &size);
+    if (newFd < 0) {
+        saveErrno_();
+        perror_("Socket::accept_(sockaddr&,int&): ::accept()");
+        return -1;
+    }
+    length = int(size);
+    return newFd;
+}
+
+int Socket::acceptUnchecked() {
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    socklen_t size = sizeof address;
+    int newFd = ::accept(fd(), reinterpret_cast<sockaddr*>(&address), &size);
+    if (newFd < 0) saveErrno_();
+    return newFd;
+}
+
+int writeAll(int fd, const void* data, int length) {
+    const char* bytes = static_cast<const char*>(data);
+    int written = 0;
+    while (written < length) {
+        ssize_t n = ::write(fd, bytes + written, size_t(length - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        written += int(n);
+    }
+    return length;
+}
+
+int readAll(int fd, void* buffer, int size) {
+    char* bytes = static_cast<char*>(buffer);
+    int got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, bytes + got, size_t(size - got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += int(n);
+    }
+    return got;
+}
+
+SignalHandler setSignal(int signal, SignalHandler handler) {
+    struct sigaction action, previous;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = 0;
+    if (::sigaction(signal, &action, &previous) < 0) return SIG_ERR;
+    return previous.sa_handler;
+}
+
+int setBlocking(int fd, bool blocking) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return flags;
+    flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+    int result = ::fcntl(fd, F_SETFL, flags);
+    return result < 0 ? result : 0;
+}
+
+int getBlocking(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return flags;
+    return (flags & O_NONBLOCK) ? 0 : 1;
+}

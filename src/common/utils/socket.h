@@ -1,0 +1,73 @@
+#ifndef QD_COMMON_UTILS_SOCKET_H
+#define QD_COMMON_UTILS_SOCKET_H
+
+#include "common/utils/file.h"
+
+#include <sys/socket.h>
+
+// A stream socket. It remembers whether its descriptor is in blocking mode
+// and switches only when asked for the other mode. Its read and write outlast
+// a non-blocking descriptor's would-block condition for a bounded time: at
+// most 5 waits of 5 seconds each, then -1 with EAGAIN.
+class Socket : public OdFile {
+public:
+    Socket() = default;
+    explicit Socket(int fd);
+    ~Socket() override;
+
+    // OdFile::close; on success both flags become false.
+    bool close() override;
+    int write(const char* data, int length) override;
+    int read(char* buffer, int size) override;
+    // One read(2) of size bytes, repeated only after EINTR.
+    virtual int readRaw(char* buffer, int size);
+
+    // Takes over an open descriptor and reads its blocking mode.
+    void attach(int fd);
+
+    bool blocking(bool on);
+    bool isBlocking() const { return blocking_; }
+    bool isListening() const { return listening_; }
+    void setListening(bool on) { set_listening_(on); }
+
+    bool accept(int& fd);
+    bool accept(int& fd, sockaddr& address, int& length);
+    bool accept(SmartPtr<Socket>& socket);
+    // accept(2) without the checks and the descriptor probe.
+    int acceptUnchecked();
+
+    static bool check_blocking_(int fd);
+    static bool set_blocking_(int fd, bool on);
+
+protected:
+    void set_listening_(bool on);
+    // Probes for a free descriptor before taking a connection from the
+    // queue, so that a process without free descriptors leaves it there.
+    int accept_(sockaddr& address, int& length);
+
+private:
+    bool blocking_ = true;
+    bool listening_ = false;
+};
+
+typedef SmartPtr<Socket> SocketPtr;
+
+// write(2) until all bytes are written, retrying after EINTR; length, or -1 as
+// soon as a write fails otherwise.
+int writeAll(int fd, const void* data, int length);
+// read(2) until size bytes are read or the end of file; the bytes read, or -1
+// as soon as a read fails otherwise.
+int readAll(int fd, void* buffer, int size);
+
+typedef void (*SignalHandler)(int);
+// Installs a handler with all signals blocked while it runs and no flags (so
+// interrupted system calls fail with EINTR); the previous handler, or SIG_ERR.
+SignalHandler setSignal(int signal, SignalHandler handler);
+
+// Clears (blocking) or sets O_NONBLOCK; 0, or the negative fcntl result.
+int setBlocking(int fd, bool blocking);
+// 1 when O_NONBLOCK is clear, 0 when set, negative when the flags cannot be
+// read.
+int getBlocking(int fd);
+
+#endif

@@ -1,0 +1,266 @@
+#include "common/utils/inetsocket.h"
+#include "common/utils/verbose.h"
+
+#include "common/utils/interrupter.h"
+#include "common/utils/socketpeer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A port on 127.0.0.1 where nobody listens.
+int unusedPort() {
+    INETSocket probe;
+    EXPECT_TRUE(probe.listen(INETAddress("127.0.0.1", 0)));
+    return probe.port();
+}
+
+std::string readUntilClosed(Socket& socket) {
+    std::string all;
+    char buffer[4096];
+    for (int i = 0; i < 10000; ++i) {
+        int n = socket.read(buffer, sizeof buffer);
+        if (n <= 0) break;
+        all.append(buffer, size_t(n));
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(INETSocketTest, ConnectsToALoopbackPeerByAddressAndByName) {
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        for (unsigned long timeout : {0ul, 5ul}) {
+            SocketPeer peer({"echo"});
+            int port = peer.port();
+            ASSERT_GT(port, 0);
+            INETSocket socket(host, port, timeout);
+            ASSERT_TRUE(socket.valid()) << host << " " << timeout << " errno " << socket.error();
+            EXPECT_TRUE(socket.isBlocking());
+            EXPECT_EQ(getBlocking(socket.fd()), 1);
+            EXPECT_EQ(socket.write("ping", 4), 4);
+            char buffer[8];
+            EXPECT_EQ(socket.read(buffer, sizeof buffer), 4);
+            EXPECT_EQ(std::string(buffer, 4), "ping");
+
+            INETAddress that, self;
+            EXPECT_TRUE(socket.thatAddress(that));
+            EXPECT_EQ(std::string(that.host()), "127.0.0.1");
+            EXPECT_EQ(that.port(), port);
+            EXPECT_TRUE(socket.thisAddress(self));
+            EXPECT_EQ(socket.port(), self.port());
+            EXPECT_NE(self.port(), 0);
+        }
+    }
+}
+
+TEST(INETSocketTest, RefusedConnectFailsAtOnce) {
+    int port = unusedPort();
+    for (unsigned long timeout : {0ul, 5ul}) {
+        auto start = Clock::now();
+        INETSocket socket("127.0.0.1", port, timeout);
+        EXPECT_FALSE(socket.valid());
+        EXPECT_TRUE(socket.error() == ECONNREFUSED || socket.error() == ENOTCONN) << socket.error();
+        EXPECT_LT(secondsSince(start), 1.0);
+    }
+}
+
+TEST(INETSocketTest, ConnectTimesOutWhenTheListenQueueIsFull) {
+    SocketPeer peer({"backlog"});
+    int port = peer.port();
+    ASSERT_GT(port, 0);
+    // Fill the peer's accept queue; further SYNs are dropped.
+    std::vector<SmartPtr<INETSocket>> fillers;
+    for (int i = 0; i < 8; ++i) {
+        SmartPtr<INETSocket> filler(new INETSocket);
+        if (!filler->connect(INETAddress("127.0.0.1", port), 1)) break;
+        fillers.push_back(filler);
+    }
+    ASSERT_FALSE(fillers.empty());
+    auto start = Clock::now();
+    INETSocket socket(INETAddress("127.0.0.1", port), 2);
+    double waited = secondsSince(start);
+    EXPECT_FALSE(socket.valid());
+    EXPECT_EQ(socket.error(), ETIMEDOUT);
+    EXPECT_GE(waited, 1.9);
+    EXPECT_LT(waited, 4.0);
+}
+
+TEST(INETSocketTest, HostWithWhiteSpaceIsRefusedWithoutLookUp) {
+    for (const char* host : {"my host", "tab\there", "line\nend"}) {
+        INETSocket socket(host, 80, 1);
+        EXPECT_FALSE(socket.valid());
+        EXPECT_EQ(socket.error(), EFAULT) << host;
+    }
+}
+
+TEST(INETSocketTest, AcceptsAPeerAndTellsItsAddress) {
+    INETSocket listener;
+    ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
+    EXPECT_TRUE(listener.isListening());
+    int port = listener.port();
+    SocketPeer peer({"connect", std::to_string(port), "hello from python"});
+    EXPECT_EQ(peer.line(), "ready");
+
+    SmartPtr<INETSocket> accepted;
+    INETAddress from;
+    ASSERT_TRUE(listener.accept(accepted, from));
+    ASSERT_TRUE(accepted.ok());
+    EXPECT_EQ(std::string(from.host()), "127.0.0.1");
+    EXPECT_TRUE(*accepted->thatAddress() == from);
+    EXPECT_EQ(accepted->thisAddress()->port(), port);
+    EXPECT_EQ(readUntilClosed(*accepted), "hello from python");
+    EXPECT_EQ(accepted->write("and back", 8), 8);
+    EXPECT_TRUE(accepted->close());
+    EXPECT_EQ(peer.line(), "and back");
+}
+
+TEST(INETSocketTest, AcceptFormsWithPlainSocketAndDescriptor) {
+    INETSocket listener;
+    ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
+    INETAddress target("127.0.0.1", listener.port());
+
+    INETSocket first(target, 0);
+    SmartPtr<Socket> plain;
+    ASSERT_TRUE(listener.accept(plain));
+    EXPECT_NE(dynamic_cast<INETSocket*>(plain.get()), nullptr);
+
+    INETSocket second(target, 0);
+    int fd = -1;
+    ASSERT_TRUE(listener.accept(fd));
+    INETSocket wrapped(fd, 1);
+    EXPECT_EQ(wrapped.write("x", 1), 1);
+    char c;
+    EXPECT_EQ(second.read(&c, 1), 1);
+}
+
+TEST(INETSocketTest, SecondListenerOnThePortFailsAndReuseWorksAfterClose) {
+    INETSocket first;
+    ASSERT_TRUE(first.listen(INETAddress("127.0.0.1", 0)));
+    int port = first.port();
+    {
+        // A connection in TIME_WAIT must not block listening again.
+        INETSocket client(INETAddress("127.0.0.1", port), 0);
+        SmartPtr<INETSocket> accepted;
+        ASSERT_TRUE(first.accept(accepted));
+        accepted->close();
+    }
+    INETSocket second;
+    EXPECT_FALSE(second.listen(INETAddress("127.0.0.1", port)));
+    EXPECT_EQ(second.error(), EADDRINUSE);
+    EXPECT_TRUE(second.invalid());
+    EXPECT_TRUE(first.close());
+    EXPECT_FALSE(first.isListening());
+    INETSocket third;
+    EXPECT_TRUE(third.listen(INETAddress("127.0.0.1", port)));
+}
+
+TEST(INETSocketTest, AcceptLeavesTheConnectionQueuedWhenNoDescriptorIsFree) {
+    INETSocket listener;
+    ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
+    INETSocket client(INETAddress("127.0.0.1", listener.port()), 0);
+    ASSERT_TRUE(client.valid());
+
+    rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Use up every descriptor below a tiny limit.
+    rlimit tiny = saved;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tiny), 0);
+    std::vector<int> hogs;
+    for (int fd; (fd = ::dup(0)) >= 0;) hogs.push_back(fd);
+    int fd = -1;
+    bool accepted = listener.accept(fd);
+    int error = listener.error();
+    for (int hog : hogs) ::close(hog);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(error, EMFILE);
+
+    // The connection is still there.
+    SmartPtr<INETSocket> later;
+    ASSERT_TRUE(listener.accept(later));
+    EXPECT_EQ(client.write("q", 1), 1);
+    char c;
+    EXPECT_EQ(later->read(&c, 1), 1);
+}
+
+TEST(INETSocketTest, InterruptedReadAndWriteOnALoopbackConnection) {
+    SocketPeer peer({"sink"});
+    int port = peer.port();
+    INETSocket socket("127.0.0.1", port, 3);
+    ASSERT_TRUE(socket.valid());
+    const std::string data(8 << 20, 'w');
+    {
+        Interrupter interrupter(4, nullptr);
+        EXPECT_EQ(socket.write(data.data(), int(data.size())), int(data.size()));
+    }
+    ::shutdown(socket.fd(), SHUT_WR);
+    EXPECT_EQ(peer.line(), std::to_string(data.size()));
+
+    SocketPeer slow({"slowsend", "0.5", "late reply"});
+    INETSocket reader("127.0.0.1", slow.port(), 3);
+    ASSERT_TRUE(reader.valid());
+    Interrupter interrupter(3, nullptr);
+    EXPECT_EQ(readUntilClosed(reader), "late reply");
+}
+
+TEST(INETSocketTest, WriteToAClosedPeerGivesEPIPE) {
+    SignalHandler previous = setSignal(SIGPIPE, SIG_IGN);
+    SocketPeer peer({"slowsend", "0", ""});
+    INETSocket socket("127.0.0.1", peer.port(), 3);
+    ASSERT_TRUE(socket.valid());
+    char c;
+    EXPECT_EQ(socket.read(&c, 1), 0);  // the peer closed
+    int result = 0;
+    for (int i = 0; i < 10 && result >= 0; ++i) result = socket.write("data", 4);  // RST, then EPIPE
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(socket.error(), EPIPE);
+    setSignal(SIGPIPE, previous);
+}
+
+TEST(INETSocketTest, VerboseLinesOfAFailedNameLookUp) {
+    verboseFlag = 1;
+    testing::internal::CaptureStderr();
+    INETSocket socket("no-such-host.invalid", 80, 1);
+    std::string errors = testing::internal::GetCapturedStderr();
+    verboseFlag = 0;
+    EXPECT_FALSE(socket.valid());
+    EXPECT_EQ(errors,
+              "INETAddress::INETAddress(const char*,int): ::inet_addr() failed\n"
+              "INETSocket::connect(): no such host\n");
+}
+
+TEST(INETSocketDeathTest, MisuseIsFatal) {
+    EXPECT_DEATH(INETSocket().close(), "INETSocket::close\\(\\): not using a file number");
+    EXPECT_DEATH(INETSocket().port(), "INETSocket::port\\(\\): not using a file number yet");
+    EXPECT_DEATH(INETSocket().listen(-1), "INETSocket::listen\\(int\\): invalid port number");
+    EXPECT_DEATH(INETSocket().connect(INETAddress(), 1), "INETSocket::connect\\(\\): addr not ok");
+    EXPECT_DEATH(
+        {
+            INETSocket s;
+            s.listen(INETAddress("127.0.0.1", 0));
+            s.connect(INETAddress("127.0.0.1", 1), 1);
+        },
+        "INETSocket::connect\\(\\): this already in use");
+    EXPECT_DEATH(
+        {
+            INETAddress a;
+            INETSocket().thisAddress(a);
+        },
+        "INETSocket::thisAddress\\(\\): not yet using a file number");
+}

@@ -1,0 +1,283 @@
+#include "common/utils/socket.h"
+#include "common/utils/verbose.h"
+
+#include "common/utils/interrupter.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Two connected stream sockets: 'ours' wrapped in a Socket, 'peer' a plain
+// descriptor the test drives directly.
+struct Connected {
+    Connected() {
+        int fds[2];
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+        ours = new Socket(fds[0]);
+        peer = fds[1];
+    }
+    ~Connected() {
+        if (peer >= 0) ::close(peer);
+    }
+    void closePeer() {
+        ::close(peer);
+        peer = -1;
+    }
+    SmartPtr<Socket> ours;
+    int peer;
+};
+
+std::string readAvailable(int fd, size_t atMost) {
+    std::string all;
+    char buffer[65536];
+    while (all.size() < atMost) {
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, atMost - all.size()));
+        if (n <= 0) break;
+        all.append(buffer, size_t(n));
+    }
+    return all;
+}
+
+// Reads whatever is queued on fd without waiting.
+void drainQueued(int fd) {
+    char buffer[65536];
+    while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+}
+
+void fillSendBuffer(int fd) {
+    int before = getBlocking(fd);
+    setBlocking(fd, false);
+    char block[4096] = {};
+    while (::write(fd, block, sizeof block) > 0) {
+    }
+    setBlocking(fd, before == 1);
+}
+
+}  // namespace
+
+TEST(SocketTest, BlockingModeIsReadOnAttachAndSwitchedOnlyWhenItDiffers) {
+    Connected c;
+    EXPECT_TRUE(c.ours->isBlocking());
+    EXPECT_FALSE(c.ours->isListening());
+    EXPECT_TRUE(c.ours->blocking(false));
+    EXPECT_FALSE(c.ours->isBlocking());
+    EXPECT_EQ(getBlocking(c.ours->fd()), 0);
+
+    // Behind the object's back: a second blocking(false) makes no call and so
+    // leaves the descriptor as it is.
+    ASSERT_EQ(setBlocking(c.ours->fd(), true), 0);
+    EXPECT_TRUE(c.ours->blocking(false));
+    EXPECT_EQ(getBlocking(c.ours->fd()), 1);
+
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    Socket nonBlocking(fds[0]);
+    ::close(fds[1]);
+    EXPECT_FALSE(nonBlocking.isBlocking());
+    EXPECT_TRUE(nonBlocking.close());
+    EXPECT_FALSE(nonBlocking.isBlocking());
+}
+
+TEST(SocketTest, BlockingWriteSendsEverything) {
+    Connected c;
+    const std::string data(100000, 'q');
+    std::string received;
+    std::thread reader([&] { received = readAvailable(c.peer, data.size()); });
+    EXPECT_EQ(c.ours->write(data.data(), int(data.size())), 100000);
+    reader.join();
+    EXPECT_EQ(received, data);
+}
+
+TEST(SocketTest, NonBlockingWriteSendsAtMost64KiBPerCall) {
+    Connected c;
+    ASSERT_TRUE(c.ours->blocking(false));
+    std::string data(100000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i % 251);
+    int first = c.ours->write(data.data(), int(data.size()));
+    EXPECT_EQ(first, 65536);
+    std::string received = readAvailable(c.peer, size_t(first));
+    int second = c.ours->write(data.data() + first, int(data.size()) - first);
+    EXPECT_EQ(second, 100000 - 65536);
+    received += readAvailable(c.peer, size_t(second));
+    EXPECT_EQ(received, data);
+}
+
+TEST(SocketTest, NonBlockingWriteToAStalledPeerGivesUpAfterOneFiveSecondWait) {
+    Connected c;
+    ASSERT_TRUE(c.ours->blocking(false));
+    fillSendBuffer(c.ours->fd());
+    auto start = Clock::now();
+    EXPECT_EQ(c.ours->write("more", 4), -1);
+    EXPECT_EQ(c.ours->error(), EAGAIN);
+    double waited = secondsSince(start);
+    EXPECT_GE(waited, 4.9);
+    EXPECT_LT(waited, 8.0);
+}
+
+TEST(SocketTest, NonBlockingWriteRecoversWhenThePeerDrainsDuringTheWait) {
+    Connected c;
+    ASSERT_TRUE(c.ours->blocking(false));
+    fillSendBuffer(c.ours->fd());
+    std::thread drainer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        drainQueued(c.peer);
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(c.ours->write("more", 4), 4);
+    EXPECT_LT(secondsSince(start), 4.0);
+    drainer.join();
+}
+
+TEST(SocketTest, NonBlockingReadWaitsForLateDataAndGivesUpAfterFiveSeconds) {
+    Connected c;
+    ASSERT_TRUE(c.ours->blocking(false));
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)!::write(c.peer, "late", 4);
+    });
+    char buffer[16];
+    EXPECT_EQ(c.ours->read(buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), "late");
+    sender.join();
+
+    auto start = Clock::now();
+    EXPECT_EQ(c.ours->read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(c.ours->error(), EAGAIN);
+    EXPECT_GE(secondsSince(start), 4.9);
+}
+
+TEST(SocketTest, ReadRawDoesNotWait) {
+    Connected c;
+    ASSERT_TRUE(c.ours->blocking(false));
+    char buffer[16];
+    auto start = Clock::now();
+    EXPECT_EQ(c.ours->readRaw(buffer, sizeof buffer), -1);
+    EXPECT_EQ(c.ours->error(), EAGAIN);
+    EXPECT_LT(secondsSince(start), 1.0);
+    (void)!::write(c.peer, "raw", 3);
+    EXPECT_EQ(c.ours->readRaw(buffer, sizeof buffer), 3);
+}
+
+TEST(SocketTest, ReadGivesZeroAtOrderlyCloseAndRestartsAfterInterruption) {
+    Connected c;
+    int peer = c.peer;
+    Interrupter interrupter(2, [peer] { (void)!::write(peer, "after", 5); });
+    char buffer[16];
+    EXPECT_EQ(c.ours->read(buffer, sizeof buffer), 5);
+    interrupter.join();
+    EXPECT_EQ(Interrupter::delivered().load(), 2);
+    c.closePeer();
+    EXPECT_EQ(c.ours->read(buffer, sizeof buffer), 0);
+}
+
+TEST(SocketTest, BrokenPipeIsReportedOnlyWhenVerbose) {
+    SignalHandler previous = setSignal(SIGPIPE, SIG_IGN);
+    for (int verbose : {0, 1}) {
+        Connected c;
+        c.closePeer();
+        verboseFlag = verbose;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.ours->write("x", 1), -1);
+        std::string errors = testing::internal::GetCapturedStderr();
+        verboseFlag = 0;
+        EXPECT_EQ(c.ours->error(), EPIPE);
+        if (verbose)
+            EXPECT_EQ(errors, "Socket::write()\nOdFile::write(): ::write(): Broken pipe\n");
+        else
+            EXPECT_EQ(errors, "");
+    }
+    setSignal(SIGPIPE, previous);
+}
+
+TEST(SocketTest, WholeBufferHelpersOnPipes) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(writeAll(fds[1], "abcd", 4), 4);
+    ::close(fds[1]);
+    char buffer[10];
+    EXPECT_EQ(readAll(fds[0], buffer, 10), 4);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    ::close(fds[0]);
+    EXPECT_LT(getBlocking(fds[0]), 0);
+    EXPECT_LT(setBlocking(fds[0], false), 0);
+    EXPECT_EQ(readAll(fds[0], buffer, 10), -1);
+    EXPECT_EQ(writeAll(fds[0], "x", 1), -1);
+}
+
+TEST(SocketTest, WholeBufferHelpersSurviveInterruptions) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const std::string data(1 << 20, 'z');
+    std::string received;
+    int reader = fds[1];
+    {
+        Interrupter interrupter(3, [&] {
+            char buffer[1 << 16];
+            size_t got = 0;
+            while (got < data.size()) {
+                ssize_t n = ::read(reader, buffer, sizeof buffer);
+                if (n <= 0) break;
+                got += size_t(n);
+                received.append(buffer, size_t(n));
+            }
+        });
+        EXPECT_EQ(writeAll(fds[0], data.data(), int(data.size())), int(data.size()));
+    }
+    EXPECT_EQ(received.size(), data.size());
+    {
+        Interrupter interrupter(3, [&] { (void)!::write(fds[0], "0123456789", 10); });
+        char buffer[10];
+        EXPECT_EQ(readAll(reader, buffer, 10), 10);
+        EXPECT_EQ(std::string(buffer, 10), "0123456789");
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(SocketTest, SetSignalReturnsThePreviousHandler) {
+    SignalHandler first = setSignal(SIGUSR2, SIG_IGN);
+    EXPECT_EQ(setSignal(SIGUSR2, SIG_DFL), SIG_IGN);
+    EXPECT_EQ(setSignal(SIGKILL, SIG_IGN), SIG_ERR);
+    setSignal(SIGUSR2, first);
+}
+
+TEST(SocketDeathTest, MisuseIsFatal) {
+    EXPECT_DEATH(
+        {
+            Connected c;
+            int fd;
+            c.ours->accept(fd);
+        },
+        "Socket::accept\\(\\): not listening");
+    EXPECT_DEATH(
+        {
+            int fd;
+            Socket().accept(fd);
+        },
+        "Socket::accept\\(\\): not using a file number yet");
+    EXPECT_DEATH(Socket().write("x", 1), "Socket::write\\(\\): invalid file number");
+    EXPECT_DEATH(
+        {
+            char c;
+            Socket().read(&c, 1);
+        },
+        "Socket::read\\(\\): invalid file number");
+    EXPECT_DEATH(Socket().setListening(true), "Socket::set_listening_\\(\\): not using a file number yet");
+    EXPECT_DEATH(Socket(999), "Socket::check_blocking_\\(\\): could not get blocking state of socket");
+}
