@@ -1,0 +1,90 @@
+#ifndef QD_COMMON_UTILS_ENVIRON_H
+#define QD_COMMON_UTILS_ENVIRON_H
+
+#include "common/utils/str.h"
+
+#include <cstdint>
+#include <ctime>
+
+// A date as an unsigned 32-bit number. With bit 31 set, the low 31 bits are
+// seconds since 1970-01-01 00:00:00 UTC. With bit 31 clear it is a day before
+// 1970: 2147483647 is 1969-12-31, every earlier day one less; the time of day
+// is not held.
+typedef uint32_t DateValue;
+
+// Static operations around the process and its host: environment variables,
+// the user's login name and the host's name and address (read once at
+// start-up), host look-ups, error texts, and time and date texts.
+class Environ {
+public:
+    // The marker of a text whose year cannot be read (also the day value of
+    // 0000-01-01).
+    static const DateValue kUnreadableDate = 2146764120u;
+
+    // False when the variable is not set; the value is then left unchanged.
+    static bool getenv(const char* name, RString& value);
+    // The text read with strtol in base 10.
+    static bool getenv(const char* name, int& value);
+    // True only for exactly "true" or "1".
+    static bool getenv(const char* name, bool& value);
+
+    // The "name=value" text handed to putenv stays part of the environment.
+    static void setenv(const char* name, const RString& value);
+    static void setenv(const char* name, const char* value);
+    static void setenv(const char* name, int value);
+    static void setenv(const char* name, bool value);
+
+    static const RString& userName();
+    static const RString& hostName();
+    // Empty when the host name does not resolve.
+    static const RString& hostAddress();
+
+    // The password-database entry of the real user id.
+    static bool getpw(RString& name, RString& password);
+    // The dotted address of a host name; a dotted address in canonical form
+    // is returned as it is, without a look-up.
+    static bool hostAddress(const RString& host, RString& address);
+    // The official name of a dotted address.
+    static bool hostName(const RString& address, RString& name);
+
+    static RString errorString(int code);
+
+    // "YYYY/MM/DD hh:mm:ss" in local or universal time; empty when the
+    // instant cannot be converted.
+    static RString timeString(time_t t, bool local);
+    // The current time in universal time.
+    static RString timeString();
+
+    // Reads a text of the shape of timeString (every part after the year may
+    // be missing) as local or universal time.
+    static DateValue parseDate(const char* text, bool local);
+    static DateValue parseDate(const char* text) { return parseDate(text, false); }
+    static DateValue parseLocalDate(const char* text) { return parseDate(text, true); }
+
+    static RString dateString(uint32_t value, bool local);
+    static RString dateString(uint32_t value) { return dateString(value, false); }
+    static RString localDateString(uint32_t value) { return dateString(value, true); }
+
+    // Converts a date text between local and universal time.
+    static RString localToUTC(const char* text);
+    static RString utcToLocal(const char* text);
+
+    // Seconds local standard time lies west of universal time.
+    static int32_t zoneOffset();
+
+private:
+    friend class __QD_Hostname_Init__;
+    static void setUp_();
+};
+
+// Sets up Environ's process-wide values once, before main: every unit that
+// includes this header holds one such object, so the values are there before
+// any static constructor of that unit can use them.
+class __QD_Hostname_Init__ {
+public:
+    __QD_Hostname_Init__() { Environ::setUp_(); }
+};
+
+static __QD_Hostname_Init__ qdHostnameInit_;
+
+#endif

@@ -1,0 +1,300 @@
+#include "common/utils/environ.h"
+#include "common/utils/verbose.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <pwd.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct VerboseOn {
+    VerboseOn() { verboseFlag = 1; }
+    ~VerboseOn() { verboseFlag = 0; }
+};
+
+std::string text(const RString& s) { return std::string(s.c_str(), size_t(s.length())); }
+
+// Runs the system's date program once over many input lines (date -f) and
+// returns its output lines.
+std::vector<std::string> runDate(const std::string& options, const std::vector<std::string>& inputs) {
+    char path[] = "/tmp/qd_dates_XXXXXX";
+    int fd = ::mkstemp(path);
+    {
+        std::ofstream out(path);
+        for (const std::string& line : inputs) out << line << "\n";
+    }
+    ::close(fd);
+    std::vector<std::string> lines;
+    FILE* pipe = ::popen(("date " + options + " -f " + path).c_str(), "r");
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    if (pipe) ::pclose(pipe);
+    ::unlink(path);
+    return lines;
+}
+
+std::string isoDate(const std::string& slashed) {
+    std::string iso = slashed;
+    for (size_t i = 0; i < 10 && i < iso.size(); ++i)
+        if (iso[i] == '/') iso[i] = '-';
+    return iso;
+}
+
+}  // namespace
+
+TEST(EnvironTest, GetenvReadsTextIntegersAndBooleans) {
+    ::setenv("QD_TEST_VALUE", "12abc", 1);
+    RString value("before");
+    EXPECT_TRUE(Environ::getenv("QD_TEST_VALUE", value));
+    EXPECT_EQ(text(value), "12abc");
+    int number = 0;
+    EXPECT_TRUE(Environ::getenv("QD_TEST_VALUE", number));
+    EXPECT_EQ(number, 12);
+
+    struct BoolCase {
+        const char* text;
+        bool expected;
+    };
+    for (const BoolCase& c : {BoolCase{"TRUE", false}, BoolCase{"true", true}, BoolCase{"1", true},
+                              BoolCase{"yes", false}, BoolCase{"", false}, BoolCase{"true ", false}}) {
+        ::setenv("QD_TEST_VALUE", c.text, 1);
+        bool flag = !c.expected;
+        EXPECT_TRUE(Environ::getenv("QD_TEST_VALUE", flag)) << c.text;
+        EXPECT_EQ(flag, c.expected) << c.text;
+    }
+    struct IntCase {
+        const char* text;
+        int expected;
+    };
+    for (const IntCase& c : {IntCase{"  -7", -7}, IntCase{"+42x", 42}, IntCase{"abc", 0}, IntCase{"", 0}}) {
+        ::setenv("QD_TEST_VALUE", c.text, 1);
+        int n = 999;
+        EXPECT_TRUE(Environ::getenv("QD_TEST_VALUE", n));
+        EXPECT_EQ(n, c.expected) << c.text;
+    }
+
+    ::unsetenv("QD_TEST_VALUE");
+    value = "kept";
+    bool flag = true;
+    number = 5;
+    EXPECT_FALSE(Environ::getenv("QD_TEST_VALUE", value));
+    EXPECT_FALSE(Environ::getenv("QD_TEST_VALUE", flag));
+    EXPECT_FALSE(Environ::getenv("QD_TEST_VALUE", number));
+    EXPECT_EQ(text(value), "kept");
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(number, 5);
+}
+
+TEST(EnvironTest, SetenvForms) {
+    Environ::setenv("QD_TEST_SET", RString("from string"));
+    EXPECT_STREQ(std::getenv("QD_TEST_SET"), "from string");
+    Environ::setenv("QD_TEST_SET", "a=b");
+    EXPECT_STREQ(std::getenv("QD_TEST_SET"), "a=b");
+    Environ::setenv("QD_TEST_SET", -123);
+    EXPECT_STREQ(std::getenv("QD_TEST_SET"), "-123");
+    Environ::setenv("QD_TEST_SET", true);
+    EXPECT_STREQ(std::getenv("QD_TEST_SET"), "true");
+    Environ::setenv("QD_TEST_SET", false);
+    EXPECT_STREQ(std::getenv("QD_TEST_SET"), "false");
+    Environ::setenv("QD_TEST_SET", RString());
+    EXPECT_STREQ(std::getenv("QD_TEST_SET"), "");
+}
+
+TEST(EnvironTest, StartUpValuesDescribeThisProcessAndHost) {
+    struct passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(text(Environ::userName()), entry->pw_name);
+    RString name, password;
+    EXPECT_TRUE(Environ::getpw(name, password));
+    EXPECT_EQ(text(name), entry->pw_name);
+
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    EXPECT_EQ(text(Environ::hostName()), host);
+    RString address;
+    if (Environ::hostAddress(Environ::hostName(), address)) EXPECT_EQ(text(Environ::hostAddress()), text(address));
+}
+
+TEST(EnvironTest, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
+    RString address;
+    {
+        VerboseOn verbose;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Environ::hostAddress(RString("127.0.0.1"), address));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Environ::hostAddress() entering\n");
+        EXPECT_EQ(text(address), "127.0.0.1");
+
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Environ::hostAddress(RString("127.000.000.001"), address));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Environ::hostAddress() entering\nEnviron::hostAddress() will leave soon\n"
+                  "" + std::string());
+    }
+    EXPECT_EQ(text(address), "127.0.0.1");
+    EXPECT_TRUE(Environ::hostAddress(RString("localhost"), address));
+    EXPECT_EQ(text(address), "127.0.0.1");
+    address = "unchanged";
+    EXPECT_FALSE(Environ::hostAddress(RString("no-such-host.invalid"), address));
+    EXPECT_EQ(text(address), "unchanged");
+}
+
+TEST(EnvironTest, HostNameOfAnAddress) {
+    RString name;
+    EXPECT_TRUE(Environ::hostName(RString("127.0.0.1"), name));
+    EXPECT_EQ(text(name), "localhost");
+
+    VerboseOn verbose;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Environ::hostName(RString("255.255.255.255"), name));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Environ::hostName(const RString&,RString&): bad address: 255.255.255.255\n");
+}
+
+TEST(EnvironTest, ErrorString) { EXPECT_EQ(text(Environ::errorString(ENOENT)), "No such file or directory"); }
+
+TEST(EnvironTest, DateValuesOfUniversalTexts) {
+    struct Case {
+        const char* text;
+        DateValue value;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"1969/12/31", 2147483647u, "1969/12/31 00:00:00"},
+        {"1969/01/01", 2147483283u, "1969/01/01 00:00:00"},
+        {"69/01/01", 2147483283u, "1969/01/01 00:00:00"},
+        {"1900/02/29", 2147458139u, "1900/02/28 00:00:00"},
+        {"1896/02/29", 2147456679u, "1896/02/29 00:00:00"},
+        {"1969/13/40", 2147483647u, "1969/12/31 00:00:00"},  // month and day clamped
+        {"1969/02/00", 2147483314u, "1969/02/01 00:00:00"},
+        {"1950/06/15 12:34:56", 2147476508u, "1950/06/15 00:00:00"},  // no time of day
+        {"1970/01/01 00:00:00", 2147483648u, "1970/01/01 00:00:00"},
+        {"1970", 2147483648u, "1970/01/01 00:00:00"},
+        {"1999/12/31 23:59:59", 3094168447u, "1999/12/31 23:59:59"},
+        {"99/12/31 23:59:59", 3094168447u, "1999/12/31 23:59:59"},
+        {"1999/7", 2147483648u + 1096588800u, "2004/10/01 00:00:00"},  // month 70
+        {"2000/01/32", 2147483648u + 949363200u, "2000/02/01 00:00:00"},
+        {"2000/13/01", 2147483648u + 978307200u, "2001/01/01 00:00:00"},
+        {"2000/01/01 1", 2147483648u + 946684800u + 36000u, "2000/01/01 10:00:00"},
+        {"2000/01/01x12", 2147483648u + 946684800u, "2000/01/01 00:00:00"},
+        {"2040/01/01", 2147483648u, "1970/01/01 00:00:00"},  // beyond 31 bits
+        {"2038/01/19 03:14:07", 4294967295u, "2038/01/19 03:14:07"},
+        {"abc", Environ::kUnreadableDate, "0000/01/01 00:00:00"},
+        {"123/01/01", Environ::kUnreadableDate, "0000/01/01 00:00:00"},
+        {"", Environ::kUnreadableDate, "0000/01/01 00:00:00"},
+        {"0000/01/01", Environ::kUnreadableDate, "0000/01/01 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        DateValue value = Environ::parseDate(c.text);
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(text(Environ::dateString(value)), c.readBack) << c.text;
+    }
+    EXPECT_EQ(text(Environ::dateString(2147570048u)), "1970/01/02 00:00:00");
+    EXPECT_EQ(text(Environ::localToUTC("1950/06/15 12:00:00")), "1950/06/15 00:00:00");
+    EXPECT_EQ(text(Environ::utcToLocal("1950/06/15 12:00:00")), "1950/06/15 00:00:00");
+}
+
+TEST(EnvironTest, TimeStringOfNowIsUniversalTime) {
+    time_t before = ::time(nullptr);
+    std::string now = text(Environ::timeString());
+    time_t after = ::time(nullptr);
+    EXPECT_TRUE(now == text(Environ::timeString(before, false)) || now == text(Environ::timeString(after, false)));
+}
+
+// Checks the date texts of one time zone against the system's date program.
+// Run by ZonesAgreeWithTheDateProgram in a child process whose TZ is set
+// before start-up, since the zone is read once per process.
+TEST(EnvironZoneChild, AgreesWithTheDateProgram) {
+    if (std::getenv("QD_ZONE_CHILD") == nullptr) GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
+
+    const std::vector<long> instants = {0,         1,         86399,     946684799,  951782400,  962409600,
+                                        972867600, 972871200, 986000000, 1700000000, 2147483647, 1111111111};
+    std::vector<std::string> at;
+    for (long t : instants) at.push_back("@" + std::to_string(t));
+    const std::vector<std::string> local = runDate("'+%Y/%m/%d %H:%M:%S'", at);
+    const std::vector<std::string> universal = runDate("-u '+%Y/%m/%d %H:%M:%S'", at);
+    ASSERT_EQ(local.size(), instants.size());
+    ASSERT_EQ(universal.size(), instants.size());
+    for (size_t i = 0; i < instants.size(); ++i) {
+        EXPECT_EQ(text(Environ::timeString(time_t(instants[i]), true)), local[i]) << instants[i];
+        EXPECT_EQ(text(Environ::timeString(time_t(instants[i]), false)), universal[i]) << instants[i];
+        DateValue value = uint32_t(instants[i]) | 0x80000000u;
+        EXPECT_EQ(text(Environ::dateString(value, true)), local[i]);
+        // Reading the texts back gives the instants again, except for local
+        // texts in the hour repeated by the autumn change and local texts
+        // before 1970 (those read as days).
+        EXPECT_EQ(Environ::parseDate(universal[i].c_str(), false), value) << universal[i];
+        EXPECT_EQ(text(Environ::utcToLocal(universal[i].c_str())), local[i]);
+        bool readsBack = instants[i] != 972867600 && instants[i] != 972871200 && local[i] >= "1970";
+        if (readsBack) {
+            EXPECT_EQ(Environ::parseDate(local[i].c_str(), true), value) << local[i];
+            EXPECT_EQ(text(Environ::localToUTC(local[i].c_str())), universal[i]);
+        }
+    }
+
+    // Texts with missing parts, read as local time.
+    const std::vector<std::string> texts = {"1999/07/01 12:00:00", "1999/01/15", "2001/03/25 12", "1985/11/30 23:59"};
+    const std::vector<std::string> completed = {"1999-07-01 12:00:00", "1999-01-15 00:00:00", "2001-03-25 12:00:00",
+                                                "1985-11-30 23:59:00"};
+    const std::vector<std::string> localSeconds = runDate("+%s", completed);
+    const std::vector<std::string> universalSeconds = runDate("-u +%s", completed);
+    ASSERT_EQ(localSeconds.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(Environ::parseLocalDate(texts[i].c_str()), uint32_t(std::stol(localSeconds[i])) | 0x80000000u)
+            << texts[i];
+        EXPECT_EQ(Environ::parseDate(texts[i].c_str()), uint32_t(std::stol(universalSeconds[i])) | 0x80000000u)
+            << texts[i];
+    }
+
+    // Days before 1970 in the proleptic Gregorian calendar: the value is
+    // 2^31 plus the (negative) day number since 1970-01-01.
+    const std::vector<std::string> days = {"1969/12/31", "1969/03/01", "1968/02/29", "1900/02/28", "1900/03/01",
+                                           "1896/02/29", "1800/12/31", "1600/02/29", "1583/10/15", "1000/06/30",
+                                           "0999/01/01"};
+    std::vector<std::string> isoDays;
+    for (const std::string& d : days) isoDays.push_back(isoDate(d));
+    const std::vector<std::string> daySeconds = runDate("-u +%s", isoDays);
+    ASSERT_EQ(daySeconds.size(), days.size());
+    for (size_t i = 0; i < days.size(); ++i) {
+        long dayNumber = std::stol(daySeconds[i]) / 86400;
+        DateValue expected = DateValue(2147483648L + dayNumber);
+        EXPECT_EQ(Environ::parseDate(days[i].c_str()), expected) << days[i];
+        EXPECT_EQ(Environ::parseLocalDate(days[i].c_str()), expected) << days[i];
+        EXPECT_EQ(text(Environ::dateString(expected, true)), days[i] + " 00:00:00");
+    }
+}
+
+TEST(EnvironTest, ZonesAgreeWithTheDateProgram) {
+    for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M4.1.0,M10.5.0"}) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("TZ", zone, 1);
+            ::setenv("QD_ZONE_CHILD", "1", 1);
+            ::execl("/proc/self/exe", "test_environ", "--gtest_filter=EnvironZoneChild.*:EnvironTest.ZoneOffset*", nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "zone " << zone;
+    }
+}
+
+TEST(EnvironTest, ZoneOffsetIsWestOfUniversalTime) {
+    const char* zone = std::getenv("TZ");
+    if (zone == nullptr || std::strcmp(zone, "UTC0") == 0) EXPECT_EQ(Environ::zoneOffset(), 0);
+    if (zone != nullptr && std::strncmp(zone, "CET", 3) == 0) EXPECT_EQ(Environ::zoneOffset(), -3600);
+    if (zone != nullptr && std::strncmp(zone, "EST", 3) == 0) EXPECT_EQ(Environ::zoneOffset(), 5 * 3600);
+}
