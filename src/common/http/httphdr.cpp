@@ -1,0 +1,351 @@
+#include "common/http/httphdr.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+const RString HTTP_AUTHORIZATION("Authorization");
+const RString HTTP_CACHE_CONTROL("Cache-Control");
+const RString HTTP_CONNECTION("Connection");
+const RString HTTP_CONTENT_ENCODING("Content-Encoding");
+const RString HTTP_CONTENT_LENGTH("Content-length");
+const RString HTTP_CONTENT_TYPE("Content-type");
+const RString HTTP_COOKIE("Cookie");
+const RString HTTP_DATE("Date");
+const RString HTTP_EXPIRES("Expires");
+const RString HTTP_HOST("Host");
+const RString HTTP_IF_MODIFIED_SINCE("If-Modified-Since");
+const RString HTTP_LAST_MODIFIED("Last-Modified");
+const RString HTTP_LOCATION("Location");
+const RString HTTP_MIME_VERSION("MIME-Version");
+const RString HTTP_PRAGMA("Pragma");
+const RString HTTP_REFERER("Referer");
+const RString HTTP_SERVER("Server");
+const RString HTTP_STATUS("Status");
+const RString HTTP_SET_COOKIE("Set-Cookie");
+const RString HTTP_USER_AGENT("User-Agent");
+const RString HTTP_WARNING("Warning");
+const RString HTTP_WWW_AUTHENTICATE("WWW-Authenticate");
+const RString HTTP_RANGE("Range");
+const RString HTTP_CONTENT_RANGE("Content-Range");
+const RString HTTP_X_FORWARDED_FOR("X-Forwarded-For");
+const RString HTTP_FORWARDED("Forwarded");
+
+namespace {
+
+bool isBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isTokenChar(unsigned char c)
+{
+    if (c >= 128 || c < 32 || c == 127) return false;
+    switch (c) {
+    case '(': case ')': case '<': case '>': case '@': case ',': case ';': case ':':
+    case '\\': case '"': case '/': case '[': case ']': case '?': case '=': case '{':
+    case '}': case ' ': case '\t':
+        return false;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+RString PendingLine::take()
+{
+    RString text(buffer.data(), static_cast<int>(buffer.size()));
+    buffer.clear();
+    return text;
+}
+
+HttpHeader::HttpHeader() : state_(INIT), pending_(nullptr), lineBytes_(0), fieldLines_(0) {}
+
+HttpHeader::HttpHeader(const HttpHeader& other) : HttpHeader()
+{
+    *this = other;
+}
+
+HttpHeader& HttpHeader::operator=(const HttpHeader& other)
+{
+    QD_ASSERT(pending_ == nullptr, "HttpHeader::operator=(const HttpHeader&): caught me during parsing");
+    if (this == &other) return *this;
+    fields_ = other.fields_;
+    state_ = other.state_;
+    lineBytes_ = other.lineBytes_;
+    fieldLines_ = other.fieldLines_;
+    return *this;
+}
+
+HttpHeader::~HttpHeader()
+{
+    delete pending_;
+}
+
+void HttpHeader::fail_(const char* text, char c, const char* extra)
+{
+    state_ = HTTPERROR;
+    if (verboseFlag) {
+        std::fprintf(stderr, "%s%d%s\n", text, static_cast<int>(static_cast<signed char>(c)), extra);
+        std::fflush(stderr);
+    }
+}
+
+void HttpHeader::startName_(char c)
+{
+    if (pending_ == nullptr) pending_ = new PendingLine();
+    pending_->buffer += c;
+    state_ = NAME;
+}
+
+void HttpHeader::endName_()
+{
+    pending_->name = pending_->take();
+    pending_->values.clear();
+}
+
+// Hands the completed field line to addField; false (and the header fails)
+// when there are more field lines than the limit allows.
+bool HttpHeader::endField_()
+{
+    if (++fieldLines_ > kMaxFieldLines) {
+        state_ = HTTPERROR;
+        if (verboseFlag) {
+            std::fprintf(stderr, "HttpHeader::add(char): more than %d field lines\n", kMaxFieldLines);
+            std::fflush(stderr);
+        }
+        return false;
+    }
+    pending_->values.append(pending_->take());
+    HeaderField field(pending_->name);
+    field.addValues(pending_->values);
+    pending_->values.clear();
+    addField(field);
+    return true;
+}
+
+// Counts one byte of the current line; false (and the header fails) when the
+// line or the number of field lines is past its limit.
+bool HttpHeader::countLineByte_()
+{
+    if (++lineBytes_ > kMaxLineBytes) {
+        state_ = HTTPERROR;
+        if (verboseFlag) {
+            std::fprintf(stderr, "HttpHeader::add(char): line longer than %d bytes\n", kMaxLineBytes);
+            std::fflush(stderr);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool HttpHeader::add(char c)
+{
+    QD_ASSERT(state_ != TERM, "HttpHeader::add(char) (TERM): already seen end of header");
+    QD_ASSERT(state_ != HTTPERROR,
+              "HttpHeader::add(char) (HTTPERROR): already encountered an error; didn't seen 'em?");
+    if (state_ < INIT || state_ > HTTPERROR) {
+        const std::string text = "HttpHeader::add(char): invalid state: " + std::to_string(state_);
+        QD_FAIL(text.c_str());
+    }
+
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (countLineByte_()) {
+        switch (state_) {
+        case INIT:
+            if (isTokenChar(u)) {
+                startName_(c);
+            } else if (isBlank(u)) {
+            } else if (c == '\r') {
+                state_ = CRTERM;
+            } else if (c == '\n') {
+                state_ = TERM;
+            } else {
+                fail_("HttpHeader::add(char) (INIT): unexpected char (int)", c);
+            }
+            break;
+        case NAME:
+            if (isTokenChar(u)) {
+                pending_->buffer += c;
+            } else if (isBlank(u)) {
+                endName_();
+                state_ = WS1;
+            } else if (c == ':') {
+                endName_();
+                state_ = COLON;
+            } else {
+                fail_("HttpHeader::add(char) (NAME): unexpected char (int)", c);
+            }
+            break;
+        case WS1:
+            if (isBlank(u)) {
+            } else if (c == ':') {
+                state_ = COLON;
+            } else {
+                fail_("HttpHeader::add(char) (WS1): unexpected char (int)", c);
+            }
+            break;
+        case COLON:
+        case WS2:
+        case VALUE:
+            if (c == '\r' || c == '\n') {
+                if (endField_()) state_ = (c == '\r') ? CR : LF;
+            } else if (isBlank(u) && state_ != VALUE) {
+                state_ = WS2;
+            } else {
+                pending_->buffer += c;
+                state_ = VALUE;
+            }
+            break;
+        case CR:
+            if (c == '\n') {
+                state_ = LF;
+            } else {
+                fail_("HttpHeader::add(char) (CR): unexpected char (int)", c, " (\\n expected)");
+            }
+            break;
+        case LF:
+            if (isTokenChar(u)) {
+                startName_(c);
+            } else if (isBlank(u)) {
+                state_ = INIT;
+            } else if (c == '\r') {
+                state_ = CRTERM;
+            } else if (c == '\n') {
+                state_ = TERM;
+            } else {
+                fail_("HttpHeader::add(char) (LF): unexpected char (int)", c);
+            }
+            break;
+        case CRTERM:
+            if (c == '\n') {
+                state_ = TERM;
+            } else {
+                fail_("HttpHeader::add(char) (CRTERM): unexpected char (int)", c, "(\\n expected)");
+            }
+            break;
+        }
+    }
+
+    if (state_ == LF) {
+        lineBytes_ = 0;
+    }
+    if (state_ == TERM || state_ == HTTPERROR) {
+        delete pending_;
+        pending_ = nullptr;
+    }
+    return state_ != HTTPERROR;
+}
+
+int HttpHeader::add(const char* data, int count)
+{
+    int accepted = 0;
+    for (int i = 0; i < count && state_ != TERM && state_ != HTTPERROR; ++i) {
+        if (add(data[i])) ++accepted;
+    }
+    return accepted;
+}
+
+void HttpHeader::addField(const HeaderField& field)
+{
+    fields_.add(field);
+}
+
+#define QD_HTTP_FIELD_ACCESSORS(N, NAME)                                   \
+    HttpHeader& HttpHeader::set##N(const RString& value)                   \
+    {                                                                      \
+        fields_.set(NAME, value);                                          \
+        return *this;                                                      \
+    }                                                                      \
+    HttpHeader& HttpHeader::add##N(const RString& value)                   \
+    {                                                                      \
+        fields_.add(NAME, value);                                          \
+        return *this;                                                      \
+    }                                                                      \
+    const RString& HttpHeader::get##N() const { return fields_.get(NAME); }
+
+QD_HTTP_FIELD_ACCESSORS(Authorization, HTTP_AUTHORIZATION)
+QD_HTTP_FIELD_ACCESSORS(CacheControl, HTTP_CACHE_CONTROL)
+QD_HTTP_FIELD_ACCESSORS(Connection, HTTP_CONNECTION)
+QD_HTTP_FIELD_ACCESSORS(ContentEncoding, HTTP_CONTENT_ENCODING)
+QD_HTTP_FIELD_ACCESSORS(ContentLength, HTTP_CONTENT_LENGTH)
+QD_HTTP_FIELD_ACCESSORS(ContentType, HTTP_CONTENT_TYPE)
+QD_HTTP_FIELD_ACCESSORS(Date, HTTP_DATE)
+QD_HTTP_FIELD_ACCESSORS(Expires, HTTP_EXPIRES)
+QD_HTTP_FIELD_ACCESSORS(Host, HTTP_HOST)
+QD_HTTP_FIELD_ACCESSORS(IfModifiedSince, HTTP_IF_MODIFIED_SINCE)
+QD_HTTP_FIELD_ACCESSORS(LastModified, HTTP_LAST_MODIFIED)
+QD_HTTP_FIELD_ACCESSORS(Location, HTTP_LOCATION)
+QD_HTTP_FIELD_ACCESSORS(MIMEVersion, HTTP_MIME_VERSION)
+QD_HTTP_FIELD_ACCESSORS(Pragma, HTTP_PRAGMA)
+QD_HTTP_FIELD_ACCESSORS(Referer, HTTP_REFERER)
+QD_HTTP_FIELD_ACCESSORS(Server, HTTP_SERVER)
+QD_HTTP_FIELD_ACCESSORS(Status, HTTP_STATUS)
+QD_HTTP_FIELD_ACCESSORS(SetCookie, HTTP_SET_COOKIE)
+QD_HTTP_FIELD_ACCESSORS(UserAgent, HTTP_USER_AGENT)
+QD_HTTP_FIELD_ACCESSORS(Warning, HTTP_WARNING)
+QD_HTTP_FIELD_ACCESSORS(WWWAuthenticate, HTTP_WWW_AUTHENTICATE)
+QD_HTTP_FIELD_ACCESSORS(Range, HTTP_RANGE)
+QD_HTTP_FIELD_ACCESSORS(ContentRange, HTTP_CONTENT_RANGE)
+QD_HTTP_FIELD_ACCESSORS(XForwardedFor, HTTP_X_FORWARDED_FOR)
+QD_HTTP_FIELD_ACCESSORS(Forwarded, HTTP_FORWARDED)
+#undef QD_HTTP_FIELD_ACCESSORS
+
+HttpHeader& HttpHeader::setCookie(const RString& text)
+{
+    fields_.remove(HTTP_COOKIE);
+    return addCookie(text);
+}
+
+HttpHeader& HttpHeader::addCookie(const RString& text)
+{
+    splitCookies(text, [this](const RString& cookie) { fields_.add(HTTP_COOKIE, cookie); });
+    return *this;
+}
+
+HttpHeader& HttpHeader::setCookies(const Array<RString>& cookies)
+{
+    fields_.remove(HTTP_COOKIE);
+    if (cookies.count() > 0) {
+        HeaderField field(HTTP_COOKIE);
+        field.addValues(cookies);
+        fields_.add(field);
+    }
+    return *this;
+}
+
+const Array<RString>& HttpHeader::getCookies() const
+{
+    return fields_.values(HTTP_COOKIE);
+}
+
+const RString& HttpHeader::getCookie() const
+{
+    return fields_.get(HTTP_COOKIE);
+}
+
+RString HttpHeader::getCookieLine() const
+{
+    const Array<RString>& cookies = getCookies();
+    RString line;
+    for (int i = 0; i < cookies.count(); ++i) {
+        if (i > 0) line += ';';
+        line += cookies[i];
+    }
+    return line;
+}
+
+void HttpCookieHeader::addField(const HeaderField& field)
+{
+    if (field.name() != HTTP_COOKIE) {
+        HttpHeader::addField(field);
+        return;
+    }
+    const RString text = field.values().count() > 0 ? field.values()[0] : RString();
+    HeaderField cookies(field.name());
+    splitCookies(text, [&cookies](const RString& cookie) { cookies.addValue(cookie); });
+    if (cookies.values().count() > 0) HttpHeader::addField(cookies);
+}

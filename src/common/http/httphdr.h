@@ -1,0 +1,197 @@
+#ifndef QD_COMMON_HTTP_HTTPHDR_H
+#define QD_COMMON_HTTP_HTTPHDR_H
+
+// The header block of an HTTP message, a mail message or a MIME body part:
+// named fields plus a parser fed one byte at a time, so that a caller can
+// hand it whatever a socket read returned and learn when the blank line that
+// ends the header has been seen. Strict about line structure (CR must be
+// followed by LF, names are token characters), lenient about values.
+//
+// Parsing is bounded: a field line longer than kMaxLineBytes or more than
+// kMaxFieldLines field lines make the header fail instead of growing without
+// end.
+
+#include <string>
+
+#include "common/http/hdrfields.h"
+#include "common/utils/array.h"
+#include "common/utils/smartptr.h"
+#include "common/utils/str.h"
+
+// The well-known field names. "Content-length" and "Content-type" are
+// spelled with a lower-case second word: they match any letter case when
+// reading, and fields set through them are written with exactly these texts.
+extern const RString HTTP_AUTHORIZATION;
+extern const RString HTTP_CACHE_CONTROL;
+extern const RString HTTP_CONNECTION;
+extern const RString HTTP_CONTENT_ENCODING;
+extern const RString HTTP_CONTENT_LENGTH;
+extern const RString HTTP_CONTENT_TYPE;
+extern const RString HTTP_COOKIE;
+extern const RString HTTP_DATE;
+extern const RString HTTP_EXPIRES;
+extern const RString HTTP_HOST;
+extern const RString HTTP_IF_MODIFIED_SINCE;
+extern const RString HTTP_LAST_MODIFIED;
+extern const RString HTTP_LOCATION;
+extern const RString HTTP_MIME_VERSION;
+extern const RString HTTP_PRAGMA;
+extern const RString HTTP_REFERER;
+extern const RString HTTP_SERVER;
+extern const RString HTTP_STATUS;
+extern const RString HTTP_SET_COOKIE;
+extern const RString HTTP_USER_AGENT;
+extern const RString HTTP_WARNING;
+extern const RString HTTP_WWW_AUTHENTICATE;
+extern const RString HTTP_RANGE;
+extern const RString HTTP_CONTENT_RANGE;
+extern const RString HTTP_X_FORWARDED_FOR;
+extern const RString HTTP_FORWARDED;
+
+// The line being read by a header, request or response parser.
+struct PendingLine {
+    PendingLine() { buffer.reserve(256); }
+
+    RString name;
+    Array<RString> values;
+    std::string buffer;  // bytes of the part being read (name or value)
+
+    // The buffer's bytes as a string; the buffer is emptied.
+    RString take();
+};
+
+class HttpHeader : public virtual RefCountedMTSafe {
+public:
+    // Parse states; the numbers are part of the interface.
+    enum State {
+        INIT = 0,      // start of the header, or blanks that begin a line
+        NAME = 1,      // reading a field name
+        WS1 = 2,       // blanks after the name
+        COLON = 3,     // the colon has just been read
+        WS2 = 4,       // blanks after the colon
+        VALUE = 5,     // reading the value
+        CR = 6,        // a CR ended a field line; LF must follow
+        LF = 7,        // a field line has ended
+        CRTERM = 8,    // a CR began the closing empty line
+        TERM = 9,      // the header is complete
+        HTTPERROR = 10 // a syntax error was found
+    };
+
+    static constexpr int kMaxLineBytes = 65536;
+    static constexpr int kMaxFieldLines = 1000;
+
+    HttpHeader();
+    HttpHeader(const HttpHeader& other);
+    HttpHeader& operator=(const HttpHeader& other);
+    ~HttpHeader() override;
+
+    // Feeds one byte; false exactly when the header has failed.
+    bool add(char c);
+    // Feeds bytes until the header is complete, fails or the count is used
+    // up; returns the number of bytes accepted (after the end of the header
+    // the offset of the first byte after it, after an error the offset of the
+    // offending byte).
+    int add(const char* data, int count);
+
+    bool complete() const { return state_ == TERM; }
+    bool ok() const { return state_ != HTTPERROR; }
+    int state() const { return state_; }
+
+    HeaderFields& fields() { return fields_; }
+    const HeaderFields& fields() const { return fields_; }
+
+#define QD_HTTP_FIELD_ACCESSORS(N)                 \
+    HttpHeader& set##N(const RString& value);      \
+    HttpHeader& add##N(const RString& value);      \
+    const RString& get##N() const;
+    QD_HTTP_FIELD_ACCESSORS(Authorization)
+    QD_HTTP_FIELD_ACCESSORS(CacheControl)
+    QD_HTTP_FIELD_ACCESSORS(Connection)
+    QD_HTTP_FIELD_ACCESSORS(ContentEncoding)
+    QD_HTTP_FIELD_ACCESSORS(ContentLength)
+    QD_HTTP_FIELD_ACCESSORS(ContentType)
+    QD_HTTP_FIELD_ACCESSORS(Date)
+    QD_HTTP_FIELD_ACCESSORS(Expires)
+    QD_HTTP_FIELD_ACCESSORS(Host)
+    QD_HTTP_FIELD_ACCESSORS(IfModifiedSince)
+    QD_HTTP_FIELD_ACCESSORS(LastModified)
+    QD_HTTP_FIELD_ACCESSORS(Location)
+    QD_HTTP_FIELD_ACCESSORS(MIMEVersion)
+    QD_HTTP_FIELD_ACCESSORS(Pragma)
+    QD_HTTP_FIELD_ACCESSORS(Referer)
+    QD_HTTP_FIELD_ACCESSORS(Server)
+    QD_HTTP_FIELD_ACCESSORS(Status)
+    QD_HTTP_FIELD_ACCESSORS(SetCookie)
+    QD_HTTP_FIELD_ACCESSORS(UserAgent)
+    QD_HTTP_FIELD_ACCESSORS(Warning)
+    QD_HTTP_FIELD_ACCESSORS(WWWAuthenticate)
+    QD_HTTP_FIELD_ACCESSORS(Range)
+    QD_HTTP_FIELD_ACCESSORS(ContentRange)
+    QD_HTTP_FIELD_ACCESSORS(XForwardedFor)
+    QD_HTTP_FIELD_ACCESSORS(Forwarded)
+#undef QD_HTTP_FIELD_ACCESSORS
+
+    // Cookies: the text is split at ';' into cookies, leading blanks of each
+    // dropped. setCookie replaces all cookies by those of the text.
+    HttpHeader& setCookie(const RString& text);
+    HttpHeader& addCookie(const RString& text);
+    HttpHeader& setCookies(const Array<RString>& cookies);
+    const Array<RString>& getCookies() const;
+    const RString& getCookie() const;
+    // All cookies joined by ';'.
+    RString getCookieLine() const;
+
+protected:
+    // Called once for every completed field line.
+    virtual void addField(const HeaderField& field);
+
+private:
+    void fail_(const char* text, char c, const char* extra = "");
+    void startName_(char c);
+    void endName_();
+    bool endField_();
+    bool countLineByte_();
+
+    HeaderFields fields_;
+    int state_;
+    PendingLine* pending_;
+    int lineBytes_;
+    int fieldLines_;
+};
+
+// Splits a cookie text at ';' and calls store for every cookie.
+template <class Store>
+void splitCookies(const RString& text, Store store)
+{
+    std::string cookie;
+    bool collecting = false;
+    for (int i = 0; i < text.length(); ++i) {
+        const char c = text[i];
+        if (!collecting) {
+            if (c == ' ' || c == '\t') continue;
+            cookie += c;
+            collecting = true;
+        } else if (c == ';') {
+            store(RString(cookie.data(), static_cast<int>(cookie.size())));
+            cookie.clear();
+            collecting = false;
+        } else {
+            cookie += c;
+        }
+    }
+    if (!cookie.empty()) store(RString(cookie.data(), static_cast<int>(cookie.size())));
+}
+
+// A header that splits a parsed field named exactly "Cookie" into one value
+// per cookie. HTTP requests and responses embed this form.
+class HttpCookieHeader : public HttpHeader {
+public:
+    HttpCookieHeader() = default;
+    HttpCookieHeader(const HttpCookieHeader& other) = default;
+    HttpCookieHeader& operator=(const HttpCookieHeader& other) = default;
+
+protected:
+    void addField(const HeaderField& field) override;
+};
+
+#endif

@@ -1,0 +1,77 @@
+#ifndef QD_COMMON_HTTP_HTTPREQUEST_H
+#define QD_COMMON_HTTP_HTTPREQUEST_H
+
+// An HTTP request without its body: the request line and an embedded header.
+// Either built member by member and written out with get(), or filled by its
+// byte-at-a-time parser, which hands over to the header once the request
+// line is complete. A request line longer than HttpHeader::kMaxLineBytes
+// makes the parser fail.
+
+#include "common/http/httphdr.h"
+#include "common/utils/smartptr.h"
+#include "common/utils/str.h"
+
+class HTTPRequest : public virtual RefCountedMTSafe {
+public:
+    // Parse states; the numbers are part of the interface.
+    enum State {
+        INIT = 0,      // nothing read yet
+        METH = 1,      // reading the method
+        WS1 = 2,       // blanks after the method
+        URI = 3,       // reading the URI
+        WS2 = 4,       // blanks after the URI
+        VER = 5,       // reading the version
+        CRSIMPLE = 6,  // CR after the URI of a simple request
+        WS3 = 7,       // blanks after the version
+        CRFULL = 8,    // CR after the version
+        HDR = 9,       // bytes go to the embedded header
+        DONE = 10,     // the request is complete
+        ERROR = 11     // a syntax error was found
+    };
+
+    HTTPRequest();
+    HTTPRequest(const RString& method, const RString& uri, const RString& version);
+    HTTPRequest(const HTTPRequest&) = delete;
+    HTTPRequest& operator=(const HTTPRequest&) = delete;
+    ~HTTPRequest() override;
+
+    void setMethod(const RString& method) { method_ = method; }
+    void setUri(const RString& uri) { uri_ = uri; }
+    void setVersion(const RString& version) { version_ = version; }
+    const RString& method() const { return method_; }
+    const RString& uri() const { return uri_; }
+    const RString& version() const { return version_; }
+
+    HttpCookieHeader& header() { return header_; }
+    const HttpCookieHeader& header() const { return header_; }
+    void setHeader(const HttpHeader& header) { header_.HttpHeader::operator=(header); }
+
+    bool add(char c);
+    int add(const char* data, int count);
+    bool complete() const { return state_ == DONE; }
+    bool ok() const { return state_ != ERROR; }
+    int state() const { return state_; }
+
+    // method sep1 uri sep2 version lineEnd, then every field value as
+    // name fieldSep value fieldEnd, then headerEnd.
+    RString get(const RString& sep1, const RString& sep2, const RString& lineEnd, const RString& fieldSep,
+                const RString& fieldEnd, const RString& headerEnd) const;
+
+    // Splits the first Authorization value into its scheme and the decoded
+    // user and password of Basic credentials; false when there is none.
+    bool authorization(RString& scheme, RString& user, RString& password) const;
+
+private:
+    void fail_(const char* text);
+    void append_(char c);
+
+    RString method_;
+    RString uri_;
+    RString version_;
+    HttpCookieHeader header_;
+    int state_;
+    PendingLine* pending_;
+    int lineBytes_;
+};
+
+#endif

@@ -1,0 +1,72 @@
+#ifndef QD_COMMON_HTTP_HTTPRESPONSE_H
+#define QD_COMMON_HTTP_HTTPRESPONSE_H
+
+// An HTTP response without its body: the status line and an embedded header.
+// Either built member by member and written out with get(), or filled by its
+// byte-at-a-time parser, which hands over to the header once the status line
+// is complete. A status line longer than HttpHeader::kMaxLineBytes makes the
+// parser fail.
+
+#include "common/http/httphdr.h"
+#include "common/utils/smartptr.h"
+#include "common/utils/str.h"
+
+class HTTPResponse : public virtual RefCountedMTSafe {
+public:
+    // Parse states 0 to 3 expect the letters of "HTTP", 4 the '/', then:
+    enum State {
+        VERSION_START = 5,  // first character of the version number
+        VERSION = 6,        // reading the version
+        WS1 = 7,            // blanks after the version
+        DIGIT1 = 8,         // one digit of the status code read
+        DIGIT2 = 9,         // two digits read
+        DIGIT3 = 10,        // three digits read
+        WS2 = 11,           // after the blank that follows the status code
+        REASON = 12,        // reading the reason phrase
+        CR = 13,            // CR after the status line; LF must follow
+        HDR = 14,           // bytes go to the embedded header
+        DONE = 15,          // the response is complete
+        ERROR = 16          // a syntax error was found
+    };
+
+    HTTPResponse();
+    HTTPResponse(const RString& version, const RString& status, const RString& reason);
+    HTTPResponse(const HTTPResponse& other);
+    HTTPResponse& operator=(const HTTPResponse& other);
+    ~HTTPResponse() override;
+
+    void setVersion(const RString& version) { version_ = version; }
+    void setStatus(const RString& status) { status_ = status; }
+    void setReason(const RString& reason) { reason_ = reason; }
+    const RString& version() const { return version_; }
+    const RString& status() const { return status_; }
+    const RString& reason() const { return reason_; }
+
+    HttpCookieHeader& header() { return header_; }
+    const HttpCookieHeader& header() const { return header_; }
+    void setHeader(const HttpHeader& header) { header_.HttpHeader::operator=(header); }
+
+    bool add(char c);
+    int add(const char* data, int count);
+    bool complete() const { return state_ == DONE; }
+    bool ok() const { return state_ != ERROR; }
+    int state() const { return state_; }
+
+    // version sep1 status sep2 reason lineEnd, then every field value as
+    // name fieldSep value fieldEnd, then headerEnd.
+    RString get(const RString& sep1, const RString& sep2, const RString& lineEnd, const RString& fieldSep,
+                const RString& fieldEnd, const RString& headerEnd) const;
+
+private:
+    void step_(char c);
+
+    RString version_;
+    RString status_;
+    RString reason_;
+    HttpCookieHeader header_;
+    int state_;
+    PendingLine* pending_;
+    int lineBytes_;
+};
+
+#endif
