@@ -1,0 +1,301 @@
+// The SMTP client against real servers on 127.0.0.1: a real SMTP server
+// (aiosmtpd) that records what it accepted, and a scripted server that
+// refuses, fails and hangs up on cue and records the client's bytes.
+
+#include "common/smtp/mailhdr.h"
+#include "common/smtp/smtpsender.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/http/peerprocess.h"
+
+namespace {
+
+std::string str(const RString& s)
+{
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
+
+RString rs(const std::string& s)
+{
+    return RString(s.data(), static_cast<int>(s.size()));
+}
+
+const std::string kScriptDir = QD_SOURCE_DIR "/tests/common/smtp/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string tempPath(const char* stem)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/tmp/qd_%s_XXXXXX", stem);
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    return path;
+}
+
+class SMTPPeer : public ::testing::Test {
+protected:
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+    void TearDown() override
+    {
+        server_.stop();
+        if (!record_.empty()) unlink(record_.c_str());
+    }
+
+    // Starts a helper script that prints its port on its first line.
+    int startServer(const std::vector<std::string>& argv)
+    {
+        if (!server_.start(argv)) return 0;
+        return std::atoi(server_.readLine().c_str());
+    }
+
+    PeerProcess server_;
+    std::string record_;
+};
+
+// One message as the recording server accepted it.
+struct Accepted {
+    std::string from;
+    std::vector<std::string> to;
+    std::string content;
+};
+
+std::vector<Accepted> readAccepted(const std::string& path)
+{
+    const std::string text = readFile(path);
+    std::vector<Accepted> messages;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        Accepted message;
+        for (;;) {
+            const size_t end = text.find('\n', pos);
+            if (end == std::string::npos) return messages;
+            const std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (line.rfind("FROM ", 0) == 0) {
+                message.from = line.substr(5);
+            } else if (line.rfind("TO ", 0) == 0) {
+                message.to.push_back(line.substr(3));
+            } else if (line.rfind("CONTENT ", 0) == 0) {
+                const size_t length = std::strtoul(line.c_str() + 8, nullptr, 10);
+                message.content = text.substr(pos, length);
+                pos += length + 1;
+                break;
+            }
+        }
+        messages.push_back(message);
+    }
+    return messages;
+}
+
+TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders)
+{
+    record_ = tempPath("smtp_record");
+    const int port = startServer({"/usr/bin/python3", kScriptDir + "aiosmtpd_recorder.py", record_});
+    ASSERT_GT(port, 0);
+
+    const std::string body = "line one\r\n.starts with a dot\r\n.\r\n..two dots\nbare line feed\r\nno final line end";
+    std::string longBody;
+    for (int i = 0; i < 3000; ++i) longBody += (i % 7 == 0 ? "." : "") + std::string("line ") + std::to_string(i) + "\r\n";
+    {
+        SMTPSender sender("127.0.0.1", port);
+        sender.setFrom("sender@example.org");
+        sender.addRecipients("b@example.org, a@example.org,, a@example.org");
+        sender.header().fields().set(MAIL_SUBJECT, "Hello");
+        sender.setBody(rs(body));
+        EXPECT_EQ(sender.send(), 250) << str(sender.errorText());
+        EXPECT_EQ(sender.errorCode(), 0);
+        EXPECT_EQ(str(sender.header().fields().get(MAIL_TO)), "a@example.org, b@example.org");
+        EXPECT_EQ(str(sender.header().fields().get(MAIL_X_MAILER)), "DO-Dovu 1.0");
+
+        // A second message on the same connection, with a header of its own
+        // and a body that ends in a line end.
+        sender.clearRecipients();
+        sender.addRecipients("c@example.org");
+        HttpHeader header;
+        header.fields().set(MAIL_TO, "Someone <c@example.org>");
+        header.fields().set(MAIL_X_MAILER, "mailer 2");
+        sender.setHeader(header);
+        sender.setBody(rs(longBody));
+        EXPECT_EQ(sender.send(), 250) << str(sender.errorText());
+        EXPECT_EQ(sender.quit(), 221);
+    }
+
+    server_.stop();
+    const std::vector<Accepted> messages = readAccepted(record_);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].from, "sender@example.org");
+    EXPECT_EQ(messages[0].to, (std::vector<std::string>{"a@example.org", "b@example.org"}));
+    EXPECT_EQ(messages[0].content,
+              "Subject: Hello\r\nTo: a@example.org, b@example.org\r\nX-Mailer: DO-Dovu 1.0\r\n\r\n" + body + "\r\n");
+    EXPECT_EQ(messages[1].to, std::vector<std::string>{"c@example.org"});
+    // The body's own final line end is followed by the end-of-data line end:
+    // the server sees an empty last line.
+    EXPECT_EQ(messages[1].content, "To: Someone <c@example.org>\r\nX-Mailer: mailer 2\r\n\r\n" + longBody + "\r\n");
+}
+
+TEST_F(SMTPPeer, DialogueBytesOnTheWire)
+{
+    record_ = tempPath("smtp_wire");
+    const int port = startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, "{}"});
+    ASSERT_GT(port, 0);
+    {
+        SMTPSender sender("127.0.0.1", port);
+        sender.setFrom("Ann <ann@x>");
+        sender.addRecipients("b@y,a@y");
+        sender.setBody(".\r\n.x\n\r\n.");
+        EXPECT_EQ(sender.send(), 250) << str(sender.errorText());
+    }
+    EXPECT_EQ(server_.wait(), 0);
+    const std::string wire = readFile(record_);
+    ASSERT_EQ(wire.rfind("HELO ", 0), 0u) << wire;
+    const size_t heloEnd = wire.find("\r\n");
+    ASSERT_NE(heloEnd, std::string::npos);
+    EXPECT_GT(heloEnd, 5u) << "HELO without a host name";
+    EXPECT_EQ(wire.substr(heloEnd + 2),
+              "MAIL FROM:<ann@x>\r\n"
+              "RCPT TO:<a@y>\r\n"
+              "RCPT TO:<b@y>\r\n"
+              "DATA\r\n"
+              "To: a@y, b@y\r\nX-Mailer: DO-Dovu 1.0\r\n\r\n"
+              "..\r\n..x\n\r\n.."
+              "\r\n.\r\n"
+              "QUIT\r\n");
+}
+
+struct ScriptCase {
+    const char* name;
+    const char* scenario;
+    int sendResult;
+    int errorCode;
+    const char* errorText;
+    bool dataSent;  // the message's text reached the server
+};
+
+class ScriptedServer : public SMTPPeer, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptedServer, ReportsTheOutcome)
+{
+    const ScriptCase& c = GetParam();
+    record_ = tempPath("smtp_script");
+    const int port = startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, c.scenario});
+    ASSERT_GT(port, 0);
+    {
+        SMTPSender sender("127.0.0.1", port);
+        sender.setFrom("from@x");
+        sender.addRecipients("one@x, two@x");
+        sender.setBody("the message text\r\n");
+        EXPECT_EQ(sender.send(), c.sendResult);
+        EXPECT_EQ(sender.errorCode(), c.errorCode);
+        EXPECT_EQ(str(sender.errorText()), c.errorText);
+    }
+    EXPECT_EQ(server_.wait(), 0);
+    EXPECT_EQ(readFile(record_).find("the message text") != std::string::npos, c.dataSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptedServer,
+    ::testing::Values(
+        ScriptCase{"OneRecipientRefused", R"({"replies": {"RCPT": ["250 ok", "550 no such user"]}})", 250, 550,
+                   "no such user", true},
+        ScriptCase{"AllRecipientsRefused", R"({"replies": {"RCPT": ["551 not local", "550 no such user"]}})", 551,
+                   551, "not local", false},
+        ScriptCase{"GreetingRefused", R"({"greeting": "554 go away"})", 554, 554, "go away", false},
+        ScriptCase{"ClosedAtOnce", R"({"greeting": null})", 554, 554, "Connection closed", false},
+        ScriptCase{"HeloRefused", R"({"replies": {"HELO": ["501 bad name"]}})", 501, 501, "bad name", false},
+        ScriptCase{"SenderRefused", R"({"replies": {"MAIL": ["553 bad sender"]}})", 553, 553, "bad sender", false},
+        ScriptCase{"ClosedAfterMail", R"({"replies": {"MAIL": [null]}})", 554, 554, "Connection closed", false},
+        ScriptCase{"ClosedAfterRecipient", R"({"replies": {"RCPT": ["250 ok", null]}})", 554, 554,
+                   "Connection closed", false},
+        ScriptCase{"DataRefused", R"({"replies": {"DATA": ["554 no data today"]}})", 554, 554, "no data today",
+                   false},
+        ScriptCase{"MessageRefused", R"({"end": "554 rejected as spam"})", 554, 554, "rejected as spam", true},
+        ScriptCase{"ClosedInsteadOfAccepting", R"({"end": null})", 554, 554, "Connection closed", true},
+        ScriptCase{"MultiLineReplies",
+                   R"({"greeting": "220-first\r\n220 second", "replies": {"HELO": ["250-a\r\n250-b\r\n250 c"]}})",
+                   250, 0, "", true},
+        ScriptCase{"GarbledReply", R"({"replies": {"MAIL": ["25 x"]}})", -1, -1, "", false}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+TEST_F(SMTPPeer, QuitThatIsNotAcknowledgedIsRecorded)
+{
+    record_ = tempPath("smtp_quit");
+    const int port = startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_,
+                                  R"({"replies": {"QUIT": ["500 what"]}})"});
+    ASSERT_GT(port, 0);
+    SMTPSender sender("127.0.0.1", port);
+    sender.addRecipients("a@x");
+    EXPECT_EQ(sender.send(), 250);
+    EXPECT_EQ(sender.quit(), 500);
+    EXPECT_EQ(str(sender.errorText()), "what");
+    EXPECT_EQ(sender.quit(), 250);  // no longer greeted
+    EXPECT_EQ(server_.wait(), 0);
+}
+
+TEST_F(SMTPPeer, FailuresBeforeAnyConnection)
+{
+    // A port where nothing listens.
+    int port = 0;
+    const int listenFd = listenLoopback(port);
+    ASSERT_GE(listenFd, 0);
+    close(listenFd);
+
+    SMTPSender noRecipients("127.0.0.1", port);
+    EXPECT_EQ(noRecipients.send(), 554);
+    EXPECT_EQ(str(noRecipients.errorText()), "No recipients specified");
+
+    SMTPSender noServer("127.0.0.1", port);
+    noServer.addRecipients("a@x");
+    EXPECT_EQ(noServer.send(), 554);
+    EXPECT_EQ(str(noServer.errorText()), "Could not connect to SMTP server");
+    EXPECT_EQ(noServer.quit(), 250);
+}
+
+TEST_F(SMTPPeer, LineBreaksInAddressesAndFieldsAreRefusedBeforeConnecting)
+{
+    int port = 0;
+    const int listenFd = listenLoopback(port);
+    ASSERT_GE(listenFd, 0);
+
+    struct Case {
+        const char* from;
+        const char* recipients;
+        const char* fieldName;
+        const char* fieldValue;
+        const char* errorText;
+    } cases[] = {
+        {"a@x\r\nRCPT TO:<evil@x>", "b@x", "Subject", "s", "Line break in address"},
+        {"a@x", "b@x\nDATA", "Subject", "s", "Line break in address"},
+        {"a@x", "b@x", "Subject", "s\r\nBcc: evil@x", "Line break in header field"},
+        {"a@x", "b@x", "Subject", "s\rx", "Line break in header field"},
+        {"a@x", "b@x", "Bcc: evil@x\r\nSubject", "s", "Line break in header field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorText);
+        SMTPSender sender("127.0.0.1", port);
+        sender.setFrom(c.from);
+        sender.addRecipients(c.recipients);
+        sender.header().fields().set(c.fieldName, c.fieldValue);
+        EXPECT_EQ(sender.send(), 554);
+        EXPECT_EQ(str(sender.errorText()), c.errorText);
+    }
+    EXPECT_LT(acceptWithin(listenFd, 200), 0) << "the sender connected";
+    close(listenFd);
+}
+
+}  // namespace
