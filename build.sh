@@ -7,8 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 jobs=$(nproc)
-# Let ccache share results between checkouts in different folders (CI builds a fresh clone).
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 bash scripts/setup.sh
 

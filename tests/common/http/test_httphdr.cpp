@@ -1,4 +1,5 @@
 #include "common/http/httphdr.h"
+#include "common/utils/verbose.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,42 @@ TEST(HttpHeaderDeathTest, MisuseEndsTheProcess)
             header = other;
         },
         "caught me during parsing");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpHeader, VerboseErrorLinesNameTheStateAndTheByte)
+{
+    struct Case {
+        std::string input;
+        const char* line;
+    } cases[] = {
+        {"(", "HttpHeader::add(char) (INIT): unexpected char (int)40\n"},
+        {"Na\xe4", "HttpHeader::add(char) (NAME): unexpected char (int)-28\n"},
+        {"N x", "HttpHeader::add(char) (WS1): unexpected char (int)120\n"},
+        {"N: v\rx", "HttpHeader::add(char) (CR): unexpected char (int)120 (\\n expected)\n"},
+        {"N: v\n(", "HttpHeader::add(char) (LF): unexpected char (int)40\n"},
+        {"\rx", "HttpHeader::add(char) (CRTERM): unexpected char (int)120(\\n expected)\n"},
+    };
+    const int saved = verboseFlag;
+    for (const Case& c : cases) {
+        HttpHeader header;
+        verboseFlag = 1;
+        ::testing::internal::CaptureStderr();
+        header.add(c.input.data(), static_cast<int>(c.input.size()));
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        verboseFlag = saved;
+        EXPECT_FALSE(header.ok());
+        EXPECT_EQ(printed, c.line);
+    }
+
+    // Without the verbose flag nothing is printed.
+    HttpHeader quiet;
+    ::testing::internal::CaptureStderr();
+    quiet.add('(');
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ public:
     SocketPeer& operator=(const SocketPeer&) = delete;
 
     // One line of the peer's output without its line end; empty after
-    // 10 seconds without a complete line.
+    // 30 seconds without a complete line (a loaded machine starts Python slowly).
     std::string line() {
         std::string text;
         char c;
@@ -63,7 +63,7 @@ public:
 
     int port() { return std::stoi("0" + line()); }
 
-    // Everything the peer writes until it exits (bounded by 10 seconds).
+    // Everything the peer writes until it exits (bounded by 30 seconds a byte).
     std::string rest() {
         std::string text;
         char c;
@@ -81,7 +81,7 @@ private:
         pollfd p{fromPeer_, POLLIN, 0};
         int ready;
         do {
-            ready = ::poll(&p, 1, 10000);
+            ready = ::poll(&p, 1, 30000);
         } while (ready < 0 && errno == EINTR);
         if (ready <= 0) return false;
         ssize_t n;

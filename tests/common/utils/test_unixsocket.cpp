@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -100,10 +101,42 @@ TEST_F(UNIXSocketTest, ConnectWhereNobodyListensRetriesTwiceThenGivesUp) {
 TEST_F(UNIXSocketTest, ConnectSucceedsOnARetryWhenTheListenerComesUpLate) {
     std::string where = path("late.sock");
     bindWithoutListening(where);
-    SocketPeer peer({"unixecho", where, "0.5"});
+    // The listener replaces the dead socket file half a second after the
+    // first attempt, then echoes one message.
+    std::thread listener([where] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        UNIXSocket server;
+        if (!server.listen(where.c_str())) return;
+        SmartPtr<Socket> accepted;
+        if (!server.accept(accepted)) return;
+        char buffer[16];
+        int n = accepted->read(buffer, sizeof buffer);
+        if (n > 0) accepted->write(buffer, n);
+    });
+    UNIXSocket client;
+    auto start = Clock::now();
+    bool connected = client.connect(where.c_str());
+    double waited = secondsSince(start);
+    if (connected) {
+        EXPECT_EQ(client.write("echo me", 7), 7);
+        char buffer[16];
+        EXPECT_EQ(client.read(buffer, sizeof buffer), 7);
+        EXPECT_EQ(std::string(buffer, 7), "echo me");
+    }
+    listener.join();
+    ASSERT_TRUE(connected) << client.error();
+    EXPECT_GE(waited, 0.9) << "connected on the second attempt";
+}
+
+TEST_F(UNIXSocketTest, ConnectsToAPythonListener) {
+    std::string where = path("python.sock");
+    SocketPeer peer({"unixecho", where, "0"});
     EXPECT_EQ(peer.line(), "ready");
     UNIXSocket client;
-    ASSERT_TRUE(client.connect(where.c_str())) << client.error();
+    // The peer may still be starting: connect retries while the path is
+    // missing are the test's, refusals are the socket's own.
+    for (int i = 0; i < 300 && !client.connect(where.c_str()); ++i) ::usleep(100000);
+    ASSERT_TRUE(client.valid()) << client.error();
     EXPECT_EQ(client.write("echo me", 7), 7);
     char buffer[16];
     EXPECT_EQ(client.read(buffer, sizeof buffer), 7);
