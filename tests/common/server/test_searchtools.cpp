@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "common/server/searchtools.h"
+#include "common/utils/environ.h"
+
+namespace {
+
+std::string str(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+
+SortedArray<RString> languages(std::initializer_list<const char*> codes) {
+    SortedArray<RString> set;
+    for (const char* c : codes) set.insert(c);
+    return set;
+}
+
+SearchNodePtr leaf(const char* key, const char* value, bool multilingual = false) {
+    return SearchNodePtr(new SearchAttributes(key, value, multilingual));
+}
+
+TEST(SearchToolsTest, LeavesEvaluate) {
+    struct Case {
+        const char* why;
+        const char* op;
+        const char* value;
+        bool multilingual, regexp, phrase;
+        SortedArray<RString> langs;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"words joined by AND", "=", "a b", false, false, false, {}, "(Title=a&&Title=b)"},
+        {"per language", "=", "a b", true, false, false, languages({"en", "ge"}),
+         "((Title=en:a||Title=ge:a)&&(Title=en:b||Title=ge:b))"},
+        {"phrase kept whole", "=", "a b", false, false, true, {}, "(Title=a b)"},
+        {"OR word", "=", "a OR b", false, false, false, {}, "(Title=a||Title=b)"},
+        {"quotes dropped, no phrase", "=", "\"a b\"", false, false, false, {}, "(Title=a&&Title=b)"},
+        {"wildcard", "~", "do*", false, true, false, {}, "(Title~.*[dD][oO].*.*)"},
+        {"pattern used as given", "~", "^do", false, false, false, {}, "(Title~^do)"},
+        {"empty value", "=", "", false, false, false, {}, ""},
+        {"no languages", "=", "a", true, false, false, {}, "(())"},
+        {"words inside words", "=", "ANDROID NOTE", false, false, false, {}, "(Title=ANDROID&&Title=NOTE)"},
+        {"entities decoded", "=", "caf&eacute;", false, false, false, {}, "(Title=caf\xe9)"},
+        {"parentheses and NOT", "=", "a and (b OR c) not d", false, false, false, {},
+         "(Title=a&&(Title=b||Title=c)&!Title=d)"},
+    };
+    for (const Case& c : cases) {
+        SearchAttributes node("Title", c.value, c.multilingual);
+        node.setOperator(c.op);
+        node.regexp = c.regexp;
+        node.phrase = c.phrase;
+        RString result("stale"), error;
+        EXPECT_TRUE(node.evaluate(c.langs, result, error)) << c.why << ": " << str(error);
+        EXPECT_EQ(str(result), c.result) << c.why;
+    }
+}
+
+TEST(SearchToolsTest, Ranges) {
+    SearchAttributes plain("Title", ">", "1998/01/01", "<", "1999/01/01", false);
+    EXPECT_EQ(str(plain.evaluate(SortedArray<RString>())), "(Title>1998/01/01<1999/01/01)");
+    SearchAttributes perLanguage("Title", ">", "a", "<", "b", true);
+    EXPECT_EQ(str(perLanguage.evaluate(languages({"de", "en"}))), "(Title>de:a<de:b||Title>en:a<en:b)");
+}
+
+TEST(SearchToolsTest, BadLeavesAreErrors) {
+    struct Case {
+        const char* op;
+        const char* rangeOp;
+        const char* value;
+        bool regexp;
+        const char* errorHas;
+    };
+    const Case cases[] = {
+        {"", "", "a", false, "no operator"},
+        {"==", "", "a", false, "unknown operator"},
+        {"=", "<>", "a", false, "unknown operator"},
+        {"~", "", "a[", true, "does not compile"},
+        {"~", "", "\\(x", false, "does not compile"},
+    };
+    for (const Case& c : cases) {
+        SearchAttributes node("Title", c.value, false);
+        node.setOperator(c.op).setRangeOperator(c.rangeOp);
+        node.regexp = c.regexp;
+        RString result, error;
+        EXPECT_FALSE(node.evaluate(SortedArray<RString>(), result, error)) << c.op << c.value;
+        EXPECT_NE(str(error).find(c.errorHas), std::string::npos) << str(error);
+        EXPECT_EQ(str(node.evaluate(SortedArray<RString>())), "");
+        // The error passes up through the tree.
+        SearchAnd tree(leaf("Author", "x"), SearchNodePtr(new SearchAttributes(node)));
+        EXPECT_FALSE(tree.evaluate(SortedArray<RString>(), result, error));
+    }
+}
+
+TEST(SearchToolsTest, TreesDropEmptySides) {
+    const SortedArray<RString> none;
+    const SearchNodePtr a = leaf("Title", "a");
+    const SearchNodePtr empty = leaf("Title", "");
+    struct Case {
+        SearchNodePtr node;
+        const char* result;
+    };
+    const Case cases[] = {
+        {new SearchAnd(empty, a), "(Title=a)"},
+        {new SearchAnd(a, empty), "(Title=a)"},
+        {new SearchAnd(a, leaf("Name", "b")), "((Title=a)&&(Name=b))"},
+        {new SearchOr(a, leaf("Name", "b")), "((Title=a)||(Name=b))"},
+        {new SearchOr(empty, a), "(Title=a)"},
+        {new SearchAndNot(a, leaf("Name", "b")), "((Title=a)&!(Name=b))"},
+        {new SearchAndNot(empty, a), ""},
+        {new SearchAndNot(a, empty), "(Title=a)"},
+        {new SearchAnd(empty, empty), ""},
+        {new SearchOr(new SearchText("raw"), a), "(raw||(Title=a))"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(str(c.node->evaluate(none)), c.result);
+}
+
+TEST(SearchToolsTest, ConvertQuery) {
+    struct Case {
+        const char* text;
+        bool implicitAnd;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a and (b OR c) not d", false, "a && ( b || c ) &! d"},
+        {"x y", true, "x && y"},
+        {"x y", false, "x y"},
+        {"  x   y  ", true, "x && y"},
+        {"a ANDNOT b", true, "a &! b"},
+        {"a&b|c!d", true, "a && b || c &! d"},
+        {"a||b&&c&!d", true, "a || b && c &! d"},
+        {"ANDROID NOTE", true, "ANDROID && NOTE"},
+        {"(a)(b)", true, "( a ) ( b )"},
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(str(SearchAttributes::convertQuery(c.text, false, c.implicitAnd)), c.result) << c.text;
+    }
+}
+
+TEST(SearchToolsTest, ShiftJisQueriesBecomeEuc) {
+    // "nihon" in Shift-JIS and in EUC.
+    const RString shiftJis("\x93\xfa\x96\x7b");
+    const RString euc("\xc6\xfc\xcb\xdc");
+    EXPECT_EQ(str(SearchAttributes::convertQuery(shiftJis, true, true)), str(euc));
+    EXPECT_EQ(str(SearchAttributes::convertQuery(shiftJis, false, true)), str(shiftJis));
+    EXPECT_EQ(str(SearchAttributes::convertQuery(euc, true, true)), str(euc));
+}
+
+TEST(SearchToolsTest, WildcardToRegexp) {
+    EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("Ab*")), ".*[Aa][bB].*.*");
+    EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("1-?")), ".*1-?.*");
+    EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("")), ".*.*");
+}
+
+TEST(SearchToolsTest, ConvertTime) {
+    EXPECT_EQ(str(SearchAttributes::convertTime("", false, true)), "");
+    EXPECT_EQ(str(SearchAttributes::convertTime("1999/01/01 00:00:00", false, true)), "1999/01/01 00:00:00");
+    struct Case {
+        const char* text;
+        long secondsAgo;
+    };
+    const Case cases[] = {
+        {"minus 2 days", 172800}, {"-2d", 172800},     {"-1h30m", 5400},   {"-1,5d", 129600},
+        {"- 3 Hours", 10800},     {"-10 mins", 600},   {"1999-01-01", 0},  {"-5", 0},
+    };
+    for (const Case& c : cases) {
+        // The time may tick between the call and the expectation: accept
+        // the second before and after.
+        const time_t before = std::time(nullptr) - c.secondsAgo;
+        const std::string got = str(SearchAttributes::convertTime(c.text, false, true));
+        const time_t after = std::time(nullptr) - c.secondsAgo;
+        EXPECT_TRUE(got == str(Environ::timeString(before, false)) || got == str(Environ::timeString(after, false)))
+            << c.text << " gave " << got;
+    }
+}
+
+}  // namespace
