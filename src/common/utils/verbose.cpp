@@ -166,7 +166,7 @@ std::string tracePointer(const void* pointer) {
     return text;
 }
 
-void verboseLine(const char* format, ...) {
+void verboseDiagnostic(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);

@@ -104,12 +104,12 @@ std::string tracePointer(const void* pointer);
 
 // A plain diagnostic line on standard error, written only while verboseFlag
 // is set: QD_VERBOSE_LINE("TimerManager::startTimer()");
-#define QD_VERBOSE_LINE(...)                       \
-    do {                                           \
-        if (verboseFlag) verboseLine(__VA_ARGS__); \
+#define QD_VERBOSE_LINE(...)                             \
+    do {                                                 \
+        if (verboseFlag) verboseDiagnostic(__VA_ARGS__); \
     } while (0)
 
 // Writes the formatted text and a line feed to standard error and flushes.
-void verboseLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void verboseDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #endif
