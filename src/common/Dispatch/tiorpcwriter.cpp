@@ -1,6 +1,9 @@
 #include "common/Dispatch/tiorpcwriter.h"
 
 #include "common/Dispatch/dtrace.h"
+#include "common/Dispatch/tifs.h"
+#include "common/utils/environ.h"
+#include "common/utils/qdassert.h"
 
 #include <cstdlib>
 
@@ -14,6 +17,35 @@ TIORpcWriter::TIORpcWriter(const TransparentIOPtr& io, bool failHard, bool binar
                 "TIORpcWriter::TIORpcWriter(const TransparentIOPtr&,...): negotiate() failed");
             std::exit(1);
         }
+    }
+}
+
+TIORpcWriter::TIORpcWriter(const RString& host, int port, bool failHard, bool binary)
+    : TIORpcWriter() {
+    QD_DTRACE("DEB_KORVAL", "TIORpcWriter::TIORpcWriter host: %s, port: %d", host.c_str(), port);
+    RString address;
+    if (!Environ::hostAddress(host, address)) {
+        QD_DVERBOSE("TIORpcWriter::TIORpcWriter(): host name lookup failed");
+        fail_(failHard);
+        return;
+    }
+    const INETAddress target(address.c_str(), port);
+    if (!target.isSet()) {
+        QD_DVERBOSE("TIORpcWriter::TIORpcWriter(): nix address: %s", address.c_str());
+        fail_(failHard);
+        return;
+    }
+    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
+    TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
+    QD_ASSERT(response.ok(), "TIORpcWriter::TIORpcWriter(): nil response");
+    if (!response->io().ok()) {
+        QD_DVERBOSE("TIORpcWriter::TIORpcWriter(): error response (%d)", response->error());
+        fail_(failHard);
+        return;
+    }
+    if (!connect_(response->io(), binary)) {
+        QD_DVERBOSE("TIORpcWriter::TIORpcWriter(): negotiate error");
+        fail_(failHard);
     }
 }
 

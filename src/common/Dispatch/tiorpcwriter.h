@@ -3,12 +3,16 @@
 
 #include "common/Dispatch/tio.h"
 #include "common/Dispatch/tiorpcbuf.h"
+#include "common/utils/str.h"
 
 // The sending end of an RPC connection: owns (or borrows) the stream, which
 // it connects and negotiates.  A connection that could not be made leaves
 // the stream with badbit, which is how the owner learns of it.
 class TIORpcWriter {
 public:
+    // Connects to host (a name or a dotted address) and port through the
+    // factory chain and negotiates.
+    TIORpcWriter(const RString& host, int port, bool failHard, bool binary);
     // Negotiates over an open channel.  failHard ends the process when the
     // negotiation fails.
     TIORpcWriter(const TransparentIOPtr& io, bool failHard, bool binary);

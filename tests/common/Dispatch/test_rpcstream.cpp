@@ -1,9 +1,10 @@
 #include "common/Dispatch/tiorpcreader.h"
 #include "common/Dispatch/tiorpcwriter.h"
+#include "common/Dispatch/tsockio.h"
 #include "loopfixture.h"
-#include "rawchannel.h"
 #include "server/serverprocess.h"
 
+#include <csignal>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -67,14 +68,19 @@ private:
 
 class RpcTest : public LoopTest {
 protected:
-    // Connects to a new server with these options and negotiates.
+    void SetUp() override {
+        LoopTest::SetUp();
+        std::signal(SIGPIPE, SIG_IGN);  // as the programs do
+    }
+    // Connects to a new server with these options through the factory
+    // chain and negotiates.
     void open(const std::vector<std::string>& options, bool wantBinary) {
         server_ = std::make_unique<ServerProcess>(options);
         ASSERT_TRUE(server_->ok());
-        int fd = connectLoopback(server_->port());
-        ASSERT_GE(fd, 0);
-        channel_ = new RawChannel(fd);
-        writer_ = std::make_unique<TIORpcWriter>(TransparentIOPtr(channel_.get()), false, wantBinary);
+        writer_ = std::make_unique<TIORpcWriter>(RString("127.0.0.1"), server_->port(), false,
+                                                 wantBinary);
+        channel_ = writer_->stream()->rdbuf()->io();
+        ASSERT_TRUE(channel_.ok());
         if (writer_->connected()) reader_ = std::make_unique<RecordingReader>(writer_->stream());
     }
     void TearDown() override {
@@ -83,8 +89,8 @@ protected:
             channel_->registerInput(nullptr);
             channel_->registerOutput(nullptr);
         }
-        writer_.reset();
         channel_ = nullptr;
+        writer_.reset();
         server_.reset();
         LoopTest::TearDown();
     }
@@ -103,7 +109,7 @@ protected:
     }
 
     std::unique_ptr<ServerProcess> server_;
-    SmartPtr<RawChannel> channel_;
+    TransparentIOPtr channel_;
     std::unique_ptr<TIORpcWriter> writer_;
     std::unique_ptr<RecordingReader> reader_;
 };
