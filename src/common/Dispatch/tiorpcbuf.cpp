@@ -161,15 +161,20 @@ void TIOrpcbuf::endRequestLimit() {
 }
 
 bool TIOrpcbuf::send_(const char* data, int length) {
-    // With neither reader nor writer registered a socket channel blocks, so
-    // the one write below sends everything.
-    TransparentIOUser* reader = io_->reader();
-    TransparentIOUser* writer = io_->writer();
-    if (reader) io_->registerInput(nullptr);
-    if (writer) io_->registerOutput(nullptr);
-    const int written = io_->write(data, length);
-    if (writer) io_->registerOutput(writer);
-    if (reader) io_->registerInput(reader);
+    // While a reader or writer is registered a socket channel is
+    // non-blocking and may take only part of the bytes; the rest then goes
+    // with neither registered, which blocks until everything is written.
+    int written = io_->write(data, length);
+    if (written >= 0 && written < length) {
+        TransparentIOUser* reader = io_->reader();
+        TransparentIOUser* writer = io_->writer();
+        if (reader) io_->registerInput(nullptr);
+        if (writer) io_->registerOutput(nullptr);
+        const int rest = io_->write(data + written, length - written);
+        if (writer) io_->registerOutput(writer);
+        if (reader) io_->registerInput(reader);
+        written = rest < 0 ? rest : written + rest;
+    }
     if (written != length) {
         QD_DVERBOSE("TIOrpcbuf: could not write (%d)", written);
         return false;
