@@ -221,6 +221,40 @@ TEST_F(ConnectTest, ActiveSourceCancelsAndReportsPendingUsersWhenItGoes) {
     EXPECT_EQ(Connecter::instance()->pending(), 0);
 }
 
+TEST_F(ConnectTest, ConnectThatDoesNotFinishTimesOut) {
+    // A listener with a full accept queue drops further connection attempts,
+    // so their connects neither succeed nor fail.
+    SmartPtr<INETSocket> full(new INETSocket);
+    ASSERT_TRUE(full->listen(INETAddress("127.0.0.1", 0)));
+    ::listen(full->fd(), 0);
+    const INETAddress target("127.0.0.1", full->port());
+    std::vector<SmartPtr<INETSocket>> fillers;
+    ConnectRecorder user;
+    bool hanging = false;
+    for (int i = 0; i < 8 && !hanging; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        setBlocking(fd, false);
+        if (::connect(fd, target.sockAddr(), INETAddress::sockAddrLength()) != 0) {
+            fd_set writable;
+            FD_ZERO(&writable);
+            FD_SET(fd, &writable);
+            timeval wait{0, 200000};
+            hanging = select(fd + 1, nullptr, &writable, nullptr, &wait) == 0;
+        }
+        fillers.push_back(new INETSocket(fd, 1));
+    }
+    if (!hanging) GTEST_SKIP() << "this system completes every loopback connect";
+    auto start = Clock::now();
+    ASSERT_TRUE(Connecter::instance()->beginRequest(&user, ConnectTarget(target, 5, 1)));
+    EXPECT_TRUE(runUntil([&] { return user.answers() == 1; }, 5.0));
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_EQ(user.errors.size(), 1u);
+    EXPECT_EQ(user.errors[0].id, 5);
+    EXPECT_GE(waited, 0.95);
+    EXPECT_LT(waited, 3.0);
+    EXPECT_EQ(Connecter::instance()->pending(), 0);
+}
+
 TEST_F(ConnectTest, WriterToAClosedPortIsBad) {
     TIORpcWriter writer(RString("127.0.0.1"), ports.closed, false, true);
     EXPECT_TRUE(writer.stream()->bad());

@@ -167,3 +167,31 @@ TEST(RpcValues, StringWidthBoundsTheStore) {
 }
 
 }  // namespace
+
+#include "common/Dispatch/qdrpcrequest.h"
+
+namespace {
+
+TEST(RpcRequestHolders, EncodedRequestIsReadOutInPieces) {
+    SmartPtr<QDRpcORequest> request(new QDRpcORequest);
+    EXPECT_DEATH(request->reset(0), "QDRpcORequest::reset\\(\\): buffer not ok");
+    request->buffer().append("        15 7 3 ");
+    request->reset(11);
+    char piece[8];
+    EXPECT_EQ(request->read(piece, 3), 3);
+    EXPECT_EQ(std::string(piece, 3), "7 3");
+    EXPECT_EQ(request->read(piece, 8), 1);
+    EXPECT_EQ(request->read(piece, 8), 0);
+    request->reset(0);
+    EXPECT_EQ(request->read(piece, 8), 8);
+
+    SmartPtr<QDRpcIRequest> received(new QDRpcIRequest);
+    SmartPtr<RefCountedMTSafe> object(new QDRpcORequest);
+    received->set(7, 3, object);
+    EXPECT_EQ(object->refcount(), 2);
+    received->set(8, 4, nullptr);
+    EXPECT_EQ(object->refcount(), 1);
+    EXPECT_EQ(received->first(), 8);
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+#include "common/Dispatch/tifs.h"
 #include "common/Dispatch/tiorpcreader.h"
 #include "common/Dispatch/tiorpcwriter.h"
 #include "common/Dispatch/tsockio.h"
@@ -288,6 +289,52 @@ TEST_F(RpcTest, BrokenRepliesCloseTheConnectionOnce) {
         TearDown();
         SetUp();
     }
+}
+
+// A reader that only notes what it got, on a channel of its own.
+class OwnChannelReader : public TIORpcReader {
+public:
+    OwnChannelReader(const TransparentIOPtr& io, bool binary) : TIORpcReader(io, ADD + 1, binary) {
+        setHandler(ADD, [](TIORpcReader* reader, TIORpcIHeader* header, TIOrpcstream* stream) {
+            int value = 0;
+            *stream >> value;
+            static_cast<OwnChannelReader*>(reader)->values.push_back(value);
+        });
+    }
+    void connectionClosed(TransparentIO*) override { ++closed; }
+    std::vector<int> values;
+    int closed = 0;
+};
+
+TEST_F(RpcTest, ReaderOnItsOwnChannelNegotiatesAndSkipsUnknownTypes) {
+    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--order", "B"});
+    TIOINETRequestPtr request(new TIOINETRequest(
+        TIOINETAttributes(INETAddress("127.0.0.1", server_->port())), nullptr, false));
+    TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
+    ASSERT_TRUE(response->io().ok());
+    OwnChannelReader reader(response->io(), true);
+    ASSERT_TRUE(reader.stream()->binary());
+    EXPECT_TRUE(reader.stream()->swapped());
+    TIOrpcstream& out = *reader.stream();
+    // The echoes of type 9 (no handler) and 200 (beyond the table) are
+    // skipped whole; the sum comes in this side's byte order.
+    out << TIORpcOHeader(1, 9) << 111 << "skipped";
+    out << TIORpcOHeader(2, 200) << 222;
+    out << TIORpcOHeader(3, ADD) << 300 << 33;
+    out.flush();
+    EXPECT_TRUE(runUntil([&] { return !reader.values.empty(); }, 5.0));
+    EXPECT_EQ(reader.values, std::vector<int>{333});
+    EXPECT_EQ(reader.closed, 0);
+}
+
+TEST_F(RpcTest, ReaderOnAStreamThatHoldsARequestIsFatal) {
+    open({"--mode", "F"}, false);
+    send(50, TWO_REPLIES);
+    stream().flush();
+    ASSERT_TRUE(waitForReplies(1));  // the second reply waits in the buffer
+    reader_.reset();
+    EXPECT_DEATH(RecordingReader another(writer_->stream()),
+                 "stream already contains a request \\(passing 'em around is not implemented\\)");
 }
 
 }  // namespace
