@@ -173,7 +173,7 @@ class SortedArray : protected Array<T> {
     // are reset to the default value. Of equal neighbours in a pair the first
     // survives; across the halves of a merge the later half's element does.
     static int mergeSort_(T* a, int n) {
-        if (n <= 2) return sortUnique_(a, n, nullptr);
+        if (n <= 2) return sortSmall_(a, n);
         std::vector<T> scratch(static_cast<size_t>(n));
         const int remaining = sortUnique_(a, n, scratch.data());
         for (int i = remaining; i < n; ++i) a[i] = T();
@@ -217,21 +217,24 @@ class SortedArray : protected Array<T> {
         Base::count_ = n;
     }
 
+    // mergeSort_ for at most two elements: of two equal ones the first stays.
+    static int sortSmall_(T* a, int n) {
+        if (n <= 0) return 0;
+        if (n == 1) return 1;
+        if (a[1] == a[0]) {
+            a[1] = T();
+            return 1;
+        }
+        if (a[1] < a[0]) std::swap(a[0], a[1]);
+        return 2;
+    }
+
     // The merge sort of mergeSort_ on a[0 .. n-1], with scratch[0 .. n-1] as
     // working space; the two regions swap roles at each level, so one
     // allocation serves the whole sort. Slots of a past the result are left
     // in a moved-from state.
     static int sortUnique_(T* a, int n, T* scratch) {
-        if (n <= 0) return 0;
-        if (n == 1) return 1;
-        if (n == 2) {
-            if (a[1] == a[0]) {
-                a[1] = T();
-                return 1;
-            }
-            if (a[1] < a[0]) std::swap(a[0], a[1]);
-            return 2;
-        }
+        if (n <= 2) return sortSmall_(a, n);
         std::move(a, a + n, scratch);
         const int firstCount = (n + 1) / 2;
         T* first = scratch;

@@ -156,8 +156,6 @@ RString& RString::operator+=(const char* text) {
     return append(text, static_cast<int>(std::strlen(text)));
 }
 
-RString& RString::operator+=(char byte) { return append(&byte, 1); }
-
 RString& RString::append(const char* bytes, int count) {
     if (count <= 0) return *this;
     OBuffer& buffer = buffer_();

@@ -180,6 +180,18 @@ public:
 };
 
 inline int RString::length() const { return rep_->buffer.length() - 1; }
+
+// Appending one byte to a private string with room to spare is the common
+// case of text builders; it stays inline.
+inline RString& RString::operator+=(char byte) {
+    OBuffer& buffer = rep_->buffer;
+    if (rep_->refcount() < 2 && buffer.length() < buffer.capacity()) {
+        buffer.data()[buffer.length() - 1] = byte;
+        buffer.append('\0');
+        return *this;
+    }
+    return append(&byte, 1);
+}
 inline const char* RString::c_str() const { return rep_->buffer.data(); }
 
 #endif

@@ -299,7 +299,7 @@ TEST(RString, GetlineReadsLines) {
     EXPECT_TRUE(in.eof());
 
     const std::string longLine(1200, 'L');
-    const std::string exact(511, 'E');  // a full internal piece plus one
+    const std::string exact(511, 'E');
     std::istringstream many(longLine + "\n\n" + exact + "\nlast;x");
     EXPECT_EQ(bytes(line.getline(many)), longLine);
     EXPECT_EQ(bytes(line.getline(many)), "");  // an empty line does not end the input

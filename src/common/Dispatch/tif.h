@@ -1,0 +1,92 @@
+#ifndef QD_COMMON_DISPATCH_TIF_H
+#define QD_COMMON_DISPATCH_TIF_H
+
+#include "common/Dispatch/tio.h"
+#include "common/Dispatch/tioinetattr.h"
+#include "common/utils/smartptr.h"
+
+class TIOINETFactory;
+class TIOINETResponse;
+
+// The issuer of a non-blocking connection request.
+class TIOINETRequestUser {
+public:
+    virtual void tioInetResponse(const SmartPtr<TIOINETResponse>& response) = 0;
+
+protected:
+    ~TIOINETRequestUser() = default;
+};
+
+// One TCP connection request.  Without an issuer it is blocking: the answer
+// comes back from the factory's connect.  With one, the answer may come later
+// from a dispatch pass, and the issuer can cancel it until then.
+class TIOINETRequest : public virtual RefCountedMTSafe {
+public:
+    TIOINETRequest(const TIOINETAttributes& target, TIOINETRequestUser* issuer, bool overlapped);
+    TIOINETRequest(const TIOINETAttributes& target, int timeout, TIOINETRequestUser* issuer,
+                   bool overlapped);
+
+    // Withdraws a pending non-blocking request; no answer follows.
+    void cancel(TIOINETRequestUser* cancellor);
+
+    int number() const { return number_; }
+    const TIOINETAttributes& target() const { return target_; }
+    int timeout() const { return timeout_; }
+    TIOINETRequestUser* issuer() const { return issuer_; }
+    TIOINETFactory* worker() const { return worker_; }
+    bool overlapped() const { return overlapped_; }
+    void worker(TIOINETFactory* factory) { worker_ = factory; }
+
+private:
+    int number_;
+    TIOINETAttributes target_;
+    int timeout_;
+    TIOINETRequestUser* issuer_;
+    TIOINETFactory* worker_ = nullptr;
+    bool overlapped_;
+};
+
+// The answer to a request: a connected channel (error 0) or an error.
+class TIOINETResponse : public virtual RefCountedMTSafe {
+public:
+    enum Error {
+        CONNECTED = 0,
+        NOT_MINE = 1,       // this factory does not take the request
+        FAILED = 2,         // connecting failed, or no factory took it
+        NO_LOCAL_ADDRESS = 3  // connected, but this end's address was not to be had
+    };
+
+    TIOINETResponse(TIOINETRequest* request, const TransparentIOPtr& io,
+                    const TIOINETEndpoints& endpoints);
+    TIOINETResponse(TIOINETRequest* request, int error);
+
+    const TransparentIOPtr& io() const { return io_; }
+    const TIOINETEndpoints& endpoints() const { return endpoints_; }
+    int error() const { return error_; }
+    TIOINETRequest* request() const { return request_; }
+
+private:
+    TransparentIOPtr io_;
+    TIOINETEndpoints endpoints_;
+    int error_;
+    TIOINETRequest* request_;  // kept alive by the issuer
+};
+
+typedef SmartPtr<TIOINETRequest> TIOINETRequestPtr;
+typedef SmartPtr<TIOINETResponse> TIOINETResponsePtr;
+
+// Makes connections.  connect answers a blocking request always; a
+// non-blocking one either at once or, after returning nil, exactly once
+// through the issuer unless it is cancelled first.
+class TIOINETFactory : public virtual RefCountedMTSafe {
+public:
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual TIOINETResponsePtr connect(const TIOINETRequestPtr& request) = 0;
+    virtual void do_cancel_(TIOINETRequest* request) = 0;
+
+protected:
+    void set_worker_(const TIOINETRequestPtr& request);
+};
+
+#endif

@@ -1,0 +1,132 @@
+#include "common/Dispatch/tiorpcreader.h"
+
+#include "common/Dispatch/dtrace.h"
+#include "common/utils/qdassert.h"
+
+namespace {
+
+std::streamoff tell(TIOrpcstream& stream) {
+    return std::streamoff(stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in));
+}
+
+}  // namespace
+
+TIOrpcstream& operator>>(TIOrpcstream& stream, TIORpcIHeader& header) {
+    TIOrpcbuf* buffer = stream.rdbuf();
+    if (stream.good() && stream.needInput() && buffer->read_request() == -1 &&
+        !buffer->malformed()) {
+        if (buffer->fill() < 0)
+            stream.setstate(std::ios::eofbit);
+        else
+            stream.needInput(false);
+    } else if (stream.eof()) {
+        stream.setstate(std::ios::failbit);
+    }
+    if (!stream.good()) return stream;
+    if (buffer->read_request() == -1) {
+        if (buffer->malformed())
+            stream.setstate(std::ios::badbit);
+        else
+            stream.needInput(true);
+        return stream;
+    }
+    const int frameLength = buffer->requestLength();
+    stream.needInput(false);  // a header is being read
+    buffer->limitToRequest(frameLength);
+    const std::streamoff start = tell(stream);
+    int length = 0;
+    unsigned long number = 0;
+    int type = 0;
+    stream >> length >> number >> type;
+    header.number_ = uint32_t(number);
+    header.type_ = type;
+    header.length_ = frameLength - int(tell(stream) - start);
+    return stream;
+}
+
+TIOrpcstream& operator<<(TIOrpcstream& stream, const TIORpcOHeader& header) {
+    if (stream.fail() || stream.rdbuf()->begin_request() != 0) {
+        stream.setstate(std::ios::failbit);
+        return stream;
+    }
+    stream << static_cast<unsigned long>(header.number) << header.type;
+    return stream;
+}
+
+TIORpcReader::TIORpcReader(TIOrpcstream* stream, int count)
+    : table_(size_t(count), nullptr), stream_(stream), io_(stream->rdbuf()->io()) {
+    registerWithChannel_(
+        "TIORpcReader::TIORpcReader(TIOrpcstream*,int): stream already contains a request "
+        "(passing 'em around is not implemented)");
+}
+
+TIORpcReader::TIORpcReader(const TransparentIOPtr& io, int count, bool binary)
+    : table_(size_t(count), nullptr), stream_(new TIOrpcstream), io_(io), ownsStream_(true) {
+    stream_->attach(io);
+    stream_->negotiate(binary);
+    registerWithChannel_(
+        "TIORpcReader::TIORpcReader(TIOrpcstream*,int): stream already contains a request "
+        "(how can he? I just made him.)");
+}
+
+void TIORpcReader::registerWithChannel_(const char* whenBuffered) {
+    if (io_.ok()) io_->registerInput(this);
+    QD_ASSERT(stream_->rdbuf()->read_request() != 0, whenBuffered);
+}
+
+TIORpcReader::~TIORpcReader() {
+    if (io_.ok() && io_->reader()) io_->registerInput(nullptr);
+    io_ = nullptr;
+    if (ownsStream_) delete stream_;
+}
+
+void TIORpcReader::setHandler(int type, TIORpcHandler handler) {
+    QD_ASSERT(type >= 0 && type < count(), "TIORpcReader::setHandler(): type out of range");
+    table_[size_t(type)] = handler;
+}
+
+TIORpcHandler TIORpcReader::handlerFor(int type) const {
+    return type >= 0 && type < count() ? table_[size_t(type)] : nullptr;
+}
+
+void TIORpcReader::dispatchRequest_(TIORpcIHeader& header) {
+    TIOrpcstream& stream = *stream_;
+    const std::streamoff end = tell(stream) + header.length();
+    TIORpcReader* reader = readerFor(header.number());
+    TIORpcHandler handler = reader ? reader->handlerFor(header.type()) : nullptr;
+    if (handler) handler(reader, &header, stream_);
+    // Whatever the handler left of its request is skipped, so the next
+    // request is read from its own first byte.
+    const std::streamoff position = tell(stream);
+    if (stream.good() && position < end) stream.ignore(end - position);
+    stream.rdbuf()->endRequestLimit();
+}
+
+void TIORpcReader::inputReady(TransparentIO* io) {
+    QD_DVERBOSE("TIORpcReader::inputReady()");
+    QD_ASSERT(io == io_.get(), "TIORpcReader::inputReady(): not my io");
+    TIOrpcstream& stream = *stream_;
+    TIORpcIHeader header;
+    stream >> header;
+    if (stream.good() && !stream.needInput()) dispatchRequest_(header);
+    if (stream.fail() || stream.bad() || stream.eof()) {
+        QD_DVERBOSE("TIORpcReader::inputReady() tio eof or fail");
+        TransparentIOPtr channel = io_;  // the callback may let this reader go
+        channel->registerInput(nullptr);
+        channel->registerOutput(nullptr);
+        connectionClosed(channel.get());
+        return;
+    }
+    if (stream.needInput()) {
+        QD_DVERBOSE("TIORpcReader::inputReady() incomplete request!");
+        return;
+    }
+    QD_DVERBOSE("TIORpcReader::inputReady() else");
+    stream.needInput(true);
+    // A further request that came with this one is served in the next pass
+    // without waiting for more input.
+    if (stream.rdbuf()->read_request() == 0) {
+        int readMask = 0;
+        io_->doTheHack(TransparentIO::HACK_SET_READY, &readMask);
+    }
+}

@@ -1,0 +1,38 @@
+#ifndef QD_COMMON_DISPATCH_TIORPCWRITER_H
+#define QD_COMMON_DISPATCH_TIORPCWRITER_H
+
+#include "common/Dispatch/tio.h"
+#include "common/Dispatch/tiorpcbuf.h"
+#include "common/utils/str.h"
+
+// The sending end of an RPC connection: owns (or borrows) the stream, which
+// it connects and negotiates.  A connection that could not be made leaves
+// the stream with badbit, which is how the owner learns of it.
+class TIORpcWriter {
+public:
+    // Connects to host (a name or a dotted address) and port through the
+    // factory chain and negotiates.
+    TIORpcWriter(const RString& host, int port, bool failHard, bool binary);
+    // Negotiates over an open channel.  failHard ends the process when the
+    // negotiation fails.
+    TIORpcWriter(const TransparentIOPtr& io, bool failHard, bool binary);
+    // Uses a stream that someone else owns.
+    explicit TIORpcWriter(TIOrpcstream* stream);
+    virtual ~TIORpcWriter();
+    TIORpcWriter(const TIORpcWriter&) = delete;
+    TIORpcWriter& operator=(const TIORpcWriter&) = delete;
+
+    TIOrpcstream* stream() const { return stream_; }
+    bool connected() const { return stream_ && !stream_->fail(); }
+
+protected:
+    TIORpcWriter();
+    // Attaches the channel and negotiates; false when that failed.
+    bool connect_(const TransparentIOPtr& io, bool binary);
+    void fail_(bool failHard);
+
+    TIOrpcstream* stream_;
+    bool ownsStream_;
+};
+
+#endif

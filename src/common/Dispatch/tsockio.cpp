@@ -1,0 +1,112 @@
+#include "common/Dispatch/tsockio.h"
+
+#include "common/Dispatch/dispatcher.h"
+#include "common/Dispatch/dtrace.h"
+#include "common/utils/qdassert.h"
+
+#include <cstdio>
+
+TransparentSocketIO::TransparentSocketIO(const SmartPtr<Socket>& socket, Dispatcher* dispatcher)
+    : socket_(socket), dispatcher_(dispatcher) {
+    QD_ASSERT(socket_.ok() && socket_->fd() >= 0,
+              "TransparentSocketIO::TransparentSocketIO(): socket not allocated or not open");
+    socket_->blocking(true);
+}
+
+TransparentSocketIO::~TransparentSocketIO() {
+    QD_DVERBOSE("TransparentSocketIO::~TransparentSocketIO()");
+    QD_ASSERT(!reader_,
+              "TransparentSocketIO::~TransparentSocketIO(): still someone registered for read "
+              "events");
+    QD_ASSERT(!writer_,
+              "TransparentSocketIO::~TransparentSocketIO(): still someone registered for write "
+              "events");
+}
+
+Dispatcher* TransparentSocketIO::loop_() const {
+    return dispatcher_ ? dispatcher_ : Dispatcher::instance();
+}
+
+void TransparentSocketIO::registerInput(TransparentIOUser* reader) {
+    QD_DVERBOSE("TransparentSocketIO::registerInput(%s)", QD_PTR(reader));
+    if (reader) {
+        QD_ASSERT(!reader_, "TransparentSocketIO::registerInput(non-nil): already registered");
+        reader_ = reader;
+        socket_->blocking(false);
+        loop_()->link(socket_->fd(), DISPATCH_READ, this);
+    } else if (reader_) {
+        reader_ = nullptr;
+        loop_()->unlink(socket_->fd(), DISPATCH_READ);
+        if (!writer_) socket_->blocking(true);
+    }
+}
+
+void TransparentSocketIO::registerOutput(TransparentIOUser* writer) {
+    QD_DVERBOSE("TransparentSocketIO::registerOutput(%s)", QD_PTR(writer));
+    if (writer) {
+        QD_ASSERT(!writer_, "TransparentSocketIO::registerOutput(non-nil): already registered");
+        writer_ = writer;
+        socket_->blocking(false);
+        loop_()->link(socket_->fd(), DISPATCH_WRITE, this);
+    } else if (writer_) {
+        writer_ = nullptr;
+        loop_()->unlink(socket_->fd(), DISPATCH_WRITE);
+        if (!reader_) socket_->blocking(true);
+    }
+}
+
+int TransparentSocketIO::read(void* buffer, int size) {
+    QD_DVERBOSE("TransparentIOPtr::read(): %d bytes", size);
+    return socket_->read(static_cast<char*>(buffer), size);
+}
+
+int TransparentSocketIO::write(const void* data, int length) {
+    QD_DVERBOSE("TransparentSocketIO::write(%d bytes)", length);
+    return socket_->write(static_cast<const char*>(data), length);
+}
+
+void TransparentSocketIO::egoist(bool on) {
+    QD_ASSERT(socket_.ok(), "TransparentSocketIO::egoist(): nil socket");
+    if (on) {
+        fd_set read, write, except;
+        FD_ZERO(&read);
+        FD_ZERO(&write);
+        FD_ZERO(&except);
+        FD_SET(socket_->fd(), &read);
+        FD_SET(socket_->fd(), &write);
+        Dispatcher::instance()->replaceMasks(read, write, except);
+    } else {
+        Dispatcher::instance()->restoreMasks();
+    }
+}
+
+bool TransparentSocketIO::doTheHack(int action, void* argument) {
+    switch (action) {
+        case HACK_CLOSE:
+            socket_->close();
+            return true;
+        case HACK_SET_READY:
+            Dispatcher::instance()->setReady(socket_->fd(), *static_cast<int*>(argument));
+            return true;
+        default:
+            QD_FAIL("TransparentSocketIO::doTheHack(): unsupported hack called!");
+    }
+}
+
+int TransparentSocketIO::inputReady(int fd) {
+    if (fd != socket_->fd()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "TransparentSocketIO::inputReady(): not my fd: %d", fd);
+        QD_FAIL(text);
+    }
+    QD_ASSERT(reader_, "TransparentSocketIO::inputReady(): got no reader");
+    reader_->inputReady(this);
+    return 0;
+}
+
+int TransparentSocketIO::outputReady(int fd) {
+    QD_ASSERT(fd == socket_->fd(), "TransparentSocketIO::outputReady(): not my fd");
+    QD_ASSERT(writer_, "TransparentSocketIO::outputReady(): got no writer");
+    writer_->outputReady(this);
+    return 0;
+}

@@ -1,0 +1,40 @@
+#ifndef QD_COMMON_DISPATCH_TSOCKIO_H
+#define QD_COMMON_DISPATCH_TSOCKIO_H
+
+#include "common/Dispatch/iohandler.h"
+#include "common/Dispatch/tio.h"
+#include "common/utils/socket.h"
+
+class Dispatcher;
+
+// The channel over one socket.  Its descriptor is linked for reading exactly
+// while a reader is registered and for writing while a writer is; the socket
+// is non-blocking while either is registered and blocking otherwise.  It
+// keeps no buffer.
+class TransparentSocketIO : public TransparentIO, public IOHandler {
+public:
+    // dispatcher nil: the process-wide loop.
+    TransparentSocketIO(const SmartPtr<Socket>& socket, Dispatcher* dispatcher = nullptr);
+    ~TransparentSocketIO() override;
+
+    void registerOutput(TransparentIOUser* writer) override;
+    void registerInput(TransparentIOUser* reader) override;
+    int read(void* buffer, int size) override;
+    int write(const void* data, int length) override;
+    void egoist(bool on) override;
+    bool doTheHack(int action, void* argument) override;
+
+    const SmartPtr<Socket>& socket() const { return socket_; }
+
+    // From the event loop.
+    int inputReady(int fd) override;
+    int outputReady(int fd) override;
+
+private:
+    Dispatcher* loop_() const;
+
+    SmartPtr<Socket> socket_;
+    Dispatcher* dispatcher_;
+};
+
+#endif

@@ -1,0 +1,197 @@
+#include "common/Dispatch/iostreamb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// An RPC value stream over a string, in a chosen mode.
+class StringStream : public iostreamb {
+public:
+    explicit StringStream(const std::string& input = "", bool isBinary = false,
+                          bool isSwapped = false)
+        : iostreamb(nullptr), buffer_(input) {
+        init(&buffer_);
+        binary(isBinary);
+        swapped(isSwapped);
+    }
+    std::string written() const { return buffer_.str(); }
+
+private:
+    std::stringbuf buffer_;
+};
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += char(v);
+    return out;
+}
+
+const bool littleEndian = hostOrderLetter() == 'l';
+
+TEST(RpcValues, TextNumbersAndStrings) {
+    struct Case {
+        std::function<void(ostreamb&)> write;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](ostreamb& s) { s << 42; }, "42 "},
+        {[](ostreamb& s) { s.width(11); s << 42; }, "        42 "},
+        {[](ostreamb& s) { s << short(-7); }, "-7 "},
+        {[](ostreamb& s) { s << 0.5f; }, "0.5 "},
+        {[](ostreamb& s) { s << 1234567.0; }, "1.23457e+06 "},
+        {[](ostreamb& s) { s << 4294967295ul; }, "4294967295 "},
+        {[](ostreamb& s) { s << -1l; }, "-1 "},
+        {[](ostreamb& s) { s << "abc"; }, bytes({'a', 'b', 'c', 0})},
+        {[](ostreamb& s) { s << ""; }, bytes({0})},
+    };
+    for (const auto& c : cases) {
+        StringStream stream;
+        c.write(stream);
+        EXPECT_EQ(stream.written(), c.expected);
+    }
+}
+
+TEST(RpcValues, BinaryIntegersOnThisHost) {
+    if (!littleEndian) GTEST_SKIP() << "byte tables are for a little-endian host";
+    struct Case {
+        std::function<void(ostreamb&)> write;
+        bool swapped;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](ostreamb& s) { s << 42; }, false, bytes({0x2A, 0, 0, 0})},
+        {[](ostreamb& s) { s << 42; }, true, bytes({0, 0, 0, 0x2A})},
+        {[](ostreamb& s) { s << short(-7); }, false, bytes({0xF9, 0xFF})},
+        {[](ostreamb& s) { s << 0x1122334455l; }, false, bytes({0x55, 0x44, 0x33, 0x22})},
+        {[](ostreamb& s) { s.width(11); s << 1; }, false, bytes({1, 0, 0, 0})},
+        {[](ostreamb& s) { s << 0.5f; }, false, "0.5 "},
+        {[](ostreamb& s) { s << "ab"; }, true, bytes({'a', 'b', 0})},
+    };
+    for (const auto& c : cases) {
+        StringStream stream("", true, c.swapped);
+        c.write(stream);
+        EXPECT_EQ(stream.written(), c.expected);
+    }
+}
+
+TEST(RpcValues, ReadingNeverReversesBytes) {
+    if (!littleEndian) GTEST_SKIP() << "byte tables are for a little-endian host";
+    StringStream stream(bytes({0, 0, 0, 0x2A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+                        true, true);
+    int value = 0;
+    long asLong = 0;
+    unsigned long asUnsigned = 0;
+    stream >> value >> asLong >> asUnsigned;
+    EXPECT_EQ(value, 0x2A000000);
+    EXPECT_EQ(asLong, -1);
+    EXPECT_EQ(asUnsigned, 0xFFFFFFFFul);
+    EXPECT_TRUE(stream.good());
+    stream >> value;  // nothing left: unchanged
+    EXPECT_EQ(value, 0x2A000000);
+    EXPECT_TRUE(stream.fail());
+}
+
+TEST(RpcValues, TextExtraction) {
+    StringStream stream("  42 7 -3 0.5 abc");
+    stream.write("", 0);
+    int a = 0, b = 0;
+    short c = 0;
+    double d = 0;
+    stream >> a >> b >> c >> d;
+    EXPECT_EQ(a, 42);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(c, -3);
+    EXPECT_EQ(d, 0.5);
+    char text[8];
+    stream >> text;  // no NUL before the end
+    EXPECT_TRUE(stream.fail());
+    EXPECT_TRUE(stream.eof());
+    EXPECT_STREQ(text, "abc");
+
+    StringStream last("42");
+    int value = 0;
+    last >> value;
+    EXPECT_EQ(value, 42);
+    EXPECT_TRUE(last.eof());
+    EXPECT_TRUE(last.fail());
+
+    StringStream garbage("x1 ");
+    value = 5;
+    garbage >> value;
+    EXPECT_EQ(value, 5);
+    EXPECT_TRUE(garbage.fail());
+}
+
+TEST(RpcValues, StringsFollowedByBytes) {
+    StringStream stream(std::string("abc\0" "\0" "12 " "Z", 9));
+    char first[8], second[8];
+    int number = 0;
+    char byte = 0;
+    stream >> first >> second >> number;
+    stream.get(byte);
+    EXPECT_STREQ(first, "abc");
+    EXPECT_STREQ(second, "");
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(byte, 'Z');
+    EXPECT_TRUE(stream.good());
+}
+
+TEST(RpcValues, StringWidthBoundsTheStore) {
+    struct Case {
+        std::string input;
+        int width;
+        bool fails;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {std::string("abc\0", 4), 4, false, "abc"},
+        {std::string("abcd\0", 5), 4, true, "abc"},
+        {std::string("ab\0", 3), 8, false, "ab"},
+    };
+    for (const auto& c : cases) {
+        StringStream stream(c.input);
+        char buffer[16];
+        std::memset(buffer, 'X', sizeof buffer);
+        stream.width(c.width);
+        stream >> buffer;
+        EXPECT_EQ(stream.fail(), c.fails) << c.input;
+        EXPECT_EQ(std::string(buffer), c.stored);
+        EXPECT_EQ(buffer[c.width], 'X');  // nothing beyond the capacity
+        EXPECT_EQ(stream.width(), 0);
+    }
+}
+
+}  // namespace
+
+#include "common/Dispatch/qdrpcrequest.h"
+
+namespace {
+
+TEST(RpcRequestHolders, EncodedRequestIsReadOutInPieces) {
+    SmartPtr<QDRpcORequest> request(new QDRpcORequest);
+    EXPECT_DEATH(request->reset(0), "QDRpcORequest::reset\\(\\): buffer not ok");
+    request->buffer().append("        15 7 3 ");
+    request->reset(11);
+    char piece[8];
+    EXPECT_EQ(request->read(piece, 3), 3);
+    EXPECT_EQ(std::string(piece, 3), "7 3");
+    EXPECT_EQ(request->read(piece, 8), 1);
+    EXPECT_EQ(request->read(piece, 8), 0);
+    request->reset(0);
+    EXPECT_EQ(request->read(piece, 8), 8);
+
+    SmartPtr<QDRpcIRequest> received(new QDRpcIRequest);
+    SmartPtr<RefCountedMTSafe> object(new QDRpcORequest);
+    received->set(7, 3, object);
+    EXPECT_EQ(object->refcount(), 2);
+    received->set(8, 4, nullptr);
+    EXPECT_EQ(object->refcount(), 1);
+    EXPECT_EQ(received->first(), 8);
+}
+
+}  // namespace
