@@ -1,0 +1,24 @@
+#ifndef QD_COMMON_ERRORHANDLER_PROGRAMERROR_H
+#define QD_COMMON_ERRORHANDLER_PROGRAMERROR_H
+
+#include "common/utils/str.h"
+
+// The programs' own messages, errors and fatal errors on standard error,
+// each prefixed with the program name:
+//   <name>: <text>                 printMessage
+//   <name>. Error: <text>          printError
+//   <name>. Fatal error: <text>    fatalError, then the clean-up function and
+//   <name> terminated with exit code <code>.
+
+// Stores the program name and the clean-up function run by fatalError
+// (null for none), replacing earlier ones.
+void setProgramName(const RString& name, void (*cleanup)());
+
+void printMessage(const char* text);
+void printError(const char* text);
+
+// Ends the process through exit(code), so exit handlers and stream flushing
+// run.
+[[noreturn]] void fatalError(const char* text, int code);
+
+#endif

@@ -1,0 +1,302 @@
+#include "common/errorhandler/resourcefile.h"
+
+#include "common/utils/qdassert.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The key (10001, 1) holds the stamp that marks a finished database.
+const int32_t STAMP_SOURCE = 10001;
+const int32_t STAMP_CODE = 1;
+const char STAMP[] = "ResourceFile";
+
+// Include lines deeper than this end an include cycle with a parse error.
+const int MAX_INCLUDE_DEPTH = 16;
+
+const char BLANKS[] = " \t";
+
+ResourceFile* current = nullptr;
+
+const RString& emptyText() {
+    static const RString* empty = new RString;
+    return *empty;
+}
+
+// The 8-byte key: both numbers as 32-bit big-endian integers.
+struct MessageKey {
+    MessageKey(int32_t source, int32_t code) {
+        uint32_t s = static_cast<uint32_t>(source), c = static_cast<uint32_t>(code);
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = static_cast<unsigned char>(s >> (24 - 8 * i));
+            bytes[4 + i] = static_cast<unsigned char>(c >> (24 - 8 * i));
+        }
+        dbt.data = bytes;
+        dbt.size = sizeof bytes;
+    }
+    unsigned char bytes[8];
+    DBT dbt;
+};
+
+bool statPath(const RString& path, struct stat& st) {
+    int result;
+    do {
+        result = ::stat(path.c_str(), &st);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// A decimal integer as far as it goes: optional sign, digits.
+int32_t leadingNumber(const std::string& token) {
+    return static_cast<int32_t>(std::strtol(token.c_str(), nullptr, 10));
+}
+
+// The text from position up to the next blank or tab; position moves past it.
+std::string nextToken(const std::string& line, size_t& position) {
+    size_t end = line.find_first_of(BLANKS, position);
+    if (end == std::string::npos) end = line.size();
+    std::string token = line.substr(position, end - position);
+    position = end;
+    return token;
+}
+
+void skipBlanks(const std::string& line, size_t& position) {
+    while (position < line.size() && (line[position] == ' ' || line[position] == '\t'))
+        ++position;
+}
+
+// A relative include path names a file beside the file that includes it.
+RString includedPath(const RString& includingFile, const std::string& path) {
+    if (!path.empty() && path[0] == '/') return RString(path.c_str());
+    int slash = -1;
+    for (int i = 0; i < includingFile.length(); ++i)
+        if (includingFile[i] == '/') slash = i;
+    RString result = slash >= 0 ? RString(includingFile.c_str(), slash + 1) : RString();
+    result += path.c_str();
+    return result;
+}
+
+}  // namespace
+
+ResourceFile::ResourceFile()
+    : directory_(defaultDirectory()), name_(defaultName()), language_(defaultLanguage()) {}
+
+ResourceFile& ResourceFile::instance() {
+    if (!current) current = new ResourceFile;
+    return *current;
+}
+
+void ResourceFile::setInstance(ResourceFile* resourceFile) {
+    delete current;
+    current = resourceFile;
+}
+
+RString ResourceFile::defaultDirectory() {
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return RString("/");
+    path[n] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (!slash || slash == path) return RString("/");
+    return RString(path, static_cast<int>(slash - path));
+}
+
+bool ResourceFile::setDirectory(const RString& directory) {
+    directory_ = directory;
+    return true;
+}
+
+bool ResourceFile::setName(const RString& name) {
+    name_ = name;
+    return true;
+}
+
+bool ResourceFile::setLanguage(const RString& language) {
+    language_ = language;
+    return true;
+}
+
+const ResourceFileEntryPtr& ResourceFile::entry(const RString& language) const {
+    static const ResourceFileEntryPtr none;
+    auto found = languages_.find(language);
+    return found == languages_.end() ? none : found->second;
+}
+
+const RString& ResourceFile::getmessage(int32_t source, int32_t code, const QDLanguage& language) {
+    language_ = language.isEmpty() ? defaultLanguage() : language.code();
+    auto found = languages_.find(language_);
+    if (found == languages_.end()) {
+        if (!load_db()) return emptyText();
+        found = languages_.find(language_);
+        if (found == languages_.end()) {
+            std::string text = std::string("ResourceFile::getmessage(): DB loadedbut lang (") +
+                               language_.c_str() + ") not found";
+            QD_FAIL(text.c_str());
+        }
+    }
+    ResourceFileEntry& entry = *found->second;
+    if (entry.state != ResourceFileEntry::OPEN) return emptyText();
+    MessageKey key(source, code);
+    DBT data = {nullptr, 0};
+    if (entry.db->get(&key.dbt, &data, 0) != 0) return emptyText();
+    message_ = RString(static_cast<const char*>(data.data), static_cast<int>(data.size));
+    return message_;
+}
+
+bool ResourceFile::load_db() {
+    if (languages_.count(language_)) {
+        std::string text =
+            std::string("ResourceFile::load_db(") + language_.c_str() + "): already loaded!";
+        QD_FAIL(text.c_str());
+    }
+    current_ = new ResourceFileEntry;
+    languages_[language_] = current_;
+    ResourceFileEntry& entry = *current_;
+
+    RString textPath = directory_ + RString("/") + name_ + RString(".") + language_;
+    entry.dbPath = textPath + RString(".db");
+
+    struct stat text, db;
+    if (statPath(textPath, text)) {
+        entry.textPath = textPath;
+        if (!statPath(entry.dbPath, db) || text.st_mtime > db.st_mtime) compile_(entry);
+    }
+    if (!statPath(entry.dbPath, db)) {
+        std::cerr << '\n' << sourceName() << ": couldn't open dbfile: " << entry.dbPath.c_str()
+                  << std::endl;
+        entry.state = ResourceFileEntry::FAILED;
+        return false;
+    }
+    return open_(entry);
+}
+
+// Compiles into a temporary file that replaces the database only when it is
+// complete, so an interrupted compilation never leaves a stamped but partial
+// database behind: the next run compiles again.
+void ResourceFile::compile_(ResourceFileEntry& entry) {
+    RString temporary = entry.dbPath + RString(".tmp");
+    char pid[24];
+    std::snprintf(pid, sizeof pid, ".%ld", static_cast<long>(::getpid()));
+    temporary += pid;
+    ::unlink(temporary.c_str());
+
+    BSD_Hash db;
+    bool created = db.open(temporary.c_str(), O_RDWR | O_CREAT, 0660, nullptr) == 0;
+    MessageKey key(STAMP_SOURCE, STAMP_CODE);
+    DBT stamp = {const_cast<char*>(STAMP), sizeof STAMP - 1};
+    if (!created || db.putUnique(&key.dbt, &stamp) != 0) {
+        if (created) db.close();
+        ::unlink(temporary.c_str());
+        // Like a failed rebuild in place: the outdated database goes too.
+        ::unlink(entry.dbPath.c_str());
+        entry.state = ResourceFileEntry::FAILED;
+        return;
+    }
+    entry.count = 0;
+    readTextFile_(db, entry, entry.textPath, 0);
+    if (db.close() != 0 || ::rename(temporary.c_str(), entry.dbPath.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        entry.state = ResourceFileEntry::FAILED;
+    }
+}
+
+bool ResourceFile::open_(ResourceFileEntry& entry) {
+    BSD_HashPtr db(new BSD_Hash);
+    if (db->open(entry.dbPath.c_str(), 0, 0660, nullptr) == 0) {
+        MessageKey key(STAMP_SOURCE, STAMP_CODE);
+        DBT data = {nullptr, 0};
+        if (db->get(&key.dbt, &data, 0) == 0 && data.size == std::strlen(sourceName()) &&
+            std::memcmp(data.data, sourceName(), data.size) == 0) {
+            entry.db = db;
+            entry.state = ResourceFileEntry::OPEN;
+            return true;
+        }
+    }
+    entry.state = ResourceFileEntry::FAILED;
+    return false;
+}
+
+void ResourceFile::readTextFile_(BSD_Hash& db, ResourceFileEntry& entry, const RString& path,
+                                 int depth) {
+    if (path.length() == 0) return;
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::string physical;
+    std::string logical;
+    bool continued = false;
+    int lineNumber = 0;
+    auto complete = [&](const std::string& text, const std::string& shown) {
+        RString line(text.c_str(), static_cast<int>(text.size()));
+        if (!parseLine_(db, entry, line, path, depth))
+            parseError_(entry, lineNumber, RString(shown.c_str(), static_cast<int>(shown.size())));
+    };
+    while (std::getline(in, physical)) {
+        ++lineNumber;
+        size_t start = physical.find_first_not_of(BLANKS);
+        std::string text = start == std::string::npos ? std::string() : physical.substr(start);
+        // Comments and blank lines are recognised on a logical line's first
+        // physical line only.
+        if (!continued && (text.empty() || text[0] == '#')) continue;
+        bool continues = !text.empty() && text.back() == '\\';
+        if (continues) text.pop_back();
+        logical += text;
+        if (continues) {
+            continued = true;
+            continue;
+        }
+        complete(logical, continued ? logical : physical);
+        logical.clear();
+        continued = false;
+    }
+    if (continued) complete(logical, logical);
+}
+
+bool ResourceFile::parseLine_(BSD_Hash& db, ResourceFileEntry& entry, const RString& rline,
+                              const RString& filePath, int depth) {
+    std::string line(rline.c_str(), rline.length());
+    size_t position = 0;
+    std::string first = nextToken(line, position);
+    skipBlanks(line, position);
+
+    if (first == "include") {
+        if (position >= line.size() || line[position] != '"') return false;
+        size_t close = line.find('"', position + 1);
+        if (close == std::string::npos || depth >= MAX_INCLUDE_DEPTH) return false;
+        std::string path = line.substr(position + 1, close - position - 1);
+        readTextFile_(db, entry, includedPath(filePath, path), depth + 1);
+        return true;
+    }
+
+    std::string second = nextToken(line, position);
+    if (first.empty() || second.empty()) return false;
+    int32_t source = leadingNumber(first);
+    int32_t code = leadingNumber(second);
+    if (source == 0 || code == 0) return false;
+    skipBlanks(line, position);
+
+    MessageKey key(source, code);
+    DBT text = {const_cast<char*>(line.data() + position), line.size() - position};
+    int result = db.putUnique(&key.dbt, &text);
+    if (result != 0) {
+        std::cerr << "putUnique returned: " << result << "; errno=" << db.errorNumber()
+                  << std::endl;
+        return false;
+    }
+    ++entry.count;
+    return true;
+}
+
+void ResourceFile::parseError_(const ResourceFileEntry& entry, int lineNumber,
+                               const RString& line) const {
+    std::cerr << '\n'
+              << sourceName() << ": Parse error in file " << entry.textPath.c_str() << " in line "
+              << lineNumber << ": \"" << line.c_str() << '"' << std::endl;
+}

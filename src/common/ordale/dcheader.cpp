@@ -1,0 +1,298 @@
+#include "common/ordale/dcheader.h"
+
+#include "common/utils/posixregexp.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+namespace {
+
+bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isValueChar(unsigned char c) { return c >= 1 && c <= 127 && !isWhite(c); }
+bool is(unsigned char c, char letter) { return c == letter || c == (letter | 0x20); }
+
+POSIXRegexp& endpointPattern() {
+    static POSIXRegexp* pattern = new POSIXRegexp("^\\([^,]\\{1,\\}\\),\\([0-9]\\{1,\\}\\)$");
+    return *pattern;
+}
+
+struct Initialiser {
+    Initialiser() { endpointPattern(); }
+} initialiser;
+
+// A signed decimal number read as far as it goes.
+int32_t decimal(const std::string& text) {
+    return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+QDDcHeader::QDDcHeader() : state_(INIT) {
+    tag_.reserve(8);
+    value_.reserve(8);
+}
+
+QDDcHeader::QDDcHeader(int) : state_(TERM) {}
+
+QDDcHeader::QDDcHeader(const QDDcHeader& other) { copyFields_(other); }
+
+QDDcHeader& QDDcHeader::operator=(const QDDcHeader& other) {
+    if (this != &other) copyFields_(other);
+    return *this;
+}
+
+void QDDcHeader::copyFields_(const QDDcHeader& other) {
+    type_ = other.type_;
+    z_ = other.z_;
+    ver_ = other.ver_;
+    sz_ = other.sz_;
+    ref_ = other.ref_;
+    yourtcp_ = other.yourtcp_;
+    mytcp_ = other.mytcp_;
+    begoff_ = other.begoff_;
+    endoff_ = other.endoff_;
+    state_ = other.state_;
+    count_ = other.count_;
+}
+
+QDDcHeader& QDDcHeader::size(long sz) {
+    QD_ASSERT(complete(), "QDDcHeader::size(long): this not ok");
+    sz_ = static_cast<int32_t>(sz);
+    return *this;
+}
+
+QDDcHeader& QDDcHeader::refno(long ref) {
+    QD_ASSERT(complete(), "QDDcHeader::refno(long): this not ok");
+    ref_ = static_cast<int32_t>(ref);
+    return *this;
+}
+
+QDDcHeader& QDDcHeader::yourTCP(const INETAddress& address) {
+    QD_ASSERT(complete(), "QDDcHeader::yourTCP(const INETAddress&): this not ok");
+    yourtcp_ = address;
+    return *this;
+}
+
+QDDcHeader& QDDcHeader::myTCP(const INETAddress& address) {
+    QD_ASSERT(complete(), "QDDcHeader::myTCP(const INETAddress&): this not ok");
+    mytcp_ = address;
+    return *this;
+}
+
+QDDcHeader& QDDcHeader::begOffset(long offset) {
+    QD_ASSERT(complete(), "QDDcHeader::begOffset(long): this not ok");
+    begoff_ = static_cast<int32_t>(offset);
+    return *this;
+}
+
+QDDcHeader& QDDcHeader::endOffset(long offset) {
+    QD_ASSERT(complete(), "QDDcHeader::endOffset(long): this not ok");
+    endoff_ = static_cast<int32_t>(offset);
+    return *this;
+}
+
+const char* QDDcHeader::stateName(State state) {
+    static const char* const NAMES[] = {"INIT", "WSPRE", "O",   "D1",  "H",   "D2",  "R",
+                                        "WSAFT", "CRB",  "LFB", "WS0", "TAG", "WS1", "EQ",
+                                        "WS2",  "VAL",   "WS3", "CR",  "LF",  "TERM", "MYOWNERROR"};
+    return NAMES[state];
+}
+
+void QDDcHeader::startTag_(unsigned char c) { tag_.assign(1, static_cast<char>(c)); }
+
+void QDDcHeader::release_() {
+    std::string().swap(tag_);
+    std::string().swap(value_);
+}
+
+// One transition of the character parser; MYOWNERROR for an invalid byte.
+QDDcHeader::State QDDcHeader::step_(unsigned char c) {
+    switch (state_) {
+    case INIT:
+        if (isWhite(c)) return WSPRE;
+        if (is(c, 'O')) return O;
+        if (c == 0) return TERM;
+        break;
+    case WSPRE:
+        if (is(c, 'O')) return O;
+        if (c == 0) return TERM;
+        if (isWhite(c)) return WSPRE;
+        break;
+    case O: if (is(c, 'D')) return D1; break;
+    case D1: if (is(c, 'H')) return H; break;
+    case H: if (is(c, 'D')) return D2; break;
+    case D2: if (is(c, 'R')) return R; break;
+    case R:
+        if (c == '\r') return CRB;
+        if (c == '\n') return LFB;
+        if (isWhite(c)) return WSAFT;
+        if (c == 0) return TERM;
+        break;
+    case WSAFT:
+        if (c == '\r') return CRB;
+        if (c == '\n') return LFB;
+        if (isLetter(c)) { startTag_(c); return TAG; }
+        if (c == 0) return TERM;
+        if (isWhite(c)) return WSAFT;
+        break;
+    case CRB:
+        if (c == '\n') return LFB;
+        if (isValueChar(c)) { startTag_(c); return TAG; }
+        if (isWhite(c)) return WS0;
+        if (c == 0) return TERM;
+        break;
+    case LFB:
+        if (isLetter(c)) { startTag_(c); return TAG; }
+        if (isWhite(c)) return WS0;
+        if (c == 0) return TERM;
+        break;
+    case WS0:
+        if (isLetter(c)) { startTag_(c); return TAG; }
+        if (c == 0) return TERM;
+        if (isWhite(c)) return WS0;
+        break;
+    case TAG:
+        if (isLetter(c)) { tag_ += static_cast<char>(c); return TAG; }
+        if (c == '=') return EQ;
+        if (isWhite(c)) return WS1;
+        if (c == 0) { set_(); release_(); return TERM; }
+        break;
+    case WS1:
+        if (c == '=') return EQ;
+        if (c == 0) { set_(); release_(); return TERM; }
+        if (isWhite(c)) return WS1;
+        break;
+    case EQ:
+        if (isValueChar(c)) { value_ += static_cast<char>(c); return VAL; }
+        if (c == '\r') { set_(); return CR; }
+        if (c == '\n') { set_(); return LF; }
+        if (isWhite(c)) return WS2;
+        if (c == 0) { set_(); release_(); return TERM; }
+        break;
+    case WS2:
+        if (isValueChar(c)) { value_ += static_cast<char>(c); return VAL; }
+        if (c == 0) { set_(); release_(); return TERM; }
+        if (isWhite(c)) return WS2;
+        break;
+    case VAL:
+        if (isValueChar(c)) { value_ += static_cast<char>(c); return VAL; }
+        if (c == '\r') { set_(); return CR; }
+        if (c == '\n') { set_(); return LF; }
+        if (isWhite(c)) { set_(); return WS3; }
+        if (c == 0) { set_(); release_(); return TERM; }
+        break;
+    case WS3:
+        if (c == '\r') return CR;
+        if (c == '\n') return LF;
+        if (isWhite(c)) return WS3;
+        break;
+    case CR:
+        if (c == '\n') return LF;
+        if (isLetter(c)) { startTag_(c); return TAG; }
+        if (isWhite(c)) return WS0;
+        if (c == 0) { release_(); return TERM; }
+        return CR;  // any other byte is skipped
+    case LF:
+        if (isLetter(c)) { startTag_(c); return TAG; }
+        if (isWhite(c)) return WS0;
+        if (c == 0) { release_(); return TERM; }
+        break;
+    case TERM:
+        QD_FAIL("QDDcHeader::add() (TERM): didn't see that state?");
+    case MYOWNERROR:
+        QD_FAIL("QDDcHeader::add() (MYOWNERROR): didn't see that state?");
+    }
+    if (verboseFlag)
+        std::fprintf(stderr, "QDDcHeader::add() (%s): invalid character (char: %c, int: %d)\n",
+                     stateName(state_), static_cast<char>(c), static_cast<int>(static_cast<char>(c)));
+    return MYOWNERROR;
+}
+
+bool QDDcHeader::add(char c) {
+    state_ = step_(static_cast<unsigned char>(c));
+    if (++count_ > MAX_SIZE && state_ != MYOWNERROR) {
+        if (verboseFlag)
+            std::fprintf(stderr, "QDDcHeader::add(): exceeded maximum header size (which is %d)\n",
+                         MAX_SIZE);
+        state_ = MYOWNERROR;
+    }
+    return state_ != MYOWNERROR;
+}
+
+int QDDcHeader::add(const char* data, int len) {
+    int accepted = 0;
+    for (int i = 0; i < len && state_ != TERM && state_ != MYOWNERROR; ++i)
+        if (add(data[i])) ++accepted;
+    return accepted;
+}
+
+void QDDcHeader::set_() {
+    QD_ASSERT(!tag_.empty(), "QDDcHeader::set_(): tag does not contain any data yet");
+    const char* tag = tag_.c_str();
+    int32_t* number = nullptr;
+    if (strcasecmp(tag, "sz") == 0) number = &sz_;
+    else if (strcasecmp(tag, "ref") == 0) number = &ref_;
+    else if (strcasecmp(tag, "begoff") == 0) number = &begoff_;
+    else if (strcasecmp(tag, "endoff") == 0) number = &endoff_;
+
+    if (number) {
+        if (!value_.empty()) *number = decimal(value_);
+    } else if (strcasecmp(tag, "type") == 0 || strcasecmp(tag, "z") == 0 ||
+               strcasecmp(tag, "ver") == 0) {
+        // This side always sends its own values; what the peer says is ignored.
+    } else if (strcasecmp(tag, "yourtcp") == 0 || strcasecmp(tag, "mytcp") == 0) {
+        bool yours = strcasecmp(tag, "yourtcp") == 0;
+        INETAddress address;
+        if (is_tcp_(value_, address)) {
+            (yours ? yourtcp_ : mytcp_) = address;
+        } else if (verboseFlag) {
+            std::fprintf(stderr, "QDDcHeader::set_(): (%s): not a valid TCP endpoint\n",
+                         yours ? "yourtcp" : "mytcp");
+        }
+    } else if (verboseFlag) {
+        std::fprintf(stderr, "QDDcHeader::set_(): unknown field \"%s\"\n", tag);
+    }
+    tag_.clear();
+    value_.clear();
+}
+
+bool QDDcHeader::is_tcp_(const std::string& value, INETAddress& out) {
+    POSIXRegMatches groups(2);
+    RString subject(value.c_str(), static_cast<int>(value.size()));
+    if (value.empty() || endpointPattern().match(subject, groups) != 0) {
+        if (verboseFlag) std::fprintf(stderr, "QDDcHeader::is_tcp_(): did not match\n");
+        return false;
+    }
+    RString host = groups.match(1);
+    int port = static_cast<int>(std::strtol(groups.match(2).c_str(), nullptr, 10));
+    INETAddress address(host.c_str(), port);
+    if (!address.isSet()) return false;
+    out = address;
+    return true;
+}
+
+void QDDcHeader::write(OBuffer& out) const {
+    QD_ASSERT(complete(), "QDDcHeader::write(): attempt to write an incomplete header");
+    QD_ASSERT(!(endoff_ >= 0 && begoff_ < 0), "QDDcHeader::write(): invalid begin offset");
+    char line[64];
+    auto put = [&out, &line](int n) { out.append(line, n); };
+    out.append("ODHDR\n");
+    put(std::snprintf(line, sizeof line, "ver=%d\n", ver_));
+    put(std::snprintf(line, sizeof line, "type=%d\n", type_));
+    if (sz_ > 0) put(std::snprintf(line, sizeof line, "sz=%ld\n", static_cast<long>(sz_)));
+    if (ref_ >= 0) put(std::snprintf(line, sizeof line, "ref=%ld\n", static_cast<long>(ref_)));
+    put(std::snprintf(line, sizeof line, "Z=%d\n", z_));
+    if (yourtcp_.isSet())
+        put(std::snprintf(line, sizeof line, "yourtcp=%s,%d\n", yourtcp_.host(), yourtcp_.port()));
+    if (mytcp_.isSet())
+        put(std::snprintf(line, sizeof line, "mytcp=%s,%d\n", mytcp_.host(), mytcp_.port()));
+    if (begoff_ >= 0 || endoff_ >= 0) {
+        put(std::snprintf(line, sizeof line, "begoff=%ld\n", static_cast<long>(begoff_)));
+        put(std::snprintf(line, sizeof line, "endoff=%ld\n", static_cast<long>(endoff_)));
+    }
+    out.append('\0');
+}

@@ -1,0 +1,243 @@
+#include "common/errorhandler/resourcefile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+std::string run(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    if (pipe) {
+        EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
+    }
+    return output;
+}
+
+// Each test gets a fresh message-file object over its own directory.
+class ResourceFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qd_resfile_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ResourceFile::setInstance(new ResourceFile);
+        ResourceFile::instance().setDirectory(dir_.c_str());
+    }
+    void TearDown() override {
+        ResourceFile::setInstance(nullptr);
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    // Sets a file's modification time, seconds since 1970.
+    void touch(const std::string& name, long seconds) {
+        struct utimbuf times = {seconds, seconds};
+        ASSERT_EQ(utime((dir_ + "/" + name).c_str(), &times), 0);
+    }
+    std::string lookup(int32_t source, int32_t code, const char* language = "en") {
+        return ResourceFile::instance().getmessage(source, code, QDLanguage(language)).c_str();
+    }
+    std::set<std::string> files() {
+        std::set<std::string> names;
+        DIR* d = opendir(dir_.c_str());
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.insert(e->d_name);
+        closedir(d);
+        return names;
+    }
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(ResourceFileTest, CompilesTheTextIntoAHashDatabaseAndReadsItBack) {
+    write("qdresource.en",
+          "# messages of module 7\n"
+          "  # an indented comment\n"
+          "\n"
+          " \t \n"
+          "7 3 Cannot open %q\n"
+          "7 6   two  blanks  \n"
+          "7 4 first \\\n"
+          "   second\n"
+          "7 5 a\\\n"
+          "b\n"
+          "\t-8\t+2\tsigned numbers\n"
+          "12x 9 digits then letters\n"
+          "7 7\n");
+    EXPECT_EQ(lookup(7, 3), "Cannot open %q");
+    EXPECT_EQ(lookup(7, 6), "two  blanks  ");
+    EXPECT_EQ(lookup(7, 4), "first second");
+    EXPECT_EQ(lookup(7, 5), "ab");
+    EXPECT_EQ(lookup(-8, 2), "signed numbers");
+    EXPECT_EQ(lookup(12, 9), "digits then letters");
+    EXPECT_EQ(lookup(7, 7), "");
+    EXPECT_EQ(lookup(7, 99), "");
+    EXPECT_EQ(ResourceFile::instance().entry("en")->count, 7);
+    EXPECT_EQ(ResourceFile::instance().entry("en")->state, ResourceFileEntry::OPEN);
+
+    // The library's own tool reads the database: a hash file whose keys are
+    // the two numbers as 32-bit big-endian integers, stamped as ours.
+    std::string dump = run("db5.3_dump '" + dir_ + "/qdresource.en.db'");
+    EXPECT_NE(dump.find("type=hash"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" 0000000700000003\n 43616e6e6f74206f70656e202571\n"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find(" 0000271100000001\n 5265736f7572636546696c65\n"), std::string::npos)
+        << dump;
+    // The compilation leaves nothing else behind.
+    EXPECT_EQ(files(), (std::set<std::string>{"qdresource.en", "qdresource.en.db"}));
+}
+
+TEST_F(ResourceFileTest, AnEmptyLanguageReadsEnglish) {
+    write("qdresource.en", "1 1 hello\n");
+    EXPECT_EQ(ResourceFile::instance().getmessage(1, 1, QDLanguage()), "hello");
+}
+
+TEST_F(ResourceFileTest, BadLinesAreReportedAndSkipped) {
+    write("more.txt", "8 1 from the included file\n8 1 duplicate in include\n");
+    write("qdresource.en",
+          "7 3 first text\n"
+          "  12 # a remark\n"
+          "7 3 second text\n"
+          "10001 1 x\n"
+          "include \"more.txt\"\n"
+          "include more.txt\n"
+          "lonely\n"
+          "7 9 \\\n"
+          "  continued # text\n"
+          "7 8 kept\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lookup(7, 3), "first text");
+    std::string errors = testing::internal::GetCapturedStderr();
+    const std::string file = dir_ + "/qdresource.en";
+    EXPECT_EQ(errors,
+              "\nResourceFile: Parse error in file " + file + " in line 2: \"  12 # a remark\"\n"
+              "putUnique returned: 1; errno=0\n"
+              "\nResourceFile: Parse error in file " + file + " in line 3: \"7 3 second text\"\n"
+              "putUnique returned: 1; errno=0\n"
+              "\nResourceFile: Parse error in file " + file + " in line 4: \"10001 1 x\"\n"
+              "putUnique returned: 1; errno=0\n"
+              "\nResourceFile: Parse error in file " + file + " in line 2: \"8 1 duplicate in include\"\n"
+              "\nResourceFile: Parse error in file " + file + " in line 6: \"include more.txt\"\n"
+              "\nResourceFile: Parse error in file " + file + " in line 7: \"lonely\"\n");
+    EXPECT_EQ(lookup(8, 1), "from the included file");
+    EXPECT_EQ(lookup(7, 9), "continued # text");
+    EXPECT_EQ(lookup(7, 8), "kept");
+}
+
+TEST_F(ResourceFileTest, CarriageReturnsStayInTheTexts) {
+    write("qdresource.en", "7 1 dos line\r\n7 2 not continued\\\r\n7 3 next\r\n");
+    EXPECT_EQ(lookup(7, 1), "dos line\r");
+    EXPECT_EQ(lookup(7, 2), "not continued\\\r");
+    EXPECT_EQ(lookup(7, 3), "next\r");
+}
+
+TEST_F(ResourceFileTest, AnIncludeCycleEndsWithAParseError) {
+    write("qdresource.en", "7 1 once\ninclude \"qdresource.en\"\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lookup(7, 1), "once");
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("in line 2: \"include \"qdresource.en\"\"\n"), std::string::npos)
+        << errors;
+}
+
+TEST_F(ResourceFileTest, MissingFilesFailTheLanguageOnce) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lookup(1, 1, "de"), "");
+    EXPECT_EQ(lookup(1, 2, "de"), "");
+    EXPECT_EQ(lookup(1, 3, "ge"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nResourceFile: couldn't open dbfile: " + dir_ + "/qdresource.de.db\n");
+    EXPECT_EQ(ResourceFile::instance().entry("de")->state, ResourceFileEntry::FAILED);
+}
+
+TEST_F(ResourceFileTest, ALaterProcessReusesTheDatabaseUntilTheTextIsNewer) {
+    write("qdresource.en", "7 1 old\n");
+    touch("qdresource.en", 1000000);
+    EXPECT_EQ(lookup(7, 1), "old");
+    touch("qdresource.en.db", 1000000);  // equal times count as fresh
+
+    // A changed text with the same time is not seen.
+    write("qdresource.en", "7 1 new\n");
+    touch("qdresource.en", 1000000);
+    ResourceFile::setInstance(new ResourceFile);
+    ResourceFile::instance().setDirectory(dir_.c_str());
+    EXPECT_EQ(lookup(7, 1), "old");
+
+    // A newer text is compiled again.
+    touch("qdresource.en", 2000000);
+    ResourceFile::setInstance(new ResourceFile);
+    ResourceFile::instance().setDirectory(dir_.c_str());
+    EXPECT_EQ(lookup(7, 1), "new");
+}
+
+// A database left without its stamp, as an interrupted compilation of an
+// older version could leave it, is never served; an older one is rebuilt.
+TEST_F(ResourceFileTest, UnstampedDatabaseIsRebuiltOrRefused) {
+    write("load.txt", "\\00\\00\\00\\07\\00\\00\\00\\01\npartial\n");
+    run("db5.3_load -T -t hash -f '" + dir_ + "/load.txt' '" + dir_ + "/qdresource.en.db'");
+    // Without a text file the unstamped database is refused.
+    EXPECT_EQ(lookup(7, 1), "");
+    EXPECT_EQ(ResourceFile::instance().entry("en")->state, ResourceFileEntry::FAILED);
+
+    write("qdresource.en", "7 1 complete\n");
+    touch("qdresource.en.db", 1000000);
+    ResourceFile::setInstance(new ResourceFile);
+    ResourceFile::instance().setDirectory(dir_.c_str());
+    EXPECT_EQ(lookup(7, 1), "complete");
+}
+
+TEST_F(ResourceFileTest, ACatalogueMadeByTheLibrarysLoadToolIsServedWithoutItsText) {
+    write("load.txt",
+          "\\00\\00\\27\\11\\00\\00\\00\\01\nResourceFile\n"
+          "\\00\\00\\00\\07\\00\\00\\00\\03\nCannot open %q\n"
+          "\\00\\00\\4e\\21\\00\\00\\00\\01\nvon db_load\n");
+    run("db5.3_load -T -t hash -f '" + dir_ + "/load.txt' '" + dir_ + "/qdresource.de.db'");
+    EXPECT_EQ(lookup(7, 3, "ge"), "Cannot open %q");
+    EXPECT_EQ(lookup(20001, 1, "de"), "von db_load");
+    EXPECT_EQ(ResourceFile::instance().entry("de")->textPath, "");
+}
+
+TEST_F(ResourceFileTest, NameAndDirectoryMakeThePaths) {
+    ResourceFile::instance().setName("messages");
+    write("messages.fr", "3 3 trois\n");
+    EXPECT_EQ(lookup(3, 3, "fr"), "trois");
+    EXPECT_EQ(ResourceFile::instance().entry("fr")->dbPath, (dir_ + "/messages.fr.db").c_str());
+}
+
+TEST(ResourceFileDefaults, TheDefaultDirectoryIsTheProgramsOwn) {
+    ResourceFile::setInstance(new ResourceFile);
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    ASSERT_GT(n, 0);
+    std::string program(path, n);
+    EXPECT_EQ(ResourceFile::instance().directory(), program.substr(0, program.rfind('/')).c_str());
+    EXPECT_EQ(ResourceFile::instance().name(), "qdresource");
+    EXPECT_EQ(ResourceFile::defaultLanguage(), "en");
+    ResourceFile::setInstance(nullptr);
+}
+
+TEST(ResourceFileDeathTest, LoadingALanguageTwiceEndsTheProcess) {
+    ResourceFile file;
+    char pattern[] = "/tmp/qd_resfile_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    file.setDirectory(pattern);
+    file.setLanguage("en");
+    testing::internal::CaptureStderr();
+    file.load_db();
+    testing::internal::GetCapturedStderr();
+    EXPECT_DEATH(file.load_db(), "ResourceFile::load_db\\(en\\): already loaded!; file: .*resourcefile");
+    rmdir(pattern);
+}

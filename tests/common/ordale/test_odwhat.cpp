@@ -1,0 +1,54 @@
+#include "common/ordale/odwhat.h"
+
+#include <gtest/gtest.h>
+
+TEST(ODWhat, TakesTheInterpretersWhatStringApart) {
+    ODWhat what("@(#)[Quendle] [javascript] qdjs\t 2.07 [javascript] [Development Team]");
+    ASSERT_TRUE(what.valid);
+    EXPECT_EQ(what.product, "Quendle");
+    EXPECT_EQ(what.module, "javascript");
+    EXPECT_EQ(what.name, "qdjs");
+    EXPECT_EQ(what.version, "2.07");
+    EXPECT_EQ(what.versionSuffix, "");
+    EXPECT_EQ(what.description, "javascript");
+    EXPECT_EQ(what.authors, "Development Team");
+}
+
+TEST(ODWhat, Forms) {
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* module;
+        const char* name;
+        const char* version;
+        const char* suffix;
+        const char* description;
+        const char* authors;
+    } cases[] = {
+        {"@(#)[Quendle] [TKV] qdupload\t3.04 [API] [Development Team]", true, "TKV", "qdupload",
+         "3.04", "", "API", "Development Team"},
+        {"prefix @(#)[Ordale]\t[lib-x_y] lib.name(x)\\y 1.2beta 3 [a/b, c&d; e.f] [me@host] tail", true,
+         "lib-x_y", "lib.name(x)\\y", "1.2", "beta 3", "a/b, c&d; e.f", "me@host"},
+        {"@(#)[LIBTAG] [javascript] qdjs 2.07 [javascript] [Team]", false},
+        {"@(#)[Quendle] [javascript] qdjs 207 [javascript] [Team]", false},
+        {"@(#)[Quendle] [javascript] qdjs 2.07 [javascript]", false},
+        {"[Quendle] [javascript] qdjs 2.07 [javascript] [Team]", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        ODWhat what(c.text);
+        EXPECT_EQ(what.text, c.text);
+        ASSERT_EQ(what.valid, c.valid) << c.text;
+        if (!c.valid) {
+            EXPECT_TRUE(what.product.isEmpty() && what.module.isEmpty() && what.name.isEmpty() &&
+                        what.version.isEmpty() && what.authors.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(what.module, c.module);
+        EXPECT_EQ(what.name, c.name);
+        EXPECT_EQ(what.version, c.version);
+        EXPECT_EQ(what.versionSuffix, c.suffix);
+        EXPECT_EQ(what.description, c.description);
+        EXPECT_EQ(what.authors, c.authors);
+    }
+}
