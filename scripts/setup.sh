@@ -9,7 +9,7 @@ packages=(
   # libraries the programs link
   libssl-dev libdb5.3-dev db5.3-util libmozjs-102-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev python3
+  libgtest-dev libgmock-dev libbenchmark-dev python3 libcrypt-dev
   # real peers the tests talk to
   curl socat ncompress file python3-aiosmtpd
 )

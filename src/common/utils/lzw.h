@@ -15,6 +15,9 @@
 // Every entry point returns 0 on success and 1 on failure; a failure writes
 // one line "lzw E<nnn>: <text>" to standard error. Memory blocks are
 // allocated with std::malloc; the caller frees output blocks with std::free.
+// An output block the caller passes in must come from std::malloc too: it is
+// freed and replaced when the output outgrows it. A damaged or hostile code
+// stream fails with "lzw E019: invalid code in input".
 
 #include <cstdint>
 #include <iosfwd>
@@ -183,7 +186,9 @@ int lzwDecode(const char* in, int inLength, char*& out, int& outCount, int& outC
               uint16_t bits, int mode, void* work = nullptr);
 // Memory to memory. A negative inLength measures the input as a
 // NUL-terminated text. Without an output block one of inLength+1 bytes is
-// made. On return inLength is the input consumed and outLength the output.
+// made; a caller's block holds outLength+1 bytes (a negative outLength
+// measures it as a NUL-terminated text). On return inLength is the input
+// consumed and outLength the output.
 int lzwEncode(const char* in, int& inLength, char*& out, int& outLength, uint16_t bits, int mode,
               void* work = nullptr);
 

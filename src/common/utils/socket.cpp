@@ -21,9 +21,9 @@ const int kMaxTransfer = 65536;
 const int kMaxWaits = 5;
 const int kWaitSeconds = 5;
 
-// Trace lines of the socket recovery (debug category "UTILS_SOCKET"); they
-// go to the debug output once the switchboard is part of the library.
-void trace(const std::string& text) { (void)text; }
+// Trace lines of the socket recovery, printed when the debug category
+// "UTILS_SOCKET" is enabled.
+void trace(const std::string& text) { QD_TRACE("UTILS_SOCKET", text); }
 
 void verboseLine(const std::string& text) {
     if (!verboseFlag) return;

@@ -1,4 +1,5 @@
 #include "common/utils/socket.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 #include "common/utils/interrupter.h"
@@ -118,14 +119,31 @@ TEST(SocketTest, NonBlockingWriteSendsAtMost64KiBPerCall) {
     EXPECT_EQ(received, data);
 }
 
+// Enables the socket recovery traces for one scope and collects standard
+// error, where they go.
+class RecoveryTrace {
+public:
+    RecoveryTrace() {
+        Verbose::instance().setLevel(RString("utils_socket"));
+        testing::internal::CaptureStderr();
+    }
+    ~RecoveryTrace() { Verbose::instance().setLevel(RString()); }
+    std::string lines() { return testing::internal::GetCapturedStderr(); }
+};
+
 TEST(SocketTest, NonBlockingWriteToAStalledPeerGivesUpAfterOneFiveSecondWait) {
     Connected c;
     ASSERT_TRUE(c.ours->blocking(false));
     fillSendBuffer(c.ours->fd());
+    RecoveryTrace trace;
     auto start = Clock::now();
     EXPECT_EQ(c.ours->write("more", 4), -1);
-    EXPECT_EQ(c.ours->error(), EAGAIN);
     double waited = secondsSince(start);
+    EXPECT_EQ(trace.lines(),
+              "Socket::write(): EAGAIN; trying to recover...\n"
+              "Socket::write(): EAGAIN; ...select TIMEOUT!\n"
+              "Socket::write(): end loop after 1 retries\n");
+    EXPECT_EQ(c.ours->error(), EAGAIN);
     EXPECT_GE(waited, 4.9);
     EXPECT_LT(waited, 8.0);
 }
@@ -138,10 +156,15 @@ TEST(SocketTest, NonBlockingWriteRecoversWhenThePeerDrainsDuringTheWait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         drainQueued(c.peer);
     });
+    RecoveryTrace trace;
     auto start = Clock::now();
     EXPECT_EQ(c.ours->write("more", 4), 4);
     EXPECT_LT(secondsSince(start), 4.0);
     drainer.join();
+    EXPECT_EQ(trace.lines(),
+              "Socket::write(): EAGAIN; trying to recover...\n"
+              "Socket::write(): EAGAIN; ...select ok; try again\n"
+              "Socket::write(): end loop after 1 retries\n");
 }
 
 TEST(SocketTest, NonBlockingReadWaitsForLateDataAndGivesUpAfterFiveSeconds) {
@@ -156,10 +179,15 @@ TEST(SocketTest, NonBlockingReadWaitsForLateDataAndGivesUpAfterFiveSeconds) {
     EXPECT_EQ(std::string(buffer, 4), "late");
     sender.join();
 
+    RecoveryTrace trace;
     auto start = Clock::now();
     EXPECT_EQ(c.ours->read(buffer, sizeof buffer), -1);
     EXPECT_EQ(c.ours->error(), EAGAIN);
     EXPECT_GE(secondsSince(start), 4.9);
+    // The end-of-loop line of a read is a plain diagnostic, not a trace.
+    EXPECT_EQ(trace.lines(),
+              "Socket::read(): EAGAIN; trying to recover...\n"
+              "Socket::read(): EAGAIN; ...select TIMEOUT!\n");
 }
 
 TEST(SocketTest, ReadRawDoesNotWait) {
