@@ -1,7 +1,7 @@
 #include "common/Dispatch/connect.h"
 
 #include "common/Dispatch/dispatcher.h"
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
 
 #include <sys/socket.h>
@@ -48,7 +48,7 @@ void ConnectRequest::release_() {
 }
 
 int ConnectRequest::outputReady(int fd) {
-    QD_DVERBOSE("ConnectRequest::outputReady()");
+    QD_VERBOSE_LINE("ConnectRequest::outputReady()");
     QD_ASSERT(fd == fd_, "ConnectRequest::outputReady(): not my file number");
     release_();
     fd_ = -1;
@@ -71,7 +71,7 @@ int ConnectRequest::outputReady(int fd) {
 }
 
 void ConnectRequest::timerExpired(long, long) {
-    QD_DVERBOSE("ConnectRequest::timerExpired()");
+    QD_VERBOSE_LINE("ConnectRequest::timerExpired()");
     Dispatcher::instance()->unlink(fd_);
     close(fd_);
     fd_ = -1;

@@ -1,7 +1,7 @@
 #include "common/Dispatch/dispatcher.h"
 
 #include "common/Dispatch/dispatcher_unix.h"
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 
 // A constant-initialised pointer: safe to reach from any static initialiser.
 static Dispatcher* theDispatcher = nullptr;
@@ -12,12 +12,12 @@ Dispatcher* Dispatcher::instance() {
 }
 
 void Dispatcher::instance(Dispatcher* dispatcher) {
-    QD_DTRACE("DEB_DISP", "Dispatcher::instance(Dispatcher*)");
+    QD_TRACEF("DEB_DISP", "Dispatcher::instance(Dispatcher*)");
     theDispatcher = dispatcher;
 }
 
 Dispatcher::Dispatcher() {
-    QD_DTRACE("DEB_DISP", "Dispatcher::Dispatcher()");
+    QD_TRACEF("DEB_DISP", "Dispatcher::Dispatcher()");
     impl_ = new Dispatcher_UNIX;
 }
 

@@ -1,6 +1,6 @@
 #include "common/Dispatch/dispatcher_unix.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/Dispatch/eventdispatcher_unix.h"
 #include "common/Dispatch/iohandler.h"
 #include "common/utils/qdassert.h"
@@ -60,20 +60,20 @@ Dispatcher_UNIX::Dispatcher_UNIX() {
         std::abort();
     }
     if (limit_ > FD_SETSIZE) limit_ = FD_SETSIZE;
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::Dispatcher_UNIX(): max. # of file descriptors: %ld",
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::Dispatcher_UNIX(): max. # of file descriptors: %ld",
               limit_);
     for (auto& table : handlers_) table.assign(size_t(limit_), nullptr);
 }
 
 Dispatcher_UNIX::~Dispatcher_UNIX() {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::~Dispatcher_UNIX()");
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::~Dispatcher_UNIX()");
     // The channel unlinks its descriptor from this loop, so it goes first.
     channel_.reset();
 }
 
 void Dispatcher_UNIX::link(int fd, int mask, IOHandler* handler) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::link(): fd: %d, mask: %d, handler: %s", fd, mask,
-              QD_PTR(handler));
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::link(): fd: %d, mask: %d, handler: %s", fd, mask,
+              tracePointer(handler).c_str());
     if (fd >= limit_) {
         char text[128];
         std::snprintf(text, sizeof text,
@@ -100,7 +100,7 @@ IOHandler* Dispatcher_UNIX::handler(int fd, int mask) const {
 }
 
 void Dispatcher_UNIX::unlink(int fd) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::unlink(): fd: %d", fd);
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::unlink(): fd: %d", fd);
     QD_ASSERT(fd < limit_, "Dispatcher_UNIX::unlink(): too big a file number");
     if (fd < 0) return;
     detach_(fd);
@@ -109,14 +109,14 @@ void Dispatcher_UNIX::unlink(int fd) {
 }
 
 void Dispatcher_UNIX::unlink(int fd, int mask) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::unlink(): fd: %d, mask: %d", fd, mask);
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::unlink(): fd: %d, mask: %d", fd, mask);
     if (fd < 0 || fd >= limit_ || mask < 0 || mask >= MASKS) return;
     detach_(fd, mask);
     if (saved_) FD_CLR(fd, &savedRegistered_[mask]);
 }
 
 void Dispatcher_UNIX::detach_(int fd) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::detach(%d)", fd);
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::detach(%d)", fd);
     for (int mask = 0; mask < MASKS; ++mask) {
         FD_CLR(fd, &registered_[mask]);
         handlers_[mask][size_t(fd)] = nullptr;
@@ -125,7 +125,7 @@ void Dispatcher_UNIX::detach_(int fd) {
 }
 
 void Dispatcher_UNIX::detach_(int fd, int mask) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::detach(%d,%d)", fd, mask);
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::detach(%d,%d)", fd, mask);
     FD_CLR(fd, &registered_[mask]);
     handlers_[mask][size_t(fd)] = nullptr;
     shrinkNfds_(fd);
@@ -139,7 +139,7 @@ void Dispatcher_UNIX::shrinkNfds_(int fd) {
 }
 
 bool Dispatcher_UNIX::setReady(int fd, int mask) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::setReady(): fd: %d, mask: %d", fd, mask);
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::setReady(): fd: %d, mask: %d", fd, mask);
     if (!handler(fd, mask)) return false;
     FD_SET(fd, &ready_[mask]);
     return true;
@@ -169,12 +169,12 @@ void Dispatcher_UNIX::restoreMasks() {
 void Dispatcher_UNIX::wakeUp() { wake_ = 1; }
 
 void Dispatcher_UNIX::startTimer(long sec, long usec, IOHandler* handler) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::startTimer(): handler: %s", QD_PTR(handler));
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::startTimer(): handler: %s", tracePointer(handler).c_str());
     timers_.insert(timepair::sum(timepair::now(), timeval{sec, usec}), handler);
 }
 
 void Dispatcher_UNIX::stopTimer(IOHandler* handler) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::stopTimer(): handler: %s", QD_PTR(handler));
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::stopTimer(): handler: %s", tracePointer(handler).c_str());
     timers_.remove(handler);
 }
 
@@ -298,11 +298,11 @@ void Dispatcher_UNIX::notify_(fd_set pass[MASKS], int n) {
 }
 
 void Dispatcher_UNIX::serve_(int fd, int mask, fd_set pass[MASKS]) {
-    QD_DTRACE("DEB_DISP", maskTrace[mask], fd);
+    QD_TRACEF("DEB_DISP", maskTrace[mask], fd);
     // Looked up only now: an earlier callback of this pass may have unlinked it.
     IOHandler* target = handlers_[mask][size_t(fd)];
     if (!target) {
-        QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::notify(): nil handler");
+        QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::notify(): nil handler");
         return;
     }
     int result = callHandler(target, mask, fd);
@@ -313,10 +313,10 @@ void Dispatcher_UNIX::serve_(int fd, int mask, fd_set pass[MASKS]) {
 }
 
 void Dispatcher_UNIX::registerChild(int pid, ChildHandler* handler) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::registerChild(): handler: %s ...", QD_PTR(handler));
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::registerChild(): handler: %s ...", tracePointer(handler).c_str());
     QD_ASSERT(handler, "Dispatcher_UNIX::registerChild(): nil handler");
     children_.insert(pid, handler);
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::registerChild(): done");
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::registerChild(): done");
 }
 
 void Dispatcher_UNIX::unregisterChild(int pid) { children_.remove(pid); }
@@ -329,19 +329,19 @@ void Dispatcher_UNIX::childSignalled() {
 ChildQueue* Dispatcher_UNIX::childQueue() { return &children_; }
 
 void Dispatcher_UNIX::waitForChild_() {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::waitForChild()");
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::waitForChild()");
     for (;;) {
         int status = 0;
         int pid = waitpid(-1, &status, WNOHANG);
         if (pid == 0 || (pid < 0 && errno != EINTR)) break;
-        QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::waitForChild(): pid: %d", pid);
+        QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::waitForChild(): pid: %d", pid);
         const ChildEntry* entry = pid > 0 ? children_.find(pid) : nullptr;
         if (!entry) continue;
-        QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::waitForChild(): handler: %s",
-                  QD_PTR(entry->handler));
+        QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::waitForChild(): handler: %s",
+                  tracePointer(entry->handler).c_str());
         entry->handler->childExited(pid, status);
     }
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::waitForChild(): done");
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::waitForChild(): done");
 }
 
 QDEventDispatcher_UNIX* Dispatcher_UNIX::eventChannel_() {
@@ -350,20 +350,20 @@ QDEventDispatcher_UNIX* Dispatcher_UNIX::eventChannel_() {
 }
 
 void Dispatcher_UNIX::registerEventHandler(void* object, int type, QDEventHandler* handler) {
-    QD_DTRACE("DEB_DISP",
+    QD_TRACEF("DEB_DISP",
               "Dispatcher_UNIX::registerEventHandler(object: %s,type:%d,handler:%s)",
-              QD_PTR(object), type, QD_PTR(handler));
+              tracePointer(object).c_str(), type, tracePointer(handler).c_str());
     eventChannel_()->registerHandler(object, type, handler);
 }
 
 void Dispatcher_UNIX::unregisterEventHandler(void* object, int type) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::unregisterEventHandler(object:%s,type:%d)",
-              QD_PTR(object), type);
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::unregisterEventHandler(object:%s,type:%d)",
+              tracePointer(object).c_str(), type);
     eventChannel_()->unregisterHandler(object, type);
 }
 
 void Dispatcher_UNIX::sendEvent(const QDEvent& event) {
-    QD_DTRACE("DEB_DISP", "Dispatcher_UNIX::sendEvent()");
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::sendEvent()");
     eventChannel_()->send(event);
 }
 

@@ -1,7 +1,7 @@
 #include "common/Dispatch/eventdispatcher_unix.h"
 
 #include "common/Dispatch/dispatcher_unix.h"
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/Dispatch/eventhandler.h"
 #include "common/utils/qdassert.h"
 
@@ -52,7 +52,7 @@ void QDEventDispatcher_UNIX::registerHandler(void* object, int type, QDEventHand
         std::snprintf(text, sizeof text,
                       "QDEventDispatcher_UNIX::registerHandler(object:%s,type:%d,handler:%s): "
                       "already have a handler for this object",
-                      QD_PTR(object), type, QD_PTR(handler));
+                      tracePointer(object).c_str(), type, tracePointer(handler).c_str());
         QD_FAIL(text);
     }
 }
@@ -64,13 +64,13 @@ void QDEventDispatcher_UNIX::unregisterHandler(void* object, int type) {
         std::snprintf(text, sizeof text,
                       "QDEventDispatcher_UNIX::unregisterHandler(object:%s,type:%d): "
                       "do not have a handler registered",
-                      QD_PTR(object), type);
+                      tracePointer(object).c_str(), type);
         QD_FAIL(text);
     }
 }
 
 void QDEventDispatcher_UNIX::send(const QDEvent& event) {
-    QD_DVERBOSE("QDEventDispatcher_UNIX::send()");
+    QD_VERBOSE_LINE("QDEventDispatcher_UNIX::send()");
     checkType(event.type);
     const char* data = reinterpret_cast<const char*>(&event);
     size_t done = 0;
@@ -89,7 +89,7 @@ void QDEventDispatcher_UNIX::send(const QDEvent& event) {
 }
 
 int QDEventDispatcher_UNIX::inputReady(int fd) {
-    QD_DVERBOSE("QDEventDispatcher_UNIX::inputReady(%d)", fd);
+    QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(%d)", fd);
     if (fd != readFd_) {
         char text[128];
         std::snprintf(text, sizeof text,
@@ -109,17 +109,17 @@ int QDEventDispatcher_UNIX::inputReady(int fd) {
     QD_ASSERT(got != 0, "QDEventDispatcher_UNIX::inputReady(): eof (?)");
     filled_ += size_t(got);
     if (filled_ < sizeof event_) {
-        QD_DVERBOSE("QDEventDispatcher_UNIX::inputReady(): incomplete event");
+        QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(): incomplete event");
         return 0;
     }
     filled_ = 0;
     ++received_;
     const QDEvent event = event_;
-    QD_DVERBOSE("QDEventDispatcher_UNIX::inputReady(): event complete: type %d, object %s",
-                event.type, QD_PTR(event.object));
+    QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(): event complete: type %d, object %s",
+                event.type, tracePointer(event.object).c_str());
     auto found = handlers_[event.type].find(event.object);
     if (found == handlers_[event.type].end()) {
-        QD_DVERBOSE("QDEventDispatcher_UNIX::inputReady(): discarding event");
+        QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(): discarding event");
         return 0;
     }
     found->second->handleEvent(event);

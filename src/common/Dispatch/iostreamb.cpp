@@ -1,6 +1,6 @@
 #include "common/Dispatch/iostreamb.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,9 +167,9 @@ ostreamb& ostreamb::operator<<(const char* text) {
 // ---- negotiation
 
 void iostreamb::negotiate(bool wantBinary) {
-    QD_DVERBOSE("iostreamb::negotiate()");
+    QD_VERBOSE_LINE("iostreamb::negotiate()");
     if (!good()) {
-        QD_DVERBOSE("iostreamb::negotiate(): !good()");
+        QD_VERBOSE_LINE("iostreamb::negotiate(): !good()");
         return;
     }
     binary(wantBinary);

@@ -1,6 +1,6 @@
 #include "common/Dispatch/putback.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ void QDPutbackArea::stopTimer_() {
 }
 
 void QDPutbackArea::putback(const void* data, int length) {
-    QD_DVERBOSE("QDPutbackArea::putback(): %d bytes", length);
+    QD_VERBOSE_LINE("QDPutbackArea::putback(): %d bytes", length);
     QD_ASSERT(length >= 1, "QDPutbackArea::putback(): zero or negative length");
     QD_ASSERT(data, "QDPutbackArea::putback(): nil data");
     list_.putBack(data, length);
@@ -62,7 +62,7 @@ int QDPutbackArea::read(void* buffer, int size) {
 }
 
 void QDPutbackArea::registerCallback(QDPutbackAreaUser* user) {
-    QD_DVERBOSE("QDPutbackArea::registerCallback(%s)", QD_PTR(user));
+    QD_VERBOSE_LINE("QDPutbackArea::registerCallback(%s)", tracePointer(user).c_str());
     if (user) {
         QD_ASSERT(!user_, "QDPutbackArea::registerCallback(): already have one");
         user_ = user;
@@ -74,7 +74,7 @@ void QDPutbackArea::registerCallback(QDPutbackAreaUser* user) {
 }
 
 void QDPutbackArea::timerExpired(QDTimer* timer, const TimeVal&) {
-    QD_DVERBOSE("QDPutbackArea::timerExpired()");
+    QD_VERBOSE_LINE("QDPutbackArea::timerExpired()");
     QD_ASSERT(timer == timer_.get(), "QDPutbackArea::timerExpired(): not my timer");
     QD_ASSERT(user_, "QDPutbackArea::timerExpired(): no user");
     user_->pbDataReady(this);

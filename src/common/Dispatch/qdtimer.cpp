@@ -1,7 +1,7 @@
 #include "common/Dispatch/qdtimer.h"
 
 #include "common/Dispatch/dispatcher.h"
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
 
 QDTimer::QDTimer(const TimeVal& interval, QDTimerHandler* handler, Dispatcher* dispatcher)
@@ -11,7 +11,7 @@ QDTimer::QDTimer(const TimeVal& interval, QDTimerHandler* handler, Dispatcher* d
 
 QDTimer::~QDTimer() {
     if (state_ == RUNNING) {
-        QD_DVERBOSE("QDTimer::~QDTimer(): timer was still active; stopping");
+        QD_VERBOSE_LINE("QDTimer::~QDTimer(): timer was still active; stopping");
         stop();
     }
 }
@@ -39,7 +39,7 @@ void QDTimer::adjust(const TimeVal& interval) {
     interval_ = interval;
     if (interval.seconds() == 0 && interval.microseconds() == 0) {
         effective_ = TimeVal(0, 1);
-        QD_DVERBOSE("QDTimer::adjust(): adjust null timeval to 1 usec");
+        QD_VERBOSE_LINE("QDTimer::adjust(): adjust null timeval to 1 usec");
     } else {
         effective_ = interval;
     }
@@ -50,9 +50,9 @@ void QDTimer::timerExpired(long sec, long usec) {
     QD_ASSERT(state_ == RUNNING, "QDTimer::timerExpired(): no timer running");
     state_ = IDLE;
     if (!handler_) {
-        QD_DVERBOSE("QDTimer::timerExpired(): null handler");
+        QD_VERBOSE_LINE("QDTimer::timerExpired(): null handler");
         return;
     }
-    QD_DVERBOSE("QDTimer::timerExpired(): calling back %s", QD_PTR(handler_));
+    QD_VERBOSE_LINE("QDTimer::timerExpired(): calling back %s", tracePointer(handler_).c_str());
     handler_->timerExpired(this, TimeVal(sec, usec));
 }

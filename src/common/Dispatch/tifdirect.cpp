@@ -1,6 +1,6 @@
 #include "common/Dispatch/tifdirect.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/Dispatch/tsockio.h"
 #include "common/utils/qdassert.h"
 
@@ -14,9 +14,9 @@ TIOINETFactoryDirect::~TIOINETFactoryDirect() {
 
 TIOINETResponsePtr TIOINETFactoryDirect::connect(const TIOINETRequestPtr& request) {
     QD_ASSERT(request.ok(), "TIOINETFactoryDirect::connect(): nil request");
-    QD_DVERBOSE("TIOINETFactoryDirect::connect(): address %s, port %d, user %s",
+    QD_VERBOSE_LINE("TIOINETFactoryDirect::connect(): address %s, port %d, user %s",
                 request->target().address().host(), request->target().address().port(),
-                QD_PTR(request->issuer()));
+                tracePointer(request->issuer()).c_str());
     set_worker_(request);
     return request->issuer() ? makeNonBlocking_(request) : makeBlocking_(request);
 }
@@ -28,12 +28,12 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeBlocking_(const TIOINETRequestPtr& 
     const unsigned long timeout = request->timeout() > 0 ? unsigned(request->timeout()) : 0;
     SmartPtr<INETSocket> socket(new INETSocket(request->target().address(), timeout));
     if (!socket->valid()) {
-        QD_DVERBOSE("TIOINETFactoryDirect::make_blocking_(): connection failed");
+        QD_VERBOSE_LINE("TIOINETFactoryDirect::make_blocking_(): connection failed");
         return new TIOINETResponse(request.get(), TIOINETResponse::FAILED);
     }
     TIOINETEndpoints endpoints;
     if (!socket->thisAddress(endpoints.thisEnd)) {
-        QD_DVERBOSE(
+        QD_VERBOSE_LINE(
             "TIOINETFactoryDirect::make_blocking_(): could not get this endpoint's address "
             "(getsockname() failed?)");
         return new TIOINETResponse(request.get(), TIOINETResponse::NO_LOCAL_ADDRESS);
@@ -49,7 +49,7 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeNonBlocking_(const TIOINETRequestPt
     // until the system gives up or the issuer cancels.
     const ConnectTarget target(request->target().address(), request->number(), 0);
     if (!Connecter::instance()->beginRequest(this, target)) {
-        QD_DVERBOSE("TIOINETFactoryDirect::make_nonblocking_(): request failed *immediately*");
+        QD_VERBOSE_LINE("TIOINETFactoryDirect::make_nonblocking_(): request failed *immediately*");
         return new TIOINETResponse(request.get(), TIOINETResponse::FAILED);
     }
     pending_.push_back(PendingConnect{request->number(), request});
@@ -73,7 +73,7 @@ TIOINETRequestPtr TIOINETFactoryDirect::takePending_(int id, const char* operati
 
 void TIOINETFactoryDirect::connected(const ConnectTarget& target,
                                      const SmartPtr<INETSocket>& socket) {
-    QD_DVERBOSE("TIOINETFactoryDirect::connected() (%s, %d)", target.address.host(),
+    QD_VERBOSE_LINE("TIOINETFactoryDirect::connected() (%s, %d)", target.address.host(),
                 target.address.port());
     QD_ASSERT(socket.ok(), "TIOINETFactoryDirect::connected(): nil socket");
     TIOINETRequestPtr request = takePending_(target.id, "connected");
@@ -85,7 +85,7 @@ void TIOINETFactoryDirect::connected(const ConnectTarget& target,
             request.get(), new TransparentSocketIO(SmartPtr<Socket>(socket.get()), nullptr),
             endpoints);
     } else {
-        QD_DVERBOSE(
+        QD_VERBOSE_LINE(
             "TIOINETFactoryDirect::connected(): could not get one of this and that endpoint's "
             "addresses");
         response = new TIOINETResponse(request.get(), TIOINETResponse::NO_LOCAL_ADDRESS);
@@ -94,7 +94,7 @@ void TIOINETFactoryDirect::connected(const ConnectTarget& target,
 }
 
 void TIOINETFactoryDirect::connectError(const ConnectTarget& target) {
-    QD_DVERBOSE("TIOINETFactoryDirect::connectError() (%s, %d)", target.address.host(),
+    QD_VERBOSE_LINE("TIOINETFactoryDirect::connectError() (%s, %d)", target.address.host(),
                 target.address.port());
     TIOINETRequestPtr request = takePending_(target.id, "connectError");
     request->issuer()->tioInetResponse(
@@ -102,7 +102,7 @@ void TIOINETFactoryDirect::connectError(const ConnectTarget& target) {
 }
 
 void TIOINETFactoryDirect::do_cancel_(TIOINETRequest* request) {
-    QD_DVERBOSE("TIOINETFactoryDirect::do_cancel_(%s)", QD_PTR(request));
+    QD_VERBOSE_LINE("TIOINETFactoryDirect::do_cancel_(%s)", tracePointer(request).c_str());
     for (auto position = pending_.begin(); position != pending_.end(); ++position) {
         if (position->request.get() != request) continue;
         const int number = position->number;

@@ -1,6 +1,6 @@
 #include "common/Dispatch/tifs.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/Dispatch/tifdirect.h"
 #include "common/utils/mutexlock.h"
 #include "common/utils/qdassert.h"
@@ -17,7 +17,7 @@ TIOINETFactories* theChain = nullptr;
 TIOINETFactories* TIOINETFactories::instance() {
     QDMutexGuard guard(&chainLock);
     if (!theChain) {
-        QD_DVERBOSE("TIOINETFactories::instance(): not yet initialized, creating default");
+        QD_VERBOSE_LINE("TIOINETFactories::instance(): not yet initialized, creating default");
         theChain = new TIOINETFactories;
         theChain->ref();  // the process keeps it
         theChain->append(new TIOINETFactoryDirect);
@@ -75,7 +75,7 @@ TIOINETResponsePtr TIOINETFactories::connect(const TIOINETRequestPtr& request) {
         TIOINETResponsePtr response = factories_[i]->connect(request);
         if (!response.ok() || response->error() != TIOINETResponse::NOT_MINE) return response;
     }
-    QD_DVERBOSE("TIOINETFactories::connect(): at the end of my list");
+    QD_VERBOSE_LINE("TIOINETFactories::connect(): at the end of my list");
     return new TIOINETResponse(request.get(), TIOINETResponse::FAILED);
 }
 
@@ -83,6 +83,6 @@ void TIOINETFactories::do_cancel_(TIOINETRequest* request) {
     char text[128];
     std::snprintf(text, sizeof text,
                   "TIOINETFactories::do_cancel_(%s): I do not work any requests myself",
-                  QD_PTR(request));
+                  tracePointer(request).c_str());
     QD_FAIL(text);
 }

@@ -1,7 +1,7 @@
 #include "common/Dispatch/timermanager.h"
 
 #include "common/Dispatch/dispatcher.h"
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 
 #include <algorithm>
 
@@ -18,14 +18,14 @@ TimerManager* TimerManager::instance() {
 }
 
 void TimerManager::startTimer(long sec, long usec, TimerUser* user) {
-    QD_DVERBOSE("TimerManager::startTimer()");
+    QD_VERBOSE_LINE("TimerManager::startTimer()");
     auto* timer = new OneShotTimer(this, user);
     timers_.push_back(timer);
     Dispatcher::instance()->startTimer(sec, usec, timer);
 }
 
 void TimerManager::stopTimer(TimerUser* user) {
-    QD_DVERBOSE("TimerManager::stopTimer()");
+    QD_VERBOSE_LINE("TimerManager::stopTimer()");
     for (auto position = timers_.begin(); position != timers_.end();) {
         OneShotTimer* timer = *position;
         if (timer->user() != user) {
@@ -44,6 +44,6 @@ int TimerManager::pending(const TimerUser* user) const {
 }
 
 void TimerManager::remove_handler_(OneShotTimer* timer) {
-    QD_DVERBOSE("TimerManager::remove_handler_()");
+    QD_VERBOSE_LINE("TimerManager::remove_handler_()");
     timers_.remove(timer);
 }

@@ -1,6 +1,6 @@
 #include "common/Dispatch/tiobr.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
 
 TransparentBReadIO::TransparentBReadIO(const TransparentIOPtr& io) : io_(io) {}
@@ -24,7 +24,7 @@ void TransparentBReadIO::stopTimer_() {
 }
 
 void TransparentBReadIO::registerInput(TransparentIOUser* reader) {
-    QD_DVERBOSE("TransparentBReadIO::registerInput(%s)", QD_PTR(reader));
+    QD_VERBOSE_LINE("TransparentBReadIO::registerInput(%s)", tracePointer(reader).c_str());
     if (!reader) {
         reader_ = nullptr;
         if (io_.ok()) io_->registerInput(nullptr);
@@ -34,7 +34,7 @@ void TransparentBReadIO::registerInput(TransparentIOUser* reader) {
     QD_ASSERT(!reader_, "TransparentBReadIO::registerInput(non-nil): already registered");
     reader_ = reader;
     if (!list_.empty()) {
-        QD_DVERBOSE("TransparentBReadIO::registerInput(): setting timer");
+        QD_VERBOSE_LINE("TransparentBReadIO::registerInput(): setting timer");
         startTimer_();
     } else {
         QD_ASSERT(io_.ok(), "TransparentBReadIO::registerInput() no tio set");
@@ -68,7 +68,7 @@ int TransparentBReadIO::read(void* buffer, int size) {
 }
 
 int TransparentBReadIO::write(const void* data, int length) {
-    QD_DVERBOSE("TransparentBReadIO::write(%d bytes)", length);
+    QD_VERBOSE_LINE("TransparentBReadIO::write(%d bytes)", length);
     QD_ASSERT(io_.ok(), "TransparentBReadIO::write() no tio set");
     return io_->write(data, length);
 }
@@ -80,7 +80,7 @@ bool TransparentBReadIO::doTheHack(int action, void* argument) {
 }
 
 void TransparentBReadIO::putBack(const void* data, int length) {
-    QD_DVERBOSE("TransparentBReadIO::putBack(): %d bytes", length);
+    QD_VERBOSE_LINE("TransparentBReadIO::putBack(): %d bytes", length);
     QD_ASSERT(data, "TransparentBReadIO::putBack()  nil ptr");
     QD_ASSERT(length >= 0, "TransparentBReadIO::putBack(): negative length");
     if (length == 0) return;
@@ -91,7 +91,7 @@ void TransparentBReadIO::putBack(const void* data, int length) {
 }
 
 void TransparentBReadIO::inputReady(TransparentIO* io) {
-    QD_DVERBOSE("TransparentBReadIO::inputReady(%s)", QD_PTR(io));
+    QD_VERBOSE_LINE("TransparentBReadIO::inputReady(%s)", tracePointer(io).c_str());
     QD_ASSERT(reader_, "TransparentBReadIO::inputReady() got no reader");
     reader_->inputReady(this);
 }

@@ -1,6 +1,6 @@
 #include "common/Dispatch/tioinetsrc_a.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/Dispatch/tifs.h"
 #include "common/utils/qdassert.h"
 
@@ -49,10 +49,10 @@ int TIOSourceActive_INET::make_(TransparentIOPtr& io, TIOINETEndpoints& endpoint
         return PENDING;
     }
     if (response->error() != TIOINETResponse::CONNECTED) {
-        QD_DVERBOSE("TIOSourceActive_INET::make_(): immediate error");
+        QD_VERBOSE_LINE("TIOSourceActive_INET::make_(): immediate error");
         return FAILED;
     }
-    QD_DVERBOSE("TIOSourceActive_INET::make_(): immediate response");
+    QD_VERBOSE_LINE("TIOSourceActive_INET::make_(): immediate response");
     QD_ASSERT(response->io().ok(),
               "TIOSourceActive_INET::make_(): immediate response and io not set");
     io = response->io();
@@ -61,7 +61,7 @@ int TIOSourceActive_INET::make_(TransparentIOPtr& io, TIOINETEndpoints& endpoint
 }
 
 void TIOSourceActive_INET::tioInetResponse(const TIOINETResponsePtr& response) {
-    QD_DVERBOSE("TIOSourceActive_INET::tioInetResponse()");
+    QD_VERBOSE_LINE("TIOSourceActive_INET::tioInetResponse()");
     QD_ASSERT(response.ok(), "TIOSourceActive_INET::tioInetResponse(): nil response");
     QD_ASSERT(response->request(),
               "TIOSourceActive_INET::tioInetResponse(): issuer-request not registered in "
@@ -78,7 +78,7 @@ void TIOSourceActive_INET::tioInetResponse(const TIOINETResponsePtr& response) {
               "request");
     // Nothing of this source is touched after the calls: a user may let it go.
     if (response->error() != TIOINETResponse::CONNECTED) {
-        QD_DVERBOSE("TIOSourceActive_INET::tioInetResponse(): error %d", response->error());
+        QD_VERBOSE_LINE("TIOSourceActive_INET::tioInetResponse(): error %d", response->error());
         if (entry.user) entry.user->tioSrcAError(this);
         if (entry.inetUser) entry.inetUser->tioSrcAINETError(this);
         return;
@@ -89,8 +89,8 @@ void TIOSourceActive_INET::tioInetResponse(const TIOINETResponsePtr& response) {
 }
 
 void TIOSourceActive_INET::cancel_(TIOSourceActiveUser* user, TIOSourceActive_INETUser* inetUser) {
-    QD_DVERBOSE("TIOSourceActive_INET::cancel_(%s,%s): have %d requests pending", QD_PTR(user),
-                QD_PTR(inetUser), pending());
+    QD_VERBOSE_LINE("TIOSourceActive_INET::cancel_(%s,%s): have %d requests pending", tracePointer(user).c_str(),
+                tracePointer(inetUser).c_str(), pending());
     bool found = false;
     for (auto position = pending_.begin(); position != pending_.end();) {
         QD_ASSERT(position->request.ok(),
@@ -101,7 +101,7 @@ void TIOSourceActive_INET::cancel_(TIOSourceActiveUser* user, TIOSourceActive_IN
             ++position;
             continue;
         }
-        QD_DVERBOSE("TIOSourceActive_INET::cancel_(): found one matching request; canceling");
+        QD_VERBOSE_LINE("TIOSourceActive_INET::cancel_(): found one matching request; canceling");
         TIOINETRequestPtr request = position->request;
         position = pending_.erase(position);
         request->cancel(this);

@@ -1,6 +1,6 @@
 #include "common/Dispatch/tiorpcbuf.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
 
 #include <algorithm>
@@ -118,7 +118,7 @@ void TIOrpcbuf::finish_request() {
 
 int TIOrpcbuf::read_request() {
     if (!stream_) {
-        QD_DVERBOSE("TIOrpcbuf::read_request(): !_mystream");
+        QD_VERBOSE_LINE("TIOrpcbuf::read_request(): !_mystream");
         return -1;
     }
     if (malformed_) return -1;
@@ -128,7 +128,7 @@ int TIOrpcbuf::read_request() {
     if (length == -1) return -1;
     const int minimum = stream_->binary() ? BINARY_MIN_REQUEST : TEXT_MIN_REQUEST;
     if (length < minimum || length > MAX_REQUEST) {
-        QD_DVERBOSE("TIOrpcbuf::read_request(): length %ld out of range", length);
+        QD_VERBOSE_LINE("TIOrpcbuf::read_request(): length %ld out of range", length);
         malformed_ = true;
         return -1;
     }
@@ -142,7 +142,7 @@ int TIOrpcbuf::read_request() {
         setg(in_.data(), in_.data(), in_.data() + unread);
     }
     if (available() < length) {
-        QD_DVERBOSE("TIOrpcbuf::read_request(): navail < length");
+        QD_VERBOSE_LINE("TIOrpcbuf::read_request(): navail < length");
         return -1;
     }
     requestLength_ = int(length);
@@ -176,7 +176,7 @@ bool TIOrpcbuf::send_(const char* data, int length) {
         written = rest < 0 ? rest : written + rest;
     }
     if (written != length) {
-        QD_DVERBOSE("TIOrpcbuf: could not write (%d)", written);
+        QD_VERBOSE_LINE("TIOrpcbuf: could not write (%d)", written);
         return false;
     }
     return true;
@@ -212,7 +212,7 @@ TIOrpcbuf::int_type TIOrpcbuf::underflow() {
     if (realEnd_) return traits_type::eof();  // at the end of the current request
     if (!ready_()) return traits_type::eof();
     if (traits_type::eq_int_type(overflow(traits_type::eof()), traits_type::eof())) {
-        QD_DVERBOSE("TIOrpcbuf::underflow(): overflow() failed");
+        QD_VERBOSE_LINE("TIOrpcbuf::underflow(): overflow() failed");
         return traits_type::eof();
     }
     const int unread = available();
@@ -232,11 +232,11 @@ TIOrpcbuf::int_type TIOrpcbuf::underflow() {
         if (writer) io_->registerOutput(writer);
     }
     if (got == 0) {
-        QD_DVERBOSE("TIOrpcbuf::underflow(): read(): encountered eof");
+        QD_VERBOSE_LINE("TIOrpcbuf::underflow(): read(): encountered eof");
         return traits_type::eof();
     }
     if (got < 0) {
-        QD_DVERBOSE("TIOrpcbuf::underflow(): read(): encountered an error");
+        QD_VERBOSE_LINE("TIOrpcbuf::underflow(): read(): encountered an error");
         return traits_type::eof();
     }
     setg(in_.data(), in_.data(), in_.data() + unread + got);
@@ -248,7 +248,7 @@ int TIOrpcbuf::sync() {
     if (!ready_()) return -1;
     finish_request();
     if (!send_(pbase(), int(pptr() - pbase()))) {
-        QD_DVERBOSE("TIOrpcbuf::sync(): could not write");
+        QD_VERBOSE_LINE("TIOrpcbuf::sync(): could not write");
         return -1;
     }
     setp(out_.data(), out_.data() + out_.size());

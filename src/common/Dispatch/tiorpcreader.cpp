@@ -1,6 +1,6 @@
 #include "common/Dispatch/tiorpcreader.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
 
 namespace {
@@ -103,14 +103,14 @@ void TIORpcReader::dispatchRequest_(TIORpcIHeader& header) {
 }
 
 void TIORpcReader::inputReady(TransparentIO* io) {
-    QD_DVERBOSE("TIORpcReader::inputReady()");
+    QD_VERBOSE_LINE("TIORpcReader::inputReady()");
     QD_ASSERT(io == io_.get(), "TIORpcReader::inputReady(): not my io");
     TIOrpcstream& stream = *stream_;
     TIORpcIHeader header;
     stream >> header;
     if (stream.good() && !stream.needInput()) dispatchRequest_(header);
     if (stream.fail() || stream.bad() || stream.eof()) {
-        QD_DVERBOSE("TIORpcReader::inputReady() tio eof or fail");
+        QD_VERBOSE_LINE("TIORpcReader::inputReady() tio eof or fail");
         TransparentIOPtr channel = io_;  // the callback may let this reader go
         channel->registerInput(nullptr);
         channel->registerOutput(nullptr);
@@ -118,10 +118,10 @@ void TIORpcReader::inputReady(TransparentIO* io) {
         return;
     }
     if (stream.needInput()) {
-        QD_DVERBOSE("TIORpcReader::inputReady() incomplete request!");
+        QD_VERBOSE_LINE("TIORpcReader::inputReady() incomplete request!");
         return;
     }
-    QD_DVERBOSE("TIORpcReader::inputReady() else");
+    QD_VERBOSE_LINE("TIORpcReader::inputReady() else");
     stream.needInput(true);
     // A further request that came with this one is served in the next pass
     // without waiting for more input.

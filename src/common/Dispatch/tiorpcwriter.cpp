@@ -1,6 +1,6 @@
 #include "common/Dispatch/tiorpcwriter.h"
 
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/Dispatch/tifs.h"
 #include "common/utils/environ.h"
 #include "common/utils/qdassert.h"
@@ -13,7 +13,7 @@ TIORpcWriter::TIORpcWriter(const TransparentIOPtr& io, bool failHard, bool binar
     : TIORpcWriter() {
     if (!connect_(io, binary)) {
         if (failHard) {
-            QD_DVERBOSE(
+            QD_VERBOSE_LINE(
                 "TIORpcWriter::TIORpcWriter(const TransparentIOPtr&,...): negotiate() failed");
             std::exit(1);
         }
@@ -22,16 +22,16 @@ TIORpcWriter::TIORpcWriter(const TransparentIOPtr& io, bool failHard, bool binar
 
 TIORpcWriter::TIORpcWriter(const RString& host, int port, bool failHard, bool binary)
     : TIORpcWriter() {
-    QD_DTRACE("DEB_KORVAL", "TIORpcWriter::TIORpcWriter host: %s, port: %d", host.c_str(), port);
+    QD_TRACEF("DEB_KORVAL", "TIORpcWriter::TIORpcWriter host: %s, port: %d", host.c_str(), port);
     RString address;
     if (!Environ::hostAddress(host, address)) {
-        QD_DVERBOSE("TIORpcWriter::TIORpcWriter(): host name lookup failed");
+        QD_VERBOSE_LINE("TIORpcWriter::TIORpcWriter(): host name lookup failed");
         fail_(failHard);
         return;
     }
     const INETAddress target(address.c_str(), port);
     if (!target.isSet()) {
-        QD_DVERBOSE("TIORpcWriter::TIORpcWriter(): nix address: %s", address.c_str());
+        QD_VERBOSE_LINE("TIORpcWriter::TIORpcWriter(): nix address: %s", address.c_str());
         fail_(failHard);
         return;
     }
@@ -39,12 +39,12 @@ TIORpcWriter::TIORpcWriter(const RString& host, int port, bool failHard, bool bi
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
     QD_ASSERT(response.ok(), "TIORpcWriter::TIORpcWriter(): nil response");
     if (!response->io().ok()) {
-        QD_DVERBOSE("TIORpcWriter::TIORpcWriter(): error response (%d)", response->error());
+        QD_VERBOSE_LINE("TIORpcWriter::TIORpcWriter(): error response (%d)", response->error());
         fail_(failHard);
         return;
     }
     if (!connect_(response->io(), binary)) {
-        QD_DVERBOSE("TIORpcWriter::TIORpcWriter(): negotiate error");
+        QD_VERBOSE_LINE("TIORpcWriter::TIORpcWriter(): negotiate error");
         fail_(failHard);
     }
 }

@@ -1,7 +1,7 @@
 #include "common/Dispatch/tsockio.h"
 
 #include "common/Dispatch/dispatcher.h"
-#include "common/Dispatch/dtrace.h"
+#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
 
 #include <cstdio>
@@ -14,7 +14,7 @@ TransparentSocketIO::TransparentSocketIO(const SmartPtr<Socket>& socket, Dispatc
 }
 
 TransparentSocketIO::~TransparentSocketIO() {
-    QD_DVERBOSE("TransparentSocketIO::~TransparentSocketIO()");
+    QD_VERBOSE_LINE("TransparentSocketIO::~TransparentSocketIO()");
     QD_ASSERT(!reader_,
               "TransparentSocketIO::~TransparentSocketIO(): still someone registered for read "
               "events");
@@ -28,7 +28,7 @@ Dispatcher* TransparentSocketIO::loop_() const {
 }
 
 void TransparentSocketIO::registerInput(TransparentIOUser* reader) {
-    QD_DVERBOSE("TransparentSocketIO::registerInput(%s)", QD_PTR(reader));
+    QD_VERBOSE_LINE("TransparentSocketIO::registerInput(%s)", tracePointer(reader).c_str());
     if (reader) {
         QD_ASSERT(!reader_, "TransparentSocketIO::registerInput(non-nil): already registered");
         reader_ = reader;
@@ -42,7 +42,7 @@ void TransparentSocketIO::registerInput(TransparentIOUser* reader) {
 }
 
 void TransparentSocketIO::registerOutput(TransparentIOUser* writer) {
-    QD_DVERBOSE("TransparentSocketIO::registerOutput(%s)", QD_PTR(writer));
+    QD_VERBOSE_LINE("TransparentSocketIO::registerOutput(%s)", tracePointer(writer).c_str());
     if (writer) {
         QD_ASSERT(!writer_, "TransparentSocketIO::registerOutput(non-nil): already registered");
         writer_ = writer;
@@ -56,12 +56,12 @@ void TransparentSocketIO::registerOutput(TransparentIOUser* writer) {
 }
 
 int TransparentSocketIO::read(void* buffer, int size) {
-    QD_DVERBOSE("TransparentIOPtr::read(): %d bytes", size);
+    QD_VERBOSE_LINE("TransparentIOPtr::read(): %d bytes", size);
     return socket_->read(static_cast<char*>(buffer), size);
 }
 
 int TransparentSocketIO::write(const void* data, int length) {
-    QD_DVERBOSE("TransparentSocketIO::write(%d bytes)", length);
+    QD_VERBOSE_LINE("TransparentSocketIO::write(%d bytes)", length);
     return socket_->write(static_cast<const char*>(data), length);
 }
 

@@ -252,3 +252,29 @@ TEST_F(DispatcherTest, LinkBeyondTheLimitIsFatal) {
 }
 
 }  // namespace
+
+#include "common/utils/verbose.h"
+
+namespace {
+
+TEST_F(DispatcherTest, TracesFollowTheDebugCategory) {
+    RecordingHandler handler;
+    struct Case {
+        const char* level;
+        bool printed;
+    };
+    for (const Case& c : {Case{"DEB_DISP", true}, Case{"DEB_JS", false}, Case{"", false}}) {
+        Verbose::instance().setLevel(c.level);
+        testing::internal::CaptureStderr();
+        loop().link(5, DISPATCH_READ, nullptr);
+        loop().unlink(5, DISPATCH_READ);
+        const std::string output = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(output.find("Dispatcher_UNIX::link(): fd: 5, mask: 0, handler: nil\n") !=
+                      std::string::npos,
+                  c.printed)
+            << c.level << ": " << output;
+    }
+    Verbose::instance().setLevel("");
+}
+
+}  // namespace
