@@ -192,9 +192,11 @@ void Attributes::addLine_(const char* line, int length) {
             return;
         }
         if (order < 0 || (order == 0 && lastName.length() < nameLength)) {
-            AttributeEntry entry{RString(line, nameLength)};
+            // Filled in place: copying a filled entry would copy its values.
+            append(AttributeEntry());
+            AttributeEntry& entry = (*this)[n];
+            entry.name_ = RString(line, nameLength);
             entry.values_.insert(value);
-            append(entry);
             return;
         }
     }
@@ -203,9 +205,8 @@ void Attributes::addLine_(const char* line, int length) {
     if (findName(name, index)) {
         (*this)[index].values_.insert(value);
     } else {
-        AttributeEntry entry(name);
-        entry.values_.insert(value);
-        Array<AttributeEntry>::insert(index, entry);
+        Array<AttributeEntry>::insert(index, AttributeEntry(name));
+        (*this)[index].values_.insert(value);
     }
 }
 
