@@ -1,0 +1,230 @@
+#include "api/cplusplus/private/content_private.h"
+
+#include "common/utils/environ.h"
+#include "common/utils/nstr.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+namespace {
+
+void trace(const RString& text) {
+    if (!verboseFlag) return;
+    fprintf(stderr, "%s\n", text.c_str());
+    fflush(stderr);
+}
+
+RString number(long n) { return NString(n, "%ld"); }
+
+}  // namespace
+
+RString contentPointerText(const void* pointer) {
+    if (!pointer) return RString("nil");
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, "%p", pointer);
+    return RString(buffer);
+}
+
+// ------------------------------------------------------------ ContentPrivate
+
+ContentPrivate::ContentPrivate(const ContentImplPtr& impl, ContentReadObserver* observer)
+    : impl_(impl), observer_(observer) {
+    QD_ASSERT(impl_.get() != nullptr, "ContentPrivate::ContentPrivate(): nil impl");
+}
+
+ContentPrivate::~ContentPrivate() {
+    if (impl_.get() && impl_->refcount() == 1) {
+        trace("ContentPrivate::~ContentPrivate(): cleaning up");
+        impl_->cleanup();
+    }
+}
+
+int ContentPrivate::length() const {
+    QD_ASSERT(impl_.get(), "ContentPrivate::length(): no impl");
+    return impl_->length();
+}
+
+int ContentPrivate::consumed() const {
+    QD_ASSERT(impl_.get(), "ContentPrivate::consumed(): no impl");
+    return impl_->consumed();
+}
+
+bool ContentPrivate::eof() const {
+    QD_ASSERT(impl_.get(), "ContentPrivate::eof(): no impl");
+    return impl_->eof();
+}
+
+int ContentPrivate::read(char* buffer, int n) {
+    QD_ASSERT(impl_.get(), "ContentPrivate::read(): no impl");
+    const int result = impl_->read(buffer, n);
+    if (observer_) observer_->readResult(result);
+    return result;
+}
+
+void ContentPrivate::putback(const char* data, int n) {
+    QD_ASSERT(impl_.get(), "ContentPrivate::putback(): no impl");
+    impl_->putback(data, n);
+}
+
+const ErrorPrivate& ContentPrivate::error() const {
+    QD_ASSERT(impl_.get(), "ContentPrivate::error(): no impl");
+    return impl_->error;
+}
+
+// ------------------------------------------------------- ContentImpl_Passive
+
+ContentImpl_Passive::ContentImpl_Passive() : timer_(new QDTimer(TimeVal(0, 0), this)) {}
+
+ContentImpl_Passive::~ContentImpl_Passive() {
+    trace("ContentImpl_Passive::~ContentImpl_Passive()");
+    QD_ASSERT(user_ == nullptr, (RString("ContentImpl_Passive::~ContentImpl_Passive(): still have a user (was: ") +
+                                 contentPointerText(user_) + ")")
+                                    .c_str());
+    if (timer_->isRunning()) timer_->stop();
+}
+
+void ContentImpl_Passive::registerCallback(ContentImplUser* user) {
+    trace(RString("ContentImpl_Passive::registerCallback(") + contentPointerText(user) + ")");
+    if (user) {
+        QD_ASSERT(user_ == nullptr, (RString("ContentImpl_Passive::registerCallback(") + contentPointerText(user) +
+                                     "): already have a user (namely, " + contentPointerText(user_) + ")")
+                                        .c_str());
+        user_ = user;
+        timer_->start();
+    } else if (user_) {
+        trace("ContentImpl_Passive::registerCallback(): stopping timer");
+        if (timer_->isRunning()) timer_->stop();
+        user_ = nullptr;
+    }
+}
+
+void ContentImpl_Passive::timerExpired(QDTimer* timer, const TimeVal&) {
+    trace(RString("ContentImpl_Passive::timerExpired(") + contentPointerText(timer) + ")");
+    QD_ASSERT(user_ != nullptr,
+              (RString("ContentImpl_Passive::timerExpired(") + contentPointerText(timer) + "): no user").c_str());
+    timer_->start();
+    user_->contentReady(this);
+}
+
+// --------------------------------------------------------- ContentImpl_Error
+
+ContentImpl_Error::ContentImpl_Error() {
+    trace("ContentImpl_Error::ContentImpl_Error()");
+    error.add(makeContentReason(2));
+}
+
+ContentImpl_Error::ContentImpl_Error(const ErrorPrivate& reasons) {
+    trace("ContentImpl_Error::ContentImpl_Error(const ErrorPrivate&)");
+    QD_ASSERT(reasons.error(), "ContentImpl_Error::ContentImpl_Error(): this must only be used for *real* errors");
+    error.add(reasons);
+}
+
+// ------------------------------------------------------- ContentImpl_RString
+
+ContentImpl_RString::ContentImpl_RString(const RString& text) : text_(text) {
+    trace("ContentImpl_RString::ContentImpl_RString()");
+}
+
+int ContentImpl_RString::read(char* buffer, int n) {
+    trace(RString("ContentImpl_RString::read(") + number(n) + " bytes)");
+    QD_ASSERT(n >= 0, (RString("ContentImpl_RString::read(): cannot read ") + number(n) + " bytes").c_str());
+    const int available = text_.length() - consumed_;
+    QD_ASSERT(available >= 0, (RString("ContentImpl_RString::read(): available: ") + number(available)).c_str());
+    const int k = n < available ? n : available;
+    if (k > 0) {
+        memcpy(buffer, text_.c_str() + consumed_, k);
+        consumed_ += k;
+    }
+    trace(RString("ContentImpl_RString::read(): had ") + number(k) + " bytes");
+    return k;
+}
+
+void ContentImpl_RString::putback(const char*, int n) {
+    trace(RString("ContentImpl_RString::putback(") + number(n) + " bytes)");
+    QD_ASSERT(n <= consumed_, (RString("ContentImpl_RString::putback(): cannot putback more than were consumed (") +
+                               number(n) + ">" + number(consumed_) + ")")
+                                  .c_str());
+    consumed_ -= n;
+}
+
+void ContentImpl_RString::cleanup() {
+    trace("ContentImpl_RString::cleanup()");
+    QD_ASSERT(user() == nullptr, (RString("ContentImpl_RString::cleanup(): still have a user (was: ") +
+                                  contentPointerText(user()) + ")")
+                                     .c_str());
+}
+
+void ContentImpl_RString::catchupLength() {
+    trace("ContentImpl_RString::catchupLength()");
+    text_ = text_.substring(consumed_);
+    consumed_ = 0;
+}
+
+// --------------------------------------------------------- ContentImpl_File
+
+ContentImpl_File::ContentImpl_File(const char* path) {
+    trace("ContentImpl_File::ContentImpl_File()");
+    if (!file_.open(path, O_RDONLY, 0666)) {
+        trace(RString("ContentImpl_File::ContentImpl_File(): could not open file ") + path);
+        error.add(makeContentReason(1, Environ::errorString(file_.error())));
+        length_ = 0;
+        return;
+    }
+    const long size = file_.seek(0, SEEK_END);
+    if (size < 0 || size > INT_MAX) {
+        // Lengths are 32-bit: a larger file is refused rather than misread.
+        error.add(makeContentReason(1, Environ::errorString(size < 0 ? file_.error() : EFBIG)));
+        length_ = 0;
+        return;
+    }
+    length_ = static_cast<int>(size);
+    file_.seek(0, SEEK_SET);
+}
+
+int ContentImpl_File::read(char* buffer, int n) {
+    trace(RString("ContentImpl_File::read(") + number(n) + " bytes)");
+    QD_ASSERT(n >= 0, (RString("ContentImpl_File::read(): cannot read ") + number(n) + " bytes").c_str());
+    if (error.error()) {
+        trace("ContentImpl_File::read(): already have an error");
+        return -1;
+    }
+    const int result = file_.read(buffer, n);
+    if (result > 0) {
+        consumed_ += result;
+    } else if (result < 0) {
+        trace(RString("ContentImpl_File::read(): error reading from file (errno was: ") + number(file_.error()) + ")");
+        error.add(makeContentReason(1, Environ::errorString(file_.error())));
+    } else {
+        trace("ContentImpl_File::read(): eof");
+    }
+    trace(RString("ContentImpl_File::read(): had ") + number(result) + " bytes");
+    return result;
+}
+
+void ContentImpl_File::putback(const char*, int n) {
+    trace(RString("ContentImpl_File::putback(") + number(n) + " bytes)");
+    QD_ASSERT(n <= consumed_, (RString("ContentImpl_File::putback(): cannot putback more than were consumed (") +
+                               number(n) + ">" + number(consumed_) + ")")
+                                  .c_str());
+    consumed_ -= n;
+    file_.seek(start_ + consumed_, SEEK_SET);
+}
+
+void ContentImpl_File::cleanup() {
+    trace("ContentImpl_File::cleanup()");
+    QD_ASSERT(user() == nullptr, (RString("ContentImpl_File::cleanup(): still have a user (was: ") +
+                                  contentPointerText(user()) + ")")
+                                     .c_str());
+}
+
+void ContentImpl_File::catchupLength() {
+    trace("ContentImpl_File::catchupLength()");
+    length_ -= consumed_;
+    start_ += consumed_;
+    consumed_ = 0;
+}

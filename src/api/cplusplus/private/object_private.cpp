@@ -1,0 +1,146 @@
+#include "api/cplusplus/private/object_private.h"
+
+#include "common/utils/qdassert.h"
+
+#include <ostream>
+
+namespace {
+
+// Attributes the server computes for an object and never stores.
+SortedArray<RString>* syntheticAttributes = nullptr;
+
+struct SyntheticInit {
+    SyntheticInit() { QD_Private_Object::initSyntheticAttributes(); }
+} syntheticInit;
+
+bool hasLanguagePrefix(const RString& value) { return value.length() > 2 && value[2] == ':'; }
+
+bool isLanguageByte(unsigned char byte) { return byte >= 0x41 && byte <= 0x7F; }
+
+}  // namespace
+
+void QD_Private_Object::initSyntheticAttributes() {
+    if (syntheticAttributes) return;
+    syntheticAttributes = new SortedArray<RString>();
+    for (const char* name : {"Parent", "ObjectID", "FullTextQuery", "KeyQuery", "QD_EffectiveAccess",
+                             "QD_ExtendedAccess", "QD_UserLock", "QD_SessionLock"}) {
+        syntheticAttributes->insert(RString(name));
+    }
+}
+
+QD_Private_Object::QD_Private_Object(const RString& text) { parse_(text, false, nullptr); }
+QD_Private_Object::QD_Private_Object(const RString& text, bool keepSynthetic) {
+    parse_(text, keepSynthetic, nullptr);
+}
+QD_Private_Object::QD_Private_Object(const RString& text, const SortedArray<RString>& selector) {
+    parse_(text, false, &selector);
+}
+
+void QD_Private_Object::parse_(const RString& text, bool keepSynthetic,
+                               const SortedArray<RString>* selector) {
+    QD_ASSERT(syntheticAttributes && syntheticAttributes->count() > 0,
+              "QD_Private_Object() syntetic attributes not initialized !");
+    const int length = text.length();
+    int position = 0;
+    while (position < length) {
+        while (position < length && text[position] == '\n') ++position;
+        if (position >= length) break;
+        int end = text.index(position, '\n');
+        if (end < 0) end = length;
+        const RString line = text.substring(position, end - 1);
+        position = end;
+        const int equals = line.index('=');
+        if (equals < 0) continue;
+        const RString name = line.substring(0, equals - 1);
+        const RString value = line.substring(equals + 1);
+        const bool keep = keepSynthetic || !syntheticAttributes->contains(name) ||
+                          (selector && selector->contains(name));
+        if (keep) attributes_.add(name, value);
+    }
+}
+
+bool QD_Private_Object::value(const RString& key, RString& value) const {
+    RString first;
+    if (!attributes_.value(key, first) || first.isEmpty()) return false;
+    value = first;
+    return true;
+}
+
+bool QD_Private_Object::attribute(int index, AttributeEntry& attribute) const {
+    if (index < 0 || index >= count()) return false;
+    const AttributeEntry& entry = attributes_.entry(index);
+    if (entry.name().isEmpty()) return false;
+    attribute = entry;
+    return true;
+}
+
+bool QD_Private_Object::attribute(const RString& key, AttributeEntry& attribute) const {
+    return attributes_.lookup(key, attribute);
+}
+
+bool QD_Private_Object::attributeEditable(const RString& key, const RString& user, bool force) const {
+    if (AttributeEntry(key).isSystem()) return false;
+    if (key.startsWith("DC_")) return false;  // document-class members
+    for (const char* fixed : {"TimeModified", "QD_BirthPlaceID", "QD_BirthPlaceHint",
+                              "QD_BirthTimeCreated", "Hint", "Position"}) {
+        if (key == fixed) return false;
+    }
+    if (key == "Path") {
+        const RString type = attributes_.value("DocumentType");
+        return type == "CGI" || type == "Remote";
+    }
+    if (key == "Author" || key == "Account") return force;
+    if (key == "Rights") return force || attributes_.value("Author") == user;
+    return true;
+}
+
+Array<RString> QD_Private_Object::splitLanguageWords(const RString& text) {
+    Array<RString> words;
+    const int length = text.length();
+    int i = 0;
+    while (i < length) {
+        while (i < length && !isLanguageByte(static_cast<unsigned char>(text[i]))) ++i;
+        const int start = i;
+        while (i < length && isLanguageByte(static_cast<unsigned char>(text[i]))) ++i;
+        if (i > start) words.append(text.substring(start, i - 1));
+    }
+    return words;
+}
+
+SortedArray<RString> QD_Private_Object::splitLanguageList(const RString& text) {
+    SortedArray<RString> set;
+    for (const RString& word : splitLanguageWords(text)) set.insert(word);
+    return set;
+}
+
+RString QD_Private_Object::languageValue(const SortedArray<RString>& values, const Array<RString>& words) {
+    if (values.count() == 0) return RString();
+    const RString* chosen = &values[0];
+    bool found = false;
+    for (int w = 0; w < words.count() && !found; ++w) {
+        for (int v = 0; v < values.count(); ++v) {
+            const RString& value = values[v];
+            if (hasLanguagePrefix(value) && value.substring(0, 1) == words[w]) {
+                chosen = &value;
+                found = true;
+                break;
+            }
+        }
+    }
+    return hasLanguagePrefix(*chosen) ? chosen->substring(3) : *chosen;
+}
+
+RString QD_Private_Object::title(const Array<RString>& languages) const {
+    const AttributeEntry* titles = attributes_.get("Title");
+    if (!titles) return RString();
+    return languageValue(titles->values(), languages);
+}
+
+std::ostream& operator<<(std::ostream& out, const QD_Private_Object& object) {
+    // One object on one line: its key and its attributes as name=value pairs.
+    out << "{key=" << object.key();
+    for (const AttributeEntry& entry : object.attributes()) {
+        for (int i = 0; i < entry.count(); ++i) out << ' ' << entry.name() << '=' << entry.value(i);
+    }
+    return out << '}';
+}

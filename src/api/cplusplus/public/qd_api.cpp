@@ -1,0 +1,141 @@
+#include "api/cplusplus/public/qd_api.h"
+
+#include "api/cplusplus/private/error_private.h"
+#include "common/errorhandler/messagehandler.h"
+#include "common/errorhandler/programerror.h"
+#include "common/errorhandler/resourcefile.h"
+#include "common/ordale/odwhat.h"
+#include "common/utils/mutexlock.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char kOwnWhat[] = "@(#)[Quendle] [QD-API] api\t1.14 [Quendle API] [almost all developers]";
+
+QDMutexLock& initLock() {
+    static QDMutexLock* lock = new QDMutexLock();
+    return *lock;
+}
+
+// The version text stays alive for the process: the native protocol keeps
+// a pointer to it.
+QD_API_String* storedVersion = nullptr;
+const char* versionText = kOwnWhat;
+
+}  // namespace
+
+QD_API_Error QD_API::init(const QD_API_init_In& in) {
+    QDMutexGuard guard(&initLock());
+    ErrorPrivate collected;
+
+    // Each call takes over from the formatter before; the old one may still
+    // be referenced and is kept for the rest of the process.
+    static std::vector<std::unique_ptr<MessageHandler>>* formatters =
+        new std::vector<std::unique_ptr<MessageHandler>>();
+    formatters->emplace_back(new MessageHandler());
+    MessageHandler* formatter = formatters->back().get();
+    if (in.messageDirectory.length() > 0) {
+        ResourceFile::instance().setDirectory(in.messageDirectory.impl_());
+    } else if (in.programPath.length() > 0) {
+        MessageHandler::setBinary(in.programPath.string());
+        setProgramName(in.programPath.impl_(), nullptr);
+    }
+    QD_API_Reason::setFormatter_(formatter);
+
+    if (in.clientVersion.length() > 0) {
+        if (ODWhat(in.clientVersion.impl_()).valid) {
+            if (!storedVersion) storedVersion = new QD_API_String();
+            *storedVersion = in.clientVersion;
+            versionText = storedVersion->string();
+        } else {
+            if (verboseFlag) {
+                fprintf(stderr, "QD_API::init(): bad QuendleWhat format\n");
+                fflush(stderr);
+            }
+            collected.add(makeApiWarning(76));
+        }
+    }
+    if (in.debugLevel != -1) verboseFlag = in.debugLevel;
+    return QD_API_Error::fromPrivate_(collected);
+}
+
+const char* QD_API::clientVersion() { return versionText; }
+
+QD_API::~QD_API() = default;
+
+namespace {
+
+bool hasValue(const QD_API_Object& object, const char* name) {
+    QD_API_String ignored;
+    return object.value(name, ignored);
+}
+
+void addIfSet(QD_API_Object& parameters, const char* name, const QD_API_String& value) {
+    if (value.length() > 0) parameters.insert(QD_API_Attribute(name, value));
+}
+
+}  // namespace
+
+QD_API_insertDocument_Out QD_API::insertDocument(const QD_API_insertDocument_In& in) {
+    QD_API_insert_In insertIn;
+    insertIn.object = in.object;
+    if (!hasValue(insertIn.object, "Type")) insertIn.object.insert(QD_API_Attribute("Type", "Document"));
+    insertIn.parameters = in.parameters;
+    addIfSet(insertIn.parameters, "Parent", in.parentIdentifier);
+    insertIn.content = in.content;
+    insertIn.attributeSelector = in.attributeSelector;
+    insertIn.mode = in.mode;
+    const QD_API_insert_Out inserted = insert(insertIn);
+    QD_API_insertDocument_Out out;
+    out.error = inserted.error;
+    out.object = inserted.object;
+    return out;
+}
+
+QD_API_insertCollection_Out QD_API::insertCollection(const QD_API_insertCollection_In& in) {
+    QD_API_insert_In insertIn;
+    insertIn.object = in.object;
+    if (!hasValue(insertIn.object, "Type")) insertIn.object.insert(QD_API_Attribute("Type", "Document"));
+    if (!hasValue(insertIn.object, "DocumentType")) {
+        insertIn.object.insert(QD_API_Attribute("DocumentType", "collection"));
+    }
+    insertIn.parameters = in.parameters;
+    addIfSet(insertIn.parameters, "Parent", in.parentIdentifier);
+    insertIn.attributeSelector = in.attributeSelector;
+    insertIn.mode = 0;
+    const QD_API_insert_Out inserted = insert(insertIn);
+    QD_API_insertCollection_Out out;
+    out.error = inserted.error;
+    out.object = inserted.object;
+    return out;
+}
+
+QD_API_insertAnchor_Out QD_API::insertAnchor(const QD_API_insertAnchor_In& in) {
+    QD_API_insert_In insertIn;
+    insertIn.object = in.object;
+    if (!hasValue(insertIn.object, "Type")) insertIn.object.insert(QD_API_Attribute("Type", "Anchor"));
+    insertIn.parameters = in.parameters;
+    addIfSet(insertIn.parameters, "Doc", in.documentIdentifier);
+    addIfSet(insertIn.parameters, "GDest", in.destinationIdentifier);
+    addIfSet(insertIn.parameters, "Hint", in.hint);
+    insertIn.attributeSelector = in.attributeSelector;
+    insertIn.mode = 0;
+    const QD_API_insert_Out inserted = insert(insertIn);
+    QD_API_insertAnchor_Out out;
+    out.error = inserted.error;
+    out.object = inserted.object;
+    return out;
+}
+
+QD_API_clone_Out QD_API::clone(const QD_API_clone_In&) {
+    QD_FAIL("QD_API::clone is not supported for this kind of API (abstract)");
+}
+
+QD_APIHolder::~QD_APIHolder() {
+    if (owns && api) delete api;
+}
