@@ -37,11 +37,24 @@ ContentPrivate::ContentPrivate(const ContentImplPtr& impl, ContentReadObserver* 
     QD_ASSERT(impl_.get() != nullptr, "ContentPrivate::ContentPrivate(): nil impl");
 }
 
-ContentPrivate::~ContentPrivate() {
+ContentPrivate::~ContentPrivate() { release_(); }
+
+void ContentPrivate::release_() {
     if (impl_.get() && impl_->refcount() == 1) {
         trace("ContentPrivate::~ContentPrivate(): cleaning up");
         impl_->cleanup();
     }
+    impl_ = ContentImplPtr();
+}
+
+ContentPrivate& ContentPrivate::operator=(const ContentPrivate& other) {
+    if (this == &other) return *this;
+    const ContentImplPtr kept(other.impl_);  // other may be released below
+    ContentReadObserver* observer = other.observer_;
+    release_();
+    impl_ = kept;
+    observer_ = observer;
+    return *this;
 }
 
 int ContentPrivate::length() const {

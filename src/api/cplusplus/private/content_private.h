@@ -53,7 +53,8 @@ public:
     ContentPrivate() = default;
     ContentPrivate(const ContentImplPtr& impl, ContentReadObserver* observer);
     ContentPrivate(const ContentPrivate& other) = default;
-    ContentPrivate& operator=(const ContentPrivate& other) = default;
+    // The stream held before is cleaned up when this was its last holder.
+    ContentPrivate& operator=(const ContentPrivate& other);
     ~ContentPrivate();
 
     int length() const;
@@ -67,6 +68,8 @@ public:
     ContentReadObserver* observer() const { return observer_; }
 
 private:
+    void release_();
+
     ContentImplPtr impl_;
     ContentReadObserver* observer_ = nullptr;
 };

@@ -1,0 +1,251 @@
+#include "api/cplusplus/private/content_tio.h"
+
+#include "common/Dispatch/tiobr.h"
+#include "common/utils/nstr.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+#include <cstdio>
+
+namespace {
+
+void trace(const RString& text) {
+    if (!verboseFlag) return;
+    fprintf(stderr, "%s\n", text.c_str());
+    fflush(stderr);
+}
+
+RString number(long n) { return NString(n, "%ld"); }
+RString pointer(const void* p) { return contentPointerText(p); }
+
+}  // namespace
+
+ContentImpl_TIO::ContentImpl_TIO(const TransparentIOPtr& io, int length)
+    : length_(length), io_(io), state_(length == 0 ? CT_EOF : CT_NORMAL),
+      timer_(new QDTimer(TimeVal(0, 0), this)) {}
+
+ContentImpl_TIO::~ContentImpl_TIO() {
+    trace("ContentImpl_TIO::~ContentImpl_TIO()");
+    static const char* const names[] = {"(CT_NORMAL)", "(CT_EOFTIMER)", "(CT_EOF)"};
+    trace(RString("ContentImpl_TIO::~ContentImpl_TIO() ") + names[state_]);
+    QD_ASSERT(user_ == nullptr,
+              (RString("ContentImpl_TIO::~ContentImpl_TIO(): still have a user (was: ") + pointer(user_) + ")").c_str());
+    stopTimer_();
+}
+
+void ContentImpl_TIO::stopTimer_() {
+    if (timer_->isRunning()) timer_->stop();
+}
+
+bool ContentImpl_TIO::eof() {
+    switch (state_) {
+        case CT_NORMAL: return false;
+        case CT_EOFTIMER:
+        case CT_EOF: return true;
+    }
+    QD_FAIL("ContentImpl_TIO::eof(): forgot one state");
+}
+
+void ContentImpl_TIO::toEnd_() {
+    state_ = CT_EOF;
+    if (user_) io_->registerInput(nullptr);
+}
+
+int ContentImpl_TIO::read(char* buffer, int n) {
+    switch (state_) {
+        case CT_EOFTIMER:
+            if (user_) stopTimer_();
+            state_ = CT_EOF;
+            return 0;
+        case CT_EOF:
+            return 0;
+        case CT_NORMAL:
+            break;
+        default:
+            QD_FAIL("ContentImpl_TIO::read(): forgot one state");
+    }
+    if (error.error()) return -1;
+    if (n == 0) return 0;  // a channel read of 0 would look like the end
+    if (length_ >= 0) {
+        const int left = length_ - consumed_;
+        QD_ASSERT(left >= 0, (RString("ContentImpl_TIO::read(): having a negative number of bytes (") +
+                              number(left) + ")")
+                                 .c_str());
+        if (left == 0) {
+            trace("ContentImpl_TIO::read(): do not have anything to read anymore");
+            toEnd_();
+            return 0;
+        }
+        trace(RString("ContentImpl_TIO::read(): user wants ") + number(n) + ", have " + number(left));
+        if (n > left) n = left;
+    }
+    QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::read(): nil io");
+    const int r = io_->read(buffer, n);
+    if (r < 0) {
+        trace(RString("ContentImpl_TIO::read(): read returned ") + number(r));
+        toEnd_();
+        return r;
+    }
+    if (r == 0) {
+        toEnd_();
+        if (length_ >= 0) {
+            // The peer promised more than it sent: the body is incomplete.
+            error.add(makeContentReason(CONTENT_ENDED_EARLY,
+                                        RString("channel ended after ") + number(consumed_) + " of " +
+                                            number(length_) + " bytes"));
+            return -1;
+        }
+        return 0;
+    }
+    trace(RString("ContentImpl_TIO::read(): read ") + number(r) + " bytes");
+    consumed_ += r;
+    if (length_ >= 0 && consumed_ == length_) {
+        trace("ContentImpl_TIO::read(): eof");
+        state_ = CT_EOFTIMER;
+        if (user_) {
+            timer_->start();
+            io_->registerInput(nullptr);
+        }
+    }
+    return r;
+}
+
+void ContentImpl_TIO::putback(const char* data, int n) {
+    trace(RString("ContentImpl_TIO::putback(") + number(n) + " bytes)");
+    QD_ASSERT(n <= consumed_, (RString("ContentImpl_TIO::putback(): cannot putback more than were consumed (") +
+                               number(n) + ">" + number(consumed_) + ")")
+                                  .c_str());
+    QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::putback(): nil io");
+    TransparentBReadIO* buffered = dynamic_cast<TransparentBReadIO*>(io_.get());
+    if (!buffered) {
+        // The bytes cannot be delivered again: the stream is broken from
+        // here on and says so.
+        error.add(makeContentReason(CONTENT_CANNOT_PUTBACK, RString("channel cannot take bytes back")));
+        return;
+    }
+    buffered->putBack(data, n);
+    consumed_ -= n;
+    switch (state_) {
+        case CT_NORMAL:
+            break;
+        case CT_EOFTIMER:
+            if (user_) {
+                stopTimer_();
+                io_->registerInput(this);
+            }
+            state_ = CT_NORMAL;
+            break;
+        case CT_EOF:
+            QD_ASSERT(io_->reader() == nullptr || io_->reader() == this,
+                      (RString("ContentImpl_TIO::putback() (CT_EOF): still have a reader (was: ") +
+                       pointer(io_->reader()) + ")")
+                          .c_str());
+            // A late end timer is harmless now (it is ignored), so it is
+            // stopped rather than refused.
+            stopTimer_();
+            // The bytes are to be read again: the stream is open once more.
+            state_ = CT_NORMAL;
+            if (user_) io_->registerInput(this);
+            break;
+    }
+}
+
+void ContentImpl_TIO::registerCallback(ContentImplUser* user) {
+    trace(RString("ContentImpl_TIO::registerCallback(") + pointer(user) + ")");
+    if (user) {
+        QD_ASSERT(user_ == nullptr, (RString("ContentImpl_TIO::registerCallback(") + pointer(user) +
+                                     "): already have a user (namely, " + pointer(user_) + ")")
+                                        .c_str());
+        user_ = user;
+    } else if (user_) {
+        trace(RString("ContentImpl_TIO::registerCallback(): unlinking (user was ") + pointer(user_) + ")");
+        user_ = nullptr;
+    }
+    switch (state_) {
+        case CT_NORMAL:
+            io_->registerInput(user_ ? this : nullptr);
+            break;
+        case CT_EOFTIMER:
+            if (user_) {
+                if (!timer_->isRunning()) timer_->start();
+            } else {
+                stopTimer_();
+            }
+            break;
+        case CT_EOF:
+            QD_ASSERT(user_ == nullptr, "ContentImpl_TIO::registerCallback() (CT_EOF)");
+            break;
+    }
+}
+
+void ContentImpl_TIO::catchupLength() {
+    trace("ContentImpl_TIO::catchupLength()");
+    if (length_ >= 0) {
+        length_ -= consumed_;
+    } else {
+        trace("ContentImpl_TIO::catchupLength(): length unknown, only setting consumed to 0");
+    }
+    consumed_ = 0;
+}
+
+void ContentImpl_TIO::inputReady(TransparentIO* io) {
+    trace("ContentImpl_TIO::inputReady()");
+    QD_ASSERT(io == io_.get(), (RString("ContentImpl_TIO::inputReady(") + pointer(io) + "): not my io").c_str());
+    QD_ASSERT(user_ != nullptr,
+              (RString("ContentImpl_TIO::inputReady(") + pointer(io) + "): no user to call back").c_str());
+    QD_ASSERT(state_ != CT_EOFTIMER, "ContentImpl_TIO::inputReady() (CT_EOFTIMER)");
+    QD_ASSERT(state_ != CT_EOF, "ContentImpl_TIO::inputReady() (CT_EOF)");
+    user_->contentReady(this);
+}
+
+void ContentImpl_TIO::outputReady(TransparentIO* io) {
+    QD_FAIL((RString("ContentImpl_TIO::outputReady(") + pointer(io) + ")").c_str());
+}
+
+void ContentImpl_TIO::timerExpired(QDTimer*, const TimeVal&) {
+    trace("ContentImpl_TIO::timerExpired()");
+    // A timer that fires after the state moved on has nothing to announce.
+    if (state_ != CT_EOFTIMER || !user_) return;
+    user_->contentReady(this);
+}
+
+ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io) : ContentImpl_TIO(io, -1) {
+    trace("ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(io)");
+}
+ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io, int length)
+    : ContentImpl_TIO(io, length) {
+    trace("ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(io,length)");
+}
+
+void ContentImpl_TIO_Cleanup::cleanup() {
+    QD_ASSERT(user_ == nullptr, (RString("ContentImpl_TIO_Cleanup::cleanup(): still have a user (was: ") +
+                                 pointer(user_) + ")")
+                                    .c_str());
+    int remaining = length() - consumed_;
+    trace(RString("ContentImpl_TIO_Cleanup::cleanup(): have to clean ") + number(remaining) + " bytes");
+    QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO_Cleanup::cleanup(): nil io");
+    char buffer[4096];
+    while (remaining > 0) {
+        const int r = io_->read(buffer, remaining < 4096 ? remaining : 4096);
+        if (r <= 0) {
+            trace(RString("ContentImpl_TIO_Cleanup::cleanup(): read() returned ") + number(r) + ", giving up");
+            break;
+        }
+        remaining -= r;
+    }
+}
+
+ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io) : ContentImpl_TIO(io, -1) {
+    trace("ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(io)");
+}
+ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io, int length)
+    : ContentImpl_TIO(io, length) {
+    trace("ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(io,length)");
+}
+
+void ContentImpl_TIO_NoCleanup::cleanup() {
+    QD_ASSERT(user_ == nullptr, (RString("ContentImpl_TIO_NoCleanup::cleanup(): still have a user (was: ") +
+                                 pointer(user_) + ")")
+                                    .c_str());
+    trace("ContentImpl_TIO_NoCleanup::cleanup(): ignoring");
+}
