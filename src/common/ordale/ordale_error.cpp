@@ -1,5 +1,6 @@
 #include "common/ordale/ordale_error.h"
 
+#include "common/Dispatch/iostreamb.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -42,3 +43,11 @@ void Error::use(const ErrorClass* errorClass) {
               "Error::use(): not a valid error class");
     registry[errorClass->classId()] = errorClass;
 }
+
+istreamb& operator>>(istreamb& in, Error& error) {
+    int value = 0;
+    if (in >> value) error = Error(value);
+    return in;
+}
+
+ostreamb& operator<<(ostreamb& out, const Error& error) { return out << int(error.value()); }

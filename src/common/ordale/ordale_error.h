@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+class istreamb;
+class ostreamb;
+
 // An error value as it travels below the client API: one signed 32-bit
 // integer with the error class in bits 8 to 15 and the code within the class
 // in bits 0 to 7. Classes 0 to 4 are valid (4 is the document cache); any
@@ -50,5 +53,9 @@ public:
 protected:
     int32_t value_;
 };
+
+// On the RPC stream an error value is one int.
+istreamb& operator>>(istreamb& in, Error& error);
+ostreamb& operator<<(ostreamb& out, const Error& error);
 
 #endif

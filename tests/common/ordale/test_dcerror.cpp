@@ -186,3 +186,28 @@ TEST(DcErrorDeathTest, ProgrammingErrorsEndTheProcess) {
     DcErrorBase base;
     EXPECT_DEATH(base.getDescription(0x0300, 0), "error class not DC");
 }
+
+#include "common/Dispatch/iostreamb.h"
+
+#include <sstream>
+
+TEST(ErrorValue, TravelsAsOneIntOnTheRpcStream) {
+    for (bool binary : {false, true}) {
+        std::stringbuf buffer;
+        ostreamb out(&buffer);
+        out.binary(binary);
+        out << Error(1024 + DcErrorBase::DC_NO_PATH) << Error();
+        EXPECT_EQ(buffer.str().size(), binary ? 8u : std::string("1037 -1 ").size());
+        istreamb in(&buffer);
+        in.binary(binary);
+        Error a, b(7);
+        in >> a >> b;
+        EXPECT_FALSE(in.fail());
+        EXPECT_EQ(a.value(), 1037);
+        EXPECT_EQ(b.value(), -1);
+        Error untouched(5);
+        in >> untouched;  // nothing left: the value stays
+        EXPECT_TRUE(in.fail());
+        EXPECT_EQ(untouched.value(), 5);
+    }
+}
