@@ -5,19 +5,31 @@
 
 #include <js/PropertyAndElement.h>
 #include <js/Symbol.h>
-#include <jsfriendapi.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace jse {
 
 namespace {
 
+// The conversion hook of every class that has one.
+std::vector<std::pair<const JSClass*, ConvertHook>>& convertHooks() {
+    static std::vector<std::pair<const JSClass*, ConvertHook>> hooks;
+    return hooks;
+}
+
+ConvertHook hookOf(const JSClass* clasp) {
+    for (const auto& entry : convertHooks())
+        if (entry.first == clasp) return entry.second;
+    return nullptr;
+}
+
 bool toPrimitive(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JS::RootedObject callee(cx, &args.callee());
-    auto hook = reinterpret_cast<ConvertHook>(js::GetFunctionNativeReserved(callee, 0).toPrivate());
-    if (!args.thisv().isObject()) return reportError(cx, "conversion of a value that is no object");
+    ConvertHook hook = args.thisv().isObject() ? hookOf(JS::GetClass(&args.thisv().toObject())) : nullptr;
+    if (!hook) return reportError(cx, "conversion of an object without a conversion hook");
     JS::RootedObject self(cx, &args.thisv().toObject());
     JSType type = JSTYPE_UNDEFINED;
     std::string hint;
@@ -30,14 +42,12 @@ bool toPrimitive(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 }  // namespace
 
-bool defineConvertHook(JSContext* cx, JS::HandleObject target, ConvertHook hook) {
+bool defineConvertHook(JSContext* cx, JS::HandleObject target, const JSClass* clasp, ConvertHook hook) {
+    ConvertHook known = hookOf(clasp);
+    if (!known) convertHooks().emplace_back(clasp, hook);
+    else if (known != hook) return false;
     JS::RootedId key(cx, JS::GetWellKnownSymbolKey(cx, JS::SymbolCode::toPrimitive));
-    JSFunction* fun = js::NewFunctionByIdWithReserved(cx, toPrimitive, 1, 0, key);
-    if (!fun) return false;
-    JS::RootedObject funObj(cx, JS_GetFunctionObject(fun));
-    js::SetFunctionNativeReserved(funObj, 0, JS::PrivateValue(reinterpret_cast<void*>(hook)));
-    JS::RootedValue value(cx, JS::ObjectValue(*funObj));
-    return JS_DefinePropertyById(cx, target, key, value, JSPROP_READONLY | JSPROP_PERMANENT);
+    return JS_DefineFunctionById(cx, target, key, toPrimitive, 1, JSPROP_READONLY | JSPROP_PERMANENT) != nullptr;
 }
 
 }  // namespace jse

@@ -37,10 +37,11 @@ T* instancePrivate(JSObject* obj, const JSClass* clasp) {
 using ConvertHook = bool (*)(JSContext* cx, JS::HandleObject obj, JSType type,
                              JS::MutableHandleValue result);
 
-// Installs the hook as the Symbol.toPrimitive method of `target` (a class
-// prototype, or an object without prototype), so that every conversion of
-// the objects that inherit it goes through the hook.
-bool defineConvertHook(JSContext* cx, JS::HandleObject target, ConvertHook hook);
+// Makes `hook` the conversion hook of the class and installs it as the
+// Symbol.toPrimitive method of `target` (the class prototype, or an object
+// of the class without prototype), so that every conversion of the class's
+// objects that inherit it goes through the hook. A class has one hook.
+bool defineConvertHook(JSContext* cx, JS::HandleObject target, const JSClass* clasp, ConvertHook hook);
 
 }  // namespace jse
 

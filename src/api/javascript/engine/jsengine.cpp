@@ -17,6 +17,18 @@
 #include <cstdio>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// In sanitizer builds: a script that ends the process from inside the engine
+// (exit()) leaves the engine's heap to the operating system, which is no
+// leak of ours.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libmozjs-102.so\n";
+}
+#endif
+
 #define QD_JSE_STRINGIFY_(x) #x
 #define QD_JSE_STRINGIFY(x) QD_JSE_STRINGIFY_(x)
 

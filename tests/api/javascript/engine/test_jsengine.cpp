@@ -247,9 +247,11 @@ bool convertForTest(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHan
     return true;
 }
 
+const JSClass convertingClass = {"Converting", 0, nullptr, nullptr, nullptr, nullptr};
+
 TEST_F(EngineTest, ConvertHookSeesTheRequestedType) {
-    JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, nullptr, nullptr));
-    ASSERT_TRUE(jse::defineConvertHook(cx, obj, convertForTest));
+    JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &convertingClass, nullptr));
+    ASSERT_TRUE(jse::defineConvertHook(cx, obj, &convertingClass, convertForTest));
     JS::RootedValue value(cx, JS::ObjectValue(*obj));
     ASSERT_TRUE(jse::setProperty(cx, *global, "conv", value));
     ASSERT_TRUE(run("String(conv) + '|' + (conv + '') + '|' + `${conv}`"));
@@ -259,6 +261,11 @@ TEST_F(EngineTest, ConvertHookSeesTheRequestedType) {
     EXPECT_FALSE(run("+conv"));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "Test.convert: can not convert to type number");
+    // The hook answers for its class only.
+    reports.clear();
+    EXPECT_FALSE(run("conv[Symbol.toPrimitive].call({}, 'string')"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "conversion of an object without a conversion hook");
 }
 
 TEST_F(EngineTest, PrecompiledScriptsRunAndDamagedOnesAreRefused) {

@@ -1,0 +1,194 @@
+// The qdjs program: runs one JavaScript file with the shell functions, the
+// script's arguments and the environment object.
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/javascriptobject.h"
+#include "api/javascript/javascriptruntime.h"
+#include "api/javascript/qdjsutils.h"
+#include "common/errorhandler/programerror.h"
+#include "common/utils/cmdlineparser.h"
+#include "common/utils/filestat.h"
+#include "common/utils/verbose.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char VERSION_STRING[] = "@(#)[Quendle] [javascript] qdjs\t 2.07 [javascript] [Development Team]";
+
+const char USAGE[] =
+    "Usage : qdjs [options] file\n"
+    "\n"
+    "Options\n"
+    "        -help                           -- display usage\n"
+    "        -version                        -- show Quendle version string\n"
+    "        file                            ++ javascript file\n"
+    "\n";
+
+enum OptionId {
+    OPT_VERSION = 0,
+    OPT_VERBOSE = 1,
+    OPT_VLEVEL = 2,
+    OPT_HELP = 3,
+    OPT_STACK = 4,
+    OPT_MAXMEMORY = 5,
+    OPT_RESROOT = 6,
+    OPT_RESLANG = 7,
+    OPT_RESWARN = 8,
+};
+
+CommandLineParser::Option options[] = {
+    {"-version", OPT_VERSION}, {"-verbose", OPT_VERBOSE}, {"-vlevel", OPT_VLEVEL},
+    {"-help", OPT_HELP},       {"-stack", OPT_STACK},     {"-maxmemory", OPT_MAXMEMORY},
+    {"-resroot", OPT_RESROOT}, {"-reslang", OPT_RESLANG}, {"-reswarn", OPT_RESWARN},
+    {nullptr, 0},
+};
+
+const int FATAL = 101;
+
+// The resource settings the options give; the resource repository takes
+// them over once it is part of the program.
+struct ResourceSettings {
+    RString directory = "$HOME/lumigate";
+    RString language = "en";
+    RString defaultLanguage = "en";
+    int warnLevel = 0;
+};
+
+bool isResourceLanguage(const RString& language) {
+    static const char* const languages[] = {"fr", "ge", "en", "sp", "it", "da", "nl", "sv", "no", "pt"};
+    for (const char* known : languages)
+        if (language == known) return true;
+    return false;
+}
+
+// The parameter of an option: the next argument, unless there is none or it
+// is itself an option name.
+RString optionParameter(CommandLineParser& parser, const char* optionName) {
+    if (!parser.more() || parser.nextIsOption()) {
+        RString message = "* ";
+        message += optionName;
+        message += " must have a parameter";
+        fatalError(message.c_str(), FATAL);
+    }
+    return parser.parameter();
+}
+
+// The index of the argument the parser stands on.
+int parserPosition(const CommandLineParser& parser, int argc, char** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (argv[i] == parser.current()) return i;
+    return argc;
+}
+
+bool readableByEffectiveUser(const char* path) {
+    FileStat status;
+    return status.load(RString(path)) && status.isReadable();
+}
+
+// Loads, compiles and runs the script once on the global object.
+void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scriptPath) {
+    JS::RootedObject globalObj(cx, global.obj());
+    JS::RootedScript script(cx, QDJS_Utils::loadScript(cx, globalObj, scriptPath, 1));
+    if (!script) fatalError("* javascript compilation error", FATAL);
+
+    const char* lastSlash = std::strrchr(scriptPath, '/');
+    QDJS_Utils::mainScriptDir() =
+        lastSlash ? RString(scriptPath, static_cast<int>(lastSlash - scriptPath + 1)) : RString();
+
+    JS::RootedValue result(cx);
+    if (!jse::executeScript(cx, script, &result)) fatalError("* javascript engine failed (evaluation)", FATAL);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigfillset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+
+    setProgramName(RString(argv[0]), nullptr);
+
+    ResourceSettings resources;
+    long maxMemory = 8388608;
+    long stackChunk = 8192;
+
+    CommandLineParser parser(argc, argv, options);
+    if (parser.error() == CommandLineParser::noArguments) fatalError("* Try -help for commandline options", FATAL);
+    if (parser.error() != CommandLineParser::noError) fatalError("* Internal commandline error", FATAL);
+
+    while (parser.more() && parser.nextIsOption()) {
+        int id = parser.option();
+        switch (id) {
+            case OPT_VERSION:
+                std::printf("%s\n", VERSION_STRING);
+                std::exit(0);
+            case OPT_VERBOSE:
+                verboseFlag = 1;
+                break;
+            case OPT_VLEVEL:
+                Verbose::instance().setLevel(optionParameter(parser, "-vlevel"));
+                break;
+            case OPT_HELP:
+                std::fprintf(stderr, "%s\n", USAGE);
+                std::exit(0);
+            case OPT_STACK:
+                stackChunk = std::strtol(optionParameter(parser, "-stack").c_str(), nullptr, 10);
+                break;
+            case OPT_MAXMEMORY:
+                maxMemory = std::strtol(optionParameter(parser, "-maxmemory").c_str(), nullptr, 10);
+                break;
+            case OPT_RESROOT:
+                resources.directory = optionParameter(parser, "-resroot");
+                break;
+            case OPT_RESLANG: {
+                RString language = optionParameter(parser, "-reslang");
+                if (!language.isEmpty()) resources.language = language;
+                if (!isResourceLanguage(resources.language))
+                    fatalError("reslang has to be one of fr, ge, en, sp, it, da, nl, sv, no or pt!", FATAL);
+                break;
+            }
+            case OPT_RESWARN:
+                resources.warnLevel = 1;
+                break;
+            case -1:
+                fatalError("* Unknown commandline option ", FATAL);
+            case -2:
+                fatalError("* Ambiguous commandline option", FATAL);
+            case -3:
+                fatalError("* Internal commandline error", FATAL);
+            case -6:
+                fatalError("* No more unprocessed arguments (paranoia)", FATAL);
+            default:
+                fatalError("* Internal commandline error (paranoia)", FATAL);
+        }
+    }
+
+    int scriptIndex = parserPosition(parser, argc, argv) + 1;
+    if (scriptIndex >= argc) fatalError("* need a file to process", FATAL);
+    const char* scriptPath = argv[scriptIndex];
+
+    auto* runtime = new JavaScriptRuntime(static_cast<uint32_t>(maxMemory));
+    if (!runtime->rt()) fatalError("* javascript initialization error (runtime)", FATAL);
+    auto* context = new JavaScriptContext(runtime->rt(), stackChunk);
+    if (!context->cx()) fatalError("* javascript initialization error (context)", FATAL);
+    JSContext* cx = context->cx();
+
+    auto* global = new QDJS_GlobalObject(cx, nullptr, nullptr);
+    if (!global->obj()) fatalError("* javascript initialization error (classes)", FATAL);
+    if (!global->defineArgs(cx, argc - scriptIndex, argv + scriptIndex))
+        fatalError("* javascript initialization error (qdjs classes)", FATAL);
+    if (!readableByEffectiveUser(scriptPath)) fatalError("* file input error", FATAL);
+    runScript(cx, *global, scriptPath);
+
+    delete global;
+    delete context;
+    delete runtime;
+    QDJS_Utils::mainScriptDir() = RString();
+    return 0;
+}

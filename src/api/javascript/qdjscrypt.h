@@ -1,0 +1,14 @@
+#ifndef QD_API_JAVASCRIPT_QDJSCRYPT_H
+#define QD_API_JAVASCRIPT_QDJSCRYPT_H
+
+// The script function crypt(key [, salt]): the crypt(3)-compatible DES
+// password hash, with a random salt when none is given.
+
+#include <jsapi.h>
+
+class QDJS_Crypt {
+  public:
+    static bool qdjs_InitCryptFunction(JSContext* cx, JS::HandleObject obj);
+};
+
+#endif

@@ -1,0 +1,103 @@
+#include "api/javascript/qdjsenviron.h"
+
+#include "api/javascript/engine/jsclass.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "common/utils/environ.h"
+#include "common/utils/verbose.h"
+
+#include <js/PropertyAndElement.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+const JSClassOps environClassOps = {
+    nullptr,                          // addProperty
+    nullptr,                          // delProperty
+    QDJS_Environ::environ_enumerate,  // enumerate
+    nullptr,                          // newEnumerate
+    QDJS_Environ::environ_resolve,    // resolve
+    nullptr,                          // mayResolve
+    nullptr,                          // finalize
+    nullptr,                          // call
+    nullptr,                          // construct
+    nullptr,                          // trace
+};
+
+const JSClass environClass = {"QD_API_Environ", 0, &environClassOps, nullptr, nullptr, nullptr};
+
+const unsigned VARIABLE_ATTRIBUTES = JSPROP_ENUMERATE | JSPROP_READONLY | JSPROP_PERMANENT;
+
+bool nameToId(JSContext* cx, const std::string& name, JS::MutableHandleId id) {
+    JS::RootedString nameString(cx, jse::newString(cx, name));
+    return nameString && JS_StringToId(cx, nameString, id);
+}
+
+bool defineVariable(JSContext* cx, JS::HandleObject obj, JS::HandleId id, const char* value) {
+    JS::RootedString str(cx, jse::newString(cx, value, std::strlen(value)));
+    if (!str) return false;
+    JS::RootedValue v(cx, JS::StringValue(str));
+    return JS_DefinePropertyById(cx, obj, id, v, VARIABLE_ATTRIBUTES);
+}
+
+}  // namespace
+
+bool QDJS_Environ::qdjs_NewEnvironObject(JSContext* cx, JS::HandleObject obj) {
+    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::qdjs_NewEnvironObject()");
+    JS::RootedObject environment(cx, JS_NewObjectWithGivenProto(cx, &environClass, nullptr));
+    if (!environment) return false;
+    if (!jse::defineConvertHook(cx, environment, &environClass, environ_convert)) return false;
+    JS::RootedValue value(cx, JS::ObjectValue(*environment));
+    JS_DefineProperty(cx, obj, "environment", value, JSPROP_READONLY | JSPROP_PERMANENT);
+    return true;
+}
+
+bool QDJS_Environ::environ_resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved) {
+    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::environ_resolve()");
+    *resolved = false;
+    if (!id.isString() && !id.isInt()) return true;
+    JS::RootedValue idValue(cx);
+    std::string name;
+    if (!JS_IdToValue(cx, id, &idValue) || !jse::valueToBytes(cx, idValue, name)) {
+        JS_ClearPendingException(cx);
+        return true;
+    }
+    if (name.find('\0') != std::string::npos) return true;
+    RString value;
+    if (!Environ::getenv(name.c_str(), value)) return true;
+    if (!defineVariable(cx, obj, id, value.c_str())) return false;
+    *resolved = true;
+    return true;
+}
+
+bool QDJS_Environ::environ_enumerate(JSContext* cx, JS::HandleObject obj) {
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* text = *entry;
+        while (*text == '=') ++text;  // a run of "=" before the name is no part of it
+        const char* equals = std::strchr(text, '=');
+        std::string name = equals ? std::string(text, equals - text) : std::string(text);
+        const char* value = equals ? equals + 1 : "";
+        // A variable defined before keeps the value it was first given.
+        JS::RootedId id(cx);
+        bool known = false;
+        if (!nameToId(cx, name, &id) || !JS_AlreadyHasOwnPropertyById(cx, obj, id, &known)) return false;
+        if (known) continue;
+        if (!defineVariable(cx, obj, id, value)) return false;
+    }
+    return true;
+}
+
+bool QDJS_Environ::environ_convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                                   JS::MutableHandleValue result) {
+    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::environ_convert() conv to : " << jse::typeName(type));
+    if (type == JSTYPE_OBJECT) {
+        result.setObject(*obj);
+        return true;
+    }
+    return jse::reportError(cx, "QD_API_Environ.convert: can not convert to type %s", jse::typeName(type));
+}

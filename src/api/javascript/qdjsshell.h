@@ -1,0 +1,28 @@
+#ifndef QD_API_JAVASCRIPT_QDJSSHELL_H
+#define QD_API_JAVASCRIPT_QDJSSHELL_H
+
+// The shell functions of qdjs scripts: print, writeln, write, read, readln,
+// getpass, interactive, GC, maybeGC, exit, include, system and setBinary,
+// and the output callbacks for standard output and standard error.
+
+#include "api/javascript/qdjsutils.h"
+
+#include <jsapi.h>
+
+class QDJS_StdoutCB : public QDJS_ClientCB {
+  public:
+    void write(const char* data, int length) override;
+};
+
+class QDJS_StderrCB : public QDJS_ClientCB {
+  public:
+    void write(const char* data, int length) override;
+};
+
+class QDJS_Shell {
+  public:
+    // Defines the shell functions on `obj`; false when the engine refuses.
+    static bool qdjs_InitShellFunctions(JSContext* cx, JS::HandleObject obj);
+};
+
+#endif

@@ -1,0 +1,84 @@
+#include "api/javascript/qdjsutils.h"
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsscript.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "common/utils/filestat.h"
+#include "common/utils/plainfile.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The whole file, in reads into a buffer of the size the look-up reports;
+// false when it cannot be examined, opened or read in full.
+bool readWholeFile(const RString& path, RString& text) {
+    FileStat status;
+    if (!status.load(path)) return false;
+    PlainFile file(path.c_str(), O_RDONLY, 0);
+    if (!file.valid()) return false;
+    std::vector<char> buffer(static_cast<size_t>(status.status().st_size));
+    size_t done = 0;
+    while (done < buffer.size()) {
+        int n = file.read(buffer.data() + done, static_cast<int>(buffer.size() - done));
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    text = RString(buffer.data(), static_cast<int>(buffer.size()));
+    return true;
+}
+
+}  // namespace
+
+RString& QDJS_Utils::mainScriptDir() {
+    static RString directory;
+    return directory;
+}
+
+JSScript* QDJS_Utils::loadScript(JSContext* cx, JS::HandleObject obj, const char* filename, int firstLine) {
+    QD_TRACE("DEB_JS", "QDJS_Utils::loadScript(): filename = " << filename);
+    RString path = filename;
+    if (filename[0] != '/') path = mainScriptDir() + path;
+    QD_TRACE("DEB_JS", "filename after normalization: " << path.c_str());
+    RString text;
+    if (!readWholeFile(path, text) || text.isEmpty()) return nullptr;
+    return compileScript(cx, obj, text, path.c_str(), firstLine);
+}
+
+JSScript* QDJS_Utils::compileScript(JSContext* cx, JS::HandleObject obj, const RString& text,
+                                    const char* filename, int firstLine) {
+    const char* bytes = text.c_str();
+    size_t length = static_cast<size_t>(text.length());
+    size_t offset = 0;
+    unsigned line = static_cast<unsigned>(firstLine);
+    if (length >= 2 && bytes[0] == '#' && bytes[1] == '!') {
+        // The interpreter line goes, with its terminator (\n, \r or \r\n);
+        // the rest keeps the file's line numbers.
+        while (offset < length && bytes[offset] != '\n' && bytes[offset] != '\r') ++offset;
+        if (offset < length) {
+            if (bytes[offset] == '\r' && offset + 1 < length && bytes[offset + 1] == '\n') ++offset;
+            ++offset;
+        }
+        ++line;
+    }
+    JSAutoRealm realm(cx, obj ? obj.get() : jse::contextGlobal(cx));
+    if (jse::isPrecompiled(bytes + offset, length - offset))
+        return jse::decodeScript(cx, bytes + offset, length - offset);
+    return jse::compileScript(cx, bytes + offset, length - offset, filename, line);
+}
+
+bool QDJS_Utils::write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* cb, bool separate) {
+    QD_ASSERT(cb, "QDJS_Utils::write(): no QDJS_ClientCB");
+    std::string bytes;
+    for (unsigned i = 0; i < args.length(); ++i) {
+        if (separate && i > 0) cb->write(" ", 1);
+        if (!jse::valueToBytes(cx, args[i], bytes)) return jse::reportError(cx, "write: invalid argument");
+        cb->write(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+#ifndef QD_API_JAVASCRIPT_QDJSUTILS_H
+#define QD_API_JAVASCRIPT_QDJSUTILS_H
+
+// Script loading and output shared by the interpreter: reading a script file
+// whole and compiling it (skipping an interpreter line, decoding a
+// precompiled script), and writing script values to an output callback.
+
+#include "common/utils/str.h"
+
+#include <jsapi.h>
+
+// Where written script values go.
+class QDJS_ClientCB {
+  public:
+    virtual ~QDJS_ClientCB() = default;
+    virtual void write(const char* data, int length) = 0;
+};
+
+class QDJS_Utils {
+  public:
+    // The main script's directory with its trailing "/", or empty: relative
+    // names given to loadScript are taken relative to it.
+    static RString& mainScriptDir();
+
+    // Reads the file and compiles it for the realm of `obj`; null when the
+    // file is missing, unreadable or empty, or the text does not compile (the
+    // compile error has been reported).
+    static JSScript* loadScript(JSContext* cx, JS::HandleObject obj, const char* filename, int firstLine);
+
+    // Compiles a text that may begin with a "#!" line, or decodes it when it
+    // is a precompiled script.
+    static JSScript* compileScript(JSContext* cx, JS::HandleObject obj, const RString& text,
+                                   const char* filename, int firstLine);
+
+    // Writes the values' string forms through the callback, with one blank
+    // between them when `separate` is set. A value without a string form
+    // stops the output with the report "write: invalid argument" (false).
+    static bool write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* cb, bool separate);
+};
+
+#endif

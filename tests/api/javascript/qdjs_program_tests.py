@@ -1,0 +1,495 @@
+#!/usr/bin/env python3
+"""Runs the qdjs program on scripts and compares its standard output,
+standard error and exit status byte for byte.
+
+usage: qdjs_program_tests.py <qdjs> <qdjs_test_encoder>
+"""
+
+import datetime
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+QDJS = None
+ENCODER = None
+
+VERSION = b"@(#)[Quendle] [javascript] qdjs\t 2.07 [javascript] [Development Team]\n"
+USAGE = (b"Usage : qdjs [options] file\n\nOptions\n"
+         b"        -help                           -- display usage\n"
+         b"        -version                        -- show Quendle version string\n"
+         b"        file                            ++ javascript file\n\n\n")
+
+
+def fatal(message):
+    return b"qdjs. Fatal error: " + message + b"\nqdjs terminated with exit code 101.\n"
+
+
+def report(file, line, text):
+    return b"qdjs: * error in file " + file + b" line " + str(line).encode() + b": " + text + b"\n"
+
+
+EVALUATION_FAILED = fatal(b"* javascript engine failed (evaluation)")
+COMPILATION_FAILED = fatal(b"* javascript compilation error")
+
+
+class QdjsTest(unittest.TestCase):
+    """Each test gets its own directory; scripts are written there and qdjs
+    runs with it as the working directory unless told otherwise."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="qdjs-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def script(self, name, text):
+        path = os.path.join(self.dir, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(text if isinstance(text, bytes) else text.encode("latin-1"))
+        return name
+
+    def run_qdjs(self, args, stdin=b"", cwd=None, env=None, timeout=60):
+        result = subprocess.run(["qdjs"] + list(args), executable=QDJS, input=stdin,
+                                capture_output=True, cwd=cwd or self.dir, env=env,
+                                timeout=timeout)
+        return result.stdout, result.stderr, result.returncode
+
+    def expect(self, args, stdout=b"", stderr=b"", status=0, **kw):
+        self.assertEqual(self.run_qdjs(args, **kw), (stdout, stderr, status), args)
+
+    def expect_script(self, text, stdout=b"", stderr=b"", status=0, args=(), **kw):
+        name = self.script("s.js", text)
+        self.expect([name] + list(args), stdout, stderr, status, **kw)
+
+
+class CommandLine(QdjsTest):
+    def test_no_arguments_at_all(self):
+        self.expect([], stderr=fatal(b"* Try -help for commandline options"), status=101)
+
+    def test_options_before_the_script(self):
+        hello = self.script("hello.js", "print('hello');\n")
+        cases = [
+            (["-version"], VERSION, b"", 0),
+            (["-version", "missing.js"], VERSION, b"", 0),
+            (["-help", "missing.js"], b"", USAGE, 0),
+            (["-hel"], b"", USAGE, 0),
+            (["-he", "missing.js"], b"", USAGE, 0),
+            (["-v", hello], b"", fatal(b"* Ambiguous commandline option"), 101),
+            (["-ve", hello], b"", fatal(b"* Ambiguous commandline option"), 101),
+            (["-verbose"], b"", fatal(b"* need a file to process"), 101),
+            (["-nosuchoption"], b"", fatal(b"* file input error"), 101),
+            (["missing.js"], b"", fatal(b"* file input error"), 101),
+            (["-reslang", "ge", hello], b"hello\n", b"", 0),
+            (["-reslang", "de", hello], b"",
+             fatal(b"reslang has to be one of fr, ge, en, sp, it, da, nl, sv, no or pt!"), 101),
+            (["-resroot", "/tmp", "-reswarn", "-stack", "4096", hello], b"hello\n", b"", 0),
+            (["-maxm", "33554432", "-st", "100", hello], b"hello\n", b"", 0),
+        ]
+        for option in ["-vlevel", "-stack", "-maxmemory", "-resroot", "-reslang"]:
+            message = b"* " + option.encode() + b" must have a parameter"
+            cases.append(([option], b"", fatal(message), 101))
+            cases.append(([option, "-help", hello], b"", fatal(message), 101))
+        for args, stdout, stderr, status in cases:
+            with self.subTest(args=args):
+                self.expect(args, stdout, stderr, status)
+
+    def test_options_after_the_script_belong_to_it(self):
+        self.expect_script("print(argv.length); print(argv.join('|'));\n",
+                           b"4\ns.js|-verbose|-help|x y\n", args=["-verbose", "-help", "x y"])
+
+    def test_argv_of_a_script_without_arguments(self):
+        name = self.script("sub/a.js", "print(argv.length, argv[0]); argv = 5; print(argv);\n")
+        self.expect([name], b"1 sub/a.js\n5\n")
+
+    def test_empty_and_missing_scripts(self):
+        self.script("empty.js", "")
+        self.expect(["empty.js"], stderr=COMPILATION_FAILED, status=101)
+
+
+class Output(QdjsTest):
+    def test_print_write_and_writeln(self):
+        self.expect_script(
+            "print('a', 1, true);\n"
+            "print();\n"
+            "write();\n"
+            "write('w', 2.5, null);\n"
+            "writeln('x', undefined, {}, [1, 2]);\n"
+            "print(-0, 1e21, 0.1 + 0.2, 'caf\\xe9');\n"
+            "writeError('a', 1, true); writelnError(' end');\n",
+            b"a 1 true\n\nw 2.5 nullx undefined [object Object] 1,2\n"
+            b"0 1e+21 0.30000000000000004 caf\xe9\n",
+            b"a1true end\n")
+
+    def test_script_bytes_are_written_unchanged(self):
+        text = bytes(range(0x80, 0x100)).replace(b"'", b"").replace(b"\\", b"")
+        self.expect_script(b"write('" + text + b"');\n", text)
+
+    def test_interpreter_line_is_skipped(self):
+        cases = [
+            (b"#!/usr/bin/env qdjs\nprint(1);\n", b"1\n", b"", 0),
+            (b"#!qdjs\r\nprint(2);\n", b"2\n", b"", 0),
+            (b"#!qdjs\rprint(3);\n", b"3\n", b"", 0),
+            (b"#!", b"", b"", 0),
+            (b"#!/usr/bin/env qdjs\nvar x = ;\n", b"",
+             report(b"s.js", 2, b"SyntaxError: expected expression, got ';':\nvar x = ;\n........^")
+             + COMPILATION_FAILED, 101),
+        ]
+        for text, stdout, stderr, status in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr, status)
+
+    def test_exit(self):
+        cases = [
+            ("print('before'); exit(3); print('after');", b"before\n", b"", 3),
+            ("exit();", b"", b"", 0),
+            ("exit(2.5);", b"", b"", 3),
+            ("exit('7');", b"", b"", 7),
+            ("exit(1, 2);", b"", report(b"s.js", 1, b"exit: too many arguments") + EVALUATION_FAILED, 101),
+            ("exit('x');", b"", report(b"s.js", 1, b"exit: invalid argument") + EVALUATION_FAILED, 101),
+            ("function f() { exit(4); } try { f(); } finally { print('not run'); }", b"", b"", 4),
+        ]
+        for text, stdout, stderr, status in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr, status)
+
+
+class Errors(QdjsTest):
+    def test_compile_errors_show_the_line_and_a_caret(self):
+        cases = [
+            ("var x = 1;\nvar y = 2;\nvar z + 3;\n", 3,
+             b"SyntaxError: unexpected token: '+':\nvar z + 3;\n......^"),
+            ("\tfoo bar;\n", 1, b"SyntaxError: unexpected token: identifier:\n\tfoo bar;\n............^"),
+            ("a\t\tb c;", 1, b"SyntaxError: unexpected token: identifier:\na\t\tb c;\n................^"),
+        ]
+        for text, line, message in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, b"", report(b"s.js", line, message) + COMPILATION_FAILED, 101)
+
+    def test_run_time_errors(self):
+        cases = [
+            ("print('a');\nthrow new Error('boom');\n", b"a\n", report(b"s.js", 2, b"Error: boom")),
+            ("\n\nnoSuchName();\n", b"", report(b"s.js", 3, b"ReferenceError: noSuchName is not defined")),
+            ("throw 'text';", b"", report(b"s.js", 1, b"uncaught exception: text")),
+            ("function f() { return f() + 1; }\nf();", b"",
+             report(b"s.js", 1, b"InternalError: too much recursion")),
+            ("try { throw 1; } catch (e) { print('caught', e); }\nread();", b"caught 1\n",
+             report(b"s.js", 2, b"read: wrong number of arguments")),
+            # Errors of the shell functions stop the script; they are not exceptions.
+            ("try {\n  readln(1);\n} catch (e) { print('caught'); }", b"",
+             report(b"s.js", 2, b"readln: too many arguments")),
+        ]
+        for text, stdout, stderr in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr + EVALUATION_FAILED, 101)
+
+
+class Input(QdjsTest):
+    def test_readln_and_read_from_a_pipe(self):
+        long_line = b"x" * 3000
+        cases = [
+            ("print(readln()); print(readln() === '');", b"abc", b"abc\ntrue\n"),
+            ("print(readln()); print(readln()); print(readln().length);", b"one\n\nthree", b"one\n\n5\n"),
+            ("print(readln().length); print(readln());", long_line + b"\nnext\n", b"3000\nnext\n"),
+            ("print(read(5)); print(read(5) === '');", b"ab", b"ab\ntrue\n"),
+            ("write(read(3)); write('|'); write(readln());", b"abcdef\n", b"abc|def"),
+            ("write(read(1000));", bytes(range(256)), bytes(range(256))),
+            ("print(read(0) === '', read(-1) === '');", b"abc", b"true true\n"),
+            ("print(interactive());", b"", b"false\n"),
+        ]
+        for text, stdin, stdout in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stdin=stdin)
+
+    def test_read_argument_errors(self):
+        cases = [
+            ("read('5');", b"read: invalid argument"),
+            ("read(1.5);", b"read: invalid argument"),
+            ("read(1, 2);", b"read: wrong number of arguments"),
+            ("setBinary(1);", b"setBinary: too many arguments"),
+            ("timestamp(1);", b"timestamp: too many arguments"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, b"", report(b"s.js", 1, message) + EVALUATION_FAILED, 101)
+
+
+class Include(QdjsTest):
+    def test_relative_names_are_found_in_the_main_script_directory(self):
+        self.script("lib/lib.js", "var fromLib = 'lib';\n'value of lib';\n")
+        self.script("lib/main.js", "print(include('lib.js'), fromLib);\n")
+        other = tempfile.mkdtemp(prefix="qdjs-cwd-")
+        try:
+            self.expect([os.path.join(self.dir, "lib/main.js")], b"value of lib lib\n", cwd=other)
+            self.expect(["lib/main.js"], b"value of lib lib\n")
+        finally:
+            shutil.rmtree(other)
+
+    def test_absolute_names_and_failures(self):
+        absolute = os.path.join(self.dir, "abs.js")
+        self.script("abs.js", "var a = 1;")
+        cases = [
+            ("include('%s'); print(a);" % absolute, b"1\n", b""),
+            ("include('missing.js');", b"", report(b"s.js", 1, b"include: could not load file missing.js")),
+            ("include('');", b"", report(b"s.js", 1, b"include: empty file name")),
+            ("include();", b"", report(b"s.js", 1, b"include: invalid number of arguments")),
+            ("include('bad.js');", b"",
+             report(b"bad.js", 1, b"SyntaxError: missing variable name:\nvar = \n....^")
+             + report(b"s.js", 1, b"include: could not load file bad.js")),
+            ("try { include('throws.js'); } catch (e) { print('caught', e); }", b"caught 9\n", b""),
+        ]
+        self.script("bad.js", "var = \n")
+        self.script("throws.js", "throw 9;")
+        for text, stdout, stderr in cases:
+            with self.subTest(text=text):
+                status = 101 if stderr else 0
+                self.expect_script(text, stdout, stderr + (EVALUATION_FAILED if stderr else b""), status)
+
+
+class ShellFunctions(QdjsTest):
+    def test_system(self):
+        self.expect_script("print(system('exit 3'));\nprint(system('exit 0'));\n", b"768\n0\n")
+        self.expect_script("print('a'); system('echo hi'); print('b');", b"a\nhi\nb\n")
+        self.expect_script("system();", b"",
+                           report(b"s.js", 1, b"system: invalid number of arguments") + EVALUATION_FAILED, 101)
+
+    def test_crypt_matches_the_system_crypt(self):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            try:
+                import crypt as system_crypt
+            except ImportError:
+                system_crypt = None
+        keys = ["secret", "", "longer than eight characters"]
+        out, err, status = self.run_qdjs([self.script(
+            "c.js", "".join("print(crypt(%r, 'ab'));\n" % k for k in keys))])
+        self.assertEqual((err, status), (b"", 0))
+        lines = out.decode().splitlines()
+        self.assertEqual(len(lines), 3)
+        for key, line in zip(keys, lines):
+            self.assertEqual(len(line), 13)
+            self.assertTrue(line.startswith("ab"))
+            if system_crypt:
+                self.assertEqual(line, system_crypt.crypt(key, "ab"))
+        self.assertEqual(lines[0], "abNANd1rDfiNc")
+
+    def test_crypt_with_a_random_salt_and_errors(self):
+        out, err, status = self.run_qdjs([self.script("c.js", "print(crypt('k'));")])
+        self.assertEqual((err, status), (b"", 0))
+        self.assertRegex(out.decode(), r"^[A-Za-z0-9./]{13}\n$")
+        for text in ["crypt();", "crypt(1, 2, 3);"]:
+            with self.subTest(text=text):
+                self.expect_script(text, b"", report(b"s.js", 1, b"crypt: invalid number of arguments (key[,salt])")
+                                   + EVALUATION_FAILED, 101)
+
+    def test_timestamp(self):
+        before = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0, tzinfo=None)
+        out, err, status = self.run_qdjs([self.script("t.js", "print(timestamp());")])
+        after = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
+        self.assertEqual((err, status), (b"", 0))
+        match = re.fullmatch(rb"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)\.(0|[1-9]\d{0,5})\n", out)
+        self.assertIsNotNone(match, out)
+        stamp = datetime.datetime.strptime(match.group(1).decode(), "%Y/%m/%d %H:%M:%S")
+        self.assertTrue(before <= stamp <= after, (before, stamp, after))
+
+    def test_sleep_and_msleep(self):
+        name = self.script("z.js", "msleep(300); sleep(0); sleep(1); print('done');")
+        start = time.monotonic()
+        self.expect([name], b"done\n")
+        self.assertGreaterEqual(time.monotonic() - start, 1.3)
+        cases = [
+            ("msleep('5');", b"msleep: argument must be an integer"),
+            ("sleep(0.5);", b"sleep: argument must be an integer"),
+            ("msleep();", b"msleep: invalid number of arguments"),
+            ("sleep(1, 2);", b"sleep: invalid number of arguments"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, b"", report(b"s.js", 1, message) + EVALUATION_FAILED, 101)
+
+    def test_global_names(self):
+        self.expect_script(
+            "print(['environment', 'argv', 'print', 'crypt', 'sleep', 'OptionParser', 'GC', 'maybeGC',"
+            " 'getpass', 'setBinary', 'writeln'].map(n => typeof this[n]).join(' '));\n"
+            "GC(); maybeGC(); setBinary();\n",
+            b"object object function function function function function function function function function\n")
+
+
+class Environment(QdjsTest):
+    def env(self):
+        env = {b"PATH": os.environb.get(b"PATH", b"/usr/bin:/bin"), b"HOME": b"/home/someone",
+               b"QD_WITH_EQUALS": b"a=b=c", b"QD_EMPTY": b"", b"QD_LATIN": b"caf\xe9"}
+        for key in (b"ASAN_OPTIONS", b"UBSAN_OPTIONS", b"LSAN_OPTIONS"):
+            if key in os.environb:
+                env[key] = os.environb[key]
+        return env
+
+    def test_lookups(self):
+        self.expect_script(
+            "print(environment.HOME, environment.QD_WITH_EQUALS, environment['QD_EMPTY'] === '');\n"
+            "print(environment.QD_LATIN.length, environment.NOT_SET, environment.NOT_SET);\n"
+            "environment.HOME = 'x'; print(environment.HOME, delete environment.HOME, environment.HOME);\n"
+            "environment = 1; print(typeof environment);\n",
+            b"/home/someone a=b=c true\n4 undefined undefined\n/home/someone false /home/someone\nobject\n",
+            env=self.env())
+
+    def test_enumeration(self):
+        env = self.env()
+        out, err, status = self.run_qdjs(
+            [self.script("e.js", "var n = []; for (var k in environment) n.push(k + '=' + environment[k]);\n"
+                                 "print(n.sort().join('\\n'));\n"
+                                 "print(Object.keys(this).indexOf('environment'));\n")],
+            env=env)
+        self.assertEqual((err, status), (b"", 0))
+        expected = sorted(key + b"=" + value for key, value in env.items())
+        self.assertEqual(out.split(b"\n"), expected + [b"-1", b""])
+
+    def test_no_conversion_to_a_primitive(self):
+        convert = lambda t: b"QD_API_Environ.convert: can not convert to type " + t
+        cases = [
+            ("print(environment);", [convert(b"string"), b"write: invalid argument"]),
+            ("var s = 'x' + environment;", [convert(b"undefined")]),
+            ("var b = environment < 1;", [convert(b"number")]),
+        ]
+        for text, messages in cases:
+            with self.subTest(text=text):
+                expected = b"".join(report(b"s.js", 1, m) for m in messages)
+                self.expect_script(text, b"", expected + EVALUATION_FAILED, 101, env=self.env())
+
+
+class OptionParserClass(QdjsTest):
+    def parse(self, script, args=()):
+        out, err, status = self.run_qdjs([self.script("p.js", script)] + list(args))
+        self.assertEqual((err, status), (b"", 0), out)
+        return out.decode().splitlines()
+
+    def test_prefix_matching_and_status(self):
+        lines = self.parse(
+            "function show(p) { return [p.option(), p.error(), p.more(), JSON.stringify(p.ambiguous())].join(' '); }\n"
+            "var p = new OptionParser(['s', '-fil', 'x'], {'-file': 1, '-filter': 2});\n"
+            "print(p.nextIsOption(), show(p));\n"
+            "print(show(p));\n"
+            "p = new OptionParser(['s', '-f', '-fi', '-nope', '-file'], {'-f': 1, '-file': 2});\n"
+            "print(show(p)); print(show(p)); print(show(p)); print(show(p)); print(show(p));\n")
+        # The candidates stay those of the last match; an exact match leaves
+        # itself alone.
+        self.assertEqual(lines, [
+            'true -2 -2 true "-file -filter "',
+            '-6 -6 false "-file -filter "',
+            '1 0 true "-f "',
+            '2 0 true "-file "',
+            '-1 -1 true ""',
+            '2 -1 false "-file "',
+            '-6 -6 false "-file "',
+        ])
+
+    def test_parameters_and_the_end(self):
+        lines = self.parse(
+            "var p = new OptionParser(argv, {'-out': 3});\n"
+            "print(p.option(), p.parameter(), p.error());\n"
+            "print(JSON.stringify(p.parameter()), p.error(), JSON.stringify(p.parameter()), p.error(), p.more());\n",
+            ["-o", "file.txt"])
+        self.assertEqual(lines, ["3 file.txt 0", '"" -6 "" -6 false'])
+
+    def test_tables_and_argument_lists(self):
+        lines = self.parse(
+            "var p = new OptionParser(['s'], {'-a': 1});\n"
+            "print(p.error(), p.option(), p.more());\n"
+            "p = new OptionParser(['s', '-a'], {'-a': 'x', '-b': 1.5, 7: 1});\n"
+            "print(p.error(), p.option());\n"
+            "p = new OptionParser(['s', 5, {}, '-z', null, '-neg'], {'-neg': -3, '-z': 0});\n"
+            "print(p.option(), p.option(), p.option());\n"
+            "p = OptionParser(['s', '-x'], {'-x': 9});\n"
+            "print(p instanceof Object, p.option());\n"
+            "p = new OptionParser(['s', '-q'], {'-q': 2147483648, '-qq': 4});\n"
+            "print(p.option());\n"
+            "p = new OptionParser(['s', ''], {'-e': 1});\n"
+            "print(p.nextIsOption(), p.option());\n")
+        self.assertEqual(lines, ["-4 -4 false", "-5 -5", "0 -3 -6", "true 9", "4", "false -6"])
+
+    def test_constructor_and_conversion_errors(self):
+        cases = [
+            ("new OptionParser(argv);", b"OptionParser.constructor: need 2 arguments"),
+            ("new OptionParser(argv, {}, 1);", b"OptionParser.constructor: need 2 arguments"),
+            ("new OptionParser(null, {});", b"OptionParser.constructor: argument 1 must be an Array"),
+            ("new OptionParser('-a', {});", b"OptionParser.constructor: argument 1 must be an Array"),
+            ("new OptionParser(argv, null);", b"OptionParser.constructor: argument 2 must be an Object"),
+            ("new OptionParser(argv, 5);", b"OptionParser.constructor: argument 2 must be an Object"),
+            ("var s = '' + new OptionParser(argv, {});",
+             b"OptionParser.convert: can not convert to type undefined"),
+            ("var n = +OptionParser(argv, {});", b"OptionParser.convert: can not convert to type number"),
+            ("OptionParser.prototype.option();", b"OptionParser.option: no parser"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, b"", report(b"s.js", 1, message) + EVALUATION_FAILED, 101)
+
+    def test_many_parsers_are_collected(self):
+        self.expect_script(
+            "for (var i = 0; i < 20000; i++) { var p = new OptionParser(['s', '-a' + i], {'-a': 1}); p.option(); }\n"
+            "GC(); print(p.error());\n", b"-1\n")
+
+
+class Precompiled(QdjsTest):
+    def encode(self, source, output):
+        path = self.script(output + ".src", source)
+        subprocess.run([ENCODER, os.path.join(self.dir, path), os.path.join(self.dir, output)],
+                       check=True, timeout=60)
+        with open(os.path.join(self.dir, output), "rb") as f:
+            return f.read()
+
+    def test_a_precompiled_script_runs(self):
+        encoded = self.encode("print('precompiled', 6 * 7, argv.length);\n", "pre.jsc")
+        self.assertEqual(encoded[:4], b"\x01\x00\xad\xde")
+        self.expect(["pre.jsc", "x"], b"precompiled 42 2\n")
+        self.script("hashbang.jsc", b"#!/usr/bin/env qdjs\n" + encoded)
+        self.expect(["hashbang.jsc"], b"precompiled 42 1\n")
+
+    def test_short_or_foreign_files_are_not_taken_for_precompiled(self):
+        encoded = self.encode("print('x');\n", "pre.jsc")
+        flipped = bytearray(encoded)
+        flipped[len(flipped) // 2] ^= 0x40
+        # Three bytes of the magic word are compiled as text.
+        out, err, status = self.run_qdjs([self.script("three.js", b"\x01\x00\xad")])
+        self.assertEqual((out, status), (b"", 101))
+        self.assertTrue(err.startswith(b"qdjs: * error in file three.js line 1: SyntaxError: illegal character"), err)
+        self.assertTrue(err.endswith(COMPILATION_FAILED), err)
+        cases = [
+            (b"1;\n", b""),
+            (encoded[:4], COMPILATION_FAILED),
+            (encoded[:-1], COMPILATION_FAILED),
+            (bytes(flipped), COMPILATION_FAILED),
+            (b"\x01\x00\xad\xde" + b"not an encoded script at all", COMPILATION_FAILED),
+        ]
+        for text, stderr in cases:
+            with self.subTest(text=text[:16]):
+                self.expect_script(text, b"", stderr, 101 if stderr else 0)
+
+
+class Memory(QdjsTest):
+    GREEDY = "var keep = [];\nfor (;;) keep.push({n: keep.length, s: 'x' + keep.length});\n"
+
+    def test_the_heap_limit_ends_a_greedy_script(self):
+        name = self.script("m.js", self.GREEDY)
+        self.expect(["-maxmemory", "16777216", name], b"",
+                    report(b"m.js", 0, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
+
+    def test_the_default_heap_suffices_for_ordinary_scripts(self):
+        self.expect_script("var a = []; for (var i = 0; i < 100000; i++) a.push('s' + i);\n"
+                           "print(a.length, a[99999]);\n", b"100000 s99999\n")
+
+    def test_a_heap_too_small_for_the_engine(self):
+        hello = self.script("h.js", "print(1);")
+        self.expect(["-maxmemory", "1000", hello], b"",
+                    fatal(b"* javascript initialization error (runtime)"), 101)
+
+
+if __name__ == "__main__":
+    QDJS, ENCODER = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0], "-v"])
