@@ -1,0 +1,572 @@
+#include "common/server/parser.h"
+
+#include <cctype>
+
+namespace {
+
+bool isSpace(int c) { return c < 128 && std::isspace(c); }
+bool isAlnum(int c) { return c < 128 && std::isalnum(c); }
+bool isNameChar(int c) { return isAlnum(c) || c == '.' || c == '_' || c == ':' || c == '#'; }
+
+void appendByte(RString& text, int c) {
+    if (c != 0) text += static_cast<char>(c);
+}
+
+bool endsWith(const RString& text, char c) {
+    return !text.isEmpty() && text[text.length() - 1] == c;
+}
+
+RString withoutLast(const RString& text, int n) {
+    return RString(text.c_str(), text.length() > n ? text.length() - n : 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void OpenElementList::push(OpenElement* element) {
+    items_.append(element);
+    switch (element->tag->contentMode) {
+        case 4: ++preformatted_; break;
+        case 1: ++literal_; break;
+        case 2: ++raw_; break;
+        default: break;
+    }
+}
+
+OpenElement* OpenElementList::findFirst(const RString& name) const {
+    for (IntrusiveListItem* item = items_.first(); item != nullptr; item = item->next()) {
+        OpenElement* element = static_cast<OpenElement*>(item);
+        if (element->tag->name == name) return element;
+    }
+    return nullptr;
+}
+
+void OpenElementList::remove(OpenElement* element) {
+    switch (element->tag->contentMode) {
+        case 4: --preformatted_; break;
+        case 1: --literal_; break;
+        case 2: --raw_; break;
+        default: break;
+    }
+    items_.remove(element);
+    delete element;
+}
+
+void OpenElementList::clear() {
+    items_.deleteAll();
+    preformatted_ = literal_ = raw_ = 0;
+}
+
+int OpenElementList::openCount(int contentMode) const {
+    switch (contentMode) {
+        case 4: return preformatted_;
+        case 1: return literal_;
+        case 2: return raw_;
+        default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+Parser::~Parser() { delete collectingTag_; }
+
+void Parser::setInput(const RString& text) {
+    DocumentParser::setInput(text);
+    state_ = 0;
+    currentCharOffsetPos_ = -1;
+    line_ = 1;
+    column_ = 0;
+    endOfInput_ = inComment_ = inTag_ = attributeNamePending_ = errorMade_ = false;
+    openElements_.clear();
+    contentMode_ = 5;
+}
+
+ParserEvent* Parser::getNextEvent() {
+    if (ParserEvent* queued = takeFirstEvent()) {
+        if (queued->type() == ParserEvent::TAG) processTagEvent(static_cast<TagEvent*>(queued));
+        return queued;
+    }
+    if (!hasInput()) return nullptr;
+
+    eventReady_ = false;
+    while (!eventReady_ && good()) {
+        currentCharOffsetPos_ = offset();
+        if (context_.isEmpty() && (state_ == 0 || state_ == 15 || state_ == 16))
+            lastStartOffset_ = currentCharOffsetPos_;
+        const int c = readChar();
+        if (eof()) {
+            endOfInput_ = true;
+            createGlyph();
+            currentTag_ = tagTable_ ? tagTable_->find("IGNORED") : nullptr;
+            TagEvent* event = new TagEvent(lastStartOffset_, currentTag_ ? currentTag_->startName
+                                                                         : RString("IGNORED"),
+                                           line_);
+            event->kind = kindOfCurrent();
+            appendEvent(event);
+            capturedAttributes_.clear();
+            break;
+        }
+        if (c == '\n') {
+            column_ = 0;
+            ++line_;
+        } else {
+            ++column_;
+        }
+        parseChar(c);
+    }
+
+    ParserEvent* event = takeFirstEvent();
+    if (event != nullptr) {
+        if (event->type() == ParserEvent::TAG) processTagEvent(static_cast<TagEvent*>(event));
+        return event;
+    }
+    if ((state_ == 8 || state_ == 9) && !errorMade_) {
+        errorMade_ = true;
+        return new ErrorEvent(lastStartOffset_, nullptr, column_, line_, "attributes", "");
+    }
+    return nullptr;
+}
+
+void Parser::parseChar(int c) {
+    commentKeptOpen_ = false;
+    while (handleChar(c)) {
+    }
+    if (inComment_) {
+        if (commentKeptOpen_) {
+            if (commentBuffer_.isEmpty()) commentBuffer_ = "<!";
+            appendByte(commentBuffer_, c);
+            return;
+        }
+        // The comment closed with the previous character.
+        textBuffer_ = withoutLast(textBuffer_, 2);
+        inComment_ = false;
+        queueComment();
+        appendByte(textBuffer_, c);
+        return;
+    }
+    appendByte(inTag_ ? attributesBuffer_ : textBuffer_, c);
+}
+
+void Parser::markComment() {
+    inComment_ = true;
+    commentKeptOpen_ = true;
+}
+
+bool Parser::handleChar(int c) {
+    const bool literalOrRaw = contentMode_ == 1 || contentMode_ == 2;
+    switch (state_) {
+        case 0:
+            inTag_ = false;
+            if (c == '\t' || c == '\n' || c == ' ') {
+                if (openElements_.openCount(4) + openElements_.openCount(1) +
+                        openElements_.openCount(2) > 0) {
+                    state_ = 15;
+                    return true;
+                }
+                createGlyph();
+                state_ = 16;
+            } else if (c == '\r') {
+            } else if (c == '&') {
+                if (literalOrRaw) {
+                    addChar(c);
+                } else {
+                    createGlyph();
+                    state_ = 10;
+                }
+            } else if (c == '<') {
+                if (contentMode_ != 1) createGlyph();
+                state_ = 1;
+            } else {
+                addChar(c);
+            }
+            return false;
+        case 1:
+            if (literalOrRaw) {
+                if (c == '/') {
+                    createGlyph();
+                    state_ = 2;
+                } else {
+                    addChar('<');
+                    addChar(c);
+                    state_ = 0;
+                }
+            } else if (isNameChar(c)) {
+                addChar(c);
+            } else if (c == '-') {
+                markComment();
+                state_ = 17;
+            } else if (c == '!') {
+            } else if (c == '/') {
+                state_ = 2;
+            } else {
+                lookupTag();
+                if (c == '>') {
+                    startElement();
+                } else if (currentTag_ != nullptr) {
+                    state_ = 3;
+                } else {
+                    addChar(c);
+                    state_ = 12;
+                }
+            }
+            return false;
+        case 2:
+            if (isNameChar(c)) {
+                addChar(c);
+                return false;
+            }
+            lookupTag();
+            if (c == '>') {
+                if (contentMode_ == 1 && currentTag_ != nullptr &&
+                    literalTagName_ != currentTag_->startName) {
+                    addChar('<');
+                    addChar('/');
+                    for (int i = 0; i < currentTag_->name.length(); ++i)
+                        addChar(static_cast<unsigned char>(currentTag_->name[i]));
+                    addChar('>');
+                } else {
+                    endElement();
+                }
+                state_ = 0;
+            } else if (currentTag_ != nullptr) {
+                state_ = 11;
+            } else {
+                addChar(c);
+                state_ = 12;
+            }
+            return false;
+        case 3:
+            inTag_ = true;
+            if (isSpace(c)) {
+            } else if (c == '>') {
+                startElement();
+            } else {
+                addChar(c);
+                state_ = 4;
+            }
+            return false;
+        case 4:
+            if (isSpace(c) || c == '>' || c == '=') {
+                handleAttributeName();
+                if (c == '>') startElement();
+                else state_ = c == '=' ? 6 : 5;
+            } else {
+                addChar(c);
+            }
+            return false;
+        case 5:
+            if (isSpace(c)) {
+            } else if (c == '>') {
+                startElement();
+            } else if (c == '=') {
+                state_ = 6;
+            } else {
+                addChar(c);
+                state_ = 4;
+            }
+            return false;
+        case 6: {
+            if (isSpace(c)) return false;
+            const bool asText = attributeCaptured_ < 0;
+            if (asText) addChar('=');
+            if (c == '>') {
+                startElement();
+            } else if (c == '\'' || c == '"') {
+                if (asText) addChar(c);
+                state_ = c == '\'' ? 8 : 9;
+            } else {
+                addChar(c);
+                state_ = 7;
+            }
+            return false;
+        }
+        case 7:
+            if (isSpace(c) || c == '>') {
+                handleAttributeValue();
+                if (c == '>') startElement();
+                else state_ = 3;
+            } else {
+                addChar(c);
+            }
+            return false;
+        case 8:
+        case 9:
+            if (c == (state_ == 8 ? '\'' : '"')) {
+                if (attributeCaptured_ < 0) addChar(c);
+                handleAttributeValue();
+                state_ = 3;
+            } else {
+                addChar(c);
+            }
+            return false;
+        case 10:
+            if (isAlnum(c) || c == '#') {
+                addChar(c);
+                return false;
+            }
+            createGlyph();
+            state_ = 0;
+            return !(c == ';' || c == '\n' || c == '\r');
+        case 11:
+            if (c == '>') state_ = 0;
+            return false;
+        case 12:
+            if (c == '>') startElement();
+            else addChar(c);
+            return false;
+        case 13:
+            markComment();
+            if (c == '-') state_ = 14;
+            return false;
+        case 14:
+            markComment();
+            if (c == '>') {
+                context_ = RString();
+                state_ = 0;
+            } else if (c != '-') {
+                state_ = 13;
+            }
+            return false;
+        case 15:
+            if (c == '\t' || c == '\n') {
+                createGlyph();
+            } else if (c == '\r') {
+            } else if (isSpace(c)) {
+                addChar(c);
+            } else {
+                createGlyph();
+                if (c == '<') {
+                    state_ = 1;
+                } else if (c == '&') {
+                    if (literalOrRaw) addChar(c);
+                    state_ = literalOrRaw ? 0 : 10;
+                } else {
+                    state_ = 0;
+                    addChar(c);
+                }
+            }
+            return false;
+        case 16:
+            if (isSpace(c) || c == 0) {
+            } else if (c == '<') {
+                createGlyph();
+                state_ = 1;
+            } else if (c == '&') {
+                createGlyph();
+                state_ = 10;
+            } else {
+                createGlyph();
+                state_ = 0;
+                addChar(c);
+            }
+            return false;
+        case 17:
+            markComment();
+            if (c == '-') {
+                state_ = 13;
+            } else {
+                addChar('-');
+                addChar(c);
+                state_ = 1;
+            }
+            return false;
+        case 18:
+            if (c == '<') {
+                if (collectingTag_ != nullptr) {
+                    collectingTag_->addAttribute(new TagEventAttribute(RString("INFOTEXT"), context_));
+                    appendEvent(collectingTag_);
+                    collectingTag_ = nullptr;
+                }
+                state_ = 1;
+                context_ = RString();
+                blindText_ = RString();
+            } else if (!isSpace(c) || !context_.isEmpty()) {
+                addChar(c);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void Parser::addChar(int c) { appendByte(context_, c); }
+
+void Parser::createGlyph() {
+    if (context_.isEmpty()) return;
+    context_ = RString();
+    lastStartOffset_ = currentCharOffsetPos_;
+}
+
+void Parser::lookupTag() {
+    context_.toUpper();
+    const TagInfo* found = tagTable_ ? tagTable_->find(context_) : nullptr;
+    if (found != nullptr) {
+        currentTag_ = found;
+        currentTagFound_ = 1;
+    } else {
+        currentTag_ = tagTable_ ? tagTable_->find("IGNORED") : nullptr;
+        currentTagFound_ = -1;
+    }
+    context_ = RString();
+    capturedAttributes_.clear();
+}
+
+void Parser::handleAttributeName() {
+    currentAttributeName_ = RString();
+    const RString written(context_);
+    context_.toUpper();
+    const AttrInfoArray* infos = currentTag_ ? currentTag_->attrInfos : nullptr;
+    bool captured = false;
+    if (infos != nullptr && infos->contains(context_)) {
+        currentAttribute_ = infos->get(context_);
+        captured = true;
+    } else if (infos != nullptr && infos->contains("QD_REM_ATTRS")) {
+        const AttrInfo wildcard = infos->get("QD_REM_ATTRS");
+        if (wildcard.type == 3 || wildcard.type == 5) {
+            currentAttribute_ = wildcard;
+            captured = true;
+        }
+    }
+    if (captured) {
+        currentAttributeName_ = written;
+        attributeCaptured_ = 1;
+        if (currentAttribute_.type == 5) {
+            if (!blindText_.isEmpty() && attributeNamePending_) blindText_ += ' ';
+            blindText_ += written;
+        }
+    } else {
+        if (!blindText_.isEmpty() && attributeNamePending_) blindText_ += ' ';
+        if (!blindText_.isEmpty() && !endsWith(blindText_, ' ')) blindText_ += ' ';
+        blindText_ += written;
+        attributeCaptured_ = -1;
+    }
+    attributeNamePending_ = true;
+    context_ = RString();
+}
+
+void Parser::handleAttributeValue() {
+    if (attributeCaptured_ < 0) {
+        blindText_ += context_;
+        blindText_ += ' ';
+    } else {
+        if (currentAttribute_.type == 5) {
+            blindText_ += "=\"";
+            blindText_ += context_;
+            blindText_ += "\" ";
+        }
+        capturedAttributes_.add(currentAttributeName_, context_);
+    }
+    attributeNamePending_ = false;
+    currentAttributeName_ = RString();
+    context_ = RString();
+}
+
+void Parser::queue(TagEvent* event) {
+    appendEvent(event);
+    eventReady_ = true;
+}
+
+void Parser::startElement() {
+    if (currentTagFound_ < 0 || currentTag_ == nullptr) {
+        TagEvent* event = new TagEvent(
+            lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
+        event->kind = kindOfCurrent();
+        capturedAttributes_.clear();
+        queue(event);
+    } else {
+        TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
+        OpenElement* element = new OpenElement(currentTag_);
+        for (int i = 0; i < capturedAttributes_.count(); ++i) {
+            const AttributeEntry& entry = capturedAttributes_[i];
+            const RString value = entry.firstValue();
+            event->addAttribute(new TagEventAttribute(entry.name(), value));
+            element->attributes.append(new TagEventAttribute(entry.name(), value));
+        }
+        event->attrInfos = currentTag_->attrInfos;
+        event->keepTag = currentTag_->keepTag;
+        event->kind = currentTag_->kind;
+        capturedAttributes_.clear();
+        openElements_.push(element);
+        contentMode_ = currentTag_->contentMode;
+        literalTagName_ = contentMode_ == 1 ? currentTag_->startName : RString();
+        if (contentMode_ == 3) {
+            delete collectingTag_;
+            collectingTag_ = event;
+            state_ = 18;
+            context_ = RString();
+            return;
+        }
+        queue(event);
+    }
+    state_ = 0;
+    context_ = RString();
+    eventReady_ = true;
+}
+
+void Parser::endElement() {
+    if (currentTagFound_ < 0 || currentTag_ == nullptr) {
+        TagEvent* event = new TagEvent(
+            lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
+        event->kind = kindOfCurrent();
+        queue(event);
+    } else {
+        TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->endName, line_);
+        event->keepTag = currentTag_->keepTag;
+        event->kind = currentTag_->kind;
+        capturedAttributes_.clear();
+        if (OpenElement* open = openElements_.findFirst(currentTag_->name))
+            openElements_.remove(open);
+        currentTag_ = nullptr;
+        queue(event);
+    }
+    contentMode_ = 5;
+    if (openElements_.openCount(2) > 0) contentMode_ = 2;
+    if (openElements_.openCount(1) > 0) contentMode_ = 1;
+    state_ = 0;
+    context_ = RString();
+    eventReady_ = true;
+}
+
+void Parser::queueComment() {
+    TagEvent* event = new TagEvent(lastStartOffset_, "!--", line_);
+    event->kind = -1;
+    capturedAttributes_.clear();
+    queue(event);
+}
+
+void Parser::processTagEvent(TagEvent* event) {
+    RString saved;
+    if (event->kind == -1) {
+        if (!textBuffer_.isEmpty()) {
+            saved = RString(textBuffer_.c_str() + textBuffer_.length() - 1, 1);
+            textBuffer_ = withoutLast(textBuffer_, 1);
+        }
+        event->sourceText = textBuffer_ + commentBuffer_;
+        event->text = textBuffer_;
+        event->blindText = commentBuffer_;
+    } else {
+        event->sourceText = textBuffer_ + attributesBuffer_;
+        if (blindText_.isEmpty()) {
+            if (endsWith(textBuffer_, ' ')) {
+                textBuffer_ = withoutLast(textBuffer_, 1);
+                textBuffer_ += '>';
+            } else if (!endsWith(textBuffer_, '>') && textBuffer_.index('<') >= 0) {
+                textBuffer_ += '>';
+            }
+        } else {
+            if (!endsWith(textBuffer_, '\n') && !endsWith(textBuffer_, '\t') &&
+                !endsWith(textBuffer_, ' '))
+                textBuffer_ += ' ';
+            if (endsWith(blindText_, ' ')) blindText_ = withoutLast(blindText_, 1);
+            if (!endsWith(blindText_, '>')) blindText_ += '>';
+            event->blindText = blindText_;
+        }
+        event->text = textBuffer_;
+    }
+    commentBuffer_ = RString();
+    attributesBuffer_ = RString();
+    textBuffer_ = saved;
+    blindText_ = RString();
+    errorMade_ = false;
+}

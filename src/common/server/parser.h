@@ -1,0 +1,91 @@
+#ifndef QD_COMMON_SERVER_PARSER_H
+#define QD_COMMON_SERVER_PARSER_H
+
+#include "common/server/attributes.h"
+#include "common/server/documentparser.h"
+#include "common/server/taginfo.h"
+
+// An element whose start tag was read and whose end tag was not yet.
+class OpenElement : public IntrusiveListItem {
+public:
+    explicit OpenElement(const TagInfo* tag) : tag(tag) {}
+    const TagInfo* tag;
+    IntrusiveList attributes;  // copies of the start tag's attributes
+};
+
+class OpenElementList {
+public:
+    void push(OpenElement* element);
+    // The outermost open element of that tag name, or null.
+    OpenElement* findFirst(const RString& name) const;
+    void remove(OpenElement* element);
+    void clear();
+    int openCount(int contentMode) const;
+
+private:
+    IntrusiveList items_;
+    int preformatted_ = 0;
+    int literal_ = 0;
+    int raw_ = 0;
+};
+
+// Reads an HTML document character by character and turns it into tag events
+// that carry the raw text before each tag, so that consumers can copy the
+// document through, drop tags or rewrite their attributes.
+class Parser : public DocumentParser {
+public:
+    explicit Parser(const TagInfoArray* tagTable = nullptr) : tagTable_(tagTable) {}
+    ~Parser() override;
+
+    void setTagTable(const TagInfoArray* table) { tagTable_ = table; }
+    void setInput(const RString& text) override;
+    ParserEvent* getNextEvent() override;
+    bool contextIsEmpty() const { return context_.isEmpty(); }
+
+private:
+    void parseChar(int c);
+    bool handleChar(int c);  // true when c must be handled again
+    void addChar(int c);
+    void createGlyph();
+    void lookupTag();
+    void handleAttributeName();
+    void handleAttributeValue();
+    void startElement();
+    void endElement();
+    void queue(TagEvent* event);
+    void queueComment();
+    void processTagEvent(TagEvent* event);
+    void markComment();
+    int kindOfCurrent() const { return currentTag_ ? currentTag_->kind : 9; }
+
+    int currentCharOffsetPos_ = -1;
+    int lastStartOffset_ = 0;
+    int line_ = 1;
+    int column_ = 0;
+    int state_ = 0;
+    RString context_;
+    RString textBuffer_;
+    RString blindText_;
+    RString attributesBuffer_;
+    RString commentBuffer_;
+    bool inTag_ = false;
+    const TagInfo* currentTag_ = nullptr;
+    int currentTagFound_ = 0;
+    int attributeCaptured_ = 0;
+    AttrInfo currentAttribute_;
+    Attributes capturedAttributes_;
+    RString currentAttributeName_;
+    bool inComment_ = false;
+    bool commentKeptOpen_ = false;
+    bool attributeNamePending_ = false;
+    bool errorMade_ = false;
+    bool eventReady_ = false;
+    OpenElementList openElements_;
+    TagEvent* collectingTag_ = nullptr;
+    const TagInfoArray* tagTable_;
+    bool endOfInput_ = false;
+    int contentMode_ = 5;
+    RString literalTagName_;
+};
+
+#endif

@@ -1,0 +1,42 @@
+#include "common/server/taginfo.h"
+
+#include "common/server/parserevent.h"
+
+void AttrInfoArray::add(const RString& name, const int& type, const RString& addInfo1,
+                        const RString& addInfo2) {
+    AttrInfo info(name, type, addInfo1, addInfo2);
+    SortedArray<AttrInfo>::remove(info);
+    insert(info);
+}
+
+AttrInfo AttrInfoArray::get(const RString& name) const {
+    int index = 0;
+    if (SortedArray<AttrInfo>::find(AttrInfo(name, 0, RString(), RString()), index)) return at(index);
+    return AttrInfo();
+}
+
+bool AttrInfoArray::contains(const RString& name) const {
+    return SortedArray<AttrInfo>::contains(AttrInfo(name, 0, RString(), RString()));
+}
+
+TagInfo::TagInfo(const RString& name, const AttrInfoArray* attrInfos, const int& contentMode,
+                 const int& kind, bool keepTag)
+    : name(name), attrInfos(attrInfos), contentMode(contentMode), kind(kind), keepTag(keepTag),
+      startName(name), endName(TagEvent::getEndTagPrefix() + name) {}
+
+void TagInfoArray::add(const RString& name, const AttrInfoArray* attrInfos, const int& contentMode,
+                       const int& kind, bool keepTag) {
+    TagInfo info(name, attrInfos, contentMode, kind, keepTag);
+    SortedArray<TagInfo>::remove(info);
+    insert(info);
+}
+
+const TagInfo* TagInfoArray::find(const RString& name) const {
+    TagInfo probe;
+    probe.name = name;
+    int index = 0;
+    if (!SortedArray<TagInfo>::find(probe, index)) return nullptr;
+    return &at(index);
+}
+
+bool TagInfoArray::contains(const RString& name) const { return find(name) != nullptr; }
