@@ -1,6 +1,7 @@
 // The qdjs program: runs one JavaScript file with the shell functions, the
 // script's arguments and the environment object.
 
+#include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
@@ -112,7 +113,13 @@ int main(int argc, char** argv) {
     sigfillset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
 
-    setProgramName(RString(argv[0]), nullptr);
+    // The client API formats reasons with the message catalogue beside the
+    // program and names the program in every error line; its result is not
+    // examined: a missing catalogue only means plainer messages.
+    QD_API_init_In apiSettings;
+    apiSettings.programPath = QD_API_String(argv[0]);
+    apiSettings.clientVersion = QD_API_String(VERSION_STRING);
+    QD_API::init(apiSettings);
 
     ResourceSettings resources;
     long maxMemory = 8388608;
