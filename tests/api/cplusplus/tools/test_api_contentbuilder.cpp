@@ -316,7 +316,9 @@ TEST_P(ContentBuilderStop, FalseEndsTheWalkWithoutError) {
     EXPECT_FALSE(out.error.error());
     EXPECT_EQ(user.log, GetParam().log);
     EXPECT_EQ(out.content.hasStream_(), GetParam().delivered);
-    if (GetParam().delivered) EXPECT_EQ(readAll(out.content), GetParam().output);
+    if (GetParam().delivered) {
+        EXPECT_EQ(readAll(out.content), GetParam().output);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
