@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/http/httpmessage.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -176,25 +177,12 @@ void HTTPResponse::step_(char c)
 
 int HTTPResponse::add(const char* data, int count)
 {
-    int accepted = 0;
-    for (int i = 0; i < count && state_ != DONE && state_ != ERROR; ++i) {
-        if (add(data[i])) ++accepted;
-    }
-    return accepted;
+    return feedBytes(*this, data, count);
 }
 
 RString HTTPResponse::get(const RString& sep1, const RString& sep2, const RString& lineEnd, const RString& fieldSep,
                           const RString& fieldEnd, const RString& headerEnd) const
 {
     const RString* line[] = {&version_, &sep1, &status_, &sep2, &reason_, &lineEnd};
-    int total = header_.fields().All(fieldSep, fieldEnd, headerEnd);
-    for (const RString* piece : line) total += piece->length();
-
-    std::string text;
-    text.reserve(static_cast<size_t>(total));
-    for (const RString* piece : line) text.append(piece->c_str(), static_cast<size_t>(piece->length()));
-    const RString fields = header_.fields().all(fieldSep, fieldEnd, headerEnd);
-    text.append(fields.c_str(), static_cast<size_t>(fields.length()));
-    QD_ASSERT(static_cast<int>(text.size()) == total, "Shit happens");
-    return RString(text.data(), total);
+    return writeHttpMessage(line, header_.fields(), fieldSep, fieldEnd, headerEnd, "Shit happens");
 }

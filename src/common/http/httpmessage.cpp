@@ -1,0 +1,20 @@
+#include "common/http/httpmessage.h"
+
+#include <string>
+
+#include "common/utils/qdassert.h"
+
+RString writeHttpMessage(const RString* const (&firstLine)[6], const HeaderFields& fields,
+                         const RString& fieldSep, const RString& fieldEnd, const RString& headerEnd,
+                         const char* assertionText) {
+    int total = fields.All(fieldSep, fieldEnd, headerEnd);
+    for (const RString* piece : firstLine) total += piece->length();
+
+    std::string text;
+    text.reserve(static_cast<size_t>(total));
+    for (const RString* piece : firstLine) text.append(piece->c_str(), static_cast<size_t>(piece->length()));
+    const RString block = fields.all(fieldSep, fieldEnd, headerEnd);
+    text.append(block.c_str(), static_cast<size_t>(block.length()));
+    QD_ASSERT(static_cast<int>(text.size()) == total, assertionText);
+    return RString(text.data(), total);
+}
