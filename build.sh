@@ -26,6 +26,7 @@ case "${1:-demo}" in
     fi
     ;;
   check)
+    bash scripts/check-format.sh
     configure build/check -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
       -DQD_SANITIZE=ON -DQD_BENCHMARKS=ON
     cmake --build build/check -j "$jobs"

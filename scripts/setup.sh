@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake g++ make ninja-build pkg-config ccache
+  cmake g++ make ninja-build pkg-config ccache clang-format
   # libraries the programs link
   libssl-dev libdb5.3-dev db5.3-util libmozjs-102-dev
   # tests and benchmarks

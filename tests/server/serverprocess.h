@@ -20,7 +20,7 @@
 #include <vector>
 
 class ServerProcess {
-public:
+  public:
     // options: extra command-line arguments of the server.
     explicit ServerProcess(const std::vector<std::string>& options) {
         char name[] = "/tmp/qdserver-log-XXXXXX";
@@ -36,9 +36,11 @@ public:
             close(input[1]);
             close(output[0]);
             // The system interpreter starts fastest; any python3 on PATH does.
-            const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-            std::vector<std::string> args = {python, QD_SOURCE_DIR "/tests/server/testserver.py",
-                                             "--lifetime", "60", "--log", logPath_};
+            const char* python =
+                access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+            std::vector<std::string> args = {
+                python,  QD_SOURCE_DIR "/tests/server/testserver.py", "--lifetime", "60", "--log",
+                logPath_};
             args.insert(args.end(), options.begin(), options.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -116,7 +118,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int pid_ = -1;
     int stdin_ = -1;
     int port_ = 0;

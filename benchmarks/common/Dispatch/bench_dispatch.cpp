@@ -7,14 +7,8 @@
 //    loop, against a plain read() loop.
 // The peer is a thread of this process speaking plain sockets.
 
-#include <benchmark/benchmark.h>
-
-#include "common/Dispatch/dispatcher.h"
-#include "common/Dispatch/tiorpcreader.h"
-#include "common/Dispatch/tiorpcwriter.h"
-#include "common/Dispatch/tsockio.h"
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -24,6 +18,11 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "common/Dispatch/dispatcher.h"
+#include "common/Dispatch/tiorpcreader.h"
+#include "common/Dispatch/tiorpcwriter.h"
+#include "common/Dispatch/tsockio.h"
 
 namespace {
 
@@ -55,8 +54,9 @@ void noDelay(int fd) {
 // A listening socket on 127.0.0.1 whose every connection is served by its
 // own thread running serve(fd).
 class Peer {
-public:
-    template <class Serve> explicit Peer(Serve serve) {
+  public:
+    template <class Serve>
+    explicit Peer(Serve serve) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -80,7 +80,7 @@ public:
     }
     int port() const { return port_; }
 
-private:
+  private:
     int listener_;
     int port_;
     std::thread thread_;
@@ -137,7 +137,7 @@ void rpcEcho(int fd) {
 }
 
 class EchoReader : public TIORpcReader {
-public:
+  public:
     explicit EchoReader(TIOrpcstream* stream, size_t size)
         : TIORpcReader(stream, 2), buffer_(size) {
         setHandler(1, &EchoReader::reply);
@@ -146,7 +146,7 @@ public:
     uint32_t lastNumber = 0;
     bool closed = false;
 
-private:
+  private:
     static void reply(TIORpcReader* reader, TIORpcIHeader* header, TIOrpcstream* stream) {
         auto* self = static_cast<EchoReader*>(reader);
         stream->read(self->buffer_.data(), header->length());
@@ -222,7 +222,8 @@ struct BulkReader : TransparentIOUser {
 void channelReadLoop(benchmark::State& state) {
     Peer peer(sendBulk);
     int fd = connectTo(peer.port());
-    SmartPtr<TransparentSocketIO> channel(new TransparentSocketIO(SmartPtr<Socket>(new Socket(fd))));
+    SmartPtr<TransparentSocketIO> channel(
+        new TransparentSocketIO(SmartPtr<Socket>(new Socket(fd))));
     Dispatcher* loop = Dispatcher::instance();
     BulkReader reader;
     for (auto _ : state) {

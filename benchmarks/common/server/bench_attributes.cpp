@@ -16,9 +16,10 @@ namespace {
 // Records as the server sends them: a few dozen lines, names repeated for
 // multi-valued attributes, not in name order.
 std::vector<std::string> makeRecords(int count) {
-    const char* names[] = {"ObjectID", "Type", "DocumentType", "Title",  "Keyword",   "Name",
-                           "Author",   "TimeCreated", "TimeModified", "Parent", "MimeType", "Path",
-                           "Rights",   "Description", "GOid",  "Subdocs", "Host",     "Position"};
+    const char* names[] = {"ObjectID", "Type",   "DocumentType", "Title",        "Keyword",
+                           "Name",     "Author", "TimeCreated",  "TimeModified", "Parent",
+                           "MimeType", "Path",   "Rights",       "Description",  "GOid",
+                           "Subdocs",  "Host",   "Position"};
     std::mt19937 random(1);
     std::vector<std::string> records;
     for (int r = 0; r < count; ++r) {
@@ -67,7 +68,9 @@ void stdMapParseAndPrint(benchmark::State& state) {
                 size_t end = text.find('\n', start);
                 if (end == std::string::npos) end = text.size();
                 const size_t equals = text.find('=', start);
-                if (equals < end) list[text.substr(start, equals - start)].insert(text.substr(equals + 1, end - equals - 1));
+                if (equals < end)
+                    list[text.substr(start, equals - start)].insert(
+                        text.substr(equals + 1, end - equals - 1));
                 start = end + 1;
             }
             std::string out;

@@ -1,13 +1,12 @@
 // Appending to and searching in RString against std::string. The complexity
 // fits show that growth is amortised constant per byte and that a search is
 // linear in the text, as for the standard string.
-#include "common/utils/str.h"
-
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <string>
+
+#include "common/utils/str.h"
 
 namespace {
 
@@ -91,9 +90,15 @@ constexpr int kLarge = 1 << 20;
 }  // namespace
 
 BENCHMARK(RStringAppendByte)->RangeMultiplier(4)->Range(kSmall, kLarge)->Complexity(benchmark::oN);
-BENCHMARK(StdStringAppendByte)->RangeMultiplier(4)->Range(kSmall, kLarge)->Complexity(benchmark::oN);
+BENCHMARK(StdStringAppendByte)
+    ->RangeMultiplier(4)
+    ->Range(kSmall, kLarge)
+    ->Complexity(benchmark::oN);
 BENCHMARK(RStringAppendText)->RangeMultiplier(4)->Range(kSmall, kLarge)->Complexity(benchmark::oN);
-BENCHMARK(StdStringAppendText)->RangeMultiplier(4)->Range(kSmall, kLarge)->Complexity(benchmark::oN);
+BENCHMARK(StdStringAppendText)
+    ->RangeMultiplier(4)
+    ->Range(kSmall, kLarge)
+    ->Complexity(benchmark::oN);
 BENCHMARK(RStringFindEnd)->RangeMultiplier(4)->Range(kSmall, kLarge)->Complexity(benchmark::oN);
 BENCHMARK(StdStringFind)->RangeMultiplier(4)->Range(kSmall, kLarge)->Complexity(benchmark::oN);
 

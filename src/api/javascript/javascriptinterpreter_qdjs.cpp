@@ -1,6 +1,11 @@
 // The qdjs program: runs one JavaScript file with the shell functions, the
 // script's arguments and the environment object.
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/javascriptobject.h"
@@ -11,14 +16,10 @@
 #include "common/utils/filestat.h"
 #include "common/utils/verbose.h"
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 namespace {
 
-const char VERSION_STRING[] = "@(#)[Quendle] [javascript] qdjs\t 2.07 [javascript] [Development Team]";
+const char VERSION_STRING[] =
+    "@(#)[Quendle] [javascript] qdjs\t 2.07 [javascript] [Development Team]";
 
 const char USAGE[] =
     "Usage : qdjs [options] file\n"
@@ -42,10 +43,11 @@ enum OptionId {
 };
 
 CommandLineParser::Option options[] = {
-    {"-version", OPT_VERSION}, {"-verbose", OPT_VERBOSE}, {"-vlevel", OPT_VLEVEL},
-    {"-help", OPT_HELP},       {"-stack", OPT_STACK},     {"-maxmemory", OPT_MAXMEMORY},
-    {"-resroot", OPT_RESROOT}, {"-reslang", OPT_RESLANG}, {"-reswarn", OPT_RESWARN},
-    {nullptr, 0},
+    {"-version", OPT_VERSION}, {"-verbose", OPT_VERBOSE},
+    {"-vlevel", OPT_VLEVEL},   {"-help", OPT_HELP},
+    {"-stack", OPT_STACK},     {"-maxmemory", OPT_MAXMEMORY},
+    {"-resroot", OPT_RESROOT}, {"-reslang", OPT_RESLANG},
+    {"-reswarn", OPT_RESWARN}, {nullptr, 0},
 };
 
 const int FATAL = 101;
@@ -60,7 +62,8 @@ struct ResourceSettings {
 };
 
 bool isResourceLanguage(const RString& language) {
-    static const char* const languages[] = {"fr", "ge", "en", "sp", "it", "da", "nl", "sv", "no", "pt"};
+    static const char* const languages[] = {"fr", "ge", "en", "sp", "it",
+                                            "da", "nl", "sv", "no", "pt"};
     for (const char* known : languages)
         if (language == known) return true;
     return false;
@@ -101,7 +104,8 @@ void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scrip
         lastSlash ? RString(scriptPath, static_cast<int>(lastSlash - scriptPath + 1)) : RString();
 
     JS::RootedValue result(cx);
-    if (!jse::executeScript(cx, script, &result)) fatalError("* javascript engine failed (evaluation)", FATAL);
+    if (!jse::executeScript(cx, script, &result))
+        fatalError("* javascript engine failed (evaluation)", FATAL);
 }
 
 }  // namespace
@@ -126,8 +130,10 @@ int main(int argc, char** argv) {
     long stackChunk = 8192;
 
     CommandLineParser parser(argc, argv, options);
-    if (parser.error() == CommandLineParser::noArguments) fatalError("* Try -help for commandline options", FATAL);
-    if (parser.error() != CommandLineParser::noError) fatalError("* Internal commandline error", FATAL);
+    if (parser.error() == CommandLineParser::noArguments)
+        fatalError("* Try -help for commandline options", FATAL);
+    if (parser.error() != CommandLineParser::noError)
+        fatalError("* Internal commandline error", FATAL);
 
     while (parser.more() && parser.nextIsOption()) {
         int id = parser.option();
@@ -157,7 +163,8 @@ int main(int argc, char** argv) {
                 RString language = optionParameter(parser, "-reslang");
                 if (!language.isEmpty()) resources.language = language;
                 if (!isResourceLanguage(resources.language))
-                    fatalError("reslang has to be one of fr, ge, en, sp, it, da, nl, sv, no or pt!", FATAL);
+                    fatalError("reslang has to be one of fr, ge, en, sp, it, da, nl, sv, no or pt!",
+                               FATAL);
                 break;
             }
             case OPT_RESWARN:

@@ -9,15 +9,18 @@
 #include "common/utils/verbose.h"
 
 JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto) {
-    QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): cx = " << tracePointer(cx) << ", classp = "
-                           << tracePointer(classp) << ", proto = " << tracePointer(proto.get()));
-    QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): class = " << (classp ? classp->name : "global"));
+    QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): cx = "
+                           << tracePointer(cx) << ", classp = " << tracePointer(classp)
+                           << ", proto = " << tracePointer(proto.get()));
+    QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): class = " << (classp ? classp->name
+                                                                                   : "global"));
     JS::RootedObject obj(cx, jse::newGlobalObject(cx, classp));
     if (!obj) return;
     {
         JSAutoRealm realm(cx, obj);
         if (!JS_SetPrototype(cx, obj, proto)) return;
-        QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): new obj_ = " << tracePointer(obj.get()));
+        QD_TRACE("DEB_JS",
+                 "JavaScriptObject::JavaScriptObject(): new obj_ = " << tracePointer(obj.get()));
         if (!initClasses(cx, obj)) return;
     }
     obj_ = new JS::PersistentRootedObject(cx, obj);

@@ -6,9 +6,9 @@
 // of the qdjs program, which adds the environment object, the shell
 // functions and the option-parser class.
 
-#include "common/utils/smartptr.h"
-
 #include <jsapi.h>
+
+#include "common/utils/smartptr.h"
 
 class JavaScriptObject : public virtual RefCountedMTSafe {
   public:

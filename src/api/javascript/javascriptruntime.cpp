@@ -1,9 +1,9 @@
 #include "api/javascript/javascriptruntime.h"
 
+#include <string>
+
 #include "common/errorhandler/programerror.h"
 #include "common/utils/verbose.h"
-
-#include <string>
 
 namespace {
 
@@ -11,7 +11,8 @@ namespace {
 int32_t branchCount = 0;
 
 void gcObserver(JSContext* cx, bool begins) {
-    JavaScriptContext::gc_callback(cx, begins ? JavaScriptContext::GC_BEGIN : JavaScriptContext::GC_END);
+    JavaScriptContext::gc_callback(
+        cx, begins ? JavaScriptContext::GC_BEGIN : JavaScriptContext::GC_END);
 }
 
 }  // namespace
@@ -26,8 +27,9 @@ JavaScriptRuntime::~JavaScriptRuntime() {
 }
 
 JavaScriptContext::JavaScriptContext(JSContext* runtime, long stackChunkSize) : cx_(runtime) {
-    QD_TRACE("DEB_JS", "JavaScriptContext::JavaScriptContext(): cx_ = " << tracePointer(cx_)
-                           << ", stack chunk size " << stackChunkSize << " (not used by this engine)");
+    QD_TRACE("DEB_JS", "JavaScriptContext::JavaScriptContext(): cx_ = "
+                           << tracePointer(cx_) << ", stack chunk size " << stackChunkSize
+                           << " (not used by this engine)");
     if (!cx_) return;
     er_ = jse::setErrorReporter(cx_, errorReporter);
     cb_ = setBranchCallback(branch_callback);
@@ -40,31 +42,36 @@ JavaScriptContext::~JavaScriptContext() {
 }
 
 JavaScriptContext::ErrorReporter JavaScriptContext::setErrorHandler(ErrorReporter er) {
-    QD_TRACE("DEB_JS", "JavaScriptContext::setErrorHandler(): er = " << tracePointer(reinterpret_cast<void*>(er)));
+    QD_TRACE("DEB_JS", "JavaScriptContext::setErrorHandler(): er = "
+                           << tracePointer(reinterpret_cast<void*>(er)));
     er_ = jse::setErrorReporter(cx_, er);
     return er_;
 }
 
 JavaScriptContext::ErrorReporter JavaScriptContext::resetErrorHandler() {
-    QD_TRACE("DEB_JS", "JavaScriptContext::resetErrorHandler(): er_ = " << tracePointer(reinterpret_cast<void*>(er_)));
+    QD_TRACE("DEB_JS", "JavaScriptContext::resetErrorHandler(): er_ = "
+                           << tracePointer(reinterpret_cast<void*>(er_)));
     return jse::setErrorReporter(cx_, er_);
 }
 
 JavaScriptContext::BranchCallback JavaScriptContext::setBranchCallback(BranchCallback cb) {
-    QD_TRACE("DEB_JS", "JavaScriptContext::setBranchCallback(): cb = " << tracePointer(reinterpret_cast<void*>(cb)));
+    QD_TRACE("DEB_JS", "JavaScriptContext::setBranchCallback(): cb = "
+                           << tracePointer(reinterpret_cast<void*>(cb)));
     cb_ = installedBranchCallback_;
     installedBranchCallback_ = cb;
     return cb_;
 }
 
 JavaScriptContext::BranchCallback JavaScriptContext::resetBranchCallback() {
-    QD_TRACE("DEB_JS", "JavaScriptContext::resetBranchCallback(): cb_ = " << tracePointer(reinterpret_cast<void*>(cb_)));
+    QD_TRACE("DEB_JS", "JavaScriptContext::resetBranchCallback(): cb_ = "
+                           << tracePointer(reinterpret_cast<void*>(cb_)));
     BranchCallback current = installedBranchCallback_;
     installedBranchCallback_ = cb_;
     return current;
 }
 
-std::string JavaScriptContext::reportText(JSContext* cx, const char* message, const jse::ErrorReport* report) {
+std::string JavaScriptContext::reportText(JSContext* cx, const char* message,
+                                          const jse::ErrorReport* report) {
     std::string text = message ? message : "";
     std::string filename;
     unsigned lineno = 0;
@@ -96,7 +103,8 @@ std::string JavaScriptContext::reportText(JSContext* cx, const char* message, co
     return "* error in file " + filename + " line " + std::to_string(lineno) + ": " + text;
 }
 
-void JavaScriptContext::errorReporter(JSContext* cx, const char* message, const jse::ErrorReport* report) {
+void JavaScriptContext::errorReporter(JSContext* cx, const char* message,
+                                      const jse::ErrorReport* report) {
     printMessage(reportText(cx, message, report).c_str());
 }
 
@@ -110,7 +118,9 @@ bool JavaScriptContext::branch_callback(JSContext* cx, JSScript*) {
 }
 
 bool JavaScriptContext::gc_callback(JSContext*, int status) {
-    if (status == GC_BEGIN) QD_TRACE("DEB_JS_GC", "JavaScriptContext::gc_callback() entering GC");
-    else if (status == GC_END) QD_TRACE("DEB_JS_GC", "JavaScriptContext::gc_callback() leaving GC");
+    if (status == GC_BEGIN)
+        QD_TRACE("DEB_JS_GC", "JavaScriptContext::gc_callback() entering GC");
+    else if (status == GC_END)
+        QD_TRACE("DEB_JS_GC", "JavaScriptContext::gc_callback() leaving GC");
     return true;
 }

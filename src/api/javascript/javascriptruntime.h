@@ -10,9 +10,9 @@
 // context pointer are the same engine object, and the context wrapper must
 // still be destroyed first.
 
-#include "api/javascript/engine/jsengine.h"
-
 #include <cstdint>
+
+#include "api/javascript/engine/jsengine.h"
 
 class JavaScriptRuntime {
   public:
@@ -59,7 +59,8 @@ class JavaScriptContext {
     static bool gc_callback(JSContext* cx, int status);
 
     // The text the reporter prints after the program name and ": ".
-    static std::string reportText(JSContext* cx, const char* message, const jse::ErrorReport* report);
+    static std::string reportText(JSContext* cx, const char* message,
+                                  const jse::ErrorReport* report);
 
     enum { GC_BEGIN = 0, GC_END = 1 };
 

@@ -1,15 +1,15 @@
 #include "api/javascript/qdjsargs.h"
 
-#include "api/javascript/engine/jsclass.h"
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsvalues.h"
-#include "common/utils/verbose.h"
-
 #include <js/PropertyAndElement.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "api/javascript/engine/jsclass.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ const JSClassOps optionParserClassOps = {
     nullptr,                                   // trace
 };
 
-const JSClass optionParserClass = {"OptionParser", jse::PRIVATE_CLASS_FLAGS, &optionParserClassOps,
-                                   nullptr, nullptr, nullptr};
+const JSClass optionParserClass = {
+    "OptionParser", jse::PRIVATE_CLASS_FLAGS, &optionParserClassOps, nullptr, nullptr, nullptr};
 
 char* copyBytes(const std::string& bytes) {
     char* copy = new char[bytes.size() + 1];
@@ -128,14 +128,16 @@ bool copyArguments(JSContext* cx, JS::HandleObject array, std::vector<std::strin
 
 // The option table: every string-named property whose value is an integer,
 // in enumeration order.
-bool copyOptions(JSContext* cx, JS::HandleObject options, std::vector<std::pair<std::string, int32_t>>& table) {
+bool copyOptions(JSContext* cx, JS::HandleObject options,
+                 std::vector<std::pair<std::string, int32_t>>& table) {
     std::vector<std::string> names;
     if (!jse::propertyNames(cx, options, names)) return false;
     JS::RootedValue value(cx);
     for (const std::string& name : names) {
         JS::RootedString nameString(cx, jse::newString(cx, name));
         JS::RootedId id(cx);
-        if (!nameString || !JS_StringToId(cx, nameString, &id) || !JS_GetPropertyById(cx, options, id, &value))
+        if (!nameString || !JS_StringToId(cx, nameString, &id) ||
+            !JS_GetPropertyById(cx, options, id, &value))
             return false;
         if (jse::isInteger(value)) table.emplace_back(name, jse::integerOf(value));
     }
@@ -144,8 +146,12 @@ bool copyOptions(JSContext* cx, JS::HandleObject options, std::vector<std::pair<
 
 }  // namespace
 
-QDJS_OptionparserImpl::QDJS_OptionparserImpl(int32_t count, char** arguments, CommandLineParser::Option* table)
-    : CommandLineParser(count, arguments, table), arguments_(arguments), count_(count), table_(table) {}
+QDJS_OptionparserImpl::QDJS_OptionparserImpl(int32_t count, char** arguments,
+                                             CommandLineParser::Option* table)
+    : CommandLineParser(count, arguments, table),
+      arguments_(arguments),
+      count_(count),
+      table_(table) {}
 
 QDJS_OptionparserImpl::~QDJS_OptionparserImpl() {
     for (int32_t i = 0; i < count_; ++i) delete[] arguments_[i];
@@ -155,19 +161,24 @@ QDJS_OptionparserImpl::~QDJS_OptionparserImpl() {
 }
 
 JSObject* QDJS_Optionparser::qdjs_InitOptionparserClass(JSContext* cx, JS::HandleObject obj) {
-    JS::RootedObject proto(cx, JS_InitClass(cx, obj, nullptr, &optionParserClass, optionparser_constructor, 0,
-                                            nullptr, optionParserMethods, nullptr, nullptr));
-    QD_TRACE("DEB_JS_QDJSOPTIONPARSER",
-             "QDJS_Optionparser::qdjs_InitOptionparserClass(): proto = " << tracePointer(proto.get()));
-    if (!proto || !jse::defineConvertHook(cx, proto, &optionParserClass, optionparser_convert)) return nullptr;
+    JS::RootedObject proto(
+        cx, JS_InitClass(cx, obj, nullptr, &optionParserClass, optionparser_constructor, 0, nullptr,
+                         optionParserMethods, nullptr, nullptr));
+    QD_TRACE("DEB_JS_QDJSOPTIONPARSER", "QDJS_Optionparser::qdjs_InitOptionparserClass(): proto = "
+                                            << tracePointer(proto.get()));
+    if (!proto || !jse::defineConvertHook(cx, proto, &optionParserClass, optionparser_convert))
+        return nullptr;
     return proto;
 }
 
-JSObject* QDJS_Optionparser::qdjs_NewObjectObject(JSContext* cx, const QDJS_OptionparserImplPtr& parser) {
+JSObject* QDJS_Optionparser::qdjs_NewObjectObject(JSContext* cx,
+                                                  const QDJS_OptionparserImplPtr& parser) {
     JS::RootedObject obj(cx, JS_NewObject(cx, &optionParserClass));
-    QD_TRACE("DEB_JS_QDJSOPTIONPARSER", "QDJS_Optionparser::qdjs_NewObjectObject(): obj = " << tracePointer(obj.get()));
+    QD_TRACE("DEB_JS_QDJSOPTIONPARSER",
+             "QDJS_Optionparser::qdjs_NewObjectObject(): obj = " << tracePointer(obj.get()));
     if (!obj) return nullptr;
-    if (!JS_DefineFunctions(cx, obj, optionParserMethods) || !jse::defineConvertHook(cx, obj, &optionParserClass, optionparser_convert))
+    if (!JS_DefineFunctions(cx, obj, optionParserMethods) ||
+        !jse::defineConvertHook(cx, obj, &optionParserClass, optionparser_convert))
         return nullptr;
     jse::setPrivate(obj, new QDJS_OptionparserImplPtr(parser));
     return obj;
@@ -175,24 +186,31 @@ JSObject* QDJS_Optionparser::qdjs_NewObjectObject(JSContext* cx, const QDJS_Opti
 
 bool QDJS_Optionparser::optionparser_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    QD_TRACE("DEB_JS_QDJSOPTIONPARSER", "QDJS_Optionparser::optionparser_constructor(): argc = " << argc);
-    if (args.length() != 2) return jse::reportError(cx, "OptionParser.constructor: need 2 arguments");
-    if (!jse::isArray(cx, args[0])) return jse::reportError(cx, "OptionParser.constructor: argument 1 must be an Array");
+    QD_TRACE("DEB_JS_QDJSOPTIONPARSER",
+             "QDJS_Optionparser::optionparser_constructor(): argc = " << argc);
+    if (args.length() != 2)
+        return jse::reportError(cx, "OptionParser.constructor: need 2 arguments");
+    if (!jse::isArray(cx, args[0]))
+        return jse::reportError(cx, "OptionParser.constructor: argument 1 must be an Array");
     JS::RootedObject array(cx, &args[0].toObject());
     std::vector<std::string> strings;
     if (!copyArguments(cx, array, strings)) return false;
-    QD_TRACE("DEB_JS_QDJSOPTIONPARSER", "QDJS_Optionparser::optionparser_constructor(): " << strings.size() << " strings");
-    if (!args[1].isObject()) return jse::reportError(cx, "OptionParser.constructor: argument 2 must be an Object");
+    QD_TRACE("DEB_JS_QDJSOPTIONPARSER",
+             "QDJS_Optionparser::optionparser_constructor(): " << strings.size() << " strings");
+    if (!args[1].isObject())
+        return jse::reportError(cx, "OptionParser.constructor: argument 2 must be an Object");
     JS::RootedObject options(cx, &args[1].toObject());
     std::vector<std::pair<std::string, int32_t>> entries;
     if (!copyOptions(cx, options, entries)) return false;
-    QD_TRACE("DEB_JS_QDJSOPTIONPARSER", "QDJS_Optionparser::optionparser_constructor(): " << entries.size() << " options");
+    QD_TRACE("DEB_JS_QDJSOPTIONPARSER",
+             "QDJS_Optionparser::optionparser_constructor(): " << entries.size() << " options");
 
     char** arguments = new char*[strings.size() + 1];
     for (size_t i = 0; i < strings.size(); ++i) arguments[i] = copyBytes(strings[i]);
     arguments[strings.size()] = nullptr;
     auto* table = new CommandLineParser::Option[entries.size() + 1];
-    for (size_t i = 0; i < entries.size(); ++i) table[i] = {copyBytes(entries[i].first), entries[i].second};
+    for (size_t i = 0; i < entries.size(); ++i)
+        table[i] = {copyBytes(entries[i].first), entries[i].second};
     table[entries.size()] = {nullptr, 0};
     QDJS_OptionparserImplPtr parser(
         new QDJS_OptionparserImpl(static_cast<int32_t>(strings.size()), arguments, table));
@@ -212,21 +230,25 @@ bool QDJS_Optionparser::optionparser_constructor(JSContext* cx, unsigned argc, J
 
 bool QDJS_Optionparser::optionparser_convert(JSContext* cx, JS::HandleObject obj, JSType type,
                                              JS::MutableHandleValue result) {
-    QD_TRACE("DEB_JS_QDJSOPTIONPARSER", "QDJS_Optionparser::optionparser_convert(): to " << jse::typeName(type));
+    QD_TRACE("DEB_JS_QDJSOPTIONPARSER",
+             "QDJS_Optionparser::optionparser_convert(): to " << jse::typeName(type));
     if (type == JSTYPE_OBJECT) {
         result.setObject(*obj);
         return true;
     }
-    return jse::reportError(cx, "OptionParser.convert: can not convert to type %s", jse::typeName(type));
+    return jse::reportError(cx, "OptionParser.convert: can not convert to type %s",
+                            jse::typeName(type));
 }
 
 void QDJS_Optionparser::optionparser_finalize(JS::GCContext*, JSObject* obj) {
     auto* holder = jse::instancePrivate<QDJS_OptionparserImplPtr>(obj, &optionParserClass);
-    QD_TRACE("DEB_JS_QDJSOPTIONPARSER", "QDJS_Optionparser::optionparser_finalize(): holder = " << tracePointer(holder));
+    QD_TRACE("DEB_JS_QDJSOPTIONPARSER",
+             "QDJS_Optionparser::optionparser_finalize(): holder = " << tracePointer(holder));
     delete holder;
 }
 
-bool QDJS_Client::qdjs_defineArgsObject(JSContext* cx, JS::HandleObject obj, int argc, char** argv) {
+bool QDJS_Client::qdjs_defineArgsObject(JSContext* cx, JS::HandleObject obj, int argc,
+                                        char** argv) {
     std::vector<std::string> strings;
     for (int i = 0; i < argc; ++i) strings.emplace_back(argv[i]);
     JS::RootedObject array(cx, jse::newStringArray(cx, strings));

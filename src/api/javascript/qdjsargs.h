@@ -5,10 +5,10 @@
 // option table the script gives, with the program's own matching rules, and
 // the global array argv of a script's command line.
 
+#include <jsapi.h>
+
 #include "common/utils/cmdlineparser.h"
 #include "common/utils/smartptr.h"
-
-#include <jsapi.h>
 
 // The parser behind an OptionParser object; it owns the copies of the
 // arguments and of the option table it parses.

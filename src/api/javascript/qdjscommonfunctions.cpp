@@ -1,17 +1,17 @@
 #include "api/javascript/qdjscommonfunctions.h"
 
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsvalues.h"
-#include "api/javascript/qdjsshell.h"
-#include "common/utils/environ.h"
-#include "common/utils/verbose.h"
-
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsshell.h"
+#include "common/utils/environ.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ bool timestamp(JSContext* cx, unsigned argc, JS::Value* vp) {
 // sleep no time.
 bool sleepCount(JSContext* cx, const JS::CallArgs& args, const char* name, int32_t& count) {
     if (args.length() != 1) return jse::reportError(cx, "%s: invalid number of arguments", name);
-    if (!jse::isInteger(args[0])) return jse::reportError(cx, "%s: argument must be an integer", name);
+    if (!jse::isInteger(args[0]))
+        return jse::reportError(cx, "%s: argument must be an integer", name);
     count = jse::integerOf(args[0]);
     if (count < 0) count = 0;
     return true;
@@ -79,12 +80,9 @@ bool sleepSeconds(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 const JSFunctionSpec commonFunctions[] = {
-    JS_FN("writeError", writeError, 0, 0),
-    JS_FN("writelnError", writelnError, 0, 0),
-    JS_FN("timestamp", timestamp, 0, 0),
-    JS_FN("msleep", msleep, 1, 0),
-    JS_FN("sleep", sleepSeconds, 1, 0),
-    JS_FS_END,
+    JS_FN("writeError", writeError, 0, 0), JS_FN("writelnError", writelnError, 0, 0),
+    JS_FN("timestamp", timestamp, 0, 0),   JS_FN("msleep", msleep, 1, 0),
+    JS_FN("sleep", sleepSeconds, 1, 0),    JS_FS_END,
 };
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "api/javascript/qdjsconversions.h"
 
-#include "api/javascript/engine/jsvalues.h"
-
 #include <js/Exception.h>
 #include <js/PropertyAndElement.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "api/javascript/engine/jsvalues.h"
 
 JSObject* rstringlist2jsval(JSContext* cx, const Array<RString>& list) {
     std::vector<std::string> strings;
@@ -79,8 +79,8 @@ bool jsobject2stringmap(JSContext* cx, JS::HandleObject obj, RString2RStringMap&
     for (const std::string& name : names) {
         JS::RootedString nameString(cx, jse::newString(cx, name));
         JS::RootedId id(cx);
-        if (!nameString || !JS_StringToId(cx, nameString, &id) || !JS_GetPropertyById(cx, obj, id, &value) ||
-            !jse::valueToBytes(cx, value, text)) {
+        if (!nameString || !JS_StringToId(cx, nameString, &id) ||
+            !JS_GetPropertyById(cx, obj, id, &value) || !jse::valueToBytes(cx, value, text)) {
             JS_ClearPendingException(cx);
             continue;
         }

@@ -6,12 +6,12 @@
 // the script: the result says whether everything converted and the caller
 // chooses its message.
 
+#include <jsapi.h>
+
 #include "common/utils/array.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/sortedmap.h"
 #include "common/utils/str.h"
-
-#include <jsapi.h>
 
 using RString2RStringMap = SortedMap<RString, RString>;
 

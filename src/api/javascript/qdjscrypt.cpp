@@ -1,12 +1,12 @@
 #include "api/javascript/qdjscrypt.h"
 
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsvalues.h"
-#include "common/secure/crypt/lib/crypt.h"
-
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "common/secure/crypt/lib/crypt.h"
 
 namespace {
 

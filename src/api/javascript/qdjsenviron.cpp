@@ -1,16 +1,16 @@
 #include "api/javascript/qdjsenviron.h"
 
-#include "api/javascript/engine/jsclass.h"
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsvalues.h"
-#include "common/utils/environ.h"
-#include "common/utils/verbose.h"
-
 #include <js/PropertyAndElement.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "api/javascript/engine/jsclass.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "common/utils/environ.h"
+#include "common/utils/verbose.h"
 
 extern char** environ;
 
@@ -57,7 +57,8 @@ bool QDJS_Environ::qdjs_NewEnvironObject(JSContext* cx, JS::HandleObject obj) {
     return true;
 }
 
-bool QDJS_Environ::environ_resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved) {
+bool QDJS_Environ::environ_resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
+                                   bool* resolved) {
     QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::environ_resolve()");
     *resolved = false;
     if (!id.isString() && !id.isInt()) return true;
@@ -85,7 +86,8 @@ bool QDJS_Environ::environ_enumerate(JSContext* cx, JS::HandleObject obj) {
         // A variable defined before keeps the value it was first given.
         JS::RootedId id(cx);
         bool known = false;
-        if (!nameToId(cx, name, &id) || !JS_AlreadyHasOwnPropertyById(cx, obj, id, &known)) return false;
+        if (!nameToId(cx, name, &id) || !JS_AlreadyHasOwnPropertyById(cx, obj, id, &known))
+            return false;
         if (known) continue;
         if (!defineVariable(cx, obj, id, value)) return false;
     }
@@ -94,10 +96,12 @@ bool QDJS_Environ::environ_enumerate(JSContext* cx, JS::HandleObject obj) {
 
 bool QDJS_Environ::environ_convert(JSContext* cx, JS::HandleObject obj, JSType type,
                                    JS::MutableHandleValue result) {
-    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::environ_convert() conv to : " << jse::typeName(type));
+    QD_TRACE("DEB_JS_QDJSENVIRON",
+             "QDJS_Environ::environ_convert() conv to : " << jse::typeName(type));
     if (type == JSTYPE_OBJECT) {
         result.setObject(*obj);
         return true;
     }
-    return jse::reportError(cx, "QD_API_Environ.convert: can not convert to type %s", jse::typeName(type));
+    return jse::reportError(cx, "QD_API_Environ.convert: can not convert to type %s",
+                            jse::typeName(type));
 }

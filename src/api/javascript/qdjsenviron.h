@@ -12,10 +12,12 @@ class QDJS_Environ {
     // Makes the object and defines it on `obj` as "environment".
     static bool qdjs_NewEnvironObject(JSContext* cx, JS::HandleObject obj);
 
-    static bool environ_resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);
+    static bool environ_resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
+                                bool* resolved);
     static bool environ_enumerate(JSContext* cx, JS::HandleObject obj);
     // Only the object itself: every conversion to a primitive value fails.
-    static bool environ_convert(JSContext* cx, JS::HandleObject obj, JSType type, JS::MutableHandleValue result);
+    static bool environ_convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                                JS::MutableHandleValue result);
 };
 
 #endif

@@ -1,13 +1,13 @@
 #include "api/javascript/qdjsshell.h"
 
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsvalues.h"
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
 
 void QDJS_StdoutCB::write(const char* data, int length) {
     std::fwrite(data, 1, static_cast<size_t>(length), stdout);
@@ -122,7 +122,8 @@ bool shellInclude(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (args.length() != 1) return jse::reportError(cx, "include: invalid number of arguments");
     std::string name;
-    if (!jse::valueToBytes(cx, args[0], name)) return jse::reportError(cx, "include: invalid argument");
+    if (!jse::valueToBytes(cx, args[0], name))
+        return jse::reportError(cx, "include: invalid argument");
     if (name.empty()) return jse::reportError(cx, "include: empty file name");
     JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
     JS::RootedScript script(cx, QDJS_Utils::loadScript(cx, global, name.c_str(), 1));
@@ -134,7 +135,8 @@ bool shellSystem(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (args.length() != 1) return jse::reportError(cx, "system: invalid number of arguments");
     std::string command;
-    if (!jse::valueToBytes(cx, args[0], command)) return jse::reportError(cx, "system: invalid argument");
+    if (!jse::valueToBytes(cx, args[0], command))
+        return jse::reportError(cx, "system: invalid argument");
     args.rval().setInt32(std::system(command.c_str()));
     return true;
 }

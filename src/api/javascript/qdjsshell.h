@@ -5,9 +5,9 @@
 // getpass, interactive, GC, maybeGC, exit, include, system and setBinary,
 // and the output callbacks for standard output and standard error.
 
-#include "api/javascript/qdjsutils.h"
-
 #include <jsapi.h>
+
+#include "api/javascript/qdjsutils.h"
 
 class QDJS_StdoutCB : public QDJS_ClientCB {
   public:

@@ -1,5 +1,10 @@
 #include "api/javascript/qdjsutils.h"
 
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsscript.h"
 #include "api/javascript/engine/jsvalues.h"
@@ -7,11 +12,6 @@
 #include "common/utils/plainfile.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
-
-#include <fcntl.h>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -40,7 +40,8 @@ RString& QDJS_Utils::mainScriptDir() {
     return directory;
 }
 
-JSScript* QDJS_Utils::loadScript(JSContext* cx, JS::HandleObject obj, const char* filename, int firstLine) {
+JSScript* QDJS_Utils::loadScript(JSContext* cx, JS::HandleObject obj, const char* filename,
+                                 int firstLine) {
     QD_TRACE("DEB_JS", "QDJS_Utils::loadScript(): filename = " << filename);
     RString path = filename;
     if (filename[0] != '/') path = mainScriptDir() + path;
@@ -77,7 +78,8 @@ bool QDJS_Utils::write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* c
     std::string bytes;
     for (unsigned i = 0; i < args.length(); ++i) {
         if (separate && i > 0) cb->write(" ", 1);
-        if (!jse::valueToBytes(cx, args[i], bytes)) return jse::reportError(cx, "write: invalid argument");
+        if (!jse::valueToBytes(cx, args[i], bytes))
+            return jse::reportError(cx, "write: invalid argument");
         cb->write(bytes.data(), static_cast<int>(bytes.size()));
     }
     return true;

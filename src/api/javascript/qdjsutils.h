@@ -5,9 +5,9 @@
 // whole and compiling it (skipping an interpreter line, decoding a
 // precompiled script), and writing script values to an output callback.
 
-#include "common/utils/str.h"
-
 #include <jsapi.h>
+
+#include "common/utils/str.h"
 
 // Where written script values go.
 class QDJS_ClientCB {
@@ -25,7 +25,8 @@ class QDJS_Utils {
     // Reads the file and compiles it for the realm of `obj`; null when the
     // file is missing, unreadable or empty, or the text does not compile (the
     // compile error has been reported).
-    static JSScript* loadScript(JSContext* cx, JS::HandleObject obj, const char* filename, int firstLine);
+    static JSScript* loadScript(JSContext* cx, JS::HandleObject obj, const char* filename,
+                                int firstLine);
 
     // Compiles a text that may begin with a "#!" line, or decodes it when it
     // is a precompiled script.

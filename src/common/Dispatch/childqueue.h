@@ -5,7 +5,7 @@
 
 // Callback of a registered child process; status is exactly what waitpid gave.
 class ChildHandler {
-public:
+  public:
     virtual ~ChildHandler() = default;
     virtual void childExited(int pid, int status) = 0;
 };
@@ -17,7 +17,7 @@ struct ChildEntry {
 
 // Registered children, sorted by pid, at most one entry a pid.
 class ChildQueue {
-public:
+  public:
     // Keeps the first handler when the pid is registered already.
     void insert(int pid, ChildHandler* handler);
     void remove(int pid);
@@ -25,7 +25,7 @@ public:
     const ChildEntry* find(int pid) const;
     int count() const { return int(entries_.size()); }
 
-private:
+  private:
     std::vector<ChildEntry>::iterator lowerBound_(int pid);
 
     std::vector<ChildEntry> entries_;

@@ -1,14 +1,14 @@
 #include "common/Dispatch/connect.h"
 
-#include "common/Dispatch/dispatcher.h"
-#include "common/utils/verbose.h"
-#include "common/utils/qdassert.h"
-
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "common/Dispatch/dispatcher.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 ConnectRequest::ConnectRequest(ConnecterUser* user, const ConnectTarget& target,
                                Connecter* connecter)

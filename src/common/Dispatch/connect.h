@@ -1,11 +1,11 @@
 #ifndef QD_COMMON_DISPATCH_CONNECT_H
 #define QD_COMMON_DISPATCH_CONNECT_H
 
+#include <list>
+
 #include "common/Dispatch/iohandler.h"
 #include "common/utils/inetaddr.h"
 #include "common/utils/inetsocket.h"
-
-#include <list>
 
 // One background connect: where to, the user's number for it (to cancel it)
 // and a time-out in seconds (0 or less: none).
@@ -18,11 +18,11 @@ struct ConnectTarget {
 };
 
 class ConnecterUser {
-public:
+  public:
     virtual void connected(const ConnectTarget& target, const SmartPtr<INETSocket>& socket) = 0;
     virtual void connectError(const ConnectTarget& target) = 0;
 
-protected:
+  protected:
     ~ConnecterUser() = default;
 };
 
@@ -31,7 +31,7 @@ class Connecter;
 // A non-blocking connect in progress.  The loop reports the socket writable
 // when the connect has finished either way; the time-out ends it sooner.
 class ConnectRequest : public IOHandler {
-public:
+  public:
     ConnectRequest(ConnecterUser* user, const ConnectTarget& target, Connecter* connecter);
     ~ConnectRequest() override;
 
@@ -42,7 +42,7 @@ public:
     ConnecterUser* user() const { return user_; }
     const ConnectTarget& target() const { return target_; }
 
-private:
+  private:
     void release_();
 
     ConnecterUser* user_;
@@ -53,7 +53,7 @@ private:
 
 // Opens TCP connections without blocking the process.
 class Connecter {
-public:
+  public:
     static Connecter* instance();
 
     // True when the connect is under way: the user is called back exactly
@@ -64,7 +64,7 @@ public:
     bool cancelRequest(ConnecterUser* user, int id);
     int pending() const { return int(requests_.size()); }
 
-private:
+  private:
     friend class ConnectRequest;
     // Takes the request out of the list and destroys it.
     void finish_(ConnectRequest* request);

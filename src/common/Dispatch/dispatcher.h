@@ -10,7 +10,7 @@ class Dispatcher_UNIX;
 // callback runs inside such a pass.  Every operation forwards to the Unix
 // implementation.
 class Dispatcher : public DispatcherBase {
-public:
+  public:
     // The process-wide loop, made on first use.
     static Dispatcher* instance();
     // Installs another loop (nil: the next instance() makes a new one).  The
@@ -47,7 +47,7 @@ public:
     // handler without waiting; false when no handler is linked there.
     virtual bool setReady(int fd, int mask);
 
-private:
+  private:
     Dispatcher_UNIX* impl_;
 };
 

@@ -14,7 +14,7 @@ enum DispatcherMask { DISPATCH_READ = 0, DISPATCH_WRITE = 1, DISPATCH_EXCEPT = 2
 
 // The operations of the event loop.  Times are (seconds, microseconds) pairs.
 class DispatcherBase {
-public:
+  public:
     virtual ~DispatcherBase() = default;
 
     virtual void link(int fd, int mask, IOHandler* handler) = 0;

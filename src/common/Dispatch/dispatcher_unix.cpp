@@ -1,16 +1,16 @@
 #include "common/Dispatch/dispatcher_unix.h"
 
-#include "common/utils/verbose.h"
-#include "common/Dispatch/eventdispatcher_unix.h"
-#include "common/Dispatch/iohandler.h"
-#include "common/utils/qdassert.h"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "common/Dispatch/eventdispatcher_unix.h"
+#include "common/Dispatch/iohandler.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -39,9 +39,12 @@ bool anyBit(const fd_set& set, int nfds) {
 
 int callHandler(IOHandler* handler, int mask, int fd) {
     switch (mask) {
-        case DISPATCH_READ: return handler->inputReady(fd);
-        case DISPATCH_WRITE: return handler->outputReady(fd);
-        default: return handler->exceptionReady(fd);
+        case DISPATCH_READ:
+            return handler->inputReady(fd);
+        case DISPATCH_WRITE:
+            return handler->outputReady(fd);
+        default:
+            return handler->exceptionReady(fd);
     }
 }
 
@@ -145,8 +148,7 @@ bool Dispatcher_UNIX::setReady(int fd, int mask) {
     return true;
 }
 
-void Dispatcher_UNIX::replaceMasks(const fd_set& read, const fd_set& write,
-                                   const fd_set& except) {
+void Dispatcher_UNIX::replaceMasks(const fd_set& read, const fd_set& write, const fd_set& except) {
     saved_ = true;
     for (int mask = 0; mask < MASKS; ++mask) {
         savedRegistered_[mask] = registered_[mask];
@@ -166,19 +168,25 @@ void Dispatcher_UNIX::restoreMasks() {
     }
 }
 
-void Dispatcher_UNIX::wakeUp() { wake_ = 1; }
+void Dispatcher_UNIX::wakeUp() {
+    wake_ = 1;
+}
 
 void Dispatcher_UNIX::startTimer(long sec, long usec, IOHandler* handler) {
-    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::startTimer(): handler: %s", tracePointer(handler).c_str());
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::startTimer(): handler: %s",
+              tracePointer(handler).c_str());
     timers_.insert(timepair::sum(timepair::now(), timeval{sec, usec}), handler);
 }
 
 void Dispatcher_UNIX::stopTimer(IOHandler* handler) {
-    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::stopTimer(): handler: %s", tracePointer(handler).c_str());
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::stopTimer(): handler: %s",
+              tracePointer(handler).c_str());
     timers_.remove(handler);
 }
 
-bool Dispatcher_UNIX::dispatch() { return dispatchPass_(nullptr); }
+bool Dispatcher_UNIX::dispatch() {
+    return dispatchPass_(nullptr);
+}
 
 bool Dispatcher_UNIX::dispatch(long& sec, long& usec) {
     const timeval limit{sec, usec};
@@ -253,8 +261,8 @@ const timeval* Dispatcher_UNIX::nextWaitTimeout_(const timeval* deadline, timeva
     if (deadline) {
         // What is left of the caller's limit; never negative, which select()
         // would refuse on every attempt.
-        wait = timepair::later(*deadline, now) ? timepair::difference(*deadline, now)
-                                               : timeval{0, 0};
+        wait =
+            timepair::later(*deadline, now) ? timepair::difference(*deadline, now) : timeval{0, 0};
         limited = true;
     }
     if (!timers_.empty()) {
@@ -313,20 +321,25 @@ void Dispatcher_UNIX::serve_(int fd, int mask, fd_set pass[MASKS]) {
 }
 
 void Dispatcher_UNIX::registerChild(int pid, ChildHandler* handler) {
-    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::registerChild(): handler: %s ...", tracePointer(handler).c_str());
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::registerChild(): handler: %s ...",
+              tracePointer(handler).c_str());
     QD_ASSERT(handler, "Dispatcher_UNIX::registerChild(): nil handler");
     children_.insert(pid, handler);
     QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::registerChild(): done");
 }
 
-void Dispatcher_UNIX::unregisterChild(int pid) { children_.remove(pid); }
+void Dispatcher_UNIX::unregisterChild(int pid) {
+    children_.remove(pid);
+}
 
 void Dispatcher_UNIX::childSignalled() {
     childFlag_ = 1;
     wake_ = 1;
 }
 
-ChildQueue* Dispatcher_UNIX::childQueue() { return &children_; }
+ChildQueue* Dispatcher_UNIX::childQueue() {
+    return &children_;
+}
 
 void Dispatcher_UNIX::waitForChild_() {
     QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::waitForChild()");
@@ -350,8 +363,7 @@ QDEventDispatcher_UNIX* Dispatcher_UNIX::eventChannel_() {
 }
 
 void Dispatcher_UNIX::registerEventHandler(void* object, int type, QDEventHandler* handler) {
-    QD_TRACEF("DEB_DISP",
-              "Dispatcher_UNIX::registerEventHandler(object: %s,type:%d,handler:%s)",
+    QD_TRACEF("DEB_DISP", "Dispatcher_UNIX::registerEventHandler(object: %s,type:%d,handler:%s)",
               tracePointer(object).c_str(), type, tracePointer(handler).c_str());
     eventChannel_()->registerHandler(object, type, handler);
 }
@@ -367,5 +379,9 @@ void Dispatcher_UNIX::sendEvent(const QDEvent& event) {
     eventChannel_()->send(event);
 }
 
-int Dispatcher_UNIX::eventsSent() { return channel_ ? channel_->sentCount() : 0; }
-int Dispatcher_UNIX::eventsReceived() { return channel_ ? channel_->receivedCount() : 0; }
+int Dispatcher_UNIX::eventsSent() {
+    return channel_ ? channel_->sentCount() : 0;
+}
+int Dispatcher_UNIX::eventsReceived() {
+    return channel_ ? channel_->receivedCount() : 0;
+}

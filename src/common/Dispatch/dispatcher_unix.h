@@ -1,13 +1,13 @@
 #ifndef QD_COMMON_DISPATCH_DISPATCHER_UNIX_H
 #define QD_COMMON_DISPATCH_DISPATCHER_UNIX_H
 
-#include "common/Dispatch/childqueue.h"
-#include "common/Dispatch/dispatcher_base.h"
-#include "common/Dispatch/expiryqueue.h"
-
 #include <csignal>
 #include <memory>
 #include <vector>
+
+#include "common/Dispatch/childqueue.h"
+#include "common/Dispatch/dispatcher_base.h"
+#include "common/Dispatch/expiryqueue.h"
 
 class QDEventDispatcher_UNIX;
 
@@ -16,7 +16,7 @@ class QDEventDispatcher_UNIX;
 // the exclusive mode of a channel, the expiry queue of timers, the child
 // queue and the posted-event channel.
 class Dispatcher_UNIX : public DispatcherBase {
-public:
+  public:
     Dispatcher_UNIX();
     ~Dispatcher_UNIX() override;
     Dispatcher_UNIX(const Dispatcher_UNIX&) = delete;
@@ -48,7 +48,7 @@ public:
     int nfds() const { return nfds_; }
     long limit() const { return limit_; }
 
-private:
+  private:
     static constexpr int MASKS = 3;
 
     bool dispatchPass_(const timeval* limit);

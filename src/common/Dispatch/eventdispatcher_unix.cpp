@@ -1,16 +1,16 @@
 #include "common/Dispatch/eventdispatcher_unix.h"
 
-#include "common/Dispatch/dispatcher_unix.h"
-#include "common/utils/verbose.h"
-#include "common/Dispatch/eventhandler.h"
-#include "common/utils/qdassert.h"
-
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "common/Dispatch/dispatcher_unix.h"
+#include "common/Dispatch/eventhandler.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ int QDEventDispatcher_UNIX::inputReady(int fd) {
     ++received_;
     const QDEvent event = event_;
     QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(): event complete: type %d, object %s",
-                event.type, tracePointer(event.object).c_str());
+                    event.type, tracePointer(event.object).c_str());
     auto found = handlers_[event.type].find(event.object);
     if (found == handlers_[event.type].end()) {
         QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(): discarding event");

@@ -1,11 +1,11 @@
 #ifndef QD_COMMON_DISPATCH_EVENTDISPATCHER_UNIX_H
 #define QD_COMMON_DISPATCH_EVENTDISPATCHER_UNIX_H
 
-#include "common/Dispatch/dpevent.h"
-#include "common/Dispatch/iohandler.h"
-
 #include <cstddef>
 #include <map>
+
+#include "common/Dispatch/dpevent.h"
+#include "common/Dispatch/iohandler.h"
 
 class Dispatcher_UNIX;
 class QDEventHandler;
@@ -14,7 +14,7 @@ class QDEventHandler;
 // watches.  An event is delivered in a later pass to the handler registered
 // for its object and type, never from the sender's call.
 class QDEventDispatcher_UNIX : public IOHandler {
-public:
+  public:
     static constexpr int TYPES = 4;
 
     explicit QDEventDispatcher_UNIX(Dispatcher_UNIX* owner);
@@ -31,7 +31,7 @@ public:
     int sentCount() const { return sent_; }
     int receivedCount() const { return received_; }
 
-private:
+  private:
     int writeFd_ = -1;
     int sent_ = 0;
     int readFd_ = -1;

@@ -5,7 +5,7 @@
 
 // Callback of posted events (Dispatcher::sendEvent).
 class QDEventHandler {
-public:
+  public:
     virtual ~QDEventHandler() = default;
     virtual void handleEvent(const QDEvent& event) = 0;
 };

@@ -12,14 +12,16 @@ timeval difference(const timeval& a, const timeval& b);
 inline bool later(const timeval& a, const timeval& b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_usec > b.tv_usec);
 }
-inline bool earlier(const timeval& a, const timeval& b) { return later(b, a); }
+inline bool earlier(const timeval& a, const timeval& b) {
+    return later(b, a);
+}
 timeval now();
 }  // namespace timepair
 
 // Pending timer expiries of the loop, earliest first.  It holds plain
 // pointers: a handler removes its entries (stopTimer) before it goes.
 class ExpiryQueue {
-public:
+  public:
     ExpiryQueue() = default;
     ExpiryQueue(const ExpiryQueue&) = delete;
     ExpiryQueue& operator=(const ExpiryQueue&) = delete;
@@ -36,7 +38,7 @@ public:
     // taken off before its handler runs.
     void expire(const timeval& now);
 
-private:
+  private:
     struct Entry {
         timeval when;
         IOHandler* handler;

@@ -6,7 +6,7 @@
 // detached from all three masks, 0 when done, above 0 to be called again in
 // the next pass without waiting.  The defaults detach.
 class IOHandler {
-public:
+  public:
     virtual ~IOHandler() = default;
     virtual int inputReady(int fd) { return -1; }
     virtual int outputReady(int fd) { return -1; }

@@ -1,13 +1,14 @@
 #include "common/Dispatch/iostreamb.h"
 
-#include "common/utils/verbose.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "common/utils/verbose.h"
+
 namespace {
 
-template <class Wire> Wire reversed(Wire value) {
+template <class Wire>
+Wire reversed(Wire value) {
     char bytes[sizeof(Wire)];
     std::memcpy(bytes, &value, sizeof bytes);
     std::reverse(bytes, bytes + sizeof bytes);
@@ -35,7 +36,8 @@ iostreamb::iostreamb(std::streambuf* buffer) : istreamb(buffer), ostreamb(buffer
 
 // ---- extraction
 
-template <class T> istreamb& istreamb::extractText_(T& value) {
+template <class T>
+istreamb& istreamb::extractText_(T& value) {
     T parsed = value;
     std::istream::operator>>(parsed);
     // A number that ended the input was parsed and stays; one that could not
@@ -50,7 +52,8 @@ template <class T> istreamb& istreamb::extractText_(T& value) {
     return *this;
 }
 
-template <class Wire, class T> istreamb& istreamb::extractBinary_(T& value) {
+template <class Wire, class T>
+istreamb& istreamb::extractBinary_(T& value) {
     char bytes[sizeof(Wire)];
     read(bytes, sizeof bytes);
     if (good()) {
@@ -87,8 +90,12 @@ istreamb& istreamb::operator>>(unsigned long& value) {
     value = wide;
     return *this;
 }
-istreamb& istreamb::operator>>(float& value) { return extractText_(value); }
-istreamb& istreamb::operator>>(double& value) { return extractText_(value); }
+istreamb& istreamb::operator>>(float& value) {
+    return extractText_(value);
+}
+istreamb& istreamb::operator>>(double& value) {
+    return extractText_(value);
+}
 
 istreamb& istreamb::operator>>(char* text) {
     const std::streamsize capacity = width();
@@ -124,7 +131,8 @@ istreamb& istreamb::operator>>(char* text) {
 
 // ---- insertion
 
-template <class T> ostreamb& ostreamb::insertText_(T value) {
+template <class T>
+ostreamb& ostreamb::insertText_(T value) {
     const std::streamsize w = width();
     if (w > 0) width(w - 1);
     std::ostream::operator<<(value);
@@ -132,7 +140,8 @@ template <class T> ostreamb& ostreamb::insertText_(T value) {
     return *this;
 }
 
-template <class Wire> ostreamb& ostreamb::insertBinary_(Wire value) {
+template <class Wire>
+ostreamb& ostreamb::insertBinary_(Wire value) {
     width(0);
     if (swapped()) value = reversed(value);
     write(reinterpret_cast<const char*>(&value), sizeof value);
@@ -153,8 +162,12 @@ ostreamb& ostreamb::operator<<(unsigned long value) {
     return binary() ? insertBinary_(uint32_t(value))
                     : insertText_(static_cast<unsigned long>(uint32_t(value)));
 }
-ostreamb& ostreamb::operator<<(float value) { return insertText_(double(value)); }
-ostreamb& ostreamb::operator<<(double value) { return insertText_(value); }
+ostreamb& ostreamb::operator<<(float value) {
+    return insertText_(double(value));
+}
+ostreamb& ostreamb::operator<<(double value) {
+    return insertText_(value);
+}
 
 ostreamb& ostreamb::operator<<(const char* text) {
     const std::streamsize w = width();

@@ -12,7 +12,7 @@
 // bytes are raw.  The mode is agreed with the peer by iostreamb::negotiate.
 
 class iosb : public virtual std::ios {
-public:
+  public:
     iosb() = default;
     ~iosb() override = default;
 
@@ -23,13 +23,13 @@ public:
     bool swapped() const { return swapped_; }
     void swapped(bool on) { swapped_ = on; }
 
-private:
+  private:
     bool binary_ = false;
     bool swapped_ = false;
 };
 
 class istreamb : public std::istream, public virtual iosb {
-public:
+  public:
     explicit istreamb(std::streambuf* buffer);
 
     istreamb& operator>>(short& value);
@@ -51,16 +51,18 @@ public:
         return *this;
     }
 
-protected:
+  protected:
     istreamb();
 
-private:
-    template <class T> istreamb& extractText_(T& value);
-    template <class Wire, class T> istreamb& extractBinary_(T& value);
+  private:
+    template <class T>
+    istreamb& extractText_(T& value);
+    template <class Wire, class T>
+    istreamb& extractBinary_(T& value);
 };
 
 class ostreamb : public std::ostream, public virtual iosb {
-public:
+  public:
     explicit ostreamb(std::streambuf* buffer);
 
     ostreamb& operator<<(short value);
@@ -78,16 +80,18 @@ public:
         return *this;
     }
 
-protected:
+  protected:
     ostreamb();
 
-private:
-    template <class T> ostreamb& insertText_(T value);
-    template <class Wire> ostreamb& insertBinary_(Wire value);
+  private:
+    template <class T>
+    ostreamb& insertText_(T value);
+    template <class Wire>
+    ostreamb& insertBinary_(Wire value);
 };
 
 class iostreamb : public istreamb, public ostreamb {
-public:
+  public:
     explicit iostreamb(std::streambuf* buffer);
 
     // Agrees on text or binary mode and the byte order with the peer.  Both
@@ -95,7 +99,7 @@ public:
     // shows in the stream state (badbit for a letter out of place).
     void negotiate(bool wantBinary);
 
-protected:
+  protected:
     iostreamb();
 };
 

@@ -1,10 +1,10 @@
 #include "common/Dispatch/putback.h"
 
-#include "common/utils/verbose.h"
-#include "common/utils/qdassert.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 void PutbackList::putBack(const void* data, int length) {
     const char* bytes = static_cast<const char*>(data);

@@ -1,16 +1,16 @@
 #ifndef QD_COMMON_DISPATCH_PUTBACK_H
 #define QD_COMMON_DISPATCH_PUTBACK_H
 
-#include "common/Dispatch/qdtimer.h"
-
 #include <deque>
 #include <vector>
+
+#include "common/Dispatch/qdtimer.h"
 
 // Bytes given back by a reader, delivered again before any new input.
 // Blocks given back last come out first, so a reader that gives back the
 // tail it could not use restores the order in which the bytes arrived.
 class PutbackList {
-public:
+  public:
     void putBack(const void* data, int length);
     // Up to size bytes from the front; 0 when size is 0 or below or nothing
     // is held.
@@ -19,7 +19,7 @@ public:
     int bytes() const { return bytes_; }
     int blocks() const { return int(blocks_.size()); }
 
-private:
+  private:
     std::deque<std::vector<char>> blocks_;
     int bytes_ = 0;
 };
@@ -27,18 +27,18 @@ private:
 class QDPutbackArea;
 
 class QDPutbackAreaUser {
-public:
+  public:
     // The user reads the area from inside this call.
     virtual void pbDataReady(QDPutbackArea* area) = 0;
 
-protected:
+  protected:
     ~QDPutbackAreaUser() = default;
 };
 
 // A stand-alone put-back holder that calls its user back from the next pass
 // while it holds bytes.
 class QDPutbackArea : public QDTimerHandler {
-public:
+  public:
     QDPutbackArea();
     ~QDPutbackArea() override;
 
@@ -49,7 +49,7 @@ public:
 
     void timerExpired(QDTimer* timer, const TimeVal& now) override;
 
-private:
+  private:
     void startTimer_();
     void stopTimer_();
 

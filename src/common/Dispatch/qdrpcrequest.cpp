@@ -1,9 +1,9 @@
 #include "common/Dispatch/qdrpcrequest.h"
 
-#include "common/utils/qdassert.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "common/utils/qdassert.h"
 
 void QDRpcORequest::reset(int offset) {
     QD_ASSERT(buffer_.notEmpty(), "QDRpcORequest::reset(): buffer not ok");

@@ -6,7 +6,7 @@
 
 // A received request kept as data: two numbers and a shared object.
 class QDRpcIRequest : public virtual RefCountedMTSafe {
-public:
+  public:
     ~QDRpcIRequest() override = default;
     void set(int first, int second, const SmartPtr<RefCountedMTSafe>& object) {
         first_ = first;
@@ -17,7 +17,7 @@ public:
     int second() const { return second_; }
     const SmartPtr<RefCountedMTSafe>& object() const { return object_; }
 
-private:
+  private:
     int first_ = 0;
     int second_ = 0;
     SmartPtr<RefCountedMTSafe> object_;
@@ -25,7 +25,7 @@ private:
 
 // A request to send kept as its encoded bytes, read out piece by piece.
 class QDRpcORequest : public virtual RefCountedMTSafe {
-public:
+  public:
     ~QDRpcORequest() override = default;
     OBuffer& buffer() { return buffer_; }
     // The next read starts offset bytes into the encoded request.
@@ -33,7 +33,7 @@ public:
     // Copies up to max bytes from the read position on; 0 when none are left.
     int read(char* into, int max);
 
-private:
+  private:
     OBuffer buffer_;
     int position_ = 0;
 };

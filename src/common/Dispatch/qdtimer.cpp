@@ -1,8 +1,8 @@
 #include "common/Dispatch/qdtimer.h"
 
 #include "common/Dispatch/dispatcher.h"
-#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 QDTimer::QDTimer(const TimeVal& interval, QDTimerHandler* handler, Dispatcher* dispatcher)
     : handler_(handler), dispatcher_(dispatcher) {
@@ -16,7 +16,9 @@ QDTimer::~QDTimer() {
     }
 }
 
-Dispatcher* QDTimer::loop_() const { return dispatcher_ ? dispatcher_ : Dispatcher::instance(); }
+Dispatcher* QDTimer::loop_() const {
+    return dispatcher_ ? dispatcher_ : Dispatcher::instance();
+}
 
 void QDTimer::start() {
     QD_ASSERT(state_ == IDLE, "QDTimer::start(): already being active");

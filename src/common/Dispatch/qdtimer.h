@@ -10,7 +10,7 @@ class QDTimer;
 
 // Callback of a QDTimer; now is the time of day at which the expiry ran.
 class QDTimerHandler {
-public:
+  public:
     virtual ~QDTimerHandler() = default;
     virtual void timerExpired(QDTimer* timer, const TimeVal& now) = 0;
 };
@@ -19,7 +19,7 @@ public:
 // microsecond, that is in the next pass; an infinite one (negative seconds)
 // keeps the timer running without ever expiring.
 class QDTimer : public IOHandler, public virtual RefCountedMTSafe {
-public:
+  public:
     enum State { IDLE = 1, RUNNING = 2 };
 
     QDTimer(const TimeVal& interval, QDTimerHandler* handler, Dispatcher* dispatcher = nullptr);
@@ -37,7 +37,7 @@ public:
 
     void timerExpired(long sec, long usec) override;
 
-private:
+  private:
     Dispatcher* loop_() const;
 
     int state_ = IDLE;

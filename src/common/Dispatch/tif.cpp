@@ -33,8 +33,7 @@ void TIOINETRequest::cancel(TIOINETRequestUser* cancellor) {
               "sense at all)");
     QD_ASSERT(cancellor, "TIOINETRequest::cancel(): nil cancellor");
     QD_ASSERT(cancellor == issuer_, "TIOINETRequest::cancel(): cancellor is not my issuer");
-    QD_ASSERT(worker_,
-              "TIOINETRequest::cancel(): no worker yet set (am I not being issued yet?)");
+    QD_ASSERT(worker_, "TIOINETRequest::cancel(): no worker yet set (am I not being issued yet?)");
     worker_->do_cancel_(this);
 }
 

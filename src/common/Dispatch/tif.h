@@ -10,10 +10,10 @@ class TIOINETResponse;
 
 // The issuer of a non-blocking connection request.
 class TIOINETRequestUser {
-public:
+  public:
     virtual void tioInetResponse(const SmartPtr<TIOINETResponse>& response) = 0;
 
-protected:
+  protected:
     ~TIOINETRequestUser() = default;
 };
 
@@ -21,7 +21,7 @@ protected:
 // comes back from the factory's connect.  With one, the answer may come later
 // from a dispatch pass, and the issuer can cancel it until then.
 class TIOINETRequest : public virtual RefCountedMTSafe {
-public:
+  public:
     TIOINETRequest(const TIOINETAttributes& target, TIOINETRequestUser* issuer, bool overlapped);
     TIOINETRequest(const TIOINETAttributes& target, int timeout, TIOINETRequestUser* issuer,
                    bool overlapped);
@@ -37,7 +37,7 @@ public:
     bool overlapped() const { return overlapped_; }
     void worker(TIOINETFactory* factory) { worker_ = factory; }
 
-private:
+  private:
     int number_;
     TIOINETAttributes target_;
     int timeout_;
@@ -48,11 +48,11 @@ private:
 
 // The answer to a request: a connected channel (error 0) or an error.
 class TIOINETResponse : public virtual RefCountedMTSafe {
-public:
+  public:
     enum Error {
         CONNECTED = 0,
-        NOT_MINE = 1,       // this factory does not take the request
-        FAILED = 2,         // connecting failed, or no factory took it
+        NOT_MINE = 1,         // this factory does not take the request
+        FAILED = 2,           // connecting failed, or no factory took it
         NO_LOCAL_ADDRESS = 3  // connected, but this end's address was not to be had
     };
 
@@ -65,7 +65,7 @@ public:
     int error() const { return error_; }
     TIOINETRequest* request() const { return request_; }
 
-private:
+  private:
     TransparentIOPtr io_;
     TIOINETEndpoints endpoints_;
     int error_;
@@ -79,13 +79,13 @@ typedef SmartPtr<TIOINETResponse> TIOINETResponsePtr;
 // non-blocking one either at once or, after returning nil, exactly once
 // through the issuer unless it is cancelled first.
 class TIOINETFactory : public virtual RefCountedMTSafe {
-public:
+  public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual TIOINETResponsePtr connect(const TIOINETRequestPtr& request) = 0;
     virtual void do_cancel_(TIOINETRequest* request) = 0;
 
-protected:
+  protected:
     void set_worker_(const TIOINETRequestPtr& request);
 };
 

@@ -1,11 +1,11 @@
 #include "common/Dispatch/tifdirect.h"
 
-#include "common/utils/verbose.h"
-#include "common/Dispatch/tsockio.h"
-#include "common/utils/qdassert.h"
-
 #include <cstdio>
 #include <string>
+
+#include "common/Dispatch/tsockio.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 TIOINETFactoryDirect::~TIOINETFactoryDirect() {
     QD_ASSERT(pending_.empty(),
@@ -15,8 +15,8 @@ TIOINETFactoryDirect::~TIOINETFactoryDirect() {
 TIOINETResponsePtr TIOINETFactoryDirect::connect(const TIOINETRequestPtr& request) {
     QD_ASSERT(request.ok(), "TIOINETFactoryDirect::connect(): nil request");
     QD_VERBOSE_LINE("TIOINETFactoryDirect::connect(): address %s, port %d, user %s",
-                request->target().address().host(), request->target().address().port(),
-                tracePointer(request->issuer()).c_str());
+                    request->target().address().host(), request->target().address().port(),
+                    tracePointer(request->issuer()).c_str());
     set_worker_(request);
     return request->issuer() ? makeNonBlocking_(request) : makeBlocking_(request);
 }
@@ -39,9 +39,8 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeBlocking_(const TIOINETRequestPtr& 
         return new TIOINETResponse(request.get(), TIOINETResponse::NO_LOCAL_ADDRESS);
     }
     endpoints.thatEnd = request->target().address();
-    return new TIOINETResponse(request.get(),
-                               new TransparentSocketIO(SmartPtr<Socket>(socket.get()), nullptr),
-                               endpoints);
+    return new TIOINETResponse(
+        request.get(), new TransparentSocketIO(SmartPtr<Socket>(socket.get()), nullptr), endpoints);
 }
 
 TIOINETResponsePtr TIOINETFactoryDirect::makeNonBlocking_(const TIOINETRequestPtr& request) {
@@ -74,7 +73,7 @@ TIOINETRequestPtr TIOINETFactoryDirect::takePending_(int id, const char* operati
 void TIOINETFactoryDirect::connected(const ConnectTarget& target,
                                      const SmartPtr<INETSocket>& socket) {
     QD_VERBOSE_LINE("TIOINETFactoryDirect::connected() (%s, %d)", target.address.host(),
-                target.address.port());
+                    target.address.port());
     QD_ASSERT(socket.ok(), "TIOINETFactoryDirect::connected(): nil socket");
     TIOINETRequestPtr request = takePending_(target.id, "connected");
     TIOINETResponsePtr response;
@@ -95,10 +94,9 @@ void TIOINETFactoryDirect::connected(const ConnectTarget& target,
 
 void TIOINETFactoryDirect::connectError(const ConnectTarget& target) {
     QD_VERBOSE_LINE("TIOINETFactoryDirect::connectError() (%s, %d)", target.address.host(),
-                target.address.port());
+                    target.address.port());
     TIOINETRequestPtr request = takePending_(target.id, "connectError");
-    request->issuer()->tioInetResponse(
-        new TIOINETResponse(request.get(), TIOINETResponse::FAILED));
+    request->issuer()->tioInetResponse(new TIOINETResponse(request.get(), TIOINETResponse::FAILED));
 }
 
 void TIOINETFactoryDirect::do_cancel_(TIOINETRequest* request) {

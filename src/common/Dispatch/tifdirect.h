@@ -1,10 +1,10 @@
 #ifndef QD_COMMON_DISPATCH_TIFDIRECT_H
 #define QD_COMMON_DISPATCH_TIFDIRECT_H
 
+#include <vector>
+
 #include "common/Dispatch/connect.h"
 #include "common/Dispatch/tif.h"
-
-#include <vector>
 
 // A non-blocking request the connecter is working on.
 struct PendingConnect {
@@ -18,7 +18,7 @@ struct PendingConnect {
 // a blocking connect, a non-blocking one in the background through the
 // connecter.
 class TIOINETFactoryDirect : public TIOINETFactory, public ConnecterUser {
-public:
+  public:
     TIOINETFactoryDirect() = default;
     ~TIOINETFactoryDirect() override;
 
@@ -32,7 +32,7 @@ public:
 
     int pending() const { return int(pending_.size()); }
 
-private:
+  private:
     TIOINETResponsePtr makeBlocking_(const TIOINETRequestPtr& request);
     TIOINETResponsePtr makeNonBlocking_(const TIOINETRequestPtr& request);
     // Removes and returns the pending request of that id (the assertion

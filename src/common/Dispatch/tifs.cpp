@@ -1,11 +1,11 @@
 #include "common/Dispatch/tifs.h"
 
-#include "common/utils/verbose.h"
+#include <cstdio>
+
 #include "common/Dispatch/tifdirect.h"
 #include "common/utils/mutexlock.h"
 #include "common/utils/qdassert.h"
-
-#include <cstdio>
+#include "common/utils/verbose.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #ifndef QD_COMMON_DISPATCH_TIFS_H
 #define QD_COMMON_DISPATCH_TIFS_H
 
-#include "common/Dispatch/tif.h"
-
 #include <vector>
+
+#include "common/Dispatch/tif.h"
 
 // The process-wide chain of connection factories: each request is offered to
 // the factories in order until one takes it.  The default chain holds the
 // direct factory alone.
 class TIOINETFactories : public TIOINETFactory {
-public:
+  public:
     static TIOINETFactories* instance();
     // Replaces the process-wide chain (the old one is stopped and destroyed);
     // the new one is not started.
@@ -26,7 +26,7 @@ public:
     TIOINETResponsePtr connect(const TIOINETRequestPtr& request) override;
     void do_cancel_(TIOINETRequest* request) override;
 
-private:
+  private:
     void checkElement_(size_t index, const char* operation) const;
 
     std::vector<SmartPtr<TIOINETFactory>> factories_;

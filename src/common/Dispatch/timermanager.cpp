@@ -1,9 +1,9 @@
 #include "common/Dispatch/timermanager.h"
 
+#include <algorithm>
+
 #include "common/Dispatch/dispatcher.h"
 #include "common/utils/verbose.h"
-
-#include <algorithm>
 
 void OneShotTimer::timerExpired(long sec, long usec) {
     manager_->remove_handler_(this);

@@ -1,17 +1,17 @@
 #ifndef QD_COMMON_DISPATCH_TIMERMANAGER_H
 #define QD_COMMON_DISPATCH_TIMERMANAGER_H
 
-#include "common/Dispatch/iohandler.h"
-
 #include <list>
+
+#include "common/Dispatch/iohandler.h"
 
 // Callback of TimerManager expiries; sec and usec: the time of day at which
 // the pass processed the expiry.
 class TimerUser {
-public:
+  public:
     virtual void timerExpired(long sec, long usec) = 0;
 
-protected:
+  protected:
     ~TimerUser() = default;
 };
 
@@ -19,12 +19,12 @@ class TimerManager;
 
 // One pending expiry of one user.
 class OneShotTimer : public IOHandler {
-public:
+  public:
     OneShotTimer(TimerManager* manager, TimerUser* user) : manager_(manager), user_(user) {}
     void timerExpired(long sec, long usec) override;
     TimerUser* user() const { return user_; }
 
-private:
+  private:
     TimerManager* manager_;
     TimerUser* user_;
 };
@@ -32,7 +32,7 @@ private:
 // Lets one object own any number of pending one-shot expiries and cancel all
 // of them with one call.
 class TimerManager {
-public:
+  public:
     static TimerManager* instance();
 
     void startTimer(long sec, long usec, TimerUser* user);
@@ -40,7 +40,7 @@ public:
     void stopTimer(TimerUser* user);
     int pending(const TimerUser* user) const;
 
-private:
+  private:
     friend class OneShotTimer;
     void remove_handler_(OneShotTimer* timer);
 

@@ -8,11 +8,11 @@ class TransparentIO;
 // Reader and writer of a transparent IO channel; the channel calls them back
 // from inside dispatch passes and they then read or write the channel.
 class TransparentIOUser {
-public:
+  public:
     virtual void inputReady(TransparentIO* io) = 0;
     virtual void outputReady(TransparentIO* io) = 0;
 
-protected:
+  protected:
     ~TransparentIOUser() = default;
 };
 
@@ -20,7 +20,7 @@ protected:
 // (a socket, another channel with a put-back area, a protocol object) is
 // hidden from the user.
 class TransparentIO : public virtual RefCountedMTSafe {
-public:
+  public:
     ~TransparentIO() override = default;
 
     // nil unregisters; a second non-nil registration is a caller error.
@@ -43,7 +43,7 @@ public:
     TransparentIOUser* reader() const { return reader_; }
     TransparentIOUser* writer() const { return writer_; }
 
-protected:
+  protected:
     TransparentIOUser* reader_ = nullptr;
     TransparentIOUser* writer_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "common/Dispatch/tiobr.h"
 
-#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 TransparentBReadIO::TransparentBReadIO(const TransparentIOPtr& io) : io_(io) {}
 
@@ -73,7 +73,9 @@ int TransparentBReadIO::write(const void* data, int length) {
     return io_->write(data, length);
 }
 
-void TransparentBReadIO::egoist(bool on) { io_->egoist(on); }
+void TransparentBReadIO::egoist(bool on) {
+    io_->egoist(on);
+}
 
 bool TransparentBReadIO::doTheHack(int action, void* argument) {
     return io_->doTheHack(action, argument);

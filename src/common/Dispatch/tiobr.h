@@ -10,7 +10,7 @@
 // input and calls its reader from the next pass instead, so the reader
 // cannot tell given-back bytes from new input.
 class TransparentBReadIO : public TransparentIO, public TransparentIOUser, public TimerUser {
-public:
+  public:
     explicit TransparentBReadIO(const TransparentIOPtr& io);
     ~TransparentBReadIO() override;
 
@@ -32,7 +32,7 @@ public:
     // From the timer manager.
     void timerExpired(long sec, long usec) override;
 
-private:
+  private:
     void startTimer_();
     void stopTimer_();
 

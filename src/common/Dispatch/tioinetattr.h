@@ -5,13 +5,13 @@
 
 // The target of a TCP connection request: address and port.
 class TIOINETAttributes {
-public:
+  public:
     TIOINETAttributes() = default;
     explicit TIOINETAttributes(const INETAddress& address) : address_(address) {}
     const INETAddress& address() const { return address_; }
     bool isSet() const { return address_.isSet(); }
 
-private:
+  private:
     INETAddress address_;
 };
 

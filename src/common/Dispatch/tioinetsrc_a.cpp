@@ -1,8 +1,8 @@
 #include "common/Dispatch/tioinetsrc_a.h"
 
-#include "common/utils/verbose.h"
 #include "common/Dispatch/tifs.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 TIOSourceActive_INET::TIOSourceActive_INET(const TIOINETAttributes& target, int value)
     : target_(target), value_(value) {
@@ -26,7 +26,9 @@ int TIOSourceActive_INET::make(TransparentIOPtr& io, TIOSourceActiveUser* user) 
     return make_(io, scratch, user, nullptr);
 }
 
-void TIOSourceActive_INET::cancel(TIOSourceActiveUser* user) { cancel_(user, nullptr); }
+void TIOSourceActive_INET::cancel(TIOSourceActiveUser* user) {
+    cancel_(user, nullptr);
+}
 
 int TIOSourceActive_INET::make(TransparentIOPtr& io, TIOINETEndpoints& endpoints,
                                TIOSourceActiveUser* user, TIOSourceActive_INETUser* inetUser) {
@@ -43,8 +45,7 @@ int TIOSourceActive_INET::make_(TransparentIOPtr& io, TIOINETEndpoints& endpoint
     TIOINETRequestPtr request(new TIOINETRequest(target_, callBack ? this : nullptr, false));
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
     if (!response.ok()) {
-        QD_ASSERT(callBack,
-                  "TIOSourceActive_INET::make_(): nil response though no callback given");
+        QD_ASSERT(callBack, "TIOSourceActive_INET::make_(): nil response though no callback given");
         pending_.push_back(Pending{request, user, inetUser});
         return PENDING;
     }
@@ -67,8 +68,7 @@ void TIOSourceActive_INET::tioInetResponse(const TIOINETResponsePtr& response) {
               "TIOSourceActive_INET::tioInetResponse(): issuer-request not registered in "
               "response");
     auto position = pending_.begin();
-    while (position != pending_.end() && position->request.get() != response->request())
-        ++position;
+    while (position != pending_.end() && position->request.get() != response->request()) ++position;
     QD_ASSERT(position != pending_.end(),
               "TIOSourceActive_INET::tioInetResponse(): corresponding request not found");
     const Pending entry = *position;
@@ -85,18 +85,19 @@ void TIOSourceActive_INET::tioInetResponse(const TIOINETResponsePtr& response) {
     }
     QD_ASSERT(response->io().ok(), "TIOSourceActive_INET::tioInetResponse(): no error and nil io");
     if (entry.user) entry.user->tioSrcAReady(this, response->io());
-    if (entry.inetUser) entry.inetUser->tioSrcAINETReady(this, response->io(), response->endpoints());
+    if (entry.inetUser)
+        entry.inetUser->tioSrcAINETReady(this, response->io(), response->endpoints());
 }
 
 void TIOSourceActive_INET::cancel_(TIOSourceActiveUser* user, TIOSourceActive_INETUser* inetUser) {
-    QD_VERBOSE_LINE("TIOSourceActive_INET::cancel_(%s,%s): have %d requests pending", tracePointer(user).c_str(),
-                tracePointer(inetUser).c_str(), pending());
+    QD_VERBOSE_LINE("TIOSourceActive_INET::cancel_(%s,%s): have %d requests pending",
+                    tracePointer(user).c_str(), tracePointer(inetUser).c_str(), pending());
     bool found = false;
     for (auto position = pending_.begin(); position != pending_.end();) {
         QD_ASSERT(position->request.ok(),
                   "TIOSourceActive_INET::cancel_(): found nil request in my list");
-        const bool matches = (user && position->user == user) ||
-                             (inetUser && position->inetUser == inetUser);
+        const bool matches =
+            (user && position->user == user) || (inetUser && position->inetUser == inetUser);
         if (!matches) {
             ++position;
             continue;

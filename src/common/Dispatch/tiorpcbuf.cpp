@@ -1,12 +1,12 @@
 #include "common/Dispatch/tiorpcbuf.h"
 
-#include "common/utils/verbose.h"
-#include "common/utils/qdassert.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ constexpr int BINARY_MIN_REQUEST = BINARY_LENGTH_WIDTH + 8;
 
 TIOrpcbuf::TIOrpcbuf(iostreamb* stream) : stream_(stream) {}
 
-TIOrpcbuf::~TIOrpcbuf() { detach(); }
+TIOrpcbuf::~TIOrpcbuf() {
+    detach();
+}
 
 TIOrpcbuf* TIOrpcbuf::attach(const TransparentIOPtr& io) {
     QD_ASSERT(!io_.ok(), "TIOrpcbuf::attach(): already using an IO");
@@ -263,7 +265,9 @@ TIOrpcbuf::pos_type TIOrpcbuf::seekoff(off_type offset, std::ios::seekdir direct
     return pos_type(off_type(consumedBefore_ + (gptr() - eback())));
 }
 
-TIOrpcstream::TIOrpcstream() : buffer_(this) { init(&buffer_); }
+TIOrpcstream::TIOrpcstream() : buffer_(this) {
+    init(&buffer_);
+}
 
 TIOrpcstream::~TIOrpcstream() = default;
 

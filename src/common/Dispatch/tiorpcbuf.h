@@ -1,11 +1,11 @@
 #ifndef QD_COMMON_DISPATCH_TIORPCBUF_H
 #define QD_COMMON_DISPATCH_TIORPCBUF_H
 
-#include "common/Dispatch/iostreamb.h"
-#include "common/Dispatch/tio.h"
-
 #include <streambuf>
 #include <vector>
+
+#include "common/Dispatch/iostreamb.h"
+#include "common/Dispatch/tio.h"
 
 // The stream buffer of the RPC stream: output collects in a put area and
 // input in a get area, both exchanged with a transparent IO channel.  A
@@ -13,7 +13,7 @@
 // length over it; an open request is never sent, not even in part.  On input
 // it tells whether a complete request waits at the next unread byte.
 class TIOrpcbuf : public std::streambuf {
-public:
+  public:
     static constexpr int INITIAL_SIZE = 2032;
     // Longest request accepted from a peer; longer ones end the connection.
     static constexpr int MAX_REQUEST = 64 * 1024 * 1024;
@@ -53,7 +53,7 @@ public:
     int putAreaSize() const { return int(out_.size()); }
     int getAreaSize() const { return int(in_.size()); }
 
-protected:
+  protected:
     int_type overflow(int_type c) override;
     int_type underflow() override;
     int sync() override;
@@ -62,7 +62,7 @@ protected:
     std::streambuf* setbuf(char*, std::streamsize) override { return nullptr; }
     virtual int doallocate();
 
-private:
+  private:
     bool ready_();
     int widthForMode_() const;
     // Writes a length field of the stream's mode at out.
@@ -87,7 +87,7 @@ private:
 
 // The RPC stream over its own buffer.
 class TIOrpcstream : public iostreamb {
-public:
+  public:
     TIOrpcstream();
     ~TIOrpcstream() override;
 
@@ -98,7 +98,7 @@ public:
     bool needInput() const { return needInput_; }
     void needInput(bool on) { needInput_ = on; }
 
-private:
+  private:
     TIOrpcbuf buffer_;
     bool needInput_ = true;
 };

@@ -1,7 +1,7 @@
 #include "common/Dispatch/tiorpcreader.h"
 
-#include "common/utils/verbose.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
 #ifndef QD_COMMON_DISPATCH_TIORPCREADER_H
 #define QD_COMMON_DISPATCH_TIORPCREADER_H
 
-#include "common/Dispatch/tio.h"
-#include "common/Dispatch/tiorpcbuf.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "common/Dispatch/tio.h"
+#include "common/Dispatch/tiorpcbuf.h"
 
 // Header of a received request.  After it is read, length() is the number
 // of argument bytes that follow it in the request.
 class TIORpcIHeader {
-public:
+  public:
     TIORpcIHeader() = default;
     TIORpcIHeader(uint32_t number, int type) : number_(number), type_(type) {}
     uint32_t number() const { return number_; }
     int type() const { return type_; }
     int length() const { return length_; }
 
-private:
+  private:
     friend TIOrpcstream& operator>>(TIOrpcstream& stream, TIORpcIHeader& header);
     uint32_t number_ = 0;
     int type_ = 0;
@@ -41,13 +41,12 @@ TIOrpcstream& operator<<(TIOrpcstream& stream, const TIORpcOHeader& header);
 
 class TIORpcReader;
 // Reads one request's arguments; the stream stands at the first of them.
-typedef void (*TIORpcHandler)(TIORpcReader* reader, TIORpcIHeader* header,
-                              TIOrpcstream* stream);
+typedef void (*TIORpcHandler)(TIORpcReader* reader, TIORpcIHeader* header, TIOrpcstream* stream);
 
 // Called when input arrives on the stream's channel: reads the next complete
 // request and hands it to the handler registered for its message type.
 class TIORpcReader : public TransparentIOUser {
-public:
+  public:
     // On a writer's stream (not owned).
     TIORpcReader(TIOrpcstream* stream, int count);
     // On a channel of its own: negotiates with the peer first.
@@ -68,7 +67,7 @@ public:
     int count() const { return int(table_.size()); }
     TIOrpcstream* stream() const { return stream_; }
 
-private:
+  private:
     void registerWithChannel_(const char* whenBuffered);
     // Runs the handler of one request and skips what it left unread.
     void dispatchRequest_(TIORpcIHeader& header);

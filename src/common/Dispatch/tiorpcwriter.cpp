@@ -1,11 +1,11 @@
 #include "common/Dispatch/tiorpcwriter.h"
 
-#include "common/utils/verbose.h"
+#include <cstdlib>
+
 #include "common/Dispatch/tifs.h"
 #include "common/utils/environ.h"
 #include "common/utils/qdassert.h"
-
-#include <cstdlib>
+#include "common/utils/verbose.h"
 
 TIORpcWriter::TIORpcWriter() : stream_(new TIOrpcstream), ownsStream_(true) {}
 

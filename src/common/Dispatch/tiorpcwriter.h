@@ -9,7 +9,7 @@
 // it connects and negotiates.  A connection that could not be made leaves
 // the stream with badbit, which is how the owner learns of it.
 class TIORpcWriter {
-public:
+  public:
     // Connects to host (a name or a dotted address) and port through the
     // factory chain and negotiates.
     TIORpcWriter(const RString& host, int port, bool failHard, bool binary);
@@ -25,7 +25,7 @@ public:
     TIOrpcstream* stream() const { return stream_; }
     bool connected() const { return stream_ && !stream_->fail(); }
 
-protected:
+  protected:
     TIORpcWriter();
     // Attaches the channel and negotiates; false when that failed.
     bool connect_(const TransparentIOPtr& io, bool binary);

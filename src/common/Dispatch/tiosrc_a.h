@@ -6,17 +6,17 @@
 class TIOSourceActive;
 
 class TIOSourceActiveUser {
-public:
+  public:
     virtual void tioSrcAError(TIOSourceActive* source) = 0;
     virtual void tioSrcAReady(TIOSourceActive* source, const TransparentIOPtr& io) = 0;
 
-protected:
+  protected:
     ~TIOSourceActiveUser() = default;
 };
 
 // Makes outgoing connections to one fixed target for any number of users.
 class TIOSourceActive : public virtual RefCountedMTSafe {
-public:
+  public:
     enum { FAILED = -1, PENDING = 0, CONNECTED = 1 };
     // CONNECTED with io set, PENDING (the user is called back later) or
     // FAILED.

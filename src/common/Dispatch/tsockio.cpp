@@ -1,10 +1,10 @@
 #include "common/Dispatch/tsockio.h"
 
-#include "common/Dispatch/dispatcher.h"
-#include "common/utils/verbose.h"
-#include "common/utils/qdassert.h"
-
 #include <cstdio>
+
+#include "common/Dispatch/dispatcher.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 TransparentSocketIO::TransparentSocketIO(const SmartPtr<Socket>& socket, Dispatcher* dispatcher)
     : socket_(socket), dispatcher_(dispatcher) {

@@ -12,7 +12,7 @@ class Dispatcher;
 // is non-blocking while either is registered and blocking otherwise.  It
 // keeps no buffer.
 class TransparentSocketIO : public TransparentIO, public IOHandler {
-public:
+  public:
     // dispatcher nil: the process-wide loop.
     TransparentSocketIO(const SmartPtr<Socket>& socket, Dispatcher* dispatcher = nullptr);
     ~TransparentSocketIO() override;
@@ -30,7 +30,7 @@ public:
     int inputReady(int fd) override;
     int outputReady(int fd) override;
 
-private:
+  private:
     Dispatcher* loop_() const;
 
     SmartPtr<Socket> socket_;

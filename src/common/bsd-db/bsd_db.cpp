@@ -1,10 +1,10 @@
 #include "common/bsd-db/bsd_db.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
-
 #include <cerrno>
 #include <cstdio>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 BSD_DB::BSD_DB() = default;
 

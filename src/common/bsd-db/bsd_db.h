@@ -1,36 +1,36 @@
 #ifndef QD_COMMON_BSD_DB_BSD_DB_H
 #define QD_COMMON_BSD_DB_BSD_DB_H
 
-#include "common/utils/smartptr.h"
-
 #include <db_185.h>
+
+#include "common/utils/smartptr.h"
 
 // Parameter holders for the optional info argument of BSD_DB::open. Each
 // holds the library's parameter block, zero-filled so that the library's
 // defaults apply, and a pointer to it that open hands to dbopen.
 class BSD_DBInfo {
-public:
+  public:
     BSD_DBInfo(const BSD_DBInfo&) = delete;
     BSD_DBInfo& operator=(const BSD_DBInfo&) = delete;
 
     const void* openinfo() const { return info_; }
 
-protected:
+  protected:
     explicit BSD_DBInfo(void* info) : info_(info) {}
     ~BSD_DBInfo() = default;
 
-private:
+  private:
     void* info_;
 };
 
 class BSD_HashInfo : public BSD_DBInfo {
-public:
+  public:
     BSD_HashInfo() : BSD_DBInfo(&block), block() {}
     HASHINFO block;
 };
 
 class BSD_BTreeInfo : public BSD_DBInfo {
-public:
+  public:
     BSD_BTreeInfo() : BSD_DBInfo(&block), block() {}
     BTREEINFO block;
 };
@@ -41,7 +41,7 @@ public:
 // The memory a successful get or seq points a DBT at belongs to the library
 // and is valid until the next call on this database.
 class BSD_DB : public virtual RefCountedMTSafe {
-public:
+  public:
     BSD_DB();
     BSD_DB(const char* path, int flags, int mode, DBTYPE type, const BSD_DBInfo* info);
     ~BSD_DB() override;
@@ -70,7 +70,7 @@ public:
     int errorNumber() const { return errno_; }
     bool isOpen() const { return db_ != nullptr; }
 
-private:
+  private:
     int checked_(int result, const char* failure, const char* negative);
 
     DB* db_ = nullptr;
@@ -81,7 +81,7 @@ typedef SmartPtr<BSD_DB> BSD_DBPtr;
 
 // A BSD_DB fixed to the hash access method.
 class BSD_Hash : public BSD_DB {
-public:
+  public:
     BSD_Hash() = default;
     BSD_Hash(const char* path, int flags, int mode, const BSD_DBInfo* info)
         : BSD_DB(path, flags, mode, DB_HASH, info) {}

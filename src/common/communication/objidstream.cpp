@@ -1,20 +1,24 @@
 #include "common/communication/objidstream.h"
 
-#include "common/utils/verbose.h"
-
 #include <iostream>
 #include <utility>
 #include <vector>
+
+#include "common/utils/verbose.h"
 
 namespace {
 
 // The fewest bytes one id takes: four in binary mode, a digit and its
 // separator in text mode.
-long fewestBytesPerId(const istreamb& in) { return in.binary() ? 4 : 2; }
+long fewestBytesPerId(const istreamb& in) {
+    return in.binary() ? 4 : 2;
+}
 
 void fail(istreamb& in, const char* why, long count) {
     in.setstate(std::ios::failbit);
-    if (verboseFlag) std::cerr << "operator>>(istreamb&, ids): " << why << " (count " << count << ")" << std::endl;
+    if (verboseFlag)
+        std::cerr << "operator>>(istreamb&, ids): " << why << " (count " << count << ")"
+                  << std::endl;
 }
 
 // Reads the count and the ids into block; false (stream failed) on any

@@ -1,14 +1,15 @@
 #include "common/errorhandler/messagehandler.h"
 
-#include "common/errorhandler/resourcefile.h"
-#include "common/utils/verbose.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "common/errorhandler/resourcefile.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -30,13 +31,19 @@ bool isExecutableFile(const std::string& path) {
     return result == 0 && S_ISREG(st.st_mode) && ::eaccess(path.c_str(), X_OK) == 0;
 }
 
-bool endsWithSlash(const std::string& text) { return !text.empty() && text.back() == '/'; }
+bool endsWithSlash(const std::string& text) {
+    return !text.empty() && text.back() == '/';
+}
 
-void appendNumber(RString& out, long value) { out += std::to_string(value).c_str(); }
+void appendNumber(RString& out, long value) {
+    out += std::to_string(value).c_str();
+}
 
 }  // namespace
 
-MessageHandler::MessageHandler(const char* argv0) { setBinary(argv0); }
+MessageHandler::MessageHandler(const char* argv0) {
+    setBinary(argv0);
+}
 
 MessageHandler::MessageHandler(const RString& directory, const RString& name) {
     setDirectory(directory);
@@ -93,17 +100,38 @@ RString MessageHandler::expand(const RString& text, const UniversalErrorEntry& e
             continue;
         }
         switch (t[i + 1]) {
-        case 'c': appendNumber(out, entry.source()); break;
-        case 'r': appendNumber(out, entry.code()); break;
-        case 'n': out += entry.sourceName(); break;
-        case 'q': out += entry.quote(); break;
-        case 'f': out += entry.file(); break;
-        case 'l': appendNumber(out, entry.line()); break;
-        case 'x': appendNumber(out, entry.xPos()); break;
-        case 'y': appendNumber(out, entry.yPos()); break;
-        case 'z': appendNumber(out, entry.zPos()); break;
-        case '.': out += '\n'; break;
-        default: break;  // an unknown escape is dropped
+            case 'c':
+                appendNumber(out, entry.source());
+                break;
+            case 'r':
+                appendNumber(out, entry.code());
+                break;
+            case 'n':
+                out += entry.sourceName();
+                break;
+            case 'q':
+                out += entry.quote();
+                break;
+            case 'f':
+                out += entry.file();
+                break;
+            case 'l':
+                appendNumber(out, entry.line());
+                break;
+            case 'x':
+                appendNumber(out, entry.xPos());
+                break;
+            case 'y':
+                appendNumber(out, entry.yPos());
+                break;
+            case 'z':
+                appendNumber(out, entry.zPos());
+                break;
+            case '.':
+                out += '\n';
+                break;
+            default:
+                break;  // an unknown escape is dropped
         }
         p = i + 2;
     }

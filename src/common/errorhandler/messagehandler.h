@@ -12,7 +12,7 @@
 //   %x %y %z positions  %. line feed; "\%" is a literal percent sign and a
 //   percent sign before any other character is dropped with it.
 class MessageHandler {
-public:
+  public:
     MessageHandler() = default;
     // Points the message files at the program's own directory.
     explicit MessageHandler(const char* argv0);
@@ -44,7 +44,7 @@ public:
     // Expands the escapes of text with the fields of entry.
     static RString expand(const RString& text, const UniversalErrorEntry& entry);
 
-private:
+  private:
     QDLanguage language_;
     RString text_;
 };

@@ -23,14 +23,17 @@ void setProgramName(const RString& name, void (*cleanup)()) {
     cleanupFunction = cleanup;
 }
 
-void printMessage(const char* text) { writeLine(": ", text); }
+void printMessage(const char* text) {
+    writeLine(": ", text);
+}
 
-void printError(const char* text) { writeLine(". Error: ", text); }
+void printError(const char* text) {
+    writeLine(". Error: ", text);
+}
 
 void fatalError(const char* text, int code) {
     writeLine(". Fatal error: ", text);
     if (cleanupFunction) cleanupFunction();
-    std::cerr << programName().c_str() << " terminated with exit code " << code << '.'
-              << std::endl;
+    std::cerr << programName().c_str() << " terminated with exit code " << code << '.' << std::endl;
     std::exit(code);
 }

@@ -1,17 +1,18 @@
 #include "common/errorhandler/resourcefile.h"
 
-#include "common/utils/qdassert.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "common/utils/qdassert.h"
 
 namespace {
 
@@ -70,8 +71,7 @@ std::string nextToken(const std::string& line, size_t& position) {
 }
 
 void skipBlanks(const std::string& line, size_t& position) {
-    while (position < line.size() && (line[position] == ' ' || line[position] == '\t'))
-        ++position;
+    while (position < line.size() && (line[position] == ' ' || line[position] == '\t')) ++position;
 }
 
 // A relative include path names a file beside the file that includes it.
@@ -171,7 +171,8 @@ bool ResourceFile::load_db() {
         if (!statPath(entry.dbPath, db) || text.st_mtime > db.st_mtime) compile_(entry);
     }
     if (!statPath(entry.dbPath, db)) {
-        std::cerr << '\n' << sourceName() << ": couldn't open dbfile: " << entry.dbPath.c_str()
+        std::cerr << '\n'
+                  << sourceName() << ": couldn't open dbfile: " << entry.dbPath.c_str()
                   << std::endl;
         entry.state = ResourceFileEntry::FAILED;
         return false;

@@ -1,17 +1,17 @@
 #ifndef QD_COMMON_ERRORHANDLER_RESOURCEFILE_H
 #define QD_COMMON_ERRORHANDLER_RESOURCEFILE_H
 
+#include <cstdint>
+#include <map>
+
 #include "common/bsd-db/bsd_db.h"
 #include "common/ordale/qdlanguage.h"
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
-#include <cstdint>
-#include <map>
-
 // The message resource file of one language, once per process.
 class ResourceFileEntry : public virtual RefCountedMTSafe {
-public:
+  public:
     enum State { FAILED = 0, CREATED = 1, OPEN = 2 };
 
     BSD_HashPtr db;
@@ -30,7 +30,7 @@ typedef SmartPtr<ResourceFileEntry> ResourceFileEntryPtr;
 // numbers as 32-bit big-endian integers, whenever it is newer than that
 // file; every lookup reads the database.
 class ResourceFile {
-public:
+  public:
     ResourceFile();
     virtual ~ResourceFile() = default;
 
@@ -62,7 +62,7 @@ public:
     static RString defaultName() { return RString("qdresource"); }
     static RString defaultLanguage() { return RString("en"); }
 
-private:
+  private:
     void compile_(ResourceFileEntry& entry);
     bool open_(ResourceFileEntry& entry);
     void readTextFile_(BSD_Hash& db, ResourceFileEntry& entry, const RString& path, int depth);

@@ -1,17 +1,17 @@
 #ifndef QD_COMMON_ERRORHANDLER_UNIVERSALERROR_H
 #define QD_COMMON_ERRORHANDLER_UNIVERSALERROR_H
 
-#include "common/utils/array.h"
-#include "common/utils/str.h"
-
 #include <cstdint>
 #include <iosfwd>
+
+#include "common/utils/array.h"
+#include "common/utils/str.h"
 
 // One reason: the module that produced it (number and name), a code within
 // that module and the context of the failure. Records compare by source
 // alone, as unsigned numbers.
 class UniversalErrorEntry {
-public:
+  public:
     enum Type { ERROR = 0, WARNING = 1, MESSAGE = 2 };
 
     UniversalErrorEntry() = default;
@@ -30,17 +30,50 @@ public:
     bool unrolled() const { return unrolled_; }
     int32_t type() const { return type_; }
 
-    UniversalErrorEntry& setSource(int32_t source) { source_ = source; return *this; }
-    UniversalErrorEntry& setSourceName(const RString& name) { sourceName_ = name; return *this; }
-    UniversalErrorEntry& setCode(int32_t code) { code_ = code; return *this; }
-    UniversalErrorEntry& setXPos(int32_t x) { xPos_ = x; return *this; }
-    UniversalErrorEntry& setYPos(int32_t y) { yPos_ = y; return *this; }
-    UniversalErrorEntry& setZPos(int32_t z) { zPos_ = z; return *this; }
-    UniversalErrorEntry& setLine(int32_t line) { line_ = line; return *this; }
-    UniversalErrorEntry& setQuote(const RString& quote) { quote_ = quote; return *this; }
-    UniversalErrorEntry& setFile(const RString& file) { file_ = file; return *this; }
-    UniversalErrorEntry& setUnrolled(bool unrolled) { unrolled_ = unrolled; return *this; }
-    UniversalErrorEntry& setType(int32_t type) { type_ = type; return *this; }
+    UniversalErrorEntry& setSource(int32_t source) {
+        source_ = source;
+        return *this;
+    }
+    UniversalErrorEntry& setSourceName(const RString& name) {
+        sourceName_ = name;
+        return *this;
+    }
+    UniversalErrorEntry& setCode(int32_t code) {
+        code_ = code;
+        return *this;
+    }
+    UniversalErrorEntry& setXPos(int32_t x) {
+        xPos_ = x;
+        return *this;
+    }
+    UniversalErrorEntry& setYPos(int32_t y) {
+        yPos_ = y;
+        return *this;
+    }
+    UniversalErrorEntry& setZPos(int32_t z) {
+        zPos_ = z;
+        return *this;
+    }
+    UniversalErrorEntry& setLine(int32_t line) {
+        line_ = line;
+        return *this;
+    }
+    UniversalErrorEntry& setQuote(const RString& quote) {
+        quote_ = quote;
+        return *this;
+    }
+    UniversalErrorEntry& setFile(const RString& file) {
+        file_ = file;
+        return *this;
+    }
+    UniversalErrorEntry& setUnrolled(bool unrolled) {
+        unrolled_ = unrolled;
+        return *this;
+    }
+    UniversalErrorEntry& setType(int32_t type) {
+        type_ = type;
+        return *this;
+    }
 
     bool operator==(const UniversalErrorEntry& other) const { return source_ == other.source_; }
     bool operator!=(const UniversalErrorEntry& other) const { return !(*this == other); }
@@ -48,7 +81,7 @@ public:
         return static_cast<uint32_t>(source_) < static_cast<uint32_t>(other.source_);
     }
 
-private:
+  private:
     int32_t source_ = 0;
     RString sourceName_;
     int32_t code_ = 0;
@@ -68,7 +101,7 @@ std::ostream& operator<<(std::ostream& out, const UniversalErrorEntry& entry);
 // The ordered list of reasons that every error carries; the last reason is
 // the most recent one.
 class UniversalError : public Array<UniversalErrorEntry> {
-public:
+  public:
     UniversalError() = default;
     explicit UniversalError(const UniversalErrorEntry& entry) { append(entry); }
     UniversalError(const UniversalError& other, int index, int n)

@@ -1,8 +1,8 @@
 #include "common/errorhandler/universalerrorhandler.h"
 
-#include "common/utils/qdassert.h"
-
 #include <algorithm>
+
+#include "common/utils/qdassert.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ UniversalErrorHandler& UniversalErrorHandler::instance() {
     return *current;
 }
 
-void UniversalErrorHandler::setInstance(UniversalErrorHandler* handler) { current = handler; }
+void UniversalErrorHandler::setInstance(UniversalErrorHandler* handler) {
+    current = handler;
+}
 
 bool UniversalErrorHandler::error(const UniversalErrorEntry& entry, int source,
                                   const RString& sourceName) {
@@ -52,7 +54,9 @@ bool UniversalErrorHandler::check(int source, const RString& sourceName) {
     return ok();
 }
 
-bool UniversalErrorHandler::ok() { return !instance().failed; }
+bool UniversalErrorHandler::ok() {
+    return !instance().failed;
+}
 
 bool UniversalErrorHandler::firstError(UniversalErrorEntry& out) {
     const UniversalError& errors = instance().errors;
@@ -68,9 +72,13 @@ bool UniversalErrorHandler::lastError(UniversalErrorEntry& out) {
     return true;
 }
 
-bool UniversalErrorHandler::hasWarnings() { return instance().warnings.count() != 0; }
+bool UniversalErrorHandler::hasWarnings() {
+    return instance().warnings.count() != 0;
+}
 
-bool UniversalErrorHandler::hasMessages() { return instance().messages.count() != 0; }
+bool UniversalErrorHandler::hasMessages() {
+    return instance().messages.count() != 0;
+}
 
 void UniversalErrorHandler::clearErrors() {
     errors.clear();

@@ -1,13 +1,13 @@
 #ifndef QD_COMMON_ERRORHANDLER_UNIVERSALERRORHANDLER_H
 #define QD_COMMON_ERRORHANDLER_UNIVERSALERRORHANDLER_H
 
-#include "common/errorhandler/universalerror.h"
-
 #include <map>
 #include <vector>
 
+#include "common/errorhandler/universalerror.h"
+
 class ErrorListener {
-public:
+  public:
     virtual ~ErrorListener() = default;
     virtual void error(const UniversalErrorEntry& entry) = 0;
     // Called instead of error() for trace entries (unrolled set).
@@ -15,13 +15,13 @@ public:
 };
 
 class WarningListener {
-public:
+  public:
     virtual ~WarningListener() = default;
     virtual void warning(const UniversalErrorEntry& entry) = 0;
 };
 
 class MessageListener {
-public:
+  public:
     virtual ~MessageListener() = default;
     virtual void message(const UniversalErrorEntry& entry) = 0;
 };
@@ -36,7 +36,7 @@ class ReasonListener : public ErrorListener, public WarningListener, public Mess
 // under module 0). It does not own its listeners: remove one before
 // destroying it.
 class UniversalErrorHandler {
-public:
+  public:
     UniversalErrorHandler() = default;
     virtual ~UniversalErrorHandler() = default;
 
@@ -89,7 +89,7 @@ public:
     bool keepMessages = false;
     bool keepTrace = false;
 
-private:
+  private:
     template <class L>
     using ListenerMap = std::map<int, std::vector<L*>>;
 
@@ -98,8 +98,7 @@ private:
     template <class L>
     static void removeListener_(ListenerMap<L>& map, L* listener, int source);
     template <class L, class Call, class Stop>
-    void notify_(const ListenerMap<L>& map, const UniversalErrorEntry& entry, Call call,
-                 Stop stop);
+    void notify_(const ListenerMap<L>& map, const UniversalErrorEntry& entry, Call call, Stop stop);
 
     ListenerMap<ErrorListener> errorListeners_;
     ListenerMap<WarningListener> warningListeners_;

@@ -10,15 +10,14 @@ const uint8_t kNotBase64 = 64;
 
 struct DecodeTable {
     uint8_t value[256];
-    DecodeTable()
-    {
+    DecodeTable() {
         for (int i = 0; i < 256; ++i) value[i] = kNotBase64;
-        for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i);
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i);
     }
 };
 
-const DecodeTable& decodeTable()
-{
+const DecodeTable& decodeTable() {
     static const DecodeTable table;
     return table;
 }
@@ -29,13 +28,11 @@ struct Base64Initializer {
 
 }  // namespace
 
-void base64Init()
-{
+void base64Init() {
     decodeTable();
 }
 
-RString base64Encode(const RString& text)
-{
+RString base64Encode(const RString& text) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
     const int length = text.length();
     std::string out;
@@ -60,8 +57,7 @@ RString base64Encode(const RString& text)
     return RString(out.data(), static_cast<int>(out.size()));
 }
 
-RString base64Decode(const RString& text)
-{
+RString base64Decode(const RString& text) {
     const uint8_t* table = decodeTable().value;
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
     const int length = text.length();
@@ -83,7 +79,8 @@ RString base64Decode(const RString& text)
     const int rest = end - i;
     if (rest >= 2) {
         out += static_cast<char>((table[in[i]] << 2) | (table[in[i + 1]] >> 4));
-        if (rest == 3) out += static_cast<char>(((table[in[i + 1]] & 0x0f) << 4) | (table[in[i + 2]] >> 2));
+        if (rest == 3)
+            out += static_cast<char>(((table[in[i + 1]] & 0x0f) << 4) | (table[in[i + 2]] >> 2));
     }
     return RString(out.data(), static_cast<int>(out.size()));
 }

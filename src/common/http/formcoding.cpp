@@ -7,21 +7,18 @@ namespace {
 
 // The value of one escape digit: 0-9, A-F and a-f give their hexadecimal
 // values; other bytes are not validated and give other numbers.
-int escapeDigit(unsigned char c)
-{
+int escapeDigit(unsigned char c) {
     if (c <= '@') return c - '0';
     return (c & ~0x20) - 55;
 }
 
-bool isEscaped(unsigned char c)
-{
+bool isEscaped(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return false;
     if (c == 0) return true;
     return std::strchr("@*_+-./", c) == nullptr;
 }
 
-RString plusToBlankUnescaped(RString text)
-{
+RString plusToBlankUnescaped(RString text) {
     text.replace('+', ' ');
     formUnescape(text);
     return text;
@@ -29,8 +26,7 @@ RString plusToBlankUnescaped(RString text)
 
 }  // namespace
 
-void formUnescape(RString& text)
-{
+void formUnescape(RString& text) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
     const int length = text.length();
     std::string out;
@@ -48,8 +44,7 @@ void formUnescape(RString& text)
     text = RString(out.data(), static_cast<int>(out.size()));
 }
 
-void formEscape(RString& text)
-{
+void formEscape(RString& text) {
     static const char hex[] = "0123456789ABCDEF";
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
     const int length = text.length();
@@ -67,8 +62,7 @@ void formEscape(RString& text)
     text = RString(out.data(), static_cast<int>(out.size()));
 }
 
-void parseFormData(HeaderFields& fields, const RString& text)
-{
+void parseFormData(HeaderFields& fields, const RString& text) {
     const int length = text.length();
     int pos = 0;
     while (pos < length) {

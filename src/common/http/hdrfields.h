@@ -11,7 +11,7 @@
 #include "common/utils/str.h"
 
 class HeaderField {
-public:
+  public:
     HeaderField() = default;
     explicit HeaderField(const RString& name) : name_(name) {}
     HeaderField(const RString& name, const RString& value) : name_(name) { values_.append(value); }
@@ -31,7 +31,7 @@ public:
 
     static const HeaderField& empty();
 
-private:
+  private:
     RString name_;
     Array<RString> values_;
 };
@@ -40,7 +40,7 @@ private:
 int compareFieldNames(const RString& a, const RString& b);
 
 class HeaderFields : public SortedArray<HeaderField> {
-public:
+  public:
     // Appends the field's values to the entry of the same name, or inserts
     // the field unchanged when there is none (the entry keeps its first
     // letter case).
@@ -68,7 +68,7 @@ public:
     static const RString& emptyString();
     static const Array<RString>& emptyValues();
 
-private:
+  private:
     const HeaderField* lookup_(const RString& name) const;
 };
 

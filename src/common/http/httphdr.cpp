@@ -35,28 +35,41 @@ const RString HTTP_FORWARDED("Forwarded");
 
 namespace {
 
-bool isBlank(unsigned char c)
-{
+bool isBlank(unsigned char c) {
     return c == ' ' || c == '\t';
 }
 
-bool isTokenChar(unsigned char c)
-{
+bool isTokenChar(unsigned char c) {
     if (c >= 128 || c < 32 || c == 127) return false;
     switch (c) {
-    case '(': case ')': case '<': case '>': case '@': case ',': case ';': case ':':
-    case '\\': case '"': case '/': case '[': case ']': case '?': case '=': case '{':
-    case '}': case ' ': case '\t':
-        return false;
-    default:
-        return true;
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '@':
+        case ',':
+        case ';':
+        case ':':
+        case '\\':
+        case '"':
+        case '/':
+        case '[':
+        case ']':
+        case '?':
+        case '=':
+        case '{':
+        case '}':
+        case ' ':
+        case '\t':
+            return false;
+        default:
+            return true;
     }
 }
 
 }  // namespace
 
-RString PendingLine::take()
-{
+RString PendingLine::take() {
     RString text(buffer.data(), static_cast<int>(buffer.size()));
     buffer.clear();
     return text;
@@ -64,14 +77,13 @@ RString PendingLine::take()
 
 HttpHeader::HttpHeader() : state_(INIT), pending_(nullptr), lineBytes_(0), fieldLines_(0) {}
 
-HttpHeader::HttpHeader(const HttpHeader& other) : HttpHeader()
-{
+HttpHeader::HttpHeader(const HttpHeader& other) : HttpHeader() {
     *this = other;
 }
 
-HttpHeader& HttpHeader::operator=(const HttpHeader& other)
-{
-    QD_ASSERT(pending_ == nullptr, "HttpHeader::operator=(const HttpHeader&): caught me during parsing");
+HttpHeader& HttpHeader::operator=(const HttpHeader& other) {
+    QD_ASSERT(pending_ == nullptr,
+              "HttpHeader::operator=(const HttpHeader&): caught me during parsing");
     if (this == &other) return *this;
     fields_ = other.fields_;
     state_ = other.state_;
@@ -80,41 +92,38 @@ HttpHeader& HttpHeader::operator=(const HttpHeader& other)
     return *this;
 }
 
-HttpHeader::~HttpHeader()
-{
+HttpHeader::~HttpHeader() {
     delete pending_;
 }
 
-void HttpHeader::fail_(const char* text, char c, const char* extra)
-{
+void HttpHeader::fail_(const char* text, char c, const char* extra) {
     state_ = HTTPERROR;
     if (verboseFlag) {
-        std::fprintf(stderr, "%s%d%s\n", text, static_cast<int>(static_cast<signed char>(c)), extra);
+        std::fprintf(stderr, "%s%d%s\n", text, static_cast<int>(static_cast<signed char>(c)),
+                     extra);
         std::fflush(stderr);
     }
 }
 
-void HttpHeader::startName_(char c)
-{
+void HttpHeader::startName_(char c) {
     if (pending_ == nullptr) pending_ = new PendingLine();
     pending_->buffer += c;
     state_ = NAME;
 }
 
-void HttpHeader::endName_()
-{
+void HttpHeader::endName_() {
     pending_->name = pending_->take();
     pending_->values.clear();
 }
 
 // Hands the completed field line to addField; false (and the header fails)
 // when there are more field lines than the limit allows.
-bool HttpHeader::endField_()
-{
+bool HttpHeader::endField_() {
     if (++fieldLines_ > kMaxFieldLines) {
         state_ = HTTPERROR;
         if (verboseFlag) {
-            std::fprintf(stderr, "HttpHeader::add(char): more than %d field lines\n", kMaxFieldLines);
+            std::fprintf(stderr, "HttpHeader::add(char): more than %d field lines\n",
+                         kMaxFieldLines);
             std::fflush(stderr);
         }
         return false;
@@ -129,12 +138,12 @@ bool HttpHeader::endField_()
 
 // Counts one byte of the current line; false (and the header fails) when the
 // line or the number of field lines is past its limit.
-bool HttpHeader::countLineByte_()
-{
+bool HttpHeader::countLineByte_() {
     if (++lineBytes_ > kMaxLineBytes) {
         state_ = HTTPERROR;
         if (verboseFlag) {
-            std::fprintf(stderr, "HttpHeader::add(char): line longer than %d bytes\n", kMaxLineBytes);
+            std::fprintf(stderr, "HttpHeader::add(char): line longer than %d bytes\n",
+                         kMaxLineBytes);
             std::fflush(stderr);
         }
         return false;
@@ -142,8 +151,7 @@ bool HttpHeader::countLineByte_()
     return true;
 }
 
-bool HttpHeader::add(char c)
-{
+bool HttpHeader::add(char c) {
     QD_ASSERT(state_ != TERM, "HttpHeader::add(char) (TERM): already seen end of header");
     QD_ASSERT(state_ != HTTPERROR,
               "HttpHeader::add(char) (HTTPERROR): already encountered an error; didn't seen 'em?");
@@ -155,78 +163,80 @@ bool HttpHeader::add(char c)
     const unsigned char u = static_cast<unsigned char>(c);
     if (countLineByte_()) {
         switch (state_) {
-        case INIT:
-            if (isTokenChar(u)) {
-                startName_(c);
-            } else if (isBlank(u)) {
-            } else if (c == '\r') {
-                state_ = CRTERM;
-            } else if (c == '\n') {
-                state_ = TERM;
-            } else {
-                fail_("HttpHeader::add(char) (INIT): unexpected char (int)", c);
-            }
-            break;
-        case NAME:
-            if (isTokenChar(u)) {
-                pending_->buffer += c;
-            } else if (isBlank(u)) {
-                endName_();
-                state_ = WS1;
-            } else if (c == ':') {
-                endName_();
-                state_ = COLON;
-            } else {
-                fail_("HttpHeader::add(char) (NAME): unexpected char (int)", c);
-            }
-            break;
-        case WS1:
-            if (isBlank(u)) {
-            } else if (c == ':') {
-                state_ = COLON;
-            } else {
-                fail_("HttpHeader::add(char) (WS1): unexpected char (int)", c);
-            }
-            break;
-        case COLON:
-        case WS2:
-        case VALUE:
-            if (c == '\r' || c == '\n') {
-                if (endField_()) state_ = (c == '\r') ? CR : LF;
-            } else if (isBlank(u) && state_ != VALUE) {
-                state_ = WS2;
-            } else {
-                pending_->buffer += c;
-                state_ = VALUE;
-            }
-            break;
-        case CR:
-            if (c == '\n') {
-                state_ = LF;
-            } else {
-                fail_("HttpHeader::add(char) (CR): unexpected char (int)", c, " (\\n expected)");
-            }
-            break;
-        case LF:
-            if (isTokenChar(u)) {
-                startName_(c);
-            } else if (isBlank(u)) {
-                state_ = INIT;
-            } else if (c == '\r') {
-                state_ = CRTERM;
-            } else if (c == '\n') {
-                state_ = TERM;
-            } else {
-                fail_("HttpHeader::add(char) (LF): unexpected char (int)", c);
-            }
-            break;
-        case CRTERM:
-            if (c == '\n') {
-                state_ = TERM;
-            } else {
-                fail_("HttpHeader::add(char) (CRTERM): unexpected char (int)", c, "(\\n expected)");
-            }
-            break;
+            case INIT:
+                if (isTokenChar(u)) {
+                    startName_(c);
+                } else if (isBlank(u)) {
+                } else if (c == '\r') {
+                    state_ = CRTERM;
+                } else if (c == '\n') {
+                    state_ = TERM;
+                } else {
+                    fail_("HttpHeader::add(char) (INIT): unexpected char (int)", c);
+                }
+                break;
+            case NAME:
+                if (isTokenChar(u)) {
+                    pending_->buffer += c;
+                } else if (isBlank(u)) {
+                    endName_();
+                    state_ = WS1;
+                } else if (c == ':') {
+                    endName_();
+                    state_ = COLON;
+                } else {
+                    fail_("HttpHeader::add(char) (NAME): unexpected char (int)", c);
+                }
+                break;
+            case WS1:
+                if (isBlank(u)) {
+                } else if (c == ':') {
+                    state_ = COLON;
+                } else {
+                    fail_("HttpHeader::add(char) (WS1): unexpected char (int)", c);
+                }
+                break;
+            case COLON:
+            case WS2:
+            case VALUE:
+                if (c == '\r' || c == '\n') {
+                    if (endField_()) state_ = (c == '\r') ? CR : LF;
+                } else if (isBlank(u) && state_ != VALUE) {
+                    state_ = WS2;
+                } else {
+                    pending_->buffer += c;
+                    state_ = VALUE;
+                }
+                break;
+            case CR:
+                if (c == '\n') {
+                    state_ = LF;
+                } else {
+                    fail_("HttpHeader::add(char) (CR): unexpected char (int)", c,
+                          " (\\n expected)");
+                }
+                break;
+            case LF:
+                if (isTokenChar(u)) {
+                    startName_(c);
+                } else if (isBlank(u)) {
+                    state_ = INIT;
+                } else if (c == '\r') {
+                    state_ = CRTERM;
+                } else if (c == '\n') {
+                    state_ = TERM;
+                } else {
+                    fail_("HttpHeader::add(char) (LF): unexpected char (int)", c);
+                }
+                break;
+            case CRTERM:
+                if (c == '\n') {
+                    state_ = TERM;
+                } else {
+                    fail_("HttpHeader::add(char) (CRTERM): unexpected char (int)", c,
+                          "(\\n expected)");
+                }
+                break;
         }
     }
 
@@ -240,8 +250,7 @@ bool HttpHeader::add(char c)
     return state_ != HTTPERROR;
 }
 
-int HttpHeader::add(const char* data, int count)
-{
+int HttpHeader::add(const char* data, int count) {
     int accepted = 0;
     for (int i = 0; i < count && state_ != TERM && state_ != HTTPERROR; ++i) {
         if (add(data[i])) ++accepted;
@@ -249,23 +258,22 @@ int HttpHeader::add(const char* data, int count)
     return accepted;
 }
 
-void HttpHeader::addField(const HeaderField& field)
-{
+void HttpHeader::addField(const HeaderField& field) {
     fields_.add(field);
 }
 
-#define QD_HTTP_FIELD_ACCESSORS(N, NAME)                                   \
-    HttpHeader& HttpHeader::set##N(const RString& value)                   \
-    {                                                                      \
-        fields_.set(NAME, value);                                          \
-        return *this;                                                      \
-    }                                                                      \
-    HttpHeader& HttpHeader::add##N(const RString& value)                   \
-    {                                                                      \
-        fields_.add(NAME, value);                                          \
-        return *this;                                                      \
-    }                                                                      \
-    const RString& HttpHeader::get##N() const { return fields_.get(NAME); }
+#define QD_HTTP_FIELD_ACCESSORS(N, NAME)                   \
+    HttpHeader& HttpHeader::set##N(const RString& value) { \
+        fields_.set(NAME, value);                          \
+        return *this;                                      \
+    }                                                      \
+    HttpHeader& HttpHeader::add##N(const RString& value) { \
+        fields_.add(NAME, value);                          \
+        return *this;                                      \
+    }                                                      \
+    const RString& HttpHeader::get##N() const {            \
+        return fields_.get(NAME);                          \
+    }
 
 QD_HTTP_FIELD_ACCESSORS(Authorization, HTTP_AUTHORIZATION)
 QD_HTTP_FIELD_ACCESSORS(CacheControl, HTTP_CACHE_CONTROL)
@@ -294,20 +302,17 @@ QD_HTTP_FIELD_ACCESSORS(XForwardedFor, HTTP_X_FORWARDED_FOR)
 QD_HTTP_FIELD_ACCESSORS(Forwarded, HTTP_FORWARDED)
 #undef QD_HTTP_FIELD_ACCESSORS
 
-HttpHeader& HttpHeader::setCookie(const RString& text)
-{
+HttpHeader& HttpHeader::setCookie(const RString& text) {
     fields_.remove(HTTP_COOKIE);
     return addCookie(text);
 }
 
-HttpHeader& HttpHeader::addCookie(const RString& text)
-{
+HttpHeader& HttpHeader::addCookie(const RString& text) {
     splitCookies(text, [this](const RString& cookie) { fields_.add(HTTP_COOKIE, cookie); });
     return *this;
 }
 
-HttpHeader& HttpHeader::setCookies(const Array<RString>& cookies)
-{
+HttpHeader& HttpHeader::setCookies(const Array<RString>& cookies) {
     fields_.remove(HTTP_COOKIE);
     if (cookies.count() > 0) {
         HeaderField field(HTTP_COOKIE);
@@ -317,18 +322,15 @@ HttpHeader& HttpHeader::setCookies(const Array<RString>& cookies)
     return *this;
 }
 
-const Array<RString>& HttpHeader::getCookies() const
-{
+const Array<RString>& HttpHeader::getCookies() const {
     return fields_.values(HTTP_COOKIE);
 }
 
-const RString& HttpHeader::getCookie() const
-{
+const RString& HttpHeader::getCookie() const {
     return fields_.get(HTTP_COOKIE);
 }
 
-RString HttpHeader::getCookieLine() const
-{
+RString HttpHeader::getCookieLine() const {
     const Array<RString>& cookies = getCookies();
     RString line;
     for (int i = 0; i < cookies.count(); ++i) {
@@ -338,8 +340,7 @@ RString HttpHeader::getCookieLine() const
     return line;
 }
 
-void HttpCookieHeader::addField(const HeaderField& field)
-{
+void HttpCookieHeader::addField(const HeaderField& field) {
     if (field.name() != HTTP_COOKIE) {
         HttpHeader::addField(field);
         return;

@@ -61,20 +61,20 @@ struct PendingLine {
 };
 
 class HttpHeader : public virtual RefCountedMTSafe {
-public:
+  public:
     // Parse states; the numbers are part of the interface.
     enum State {
-        INIT = 0,      // start of the header, or blanks that begin a line
-        NAME = 1,      // reading a field name
-        WS1 = 2,       // blanks after the name
-        COLON = 3,     // the colon has just been read
-        WS2 = 4,       // blanks after the colon
-        VALUE = 5,     // reading the value
-        CR = 6,        // a CR ended a field line; LF must follow
-        LF = 7,        // a field line has ended
-        CRTERM = 8,    // a CR began the closing empty line
-        TERM = 9,      // the header is complete
-        HTTPERROR = 10 // a syntax error was found
+        INIT = 0,       // start of the header, or blanks that begin a line
+        NAME = 1,       // reading a field name
+        WS1 = 2,        // blanks after the name
+        COLON = 3,      // the colon has just been read
+        WS2 = 4,        // blanks after the colon
+        VALUE = 5,      // reading the value
+        CR = 6,         // a CR ended a field line; LF must follow
+        LF = 7,         // a field line has ended
+        CRTERM = 8,     // a CR began the closing empty line
+        TERM = 9,       // the header is complete
+        HTTPERROR = 10  // a syntax error was found
     };
 
     static constexpr int kMaxLineBytes = 65536;
@@ -100,9 +100,9 @@ public:
     HeaderFields& fields() { return fields_; }
     const HeaderFields& fields() const { return fields_; }
 
-#define QD_HTTP_FIELD_ACCESSORS(N)                 \
-    HttpHeader& set##N(const RString& value);      \
-    HttpHeader& add##N(const RString& value);      \
+#define QD_HTTP_FIELD_ACCESSORS(N)            \
+    HttpHeader& set##N(const RString& value); \
+    HttpHeader& add##N(const RString& value); \
     const RString& get##N() const;
     QD_HTTP_FIELD_ACCESSORS(Authorization)
     QD_HTTP_FIELD_ACCESSORS(CacheControl)
@@ -141,11 +141,11 @@ public:
     // All cookies joined by ';'.
     RString getCookieLine() const;
 
-protected:
+  protected:
     // Called once for every completed field line.
     virtual void addField(const HeaderField& field);
 
-private:
+  private:
     void fail_(const char* text, char c, const char* extra = "");
     void startName_(char c);
     void endName_();
@@ -161,8 +161,7 @@ private:
 
 // Splits a cookie text at ';' and calls store for every cookie.
 template <class Store>
-void splitCookies(const RString& text, Store store)
-{
+void splitCookies(const RString& text, Store store) {
     std::string cookie;
     bool collecting = false;
     for (int i = 0; i < text.length(); ++i) {
@@ -185,12 +184,12 @@ void splitCookies(const RString& text, Store store)
 // A header that splits a parsed field named exactly "Cookie" into one value
 // per cookie. HTTP requests and responses embed this form.
 class HttpCookieHeader : public HttpHeader {
-public:
+  public:
     HttpCookieHeader() = default;
     HttpCookieHeader(const HttpCookieHeader& other) = default;
     HttpCookieHeader& operator=(const HttpCookieHeader& other) = default;
 
-protected:
+  protected:
     void addField(const HeaderField& field) override;
 };
 

@@ -12,7 +12,8 @@ RString writeHttpMessage(const RString* const (&firstLine)[6], const HeaderField
 
     std::string text;
     text.reserve(static_cast<size_t>(total));
-    for (const RString* piece : firstLine) text.append(piece->c_str(), static_cast<size_t>(piece->length()));
+    for (const RString* piece : firstLine)
+        text.append(piece->c_str(), static_cast<size_t>(piece->length()));
     const RString block = fields.all(fieldSep, fieldEnd, headerEnd);
     text.append(block.c_str(), static_cast<size_t>(block.length()));
     QD_ASSERT(static_cast<int>(text.size()) == total, assertionText);

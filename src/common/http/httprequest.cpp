@@ -10,18 +10,15 @@
 
 namespace {
 
-bool isBlank(char c)
-{
+bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool isLetter(char c)
-{
+bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool isLineEnd(char c)
-{
+bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
@@ -30,17 +27,18 @@ bool isLineEnd(char c)
 HTTPRequest::HTTPRequest() : state_(INIT), pending_(nullptr), lineBytes_(0) {}
 
 HTTPRequest::HTTPRequest(const RString& method, const RString& uri, const RString& version)
-    : method_(method), uri_(uri), version_(version), state_(INIT), pending_(nullptr), lineBytes_(0)
-{
-}
+    : method_(method),
+      uri_(uri),
+      version_(version),
+      state_(INIT),
+      pending_(nullptr),
+      lineBytes_(0) {}
 
-HTTPRequest::~HTTPRequest()
-{
+HTTPRequest::~HTTPRequest() {
     delete pending_;
 }
 
-void HTTPRequest::fail_(const char* text)
-{
+void HTTPRequest::fail_(const char* text) {
     state_ = ERROR;
     if (verboseFlag && text != nullptr) {
         std::fprintf(stderr, "%s\n", text);
@@ -48,14 +46,12 @@ void HTTPRequest::fail_(const char* text)
     }
 }
 
-void HTTPRequest::append_(char c)
-{
+void HTTPRequest::append_(char c) {
     if (pending_ == nullptr) pending_ = new PendingLine();
     pending_->buffer += c;
 }
 
-bool HTTPRequest::add(char c)
-{
+bool HTTPRequest::add(char c) {
     if (state_ < INIT || state_ > HDR) {
         const std::string text = "HTTPRequest::add(): invalid state: " + std::to_string(state_);
         QD_FAIL(text.c_str());
@@ -65,93 +61,93 @@ bool HTTPRequest::add(char c)
         fail_("HTTPRequest::add(): request line too long");
     } else {
         switch (state_) {
-        case INIT:
-            if (isLetter(c)) {
-                append_(c);
-                state_ = METH;
-            } else {
-                fail_("HTTPRequest::add() (INIT): not a token char");
-            }
-            break;
-        case METH:
-            if (isLetter(c)) {
-                append_(c);
-            } else if (isBlank(c)) {
-                method_ = pending_->take();
-                state_ = WS1;
-            } else {
-                fail_("HTTPRequest::add() (METH): unexpected character");
-            }
-            break;
-        case WS1:
-            if (isBlank(c)) {
-            } else if (isLineEnd(c)) {
-                fail_("HTTPRequest::add() (WS1): unexpected character");
-            } else {
-                append_(c);
-                state_ = URI;
-            }
-            break;
-        case URI:
-            if (isBlank(c)) {
-                uri_ = pending_->take();
-                state_ = WS2;
-            } else if (isLineEnd(c)) {
-                uri_ = pending_->take();
-                state_ = (c == '\r') ? CRSIMPLE : DONE;
-            } else {
-                append_(c);
-            }
-            break;
-        case WS2:
-            if (isBlank(c)) {
-            } else if (isLineEnd(c)) {
-                state_ = (c == '\r') ? CRSIMPLE : DONE;
-            } else {
-                append_(c);
-                state_ = VER;
-            }
-            break;
-        case VER:
-            if (isBlank(c)) {
-                version_ = pending_->take();
-                state_ = WS3;
-            } else if (isLineEnd(c)) {
-                version_ = pending_->take();
-                state_ = (c == '\r') ? CRFULL : HDR;
-            } else {
-                append_(c);
-            }
-            break;
-        case CRSIMPLE:
-            if (c == '\n') {
-                state_ = DONE;
-            } else {
-                fail_("HTTPRequest::add() (CRSIMPLE): unexpected character");
-            }
-            break;
-        case WS3:
-            if (isBlank(c)) {
-            } else if (isLineEnd(c)) {
-                state_ = (c == '\r') ? CRFULL : HDR;
-            } else {
-                fail_("HTTPRequest::add() (WS3): unexpected character");
-            }
-            break;
-        case CRFULL:
-            if (c == '\n') {
-                state_ = HDR;
-            } else {
-                fail_("HTTPRequest::add() (CRFULL): unexpected character");
-            }
-            break;
-        case HDR:
-            if (!header_.add(c)) {
-                state_ = ERROR;
-            } else if (header_.complete()) {
-                state_ = DONE;
-            }
-            break;
+            case INIT:
+                if (isLetter(c)) {
+                    append_(c);
+                    state_ = METH;
+                } else {
+                    fail_("HTTPRequest::add() (INIT): not a token char");
+                }
+                break;
+            case METH:
+                if (isLetter(c)) {
+                    append_(c);
+                } else if (isBlank(c)) {
+                    method_ = pending_->take();
+                    state_ = WS1;
+                } else {
+                    fail_("HTTPRequest::add() (METH): unexpected character");
+                }
+                break;
+            case WS1:
+                if (isBlank(c)) {
+                } else if (isLineEnd(c)) {
+                    fail_("HTTPRequest::add() (WS1): unexpected character");
+                } else {
+                    append_(c);
+                    state_ = URI;
+                }
+                break;
+            case URI:
+                if (isBlank(c)) {
+                    uri_ = pending_->take();
+                    state_ = WS2;
+                } else if (isLineEnd(c)) {
+                    uri_ = pending_->take();
+                    state_ = (c == '\r') ? CRSIMPLE : DONE;
+                } else {
+                    append_(c);
+                }
+                break;
+            case WS2:
+                if (isBlank(c)) {
+                } else if (isLineEnd(c)) {
+                    state_ = (c == '\r') ? CRSIMPLE : DONE;
+                } else {
+                    append_(c);
+                    state_ = VER;
+                }
+                break;
+            case VER:
+                if (isBlank(c)) {
+                    version_ = pending_->take();
+                    state_ = WS3;
+                } else if (isLineEnd(c)) {
+                    version_ = pending_->take();
+                    state_ = (c == '\r') ? CRFULL : HDR;
+                } else {
+                    append_(c);
+                }
+                break;
+            case CRSIMPLE:
+                if (c == '\n') {
+                    state_ = DONE;
+                } else {
+                    fail_("HTTPRequest::add() (CRSIMPLE): unexpected character");
+                }
+                break;
+            case WS3:
+                if (isBlank(c)) {
+                } else if (isLineEnd(c)) {
+                    state_ = (c == '\r') ? CRFULL : HDR;
+                } else {
+                    fail_("HTTPRequest::add() (WS3): unexpected character");
+                }
+                break;
+            case CRFULL:
+                if (c == '\n') {
+                    state_ = HDR;
+                } else {
+                    fail_("HTTPRequest::add() (CRFULL): unexpected character");
+                }
+                break;
+            case HDR:
+                if (!header_.add(c)) {
+                    state_ = ERROR;
+                } else if (header_.complete()) {
+                    state_ = DONE;
+                }
+                break;
         }
     }
 
@@ -162,20 +158,19 @@ bool HTTPRequest::add(char c)
     return state_ != ERROR;
 }
 
-int HTTPRequest::add(const char* data, int count)
-{
+int HTTPRequest::add(const char* data, int count) {
     return feedBytes(*this, data, count);
 }
 
-RString HTTPRequest::get(const RString& sep1, const RString& sep2, const RString& lineEnd, const RString& fieldSep,
-                         const RString& fieldEnd, const RString& headerEnd) const
-{
+RString HTTPRequest::get(const RString& sep1, const RString& sep2, const RString& lineEnd,
+                         const RString& fieldSep, const RString& fieldEnd,
+                         const RString& headerEnd) const {
     const RString* line[] = {&method_, &sep1, &uri_, &sep2, &version_, &lineEnd};
-    return writeHttpMessage(line, header_.fields(), fieldSep, fieldEnd, headerEnd, "something strange happened");
+    return writeHttpMessage(line, header_.fields(), fieldSep, fieldEnd, headerEnd,
+                            "something strange happened");
 }
 
-bool HTTPRequest::authorization(RString& scheme, RString& user, RString& password) const
-{
+bool HTTPRequest::authorization(RString& scheme, RString& user, RString& password) const {
     const RString& value = header_.getAuthorization();
     if (value.length() == 0) return false;
     const int blank = value.index(' ');

@@ -12,7 +12,7 @@
 #include "common/utils/str.h"
 
 class HTTPRequest : public virtual RefCountedMTSafe {
-public:
+  public:
     // Parse states; the numbers are part of the interface.
     enum State {
         INIT = 0,      // nothing read yet
@@ -54,14 +54,14 @@ public:
 
     // method sep1 uri sep2 version lineEnd, then every field value as
     // name fieldSep value fieldEnd, then headerEnd.
-    RString get(const RString& sep1, const RString& sep2, const RString& lineEnd, const RString& fieldSep,
-                const RString& fieldEnd, const RString& headerEnd) const;
+    RString get(const RString& sep1, const RString& sep2, const RString& lineEnd,
+                const RString& fieldSep, const RString& fieldEnd, const RString& headerEnd) const;
 
     // Splits the first Authorization value into its scheme and the decoded
     // user and password of Basic credentials; false when there is none.
     bool authorization(RString& scheme, RString& user, RString& password) const;
 
-private:
+  private:
     void fail_(const char* text);
     void append_(char c);
 

@@ -10,18 +10,15 @@
 
 namespace {
 
-bool isBlank(char c)
-{
+bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool isDigit(char c)
-{
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool isWordByte(char c)
-{
+bool isWordByte(char c) {
     return !isBlank(c) && c != '\r' && c != '\n';
 }
 
@@ -32,18 +29,20 @@ const char kProtocol[] = "HTTP/";
 HTTPResponse::HTTPResponse() : state_(0), pending_(nullptr), lineBytes_(0) {}
 
 HTTPResponse::HTTPResponse(const RString& version, const RString& status, const RString& reason)
-    : version_(version), status_(status), reason_(reason), state_(0), pending_(nullptr), lineBytes_(0)
-{
-}
+    : version_(version),
+      status_(status),
+      reason_(reason),
+      state_(0),
+      pending_(nullptr),
+      lineBytes_(0) {}
 
-HTTPResponse::HTTPResponse(const HTTPResponse& other) : HTTPResponse()
-{
+HTTPResponse::HTTPResponse(const HTTPResponse& other) : HTTPResponse() {
     *this = other;
 }
 
-HTTPResponse& HTTPResponse::operator=(const HTTPResponse& other)
-{
-    QD_ASSERT(pending_ == nullptr, "HTTPResponse::operator=(const HTTPResponse&): caught me during parsing");
+HTTPResponse& HTTPResponse::operator=(const HTTPResponse& other) {
+    QD_ASSERT(pending_ == nullptr,
+              "HTTPResponse::operator=(const HTTPResponse&): caught me during parsing");
     if (this == &other) return *this;
     version_ = other.version_;
     status_ = other.status_;
@@ -54,15 +53,14 @@ HTTPResponse& HTTPResponse::operator=(const HTTPResponse& other)
     return *this;
 }
 
-HTTPResponse::~HTTPResponse()
-{
+HTTPResponse::~HTTPResponse() {
     delete pending_;
 }
 
-bool HTTPResponse::add(char c)
-{
+bool HTTPResponse::add(char c) {
     if (state_ < 0 || state_ > HDR) {
-        const std::string text = "HTTPResponse::add(char): invalid state: " + std::to_string(state_);
+        const std::string text =
+            "HTTPResponse::add(char): invalid state: " + std::to_string(state_);
         QD_FAIL(text.c_str());
     }
     if (state_ != HDR && ++lineBytes_ > HttpHeader::kMaxLineBytes) {
@@ -73,116 +71,115 @@ bool HTTPResponse::add(char c)
     return state_ != ERROR;
 }
 
-void HTTPResponse::step_(char c)
-{
+void HTTPResponse::step_(char c) {
     switch (state_) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        if (std::tolower(static_cast<unsigned char>(c)) != std::tolower(static_cast<unsigned char>(kProtocol[state_]))) {
-            state_ = ERROR;
-            return;
-        }
-        if (pending_ == nullptr) pending_ = new PendingLine();
-        pending_->buffer += kProtocol[state_];
-        ++state_;
-        return;
-    case VERSION_START:
-        if (!isWordByte(c)) {
-            state_ = ERROR;
-            return;
-        }
-        pending_->buffer += c;
-        state_ = VERSION;
-        return;
-    case VERSION:
-        if (isWordByte(c)) {
-            pending_->buffer += c;
-        } else if (isBlank(c)) {
-            version_ = pending_->take();
-            state_ = WS1;
-        } else {
-            state_ = ERROR;
-        }
-        return;
-    case WS1:
-        if (isBlank(c)) return;
-        if (!isDigit(c)) {
-            state_ = ERROR;
-            return;
-        }
-        pending_->buffer += c;
-        state_ = DIGIT1;
-        return;
-    case DIGIT1:
-    case DIGIT2:
-        if (!isDigit(c)) {
-            state_ = ERROR;
-            return;
-        }
-        pending_->buffer += c;
-        ++state_;
-        return;
-    case DIGIT3:
-        if (isBlank(c)) {
-            status_ = pending_->take();
-            state_ = WS2;
-        } else if (c == '\r' || c == '\n') {
-            status_ = pending_->take();
-            state_ = (c == '\r') ? CR : HDR;
-        } else {
-            state_ = ERROR;
-        }
-        return;
-    case WS2:
-        if (isWordByte(c)) {
-            pending_->buffer += c;
-            state_ = REASON;
-        } else if (c == '\r' || c == '\n') {
-            state_ = (c == '\r') ? CR : HDR;
-        } else {
-            state_ = ERROR;
-        }
-        return;
-    case REASON:
-        if (c == '\r' || c == '\n') {
-            reason_ = pending_->take();
-            state_ = (c == '\r') ? CR : HDR;
-        } else {
-            pending_->buffer += c;
-        }
-        return;
-    case CR:
-        state_ = (c == '\n') ? HDR : ERROR;
-        return;
-    case HDR:
-        if (!header_.add(c)) {
-            state_ = ERROR;
-            if (verboseFlag) {
-                std::fprintf(stderr, "HTTPResponse::add(char) (HDR): header not ok\n");
-                std::fflush(stderr);
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            if (std::tolower(static_cast<unsigned char>(c)) !=
+                std::tolower(static_cast<unsigned char>(kProtocol[state_]))) {
+                state_ = ERROR;
+                return;
             }
-        } else if (header_.complete()) {
-            state_ = DONE;
-            if (verboseFlag) {
-                std::fprintf(stderr, "HTTPResponse::add(char) (HDR): header complete\n");
-                std::fflush(stderr);
+            if (pending_ == nullptr) pending_ = new PendingLine();
+            pending_->buffer += kProtocol[state_];
+            ++state_;
+            return;
+        case VERSION_START:
+            if (!isWordByte(c)) {
+                state_ = ERROR;
+                return;
             }
-        }
-        return;
+            pending_->buffer += c;
+            state_ = VERSION;
+            return;
+        case VERSION:
+            if (isWordByte(c)) {
+                pending_->buffer += c;
+            } else if (isBlank(c)) {
+                version_ = pending_->take();
+                state_ = WS1;
+            } else {
+                state_ = ERROR;
+            }
+            return;
+        case WS1:
+            if (isBlank(c)) return;
+            if (!isDigit(c)) {
+                state_ = ERROR;
+                return;
+            }
+            pending_->buffer += c;
+            state_ = DIGIT1;
+            return;
+        case DIGIT1:
+        case DIGIT2:
+            if (!isDigit(c)) {
+                state_ = ERROR;
+                return;
+            }
+            pending_->buffer += c;
+            ++state_;
+            return;
+        case DIGIT3:
+            if (isBlank(c)) {
+                status_ = pending_->take();
+                state_ = WS2;
+            } else if (c == '\r' || c == '\n') {
+                status_ = pending_->take();
+                state_ = (c == '\r') ? CR : HDR;
+            } else {
+                state_ = ERROR;
+            }
+            return;
+        case WS2:
+            if (isWordByte(c)) {
+                pending_->buffer += c;
+                state_ = REASON;
+            } else if (c == '\r' || c == '\n') {
+                state_ = (c == '\r') ? CR : HDR;
+            } else {
+                state_ = ERROR;
+            }
+            return;
+        case REASON:
+            if (c == '\r' || c == '\n') {
+                reason_ = pending_->take();
+                state_ = (c == '\r') ? CR : HDR;
+            } else {
+                pending_->buffer += c;
+            }
+            return;
+        case CR:
+            state_ = (c == '\n') ? HDR : ERROR;
+            return;
+        case HDR:
+            if (!header_.add(c)) {
+                state_ = ERROR;
+                if (verboseFlag) {
+                    std::fprintf(stderr, "HTTPResponse::add(char) (HDR): header not ok\n");
+                    std::fflush(stderr);
+                }
+            } else if (header_.complete()) {
+                state_ = DONE;
+                if (verboseFlag) {
+                    std::fprintf(stderr, "HTTPResponse::add(char) (HDR): header complete\n");
+                    std::fflush(stderr);
+                }
+            }
+            return;
     }
 }
 
-int HTTPResponse::add(const char* data, int count)
-{
+int HTTPResponse::add(const char* data, int count) {
     return feedBytes(*this, data, count);
 }
 
-RString HTTPResponse::get(const RString& sep1, const RString& sep2, const RString& lineEnd, const RString& fieldSep,
-                          const RString& fieldEnd, const RString& headerEnd) const
-{
+RString HTTPResponse::get(const RString& sep1, const RString& sep2, const RString& lineEnd,
+                          const RString& fieldSep, const RString& fieldEnd,
+                          const RString& headerEnd) const {
     const RString* line[] = {&version_, &sep1, &status_, &sep2, &reason_, &lineEnd};
     return writeHttpMessage(line, header_.fields(), fieldSep, fieldEnd, headerEnd, "Shit happens");
 }

@@ -12,7 +12,7 @@
 #include "common/utils/str.h"
 
 class HTTPResponse : public virtual RefCountedMTSafe {
-public:
+  public:
     // Parse states 0 to 3 expect the letters of "HTTP", 4 the '/', then:
     enum State {
         VERSION_START = 5,  // first character of the version number
@@ -54,10 +54,10 @@ public:
 
     // version sep1 status sep2 reason lineEnd, then every field value as
     // name fieldSep value fieldEnd, then headerEnd.
-    RString get(const RString& sep1, const RString& sep2, const RString& lineEnd, const RString& fieldSep,
-                const RString& fieldEnd, const RString& headerEnd) const;
+    RString get(const RString& sep1, const RString& sep2, const RString& lineEnd,
+                const RString& fieldSep, const RString& fieldEnd, const RString& headerEnd) const;
 
-private:
+  private:
     void step_(char c);
 
     RString version_;

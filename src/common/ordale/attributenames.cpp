@@ -63,7 +63,9 @@ AttributeNames_Initializer::AttributeNames_Initializer() {
 }
 
 // The constants live until the process ends.
-AttributeNames_Initializer::~AttributeNames_Initializer() { --users; }
+AttributeNames_Initializer::~AttributeNames_Initializer() {
+    --users;
+}
 
 void AttributeNames_Init() {
     if (NAME_ANCHOR) return;
@@ -73,31 +75,56 @@ void AttributeNames_Init() {
         const char* text;
     };
     static const Constant CONSTANTS[] = {
-        {&NAME_ANCHOR, "Anchor"},       {&NAME_LINK, "Link"},
-        {&NAME_DOCUMENT, "Document"},   {&NAME_USER, "User"},
-        {&NAME_GROUP, "Group"},         {&NAME_SERVER, "Server"},
-        {&NAME_OBJECTID, "ObjectID"},   {&NAME_SYSTEM, "system"},
-        {&NAME_ANONYMOUS, "anonymous"}, {&NAME_TYPE, "Type"},
-        {&NAME_DOCUMENTTYPE, "DocumentType"}, {&NAME_RIGHTS, "Rights"},
-        {&NAME_PARENT, "Parent"},       {&NAME_SUBDOCS, "Subdocs"},
-        {&NAME_TITLE, "Title"},         {&NAME_DESCRIPTION, "Description"},
-        {&NAME_HINT, "Hint"},           {&NAME_UNAME, "UName"},
-        {&NAME_ACCOUNT, "Account"},     {&NAME_PRICE, "Price"},
-        {&NAME_UGROUP, "UGroup"},       {&NAME_USERVER, "UServer"},
-        {&NAME_HOST, "Host"},           {&NAME_PASSWD, "Passwd"},
-        {&NAME_TIMECREATED, "TimeCreated"}, {&NAME_TIMEMODIFIED, "TimeModified"},
-        {&NAME_REMOTEID, "RemoteID"},   {&NAME_REPL, "Repl"},
-        {&NAME_TIMEOPEN, "TimeOpen"},   {&NAME_TIMEEXPIRE, "TimeExpire"},
-        {&NAME_AUTHOR, "Author"},       {&NAME_NAME, "Name"},
-        {&NAME_LICENSE, "License"},     {&NAME_KEYWORD, "Keyword"},
-        {&NAME_PATH, "Path"},           {&NAME_SIZE, "Size"},
-        {&SIZE_EQ, "Size="},            {&NAME_EQ, "Name="},
-        {&LICENSE_EQ, "License="},      {&HINT_EQ, "Hint="},
-        {&UNAME_EQ, "UName="},          {&ACCOUNT_EQ, "Account="},
-        {&PRICE_EQ, "Price="},          {&UGROUP_EQ, "UGroup="},
-        {&USERVER_EQ, "UServer="},      {&HOST_EQ, "Host="},
-        {&GROUP_EQ, "Group="},          {&SERVER_EQ, "Server="},
-        {&PASSWD_EQ, "Passwd="},        {&KEYWORD_EQ, "Keyword="},
+        {&NAME_ANCHOR, "Anchor"},
+        {&NAME_LINK, "Link"},
+        {&NAME_DOCUMENT, "Document"},
+        {&NAME_USER, "User"},
+        {&NAME_GROUP, "Group"},
+        {&NAME_SERVER, "Server"},
+        {&NAME_OBJECTID, "ObjectID"},
+        {&NAME_SYSTEM, "system"},
+        {&NAME_ANONYMOUS, "anonymous"},
+        {&NAME_TYPE, "Type"},
+        {&NAME_DOCUMENTTYPE, "DocumentType"},
+        {&NAME_RIGHTS, "Rights"},
+        {&NAME_PARENT, "Parent"},
+        {&NAME_SUBDOCS, "Subdocs"},
+        {&NAME_TITLE, "Title"},
+        {&NAME_DESCRIPTION, "Description"},
+        {&NAME_HINT, "Hint"},
+        {&NAME_UNAME, "UName"},
+        {&NAME_ACCOUNT, "Account"},
+        {&NAME_PRICE, "Price"},
+        {&NAME_UGROUP, "UGroup"},
+        {&NAME_USERVER, "UServer"},
+        {&NAME_HOST, "Host"},
+        {&NAME_PASSWD, "Passwd"},
+        {&NAME_TIMECREATED, "TimeCreated"},
+        {&NAME_TIMEMODIFIED, "TimeModified"},
+        {&NAME_REMOTEID, "RemoteID"},
+        {&NAME_REPL, "Repl"},
+        {&NAME_TIMEOPEN, "TimeOpen"},
+        {&NAME_TIMEEXPIRE, "TimeExpire"},
+        {&NAME_AUTHOR, "Author"},
+        {&NAME_NAME, "Name"},
+        {&NAME_LICENSE, "License"},
+        {&NAME_KEYWORD, "Keyword"},
+        {&NAME_PATH, "Path"},
+        {&NAME_SIZE, "Size"},
+        {&SIZE_EQ, "Size="},
+        {&NAME_EQ, "Name="},
+        {&LICENSE_EQ, "License="},
+        {&HINT_EQ, "Hint="},
+        {&UNAME_EQ, "UName="},
+        {&ACCOUNT_EQ, "Account="},
+        {&PRICE_EQ, "Price="},
+        {&UGROUP_EQ, "UGroup="},
+        {&USERVER_EQ, "UServer="},
+        {&HOST_EQ, "Host="},
+        {&GROUP_EQ, "Group="},
+        {&SERVER_EQ, "Server="},
+        {&PASSWD_EQ, "Passwd="},
+        {&KEYWORD_EQ, "Keyword="},
     };
     for (const Constant& c : CONSTANTS) *c.target = new RString(c.text);
     buildIndexRegistry_();

@@ -1,9 +1,9 @@
 #ifndef QD_COMMON_ORDALE_ATTRIBUTENAMES_H
 #define QD_COMMON_ORDALE_ATTRIBUTENAMES_H
 
-#include "common/utils/str.h"
-
 #include <cstring>
+
+#include "common/utils/str.h"
 
 // The characters that separate words in index terms (tab and line feed are
 // not among them).

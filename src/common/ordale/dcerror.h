@@ -7,7 +7,7 @@
 // texts in English and German; the other language columns fall back to
 // English.
 class DcErrorBase : public ErrorClass {
-public:
+  public:
     enum DcCode {
         DC_NO_ERROR = 0,
         DC_REQUEST_PENDING,
@@ -84,7 +84,7 @@ public:
 // A document-cache error value: 1024 plus a catalogue code. It describes
 // itself without the error-class registry.
 class DcError : public Error, public DcErrorBase {
-public:
+  public:
     DcError(DcCode code) { *this = code; }
     DcError(int32_t value) { *this = value; }
     DcError(const DcError& other) = default;

@@ -1,19 +1,28 @@
 #include "common/ordale/dcheader.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "common/utils/posixregexp.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <strings.h>
-
 namespace {
 
-bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isValueChar(unsigned char c) { return c >= 1 && c <= 127 && !isWhite(c); }
-bool is(unsigned char c, char letter) { return c == letter || c == (letter | 0x20); }
+bool isWhite(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isValueChar(unsigned char c) {
+    return c >= 1 && c <= 127 && !isWhite(c);
+}
+bool is(unsigned char c, char letter) {
+    return c == letter || c == (letter | 0x20);
+}
 
 POSIXRegexp& endpointPattern() {
     static POSIXRegexp* pattern = new POSIXRegexp("^\\([^,]\\{1,\\}\\),\\([0-9]\\{1,\\}\\)$");
@@ -38,7 +47,9 @@ QDDcHeader::QDDcHeader() : state_(INIT) {
 
 QDDcHeader::QDDcHeader(int) : state_(TERM) {}
 
-QDDcHeader::QDDcHeader(const QDDcHeader& other) { copyFields_(other); }
+QDDcHeader::QDDcHeader(const QDDcHeader& other) {
+    copyFields_(other);
+}
 
 QDDcHeader& QDDcHeader::operator=(const QDDcHeader& other) {
     if (this != &other) copyFields_(other);
@@ -96,13 +107,15 @@ QDDcHeader& QDDcHeader::endOffset(long offset) {
 }
 
 const char* QDDcHeader::stateName(State state) {
-    static const char* const NAMES[] = {"INIT", "WSPRE", "O",   "D1",  "H",   "D2",  "R",
-                                        "WSAFT", "CRB",  "LFB", "WS0", "TAG", "WS1", "EQ",
-                                        "WS2",  "VAL",   "WS3", "CR",  "LF",  "TERM", "MYOWNERROR"};
+    static const char* const NAMES[] = {
+        "INIT", "WSPRE", "O",  "D1",  "H",   "D2",  "R",  "WSAFT", "CRB",  "LFB",       "WS0",
+        "TAG",  "WS1",   "EQ", "WS2", "VAL", "WS3", "CR", "LF",    "TERM", "MYOWNERROR"};
     return NAMES[state];
 }
 
-void QDDcHeader::startTag_(unsigned char c) { tag_.assign(1, static_cast<char>(c)); }
+void QDDcHeader::startTag_(unsigned char c) {
+    tag_.assign(1, static_cast<char>(c));
+}
 
 void QDDcHeader::release_() {
     std::string().swap(tag_);
@@ -112,103 +125,183 @@ void QDDcHeader::release_() {
 // One transition of the character parser; MYOWNERROR for an invalid byte.
 QDDcHeader::State QDDcHeader::step_(unsigned char c) {
     switch (state_) {
-    case INIT:
-        if (isWhite(c)) return WSPRE;
-        if (is(c, 'O')) return O;
-        if (c == 0) return TERM;
-        break;
-    case WSPRE:
-        if (is(c, 'O')) return O;
-        if (c == 0) return TERM;
-        if (isWhite(c)) return WSPRE;
-        break;
-    case O: if (is(c, 'D')) return D1; break;
-    case D1: if (is(c, 'H')) return H; break;
-    case H: if (is(c, 'D')) return D2; break;
-    case D2: if (is(c, 'R')) return R; break;
-    case R:
-        if (c == '\r') return CRB;
-        if (c == '\n') return LFB;
-        if (isWhite(c)) return WSAFT;
-        if (c == 0) return TERM;
-        break;
-    case WSAFT:
-        if (c == '\r') return CRB;
-        if (c == '\n') return LFB;
-        if (isLetter(c)) { startTag_(c); return TAG; }
-        if (c == 0) return TERM;
-        if (isWhite(c)) return WSAFT;
-        break;
-    case CRB:
-        if (c == '\n') return LFB;
-        if (isValueChar(c)) { startTag_(c); return TAG; }
-        if (isWhite(c)) return WS0;
-        if (c == 0) return TERM;
-        break;
-    case LFB:
-        if (isLetter(c)) { startTag_(c); return TAG; }
-        if (isWhite(c)) return WS0;
-        if (c == 0) return TERM;
-        break;
-    case WS0:
-        if (isLetter(c)) { startTag_(c); return TAG; }
-        if (c == 0) return TERM;
-        if (isWhite(c)) return WS0;
-        break;
-    case TAG:
-        if (isLetter(c)) { tag_ += static_cast<char>(c); return TAG; }
-        if (c == '=') return EQ;
-        if (isWhite(c)) return WS1;
-        if (c == 0) { set_(); release_(); return TERM; }
-        break;
-    case WS1:
-        if (c == '=') return EQ;
-        if (c == 0) { set_(); release_(); return TERM; }
-        if (isWhite(c)) return WS1;
-        break;
-    case EQ:
-        if (isValueChar(c)) { value_ += static_cast<char>(c); return VAL; }
-        if (c == '\r') { set_(); return CR; }
-        if (c == '\n') { set_(); return LF; }
-        if (isWhite(c)) return WS2;
-        if (c == 0) { set_(); release_(); return TERM; }
-        break;
-    case WS2:
-        if (isValueChar(c)) { value_ += static_cast<char>(c); return VAL; }
-        if (c == 0) { set_(); release_(); return TERM; }
-        if (isWhite(c)) return WS2;
-        break;
-    case VAL:
-        if (isValueChar(c)) { value_ += static_cast<char>(c); return VAL; }
-        if (c == '\r') { set_(); return CR; }
-        if (c == '\n') { set_(); return LF; }
-        if (isWhite(c)) { set_(); return WS3; }
-        if (c == 0) { set_(); release_(); return TERM; }
-        break;
-    case WS3:
-        if (c == '\r') return CR;
-        if (c == '\n') return LF;
-        if (isWhite(c)) return WS3;
-        break;
-    case CR:
-        if (c == '\n') return LF;
-        if (isLetter(c)) { startTag_(c); return TAG; }
-        if (isWhite(c)) return WS0;
-        if (c == 0) { release_(); return TERM; }
-        return CR;  // any other byte is skipped
-    case LF:
-        if (isLetter(c)) { startTag_(c); return TAG; }
-        if (isWhite(c)) return WS0;
-        if (c == 0) { release_(); return TERM; }
-        break;
-    case TERM:
-        QD_FAIL("QDDcHeader::add() (TERM): didn't see that state?");
-    case MYOWNERROR:
-        QD_FAIL("QDDcHeader::add() (MYOWNERROR): didn't see that state?");
+        case INIT:
+            if (isWhite(c)) return WSPRE;
+            if (is(c, 'O')) return O;
+            if (c == 0) return TERM;
+            break;
+        case WSPRE:
+            if (is(c, 'O')) return O;
+            if (c == 0) return TERM;
+            if (isWhite(c)) return WSPRE;
+            break;
+        case O:
+            if (is(c, 'D')) return D1;
+            break;
+        case D1:
+            if (is(c, 'H')) return H;
+            break;
+        case H:
+            if (is(c, 'D')) return D2;
+            break;
+        case D2:
+            if (is(c, 'R')) return R;
+            break;
+        case R:
+            if (c == '\r') return CRB;
+            if (c == '\n') return LFB;
+            if (isWhite(c)) return WSAFT;
+            if (c == 0) return TERM;
+            break;
+        case WSAFT:
+            if (c == '\r') return CRB;
+            if (c == '\n') return LFB;
+            if (isLetter(c)) {
+                startTag_(c);
+                return TAG;
+            }
+            if (c == 0) return TERM;
+            if (isWhite(c)) return WSAFT;
+            break;
+        case CRB:
+            if (c == '\n') return LFB;
+            if (isValueChar(c)) {
+                startTag_(c);
+                return TAG;
+            }
+            if (isWhite(c)) return WS0;
+            if (c == 0) return TERM;
+            break;
+        case LFB:
+            if (isLetter(c)) {
+                startTag_(c);
+                return TAG;
+            }
+            if (isWhite(c)) return WS0;
+            if (c == 0) return TERM;
+            break;
+        case WS0:
+            if (isLetter(c)) {
+                startTag_(c);
+                return TAG;
+            }
+            if (c == 0) return TERM;
+            if (isWhite(c)) return WS0;
+            break;
+        case TAG:
+            if (isLetter(c)) {
+                tag_ += static_cast<char>(c);
+                return TAG;
+            }
+            if (c == '=') return EQ;
+            if (isWhite(c)) return WS1;
+            if (c == 0) {
+                set_();
+                release_();
+                return TERM;
+            }
+            break;
+        case WS1:
+            if (c == '=') return EQ;
+            if (c == 0) {
+                set_();
+                release_();
+                return TERM;
+            }
+            if (isWhite(c)) return WS1;
+            break;
+        case EQ:
+            if (isValueChar(c)) {
+                value_ += static_cast<char>(c);
+                return VAL;
+            }
+            if (c == '\r') {
+                set_();
+                return CR;
+            }
+            if (c == '\n') {
+                set_();
+                return LF;
+            }
+            if (isWhite(c)) return WS2;
+            if (c == 0) {
+                set_();
+                release_();
+                return TERM;
+            }
+            break;
+        case WS2:
+            if (isValueChar(c)) {
+                value_ += static_cast<char>(c);
+                return VAL;
+            }
+            if (c == 0) {
+                set_();
+                release_();
+                return TERM;
+            }
+            if (isWhite(c)) return WS2;
+            break;
+        case VAL:
+            if (isValueChar(c)) {
+                value_ += static_cast<char>(c);
+                return VAL;
+            }
+            if (c == '\r') {
+                set_();
+                return CR;
+            }
+            if (c == '\n') {
+                set_();
+                return LF;
+            }
+            if (isWhite(c)) {
+                set_();
+                return WS3;
+            }
+            if (c == 0) {
+                set_();
+                release_();
+                return TERM;
+            }
+            break;
+        case WS3:
+            if (c == '\r') return CR;
+            if (c == '\n') return LF;
+            if (isWhite(c)) return WS3;
+            break;
+        case CR:
+            if (c == '\n') return LF;
+            if (isLetter(c)) {
+                startTag_(c);
+                return TAG;
+            }
+            if (isWhite(c)) return WS0;
+            if (c == 0) {
+                release_();
+                return TERM;
+            }
+            return CR;  // any other byte is skipped
+        case LF:
+            if (isLetter(c)) {
+                startTag_(c);
+                return TAG;
+            }
+            if (isWhite(c)) return WS0;
+            if (c == 0) {
+                release_();
+                return TERM;
+            }
+            break;
+        case TERM:
+            QD_FAIL("QDDcHeader::add() (TERM): didn't see that state?");
+        case MYOWNERROR:
+            QD_FAIL("QDDcHeader::add() (MYOWNERROR): didn't see that state?");
     }
     if (verboseFlag)
         std::fprintf(stderr, "QDDcHeader::add() (%s): invalid character (char: %c, int: %d)\n",
-                     stateName(state_), static_cast<char>(c), static_cast<int>(static_cast<char>(c)));
+                     stateName(state_), static_cast<char>(c),
+                     static_cast<int>(static_cast<char>(c)));
     return MYOWNERROR;
 }
 
@@ -234,10 +327,14 @@ void QDDcHeader::set_() {
     QD_ASSERT(!tag_.empty(), "QDDcHeader::set_(): tag does not contain any data yet");
     const char* tag = tag_.c_str();
     int32_t* number = nullptr;
-    if (strcasecmp(tag, "sz") == 0) number = &sz_;
-    else if (strcasecmp(tag, "ref") == 0) number = &ref_;
-    else if (strcasecmp(tag, "begoff") == 0) number = &begoff_;
-    else if (strcasecmp(tag, "endoff") == 0) number = &endoff_;
+    if (strcasecmp(tag, "sz") == 0)
+        number = &sz_;
+    else if (strcasecmp(tag, "ref") == 0)
+        number = &ref_;
+    else if (strcasecmp(tag, "begoff") == 0)
+        number = &begoff_;
+    else if (strcasecmp(tag, "endoff") == 0)
+        number = &endoff_;
 
     if (number) {
         if (!value_.empty()) *number = decimal(value_);

@@ -1,11 +1,11 @@
 #ifndef QD_COMMON_ORDALE_DCHEADER_H
 #define QD_COMMON_ORDALE_DCHEADER_H
 
-#include "common/utils/buffer.h"
-#include "common/utils/inetaddr.h"
-
 #include <cstdint>
 #include <string>
+
+#include "common/utils/buffer.h"
+#include "common/utils/inetaddr.h"
 
 // The header that opens every byte stream exchanged with the document cache:
 //   ODHDR\n ver=1\n type=7\n [sz=..\n] [ref=..\n] Z=0\n [yourtcp=a.b.c.d,port\n]
@@ -14,10 +14,29 @@
 // and written with write(); a header built for receiving is fed byte by byte
 // with add() until it is complete (TERM) or has failed (MYOWNERROR).
 class QDDcHeader {
-public:
+  public:
     enum State {
-        INIT, WSPRE, O, D1, H, D2, R, WSAFT, CRB, LFB, WS0, TAG, WS1, EQ, WS2, VAL, WS3, CR, LF,
-        TERM, MYOWNERROR
+        INIT,
+        WSPRE,
+        O,
+        D1,
+        H,
+        D2,
+        R,
+        WSAFT,
+        CRB,
+        LFB,
+        WS0,
+        TAG,
+        WS1,
+        EQ,
+        WS2,
+        VAL,
+        WS3,
+        CR,
+        LF,
+        TERM,
+        MYOWNERROR
     };
     enum { MAX_SIZE = 1024 };
 
@@ -60,7 +79,7 @@ public:
 
     static const char* stateName(State state);
 
-private:
+  private:
     void copyFields_(const QDDcHeader& other);
     State step_(unsigned char c);
     void startTag_(unsigned char c);

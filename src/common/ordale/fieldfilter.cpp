@@ -1,13 +1,13 @@
 #include "common/ordale/fieldfilter.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 #include "common/ordale/attributenames.h"
 #include "common/ordale/langnames.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
-
-#include <cctype>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -66,7 +66,8 @@ bool FieldFilterList::doIt(const RString& input, RString& output) const {
     for (int i = 0; i < count(); ++i) {
         FieldFilter* filter = (*this)[i].get();
         if (!filter) {
-            if (verboseFlag) std::fprintf(stderr, "FieldFilterList::doIt(): filter #%d is null\n", i);
+            if (verboseFlag)
+                std::fprintf(stderr, "FieldFilterList::doIt(): filter #%d is null\n", i);
             continue;
         }
         if (verboseFlag)
@@ -76,7 +77,8 @@ bool FieldFilterList::doIt(const RString& input, RString& output) const {
         RString source = first ? input : output;
         first = false;
         if (!filter->doIt(source, output)) {
-            if (verboseFlag) std::fprintf(stderr, "FieldFilterList::doIt(): filter #%d failed\n", i);
+            if (verboseFlag)
+                std::fprintf(stderr, "FieldFilterList::doIt(): filter #%d failed\n", i);
             return false;
         }
     }

@@ -8,7 +8,7 @@
 
 // Text filters that normalise attribute values into index terms.
 class FieldFilter : public virtual RefCountedMTSafe {
-public:
+  public:
     virtual bool doIt(const RString& input, RString& output) = 0;
     virtual const char* className() const = 0;
 };
@@ -17,14 +17,14 @@ typedef SmartPtr<FieldFilter> FieldFilterPtr;
 
 // Decodes HTML character references to Latin-1.
 class SGMLToISOFilter : public FieldFilter {
-public:
+  public:
     bool doIt(const RString& input, RString& output) override;
     const char* className() const override { return "SGMLToISOFilter"; }
 };
 
 // Lower case, with references and Latin-1 letters transliterated to ASCII.
 class SGMLISOToLowerASCIIFilter : public FieldFilter {
-public:
+  public:
     bool doIt(const RString& input, RString& output) override;
     const char* className() const override { return "SGMLISOToLowerASCIIFilter"; }
 };
@@ -32,20 +32,20 @@ public:
 // The input's words joined by single blanks; a word of pure ASCII is
 // lower-cased, any other word is kept as it is.
 class ASCIILowerFilter : public FieldFilter {
-public:
+  public:
     bool doIt(const RString& input, RString& output) override;
     const char* className() const override { return "ASCIILowerFilter"; }
 };
 
 // Filters applied in order, each reading the output of the one before.
 class FieldFilterList : public Array<FieldFilterPtr> {
-public:
+  public:
     bool doIt(const RString& input, RString& output) const;
 };
 
 // One indexed attribute: how its values become index terms.
 class FieldType {
-public:
+  public:
     virtual const RString& name() const = 0;
     // Adds the terms of one value to terms (not cleared first); returns the
     // set's count.
@@ -57,7 +57,7 @@ public:
     // The index that receives the terms.
     virtual const RString& indexName() const { return name(); }
 
-protected:
+  protected:
     ~FieldType() = default;
 };
 
@@ -65,7 +65,7 @@ protected:
 // ("ge:Haus"); the prefix (this system's numbered-language codes) selects the
 // filter list, and every term is the lower-cased prefix followed by a word.
 class FMultiLanguageText : public FieldType {
-public:
+  public:
     explicit FMultiLanguageText(const RString& name) : name_(name) {}
     virtual ~FMultiLanguageText() = default;
 
@@ -76,7 +76,7 @@ public:
     static void setFilters(int languageNumber, const FieldFilterList& filters);
     static const FieldFilterList& filters(int languageNumber);
 
-private:
+  private:
     RString name_;
 };
 

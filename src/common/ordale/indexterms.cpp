@@ -1,11 +1,11 @@
 #include "common/ordale/indexterms.h"
 
+#include <cstdio>
+#include <sstream>
+
 #include "common/utils/japanconvertwizard.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
-
-#include <cstdio>
-#include <sstream>
 
 SortedArray<RString>* INDEXED_ATTRIBUTES = nullptr;
 SortedArray<FieldTypeRef>* FIELD_TYPES = nullptr;
@@ -32,20 +32,20 @@ bool firstWord(const RString& value, RString& word, const char* stops = " ") {
 
 // A field type with a fixed name and index.
 class NamedField : public FieldType {
-public:
+  public:
     NamedField(const RString* name, const char* indexName)
         : name_(*name), index_(indexName ? RString(indexName) : *name) {}
     const RString& name() const override { return name_; }
     const RString& indexName() const override { return index_; }
 
-private:
+  private:
     RString name_;
     RString index_;
 };
 
 // The first word of the transliterated value, behind a one-letter prefix.
 class PrefixedWordField : public NamedField {
-public:
+  public:
     PrefixedWordField(const RString* name, const char* indexName, const char* prefix,
                       const char* stops = " ")
         : NamedField(name, indexName), prefix_(prefix), stops_(stops) {}
@@ -55,13 +55,13 @@ public:
         return terms.count();
     }
 
-private:
+  private:
     RString prefix_;
     const char* stops_;
 };
 
 class AuthorField : public NamedField {
-public:
+  public:
     AuthorField() : NamedField(NAME_AUTHOR, nullptr) {}
     int IndexPrepValue(const RString& value, SortedArray<RString>& terms) const override {
         RString word;
@@ -71,7 +71,7 @@ public:
 };
 
 class KeywordField : public NamedField {
-public:
+  public:
     KeywordField() : NamedField(NAME_KEYWORD, nullptr) {}
     int IndexPrepValue(const RString& value, SortedArray<RString>& terms) const override {
         forEachWord(transliterated(value), [&](const RString& w) { terms.insert(w); });
@@ -81,7 +81,7 @@ public:
 
 // The value itself; empty values add nothing unless keepEmpty is set.
 class PlainField : public NamedField {
-public:
+  public:
     PlainField(const RString* name, const char* indexName, bool keepEmpty)
         : NamedField(name, indexName), keepEmpty_(keepEmpty) {}
     int IndexPrepValue(const RString& value, SortedArray<RString>& terms) const override {
@@ -89,7 +89,7 @@ public:
         return terms.count();
     }
 
-private:
+  private:
     bool keepEmpty_;
 };
 
@@ -98,7 +98,7 @@ bool isGlobalIdText(const RString& v) {
 }
 
 class RemoteIdField : public NamedField {
-public:
+  public:
     RemoteIdField() : NamedField(NAME_REMOTEID, "UName") {}
     int IndexPrepValue(const RString& value, SortedArray<RString>& terms) const override {
         if (value.length() == 21 && isGlobalIdText(value))
@@ -118,40 +118,45 @@ public:
 // stay as they are.
 RString japaneseToEuc(const RString& text) {
     enum { NEW_JIS = 0, OLD_JIS, NEC_JIS, EUC, SHIFT_JIS, EUC_OR_SHIFT_JIS, ASCII };
-    JapanConvertWizard detector(new std::istringstream(std::string(text.c_str(), text.length())), 1);
+    JapanConvertWizard detector(new std::istringstream(std::string(text.c_str(), text.length())),
+                                1);
     int code = detector.detect();
     switch (code) {
-    case EUC:
-        if (verboseFlag) std::fprintf(stderr, "JapaneseConvertFilter::doIt(): type was EUC, ignoring\n");
-        return text;
-    case EUC_OR_SHIFT_JIS:
-        if (verboseFlag) std::fprintf(stderr, "JapaneseConvertFilter::doIt(): ambiguous encoding type\n");
-        return text;
-    case ASCII:
-        if (verboseFlag) std::fprintf(stderr, "JapaneseConvertFilter::doIt(): type was ASCII, ignoring\n");
-        return text;
-    case NEW_JIS:
-    case OLD_JIS:
-    case NEC_JIS:
-    case SHIFT_JIS: {
-        if (verboseFlag) std::fprintf(stderr, "JapaneseConvertFilter::doIt(): type was: %d\n", code);
-        JapanConvertWizard converter(
-            new std::istringstream(std::string(text.c_str(), text.length())), 1);
-        converter.setSourceCode(code);
-        converter.setTargetCode(EUC);
-        std::ostringstream out;
-        converter.convert(&out);
-        std::string euc = out.str();
-        return RString(euc.data(), static_cast<int>(euc.size()));
-    }
-    default:
-        QD_FAIL("JapaneseConvertFilter::doIt(): unknown encoding type");
+        case EUC:
+            if (verboseFlag)
+                std::fprintf(stderr, "JapaneseConvertFilter::doIt(): type was EUC, ignoring\n");
+            return text;
+        case EUC_OR_SHIFT_JIS:
+            if (verboseFlag)
+                std::fprintf(stderr, "JapaneseConvertFilter::doIt(): ambiguous encoding type\n");
+            return text;
+        case ASCII:
+            if (verboseFlag)
+                std::fprintf(stderr, "JapaneseConvertFilter::doIt(): type was ASCII, ignoring\n");
+            return text;
+        case NEW_JIS:
+        case OLD_JIS:
+        case NEC_JIS:
+        case SHIFT_JIS: {
+            if (verboseFlag)
+                std::fprintf(stderr, "JapaneseConvertFilter::doIt(): type was: %d\n", code);
+            JapanConvertWizard converter(
+                new std::istringstream(std::string(text.c_str(), text.length())), 1);
+            converter.setSourceCode(code);
+            converter.setTargetCode(EUC);
+            std::ostringstream out;
+            converter.convert(&out);
+            std::string euc = out.str();
+            return RString(euc.data(), static_cast<int>(euc.size()));
+        }
+        default:
+            QD_FAIL("JapaneseConvertFilter::doIt(): unknown encoding type");
     }
 }
 
 // A first word, then text that may start with a language prefix.
 class HintField : public NamedField {
-public:
+  public:
     HintField() : NamedField(NAME_HINT, nullptr) {}
     int IndexPrepValue(const RString& value, SortedArray<RString>& terms) const override {
         RString word;
@@ -185,10 +190,10 @@ public:
 
 void buildIndexRegistry_() {
     INDEXED_ATTRIBUTES = new SortedArray<RString>;
-    for (const RString* name : {NAME_HINT, NAME_UNAME, NAME_UGROUP, NAME_DESCRIPTION, NAME_USERVER,
-                                NAME_HOST, NAME_GROUP, NAME_TITLE, NAME_NAME, NAME_TIMECREATED,
-                                NAME_TIMEMODIFIED, NAME_REMOTEID, NAME_REPL, NAME_AUTHOR,
-                                NAME_KEYWORD})
+    for (const RString* name :
+         {NAME_HINT, NAME_UNAME, NAME_UGROUP, NAME_DESCRIPTION, NAME_USERVER, NAME_HOST, NAME_GROUP,
+          NAME_TITLE, NAME_NAME, NAME_TIMECREATED, NAME_TIMEMODIFIED, NAME_REMOTEID, NAME_REPL,
+          NAME_AUTHOR, NAME_KEYWORD})
         INDEXED_ATTRIBUTES->insert(*name);
 
     FIELD_TYPES = new SortedArray<FieldTypeRef>;

@@ -1,10 +1,10 @@
 #include "common/ordale/objectid.h"
 
-#include "common/ordale/objrecord.h"
-
 #include <cstring>
 #include <istream>
 #include <ostream>
+
+#include "common/ordale/objrecord.h"
 
 namespace {
 
@@ -52,7 +52,9 @@ uint32_t ObjectID::parse(const char* text) {
     return value;
 }
 
-RString ObjectID::string() const { return idText(id_); }
+RString ObjectID::string() const {
+    return idText(id_);
+}
 
 std::ostream& operator<<(std::ostream& out, const ObjectID& id) {
     return out << id.string().c_str();
@@ -67,7 +69,9 @@ std::istream& operator>>(std::istream& in, ObjectID& id) {
     return in;
 }
 
-void print(FILE* out, const ObjectID& id) { std::fputs(id.string().c_str(), out); }
+void print(FILE* out, const ObjectID& id) {
+    std::fputs(id.string().c_str(), out);
+}
 
 void ObjIdArray::print(std::ostream& out) const {
     for (int i = 0; i < count(); ++i) out << (*this)[i] << ' ';
@@ -132,13 +136,17 @@ ObjectGOid ObjectGOid::fromRecord(const RString& record) {
     return goid;
 }
 
-RString ObjectGOid::string() const { return pairText(first, second); }
+RString ObjectGOid::string() const {
+    return pairText(first, second);
+}
 
 std::ostream& operator<<(std::ostream& out, const ObjectGOid& goid) {
     return out << goid.string().c_str();
 }
 
-void print(FILE* out, const ObjectGOid& goid) { std::fputs(goid.string().c_str(), out); }
+void print(FILE* out, const ObjectGOid& goid) {
+    std::fputs(goid.string().c_str(), out);
+}
 
 bool GlobalObjectId::read(const RString& text) {
     const char* t = text.c_str();
@@ -153,7 +161,9 @@ bool GlobalObjectId::read(const RString& text) {
     return true;
 }
 
-RString GlobalObjectId::string() const { return pairText(high, low); }
+RString GlobalObjectId::string() const {
+    return pairText(high, low);
+}
 
 std::ostream& operator<<(std::ostream& out, const GlobalObjectId& goid) {
     return out << goid.string().c_str();

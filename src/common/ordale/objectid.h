@@ -1,23 +1,32 @@
 #ifndef QD_COMMON_ORDALE_OBJECTID_H
 #define QD_COMMON_ORDALE_OBJECTID_H
 
-#include "common/utils/sortedarray.h"
-#include "common/utils/str.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
 
+#include "common/utils/sortedarray.h"
+#include "common/utils/str.h"
+
 // A server object id: an unsigned 32-bit number, 0 meaning "no object".
 // Text form: "0x" and exactly eight lower-case hexadecimal digits.
 class ObjectID {
-public:
+  public:
     ObjectID(uint32_t id = 0) : id_(id) {}
     ObjectID(const char* text) : id_(parse(text)) {}
     ObjectID(const RString& text) : id_(parse(text.c_str())) {}
-    ObjectID& operator=(uint32_t id) { id_ = id; return *this; }
-    ObjectID& operator=(const char* text) { id_ = parse(text); return *this; }
-    ObjectID& operator=(const RString& text) { id_ = parse(text.c_str()); return *this; }
+    ObjectID& operator=(uint32_t id) {
+        id_ = id;
+        return *this;
+    }
+    ObjectID& operator=(const char* text) {
+        id_ = parse(text);
+        return *this;
+    }
+    ObjectID& operator=(const RString& text) {
+        id_ = parse(text.c_str());
+        return *this;
+    }
 
     operator uint32_t() const { return id_; }
     uint32_t id() const { return id_; }
@@ -28,7 +37,7 @@ public:
     // gives 0.
     static uint32_t parse(const char* text);
 
-private:
+  private:
     uint32_t id_;
 };
 
@@ -39,7 +48,7 @@ void print(FILE* out, const ObjectID& id);
 
 // A sorted set of object ids.
 class ObjIdArray : public SortedArray<ObjectID> {
-public:
+  public:
     ObjIdArray() = default;
     // Each id in its text form followed by a blank, then a line end.
     void print(std::ostream& out) const;
@@ -55,7 +64,7 @@ bool findGOid(const RString& record, ObjectID& first, ObjectID& second);
 // A global object id: two object ids, written as their texts joined by one
 // blank and read from texts joined by a blank or an underscore.
 class ObjectGOid {
-public:
+  public:
     ObjectGOid() = default;
     ObjectGOid(ObjectID first, ObjectID second) : first(first), second(second) {}
     // From the text form ("0x...." "0x...." joined by a blank or "_").
@@ -74,7 +83,7 @@ public:
     ObjectID first;
     ObjectID second;
 
-private:
+  private:
     uint64_t key_() const { return (uint64_t(first.id()) << 32) | second.id(); }
 };
 
@@ -83,7 +92,7 @@ void print(FILE* out, const ObjectGOid& goid);
 
 // A global id with a strict reader; its text writes high first, then low.
 class GlobalObjectId {
-public:
+  public:
     uint32_t low = 0;
     uint32_t high = 0;
 

@@ -115,6 +115,10 @@ bool nextKeyValue(const RString& record, int& position, RString& name, RString& 
     return true;
 }
 
-void recordTimesToUTC(RString& record) { convertTimes(record, Environ::localToUTC); }
+void recordTimesToUTC(RString& record) {
+    convertTimes(record, Environ::localToUTC);
+}
 
-void recordTimesToLocal(RString& record) { convertTimes(record, Environ::utcToLocal); }
+void recordTimesToLocal(RString& record) {
+    convertTimes(record, Environ::utcToLocal);
+}

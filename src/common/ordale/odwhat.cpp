@@ -36,7 +36,8 @@ struct Initialiser {
 ODWhat::ODWhat(const RString& whatString) : text(whatString) {
     POSIXRegMatches groups(7);
     if (whatPattern().match(text, groups) != 0) return;
-    RString* fields[] = {&product, &module, &name, &version, &versionSuffix, &description, &authors};
+    RString* fields[] = {&product,       &module,      &name,   &version,
+                         &versionSuffix, &description, &authors};
     for (int i = 0; i < 7; ++i) groups.match(i + 1, *fields[i]);
     valid = true;
 }

@@ -8,7 +8,7 @@
 // The form may stand anywhere in the text; valid is false (and the seven
 // fields empty) when it does not.
 class ODWhat {
-public:
+  public:
     explicit ODWhat(const RString& text);
 
     RString text;

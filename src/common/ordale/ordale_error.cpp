@@ -1,10 +1,10 @@
 #include "common/ordale/ordale_error.h"
 
+#include <cstdio>
+
 #include "common/Dispatch/iostreamb.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -50,4 +50,6 @@ istreamb& operator>>(istreamb& in, Error& error) {
     return in;
 }
 
-ostreamb& operator<<(ostreamb& out, const Error& error) { return out << int(error.value()); }
+ostreamb& operator<<(ostreamb& out, const Error& error) {
+    return out << int(error.value());
+}

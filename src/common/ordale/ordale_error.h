@@ -14,7 +14,7 @@ class ostreamb;
 
 // What a registered error class answers about the values of its class.
 class ErrorClass {
-public:
+  public:
     virtual int classId() const = 0;
     virtual const char* className() const = 0;
     // The text of a value in a language number 0 to 8 (see langnames.h).
@@ -22,12 +22,12 @@ public:
     virtual bool ok(int32_t value) const = 0;
     virtual int okCode() const = 0;
 
-protected:
+  protected:
     ~ErrorClass() = default;
 };
 
 class Error {
-public:
+  public:
     enum { MAX_CLASS = 4, INVALID_CLASS = 5 };
 
     Error() : value_(-1) {}
@@ -50,7 +50,7 @@ public:
     // Registers an error class in the slot of its class number.
     static void use(const ErrorClass* errorClass);
 
-protected:
+  protected:
     int32_t value_;
 };
 

@@ -8,7 +8,7 @@
 // legacy codes "ge", "jp", "sp" and "kr" are read as "de", "ja", "es" and
 // "ko"; a code that is not in the table gives the empty language.
 class QDLanguage {
-public:
+  public:
     QDLanguage() = default;
     QDLanguage(const char* text);
     QDLanguage(const RString& text) : QDLanguage(text.c_str()) {}
@@ -33,7 +33,7 @@ public:
     // the empty language for any other number.
     static QDLanguage predefined(int languageNumber);
 
-private:
+  private:
     RString code_;
 };
 
@@ -45,7 +45,7 @@ void QDLanguage_Init();
 // A sorted set of languages, each once, read from lists of codes separated
 // by blanks, tabs and commas; invalid codes are skipped.
 class QDLanguageArray : public SortedArray<QDLanguage> {
-public:
+  public:
     QDLanguageArray() = default;
     explicit QDLanguageArray(const char* text) { add(text); }
 

@@ -18,24 +18,69 @@ const RString kSelPos("SelPos");
 // The name lists, each sorted by strcmp so that membership is a binary
 // search.
 const char* const kSystemNames[] = {
-    "Cost",          "DocumentType",     "GDest",           "GOid",
-    "ObjectID",      "Parent",           "QD_ArchiveType",  "QD_Checksum",
-    "QD_Configuration", "QD_ConfigurationComment", "QD_EffectiveAccess", "QD_ExtendedAccess",
-    "QD_RealChildrenCount", "QD_RealParentCount", "QD_SessionLock", "QD_UserLock",
-    "QD_Version",    "QD_VersionComment", "QD_VersionOwner", "QD_VersionTime",
-    "RemoteID",      "Repl",             "Score",           "Serv",
-    "Subdocs",       "TAnchor",          "TType",           "TimeCreated",
-    "Type",          "UGroup",           "UName",           "Dest",
+    "Cost",
+    "DocumentType",
+    "GDest",
+    "GOid",
+    "ObjectID",
+    "Parent",
+    "QD_ArchiveType",
+    "QD_Checksum",
+    "QD_Configuration",
+    "QD_ConfigurationComment",
+    "QD_EffectiveAccess",
+    "QD_ExtendedAccess",
+    "QD_RealChildrenCount",
+    "QD_RealParentCount",
+    "QD_SessionLock",
+    "QD_UserLock",
+    "QD_Version",
+    "QD_VersionComment",
+    "QD_VersionOwner",
+    "QD_VersionTime",
+    "RemoteID",
+    "Repl",
+    "Score",
+    "Serv",
+    "Subdocs",
+    "TAnchor",
+    "TType",
+    "TimeCreated",
+    "Type",
+    "UGroup",
+    "UName",
+    "Dest",
 };
 
 const char* const kSingleValuedNames[] = {
-    "Arguments",  "Author",          "CollectionType",    "Database",
-    "Description", "Generator",      "Host",              "Layout",
-    "License",    "MimeType",        "Path",              "Port",
-    "Position",   "PresentationHints", "Price",           "Protocol",
-    "Pwd",        "QD_BirthPlaceHint", "QD_BirthPlaceID", "QD_BirthTimeCreated",
-    "Rights",     "Sequence",        "SortOrder",         "SubType",
-    "TORVETemplate", "Template",     "TimeExpire",        "TimeOpen",
+    "Arguments",
+    "Author",
+    "CollectionType",
+    "Database",
+    "Description",
+    "Generator",
+    "Host",
+    "Layout",
+    "License",
+    "MimeType",
+    "Path",
+    "Port",
+    "Position",
+    "PresentationHints",
+    "Price",
+    "Protocol",
+    "Pwd",
+    "QD_BirthPlaceHint",
+    "QD_BirthPlaceID",
+    "QD_BirthTimeCreated",
+    "Rights",
+    "Sequence",
+    "SortOrder",
+    "SubType",
+    "TORVETemplate",
+    "Template",
+    "TimeExpire",
+    "TimeOpen",
     "Uid",
 };
 
@@ -43,7 +88,7 @@ const char* const kSQLNames[] = {"Keyword", "Name", "SQLStmt", "Title", "UserAtt
 
 // A name table sorted once, on first use.
 class NameTable {
-public:
+  public:
     template <size_t N>
     explicit NameTable(const char* const (&names)[N]) : names_(names, names + N) {
         std::sort(names_.begin(), names_.end(),
@@ -52,11 +97,12 @@ public:
     bool contains(const RString& name) const {
         // A name with a NUL byte inside is none of the listed ones.
         if (std::strlen(name.c_str()) != static_cast<size_t>(name.length())) return false;
-        return std::binary_search(names_.begin(), names_.end(), name.c_str(),
-                                  [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+        return std::binary_search(
+            names_.begin(), names_.end(), name.c_str(),
+            [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
     }
 
-private:
+  private:
     std::vector<const char*> names_;
 };
 
@@ -132,10 +178,18 @@ bool AttributeEntry::shortestValue(RString& out) const {
     return true;
 }
 
-bool AttributeEntry::isSystem() const { return systemNames().contains(name_); }
-bool AttributeEntry::isSingleValued() const { return singleValuedNames().contains(name_); }
-bool AttributeEntry::isSQL() const { return sqlNames().contains(name_); }
-bool AttributeEntry::isAuthorOrAccount() const { return name_ == kAuthor || name_ == kAccount; }
+bool AttributeEntry::isSystem() const {
+    return systemNames().contains(name_);
+}
+bool AttributeEntry::isSingleValued() const {
+    return singleValuedNames().contains(name_);
+}
+bool AttributeEntry::isSQL() const {
+    return sqlNames().contains(name_);
+}
+bool AttributeEntry::isAuthorOrAccount() const {
+    return name_ == kAuthor || name_ == kAccount;
+}
 
 // -------------------------------------------------------------------- Attributes
 
@@ -145,15 +199,19 @@ Attributes Attributes::parse(const RString& record) {
     return list;
 }
 
-void Attributes::addRecord(const RString& record) { addRecord(record.c_str(), record.length()); }
+void Attributes::addRecord(const RString& record) {
+    addRecord(record.c_str(), record.length());
+}
 
 void Attributes::addRecord(const char* record, int length) {
     // The text ends at its first NUL byte, as the line tokenizer sees it.
-    const char* nul = static_cast<const char*>(std::memchr(record, '\0', static_cast<size_t>(length)));
+    const char* nul =
+        static_cast<const char*>(std::memchr(record, '\0', static_cast<size_t>(length)));
     const char* end = nul ? nul : record + length;
     const char* p = record;
     while (p < end) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!lineEnd) lineEnd = end;
         if (lineEnd > p) addLine_(p, static_cast<int>(lineEnd - p));
         p = lineEnd + 1;
@@ -161,7 +219,8 @@ void Attributes::addRecord(const char* record, int length) {
 }
 
 void Attributes::addLine_(const char* line, int length) {
-    const char* equals = static_cast<const char*>(std::memchr(line, '=', static_cast<size_t>(length)));
+    const char* equals =
+        static_cast<const char*>(std::memchr(line, '=', static_cast<size_t>(length)));
     if (!equals) return;
     const int nameLength = static_cast<int>(equals - line);
     const char* valueStart = equals + 1;
@@ -218,10 +277,12 @@ RString Attributes::toRecord() const {
     for (int i = 0; i < count(); ++i) {
         const AttributeEntry& e = entry(i);
         if (i == typeIndex) {
-            if (e.count() > 0) total += static_cast<size_t>(e.name_.length() + e.values_[0].length() + 2);
+            if (e.count() > 0)
+                total += static_cast<size_t>(e.name_.length() + e.values_[0].length() + 2);
             continue;
         }
-        for (const RString& v : e.values_) total += static_cast<size_t>(e.name_.length() + v.length() + 2);
+        for (const RString& v : e.values_)
+            total += static_cast<size_t>(e.name_.length() + v.length() + 2);
     }
     if (total == 0) return RString();
 
@@ -324,7 +385,8 @@ void Attributes::set(const RString& name, const RString& value) {
     }
 }
 
-void Attributes::replaceValue(const RString& name, const RString& oldValue, const RString& newValue) {
+void Attributes::replaceValue(const RString& name, const RString& oldValue,
+                              const RString& newValue) {
     AttributeEntry* e = getMutable_(name);
     if (e) {
         e->replaceValue(oldValue, newValue);
@@ -338,7 +400,9 @@ bool Attributes::remove(const RString& name) {
     return findName(name, index) && removeAt(index);
 }
 
-void Attributes::merge(const Attributes& other) { unite(other); }
+void Attributes::merge(const Attributes& other) {
+    unite(other);
+}
 
 Attributes Attributes::difference(const Attributes& from, const Attributes& to) {
     Attributes result;
@@ -396,8 +460,8 @@ AttributeEntry Attributes::joinTitles_(const Attributes& byLanguage) {
     return titles;
 }
 
-void Attributes::filterForUpdate(const SortedArray<RString>& excluded, bool keepPath, bool keepAuthor,
-                                 bool authorMayChange, bool keepTimeModified) {
+void Attributes::filterForUpdate(const SortedArray<RString>& excluded, bool keepPath,
+                                 bool keepAuthor, bool authorMayChange, bool keepTimeModified) {
     Attributes kept;
     for (const AttributeEntry& e : *this) {
         if (e.isSystem() || excluded.contains(e.name_)) continue;

@@ -1,17 +1,17 @@
 #ifndef QD_COMMON_SERVER_ATTRIBUTES_H
 #define QD_COMMON_SERVER_ATTRIBUTES_H
 
-#include "common/utils/sortedarray.h"
-#include "common/utils/str.h"
-
 #include <cstdio>
 #include <iosfwd>
+
+#include "common/utils/sortedarray.h"
+#include "common/utils/str.h"
 
 // One attribute of an object: its name and the set of its distinct values.
 // Entries are ordered and compared by name alone, so that a sorted set of
 // entries is a map from names to value sets.
 class AttributeEntry {
-public:
+  public:
     AttributeEntry() = default;
     explicit AttributeEntry(const RString& name) : name_(name) {}
     AttributeEntry(const RString& name, const RString& value);
@@ -55,7 +55,7 @@ public:
     // none).
     static RString stripLineBreaks(const RString& value);
 
-private:
+  private:
     friend class Attributes;
     RString name_;
     SortedArray<RString> values_;
@@ -67,7 +67,7 @@ private:
 //
 // The inherited set operations (intersect, subtract, ==) work by name.
 class Attributes : public SortedArray<AttributeEntry> {
-public:
+  public:
     Attributes() = default;
     // Reads an object record. Empty lines and lines without "=" are skipped,
     // the first "=" of a line ends the name, carriage returns are dropped
@@ -87,7 +87,9 @@ public:
 
     // Binary search by name: true and the index, or false and the index
     // where the name would go.
-    bool find_(const AttributeEntry& name, int& index) const { return findName(name.name(), index); }
+    bool find_(const AttributeEntry& name, int& index) const {
+        return findName(name.name(), index);
+    }
     bool findName(const RString& name, int& index) const;
     bool contains(const RString& name) const;
     // A copy of the entry; false and out unchanged when the name is absent.
@@ -137,7 +139,7 @@ public:
     void print(std::ostream& out) const;
     void print(FILE* out) const;
 
-private:
+  private:
     AttributeEntry* getMutable_(const RString& name);
     void addLine_(const char* line, int length);
     // "Title" values grouped by their two-letter language prefix.
@@ -152,7 +154,7 @@ std::ostream& operator<<(std::ostream& out, const Attributes& attributes);
 // compared as strings; two lists with the same first "SelPos" value are the
 // same element.
 class AttributesArray {
-public:
+  public:
     // False, and no change, when a list with the same first "SelPos" value
     // is present.
     bool insert(const Attributes& attributes);
@@ -164,7 +166,7 @@ public:
     // feed.
     void print(std::ostream& out) const;
 
-private:
+  private:
     struct Item {
         RString selPos;
         Attributes attributes;

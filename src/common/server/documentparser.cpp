@@ -7,7 +7,9 @@ void DocumentParser::setInput(const RString& text) {
     length_ = text.length();
 }
 
-ParserEvent* DocumentParser::getNextEvent() { return takeFirstEvent(); }
+ParserEvent* DocumentParser::getNextEvent() {
+    return takeFirstEvent();
+}
 
 void DocumentParser::putBackEvent(ParserEvent* event) {
     if (event != nullptr) events_.prepend(event);

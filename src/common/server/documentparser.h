@@ -8,7 +8,7 @@
 // The input side of the HTML tokenizer: the document text, one character at
 // a time with its offset, and the queue of events made from it.
 class DocumentParser {
-public:
+  public:
     DocumentParser() = default;
     virtual ~DocumentParser() = default;
     DocumentParser(const DocumentParser&) = delete;
@@ -31,10 +31,10 @@ public:
     // The next byte, 0 for the read past the end.
     int readChar();
 
-protected:
+  protected:
     ParserEvent* takeFirstEvent() { return static_cast<ParserEvent*>(events_.removeFirst()); }
 
-private:
+  private:
     IntrusiveList events_;
     int length_ = 0;
     int offset_ = -1;

@@ -60,8 +60,10 @@ bool HTMLBody::handle(const ParserEvent& parserEvent) {
             copyDefault(event);
             break;
         case HTML:
-            if (!isEnd || inNoframes_) copyDefault(event);
-            else endBody(event);
+            if (!isEnd || inNoframes_)
+                copyDefault(event);
+            else
+                endBody(event);
             break;
         case BODY:
             if (!isEnd) {

@@ -8,7 +8,7 @@
 // text up to the end of the body, the HEAD and BODY contents, the document
 // type and the BODY tag's attributes.
 class HTMLBody {
-public:
+  public:
     HTMLBody();
     virtual ~HTMLBody() = default;
     HTMLBody(const HTMLBody&) = delete;
@@ -23,7 +23,7 @@ public:
     const RString& doctype() const { return doctype_; }
     const RString& bodyAttributes() const { return bodyAttributes_; }
 
-private:
+  private:
     bool handle(const ParserEvent& event);
     void copyDefault(const TagEvent& event);
     void endBody(const TagEvent& event);

@@ -7,7 +7,7 @@
 // which handler kind they get, whether they stay in the stored body and
 // which of their attributes are links or go with a link.
 class HTMLTagTable : public TagInfoArray {
-public:
+  public:
     HTMLTagTable();
     ~HTMLTagTable();
     HTMLTagTable(const HTMLTagTable&) = delete;

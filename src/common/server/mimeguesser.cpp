@@ -1,8 +1,8 @@
 #include "common/server/mimeguesser.h"
 
-#include "common/utils/mutexlock.h"
-
 #include <cstring>
+
+#include "common/utils/mutexlock.h"
 
 namespace {
 
@@ -15,8 +15,12 @@ bool has(const char* data, int length, int offset, const char* text) {
     return length >= offset + n && std::memcmp(data + offset, text, static_cast<size_t>(n)) == 0;
 }
 
-bool gzipped(const char* data, int length) { return has(data, length, 0, "\x1f\x8b"); }
-bool compressed(const char* data, int length) { return has(data, length, 0, "\x1f\x9d"); }
+bool gzipped(const char* data, int length) {
+    return has(data, length, 0, "\x1f\x8b");
+}
+bool compressed(const char* data, int length) {
+    return has(data, length, 0, "\x1f\x9d");
+}
 
 }  // namespace
 
@@ -78,11 +82,13 @@ bool MimeGuesser::guess(const char* data, int length, const RString& typeName, R
     return true;
 }
 
-bool MimeGuesser::guess(const DataPtr& data, const RString& typeName, RString& mimeType, RString& encoding) {
+bool MimeGuesser::guess(const DataPtr& data, const RString& typeName, RString& mimeType,
+                        RString& encoding) {
     if (!data.get()) return guess(nullptr, 0, typeName, mimeType, encoding);
     return guess(data->bytes(), data->length(), typeName, mimeType, encoding);
 }
 
-bool MimeGuesser::guess(const RString& data, const RString& typeName, RString& mimeType, RString& encoding) {
+bool MimeGuesser::guess(const RString& data, const RString& typeName, RString& mimeType,
+                        RString& encoding) {
     return guess(data.c_str(), data.length(), typeName, mimeType, encoding);
 }

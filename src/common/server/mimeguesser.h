@@ -9,7 +9,7 @@
 // type and, for compressed content, a content encoding. Anything it cannot
 // tell is "application/octet-stream".
 class MimeGuesser {
-public:
+  public:
     virtual ~MimeGuesser() = default;
 
     // The process-wide guesser, made on first use.

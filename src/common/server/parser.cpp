@@ -4,9 +4,15 @@
 
 namespace {
 
-bool isSpace(int c) { return c < 128 && std::isspace(c); }
-bool isAlnum(int c) { return c < 128 && std::isalnum(c); }
-bool isNameChar(int c) { return isAlnum(c) || c == '.' || c == '_' || c == ':' || c == '#'; }
+bool isSpace(int c) {
+    return c < 128 && std::isspace(c);
+}
+bool isAlnum(int c) {
+    return c < 128 && std::isalnum(c);
+}
+bool isNameChar(int c) {
+    return isAlnum(c) || c == '.' || c == '_' || c == ':' || c == '#';
+}
 
 void appendByte(RString& text, int c) {
     if (c != 0) text += static_cast<char>(c);
@@ -27,10 +33,17 @@ RString withoutLast(const RString& text, int n) {
 void OpenElementList::push(OpenElement* element) {
     items_.append(element);
     switch (element->tag->contentMode) {
-        case 4: ++preformatted_; break;
-        case 1: ++literal_; break;
-        case 2: ++raw_; break;
-        default: break;
+        case 4:
+            ++preformatted_;
+            break;
+        case 1:
+            ++literal_;
+            break;
+        case 2:
+            ++raw_;
+            break;
+        default:
+            break;
     }
 }
 
@@ -44,10 +57,17 @@ OpenElement* OpenElementList::findFirst(const RString& name) const {
 
 void OpenElementList::remove(OpenElement* element) {
     switch (element->tag->contentMode) {
-        case 4: --preformatted_; break;
-        case 1: --literal_; break;
-        case 2: --raw_; break;
-        default: break;
+        case 4:
+            --preformatted_;
+            break;
+        case 1:
+            --literal_;
+            break;
+        case 2:
+            --raw_;
+            break;
+        default:
+            break;
     }
     items_.remove(element);
     delete element;
@@ -60,16 +80,22 @@ void OpenElementList::clear() {
 
 int OpenElementList::openCount(int contentMode) const {
     switch (contentMode) {
-        case 4: return preformatted_;
-        case 1: return literal_;
-        case 2: return raw_;
-        default: return 0;
+        case 4:
+            return preformatted_;
+        case 1:
+            return literal_;
+        case 2:
+            return raw_;
+        default:
+            return 0;
     }
 }
 
 // ---------------------------------------------------------------------------
 
-Parser::~Parser() { delete collectingTag_; }
+Parser::~Parser() {
+    delete collectingTag_;
+}
 
 void Parser::setInput(const RString& text) {
     DocumentParser::setInput(text);
@@ -99,9 +125,8 @@ ParserEvent* Parser::getNextEvent() {
             endOfInput_ = true;
             createGlyph();
             currentTag_ = tagTable_ ? tagTable_->find("IGNORED") : nullptr;
-            TagEvent* event = new TagEvent(lastStartOffset_, currentTag_ ? currentTag_->startName
-                                                                         : RString("IGNORED"),
-                                           line_);
+            TagEvent* event = new TagEvent(
+                lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
             event->kind = kindOfCurrent();
             appendEvent(event);
             capturedAttributes_.clear();
@@ -160,7 +185,8 @@ bool Parser::handleChar(int c) {
             inTag_ = false;
             if (c == '\t' || c == '\n' || c == ' ') {
                 if (openElements_.openCount(4) + openElements_.openCount(1) +
-                        openElements_.openCount(2) > 0) {
+                        openElements_.openCount(2) >
+                    0) {
                     state_ = 15;
                     return true;
                 }
@@ -249,8 +275,10 @@ bool Parser::handleChar(int c) {
         case 4:
             if (isSpace(c) || c == '>' || c == '=') {
                 handleAttributeName();
-                if (c == '>') startElement();
-                else state_ = c == '=' ? 6 : 5;
+                if (c == '>')
+                    startElement();
+                else
+                    state_ = c == '=' ? 6 : 5;
             } else {
                 addChar(c);
             }
@@ -284,8 +312,10 @@ bool Parser::handleChar(int c) {
         case 7:
             if (isSpace(c) || c == '>') {
                 handleAttributeValue();
-                if (c == '>') startElement();
-                else state_ = 3;
+                if (c == '>')
+                    startElement();
+                else
+                    state_ = 3;
             } else {
                 addChar(c);
             }
@@ -312,8 +342,10 @@ bool Parser::handleChar(int c) {
             if (c == '>') state_ = 0;
             return false;
         case 12:
-            if (c == '>') startElement();
-            else addChar(c);
+            if (c == '>')
+                startElement();
+            else
+                addChar(c);
             return false;
         case 13:
             markComment();
@@ -374,7 +406,8 @@ bool Parser::handleChar(int c) {
         case 18:
             if (c == '<') {
                 if (collectingTag_ != nullptr) {
-                    collectingTag_->addAttribute(new TagEventAttribute(RString("INFOTEXT"), context_));
+                    collectingTag_->addAttribute(
+                        new TagEventAttribute(RString("INFOTEXT"), context_));
                     appendEvent(collectingTag_);
                     collectingTag_ = nullptr;
                 }
@@ -390,7 +423,9 @@ bool Parser::handleChar(int c) {
     }
 }
 
-void Parser::addChar(int c) { appendByte(context_, c); }
+void Parser::addChar(int c) {
+    appendByte(context_, c);
+}
 
 void Parser::createGlyph() {
     if (context_.isEmpty()) return;

@@ -7,14 +7,14 @@
 
 // An element whose start tag was read and whose end tag was not yet.
 class OpenElement : public IntrusiveListItem {
-public:
+  public:
     explicit OpenElement(const TagInfo* tag) : tag(tag) {}
     const TagInfo* tag;
     IntrusiveList attributes;  // copies of the start tag's attributes
 };
 
 class OpenElementList {
-public:
+  public:
     void push(OpenElement* element);
     // The outermost open element of that tag name, or null.
     OpenElement* findFirst(const RString& name) const;
@@ -22,7 +22,7 @@ public:
     void clear();
     int openCount(int contentMode) const;
 
-private:
+  private:
     IntrusiveList items_;
     int preformatted_ = 0;
     int literal_ = 0;
@@ -33,7 +33,7 @@ private:
 // that carry the raw text before each tag, so that consumers can copy the
 // document through, drop tags or rewrite their attributes.
 class Parser : public DocumentParser {
-public:
+  public:
     explicit Parser(const TagInfoArray* tagTable = nullptr) : tagTable_(tagTable) {}
     ~Parser() override;
 
@@ -42,7 +42,7 @@ public:
     ParserEvent* getNextEvent() override;
     bool contextIsEmpty() const { return context_.isEmpty(); }
 
-private:
+  private:
     void parseChar(int c);
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);

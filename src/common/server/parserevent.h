@@ -9,7 +9,7 @@ class AttrInfoArray;
 // The events that the HTML tokenizer hands to its consumers. Each consumer
 // owns the events it takes and deletes them after handling.
 class ParserEvent : public IntrusiveListItem {
-public:
+  public:
     enum Type { TEXT = 0, ERROR = 1, TAG = 2 };
 
     explicit ParserEvent(int offset = 0) : offset(offset) {}
@@ -20,7 +20,7 @@ public:
 
 // Declared for completeness; the tokenizer never makes one.
 class TextEvent : public ParserEvent {
-public:
+  public:
     TextEvent(int offset, const RString& text) : ParserEvent(offset), text(text) {}
     int type() const override { return TEXT; }
 
@@ -29,10 +29,14 @@ public:
 
 // The input ended inside a quoted attribute value.
 class ErrorEvent : public ParserEvent {
-public:
+  public:
     ErrorEvent(int offset, const void* source, int column, int line, const char* what,
                const char* detail)
-        : ParserEvent(offset), source(source), column(column), line(line), what(what),
+        : ParserEvent(offset),
+          source(source),
+          column(column),
+          line(line),
+          what(what),
           detail(detail) {}
     int type() const override { return ERROR; }
 
@@ -44,7 +48,7 @@ public:
 };
 
 class TagEventAttribute : public IntrusiveListItem {
-public:
+  public:
     TagEventAttribute(const char* name, const char* value) : name(name), value(value) {}
     TagEventAttribute(const RString& name, const RString& value) : name(name), value(value) {}
     TagEventAttribute(const TagEventAttribute& other)
@@ -57,9 +61,10 @@ public:
 // A start tag, an end tag (name prefixed with "~"), a comment ("!--") or the
 // end of the input ("IGNORED"), with the raw document text that led to it.
 class TagEvent : public ParserEvent {
-public:
+  public:
     TagEvent() = default;
-    TagEvent(int offset, const char* name, int line) : ParserEvent(offset), name(name), line(line) {}
+    TagEvent(int offset, const char* name, int line)
+        : ParserEvent(offset), name(name), line(line) {}
     TagEvent(int offset, const RString& name, int line)
         : ParserEvent(offset), name(name), line(line) {}
     TagEvent(const TagEvent& other);
@@ -85,7 +90,7 @@ public:
     RString text;        // raw text read since the previous event
     RString sourceText;  // text followed by the tag's attribute or comment text
     int line = 0;
-    RString blindText;   // the tag text that is kept, without captured attributes
+    RString blindText;  // the tag text that is kept, without captured attributes
     const AttrInfoArray* attrInfos = nullptr;
     bool keepTag = false;
     int kind = 0;

@@ -1,16 +1,17 @@
 #include "common/server/qdreadtrusted.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+#include <vector>
+
 #include "common/utils/environ.h"
 #include "common/utils/filestat.h"
 #include "common/utils/plainfile.h"
 #include "common/utils/verbose.h"
-
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <iostream>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -38,7 +39,8 @@ QDReadTrusted::QDReadTrusted() {
 
 bool QDReadTrusted::isPrivate(const struct stat& status) {
     const uid_t owner = status.st_uid;
-    return S_ISREG(status.st_mode) && (owner == geteuid() || owner == 0) && (status.st_mode & 077) == 0;
+    return S_ISREG(status.st_mode) && (owner == geteuid() || owner == 0) &&
+           (status.st_mode & 077) == 0;
 }
 
 int QDReadTrusted::read(RString& content) {
@@ -52,7 +54,8 @@ int QDReadTrusted::read(RString& content) {
             continue;
         }
         if (!isPrivate(status.status())) {
-            trace("QDReadTrusted::read(): ignoring file that is not private to the user: ", candidate);
+            trace("QDReadTrusted::read(): ignoring file that is not private to the user: ",
+                  candidate);
             continue;
         }
         if (status.status().st_mtime > bestTime) {
@@ -99,7 +102,8 @@ int QDReadTrusted::read_file_(const RString& path, RString& content) {
     std::vector<char> buffer(static_cast<size_t>(size));
     long got = 0;
     while (got < size) {
-        const int n = file.read(buffer.data() + got, static_cast<int>(std::min<long>(size - got, 1 << 30)));
+        const int n =
+            file.read(buffer.data() + got, static_cast<int>(std::min<long>(size - got, 1 << 30)));
         if (n <= 0) break;
         got += n;
     }

@@ -1,10 +1,10 @@
 #ifndef QD_COMMON_SERVER_QDREADTRUSTED_H
 #define QD_COMMON_SERVER_QDREADTRUSTED_H
 
+#include <sys/stat.h>
+
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
-
-#include <sys/stat.h>
 
 // Finds and reads the trusted credential file ".trusted", whose whole
 // content the native stub sends as the credential of a trusted
@@ -18,7 +18,7 @@
 // write. Any other candidate is passed over with a trace line. The content
 // never appears in a trace.
 class QDReadTrusted {
-public:
+  public:
     enum Result {
         READ = 0,
         CANNOT_ACCESS = 1,  // open or seek failed, or the file is not safe to use
@@ -44,7 +44,7 @@ public:
     // access.
     static bool isPrivate(const struct stat& status);
 
-private:
+  private:
     SortedArray<RString> candidates_;
     int error_ = 0;
 };

@@ -1,9 +1,5 @@
 #include "common/server/searchtools.h"
 
-#include "common/utils/environ.h"
-#include "common/utils/japanconvertwizard.h"
-#include "common/utils/posixregexp.h"
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "common/utils/environ.h"
+#include "common/utils/japanconvertwizard.h"
+#include "common/utils/posixregexp.h"
+
 namespace {
 
-std::string toStd(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
-RString toR(const std::string& s) { return RString(s.data(), static_cast<int>(s.size())); }
+std::string toStd(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
+RString toR(const std::string& s) {
+    return RString(s.data(), static_cast<int>(s.size()));
+}
 
 // Runs of blanks become one; one leading and one trailing blank go.
 void squeezeBlanks(RString& text) {
@@ -27,7 +31,9 @@ void squeezeBlanks(RString& text) {
     if (from != 0 || to != text.length() - 1) text = text.substring(from, to);
 }
 
-bool isKnownOperator(const RString& op) { return op == "=" || op == "<" || op == ">" || op == "~"; }
+bool isKnownOperator(const RString& op) {
+    return op == "=" || op == "<" || op == ">" || op == "~";
+}
 
 bool isToken(const RString& word) {
     return word == "&&" || word == "||" || word == "&!" || word == "(" || word == ")";
@@ -58,7 +64,8 @@ bool SearchText::evaluate(const SortedArray<RString>&, RString& result, RString&
     return true;
 }
 
-bool SearchBinary::evaluate(const SortedArray<RString>& languages, RString& result, RString& error) const {
+bool SearchBinary::evaluate(const SortedArray<RString>& languages, RString& result,
+                            RString& error) const {
     RString left, right;
     if (left_.get() && !left_->evaluate(languages, left, error)) return false;
     if (right_.get() && !right_->evaluate(languages, right, error)) return false;
@@ -80,8 +87,13 @@ SearchAttributes::SearchAttributes(const RString& key, const RString& value, boo
     : key_(key), value_(decoded(value)), multilingual_(multilingual) {}
 
 SearchAttributes::SearchAttributes(const RString& key, const RString& op, const RString& value,
-                                   const RString& rangeOp, const RString& rangeValue, bool multilingual)
-    : key_(key), value_(decoded(value)), rangeValue_(decoded(rangeValue)), op_(op), rangeOp_(rangeOp),
+                                   const RString& rangeOp, const RString& rangeValue,
+                                   bool multilingual)
+    : key_(key),
+      value_(decoded(value)),
+      rangeValue_(decoded(rangeValue)),
+      op_(op),
+      rangeOp_(rangeOp),
       multilingual_(multilingual) {}
 
 SearchAttributes& SearchAttributes::setKey(const RString& key) {
@@ -109,13 +121,15 @@ SearchAttributes& SearchAttributes::setMultilingual(bool on) {
     return *this;
 }
 
-bool SearchAttributes::evaluate(const SortedArray<RString>& languages, RString& result, RString& error) const {
+bool SearchAttributes::evaluate(const SortedArray<RString>& languages, RString& result,
+                                RString& error) const {
     if (op_.isEmpty()) {
         error = "SearchAttributes::evaluate(): no operator set for " + key_;
         return false;
     }
     if (!isKnownOperator(op_) || (!rangeOp_.isEmpty() && !isKnownOperator(rangeOp_))) {
-        error = "SearchAttributes::evaluate(): unknown operator for " + key_ + ": " + op_ + rangeOp_;
+        error =
+            "SearchAttributes::evaluate(): unknown operator for " + key_ + ": " + op_ + rangeOp_;
         return false;
     }
     result = RString();
@@ -143,7 +157,8 @@ bool SearchAttributes::evaluate(const SortedArray<RString>& languages, RString& 
                 if (!pattern.ok()) {
                     RString reason;
                     pattern.compileError(reason);
-                    error = "SearchAttributes::evaluate(): pattern does not compile: " + word + ": " + reason;
+                    error = "SearchAttributes::evaluate(): pattern does not compile: " + word +
+                            ": " + reason;
                     return false;
                 }
             }
@@ -240,7 +255,8 @@ RString SearchAttributes::wildcardToRegexp(const RString& input) {
     for (int i = 0; i < text.length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 128 && std::isalpha(c)) {
-            const char other = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+            const char other =
+                static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
             out += '[';
             out += static_cast<char>(c);
             out += other;
@@ -263,8 +279,9 @@ RString SearchAttributes::convertTime(const RString& text, bool localToUTC, bool
 
     copy.replace("-", "");
     copy.replace(',', '.');
-    const char* const units[][2] = {{"days", "d"},    {"day", "d"},    {"hours", "h"}, {"hour", "h"},
-                                    {"minutes", "m"}, {"minute", "m"}, {"mins", "m"},  {"min", "m"}};
+    const char* const units[][2] = {{"days", "d"}, {"day", "d"},     {"hours", "h"},
+                                    {"hour", "h"}, {"minutes", "m"}, {"minute", "m"},
+                                    {"mins", "m"}, {"min", "m"}};
     for (const auto& unit : units) copy.replace(unit[0], unit[1]);
 
     const std::string t = toStd(copy);

@@ -14,9 +14,10 @@
 // has no or an unknown operator or a "~" pattern does not compile;
 // evaluate(languages) gives "" in that case.
 class SearchNode : public virtual RefCountedMTSafe {
-public:
+  public:
     ~SearchNode() override = default;
-    virtual bool evaluate(const SortedArray<RString>& languages, RString& result, RString& error) const;
+    virtual bool evaluate(const SortedArray<RString>& languages, RString& result,
+                          RString& error) const;
     RString evaluate(const SortedArray<RString>& languages) const;
 };
 
@@ -24,24 +25,26 @@ using SearchNodePtr = SmartPtr<SearchNode>;
 
 // A ready piece of query text.
 class SearchText : public SearchNode {
-public:
+  public:
     explicit SearchText(const RString& text) : text_(text) {}
-    bool evaluate(const SortedArray<RString>& languages, RString& result, RString& error) const override;
+    bool evaluate(const SortedArray<RString>& languages, RString& result,
+                  RString& error) const override;
     using SearchNode::evaluate;
 
-private:
+  private:
     RString text_;
 };
 
 // A comparison of one attribute with a value, or with a range of two.
 class SearchAttributes : public SearchNode {
-public:
+  public:
     SearchAttributes() = default;
     SearchAttributes(const RString& key, const RString& value, bool multilingual);
-    SearchAttributes(const RString& key, const RString& op, const RString& value, const RString& rangeOp,
-                     const RString& rangeValue, bool multilingual);
+    SearchAttributes(const RString& key, const RString& op, const RString& value,
+                     const RString& rangeOp, const RString& rangeValue, bool multilingual);
 
-    bool evaluate(const SortedArray<RString>& languages, RString& result, RString& error) const override;
+    bool evaluate(const SortedArray<RString>& languages, RString& result,
+                  RString& error) const override;
     using SearchNode::evaluate;
 
     // The value setters decode HTML character references.
@@ -81,7 +84,7 @@ public:
     // The value is one phrase: neither split at blanks nor joined by "&&".
     bool phrase = false;
 
-private:
+  private:
     RString key_;
     RString value_;
     RString rangeValue_;
@@ -92,13 +95,15 @@ private:
 
 // The two sides joined by "&&", "||" or "&!"; an empty side drops out.
 class SearchBinary : public SearchNode {
-public:
-    SearchBinary(const SearchNodePtr& left, const SearchNodePtr& right, const char* symbol, bool keepRightAlone)
+  public:
+    SearchBinary(const SearchNodePtr& left, const SearchNodePtr& right, const char* symbol,
+                 bool keepRightAlone)
         : left_(left), right_(right), symbol_(symbol), keepRightAlone_(keepRightAlone) {}
-    bool evaluate(const SortedArray<RString>& languages, RString& result, RString& error) const override;
+    bool evaluate(const SortedArray<RString>& languages, RString& result,
+                  RString& error) const override;
     using SearchNode::evaluate;
 
-private:
+  private:
     SearchNodePtr left_;
     SearchNodePtr right_;
     const char* symbol_;
@@ -106,18 +111,20 @@ private:
 };
 
 class SearchAnd : public SearchBinary {
-public:
-    SearchAnd(const SearchNodePtr& left, const SearchNodePtr& right) : SearchBinary(left, right, "&&", true) {}
+  public:
+    SearchAnd(const SearchNodePtr& left, const SearchNodePtr& right)
+        : SearchBinary(left, right, "&&", true) {}
 };
 
 class SearchOr : public SearchBinary {
-public:
-    SearchOr(const SearchNodePtr& left, const SearchNodePtr& right) : SearchBinary(left, right, "||", true) {}
+  public:
+    SearchOr(const SearchNodePtr& left, const SearchNodePtr& right)
+        : SearchBinary(left, right, "||", true) {}
 };
 
 // Without a left side there is nothing to take the right side from.
 class SearchAndNot : public SearchBinary {
-public:
+  public:
     SearchAndNot(const SearchNodePtr& left, const SearchNodePtr& right)
         : SearchBinary(left, right, "&!", false) {}
 };

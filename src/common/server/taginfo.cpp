@@ -11,7 +11,8 @@ void AttrInfoArray::add(const RString& name, const int& type, const RString& add
 
 AttrInfo AttrInfoArray::get(const RString& name) const {
     int index = 0;
-    if (SortedArray<AttrInfo>::find(AttrInfo(name, 0, RString(), RString()), index)) return at(index);
+    if (SortedArray<AttrInfo>::find(AttrInfo(name, 0, RString(), RString()), index))
+        return at(index);
     return AttrInfo();
 }
 
@@ -21,8 +22,13 @@ bool AttrInfoArray::contains(const RString& name) const {
 
 TagInfo::TagInfo(const RString& name, const AttrInfoArray* attrInfos, const int& contentMode,
                  const int& kind, bool keepTag)
-    : name(name), attrInfos(attrInfos), contentMode(contentMode), kind(kind), keepTag(keepTag),
-      startName(name), endName(TagEvent::getEndTagPrefix() + name) {}
+    : name(name),
+      attrInfos(attrInfos),
+      contentMode(contentMode),
+      kind(kind),
+      keepTag(keepTag),
+      startName(name),
+      endName(TagEvent::getEndTagPrefix() + name) {}
 
 void TagInfoArray::add(const RString& name, const AttrInfoArray* attrInfos, const int& contentMode,
                        const int& kind, bool keepTag) {
@@ -39,4 +45,6 @@ const TagInfo* TagInfoArray::find(const RString& name) const {
     return &at(index);
 }
 
-bool TagInfoArray::contains(const RString& name) const { return find(name) != nullptr; }
+bool TagInfoArray::contains(const RString& name) const {
+    return find(name) != nullptr;
+}

@@ -6,7 +6,7 @@
 
 // One attribute of a known tag that the HTML reader treats specially.
 class AttrInfo {
-public:
+  public:
     AttrInfo() = default;
     AttrInfo(const RString& name, int type, const RString& addInfo1, const RString& addInfo2)
         : name(name), type(type), addInfo1(addInfo1), addInfo2(addInfo2) {}
@@ -21,7 +21,7 @@ public:
 };
 
 class AttrInfoArray : public SortedArray<AttrInfo> {
-public:
+  public:
     // A later description of a name replaces the earlier one.
     void add(const RString& name, const int& type, const RString& addInfo1,
              const RString& addInfo2);
@@ -31,7 +31,7 @@ public:
 
 // One row of the HTML tag table.
 class TagInfo {
-public:
+  public:
     TagInfo() = default;
     TagInfo(const RString& name, const AttrInfoArray* attrInfos, const int& contentMode,
             const int& kind, bool keepTag);
@@ -49,7 +49,7 @@ public:
 };
 
 class TagInfoArray : public SortedArray<TagInfo> {
-public:
+  public:
     // A later row of a name replaces the earlier one (whose attribute array
     // is left to its owner).
     void add(const RString& name, const AttrInfoArray* attrInfos, const int& contentMode,

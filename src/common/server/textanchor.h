@@ -7,13 +7,13 @@
 
 // One piece of text in a list of pieces that are joined later.
 class TextChunk : public IntrusiveListItem {
-public:
+  public:
     explicit TextChunk(const RString& text) : text_(text) {}
 
     const RString& text() const { return text_; }
     int length() const { return text_.length(); }
 
-private:
+  private:
     const RString text_;
 };
 
@@ -22,7 +22,7 @@ private:
 // or the key of a destination, the TYPE of a hint, and the character range
 // it covers. The end stays 0 until setEnd; it is never set below the start.
 class TextAnchor : public IntrusiveListItem {
-public:
+  public:
     TextAnchor(ObjectID anchorId, int isSource, const RString& hint, const RString& type, int start)
         : anchorId_(anchorId), isSource_(isSource), hint_(hint), start_(start), type_(type) {}
     TextAnchor(ObjectID anchorId, int isSource, const RString& hint, int start)
@@ -43,7 +43,7 @@ public:
     int start() const { return start_; }
     int end() const { return end_; }
 
-private:
+  private:
     ObjectID anchorId_;
     int isSource_;
     RString hint_;

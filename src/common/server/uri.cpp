@@ -1,13 +1,13 @@
 #include "common/server/uri.h"
 
+#include <cstring>
+#include <iostream>
+#include <string>
+
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/posixregexp.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
-
-#include <cstring>
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -35,7 +35,8 @@ struct ClassTable {
     ClassTable() {
         for (int c = 0; c < 256; ++c) {
             uint16_t b = 0;
-            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) b |= HEX;
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))
+                b |= HEX;
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) b |= ALPHA;
             if (c >= '0' && c <= '9') b |= DIGIT;
             if (std::strchr("$+-._", c) && c) b |= SAFE;
@@ -55,7 +56,9 @@ const ClassTable& classes() {
     return table;
 }
 
-inline bool is(unsigned char c, uint16_t bit) { return (classes().bits[c] & bit) != 0; }
+inline bool is(unsigned char c, uint16_t bit) {
+    return (classes().bits[c] & bit) != 0;
+}
 
 int hexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -64,8 +67,12 @@ int hexValue(unsigned char c) {
     return -1;
 }
 
-std::string toStd(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
-RString toR(const std::string& s) { return RString(s.data(), static_cast<int>(s.size())); }
+std::string toStd(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
+RString toR(const std::string& s) {
+    return RString(s.data(), static_cast<int>(s.size()));
+}
 
 // The shared loop of the checks: each byte must be accepted, or open an
 // escape ("%" and two hex digits). An escape whose byte is to be decoded
@@ -118,7 +125,8 @@ bool checkLabel_(std::string& t) {
 bool checkSegmentRange(std::string& t, size_t from, size_t& to) {
     const size_t before = t.size();
     const bool ok = checkChars(
-        t, from, to, [](unsigned char c) { return is(c, PATH); }, [](unsigned char b) { return is(b, PATH); });
+        t, from, to, [](unsigned char c) { return is(c, PATH); },
+        [](unsigned char b) { return is(b, PATH); });
     to -= before - t.size();
     return ok;
 }
@@ -126,7 +134,8 @@ bool checkSegmentRange(std::string& t, size_t from, size_t& to) {
 bool checkSearch_(std::string& t) {
     if (t.empty()) return false;
     return checkChars(
-        t, 0, t.size(), [](unsigned char c) { return is(c, QUERY); }, [](unsigned char) { return false; });
+        t, 0, t.size(), [](unsigned char c) { return is(c, QUERY); },
+        [](unsigned char) { return false; });
 }
 
 // Query characters, blanks and escapes; escapes of both are decoded.
@@ -189,7 +198,8 @@ void trimBlanks(std::string& t) {
 
 // "%3b" or "%3B" at position i.
 bool isEscapedSemicolon(const std::string& t, size_t i) {
-    return i + 2 < t.size() && t[i] == '%' && t[i + 1] == '3' && (t[i + 2] == 'b' || t[i + 2] == 'B');
+    return i + 2 < t.size() && t[i] == '%' && t[i + 1] == '3' &&
+           (t[i + 2] == 'b' || t[i + 2] == 'B');
 }
 
 bool allOf(const std::string& t, uint16_t bit) {
@@ -235,10 +245,20 @@ void URI::init() {
 }
 
 URI::URI(const URI& other)
-    : fragment_(other.fragment_), scheme_(other.scheme_), host_(other.host_), port_(other.port_),
-      path_(other.path_), search_(other.search_), params_(other.params_), valid_(other.valid_),
-      absolute_(other.absolute_), relative_(other.relative_), localFragment_(other.localFragment_),
-      noHost_(other.noHost_), globalFirst_(other.globalFirst_), objectId_(other.objectId_),
+    : fragment_(other.fragment_),
+      scheme_(other.scheme_),
+      host_(other.host_),
+      port_(other.port_),
+      path_(other.path_),
+      search_(other.search_),
+      params_(other.params_),
+      valid_(other.valid_),
+      absolute_(other.absolute_),
+      relative_(other.relative_),
+      localFragment_(other.localFragment_),
+      noHost_(other.noHost_),
+      globalFirst_(other.globalFirst_),
+      objectId_(other.objectId_),
       mailAddress_(other.mailAddress_) {
     if (verboseFlag) trace_("URI::URI(const URI&): was: " + other.toString());
 }
@@ -277,11 +297,19 @@ void URI::trace_(const RString& text) const {
     std::cerr << text << std::endl;
 }
 
-bool URI::isOrdale() const { return scheme_ == kOrdale; }
-bool URI::isHttp() const { return scheme_ == kHttp || scheme_ == kHttps; }
+bool URI::isOrdale() const {
+    return scheme_ == kOrdale;
+}
+bool URI::isHttp() const {
+    return scheme_ == kHttp || scheme_ == kHttps;
+}
 
-bool URI::isPathChar(unsigned char c) { return is(c, PATH); }
-bool URI::isQueryChar(unsigned char c) { return is(c, QUERY); }
+bool URI::isPathChar(unsigned char c) {
+    return is(c, PATH);
+}
+bool URI::isQueryChar(unsigned char c) {
+    return is(c, QUERY);
+}
 
 bool URI::hexEscape(const char* text, unsigned char& byte) {
     if (text[0] != '%') return false;
@@ -317,10 +345,18 @@ static bool onRString(RString& text, Check check) {
     return ok;
 }
 
-bool URI::checkIalpha(RString& text) { return onRString(text, checkIalpha_); }
-bool URI::checkLabel(RString& text) { return onRString(text, checkLabel_); }
-bool URI::checkSearch(RString& text) { return onRString(text, checkSearch_); }
-bool URI::checkParams(RString& text) { return onRString(text, checkParams_); }
+bool URI::checkIalpha(RString& text) {
+    return onRString(text, checkIalpha_);
+}
+bool URI::checkLabel(RString& text) {
+    return onRString(text, checkLabel_);
+}
+bool URI::checkSearch(RString& text) {
+    return onRString(text, checkSearch_);
+}
+bool URI::checkParams(RString& text) {
+    return onRString(text, checkParams_);
+}
 
 bool URI::checkSegment(RString& text) {
     return onRString(text, [](std::string& t) {
@@ -343,10 +379,11 @@ bool URI::checkXalphas(RString& text) {
 
 bool URI::checkXpalphas(RString& text) {
     return onRString(text, [](std::string& t) {
-        return !t.empty() && checkChars(
-                                 t, 0, t.size(),
-                                 [](unsigned char c) { return c == '+' || c == '~' || is(c, XALPHA); },
-                                 [](unsigned char b) { return b == '+' || is(b, XALPHA); });
+        return !t.empty() &&
+               checkChars(
+                   t, 0, t.size(),
+                   [](unsigned char c) { return c == '+' || c == '~' || is(c, XALPHA); },
+                   [](unsigned char b) { return b == '+' || is(b, XALPHA); });
     });
 }
 
@@ -358,8 +395,9 @@ bool URI::checkPath(RString& text) {
         size_t end = t.find('/', i);
         if (end == std::string::npos) end = t.size();
         if (!checkSegmentRange(t, i, end)) {
-            UniversalErrorHandler::warning(UniversalErrorEntry(2, toR("path:pchars: " + t.substr(i, end - i))),
-                                           SOURCE, kSourceName);
+            UniversalErrorHandler::warning(
+                UniversalErrorEntry(2, toR("path:pchars: " + t.substr(i, end - i))), SOURCE,
+                kSourceName);
             return false;
         }
         i = end;
@@ -370,15 +408,17 @@ bool URI::checkPath(RString& text) {
 
 bool URI::checkScheme(RString& name) {
     if (checkIalpha(name)) return true;
-    UniversalErrorHandler::warning(UniversalErrorEntry(2, "scheme:ialpha: " + name), SOURCE, kSourceName);
+    UniversalErrorHandler::warning(UniversalErrorEntry(2, "scheme:ialpha: " + name), SOURCE,
+                                   kSourceName);
     return false;
 }
 
 bool URI::odLOid() const {
     const std::string t = toStd(path_);
-    const bool match = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') &&
-                       allOf(t.substr(2), HEX);
-    if (!match && verboseFlag) trace_("URI::odLOid(): no match against re_loid (was: " + path_ + ")");
+    const bool match =
+        t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') && allOf(t.substr(2), HEX);
+    if (!match && verboseFlag)
+        trace_("URI::odLOid(): no match against re_loid (was: " + path_ + ")");
     return match;
 }
 
@@ -411,7 +451,8 @@ bool URI::parseObjectIds(const RString& text, uint32_t& first, uint32_t& second)
     }
     size_t next = 10;
     if (t[10] == '_' || t[10] == ' ') next = 11;
-    if (t.size() != next + 10 || t.compare(next, 2, "0x") != 0 || !readHex8_(t, next + 2, b)) return false;
+    if (t.size() != next + 10 || t.compare(next, 2, "0x") != 0 || !readHex8_(t, next + 2, b))
+        return false;
     first = a;
     second = b;
     return true;
@@ -456,7 +497,8 @@ bool URI::pUri(RString reference) {
     std::string t = toStd(reference);
     const size_t colon = t.find(':');
     const size_t slash = t.find('/');
-    const bool isRelativeText = colon == std::string::npos || (slash != std::string::npos && slash < colon);
+    const bool isRelativeText =
+        colon == std::string::npos || (slash != std::string::npos && slash < colon);
 
     if (isRelativeText) {
         if (verboseFlag) trace_("URI::pUri(): relative");
@@ -513,7 +555,8 @@ bool URI::pUri(RString reference) {
         size_t end = t.find('/', start);
         if (end == std::string::npos) end = t.size();
         const RString hostAndPort = toR(t.substr(start, end - start));
-        if (hostAndPort.isEmpty() || !hostPort(hostAndPort)) return warn_(prefix + ":hostport: " + toR(t));
+        if (hostAndPort.isEmpty() || !hostPort(hostAndPort))
+            return warn_(prefix + ":hostport: " + toR(t));
         if (end == t.size()) {
             t = "/";
             p = 0;
@@ -531,7 +574,8 @@ bool URI::pUri(RString reference) {
         if (p < t.size() && t[p] != ';' && t[p] != '?') {
             if (verboseFlag) trace_("URI::pUri(): cutting path");
             const size_t lastSlash = held.rfind('/');
-            const std::string directory = lastSlash == std::string::npos ? std::string() : held.substr(0, lastSlash + 1);
+            const std::string directory =
+                lastSlash == std::string::npos ? std::string() : held.substr(0, lastSlash + 1);
             t = "/" + directory + t.substr(p);
             if (verboseFlag) trace_("URI::pUri(): CORRECT 1 >" + toR(t) + "<");
         } else {
@@ -559,7 +603,8 @@ bool URI::pUri(RString reference) {
             p = end;
         }
         std::string tilde;
-        if (path.size() >= 3 && path[0] == '%' && path[1] == '7' && (path[2] == 'e' || path[2] == 'E')) {
+        if (path.size() >= 3 && path[0] == '%' && path[1] == '7' &&
+            (path[2] == 'e' || path[2] == 'E')) {
             if (path.size() == 3 || path[3] == '/') return warn_(prefix + ":path: " + toR(t));
             tilde = "~";
             path.erase(0, 3);
@@ -570,7 +615,8 @@ bool URI::pUri(RString reference) {
         if (!path.empty()) {
             RString checked = toR(path);
             const unsigned char first = static_cast<unsigned char>(path[0]);
-            if (!(is(first, PATH) || first == '%') || !checkPath(checked)) return warn_(prefix + ":path: " + toR(t));
+            if (!(is(first, PATH) || first == '%') || !checkPath(checked))
+                return warn_(prefix + ":path: " + toR(t));
             path = toStd(checked);
         }
         path = tilde + path;
@@ -601,7 +647,8 @@ bool URI::pUri(RString reference) {
     params_ = toR(params);
     globalFirst_ = 0;
     objectId_ = 0;
-    if (!relative_ && scheme_ == heldScheme && host_ == heldHost && port_ == heldPort) relative_ = true;
+    if (!relative_ && scheme_ == heldScheme && host_ == heldHost && port_ == heldPort)
+        relative_ = true;
 
     if (relative_ && search.empty()) {
         uint32_t a, b;
@@ -660,7 +707,8 @@ bool URI::pOrdale(const RString& text) {
         size_t end = pathPart.find('/', 2);
         if (end == std::string::npos) end = pathPart.size();
         const RString hostAndPort = toR(pathPart.substr(2, end - 2));
-        if (hostAndPort.isEmpty() || !hostPort(hostAndPort)) return warn_("pOrdale:hostport: " + text);
+        if (hostAndPort.isEmpty() || !hostPort(hostAndPort))
+            return warn_("pOrdale:hostport: " + text);
         pathPart = end < pathPart.size() ? pathPart.substr(end + 1) : std::string();
     } else {
         noHost_ = true;
@@ -677,7 +725,8 @@ bool URI::pOrdale(const RString& text) {
         } else if (pathPart[10] == '_' || pathPart[10] == '0') {
             const bool separated = pathPart[10] == '_';
             const size_t second = separated ? 11 : 10;
-            const bool ok = pathPart.size() == second + 10 && pathPart.compare(second, 2, "0x") == 0 &&
+            const bool ok = pathPart.size() == second + 10 &&
+                            pathPart.compare(second, 2, "0x") == 0 &&
                             readHex8_(pathPart, second + 2, b);
             if (!ok) return warn_("pOrdale: no global oid: " + text);
             if (!query.empty()) return warn_("pOrdale: no query for global oid: " + text);
@@ -712,7 +761,8 @@ bool URI::hostPort(const RString& text) {
     size_t start = 0;
     while (start < t.size() && t[start] == ':') ++start;
     const size_t colon = t.find(':', start);
-    RString host = toR(t.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    RString host =
+        toR(t.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
     if (host.isEmpty() || !httpHost(host)) return false;
     if (!valid_) port_ = RString();
     if (colon != std::string::npos) {
@@ -805,13 +855,16 @@ void URI::cleanPath() {
             if (verboseFlag) trace_("URI::cleanPath(): no more match; stop");
             break;
         }
-        QD_ASSERT(match[0].rm_so >= 0, "URI::cleanPath(): matched re_pdir, but cannot get the $0 subexpression");
+        QD_ASSERT(match[0].rm_so >= 0,
+                  "URI::cleanPath(): matched re_pdir, but cannot get the $0 subexpression");
         const size_t s = static_cast<size_t>(match[0].rm_so);
         const size_t e = static_cast<size_t>(match[0].rm_eo);
         const char* which = s == 0 ? "(2)" : "(1)";
-        if (verboseFlag) trace_(RString("URI::cleanPath() ") + which + ": path before compressing: " + toR(t));
+        if (verboseFlag)
+            trace_(RString("URI::cleanPath() ") + which + ": path before compressing: " + toR(t));
         t = s == 0 ? t.substr(e) : t.substr(0, s + 1) + t.substr(e);
-        if (verboseFlag) trace_(RString("URI::cleanPath() ") + which + ": path after compressing: " + toR(t));
+        if (verboseFlag)
+            trace_(RString("URI::cleanPath() ") + which + ": path after compressing: " + toR(t));
     }
     if (t != before) path_ = toR(t);
 }

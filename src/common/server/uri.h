@@ -1,9 +1,9 @@
 #ifndef QD_COMMON_SERVER_URI_H
 #define QD_COMMON_SERVER_URI_H
 
-#include "common/utils/str.h"
-
 #include <cstdint>
+
+#include "common/utils/str.h"
 
 // A link target: scheme, host, port, path, search, params and fragment, with
 // the object ids that the document server's own scheme "ordale" and http
@@ -21,7 +21,7 @@
 // Problems are reported as warnings (code 2, source 30002 "URI") to the
 // process-wide reason recorder and make load() return false.
 class URI {
-public:
+  public:
     static const int SOURCE = 30002;
 
     URI() = default;
@@ -95,7 +95,7 @@ public:
     // Compiles the pattern once per process; units call it at start-up.
     static void init();
 
-private:
+  private:
     bool pUri(RString text);
     bool pOrdale(const RString& text);
     bool pMailto(const RString& text);

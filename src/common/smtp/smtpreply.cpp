@@ -4,8 +4,7 @@
 
 namespace {
 
-bool isDigit(char c)
-{
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -15,9 +14,9 @@ enum {
     ONE_DIGIT = 1,
     TWO_DIGITS = 2,
     THREE_DIGITS = 3,
-    MORE_TEXT = 4,   // text of a line that more lines follow
+    MORE_TEXT = 4,  // text of a line that more lines follow
     MORE_CR = 5,
-    LAST_TEXT = 6,   // text of the last line
+    LAST_TEXT = 6,  // text of the last line
     LAST_CR = 7,
     COMPLETE = 8,
     FAILED = 9
@@ -28,87 +27,86 @@ enum {
 SMTPReply::SMTPReply() : code_(-1), state_(LINE_START) {}
 
 SMTPReply::SMTPReply(const SMTPReply& other)
-    : RefCountedBase(), RefCountedMTSafe(), code_(other.code_), text_(other.text_), state_(other.state_),
-      codeText_(other.codeText_)
-{
-}
+    : RefCountedBase(),
+      RefCountedMTSafe(),
+      code_(other.code_),
+      text_(other.text_),
+      state_(other.state_),
+      codeText_(other.codeText_) {}
 
-void SMTPReply::reset()
-{
+void SMTPReply::reset() {
     code_ = -1;
     text_ = RString();
     state_ = LINE_START;
     codeText_ = RString();
 }
 
-bool SMTPReply::add(char c)
-{
+bool SMTPReply::add(char c) {
     switch (state_) {
-    case LINE_START:
-        if (isDigit(c)) {
-            codeText_ = RString(&c, 1);
-            state_ = ONE_DIGIT;
-        } else {
+        case LINE_START:
+            if (isDigit(c)) {
+                codeText_ = RString(&c, 1);
+                state_ = ONE_DIGIT;
+            } else {
+                state_ = FAILED;
+            }
+            break;
+        case ONE_DIGIT:
+        case TWO_DIGITS:
+            if (isDigit(c)) {
+                codeText_ += c;
+                ++state_;
+            } else {
+                state_ = FAILED;
+            }
+            break;
+        case THREE_DIGITS:
+            state_ = (c == ' ') ? LAST_TEXT : (c == '-') ? MORE_TEXT : FAILED;
+            break;
+        case MORE_TEXT:
+            if (c == '\r') {
+                state_ = MORE_CR;
+            } else if (c == '\n') {
+                text_ += '\n';
+                state_ = LINE_START;
+            } else {
+                text_ += c;
+            }
+            break;
+        case MORE_CR:
+            if (c == '\n') {
+                text_ += '\n';
+                state_ = LINE_START;
+            } else {
+                state_ = FAILED;
+            }
+            break;
+        case LAST_TEXT:
+            if (c == '\r') {
+                state_ = LAST_CR;
+            } else if (c == '\n') {
+                code_ = std::atoi(codeText_.c_str());
+                state_ = COMPLETE;
+            } else {
+                text_ += c;
+            }
+            break;
+        case LAST_CR:
+            if (c == '\n') {
+                code_ = std::atoi(codeText_.c_str());
+                state_ = COMPLETE;
+            } else {
+                state_ = FAILED;
+            }
+            break;
+        default:
             state_ = FAILED;
-        }
-        break;
-    case ONE_DIGIT:
-    case TWO_DIGITS:
-        if (isDigit(c)) {
-            codeText_ += c;
-            ++state_;
-        } else {
-            state_ = FAILED;
-        }
-        break;
-    case THREE_DIGITS:
-        state_ = (c == ' ') ? LAST_TEXT : (c == '-') ? MORE_TEXT : FAILED;
-        break;
-    case MORE_TEXT:
-        if (c == '\r') {
-            state_ = MORE_CR;
-        } else if (c == '\n') {
-            text_ += '\n';
-            state_ = LINE_START;
-        } else {
-            text_ += c;
-        }
-        break;
-    case MORE_CR:
-        if (c == '\n') {
-            text_ += '\n';
-            state_ = LINE_START;
-        } else {
-            state_ = FAILED;
-        }
-        break;
-    case LAST_TEXT:
-        if (c == '\r') {
-            state_ = LAST_CR;
-        } else if (c == '\n') {
-            code_ = std::atoi(codeText_.c_str());
-            state_ = COMPLETE;
-        } else {
-            text_ += c;
-        }
-        break;
-    case LAST_CR:
-        if (c == '\n') {
-            code_ = std::atoi(codeText_.c_str());
-            state_ = COMPLETE;
-        } else {
-            state_ = FAILED;
-        }
-        break;
-    default:
-        state_ = FAILED;
-        break;
+            break;
     }
     return state_ != FAILED;
 }
 
-int SMTPReply::add(const char* data, int count)
-{
+int SMTPReply::add(const char* data, int count) {
     int accepted = 0;
     for (int i = 0; i < count && state_ != COMPLETE; ++i) {
         if (!add(data[i])) break;

@@ -9,7 +9,7 @@
 #include "common/utils/str.h"
 
 class SMTPReply : public virtual RefCountedMTSafe {
-public:
+  public:
     static constexpr int kComplete = 8;
     static constexpr int kError = 9;
 
@@ -29,7 +29,7 @@ public:
     int code() const { return code_; }
     const RString& text() const { return text_; }
 
-private:
+  private:
     int code_;
     RString text_;
     int state_;

@@ -4,10 +4,10 @@
 
 namespace {
 
-const char* const kCommandTexts[] = {"HELO ", "MAIL FROM:", "RCPT TO:", "DATA", "RSET", "NOOP", "QUIT"};
+const char* const kCommandTexts[] = {"HELO ", "MAIL FROM:", "RCPT TO:", "DATA",
+                                     "RSET",  "NOOP",       "QUIT"};
 
-RString inAngleBrackets(const RString& address)
-{
+RString inAngleBrackets(const RString& address) {
     const int open = address.index('<');
     const int close = address.index('>');
     if (open < 0 || close < 0) {
@@ -21,15 +21,14 @@ RString inAngleBrackets(const RString& address)
 
 }  // namespace
 
-void SMTPRequest::set(int command, const RString& argument)
-{
+void SMTPRequest::set(int command, const RString& argument) {
     command_ = command;
     argument_ = argument;
-    if ((command == MAIL || command == RCPT) && argument.length() > 0) argument_ = inAngleBrackets(argument);
+    if ((command == MAIL || command == RCPT) && argument.length() > 0)
+        argument_ = inAngleBrackets(argument);
 }
 
-RString SMTPRequest::get() const
-{
+RString SMTPRequest::get() const {
     QD_ASSERT(command_ >= 0, "SMTPRequest::get(): uninitialized");
     QD_ASSERT(command_ <= QUIT, "SMTPRequest::get(): uninitialized");
     RString line(kCommandTexts[command_]);

@@ -7,7 +7,7 @@
 #include "common/utils/str.h"
 
 class SMTPRequest : public virtual RefCountedMTSafe {
-public:
+  public:
     enum Command { HELO = 0, MAIL = 1, RCPT = 2, DATA = 3, RSET = 4, NOOP = 5, QUIT = 6 };
 
     SMTPRequest() : command_(-1) {}
@@ -21,7 +21,7 @@ public:
     int command() const { return command_; }
     const RString& argument() const { return argument_; }
 
-private:
+  private:
     int command_;
     RString argument_;
 };

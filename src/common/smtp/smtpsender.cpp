@@ -17,20 +17,17 @@ const char kFieldEnd[] = "\r\n";
 const char kEndOfData[] = "\r\n.\r\n";
 const int kReadPiece = 512;
 
-bool isWhiteSpace(char c)
-{
+bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool hasLineBreak(const RString& text)
-{
+bool hasLineBreak(const RString& text) {
     return text.index('\r') >= 0 || text.index('\n') >= 0;
 }
 
 // Doubles a '.' at the start of every line so that no line of the message
 // can end the data.
-RString dotStuffed(const RString& message)
-{
+RString dotStuffed(const RString& message) {
     std::string out;
     out.reserve(static_cast<size_t>(message.length()) + 16);
     bool lineStart = true;
@@ -45,16 +42,15 @@ RString dotStuffed(const RString& message)
 
 }  // namespace
 
-SMTPSender::SMTPSender(const RString& host, int port) : greeted_(false), host_(host), port_(port), errorCode_(0) {}
+SMTPSender::SMTPSender(const RString& host, int port)
+    : greeted_(false), host_(host), port_(port), errorCode_(0) {}
 
-SMTPSender::~SMTPSender()
-{
+SMTPSender::~SMTPSender() {
     if (greeted_) quit();
     if (socket_.ok()) disconnect_();
 }
 
-void SMTPSender::addRecipients(const RString& list)
-{
+void SMTPSender::addRecipients(const RString& list) {
     int pos = 0;
     const int length = list.length();
     while (pos < length) {
@@ -69,14 +65,12 @@ void SMTPSender::addRecipients(const RString& list)
     }
 }
 
-void SMTPSender::clearError()
-{
+void SMTPSender::clearError() {
     errorCode_ = 0;
     errorText_ = RString();
 }
 
-int SMTPSender::setError_(int code, const RString& text)
-{
+int SMTPSender::setError_(int code, const RString& text) {
     if (errorCode_ == 0) {
         errorCode_ = code;
         errorText_ = text;
@@ -84,8 +78,7 @@ int SMTPSender::setError_(int code, const RString& text)
     return errorCode_;
 }
 
-bool SMTPSender::connect_()
-{
+bool SMTPSender::connect_() {
     if (verboseFlag) {
         std::fprintf(stderr, "SMTPSender::connect_(): %s, %d\n", host_.c_str(), port_);
         std::fflush(stderr);
@@ -99,8 +92,7 @@ bool SMTPSender::connect_()
     return true;
 }
 
-void SMTPSender::disconnect_()
-{
+void SMTPSender::disconnect_() {
     if (verboseFlag) {
         std::fprintf(stderr, "SMTPSender::disconnect_()\n");
         std::fflush(stderr);
@@ -110,8 +102,7 @@ void SMTPSender::disconnect_()
     greeted_ = false;
 }
 
-SMTPReplyPtr SMTPSender::read_()
-{
+SMTPReplyPtr SMTPSender::read_() {
     QD_ASSERT(socket_.ok(), "SMTPSender::read_(): no connection");
     SMTPReplyPtr reply(new SMTPReply());
     char piece[kReadPiece];
@@ -135,8 +126,7 @@ SMTPReplyPtr SMTPSender::read_()
     return reply;
 }
 
-void SMTPSender::write_(const RString& text)
-{
+void SMTPSender::write_(const RString& text) {
     QD_ASSERT(socket_.ok(), "SMTPSender::write_(): no connection");
     if (verboseFlag) {
         std::fprintf(stderr, "SMTPSender::write: %d bytes\n", text.length());
@@ -148,23 +138,20 @@ void SMTPSender::write_(const RString& text)
 
 // Records a failure of the message in hand. The returned code is the one
 // recorded, unless that reads as success (a 250 an earlier quit() kept).
-int SMTPSender::fail_(int code, const RString& text)
-{
+int SMTPSender::fail_(int code, const RString& text) {
     const int recorded = setError_(code, text);
     return recorded == 250 ? code : recorded;
 }
 
 // The server went away: the connection cannot be used again.
-int SMTPSender::connectionClosed_()
-{
+int SMTPSender::connectionClosed_() {
     disconnect_();
     return fail_(554, "Connection closed");
 }
 
 // Sends one command and reads its reply; 0 when a reply came, else the
 // recorded error.
-int SMTPSender::command_(int command, const RString& argument, SMTPReplyPtr& reply)
-{
+int SMTPSender::command_(int command, const RString& argument, SMTPReplyPtr& reply) {
     SMTPRequest request;
     request.set(command, argument);
     write_(request.get());
@@ -172,8 +159,7 @@ int SMTPSender::command_(int command, const RString& argument, SMTPReplyPtr& rep
     return reply.ok() ? 0 : connectionClosed_();
 }
 
-int SMTPSender::greet_()
-{
+int SMTPSender::greet_() {
     if (greeted_) return 250;
     if (!connect_()) return fail_(554, "Could not connect to SMTP server");
 
@@ -190,8 +176,7 @@ int SMTPSender::greet_()
 
 // Refuses line breaks in the envelope addresses and the header fields: they
 // would let the text of an address or a field add commands or header lines.
-bool SMTPSender::inputIsSafe_()
-{
+bool SMTPSender::inputIsSafe_() {
     bool safe = !hasLineBreak(from_);
     for (int i = 0; safe && i < recipients_.count(); ++i) safe = !hasLineBreak(recipients_[i]);
     if (!safe) {
@@ -202,7 +187,8 @@ bool SMTPSender::inputIsSafe_()
     for (int i = 0; i < fields.count(); ++i) {
         const HeaderField& field = fields[i];
         bool fieldSafe = !hasLineBreak(field.name()) && field.name().index(':') < 0;
-        for (int v = 0; fieldSafe && v < field.values().count(); ++v) fieldSafe = !hasLineBreak(field.values()[v]);
+        for (int v = 0; fieldSafe && v < field.values().count(); ++v)
+            fieldSafe = !hasLineBreak(field.values()[v]);
         if (!fieldSafe) {
             fail_(554, "Line break in header field");
             return false;
@@ -211,16 +197,14 @@ bool SMTPSender::inputIsSafe_()
     return true;
 }
 
-RString SMTPSender::message_() const
-{
+RString SMTPSender::message_() const {
     RString message = header_.fields().all(kFieldSep, kFieldEnd, RString());
     if (message.length() > 0) message += "\r\n";
     message += body_;
     return dotStuffed(message);
 }
 
-int SMTPSender::send()
-{
+int SMTPSender::send() {
     if (recipients_.count() == 0) return fail_(554, "No recipients specified");
 
     if (from_.length() == 0) {
@@ -269,8 +253,7 @@ int SMTPSender::send()
     return 250;
 }
 
-int SMTPSender::quit()
-{
+int SMTPSender::quit() {
     if (!greeted_) return 250;
     SMTPReplyPtr reply;
     if (int failed = command_(SMTPRequest::QUIT, RString(), reply)) return failed;

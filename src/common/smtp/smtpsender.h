@@ -22,7 +22,7 @@
 #include "common/utils/str.h"
 
 class SMTPSender {
-public:
+  public:
     SMTPSender(const RString& host, int port);
     SMTPSender(const SMTPSender&) = delete;
     SMTPSender& operator=(const SMTPSender&) = delete;
@@ -55,7 +55,7 @@ public:
     const RString& errorText() const { return errorText_; }
     void clearError();
 
-protected:
+  protected:
     bool connect_();
     void disconnect_();
     // The server's next reply, or nil when none could be read.
@@ -65,7 +65,7 @@ protected:
     // recorded code.
     int setError_(int code, const RString& text);
 
-private:
+  private:
     int fail_(int code, const RString& text);
     int greet_();
     bool inputIsSafe_();

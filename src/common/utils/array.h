@@ -21,7 +21,7 @@ template <class T>
 class Array {
     static_assert(!std::is_same<T, bool>::value, "Array<bool> would not have addressable slots");
 
-public:
+  public:
     Array() = default;
     Array(const Array& other) { copy_(other, 0, other.count_); }
     Array(Array&& other) noexcept { swap_(other); }
@@ -146,7 +146,7 @@ public:
         }
     }
 
-protected:
+  protected:
     // Doubles the storage (1 slot when there is none).
     void grow_() {
         const int64_t wanted = slots_.empty() ? 1 : 2 * static_cast<int64_t>(slots_.size());
@@ -204,7 +204,7 @@ protected:
     int32_t count_ = 0;
     std::vector<T> slots_;
 
-private:
+  private:
     void swap_(Array& other) {
         std::swap(count_, other.count_);
         slots_.swap(other.slots_);

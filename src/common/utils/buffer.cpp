@@ -1,13 +1,13 @@
 #include "common/utils/buffer.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/str.h"
-
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <utility>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/str.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ OBuffer& OBuffer::operator=(const OBuffer& other) {
     return *this;
 }
 
-OBuffer::~OBuffer() { delete[] storage_; }
+OBuffer::~OBuffer() {
+    delete[] storage_;
+}
 
 void OBuffer::append(const void* bytes, int count) {
     QD_ASSERT(count >= 0, "OBuffer::append(): negative count");
@@ -50,8 +52,8 @@ void OBuffer::append(const void* bytes, int count) {
     if (capacity_ < length_ + count) {
         // Bytes taken from this buffer must be found again after it moved.
         const std::less<const char*> before;
-        const bool inside = storage_ && !before(source, storage_) &&
-                            before(source, storage_ + capacity_);
+        const bool inside =
+            storage_ && !before(source, storage_) && before(source, storage_ + capacity_);
         const int64_t offset = inside ? source - storage_ : 0;
         do_enlarge_(count);
         if (inside) source = storage_ + offset;
@@ -64,7 +66,9 @@ void OBuffer::append(const char* text) {
     if (text) append(text, static_cast<int>(std::strlen(text)));
 }
 
-void OBuffer::append(const RString& text) { append(text.c_str(), text.length()); }
+void OBuffer::append(const RString& text) {
+    append(text.c_str(), text.length());
+}
 
 void OBuffer::fixup(int pos, const void* bytes, int count) {
     if (pos == 0 && count == 0) return;
@@ -73,8 +77,8 @@ void OBuffer::fixup(int pos, const void* bytes, int count) {
     const char* source = static_cast<const char*>(bytes);
     if (capacity_ < pos + count) {
         const std::less<const char*> before;
-        const bool inside = storage_ && !before(source, storage_) &&
-                            before(source, storage_ + capacity_);
+        const bool inside =
+            storage_ && !before(source, storage_) && before(source, storage_ + capacity_);
         const int64_t offset = inside ? source - storage_ : 0;
         do_enlarge_(pos + count - length_);
         if (inside) source = storage_ + offset;
@@ -91,7 +95,9 @@ char* OBuffer::release() {
     return storage;
 }
 
-void OBuffer::clear() { delete[] release(); }
+void OBuffer::clear() {
+    delete[] release();
+}
 
 void OBuffer::adopt(int length, char* storage, int capacity) {
     QD_ASSERT(length >= 0, "OBuffer::adopt(): negative length");
@@ -112,7 +118,8 @@ void OBuffer::do_enlarge_(int n) {
     int64_t capacity = capacity_ == 0 ? 16 : capacity_;
     while (capacity < needed) capacity *= 2;
     QD_ASSERT(capacity <= INT32_MAX, "OBuffer::do_enlarge_(): size exceeds 2 Gb");
-    if (capacity > kWarnAbove) std::cerr << "OBuffer::do_enlarge_(): size exceeds 1 Mb!" << std::endl;
+    if (capacity > kWarnAbove)
+        std::cerr << "OBuffer::do_enlarge_(): size exceeds 1 Mb!" << std::endl;
     char* storage = new char[capacity];
     if (length_ > 0) std::memcpy(storage, storage_, length_);
     delete[] storage_;

@@ -14,7 +14,7 @@ class RString;
 // caller, adopt() takes such an array over, so a caller can work on the
 // bytes in place without copying.
 class OBuffer : public virtual RefCountedMTSafe {
-public:
+  public:
     explicit OBuffer(int initialCapacity = 0);
     OBuffer(const OBuffer& other);
     OBuffer& operator=(const OBuffer& other);
@@ -26,7 +26,7 @@ public:
     }
     // The bytes may lie inside this buffer.
     void append(const void* bytes, int count);
-    void append(const char* text);  // without its NUL; null appends nothing
+    void append(const char* text);     // without its NUL; null appends nothing
     void append(const RString& text);  // its text without the terminating NUL
 
     // Overwrites count bytes from pos (which must lie inside the used part)
@@ -65,7 +65,7 @@ public:
     // Grows the storage so that length + n bytes fit.
     void do_enlarge_(int n);
 
-private:
+  private:
     char* storage_ = nullptr;
     int capacity_ = 0;
     int length_ = 0;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-CharSet::CharSet() { std::memset(members_, 0, sizeof members_); }
+CharSet::CharSet() {
+    std::memset(members_, 0, sizeof members_);
+}
 
 void CharSet::set(const char* characters, int count) {
     if (count < 0) count = 0;

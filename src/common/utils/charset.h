@@ -7,7 +7,7 @@
 // the characters it was last loaded from, so that loading the same
 // characters again costs one comparison.
 class CharSet {
-public:
+  public:
     CharSet();
 
     void set(const char* characters, int count);
@@ -18,7 +18,7 @@ public:
     const unsigned char* table() const { return members_; }
     const RString& characters() const { return characters_; }
 
-private:
+  private:
     unsigned char members_[256];
     RString characters_;
 };

@@ -1,8 +1,8 @@
 #include "common/utils/data.h"
 
-#include "common/utils/qdassert.h"
-
 #include <cstring>
+
+#include "common/utils/qdassert.h"
 
 namespace {
 
@@ -68,4 +68,6 @@ bool Data::part(int offset, DataPtr& out, int which) {
     return result;
 }
 
-int Data::count() { return liveBlocks; }
+int Data::count() {
+    return liveBlocks;
+}

@@ -10,7 +10,7 @@ using DataPtr = SmartPtr<Data>;
 // copies the pieces into new blocks and never changes the block itself, so
 // blocks can be shared freely.
 class Data : public virtual RefCountedMTSafe {
-public:
+  public:
     // Takes over bytes allocated with new[]; length must be above 0.
     Data(char* bytes, int length);
     Data(const Data&) = delete;
@@ -38,7 +38,7 @@ public:
     // The number of blocks alive in the process.
     static int count();
 
-private:
+  private:
     char* bytes_;
     int length_;
 };

@@ -1,16 +1,21 @@
 #include "common/utils/dir.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
-
-#include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
-QDDirectory::QDDirectory(const char* path) { open(path); }
+#include <cerrno>
+#include <cstdio>
 
-QDDirectory::~QDDirectory() { close(); }
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+QDDirectory::QDDirectory(const char* path) {
+    open(path);
+}
+
+QDDirectory::~QDDirectory() {
+    close();
+}
 
 bool QDDirectory::open(const char* path) {
     path_ = path;
@@ -20,7 +25,8 @@ bool QDDirectory::open(const char* path) {
     if (handle_ == nullptr) {
         error_ = errno;
         if (verboseFlag) {
-            std::fprintf(stderr, "QDDirectory::open(%s): failed, errno is: %d\n", path, int(error_));
+            std::fprintf(stderr, "QDDirectory::open(%s): failed, errno is: %d\n", path,
+                         int(error_));
             std::fflush(stderr);
         }
         state_ = S_ERROR;
@@ -61,7 +67,8 @@ bool QDDirectory::read_(QDDirEntry& entry) {
             // The end of the listing and a read error look alike here.
             error_ = errno;
             if (verboseFlag) {
-                std::fprintf(stderr, "QDDirectory::read_(): ::readdir() failed, errno was: %d\n", int(error_));
+                std::fprintf(stderr, "QDDirectory::read_(): ::readdir() failed, errno was: %d\n",
+                             int(error_));
                 std::fflush(stderr);
             }
             return false;

@@ -1,11 +1,12 @@
 #ifndef QD_COMMON_UTILS_DIR_H
 #define QD_COMMON_UTILS_DIR_H
 
-#include "common/utils/smartptr.h"
-#include "common/utils/str.h"
+#include <dirent.h>
 
 #include <cstdint>
-#include <dirent.h>
+
+#include "common/utils/smartptr.h"
+#include "common/utils/str.h"
 
 // One entry of a directory listing: the file name without directory part.
 // The type is always 3; nothing interprets it.
@@ -18,7 +19,7 @@ struct QDDirEntry {
 // ("." and ".." included). Reading from a reader that was never opened, or
 // whose open failed, is a programming error (fatal assertion).
 class QDDirectory : public virtual RefCountedMTSafe {
-public:
+  public:
     enum State : int32_t { S_NOTINIT = 0, S_OPEN = 1, S_READ = 2, S_ERROR = 3 };
 
     QDDirectory() = default;
@@ -46,11 +47,11 @@ public:
     // be removed; the entries after it are left.
     static bool removeTree(const char* path);
 
-protected:
+  protected:
     bool read_(QDDirEntry& entry);
     bool removeEntries_();
 
-private:
+  private:
     State state_ = S_NOTINIT;
     int32_t error_ = 0;
     RString path_;

@@ -1,20 +1,21 @@
 #include "common/utils/environ.h"
 
-#include "common/utils/mutexlock.h"
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
-
 #include <arpa/inet.h>
+#include <netdb.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <netdb.h>
-#include <pwd.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "common/utils/mutexlock.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -34,9 +35,13 @@ std::vector<char*>* environmentTexts = nullptr;
 const uint32_t kInstantBit = 0x80000000u;
 const uint32_t kLastDayBefore1970 = 2147483647u;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int monthLength(int year, int month) {
     static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -44,7 +49,9 @@ int monthLength(int year, int month) {
 }
 
 // Days from 1 January of the year 1970 - k to 1 January 1970.
-long daysBefore1970(long k) { return 365 * k + (k + 2) / 4 - (k + 30) / 100 + (k + 30) / 400; }
+long daysBefore1970(long k) {
+    return 365 * k + (k + 2) / 4 - (k + 30) / 100 + (k + 30) / 400;
+}
 
 void verboseText(const std::string& text) {
     if (!verboseFlag) return;
@@ -120,7 +127,8 @@ DateValue dayValue(const DateFields& fields) {
     if (day > monthLength(fields.year, month)) day = monthLength(fields.year, month);
     long daysBeforeMonth = 0;
     for (int m = 1; m < month; ++m) daysBeforeMonth += monthLength(fields.year, m);
-    return DateValue(long(kLastDayBefore1970) - daysBefore1970(1970 - fields.year) + daysBeforeMonth + day);
+    return DateValue(long(kLastDayBefore1970) - daysBefore1970(1970 - fields.year) +
+                     daysBeforeMonth + day);
 }
 
 char* environmentText(const char* name, const char* value) {
@@ -164,11 +172,19 @@ void Environ::setUp_() {
     Environ::hostAddress(*theHostName, *theHostAddress);
 }
 
-int32_t Environ::zoneOffset() { return theZoneOffset; }
+int32_t Environ::zoneOffset() {
+    return theZoneOffset;
+}
 
-const RString& Environ::userName() { return *theUserName; }
-const RString& Environ::hostName() { return *theHostName; }
-const RString& Environ::hostAddress() { return *theHostAddress; }
+const RString& Environ::userName() {
+    return *theUserName;
+}
+const RString& Environ::hostName() {
+    return *theHostName;
+}
+const RString& Environ::hostAddress() {
+    return *theHostAddress;
+}
 
 bool Environ::getenv(const char* name, RString& value) {
     const char* text;
@@ -202,11 +218,17 @@ void Environ::setenv(const char* name, const char* value) {
     ::putenv(text);
 }
 
-void Environ::setenv(const char* name, const RString& value) { setenv(name, value.c_str()); }
+void Environ::setenv(const char* name, const RString& value) {
+    setenv(name, value.c_str());
+}
 
-void Environ::setenv(const char* name, int value) { setenv(name, std::to_string(value).c_str()); }
+void Environ::setenv(const char* name, int value) {
+    setenv(name, std::to_string(value).c_str());
+}
 
-void Environ::setenv(const char* name, bool value) { setenv(name, value ? "true" : "false"); }
+void Environ::setenv(const char* name, bool value) {
+    setenv(name, value ? "true" : "false");
+}
 
 bool Environ::getpw(RString& name, RString& password) {
     struct passwd* entry = ::getpwuid(::getuid());
@@ -244,7 +266,8 @@ bool Environ::hostAddress(const RString& host, RString& address) {
     const char* text = ::inet_ntoa(first);
     if (text == nullptr) {
         verboseText(
-            "Environ::hostAddress(const RString&,RString&): inet_ntoa() on the returned address failed (?)\n");
+            "Environ::hostAddress(const RString&,RString&): inet_ntoa() on the returned address "
+            "failed (?)\n");
         return false;
     }
     address = text;
@@ -254,37 +277,45 @@ bool Environ::hostAddress(const RString& host, RString& address) {
 bool Environ::hostName(const RString& address, RString& name) {
     in_addr_t binary = ::inet_addr(address.c_str());
     if (binary == INADDR_NONE) {
-        verboseText(std::string("Environ::hostName(const RString&,RString&): bad address: ") + address.c_str() +
-                    "\n");
+        verboseText(std::string("Environ::hostName(const RString&,RString&): bad address: ") +
+                    address.c_str() + "\n");
         return false;
     }
     hostent* entry = ::gethostbyaddr(&binary, sizeof binary, AF_INET);
     int lookUpError = h_errno;
     if (entry == nullptr) {
-        verboseText(std::string("Environ::hostName(const RString&,RString&): gethostbyaddr() failed, addr was: ") +
-                    address.c_str() + ", h_errno was: " + std::to_string(lookUpError) + "\n");
+        verboseText(
+            std::string(
+                "Environ::hostName(const RString&,RString&): gethostbyaddr() failed, addr was: ") +
+            address.c_str() + ", h_errno was: " + std::to_string(lookUpError) + "\n");
         return false;
     }
     name = entry->h_name;
     return true;
 }
 
-RString Environ::errorString(int code) { return RString(std::strerror(code)); }
+RString Environ::errorString(int code) {
+    return RString(std::strerror(code));
+}
 
 RString Environ::timeString(time_t t, bool local) {
     struct tm broken;
-    bool converted = local ? ::localtime_r(&t, &broken) != nullptr : ::gmtime_r(&t, &broken) != nullptr;
+    bool converted =
+        local ? ::localtime_r(&t, &broken) != nullptr : ::gmtime_r(&t, &broken) != nullptr;
     if (!converted) {
-        verboseText("Environ::timeString(): time function failed, error was: " + std::to_string(errno) + "\n");
+        verboseText("Environ::timeString(): time function failed, error was: " +
+                    std::to_string(errno) + "\n");
         return RString();
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", broken.tm_year + 1900, broken.tm_mon + 1,
-                  broken.tm_mday, broken.tm_hour, broken.tm_min, broken.tm_sec);
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", broken.tm_year + 1900,
+                  broken.tm_mon + 1, broken.tm_mday, broken.tm_hour, broken.tm_min, broken.tm_sec);
     return RString(text);
 }
 
-RString Environ::timeString() { return timeString(::time(nullptr), false); }
+RString Environ::timeString() {
+    return timeString(::time(nullptr), false);
+}
 
 DateValue Environ::parseDate(const char* text, bool local) {
     DateFields fields;
@@ -312,6 +343,10 @@ RString Environ::dateString(uint32_t value, bool local) {
     return RString(text);
 }
 
-RString Environ::localToUTC(const char* text) { return dateString(parseDate(text, true), false); }
+RString Environ::localToUTC(const char* text) {
+    return dateString(parseDate(text, true), false);
+}
 
-RString Environ::utcToLocal(const char* text) { return dateString(parseDate(text, false), true); }
+RString Environ::utcToLocal(const char* text) {
+    return dateString(parseDate(text, false), true);
+}

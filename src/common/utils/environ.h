@@ -1,10 +1,10 @@
 #ifndef QD_COMMON_UTILS_ENVIRON_H
 #define QD_COMMON_UTILS_ENVIRON_H
 
-#include "common/utils/str.h"
-
 #include <cstdint>
 #include <ctime>
+
+#include "common/utils/str.h"
 
 // A date as an unsigned 32-bit number. With bit 31 set, the low 31 bits are
 // seconds since 1970-01-01 00:00:00 UTC. With bit 31 clear it is a day before
@@ -16,7 +16,7 @@ typedef uint32_t DateValue;
 // the user's login name and the host's name and address (read once at
 // start-up), host look-ups, error texts, and time and date texts.
 class Environ {
-public:
+  public:
     // The marker of a text whose year cannot be read (also the day value of
     // 0000-01-01).
     static const DateValue kUnreadableDate = 2146764120u;
@@ -72,7 +72,7 @@ public:
     // Seconds local standard time lies west of universal time.
     static int32_t zoneOffset();
 
-private:
+  private:
     friend class __QD_Hostname_Init__;
     static void setUp_();
 };
@@ -81,7 +81,7 @@ private:
 // includes this header holds one such object, so the values are there before
 // any static constructor of that unit can use them.
 class __QD_Hostname_Init__ {
-public:
+  public:
     __QD_Hostname_Init__() { Environ::setUp_(); }
 };
 

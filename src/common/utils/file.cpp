@@ -1,15 +1,18 @@
 #include "common/utils/file.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 int OdFile::count_ = 0;
 
-OdFile::OdFile() { ++count_; }
+OdFile::OdFile() {
+    ++count_;
+}
 
 OdFile::OdFile(int fd) {
     ++count_;
@@ -21,7 +24,9 @@ OdFile::~OdFile() {
     --count_;
 }
 
-int OdFile::count() { return count_; }
+int OdFile::count() {
+    return count_;
+}
 
 void OdFile::perror_(const char* prefix) {
     if (verboseFlag) std::perror(prefix);
@@ -32,7 +37,9 @@ int OdFile::saveErrno_() {
     return error_;
 }
 
-bool OdFile::close() { return closeDescriptor_(); }
+bool OdFile::close() {
+    return closeDescriptor_();
+}
 
 bool OdFile::closeDescriptor_() {
     if (fd_ < 0) return true;

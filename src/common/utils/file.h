@@ -9,7 +9,7 @@
 // reports failure by its result. Misuse (a missing or a second descriptor) is
 // a fatal assertion.
 class OdFile : public virtual RefCountedMTSafe {
-public:
+  public:
     OdFile();
     explicit OdFile(int fd);
     ~OdFile() override;
@@ -41,7 +41,7 @@ public:
     // perror(prefix), only when verboseFlag is set.
     static void perror_(const char* prefix);
 
-protected:
+  protected:
     // Stores errno as the error number; returns it.
     int saveErrno_();
     // The blocking write loop shared by OdFile::write and Socket::write;
@@ -49,7 +49,7 @@ protected:
     // verbose.
     int writeFully_(const char* data, int length, bool alwaysReport);
 
-private:
+  private:
     bool closeDescriptor_();
 
     int fd_ = -1;

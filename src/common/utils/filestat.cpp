@@ -1,14 +1,15 @@
 #include "common/utils/filestat.h"
 
-#include "common/utils/environ.h"
-#include "common/utils/plainfile.h"
-#include "common/utils/verbose.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
+
+#include "common/utils/environ.h"
+#include "common/utils/plainfile.h"
+#include "common/utils/verbose.h"
 
 bool FileStat::load(const RString& path) {
     int result;

@@ -1,15 +1,15 @@
 #ifndef QD_COMMON_UTILS_FILESTAT_H
 #define QD_COMMON_UTILS_FILESTAT_H
 
-#include "common/utils/str.h"
-
 #include <sys/stat.h>
+
+#include "common/utils/str.h"
 
 // The status of a path (stat(2), links followed): existence, type, owner and
 // permission bits, size and times. Users read the record's fields directly;
 // they are meaningful only while the status is valid.
 class FileStat {
-public:
+  public:
     // True when the path exists; a missing path is not reported.
     bool load(const RString& path);
     bool valid() const { return valid_; }
@@ -29,7 +29,7 @@ public:
     // matches or PATH is not set.
     static bool findInPath(const RString& name, RString& result);
 
-private:
+  private:
     bool access_(mode_t owner, mode_t group, mode_t others) const;
     bool isExecutableFile_() const { return valid_ && S_ISREG(status_.st_mode) && isExecutable(); }
 

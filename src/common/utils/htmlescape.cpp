@@ -7,106 +7,31 @@
 #include <string>
 
 const HtmlEntity htmlEntities[HTML_ENTITY_COUNT] = {
-    {"AElig", 198, "ae"},
-    {"Aacute", 193, "a"},
-    {"Acirc", 194, "a"},
-    {"Agrave", 192, "a"},
-    {"Aring", 197, "a"},
-    {"Atilde", 195, "a"},
-    {"Auml", 196, "ae"},
-    {"Ccedil", 199, "c"},
-    {"Dstrok", 208, "d"},
-    {"Eacute", 201, "e"},
-    {"Ecirc", 202, "e"},
-    {"Egrave", 200, "e"},
-    {"Euml", 203, "e"},
-    {"Iacute", 205, "i"},
-    {"Icirc", 206, "i"},
-    {"Igrave", 204, "i"},
-    {"Iuml", 207, "i"},
-    {"Ntilde", 209, "n"},
-    {"Oacute", 211, "o"},
-    {"Ocirc", 212, "o"},
-    {"Ograve", 210, "o"},
-    {"Oslash", 216, "o"},
-    {"Otilde", 213, "o"},
-    {"Ouml", 214, "oe"},
-    {"THORN", 222, ""},
-    {"Uacute", 218, "u"},
-    {"Ucirc", 219, "u"},
-    {"Ugrave", 217, "u"},
-    {"Uuml", 220, "ue"},
-    {"Yacute", 221, "y"},
-    {"aacute", 225, "a"},
-    {"acirc", 226, "a"},
-    {"acute", 180, ""},
-    {"aelig", 230, "ae"},
-    {"agrave", 224, "a"},
-    {"amp", 38, "&"},
-    {"aring", 229, "a"},
-    {"atilde", 227, "a"},
-    {"auml", 228, "ae"},
-    {"brkbar", 166, ""},
-    {"ccedil", 231, "c"},
-    {"cedil", 184, ""},
-    {"cent", 162, ""},
-    {"copy", 169, ""},
-    {"curren", 164, ""},
-    {"deg", 176, ""},
-    {"divide", 247, ""},
-    {"eacute", 233, "e"},
-    {"ecirc", 234, "e"},
-    {"egrave", 232, "e"},
-    {"eth", 240, ""},
-    {"euml", 235, "e"},
-    {"frac12", 189, ""},
-    {"frac14", 188, ""},
-    {"frac34", 190, ""},
-    {"gt", 62, ">"},
-    {"hibar", 175, ""},
-    {"iacute", 237, "i"},
-    {"icirc", 238, "i"},
-    {"iexcl", 161, ""},
-    {"igrave", 236, "i"},
-    {"iquest", 191, ""},
-    {"iuml", 239, "i"},
-    {"laquo", 171, ""},
-    {"lt", 60, "<"},
-    {"micro", 181, ""},
-    {"middot", 183, ""},
-    {"nbsp", 160, " "},
-    {"not", 172, ""},
-    {"ntilde", 241, "n"},
-    {"oacute", 243, "o"},
-    {"ocirc", 244, "o"},
-    {"ograve", 242, "o"},
-    {"ordf", 170, ""},
-    {"ordm", 186, ""},
-    {"oslash", 248, "o"},
-    {"otilde", 245, "o"},
-    {"ouml", 246, "oe"},
-    {"para", 182, ""},
-    {"plusmn", 177, ""},
-    {"pound", 163, ""},
-    {"quot", 34, "\""},
-    {"raquo", 187, ""},
-    {"reg", 174, ""},
-    {"sect", 167, ""},
-    {"shy", 173, ""},
-    {"sup1", 185, ""},
-    {"sup2", 178, ""},
-    {"sup3", 179, ""},
-    {"szlig", 223, "ss"},
-    {"thorn", 254, ""},
-    {"times", 215, ""},
-    {"uacute", 250, "u"},
-    {"ucirc", 251, "u"},
-    {"ugrave", 249, "u"},
-    {"uml", 168, ""},
-    {"uuml", 252, "ue"},
-    {"yacute", 253, "y"},
-    {"yen", 165, ""},
-    {"yuml", 255, "y"},
+    {"AElig", 198, "ae"}, {"Aacute", 193, "a"}, {"Acirc", 194, "a"},  {"Agrave", 192, "a"},
+    {"Aring", 197, "a"},  {"Atilde", 195, "a"}, {"Auml", 196, "ae"},  {"Ccedil", 199, "c"},
+    {"Dstrok", 208, "d"}, {"Eacute", 201, "e"}, {"Ecirc", 202, "e"},  {"Egrave", 200, "e"},
+    {"Euml", 203, "e"},   {"Iacute", 205, "i"}, {"Icirc", 206, "i"},  {"Igrave", 204, "i"},
+    {"Iuml", 207, "i"},   {"Ntilde", 209, "n"}, {"Oacute", 211, "o"}, {"Ocirc", 212, "o"},
+    {"Ograve", 210, "o"}, {"Oslash", 216, "o"}, {"Otilde", 213, "o"}, {"Ouml", 214, "oe"},
+    {"THORN", 222, ""},   {"Uacute", 218, "u"}, {"Ucirc", 219, "u"},  {"Ugrave", 217, "u"},
+    {"Uuml", 220, "ue"},  {"Yacute", 221, "y"}, {"aacute", 225, "a"}, {"acirc", 226, "a"},
+    {"acute", 180, ""},   {"aelig", 230, "ae"}, {"agrave", 224, "a"}, {"amp", 38, "&"},
+    {"aring", 229, "a"},  {"atilde", 227, "a"}, {"auml", 228, "ae"},  {"brkbar", 166, ""},
+    {"ccedil", 231, "c"}, {"cedil", 184, ""},   {"cent", 162, ""},    {"copy", 169, ""},
+    {"curren", 164, ""},  {"deg", 176, ""},     {"divide", 247, ""},  {"eacute", 233, "e"},
+    {"ecirc", 234, "e"},  {"egrave", 232, "e"}, {"eth", 240, ""},     {"euml", 235, "e"},
+    {"frac12", 189, ""},  {"frac14", 188, ""},  {"frac34", 190, ""},  {"gt", 62, ">"},
+    {"hibar", 175, ""},   {"iacute", 237, "i"}, {"icirc", 238, "i"},  {"iexcl", 161, ""},
+    {"igrave", 236, "i"}, {"iquest", 191, ""},  {"iuml", 239, "i"},   {"laquo", 171, ""},
+    {"lt", 60, "<"},      {"micro", 181, ""},   {"middot", 183, ""},  {"nbsp", 160, " "},
+    {"not", 172, ""},     {"ntilde", 241, "n"}, {"oacute", 243, "o"}, {"ocirc", 244, "o"},
+    {"ograve", 242, "o"}, {"ordf", 170, ""},    {"ordm", 186, ""},    {"oslash", 248, "o"},
+    {"otilde", 245, "o"}, {"ouml", 246, "oe"},  {"para", 182, ""},    {"plusmn", 177, ""},
+    {"pound", 163, ""},   {"quot", 34, "\""},   {"raquo", 187, ""},   {"reg", 174, ""},
+    {"sect", 167, ""},    {"shy", 173, ""},     {"sup1", 185, ""},    {"sup2", 178, ""},
+    {"sup3", 179, ""},    {"szlig", 223, "ss"}, {"thorn", 254, ""},   {"times", 215, ""},
+    {"uacute", 250, "u"}, {"ucirc", 251, "u"},  {"ugrave", 249, "u"}, {"uml", 168, ""},
+    {"uuml", 252, "ue"},  {"yacute", 253, "y"}, {"yen", 165, ""},     {"yuml", 255, "y"},
 };
 
 namespace {
@@ -127,20 +52,26 @@ const TransliterationTable& transliterations() {
 }
 
 // The bytes a numeric reference may produce: tab, printable ASCII, Latin-1.
-bool numericAllowed(long value) { return value == 9 || (value >= 32 && value <= 126) || (value >= 160 && value <= 255); }
+bool numericAllowed(long value) {
+    return value == 9 || (value >= 32 && value <= 126) || (value >= 160 && value <= 255);
+}
 
 // The bytes a key drops unless they have a transliteration.
-bool keyDrops(unsigned char c) { return c <= 31 || c == '&' || c >= 127; }
+bool keyDrops(unsigned char c) {
+    return c <= 31 || c == '&' || c >= 127;
+}
 
-bool endsName(char c) { return c == '\t' || c == '\n' || c == ' ' || c == ';'; }
+bool endsName(char c) {
+    return c == '\t' || c == '\n' || c == ' ' || c == ';';
+}
 
 // The reference that starts with the "&" at `at`: its name runs up to the
 // first terminator; a ";" belongs to the reference, any other terminator
 // does not.
 struct Reference {
     int nameStart;
-    int nameEnd;  // index of the terminator, or the length
-    int end;      // index after the reference
+    int nameEnd;      // index of the terminator, or the length
+    int end;          // index after the reference
     bool terminated;  // a terminator lies before the end of the text
 };
 
@@ -165,7 +96,8 @@ NumericForm readNumeric(const char* name, int length, long& value) {
     for (int k = i; k < length; ++k) digitsOnly = digitsOnly && name[k] >= '0' && name[k] <= '9';
     if (digitsOnly) {
         long magnitude = 0;
-        for (int k = i; k < length; ++k) magnitude = std::min(magnitude * 10 + (name[k] - '0'), 100000L);
+        for (int k = i; k < length; ++k)
+            magnitude = std::min(magnitude * 10 + (name[k] - '0'), 100000L);
         value = i > 1 && name[1] == '-' ? -magnitude : magnitude;
         return NumericForm::Value;
     }
@@ -185,7 +117,9 @@ int compareName(const char* entity, const RString& name) {
 
 }  // namespace
 
-void RString::initEntityTable_() { transliterations(); }
+void RString::initEntityTable_() {
+    transliterations();
+}
 
 bool RString::findEntity_(const RString& name, int& index) {
     int low = 0;
@@ -231,7 +165,8 @@ RString& RString::decodeEntities() {
                 break;
             case NumericForm::NotNumeric: {
                 int row = 0;
-                if (nameLength > 0 && findEntity_(RString(name, nameLength), row)) value = htmlEntities[row].code;
+                if (nameLength > 0 && findEntity_(RString(name, nameLength), row))
+                    value = htmlEntities[row].code;
                 break;
             }
         }
@@ -278,7 +213,8 @@ RString& RString::transliterate() {
                     if (table.ascii[byte] != nullptr) {
                         key += table.ascii[byte];
                     } else if (!keyDrops(byte)) {
-                        key += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+                        key +=
+                            static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
                     }
                 }
                 break;
@@ -289,7 +225,8 @@ RString& RString::transliterate() {
             case NumericForm::NotNumeric: {
                 // A name that runs to the very end of the text is not looked up.
                 int row = 0;
-                accepted = ref.terminated && nameLength > 0 && findEntity_(RString(name, nameLength), row);
+                accepted =
+                    ref.terminated && nameLength > 0 && findEntity_(RString(name, nameLength), row);
                 if (accepted) key += htmlEntities[row].ascii;
                 break;
             }
@@ -335,7 +272,9 @@ HtmlEscapeMap specialCharacters() {
 
 }  // namespace
 
-RString& htmlEscape(RString& text) { return htmlReplaceChars_(text, specialCharacters()); }
+RString& htmlEscape(RString& text) {
+    return htmlReplaceChars_(text, specialCharacters());
+}
 
 RString& htmlEscapeLatin1(RString& text) {
     HtmlEscapeMap map = specialCharacters();
@@ -372,4 +311,6 @@ RString& htmlEscapeLatin1(RString& text) {
     return text;
 }
 
-bool isLatin1Letter(unsigned char c) { return c >= 192 && c != 215 && c != 247; }
+bool isLatin1Letter(unsigned char c) {
+    return c >= 192 && c != 215 && c != 247;
+}

@@ -1,11 +1,12 @@
 #include "common/utils/inetaddr.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
-
 #include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstring>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 static_assert(sizeof(INETAddress) == 16, "INETAddress must have the layout of sockaddr_in");
 
@@ -27,17 +28,24 @@ INETAddress::INETAddress(const char* dotted, int port) : INETAddress() {
     address_.sin_port = htons(uint16_t(port));
 }
 
-INETAddress::INETAddress(const sockaddr_in& address) { *this = address; }
+INETAddress::INETAddress(const sockaddr_in& address) {
+    *this = address;
+}
 
 INETAddress& INETAddress::operator=(const sockaddr_in& address) {
-    QD_ASSERT(address.sin_family == AF_INET, "INETAddress::operator=(const sockaddr_in&): not AF_INET");
+    QD_ASSERT(address.sin_family == AF_INET,
+              "INETAddress::operator=(const sockaddr_in&): not AF_INET");
     std::memcpy(&address_, &address, sizeof address_);
     return *this;
 }
 
-const char* INETAddress::host() const { return ::inet_ntoa(address_.sin_addr); }
+const char* INETAddress::host() const {
+    return ::inet_ntoa(address_.sin_addr);
+}
 
-int INETAddress::port() const { return ntohs(address_.sin_port); }
+int INETAddress::port() const {
+    return ntohs(address_.sin_port);
+}
 
 bool INETAddress::operator==(const INETAddress& other) const {
     return address_.sin_addr.s_addr == other.address_.sin_addr.s_addr &&

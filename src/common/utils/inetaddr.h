@@ -9,7 +9,7 @@
 // dotted-decimal text (host names are not resolved here) or from an address
 // the system returned.
 class INETAddress {
-public:
+  public:
     // The wildcard address, port 0.
     INETAddress();
     // Address and port stay 0 when the text is not a dotted address.
@@ -34,7 +34,7 @@ public:
     // addresses): the stored network-order bytes read as host-order numbers.
     bool operator<(const INETAddress& other) const;
 
-private:
+  private:
     sockaddr_in address_;
 };
 

@@ -1,14 +1,15 @@
 #include "common/utils/inetsocket.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
+#include <netdb.h>
+#include <sys/select.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <netdb.h>
-#include <sys/select.h>
-#include <unistd.h>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -25,13 +26,21 @@ void verboseLine(const char* text) {
 
 INETSocket::INETSocket() = default;
 
-INETSocket::INETSocket(int fd, int /*marker*/) { attach(fd); }
+INETSocket::INETSocket(int fd, int /*marker*/) {
+    attach(fd);
+}
 
-INETSocket::INETSocket(const char* host, int port, unsigned long timeout) { connect(host, port, timeout); }
+INETSocket::INETSocket(const char* host, int port, unsigned long timeout) {
+    connect(host, port, timeout);
+}
 
-INETSocket::INETSocket(const INETAddress& address, unsigned long timeout) { connect(address, timeout); }
+INETSocket::INETSocket(const INETAddress& address, unsigned long timeout) {
+    connect(address, timeout);
+}
 
-INETSocket::INETSocket(int port) { listen(port); }
+INETSocket::INETSocket(int port) {
+    listen(port);
+}
 
 INETSocket::~INETSocket() {
     if (valid()) INETSocket::close();
@@ -122,7 +131,8 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         perror_("INETSocket::connect(): ::fcntl() set nonblocking");
         return false;
     }
-    if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0 && errno != EINPROGRESS) {
+    if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0 &&
+        errno != EINPROGRESS) {
         saveErrno_();
         perror_("INETSocket::connect(): ::connect()");
         return false;
@@ -150,7 +160,8 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
     sockaddr_in peer;
     socklen_t length = sizeof peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) < 0) {
-        if (errno != ENOTCONN && errno != ECONNREFUSED) perror_("INETSocket::connect(): ::getpeername()");
+        if (errno != ENOTCONN && errno != ECONNREFUSED)
+            perror_("INETSocket::connect(): ::getpeername()");
         saveErrno_();
         verboseLine("INETSocket::connect(): not connected");
         return false;

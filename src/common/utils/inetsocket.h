@@ -1,17 +1,17 @@
 #ifndef QD_COMMON_UTILS_INETSOCKET_H
 #define QD_COMMON_UTILS_INETSOCKET_H
 
+#include <memory>
+
 #include "common/utils/inetaddr.h"
 #include "common/utils/socket.h"
-
-#include <memory>
 
 // A TCP socket: connects to a host given by name or dotted address, optionally
 // within a time-out in whole seconds; listens with address reuse; accepts
 // connections as new INETSocket objects; tells its endpoints. Constructors
 // report nothing: the caller tests valid() and error().
 class INETSocket : public Socket {
-public:
+  public:
     INETSocket();
     // Takes over an open descriptor; the marker only tells this form from the
     // listening constructor (callers pass 1).
@@ -45,7 +45,7 @@ public:
     bool accept(SmartPtr<INETSocket>& socket);
     bool accept(SmartPtr<Socket>& socket);
 
-private:
+  private:
     // Closes a descriptor that never became the object's, keeping errno.
     static void discard_(int fd);
     bool connectWithTimeout_(int fd, const INETAddress& address, unsigned long timeout);

@@ -9,7 +9,9 @@ namespace {
 constexpr int END = -1;
 constexpr int ESC = 27;
 
-bool within(int c, int low, int high) { return c >= low && c <= high; }
+bool within(int c, int low, int high) {
+    return c >= low && c <= high;
+}
 
 // Full-width Shift-JIS codes of the half-width katakana 161 to 223.
 const unsigned short HALF_TO_FULL[63] = {
@@ -34,14 +36,16 @@ int shiftJisToJis(int c1, int c2) {
     return ((j1 & 0xff) << 8) | (j2 & 0xff);
 }
 
-bool isShiftJisLead(int c) { return within(c, 129, 159) || within(c, 224, 239); }
+bool isShiftJisLead(int c) {
+    return within(c, 129, 159) || within(c, 224, 239);
+}
 
 }  // namespace
 
 // Writes bytes to the output; for JIS targets it keeps the shift state and
 // writes the escapes that enter and leave the double-byte part.
 class JapanConvertWizard::Writer {
-public:
+  public:
     Writer(std::ostream& out, const char* kanjiIn, const char* kanjiOut)
         : out_(out), kanjiIn_(kanjiIn), kanjiOut_(kanjiOut) {}
 
@@ -76,7 +80,7 @@ public:
         doubleByte_ = false;
     }
 
-private:
+  private:
     void escape(const char* text) {
         raw(ESC);
         out_.write(text, static_cast<std::streamsize>(std::strlen(text)));
@@ -109,14 +113,22 @@ bool JapanConvertWizard::unget_(int c) {
 
 RString JapanConvertWizard::codeName(int code) {
     switch (code) {
-        case NEW_JIS: return "New-JIS";
-        case OLD_JIS: return "Old-JIS";
-        case NEC_JIS: return "NEC-JIS";
-        case EUC: return "EUC";
-        case SHIFT_JIS: return "Shift-JIS";
-        case EUC_OR_SHIFT_JIS: return "ambiguous (Shift-JIS or EUC)";
-        case ASCII: return "ASCII (no Japanese)";
-        default: return "unknown";
+        case NEW_JIS:
+            return "New-JIS";
+        case OLD_JIS:
+            return "Old-JIS";
+        case NEC_JIS:
+            return "NEC-JIS";
+        case EUC:
+            return "EUC";
+        case SHIFT_JIS:
+            return "Shift-JIS";
+        case EUC_OR_SHIFT_JIS:
+            return "ambiguous (Shift-JIS or EUC)";
+        case ASCII:
+            return "ASCII (no Japanese)";
+        default:
+            return "unknown";
     }
 }
 
@@ -138,8 +150,10 @@ int JapanConvertWizard::detect() {
             result = SHIFT_JIS;
         } else if (c == 142) {
             int d = get_();
-            if (within(d, 64, 126) || within(d, 128, 160) || within(d, 224, 252)) result = SHIFT_JIS;
-            else if (within(d, 161, 223)) result = EUC_OR_SHIFT_JIS;
+            if (within(d, 64, 126) || within(d, 128, 160) || within(d, 224, 252))
+                result = SHIFT_JIS;
+            else if (within(d, 161, 223))
+                result = EUC_OR_SHIFT_JIS;
         } else if (within(c, 161, 223)) {
             int d = get_();
             if (within(d, 240, 254)) {
@@ -151,8 +165,10 @@ int JapanConvertWizard::detect() {
             } else if (within(d, 224, 239)) {
                 result = EUC_OR_SHIFT_JIS;
                 while (result == EUC_OR_SHIFT_JIS && d >= 64) {
-                    if (within(d, 129, 141) || within(d, 143, 159)) result = SHIFT_JIS;
-                    else if (d == 253 || d == 254) result = EUC;
+                    if (within(d, 129, 141) || within(d, 143, 159))
+                        result = SHIFT_JIS;
+                    else if (d == 253 || d == 254)
+                        result = EUC;
                     d = get_();
                 }
             }
@@ -160,9 +176,12 @@ int JapanConvertWizard::detect() {
             result = EUC;
         } else if (within(c, 224, 239)) {
             int d = get_();
-            if (within(d, 64, 126) || within(d, 128, 160)) result = SHIFT_JIS;
-            else if (d == 253 || d == 254) result = EUC;
-            else if (within(d, 161, 252)) result = EUC_OR_SHIFT_JIS;
+            if (within(d, 64, 126) || within(d, 128, 160))
+                result = SHIFT_JIS;
+            else if (d == 253 || d == 254)
+                result = EUC;
+            else if (within(d, 161, 252))
+                result = EUC_OR_SHIFT_JIS;
         }
     }
     return result;
@@ -177,12 +196,24 @@ void JapanConvertWizard::setupEscapes_() {
     const char* in = "";
     const char* out = "";
     switch (targetCode_) {
-        case NEW_JIS: in = "$B"; out = "(J"; break;
-        case OLD_JIS: in = "$@"; out = "(J"; break;
-        case NEC_JIS: in = "K"; out = "H"; break;
+        case NEW_JIS:
+            in = "$B";
+            out = "(J";
+            break;
+        case OLD_JIS:
+            in = "$@";
+            out = "(J";
+            break;
+        case NEC_JIS:
+            in = "K";
+            out = "H";
+            break;
         case EUC:
-        case SHIFT_JIS: break;
-        default: targetCode_ = SHIFT_JIS; break;
+        case SHIFT_JIS:
+            break;
+        default:
+            targetCode_ = SHIFT_JIS;
+            break;
     }
     std::strcpy(kanjiIn_, in);
     std::strcpy(kanjiOut_, out);
@@ -279,9 +310,12 @@ void JapanConvertWizard::fromEuc_(Writer& out) {
         if (within(c, 161, 254)) {
             int d = get_();
             if (within(d, 161, 254)) {
-                if (toJis) out.pair(c - 128, d - 128);
-                else if (targetCode_ == EUC) out.raw(c, d);
-                else out.code(jisToShiftJis(c - 128, d - 128));
+                if (toJis)
+                    out.pair(c - 128, d - 128);
+                else if (targetCode_ == EUC)
+                    out.raw(c, d);
+                else
+                    out.code(jisToShiftJis(c - 128, d - 128));
             } else if (targetCode_ != EUC) {  // EUC to EUC drops a broken pair
                 out.raw(c);
                 if (d != END) out.raw(d);
@@ -295,12 +329,16 @@ void JapanConvertWizard::fromEuc_(Writer& out) {
                 int full = fullWidth_(d);
                 out.jisPair(shiftJisToJis(full >> 8, full & 0xff));
             } else if (!halfToFull_) {
-                if (targetCode_ == EUC) out.raw(c, d);
-                else out.raw(d);
+                if (targetCode_ == EUC)
+                    out.raw(c, d);
+                else
+                    out.raw(d);
             } else {
                 int full = fullWidth_(d);
-                if (targetCode_ == EUC) out.code(shiftJisToJis(full >> 8, full & 0xff) | 0x8080);
-                else out.code(full);
+                if (targetCode_ == EUC)
+                    out.code(shiftJisToJis(full >> 8, full & 0xff) | 0x8080);
+                else
+                    out.code(full);
             }
         } else {
             toJis ? out.single(c) : out.raw(c);
@@ -315,9 +353,12 @@ void JapanConvertWizard::fromShiftJis_(Writer& out) {
         if (isShiftJisLead(c)) {
             int d = get_();
             if (within(d, 64, 252)) {
-                if (toJis) out.jisPair(shiftJisToJis(c, d));
-                else if (targetCode_ == EUC) out.code(shiftJisToJis(c, d) | 0x8080);
-                else out.raw(c, d);
+                if (toJis)
+                    out.jisPair(shiftJisToJis(c, d));
+                else if (targetCode_ == EUC)
+                    out.code(shiftJisToJis(c, d) | 0x8080);
+                else
+                    out.raw(c, d);
             } else if (targetCode_ != SHIFT_JIS) {  // Shift-JIS to Shift-JIS drops a broken pair
                 out.raw(c);
                 if (d != END) out.raw(d);
@@ -327,12 +368,16 @@ void JapanConvertWizard::fromShiftJis_(Writer& out) {
                 int full = fullWidth_(c);
                 out.jisPair(shiftJisToJis(full >> 8, full & 0xff));
             } else if (!halfToFull_) {
-                if (targetCode_ == EUC) out.raw(142, c);
-                else out.raw(c);
+                if (targetCode_ == EUC)
+                    out.raw(142, c);
+                else
+                    out.raw(c);
             } else {
                 int full = fullWidth_(c);
-                if (targetCode_ == EUC) out.code(shiftJisToJis(full >> 8, full & 0xff) | 0x8080);
-                else out.code(full);
+                if (targetCode_ == EUC)
+                    out.code(shiftJisToJis(full >> 8, full & 0xff) | 0x8080);
+                else
+                    out.code(full);
             }
         } else {
             toJis ? out.single(c) : out.raw(c);

@@ -12,11 +12,11 @@
 #include "common/utils/str.h"
 
 class JapanConvertWizard : public virtual RefCountedMTSafe {
-public:
+  public:
     enum Code {
-        NEW_JIS = 0,           // double bytes entered with ESC $ B
-        OLD_JIS = 1,           // ESC $ @
-        NEC_JIS = 2,           // ESC K, left with ESC H
+        NEW_JIS = 0,  // double bytes entered with ESC $ B
+        OLD_JIS = 1,  // ESC $ @
+        NEC_JIS = 2,  // ESC K, left with ESC H
         EUC = 3,
         SHIFT_JIS = 4,
         EUC_OR_SHIFT_JIS = 5,  // ambiguous
@@ -50,7 +50,7 @@ public:
     // so always).
     void setHalfToFull(int on) { halfToFull_ = on; }
 
-private:
+  private:
     class Writer;
 
     int get_();

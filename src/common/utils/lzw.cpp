@@ -29,11 +29,16 @@ int largestCode(int width, uint16_t bits) {
 int lzwTableSize(uint16_t bits) {
     if (bits <= 12) return 5003;
     switch (bits) {
-        case 13: return 9001;
-        case 14: return 18013;
-        case 15: return 35023;
-        case 16: return 69001;
-        default: return 0;
+        case 13:
+            return 9001;
+        case 14:
+            return 18013;
+        case 15:
+            return 35023;
+        case 16:
+            return 69001;
+        default:
+            return 0;
     }
 }
 
@@ -47,7 +52,9 @@ void* lzwDecodeWorkArea(uint16_t bits) {
     return size > 0 ? std::malloc(static_cast<size_t>(size) * 4) : nullptr;
 }
 
-void* lzwWorkArea(uint16_t bits) { return lzwEncodeWorkArea(bits); }
+void* lzwWorkArea(uint16_t bits) {
+    return lzwEncodeWorkArea(bits);
+}
 
 // ------------------------------------------------------------ code buffers
 
@@ -70,7 +77,8 @@ bool LZWCodeWriter::place_(int code) {
     int byte = offset_ >> 3;
     int shift = offset_ & 7;
     uint32_t value = static_cast<uint32_t>(code);
-    group_[byte] = static_cast<unsigned char>((group_[byte] & ((1u << shift) - 1)) | (value << shift));
+    group_[byte] =
+        static_cast<unsigned char>((group_[byte] & ((1u << shift) - 1)) | (value << shift));
     value >>= 8 - shift;
     for (int left = width_ - (8 - shift); left > 0; left -= 8) {
         group_[++byte] = static_cast<unsigned char>(value);
@@ -106,7 +114,8 @@ bool LZWCodeWriter::finish() {
     return sink_.write(group_, used);
 }
 
-LZWCodeReader::LZWCodeReader(uint16_t bits, LZWSource& source) : LZWCodeBuffer(bits), source_(source) {}
+LZWCodeReader::LZWCodeReader(uint16_t bits, LZWSource& source)
+    : LZWCodeBuffer(bits), source_(source) {}
 
 int LZWCodeReader::get() {
     if (offset_ >= usable_) {
@@ -138,7 +147,8 @@ LZWEncodeTable::LZWEncodeTable(uint16_t bits, void* work)
     void* memory = work != nullptr ? work : std::malloc(static_cast<size_t>(size_) * 6);
     if (memory == nullptr) return;
     hashCodes_ = static_cast<int32_t*>(memory);
-    codes_ = reinterpret_cast<uint16_t*>(static_cast<char*>(memory) + static_cast<size_t>(size_) * 4);
+    codes_ =
+        reinterpret_cast<uint16_t*>(static_cast<char*>(memory) + static_cast<size_t>(size_) * 4);
     int doublings = 0;
     for (long f = size_; f < 65536; f *= 2) ++doublings;
     hashShift_ = 8 - doublings;
@@ -309,7 +319,8 @@ int lzwEncode(LZWSource& source, LZWSink& sink, uint16_t bits, int mode, void* w
     std::unique_ptr<LZWEncodeTable> second;
     if (mode == 2) second = std::make_unique<LZWEncodeTable>(bits);
     LZWCodeWriter writer(bits, sink);
-    if (!table->valid() || (second && !second->valid())) return fail("lzw E008: nicht genug Hauptspeicher");
+    if (!table->valid() || (second && !second->valid()))
+        return fail("lzw E008: nicht genug Hauptspeicher");
 
     const char* const GROUP_FAILED = "lzw E014: problem with output stream";
     const char* const SWITCH_FAILED = "lzw E015: problem with output stream";
@@ -329,7 +340,8 @@ int lzwEncode(LZWSource& source, LZWSink& sink, uint16_t bits, int mode, void* w
             } else if (mode == 0) {
                 if (table->ratioWorse(source.total(), sink.total())) {
                     table->clear();
-                    if (!writer.put(LZW_CLEAR, 0) || !writer.writeGroup()) return fail(SWITCH_FAILED);
+                    if (!writer.put(LZW_CLEAR, 0) || !writer.writeGroup())
+                        return fail(SWITCH_FAILED);
                     writer.setWidth(LZW_INIT_BITS);
                 }
             } else if (mode == 2 && !learning) {
@@ -343,15 +355,18 @@ int lzwEncode(LZWSource& source, LZWSink& sink, uint16_t bits, int mode, void* w
         if (!learning || startedLearning || learn(*second, learnt, c)) continue;
 
         // The second dictionary is full as well: switch to it.
-        if (!writer.put(ent, table->nextFree()) || !writer.put(LZW_CLEAR, 0) || !writer.writeGroup())
+        if (!writer.put(ent, table->nextFree()) || !writer.put(LZW_CLEAR, 0) ||
+            !writer.writeGroup())
             return fail(SWITCH_FAILED);
-        if (second->nextFree() <= 0) return fail("lzw E017: Logarithmus einer nichtpositiven Zahl!");
+        if (second->nextFree() <= 0)
+            return fail("lzw E017: Logarithmus einer nichtpositiven Zahl!");
         writer.setWidth(integerLog2(second->nextFree()));
         std::swap(table, second);
         second->clear();
         c = source.get();
         if (c < 0) {
-            if (!writer.finish() || !sink.flush()) return fail("lzw E016: trouble with output stream");
+            if (!writer.finish() || !sink.flush())
+                return fail("lzw E016: trouble with output stream");
             return 0;
         }
         ent = c;
@@ -375,7 +390,8 @@ int lzwDecode(LZWSource& source, LZWSink& sink, uint16_t bits, int mode, void* w
     int code = reader.get();
     if (code < 0) return 0;
     if (code > 255) return fail(BAD_CODE);
-    if (!sink.put(static_cast<unsigned char>(code))) return fail("lzw E010: problem with output stream");
+    if (!sink.put(static_cast<unsigned char>(code)))
+        return fail("lzw E010: problem with output stream");
     int previous = code;
     int firstByte = code;
     const int widest = std::max<int>(bits, LZW_INIT_BITS);
@@ -438,7 +454,9 @@ namespace {
 const char* const NO_INPUT_STREAM = "lzw E018: Problem mit Eingabestrom";
 const char* const NO_OUTPUT_STREAM = "lzw E018: Problem mit Ausgabestrom";
 
-const unsigned char* bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
+const unsigned char* bytes(const char* text) {
+    return reinterpret_cast<const unsigned char*>(text);
+}
 
 unsigned char* allocate(long long size) {
     if (size < 1 || size >= INT_MAX) return nullptr;
@@ -461,8 +479,8 @@ char* handBack(LZWMemorySink& sink) {
 
 }  // namespace
 
-int lzwDecode(const char* in, int inLength, char*& out, int& outCount, int& outCapacity, uint16_t bits,
-              int mode, void* work) {
+int lzwDecode(const char* in, int inLength, char*& out, int& outCount, int& outCapacity,
+              uint16_t bits, int mode, void* work) {
     if (in == nullptr || inLength < 0) return fail("lzw E001: kein Input");
     if (out == nullptr || outCapacity < 1) {
         std::free(out);
@@ -535,8 +553,8 @@ int lzwEncode(const char* in, int& inLength, std::ostream& out, int& outCount, i
     return result;
 }
 
-int lzwEncode(std::istream& in, int& inCount, int inBufferSize, char*& out, int& outLength, uint16_t bits,
-              int mode, void* work) {
+int lzwEncode(std::istream& in, int& inCount, int inBufferSize, char*& out, int& outLength,
+              uint16_t bits, int mode, void* work) {
     if (out == nullptr) {
         out = reinterpret_cast<char*>(allocate(static_cast<long long>(outLength) + 1));
         if (out == nullptr) return fail("lzw E005: zu wenig Speicher");
@@ -565,8 +583,8 @@ int lzwDecode(const char* in, int& inLength, std::ostream& out, int& outCount, i
     return result;
 }
 
-int lzwDecode(std::istream& in, int& inCount, int inBufferSize, char*& out, int& outLength, uint16_t bits,
-              int mode, void* work) {
+int lzwDecode(std::istream& in, int& inCount, int inBufferSize, char*& out, int& outLength,
+              uint16_t bits, int mode, void* work) {
     // A block passed in stays the caller's; the output always gets its own.
     long long length = outLength;
     if (length <= 0 || out != nullptr) length = 2LL * inCount;

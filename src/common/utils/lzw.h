@@ -36,7 +36,7 @@ int lzwTableSize(uint16_t bits);
 
 // Packs and unpacks codes of a growing width in groups of `width` bytes.
 class LZWCodeBuffer {
-public:
+  public:
     explicit LZWCodeBuffer(uint16_t bits);
     virtual ~LZWCodeBuffer() = default;
 
@@ -45,7 +45,7 @@ public:
     // Sets the current width and the largest code it holds.
     void setWidth(int width);
 
-protected:
+  protected:
     int width_;
     uint16_t bits_;
     int maxcode_;
@@ -55,7 +55,7 @@ protected:
 };
 
 class LZWCodeWriter : public LZWCodeBuffer {
-public:
+  public:
     LZWCodeWriter(uint16_t bits, LZWSink& sink);
 
     // Places a code; a full group goes to the sink. Then, when codeCount
@@ -67,13 +67,13 @@ public:
     // Writes the used bytes of the last group.
     bool finish();
 
-private:
+  private:
     bool place_(int code);
     LZWSink& sink_;
 };
 
 class LZWCodeReader : public LZWCodeBuffer {
-public:
+  public:
     LZWCodeReader(uint16_t bits, LZWSource& source);
 
     // The next code, or -1 at the end of the input.
@@ -81,7 +81,7 @@ public:
     // The rest of the current group is skipped; the next code starts a new one.
     void newGroup() { offset_ = usable_; }
 
-private:
+  private:
     LZWSource& source_;
     int usable_ = 0;  // bits of the group that hold whole codes
 };
@@ -89,7 +89,7 @@ private:
 // The encoder's dictionary: an open-addressing hash table from the string
 // (prefix code, byte) to its code.
 class LZWEncodeTable {
-public:
+  public:
     // Work memory, when given, must hold lzwEncodeWorkArea(bits) bytes; the
     // table then allocates nothing and frees nothing.
     LZWEncodeTable(uint16_t bits, void* work = nullptr);
@@ -119,7 +119,7 @@ public:
     int codeAt(int slot) const { return codes_[slot]; }
     uint16_t bits() const { return bits_; }
 
-private:
+  private:
     int nextFree_ = LZW_FIRST;
     uint16_t bits_;
     int maxmaxcode_;
@@ -135,7 +135,7 @@ private:
 // The decoder's dictionary: suffix byte and prefix code per code, and the
 // stack on which a string is spelled out backwards.
 class LZWDecodeTable {
-public:
+  public:
     // Work memory, when given, must hold lzwDecodeWorkArea(bits) bytes.
     LZWDecodeTable(uint16_t bits, void* work = nullptr);
     ~LZWDecodeTable();
@@ -157,7 +157,7 @@ public:
     // leads nowhere sensible (a hostile stream).
     const unsigned char* spell(int code, int extra, int& length);
 
-private:
+  private:
     int nextFree_ = LZW_FIRST;
     uint16_t bits_;
     int maxmaxcode_;

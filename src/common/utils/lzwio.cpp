@@ -24,9 +24,13 @@ int LZWMemorySource::get() {
     return *next_++;
 }
 
-bool LZWMemorySource::ok() const { return next_ != nullptr && remaining_ >= 0; }
+bool LZWMemorySource::ok() const {
+    return next_ != nullptr && remaining_ >= 0;
+}
 
-bool LZWMemorySource::atEnd() const { return remaining_ < 0; }
+bool LZWMemorySource::atEnd() const {
+    return remaining_ < 0;
+}
 
 int LZWMemorySource::read(unsigned char* block, int n) {
     int available = std::max(remaining_, 0);
@@ -63,9 +67,13 @@ int LZWStreamSource::get() {
     return buffer_[static_cast<size_t>(position_++)];
 }
 
-bool LZWStreamSource::ok() const { return !buffer_.empty() && !in_.bad(); }
+bool LZWStreamSource::ok() const {
+    return !buffer_.empty() && !in_.bad();
+}
 
-bool LZWStreamSource::atEnd() const { return in_.eof() && position_ == valid_; }
+bool LZWStreamSource::atEnd() const {
+    return in_.eof() && position_ == valid_;
+}
 
 int LZWStreamSource::read(unsigned char* block, int n) {
     int got = std::min(std::max(n, 0), valid_ - position_);
@@ -102,7 +110,9 @@ LZWMemorySink::LZWMemorySink(unsigned char* block, int n) {
     capacity_ = block_ != nullptr ? 1 : 0;
 }
 
-LZWMemorySink::~LZWMemorySink() { std::free(block_); }
+LZWMemorySink::~LZWMemorySink() {
+    std::free(block_);
+}
 
 unsigned char* LZWMemorySink::release() {
     unsigned char* block = block_;
@@ -157,9 +167,13 @@ bool LZWMemorySink::write(const unsigned char* block, int n) {
 LZWStreamSink::LZWStreamSink(std::ostream& out, int bufferSize)
     : out_(out), buffer_(static_cast<size_t>(std::max(bufferSize, 1))) {}
 
-LZWStreamSink::~LZWStreamSink() { flush(); }
+LZWStreamSink::~LZWStreamSink() {
+    flush();
+}
 
-bool LZWStreamSink::ok() const { return !buffer_.empty() && !out_.fail(); }
+bool LZWStreamSink::ok() const {
+    return !buffer_.empty() && !out_.fail();
+}
 
 bool LZWStreamSink::flush() {
     if (used_ > 0) {

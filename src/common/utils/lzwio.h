@@ -10,7 +10,7 @@
 #include <vector>
 
 class LZWSource {
-public:
+  public:
     // The next byte (0..255), or -1 when the source has nothing left.
     virtual int get() = 0;
     virtual bool ok() const = 0;
@@ -24,14 +24,14 @@ public:
     // Bytes delivered so far.
     int total() const { return total_; }
 
-protected:
+  protected:
     int total_ = 0;
     int count_ = 0;
 };
 
 // Reads a caller's memory block, which must outlive the source.
 class LZWMemorySource : public LZWSource {
-public:
+  public:
     LZWMemorySource(const unsigned char* block, int length);
 
     int get() override;
@@ -39,14 +39,14 @@ public:
     bool atEnd() const override;
     int read(unsigned char* block, int n) override;
 
-private:
+  private:
     const unsigned char* next_;
     int remaining_;  // -1 once a request found nothing left
 };
 
 // Reads a stream through a buffer of bufferSize bytes.
 class LZWStreamSource : public LZWSource {
-public:
+  public:
     LZWStreamSource(std::istream& in, int bufferSize);
 
     int get() override;
@@ -54,7 +54,7 @@ public:
     bool atEnd() const override;
     int read(unsigned char* block, int n) override;
 
-private:
+  private:
     void fill_();
 
     std::istream& in_;
@@ -64,7 +64,7 @@ private:
 };
 
 class LZWSink {
-public:
+  public:
     virtual ~LZWSink() = default;
     // Each returns false when the sink could not take the bytes.
     virtual bool put(unsigned char byte) = 0;
@@ -78,7 +78,7 @@ public:
     // Bytes taken by the last put or write.
     int lastCount() const { return count_; }
 
-protected:
+  protected:
     int total_ = 0;
     int count_ = 0;
 };
@@ -89,7 +89,7 @@ protected:
 // n below 2 is freed). When full it doubles. The sink owns its block until
 // release() hands it out; the destructor frees a block not released.
 class LZWMemorySink : public LZWSink {
-public:
+  public:
     LZWMemorySink(unsigned char* block, int n);
     ~LZWMemorySink() override;
     LZWMemorySink(const LZWMemorySink&) = delete;
@@ -105,7 +105,7 @@ public:
     // Hands the block to the caller; the sink is then no longer ok.
     unsigned char* release();
 
-private:
+  private:
     bool grow_(int needed);
 
     unsigned char* block_ = nullptr;
@@ -116,7 +116,7 @@ private:
 // Writes to a stream through a buffer of bufferSize bytes; what is still
 // buffered is written by flush() or by the destructor.
 class LZWStreamSink : public LZWSink {
-public:
+  public:
     LZWStreamSink(std::ostream& out, int bufferSize);
     ~LZWStreamSink() override;
     LZWStreamSink(const LZWStreamSink&) = delete;
@@ -127,7 +127,7 @@ public:
     bool write(const unsigned char* block, int n) override;
     bool flush() override;
 
-private:
+  private:
     std::ostream& out_;
     std::vector<unsigned char> buffer_;
     int used_ = 0;

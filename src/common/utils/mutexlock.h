@@ -8,7 +8,7 @@
 // lock only keeps track of how deep it is held, which lets code and tests
 // check that the locking discipline is kept.
 class QDMutexLock {
-public:
+  public:
     QDMutexLock() = default;
     QDMutexLock(const QDMutexLock&) = delete;
     QDMutexLock& operator=(const QDMutexLock&) = delete;
@@ -17,19 +17,19 @@ public:
     void unlock();
     bool locked() const { return depth_ > 0; }
 
-private:
+  private:
     int32_t depth_ = 0;
 };
 
 // Holds a lock for the lifetime of a scope. The lock must be valid.
 class QDMutexGuard {
-public:
+  public:
     explicit QDMutexGuard(QDMutexLock* lock) : lock_(lock) { lock_->lock(); }
     ~QDMutexGuard() { lock_->unlock(); }
     QDMutexGuard(const QDMutexGuard&) = delete;
     QDMutexGuard& operator=(const QDMutexGuard&) = delete;
 
-private:
+  private:
     QDMutexLock* lock_;
 };
 

@@ -1,11 +1,11 @@
 #include "common/utils/nstr.h"
 
-#include "common/utils/qdassert.h"
-
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "common/utils/qdassert.h"
 
 // ---------------------------------------------------------------------------
 // NSCharField
@@ -39,7 +39,9 @@ namespace {
 
 enum State { Text = 1, Flags = 2, Width = 3, Precision = 4, Size = 5, Conversion = 6 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -121,17 +123,28 @@ void NSCharField::format(const RString& format) {
             case Conversion:
                 switch (c) {
                     case 'd':
-                    case 'i': baseKind_ = SignedDecimal; break;
-                    case 'u': baseKind_ = UnsignedDecimal; break;
-                    case 'o': baseKind_ = Octal; break;
-                    case 'x': baseKind_ = Hexadecimal; break;
+                    case 'i':
+                        baseKind_ = SignedDecimal;
+                        break;
+                    case 'u':
+                        baseKind_ = UnsignedDecimal;
+                        break;
+                    case 'o':
+                        baseKind_ = Octal;
+                        break;
+                    case 'x':
+                        baseKind_ = Hexadecimal;
+                        break;
                     case 'X':
                         baseKind_ = Hexadecimal;
                         upperCase_ = true;
                         break;
                     case 'E':
-                    case 'G': upperCase_ = true; break;
-                    default: break;
+                    case 'G':
+                        upperCase_ = true;
+                        break;
+                    default:
+                        break;
                 }
                 ++i;
                 convertValue();
@@ -158,9 +171,9 @@ void NSCharField::convertInteger_() {
     const uint32_t base = baseKind_ == Octal ? 8 : baseKind_ == Hexadecimal ? 16 : 10;
     const bool isSigned = baseKind_ == SignedDecimal;
     const bool negative = isSigned && integerValue_ < 0;
-    const uint32_t magnitude =
-        negative ? static_cast<uint32_t>(-static_cast<int64_t>(integerValue_))
-                 : static_cast<uint32_t>(integerValue_);
+    const uint32_t magnitude = negative
+                                   ? static_cast<uint32_t>(-static_cast<int64_t>(integerValue_))
+                                   : static_cast<uint32_t>(integerValue_);
 
     if (alternate_ && baseKind_ == Hexadecimal) {
         output_.append('0');
@@ -277,4 +290,6 @@ uint32_t NString::toUnsigned(int base) const {
     return negative ? 0u - value : value;
 }
 
-double NString::toDouble() const { return std::strtod(c_str(), nullptr); }
+double NString::toDouble() const {
+    return std::strtod(c_str(), nullptr);
+}

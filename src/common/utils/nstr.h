@@ -1,10 +1,10 @@
 #ifndef QD_COMMON_UTILS_NSTR_H
 #define QD_COMMON_UTILS_NSTR_H
 
+#include <cstdint>
+
 #include "common/utils/array.h"
 #include "common/utils/str.h"
-
-#include <cstdint>
 
 // The printf-like format interpreter of NString. It knows the flags
 // '-', '+', '#', '0' and ' ', a width, a precision and the conversions
@@ -17,7 +17,7 @@
 // "000000-5"), and the blank flag with zero padding writes a '0' in place
 // of the sign.
 class NSCharField {
-public:
+  public:
     enum ValueType { IntegerValue = 0, FloatValue = 1, TextValue = 2, CharacterValue = 3 };
 
     void setValue(int32_t value);
@@ -29,7 +29,7 @@ public:
     // Back to the empty state: no output, no value, default settings.
     void reset();
 
-private:
+  private:
     enum BaseKind { SignedDecimal = 0, UnsignedDecimal = 1, Octal = 2, Hexadecimal = 3 };
 
     void resetSettings_();
@@ -57,7 +57,7 @@ private:
 // A string made from a number and a format, and able to read its text as a
 // number. Integers are 32-bit values, as on the wire.
 class NString : public RString {
-public:
+  public:
     NString() = default;
     NString(const RString& text) : RString(text) {}
     NString(const char* text) : RString(text) {}
@@ -66,8 +66,12 @@ public:
     using RString::append;
     NString& append(long value, const RString& format);
     // Other integer types go the same way (the value is kept in 32 bits).
-    NString& append(int value, const RString& format) { return append(static_cast<long>(value), format); }
-    NString& append(unsigned value, const RString& format) { return append(static_cast<long>(value), format); }
+    NString& append(int value, const RString& format) {
+        return append(static_cast<long>(value), format);
+    }
+    NString& append(unsigned value, const RString& format) {
+        return append(static_cast<long>(value), format);
+    }
     NString& append(unsigned long value, const RString& format) {
         return append(static_cast<long>(value), format);
     }
@@ -82,7 +86,7 @@ public:
     uint32_t toUnsigned(int base = 10) const;
     double toDouble() const;
 
-private:
+  private:
     void takeOutput_(bool replace);
 
     NSCharField field_;

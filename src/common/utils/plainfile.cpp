@@ -1,11 +1,13 @@
 #include "common/utils/plainfile.h"
 
-#include "common/utils/qdassert.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
-PlainFile::PlainFile(const char* path, int flags, int mode) { open(path, flags, mode); }
+#include "common/utils/qdassert.h"
+
+PlainFile::PlainFile(const char* path, int flags, int mode) {
+    open(path, flags, mode);
+}
 
 PlainFile::~PlainFile() {
     if (valid()) OdFile::close();

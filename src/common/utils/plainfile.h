@@ -6,7 +6,7 @@
 // A regular file opened by path: adds opening, flushing to disk, truncating
 // and positioning to the descriptor owner.
 class PlainFile : public OdFile {
-public:
+  public:
     PlainFile() = default;
     explicit PlainFile(int fd) : OdFile(fd) {}
     // Opens the path; the caller tests valid() and error().

@@ -1,12 +1,12 @@
 #include "common/utils/posixregexp.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ int codeOfMessage(const char* message) {
 }  // namespace
 
 int regncomp(regex_t* preg, const char* pattern, int length, int cflags) {
-    reg_syntax_t syntax = (cflags & REG_EXTENDED) ? RE_SYNTAX_POSIX_EXTENDED : RE_SYNTAX_POSIX_BASIC;
+    reg_syntax_t syntax =
+        (cflags & REG_EXTENDED) ? RE_SYNTAX_POSIX_EXTENDED : RE_SYNTAX_POSIX_BASIC;
     preg->buffer = nullptr;
     preg->allocated = 0;
     preg->used = 0;
@@ -37,7 +38,8 @@ int regncomp(regex_t* preg, const char* pattern, int length, int cflags) {
     if (cflags & REG_ICASE) {
         unsigned char* table = static_cast<unsigned char*>(std::malloc(256));
         if (table == nullptr) return REG_ESPACE;
-        for (int c = 0; c < 256; ++c) table[c] = (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : (unsigned char)c;
+        for (int c = 0; c < 256; ++c)
+            table[c] = (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : (unsigned char)c;
         preg->translate = table;
     }
     if (cflags & REG_NEWLINE) {
@@ -59,7 +61,8 @@ int regncomp(regex_t* preg, const char* pattern, int length, int cflags) {
     return code == REG_ERPAREN ? REG_EPAREN : code;
 }
 
-int regnexec(const regex_t* preg, const char* string, int length, int nmatch, regmatch_t* pmatch, int eflags) {
+int regnexec(const regex_t* preg, const char* string, int length, int nmatch, regmatch_t* pmatch,
+             int eflags) {
     const bool wantPositions = nmatch > 0 && !preg->no_sub;
     regex_t search = *preg;
     search.not_bol = (eflags & REG_NOTBOL) ? 1 : 0;
@@ -79,7 +82,8 @@ int regnexec(const regex_t* preg, const char* string, int length, int nmatch, re
             return REG_NOMATCH;
         }
     }
-    regoff_t found = re_search(&search, string, length, 0, length, wantPositions ? &registers : nullptr);
+    regoff_t found =
+        re_search(&search, string, length, 0, length, wantPositions ? &registers : nullptr);
     if (found >= 0 && wantPositions) {
         for (int i = 0; i < nmatch; ++i) {
             pmatch[i].rm_so = registers.start[i];
@@ -92,7 +96,8 @@ int regnexec(const regex_t* preg, const char* string, int length, int nmatch, re
 }
 
 POSIXRegMatches::POSIXRegMatches(int subexpressions) {
-    QD_ASSERT(subexpressions >= 0, "POSIXRegMatches::POSIXRegMatches(): negative subexpression count");
+    QD_ASSERT(subexpressions >= 0,
+              "POSIXRegMatches::POSIXRegMatches(): negative subexpression count");
     count_ = subexpressions + 1;
     offsets_.resize(size_t(count_));
 }
@@ -126,11 +131,17 @@ void POSIXRegexp::initLock_() {
 
 POSIXRegexp::POSIXRegexp() = default;
 
-POSIXRegexp::POSIXRegexp(const char* pattern) { compile_(pattern, -1); }
+POSIXRegexp::POSIXRegexp(const char* pattern) {
+    compile_(pattern, -1);
+}
 
-POSIXRegexp::POSIXRegexp(const char* pattern, int length) { compile_(pattern, length); }
+POSIXRegexp::POSIXRegexp(const char* pattern, int length) {
+    compile_(pattern, length);
+}
 
-POSIXRegexp::POSIXRegexp(const RString& pattern) { compile_(pattern.c_str(), pattern.length()); }
+POSIXRegexp::POSIXRegexp(const RString& pattern) {
+    compile_(pattern.c_str(), pattern.length());
+}
 
 void POSIXRegexp::compile_(const char* pattern, int length) {
     initLock_();
@@ -138,7 +149,8 @@ void POSIXRegexp::compile_(const char* pattern, int length) {
     std::memset(pattern_, 0, sizeof *pattern_);
     {
         QDMutexGuard guard(libraryLock);
-        code_ = length < 0 ? ::regcomp(pattern_, pattern, 0) : regncomp(pattern_, pattern, length, 0);
+        code_ =
+            length < 0 ? ::regcomp(pattern_, pattern, 0) : regncomp(pattern_, pattern, length, 0);
     }
     if (code_ != 0 && verboseFlag) {
         std::fputs("POSIXRegexp::POSIXRegexp(", stderr);
@@ -184,8 +196,10 @@ int POSIXRegexp::exec_(const char* subject, int length, regmatch_t* offsets, int
     return regnexec(pattern_, subject, length, count, offsets, 0);
 }
 
-int POSIXRegexp::run_(const char* subject, int length, regmatch_t* offsets, int count, RString* error) {
-    int result = length < 0 ? exec_(subject, offsets, count) : exec_(subject, length, offsets, count);
+int POSIXRegexp::run_(const char* subject, int length, regmatch_t* offsets, int count,
+                      RString* error) {
+    int result =
+        length < 0 ? exec_(subject, offsets, count) : exec_(subject, length, offsets, count);
     if (result != 0 && error != nullptr) errorText_(*error, result);
     return result;
 }
@@ -195,46 +209,103 @@ int POSIXRegexp::runInto_(RString subject, bool counted, POSIXRegMatches& matche
     // object's own text stays valid.
     matches.subject_ = subject;
     const RString& text = matches.subject_;
-    return run_(text.c_str(), counted ? text.length() : -1, matches.offsets_.data(), matches.count_, error);
+    return run_(text.c_str(), counted ? text.length() : -1, matches.offsets_.data(), matches.count_,
+                error);
 }
 
 // The locking forms hold the expression's own lock around the whole call.
-#define QD_REGEXP_LOCKED(call) \
+#define QD_REGEXP_LOCKED(call)  \
     QDMutexGuard guard(&lock_); \
     return call
 
-int POSIXRegexp::match_(const char* s) { return run_(s, -1, nullptr, 0, nullptr); }
-int POSIXRegexp::match_(const char* s, RString& e) { return run_(s, -1, nullptr, 0, &e); }
-int POSIXRegexp::match_(const char* s, POSIXRegMatches& m) { return runInto_(RString(s), false, m, nullptr); }
-int POSIXRegexp::match_(const char* s, POSIXRegMatches& m, RString& e) { return runInto_(RString(s), false, m, &e); }
-int POSIXRegexp::match_(const char* s, regmatch_t* o, int n) { return run_(s, -1, o, n, nullptr); }
-int POSIXRegexp::match_(const char* s, regmatch_t* o, int n, RString& e) { return run_(s, -1, o, n, &e); }
-int POSIXRegexp::match_(const char* s, int l) { return run_(s, l, nullptr, 0, nullptr); }
-int POSIXRegexp::match_(const char* s, int l, RString& e) { return run_(s, l, nullptr, 0, &e); }
-int POSIXRegexp::match_(const char* s, int l, POSIXRegMatches& m) { return runInto_(RString(s, l), true, m, nullptr); }
+int POSIXRegexp::match_(const char* s) {
+    return run_(s, -1, nullptr, 0, nullptr);
+}
+int POSIXRegexp::match_(const char* s, RString& e) {
+    return run_(s, -1, nullptr, 0, &e);
+}
+int POSIXRegexp::match_(const char* s, POSIXRegMatches& m) {
+    return runInto_(RString(s), false, m, nullptr);
+}
+int POSIXRegexp::match_(const char* s, POSIXRegMatches& m, RString& e) {
+    return runInto_(RString(s), false, m, &e);
+}
+int POSIXRegexp::match_(const char* s, regmatch_t* o, int n) {
+    return run_(s, -1, o, n, nullptr);
+}
+int POSIXRegexp::match_(const char* s, regmatch_t* o, int n, RString& e) {
+    return run_(s, -1, o, n, &e);
+}
+int POSIXRegexp::match_(const char* s, int l) {
+    return run_(s, l, nullptr, 0, nullptr);
+}
+int POSIXRegexp::match_(const char* s, int l, RString& e) {
+    return run_(s, l, nullptr, 0, &e);
+}
+int POSIXRegexp::match_(const char* s, int l, POSIXRegMatches& m) {
+    return runInto_(RString(s, l), true, m, nullptr);
+}
 int POSIXRegexp::match_(const char* s, int l, POSIXRegMatches& m, RString& e) {
     return runInto_(RString(s, l), true, m, &e);
 }
-int POSIXRegexp::match_(const char* s, int l, regmatch_t* o, int n, RString& e) { return run_(s, l, o, n, &e); }
-int POSIXRegexp::match_(const RString& s) { return run_(s.c_str(), s.length(), nullptr, 0, nullptr); }
-int POSIXRegexp::match_(const RString& s, RString& e) { return run_(s.c_str(), s.length(), nullptr, 0, &e); }
-int POSIXRegexp::match_(const RString& s, POSIXRegMatches& m) { return runInto_(s, true, m, nullptr); }
-int POSIXRegexp::match_(const RString& s, POSIXRegMatches& m, RString& e) { return runInto_(s, true, m, &e); }
+int POSIXRegexp::match_(const char* s, int l, regmatch_t* o, int n, RString& e) {
+    return run_(s, l, o, n, &e);
+}
+int POSIXRegexp::match_(const RString& s) {
+    return run_(s.c_str(), s.length(), nullptr, 0, nullptr);
+}
+int POSIXRegexp::match_(const RString& s, RString& e) {
+    return run_(s.c_str(), s.length(), nullptr, 0, &e);
+}
+int POSIXRegexp::match_(const RString& s, POSIXRegMatches& m) {
+    return runInto_(s, true, m, nullptr);
+}
+int POSIXRegexp::match_(const RString& s, POSIXRegMatches& m, RString& e) {
+    return runInto_(s, true, m, &e);
+}
 
-int POSIXRegexp::match(const char* s) { QD_REGEXP_LOCKED(match_(s)); }
-int POSIXRegexp::match(const char* s, RString& e) { QD_REGEXP_LOCKED(match_(s, e)); }
-int POSIXRegexp::match(const char* s, POSIXRegMatches& m) { QD_REGEXP_LOCKED(match_(s, m)); }
-int POSIXRegexp::match(const char* s, POSIXRegMatches& m, RString& e) { QD_REGEXP_LOCKED(match_(s, m, e)); }
-int POSIXRegexp::match(const char* s, regmatch_t* o, int n, RString& e) { QD_REGEXP_LOCKED(match_(s, o, n, e)); }
-int POSIXRegexp::match(const char* s, int l) { QD_REGEXP_LOCKED(match_(s, l)); }
-int POSIXRegexp::match(const char* s, int l, RString& e) { QD_REGEXP_LOCKED(match_(s, l, e)); }
-int POSIXRegexp::match(const char* s, int l, POSIXRegMatches& m) { QD_REGEXP_LOCKED(match_(s, l, m)); }
-int POSIXRegexp::match(const char* s, int l, POSIXRegMatches& m, RString& e) { QD_REGEXP_LOCKED(match_(s, l, m, e)); }
-int POSIXRegexp::match(const char* s, int l, regmatch_t* o, int n) { QD_REGEXP_LOCKED(exec_(s, l, o, n)); }
+int POSIXRegexp::match(const char* s) {
+    QD_REGEXP_LOCKED(match_(s));
+}
+int POSIXRegexp::match(const char* s, RString& e) {
+    QD_REGEXP_LOCKED(match_(s, e));
+}
+int POSIXRegexp::match(const char* s, POSIXRegMatches& m) {
+    QD_REGEXP_LOCKED(match_(s, m));
+}
+int POSIXRegexp::match(const char* s, POSIXRegMatches& m, RString& e) {
+    QD_REGEXP_LOCKED(match_(s, m, e));
+}
+int POSIXRegexp::match(const char* s, regmatch_t* o, int n, RString& e) {
+    QD_REGEXP_LOCKED(match_(s, o, n, e));
+}
+int POSIXRegexp::match(const char* s, int l) {
+    QD_REGEXP_LOCKED(match_(s, l));
+}
+int POSIXRegexp::match(const char* s, int l, RString& e) {
+    QD_REGEXP_LOCKED(match_(s, l, e));
+}
+int POSIXRegexp::match(const char* s, int l, POSIXRegMatches& m) {
+    QD_REGEXP_LOCKED(match_(s, l, m));
+}
+int POSIXRegexp::match(const char* s, int l, POSIXRegMatches& m, RString& e) {
+    QD_REGEXP_LOCKED(match_(s, l, m, e));
+}
+int POSIXRegexp::match(const char* s, int l, regmatch_t* o, int n) {
+    QD_REGEXP_LOCKED(exec_(s, l, o, n));
+}
 int POSIXRegexp::match(const char* s, int l, regmatch_t* o, int n, RString& e) {
     QD_REGEXP_LOCKED(match_(s, l, o, n, e));
 }
-int POSIXRegexp::match(const RString& s) { QD_REGEXP_LOCKED(match_(s)); }
-int POSIXRegexp::match(const RString& s, RString& e) { QD_REGEXP_LOCKED(match_(s, e)); }
-int POSIXRegexp::match(const RString& s, POSIXRegMatches& m) { QD_REGEXP_LOCKED(match_(s, m)); }
-int POSIXRegexp::match(const RString& s, POSIXRegMatches& m, RString& e) { QD_REGEXP_LOCKED(match_(s, m, e)); }
+int POSIXRegexp::match(const RString& s) {
+    QD_REGEXP_LOCKED(match_(s));
+}
+int POSIXRegexp::match(const RString& s, RString& e) {
+    QD_REGEXP_LOCKED(match_(s, e));
+}
+int POSIXRegexp::match(const RString& s, POSIXRegMatches& m) {
+    QD_REGEXP_LOCKED(match_(s, m));
+}
+int POSIXRegexp::match(const RString& s, POSIXRegMatches& m, RString& e) {
+    QD_REGEXP_LOCKED(match_(s, m, e));
+}

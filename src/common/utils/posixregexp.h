@@ -1,25 +1,27 @@
 #ifndef QD_COMMON_UTILS_POSIXREGEXP_H
 #define QD_COMMON_UTILS_POSIXREGEXP_H
 
+#include <regex.h>
+
+#include <cstdint>
+#include <vector>
+
 #include "common/utils/mutexlock.h"
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
-
-#include <cstdint>
-#include <regex.h>
-#include <vector>
 
 // Length-counted forms of regcomp and regexec: the pattern and the subject
 // are exactly length bytes, NUL bytes included. Flags and results as for
 // regcomp and regexec.
 int regncomp(regex_t* preg, const char* pattern, int length, int cflags);
-int regnexec(const regex_t* preg, const char* string, int length, int nmatch, regmatch_t* pmatch, int eflags);
+int regnexec(const regex_t* preg, const char* string, int length, int nmatch, regmatch_t* pmatch,
+             int eflags);
 
 // Where an expression matched: entry 0 is the whole match, entry i the i-th
 // parenthesised subexpression (-1, -1 when it took no part). The match texts
 // are cut from the subject most recently matched into this object.
 class POSIXRegMatches {
-public:
+  public:
     explicit POSIXRegMatches(int subexpressions);
 
     POSIXRegMatches(const POSIXRegMatches&) = delete;
@@ -34,7 +36,7 @@ public:
     // Empty when i is out of range.
     RString match(int i) const;
 
-private:
+  private:
     friend class POSIXRegexp;
 
     std::vector<regmatch_t> offsets_;
@@ -48,7 +50,7 @@ private:
 // does not compile leaves ok() false and its code for compileError(); such an
 // expression must not be matched.
 class POSIXRegexp : public virtual RefCountedMTSafe {
-public:
+  public:
     POSIXRegexp();
     explicit POSIXRegexp(const char* pattern);
     POSIXRegexp(const char* pattern, int length);
@@ -109,10 +111,10 @@ public:
     int exec_(const char* subject, regmatch_t* offsets, int count);
     int exec_(const char* subject, int length, regmatch_t* offsets, int count);
 
-protected:
+  protected:
     static void errorText_(RString& text, int code);
 
-private:
+  private:
     void compile_(const char* pattern, int length);
     // length < 0: a NUL-terminated subject.
     int run_(const char* subject, int length, regmatch_t* offsets, int count, RString* error);

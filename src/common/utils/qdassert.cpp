@@ -18,7 +18,8 @@ const char* projectPath(const char* file) {
 
 void qdAssertFailed(const char* text, const char* file, int line) {
     std::fflush(stdout);
-    std::fprintf(stderr, "Quendle assertion failed: %s; file: %s; line: %d\n", text, projectPath(file), line);
+    std::fprintf(stderr, "Quendle assertion failed: %s; file: %s; line: %d\n", text,
+                 projectPath(file), line);
     std::fflush(stderr);
     std::abort();
 }

@@ -8,8 +8,8 @@
 
 [[noreturn]] void qdAssertFailed(const char* text, const char* file, int line);
 
-#define QD_ASSERT(condition, text)                              \
-    do {                                                        \
+#define QD_ASSERT(condition, text)                                    \
+    do {                                                              \
         if (!(condition)) qdAssertFailed((text), __FILE__, __LINE__); \
     } while (0)
 

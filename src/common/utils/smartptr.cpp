@@ -18,7 +18,9 @@ void RefCountedMTSafe::unref() {
     countLock_.unlock();
 }
 
-void RefCountedNotMTSafe::ref() { ++count_; }
+void RefCountedNotMTSafe::ref() {
+    ++count_;
+}
 
 void RefCountedNotMTSafe::unref() {
     if (count_ != 0) --count_;

@@ -1,9 +1,9 @@
 #ifndef QD_COMMON_UTILS_SMARTPTR_H
 #define QD_COMMON_UTILS_SMARTPTR_H
 
-#include "common/utils/mutexlock.h"
-
 #include <cstdint>
+
+#include "common/utils/mutexlock.h"
 
 // Intrusive reference counting. A shared class derives (usually virtually)
 // from one counting policy; every policy derives virtually from
@@ -11,7 +11,7 @@
 // combined. A new object has count 0; the first holder takes it to 1 and the
 // release that brings it back to 0 destroys the object.
 class RefCountedBase {
-public:
+  public:
     RefCountedBase() = default;
     // A count belongs to its object: copies start uncounted.
     RefCountedBase(const RefCountedBase&) {}
@@ -24,14 +24,14 @@ public:
 
     int32_t refcount() const { return count_; }
 
-protected:
+  protected:
     int32_t count_ = 0;
 };
 
 // The policy of every shared class: the count is guarded by the object's own
 // lock, which is released before the object destroys itself.
 class RefCountedMTSafe : public virtual RefCountedBase {
-public:
+  public:
     RefCountedMTSafe() = default;
     RefCountedMTSafe(const RefCountedMTSafe& other) : RefCountedBase(other) {}
     RefCountedMTSafe& operator=(const RefCountedMTSafe&) { return *this; }
@@ -39,16 +39,16 @@ public:
     void ref() override;
     void unref() override;
 
-protected:
+  protected:
     const QDMutexLock& countLock() const { return countLock_; }
 
-private:
+  private:
     QDMutexLock countLock_;
 };
 
 // The same counting without a lock.
 class RefCountedNotMTSafe : public virtual RefCountedBase {
-public:
+  public:
     void ref() override;
     void unref() override;
 };
@@ -56,7 +56,7 @@ public:
 // For objects that live for the whole process: counting does nothing and
 // they are never freed through a release.
 class RefCountedConst : public virtual RefCountedBase {
-public:
+  public:
     void ref() override {}
     void unref() override {}
 };
@@ -75,7 +75,7 @@ struct RefCounted {
 // pointer wide. A smart pointer whose pointer is null is called nil.
 template <class T>
 class SmartPtr {
-public:
+  public:
     SmartPtr() = default;
     SmartPtr(T* object) : object_(object) { RefCounted::ref(object_); }
     SmartPtr(const SmartPtr& other) : object_(other.object_) { RefCounted::ref(object_); }
@@ -96,7 +96,7 @@ public:
     T& operator*() const { return *object_; }
     bool ok() const { return object_ != nullptr; }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 

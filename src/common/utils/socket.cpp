@@ -1,17 +1,18 @@
 #include "common/utils/socket.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
+#include <fcntl.h>
+#include <sys/select.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/select.h>
-#include <sys/un.h>
-#include <unistd.h>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ const int kWaitSeconds = 5;
 
 // Trace lines of the socket recovery, printed when the debug category
 // "UTILS_SOCKET" is enabled.
-void trace(const std::string& text) { QD_TRACE("UTILS_SOCKET", text); }
+void trace(const std::string& text) {
+    QD_TRACE("UTILS_SOCKET", text);
+}
 
 void verboseLine(const std::string& text) {
     if (!verboseFlag) return;
@@ -39,13 +42,18 @@ int waitReady(int fd, bool forWriting) {
     FD_ZERO(&set);
     FD_SET(fd, &set);
     timeval timeout{kWaitSeconds, 0};
-    return ::select(fd + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &timeout);
+    return ::select(fd + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr,
+                    &timeout);
 }
 
 }  // namespace
 
-static int __survive_write__(int fd) { return waitReady(fd, true); }
-static int __survive_read__(int fd) { return waitReady(fd, false); }
+static int __survive_write__(int fd) {
+    return waitReady(fd, true);
+}
+static int __survive_read__(int fd) {
+    return waitReady(fd, false);
+}
 
 namespace {
 
@@ -53,7 +61,8 @@ namespace {
 // a would-block condition is waited out up to kMaxWaits times. Returns the
 // call's result; error receives the errno that ended the loop.
 template <class Call>
-int transferWithRecovery(int fd, const char* name, bool forWriting, Call call, int& error, int& waits) {
+int transferWithRecovery(int fd, const char* name, bool forWriting, Call call, int& error,
+                         int& waits) {
     const std::string prefix = std::string("Socket::") + name + "(): ";
     for (;;) {
         ssize_t n = call();
@@ -76,14 +85,17 @@ int transferWithRecovery(int fd, const char* name, bool forWriting, Call call, i
             return -1;
         }
         error = errno;
-        trace(prefix + "__survive_" + name + "__ returned unknown status; errno=" + std::to_string(error));
+        trace(prefix + "__survive_" + name +
+              "__ returned unknown status; errno=" + std::to_string(error));
         return -1;
     }
 }
 
 }  // namespace
 
-Socket::Socket(int fd) { attach(fd); }
+Socket::Socket(int fd) {
+    attach(fd);
+}
 
 Socket::~Socket() {
     if (valid()) Socket::close();
@@ -157,7 +169,8 @@ int Socket::read(char* buffer, int size) {
     const size_t chunk = size_t(size < kMaxTransfer ? size : kMaxTransfer);
     int result = transferWithRecovery(
         fd(), "read", false, [&] { return ::read(fd(), buffer, chunk); }, error, waits);
-    if (waits > 0) verboseLine("Socket::read(): end loop after " + std::to_string(waits) + " retries");
+    if (waits > 0)
+        verboseLine("Socket::read(): end loop after " + std::to_string(waits) + " retries");
     if (result < 0) {
         setError(error);
         verboseLine("Socket::read(): errno=" + std::to_string(error));

@@ -1,16 +1,16 @@
 #ifndef QD_COMMON_UTILS_SOCKET_H
 #define QD_COMMON_UTILS_SOCKET_H
 
-#include "common/utils/file.h"
-
 #include <sys/socket.h>
+
+#include "common/utils/file.h"
 
 // A stream socket. It remembers whether its descriptor is in blocking mode
 // and switches only when asked for the other mode. Its read and write outlast
 // a non-blocking descriptor's would-block condition for a bounded time: at
 // most 5 waits of 5 seconds each, then -1 with EAGAIN.
 class Socket : public OdFile {
-public:
+  public:
     Socket() = default;
     explicit Socket(int fd);
     ~Socket() override;
@@ -39,13 +39,13 @@ public:
     static bool check_blocking_(int fd);
     static bool set_blocking_(int fd, bool on);
 
-protected:
+  protected:
     void set_listening_(bool on);
     // Probes for a free descriptor before taking a connection from the
     // queue, so that a process without free descriptors leaves it there.
     int accept_(sockaddr& address, int& length);
 
-private:
+  private:
     bool blocking_ = true;
     bool listening_ = false;
 };

@@ -1,14 +1,14 @@
 #include "common/utils/str.h"
 
-#include "common/utils/charset.h"
-#include "common/utils/qdassert.h"
-
 #include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/utils/charset.h"
+#include "common/utils/qdassert.h"
 
 // ---------------------------------------------------------------------------
 // Representations
@@ -18,8 +18,7 @@ StringRepBase::StringRepBase(const char* text) {
     buffer.append('\0');
 }
 
-StringRepBase::StringRepBase(const char* bytes, int count)
-    : buffer(count > 0 ? count + 1 : 1) {
+StringRepBase::StringRepBase(const char* bytes, int count) : buffer(count > 0 ? count + 1 : 1) {
     if (count > 0) buffer.append(bytes, count);
     buffer.append('\0');
 }
@@ -41,23 +40,41 @@ StringRepBase* RString::emptyRep_() {
     return empty;
 }
 
-void RString::initEmpty_() { emptyRep_(); }
+void RString::initEmpty_() {
+    emptyRep_();
+}
 
 RString::RString() : rep_(emptyRep_()) {}
-RString::RString(const char* text) { init_(Owned, text); }
-RString::RString(const char* bytes, int count) { init_(Owned, bytes, count); }
-RString::RString(OPER oper, char* buffer, int size) { init_(Owned, oper, buffer, size); }
-RString::RString(Kind kind, const char* text) { init_(kind, text); }
-RString::RString(Kind kind, const char* bytes, int count) { init_(kind, bytes, count); }
-RString::RString(Kind kind, OPER oper, char* buffer, int size) { init_(kind, oper, buffer, size); }
+RString::RString(const char* text) {
+    init_(Owned, text);
+}
+RString::RString(const char* bytes, int count) {
+    init_(Owned, bytes, count);
+}
+RString::RString(OPER oper, char* buffer, int size) {
+    init_(Owned, oper, buffer, size);
+}
+RString::RString(Kind kind, const char* text) {
+    init_(kind, text);
+}
+RString::RString(Kind kind, const char* bytes, int count) {
+    init_(kind, bytes, count);
+}
+RString::RString(Kind kind, OPER oper, char* buffer, int size) {
+    init_(kind, oper, buffer, size);
+}
 
-RString::RString(const RString& other) : rep_(other.rep_) { rep_->ref(); }
+RString::RString(const RString& other) : rep_(other.rep_) {
+    rep_->ref();
+}
 
 RString::RString(RString&& other) noexcept : rep_(other.rep_) {
     other.rep_ = emptyRep_();  // the constant representation needs no count
 }
 
-RString::~RString() { rep_->unref(); }
+RString::~RString() {
+    rep_->unref();
+}
 
 namespace {
 
@@ -203,8 +220,12 @@ bool RString::operator<(const char* text) const {
     return text && strCompare(c_str(), text) < 0;
 }
 
-bool operator==(const char* text, const RString& s) { return s == text; }
-bool operator!=(const char* text, const RString& s) { return s != text; }
+bool operator==(const char* text, const RString& s) {
+    return s == text;
+}
+bool operator!=(const char* text, const RString& s) {
+    return s != text;
+}
 
 bool operator<(const char* text, const RString& s) {
     if (!text) return s.length() != 0;
@@ -446,8 +467,8 @@ RString& RString::replace(const RString& what, const RString& with, bool ignoreC
     return *this = result;
 }
 
-RString& RString::replaceWords(const RString& what, const RString& with,
-                               const RString& delimiters, bool ignoreCase) {
+RString& RString::replaceWords(const RString& what, const RString& with, const RString& delimiters,
+                               bool ignoreCase) {
     if (length() == 0 || what.length() == 0) return *this;
     RString text(*this), pattern(what), separators(delimiters);
     if (ignoreCase) {
@@ -460,8 +481,8 @@ RString& RString::replaceWords(const RString& what, const RString& with,
     int k = 0;
     for (int e; (e = text.findEnd(k, pattern)) != -1; k = e) {
         const int s = e - what.length();
-        const bool word = (s == 0 || isSeparator(text[s - 1])) &&
-                          (e == text.length() || isSeparator(text[e]));
+        const bool word =
+            (s == 0 || isSeparator(text[s - 1])) && (e == text.length() || isSeparator(text[e]));
         if (word) {
             result.append(c_str() + k, s - k);
             result += with;

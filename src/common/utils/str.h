@@ -1,10 +1,10 @@
 #ifndef QD_COMMON_UTILS_STR_H
 #define QD_COMMON_UTILS_STR_H
 
+#include <iosfwd>
+
 #include "common/utils/buffer.h"
 #include "common/utils/smartptr.h"
-
-#include <iosfwd>
 
 class CharSet;
 class StringRepBase;
@@ -19,7 +19,7 @@ class StringRepBase;
 // process-wide constant representation. Comparisons work on unsigned bytes.
 // Searches return the index just past the match.
 class RString {
-public:
+  public:
     // Which representation a constructor makes: Owned and OwnedAlt make a
     // counted one, Constant one that lives for the whole process and always
     // counts as shared.
@@ -97,7 +97,8 @@ public:
     // of bytes up to the next delimiter or NUL and leaves position on the
     // byte that ended it. False, with position and token unchanged, when no
     // token is left.
-    bool nextToken(int& position, const RString& delimiters, CharSet& scratch, RString& token) const;
+    bool nextToken(int& position, const RString& delimiters, CharSet& scratch,
+                   RString& token) const;
     bool nextToken(int& position, const char* delimiters, CharSet& scratch, RString& token) const;
     bool nextToken(int& position, const CharSet& delimiters, RString& token) const;
     bool nextToken(int& position, char delimiter, RString& token) const;
@@ -129,7 +130,7 @@ public:
     static void initEmpty_();
     static const RString emptyString;
 
-private:
+  private:
     static StringRepBase* emptyRep_();
     void init_(Kind kind, const char* text);
     void init_(Kind kind, const char* bytes, int count);
@@ -157,7 +158,7 @@ int strCompare(const char* a, const char* b);
 // The representations. A representation's buffer holds the text and one
 // terminating NUL.
 class StringRepBase : public virtual RefCountedBase {
-public:
+  public:
     explicit StringRepBase(const char* text);
     StringRepBase(const char* bytes, int count);
     StringRepBase(RString::OPER oper, char* buffer, int size);
@@ -167,19 +168,21 @@ public:
 };
 
 class StringRep : public StringRepBase, public RefCountedMTSafe {
-public:
+  public:
     using StringRepBase::StringRepBase;
 };
 
 class StringRepConst : public StringRepBase, public RefCountedConst {
-public:
+  public:
     template <class... Args>
     explicit StringRepConst(Args&&... args) : StringRepBase(args...) {
         count_ = 2;  // always counts as shared: a change copies it first
     }
 };
 
-inline int RString::length() const { return rep_->buffer.length() - 1; }
+inline int RString::length() const {
+    return rep_->buffer.length() - 1;
+}
 
 // Appending one byte to a private string with room to spare is the common
 // case of text builders; it stays inline.
@@ -192,6 +195,8 @@ inline RString& RString::operator+=(char byte) {
     }
     return append(&byte, 1);
 }
-inline const char* RString::c_str() const { return rep_->buffer.data(); }
+inline const char* RString::c_str() const {
+    return rep_->buffer.data();
+}
 
 #endif

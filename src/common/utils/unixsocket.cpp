@@ -1,13 +1,14 @@
 #include "common/utils/unixsocket.h"
 
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/un.h>
-#include <unistd.h>
+
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ void closeKeepingErrno(int fd) {
 
 }  // namespace
 
-UNIXSocket::UNIXSocket(const char* path) { connect(path); }
+UNIXSocket::UNIXSocket(const char* path) {
+    connect(path);
+}
 
 UNIXSocket::~UNIXSocket() {
     if (valid()) Socket::close();
@@ -113,4 +116,6 @@ bool UNIXSocket::sendFd(int) {
     QD_FAIL("UNIXSocket::sendFd(): operation not supported");
 }
 
-bool UNIXSocket::recvFd(int&) { QD_FAIL("UNIXSocket::recvFd(): operation not supported"); }
+bool UNIXSocket::recvFd(int&) {
+    QD_FAIL("UNIXSocket::recvFd(): operation not supported");
+}

@@ -6,7 +6,7 @@
 // A local (Unix-domain, stream) socket: connects to or listens on a socket
 // path of at most 102 characters, or wraps one end of a socket pair.
 class UNIXSocket : public Socket {
-public:
+  public:
     static const int kMaxPath = 102;
 
     UNIXSocket() = default;

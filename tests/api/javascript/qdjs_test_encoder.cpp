@@ -2,13 +2,13 @@
 //   qdjs_test_encoder <script> <output>
 // The tests of qdjs use it to make precompiled scripts.
 
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsscript.h"
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsscript.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

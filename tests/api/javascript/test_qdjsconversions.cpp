@@ -1,17 +1,17 @@
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsscript.h"
-#include "api/javascript/engine/jsvalues.h"
-#include "api/javascript/qdjsconversions.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsscript.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsconversions.h"
+
 namespace {
 
 class ConversionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         cx = jse::newContext(16 * 1024 * 1024);
         ASSERT_NE(cx, nullptr);
@@ -25,17 +25,20 @@ protected:
 
     // The object the expression evaluates to.
     JSObject* eval(const std::string& expression) {
-        JS::RootedScript script(cx, jse::compileScript(cx, expression.data(), expression.size(), "t.js", 1));
+        JS::RootedScript script(
+            cx, jse::compileScript(cx, expression.data(), expression.size(), "t.js", 1));
         EXPECT_TRUE(script) << expression;
         JS::RootedValue value(cx);
         EXPECT_TRUE(jse::executeScript(cx, script, &value)) << expression;
         return value.isObject() ? &value.toObject() : nullptr;
     }
     std::string evalString(const std::string& expression) {
-        JS::RootedScript script(cx, jse::compileScript(cx, expression.data(), expression.size(), "t.js", 1));
+        JS::RootedScript script(
+            cx, jse::compileScript(cx, expression.data(), expression.size(), "t.js", 1));
         JS::RootedValue value(cx);
         std::string bytes;
-        EXPECT_TRUE(script && jse::executeScript(cx, script, &value) && jse::valueToBytes(cx, value, bytes));
+        EXPECT_TRUE(script && jse::executeScript(cx, script, &value) &&
+                    jse::valueToBytes(cx, value, bytes));
         return bytes;
     }
 
@@ -58,7 +61,8 @@ TEST_F(ConversionTest, StringListsBecomeArraysWithTheirBytes) {
     ASSERT_TRUE(array);
     JS::RootedValue value(cx, JS::ObjectValue(*array));
     ASSERT_TRUE(jse::setProperty(cx, *global, "list", value));
-    EXPECT_EQ(evalString("list.length + '|' + list.map(s => s.length).join(',') + '|' + list[0]"), "3|1,3,0|b");
+    EXPECT_EQ(evalString("list.length + '|' + list.map(s => s.length).join(',') + '|' + list[0]"),
+              "3|1,3,0|b");
     JS::RootedObject empty(cx, rstringlist2jsval(cx, Array<RString>()));
     ASSERT_TRUE(empty);
     uint32_t length = 9;
@@ -119,7 +123,8 @@ TEST_F(ConversionTest, CharVectorsTakeStringsOnly) {
 }
 
 TEST_F(ConversionTest, ObjectsBecomeStringMaps) {
-    JS::RootedObject obj(cx, eval("({x: 1, y: 'two', 3: 'index', n: Object.create(null), z: 'kept'})"));
+    JS::RootedObject obj(cx,
+                         eval("({x: 1, y: 'two', 3: 'index', n: Object.create(null), z: 'kept'})"));
     RString2RStringMap map;
     map.insert(RString("z"), RString("first"));
     EXPECT_TRUE(jsobject2stringmap(cx, obj, map));

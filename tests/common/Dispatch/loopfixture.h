@@ -1,18 +1,18 @@
 #ifndef QD_TESTS_COMMON_DISPATCH_LOOPFIXTURE_H
 #define QD_TESTS_COMMON_DISPATCH_LOOPFIXTURE_H
 
-#include "common/Dispatch/dispatcher.h"
-#include "common/Dispatch/iohandler.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <functional>
 #include <vector>
 
+#include "common/Dispatch/dispatcher.h"
+#include "common/Dispatch/iohandler.h"
+
 // A fresh event loop installed as the process-wide one for each test.
 class LoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         loop_ = new Dispatcher;
         Dispatcher::instance(loop_);
@@ -49,7 +49,7 @@ protected:
         return true;
     }
 
-private:
+  private:
     Dispatcher* loop_ = nullptr;
     std::vector<int> fds_;
 };

@@ -1,12 +1,12 @@
-#include "common/Dispatch/childqueue.h"
-#include "common/Dispatch/eventhandler.h"
-#include "loopfixture.h"
-
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <csignal>
 #include <map>
+
+#include "common/Dispatch/childqueue.h"
+#include "common/Dispatch/eventhandler.h"
+#include "loopfixture.h"
 
 namespace {
 
@@ -27,7 +27,9 @@ int spawnExiting(int code, int delayMs) {
 using ChildTest = LoopTest;
 
 Dispatcher* signalledLoop = nullptr;
-void onChild(int) { signalledLoop->childSignalled(); }
+void onChild(int) {
+    signalledLoop->childSignalled();
+}
 
 TEST_F(ChildTest, ExitedChildrenAreReapedAndReported) {
     signalledLoop = &loop();
@@ -45,8 +47,8 @@ TEST_F(ChildTest, ExitedChildrenAreReapedAndReported) {
     loop().registerChild(a, &second);  // the first handler stays
 
     // A reaped child is gone (kill fails); a zombie would still be there.
-    EXPECT_TRUE(runUntil(
-        [&] { return recorder.statuses.size() == 2 && kill(stray, 0) == -1; }, 5.0));
+    EXPECT_TRUE(
+        runUntil([&] { return recorder.statuses.size() == 2 && kill(stray, 0) == -1; }, 5.0));
     sigaction(SIGCHLD, &previous, nullptr);
 
     ASSERT_EQ(recorder.statuses.count(a), 1u);
@@ -74,7 +76,9 @@ TEST_F(ChildTest, ChildSignalledPassDoesNotWait) {
 
 struct EventRecorder : QDEventHandler {
     std::vector<std::pair<int, void*>> events;
-    void handleEvent(const QDEvent& event) override { events.emplace_back(event.type, event.object); }
+    void handleEvent(const QDEvent& event) override {
+        events.emplace_back(event.type, event.object);
+    }
 };
 
 using EventTest = LoopTest;

@@ -1,3 +1,8 @@
+#include <sys/socket.h>
+
+#include <chrono>
+#include <csignal>
+
 #include "common/Dispatch/connect.h"
 #include "common/Dispatch/tifdirect.h"
 #include "common/Dispatch/tifs.h"
@@ -5,11 +10,6 @@
 #include "common/Dispatch/tiorpcwriter.h"
 #include "common/Dispatch/tsockio.h"
 #include "loopfixture.h"
-
-#include <sys/socket.h>
-
-#include <chrono>
-#include <csignal>
 
 namespace {
 
@@ -42,7 +42,7 @@ struct ConnectRecorder : ConnecterUser {
 };
 
 class ConnectTest : public LoopTest {
-protected:
+  protected:
     void SetUp() override {
         LoopTest::SetUp();
         std::signal(SIGPIPE, SIG_IGN);
@@ -53,8 +53,10 @@ protected:
 TEST_F(ConnectTest, BackgroundConnectsReportThroughTheLoop) {
     ConnectRecorder user;
     Connecter* connecter = Connecter::instance();
-    ASSERT_TRUE(connecter->beginRequest(&user, ConnectTarget(INETAddress("127.0.0.1", ports.open), 1)));
-    ASSERT_TRUE(connecter->beginRequest(&user, ConnectTarget(INETAddress("127.0.0.1", ports.closed), 2)));
+    ASSERT_TRUE(
+        connecter->beginRequest(&user, ConnectTarget(INETAddress("127.0.0.1", ports.open), 1)));
+    ASSERT_TRUE(
+        connecter->beginRequest(&user, ConnectTarget(INETAddress("127.0.0.1", ports.closed), 2)));
     EXPECT_EQ(user.answers(), 0u);  // never from beginRequest itself
     EXPECT_TRUE(runUntil([&] { return user.answers() == 2; }, 5.0));
     ASSERT_EQ(user.connections.size(), 1u);
@@ -70,8 +72,10 @@ TEST_F(ConnectTest, CancelledConnectsCallNobody) {
     ConnectRecorder user, other;
     Connecter* connecter = Connecter::instance();
     for (int id : {7, 8, 9})
-        ASSERT_TRUE(connecter->beginRequest(&user, ConnectTarget(INETAddress("127.0.0.1", ports.open), id)));
-    ASSERT_TRUE(connecter->beginRequest(&other, ConnectTarget(INETAddress("127.0.0.1", ports.open), 7)));
+        ASSERT_TRUE(connecter->beginRequest(
+            &user, ConnectTarget(INETAddress("127.0.0.1", ports.open), id)));
+    ASSERT_TRUE(
+        connecter->beginRequest(&other, ConnectTarget(INETAddress("127.0.0.1", ports.open), 7)));
     EXPECT_TRUE(connecter->cancelRequest(&user, 7));
     EXPECT_EQ(connecter->pending(), 3);
     EXPECT_TRUE(connecter->cancelRequest(&user, -1));
@@ -126,8 +130,8 @@ TEST_F(ConnectTest, NonBlockingRequestsAnswerLaterOrNotAtAllWhenCancelled) {
     TIOINETFactories* chain = TIOINETFactories::instance();
     Issuer issuer, cancelled;
     auto request = [](int port, TIOINETRequestUser* user) {
-        return TIOINETRequestPtr(new TIOINETRequest(
-            TIOINETAttributes(INETAddress("127.0.0.1", port)), user, false));
+        return TIOINETRequestPtr(
+            new TIOINETRequest(TIOINETAttributes(INETAddress("127.0.0.1", port)), user, false));
     };
     TIOINETRequestPtr good = request(ports.open, &issuer);
     TIOINETRequestPtr refused = request(ports.closed, &issuer);

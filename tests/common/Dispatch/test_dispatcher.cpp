@@ -1,11 +1,11 @@
+#include <fcntl.h>
+
+#include <chrono>
+
 #include "common/Dispatch/dispatcher.h"
 #include "common/Dispatch/dispatcher_unix.h"
 #include "common/Dispatch/expiryqueue.h"
 #include "loopfixture.h"
-
-#include <fcntl.h>
-
-#include <chrono>
 
 namespace {
 

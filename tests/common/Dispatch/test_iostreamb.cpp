@@ -1,5 +1,3 @@
-#include "common/Dispatch/iostreamb.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,11 +5,13 @@
 #include <sstream>
 #include <string>
 
+#include "common/Dispatch/iostreamb.h"
+
 namespace {
 
 // An RPC value stream over a string, in a chosen mode.
 class StringStream : public iostreamb {
-public:
+  public:
     explicit StringStream(const std::string& input = "", bool isBinary = false,
                           bool isSwapped = false)
         : iostreamb(nullptr), buffer_(input) {
@@ -21,7 +21,7 @@ public:
     }
     std::string written() const { return buffer_.str(); }
 
-private:
+  private:
     std::stringbuf buffer_;
 };
 
@@ -40,7 +40,11 @@ TEST(RpcValues, TextNumbersAndStrings) {
     };
     const Case cases[] = {
         {[](ostreamb& s) { s << 42; }, "42 "},
-        {[](ostreamb& s) { s.width(11); s << 42; }, "        42 "},
+        {[](ostreamb& s) {
+             s.width(11);
+             s << 42;
+         },
+         "        42 "},
         {[](ostreamb& s) { s << short(-7); }, "-7 "},
         {[](ostreamb& s) { s << 0.5f; }, "0.5 "},
         {[](ostreamb& s) { s << 1234567.0; }, "1.23457e+06 "},
@@ -68,7 +72,11 @@ TEST(RpcValues, BinaryIntegersOnThisHost) {
         {[](ostreamb& s) { s << 42; }, true, bytes({0, 0, 0, 0x2A})},
         {[](ostreamb& s) { s << short(-7); }, false, bytes({0xF9, 0xFF})},
         {[](ostreamb& s) { s << 0x1122334455l; }, false, bytes({0x55, 0x44, 0x33, 0x22})},
-        {[](ostreamb& s) { s.width(11); s << 1; }, false, bytes({1, 0, 0, 0})},
+        {[](ostreamb& s) {
+             s.width(11);
+             s << 1;
+         },
+         false, bytes({1, 0, 0, 0})},
         {[](ostreamb& s) { s << 0.5f; }, false, "0.5 "},
         {[](ostreamb& s) { s << "ab"; }, true, bytes({'a', 'b', 0})},
     };
@@ -128,7 +136,12 @@ TEST(RpcValues, TextExtraction) {
 }
 
 TEST(RpcValues, StringsFollowedByBytes) {
-    StringStream stream(std::string("abc\0" "\0" "12 " "Z", 9));
+    StringStream stream(
+        std::string("abc\0"
+                    "\0"
+                    "12 "
+                    "Z",
+                    9));
     char first[8], second[8];
     int number = 0;
     char byte = 0;

@@ -1,8 +1,8 @@
+#include <string>
+
 #include "common/Dispatch/putback.h"
 #include "common/Dispatch/tiobr.h"
 #include "loopfixture.h"
-
-#include <string>
 
 namespace {
 

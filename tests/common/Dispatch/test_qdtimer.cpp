@@ -1,7 +1,7 @@
+#include <chrono>
+
 #include "common/Dispatch/qdtimer.h"
 #include "loopfixture.h"
-
-#include <chrono>
 
 namespace {
 

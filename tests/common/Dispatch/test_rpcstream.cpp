@@ -1,3 +1,9 @@
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+
 #include "common/Dispatch/tifs.h"
 #include "common/Dispatch/tiorpcreader.h"
 #include "common/Dispatch/tiorpcwriter.h"
@@ -5,18 +11,21 @@
 #include "loopfixture.h"
 #include "server/serverprocess.h"
 
-#include <csignal>
-#include <chrono>
-#include <memory>
-#include <string>
-#include <thread>
-
 namespace {
 
 // Message types of the test server's echo service.
 enum {
-    ADD = 100, CLOSE_MID, OVERSIZED, STALL, TWO_REPLIES, ZERO_LENGTH, CLOSE, NO_NUL, BULK,
-    UNDERSIZED, SPLIT
+    ADD = 100,
+    CLOSE_MID,
+    OVERSIZED,
+    STALL,
+    TWO_REPLIES,
+    ZERO_LENGTH,
+    CLOSE,
+    NO_NUL,
+    BULK,
+    UNDERSIZED,
+    SPLIT
 };
 
 struct Reply {
@@ -28,7 +37,7 @@ struct Reply {
 
 // Records every reply; the handlers below read their arguments.
 class RecordingReader : public TIORpcReader {
-public:
+  public:
     explicit RecordingReader(TIOrpcstream* stream) : TIORpcReader(stream, 200) {
         for (int type = 0; type < 200; ++type) setHandler(type, &RecordingReader::raw);
         setHandler(ADD, &RecordingReader::sum);
@@ -40,15 +49,15 @@ public:
     std::vector<Reply> replies;
     int closed = 0;
 
-private:
+  private:
     static RecordingReader* self(TIORpcReader* reader) {
         return static_cast<RecordingReader*>(reader);
     }
     static void raw(TIORpcReader* reader, TIORpcIHeader* header, TIOrpcstream* stream) {
         std::string arguments(size_t(header->length()), '\0');
         stream->read(&arguments[0], header->length());
-        self(reader)->replies.push_back({header->number(), header->type(), header->length(),
-                                         arguments});
+        self(reader)->replies.push_back(
+            {header->number(), header->type(), header->length(), arguments});
     }
     static void sum(TIORpcReader* reader, TIORpcIHeader* header, TIOrpcstream* stream) {
         int total = 0;
@@ -68,7 +77,7 @@ private:
 };
 
 class RpcTest : public LoopTest {
-protected:
+  protected:
     void SetUp() override {
         LoopTest::SetUp();
         std::signal(SIGPIPE, SIG_IGN);  // as the programs do
@@ -96,9 +105,7 @@ protected:
         LoopTest::TearDown();
     }
     TIOrpcstream& stream() { return *writer_->stream(); }
-    void send(uint32_t number, int type) {
-        stream() << TIORpcOHeader(number, type);
-    }
+    void send(uint32_t number, int type) { stream() << TIORpcOHeader(number, type); }
     bool waitForReplies(size_t count, double seconds = 5.0) {
         return runUntil([&] { return reader_->replies.size() >= count || reader_->closed; },
                         seconds) &&
@@ -128,9 +135,17 @@ TEST_F(RpcTest, NegotiationInEveryCombination) {
     };
     const bool l = littleEndian;
     const std::vector<Case> cases = {
-        {{"--mode", "T", "--order", l ? "l" : "B"}, true, true, true, false,
+        {{"--mode", "T", "--order", l ? "l" : "B"},
+         true,
+         true,
+         true,
+         false,
          l ? "binary-l" : "binary-B"},
-        {{"--mode", "T", "--order", l ? "B" : "l"}, true, true, true, true,
+        {{"--mode", "T", "--order", l ? "B" : "l"},
+         true,
+         true,
+         true,
+         true,
          l ? "binary-B-swapped" : "binary-l-swapped"},
         {{"--mode", "F"}, true, true, false, false, "text"},
         {{"--mode", "T"}, false, true, false, false, "text"},
@@ -163,10 +178,18 @@ TEST_F(RpcTest, FramesAreByteExactInEveryMode) {
         std::string frameHex;
     };
     const std::string own = littleEndian ? "l" : "B", other = littleEndian ? "B" : "l";
-    const std::string ownOrder = littleEndian ? "0c000000" "07000000" "03000000"
-                                              : "0000000c" "00000007" "00000003";
-    const std::string otherOrder = littleEndian ? "0000000c" "00000007" "00000003"
-                                                : "0c000000" "07000000" "03000000";
+    const std::string ownOrder = littleEndian ? "0c000000"
+                                                "07000000"
+                                                "03000000"
+                                              : "0000000c"
+                                                "00000007"
+                                                "00000003";
+    const std::string otherOrder = littleEndian ? "0000000c"
+                                                  "00000007"
+                                                  "00000003"
+                                                : "0c000000"
+                                                  "07000000"
+                                                  "03000000";
     const std::vector<Case> cases = {
         {{"--mode", "F"}, false, ServerProcess::hex("        15 7 3 ")},
         {{"--order", own}, true, ownOrder},
@@ -246,8 +269,7 @@ TEST_F(RpcTest, SecondReplyInTheSameSegmentNeedsNoMoreInput) {
     auto start = std::chrono::steady_clock::now();
     long sec = 3, usec = 0;
     loop().dispatch(sec, usec);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-              1.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
     ASSERT_EQ(reader_->replies.size(), 2u);
     EXPECT_EQ(reader_->replies[1].number, 21u);
 }
@@ -268,9 +290,9 @@ TEST_F(RpcTest, BrokenRepliesCloseTheConnectionOnce) {
         bool binary;
     };
     const Case cases[] = {
-        {CLOSE_MID, false}, {CLOSE_MID, true},   {CLOSE, true},       {OVERSIZED, false},
-        {OVERSIZED, true},  {ZERO_LENGTH, true}, {ZERO_LENGTH, false}, {UNDERSIZED, true},
-        {NO_NUL, false},
+        {CLOSE_MID, false},   {CLOSE_MID, true},  {CLOSE, true},
+        {OVERSIZED, false},   {OVERSIZED, true},  {ZERO_LENGTH, true},
+        {ZERO_LENGTH, false}, {UNDERSIZED, true}, {NO_NUL, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -293,7 +315,7 @@ TEST_F(RpcTest, BrokenRepliesCloseTheConnectionOnce) {
 
 // A reader that only notes what it got, on a channel of its own.
 class OwnChannelReader : public TIORpcReader {
-public:
+  public:
     OwnChannelReader(const TransparentIOPtr& io, bool binary) : TIORpcReader(io, ADD + 1, binary) {
         setHandler(ADD, [](TIORpcReader* reader, TIORpcIHeader* header, TIOrpcstream* stream) {
             int value = 0;

@@ -1,8 +1,8 @@
+#include <string>
+
 #include "common/Dispatch/expiryqueue.h"
 #include "common/Dispatch/timermanager.h"
 #include "loopfixture.h"
-
-#include <string>
 
 namespace {
 

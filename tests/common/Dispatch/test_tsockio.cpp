@@ -1,7 +1,7 @@
+#include <sys/socket.h>
+
 #include "common/Dispatch/tsockio.h"
 #include "loopfixture.h"
-
-#include <sys/socket.h>
 
 namespace {
 
@@ -20,7 +20,7 @@ struct Counting : TransparentIOUser {
 };
 
 class SocketChannelTest : public LoopTest {
-protected:
+  protected:
     void SetUp() override {
         LoopTest::SetUp();
         int pair[2];
@@ -107,7 +107,8 @@ TEST_F(SocketChannelTest, MisuseIsFatal) {
     EXPECT_DEATH(channel_->registerInput(&reader),
                  "TransparentSocketIO::registerInput\\(non-nil\\): already registered");
     EXPECT_DEATH(channel_->doTheHack(7, nullptr), "unsupported hack called");
-    EXPECT_DEATH(channel_->inputReady(999), "TransparentSocketIO::inputReady\\(\\): not my fd: 999");
+    EXPECT_DEATH(channel_->inputReady(999),
+                 "TransparentSocketIO::inputReady\\(\\): not my fd: 999");
     EXPECT_DEATH(new TransparentSocketIO(SmartPtr<Socket>(new Socket)),
                  "socket not allocated or not open");
     channel_->registerInput(nullptr);

@@ -1,26 +1,29 @@
-#include "common/bsd-db/bsd_db.h"
-
-#include "common/utils/verbose.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
+
+#include "common/bsd-db/bsd_db.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
-DBT dbt(const char* text) { return DBT{const_cast<char*>(text), std::strlen(text)}; }
+DBT dbt(const char* text) {
+    return DBT{const_cast<char*>(text), std::strlen(text)};
+}
 
-std::string text(const DBT& d) { return std::string(static_cast<const char*>(d.data), d.size); }
+std::string text(const DBT& d) {
+    return std::string(static_cast<const char*>(d.data), d.size);
+}
 
 class BsdDbTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qd_bsddb_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -76,8 +79,9 @@ TEST_F(BsdDbTest, NegativeAnswersLeaveTheDataRecordUntouched) {
     EXPECT_EQ(db.get(&key, &data, 0), 1);
     EXPECT_EQ(db.first(&k2, &data), 1);
     EXPECT_EQ(db.del(&key), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "BSD_DB::get(): not found\nBSD_DB::seq(): no more entries\nBSD_DB::del(): not found\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "BSD_DB::get(): not found\nBSD_DB::seq(): no more entries\nBSD_DB::del(): not found\n");
     EXPECT_EQ(text(data), "untouched");
 }
 

@@ -50,8 +50,10 @@ Reading read(const std::string& frame, bool binaryMode) {
         r.sorted = values(ids);
         r.failed = in.fail();
         long next = -1;
-        if (!in.fail() && (in >> next)) r.next = next;
-        else r.next = -1;
+        if (!in.fail() && (in >> next))
+            r.next = next;
+        else
+            r.next = -1;
     }
     {
         std::stringbuf buffer(frame);
@@ -79,8 +81,20 @@ TEST(ObjIdStreamTest, ListsFromFrames) {
     const Case cases[] = {
         {"text: sorted, once each", "3 7 5 7 42 ", false, {5, 7}, {7, 5, 7}, false, 42},
         {"binary: sorted, once each", binary({3, 7, 5, 7, 42}), true, {5, 7}, {7, 5, 7}, false, 42},
-        {"unsigned order", binary({2, 0x80000000u, 1}), true, {1, 0x80000000u}, {0x80000000u, 1}, false, -1},
-        {"text unsigned order", "2 4294967295 1 ", false, {1, 0xffffffffu}, {0xffffffffu, 1}, false, -1},
+        {"unsigned order",
+         binary({2, 0x80000000u, 1}),
+         true,
+         {1, 0x80000000u},
+         {0x80000000u, 1},
+         false,
+         -1},
+        {"text unsigned order",
+         "2 4294967295 1 ",
+         false,
+         {1, 0xffffffffu},
+         {0xffffffffu, 1},
+         false,
+         -1},
         {"empty list reads nothing more", "0 5 ", false, {}, {}, false, 5},
         {"binary empty list", binary({0, 5}), true, {}, {}, false, 5},
         {"negative count", "-1 5 ", false, {}, {}, true, -1},

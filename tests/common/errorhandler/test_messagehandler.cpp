@@ -1,15 +1,14 @@
-#include "common/errorhandler/messagehandler.h"
-
-#include "common/errorhandler/resourcefile.h"
-#include "common/utils/verbose.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "common/errorhandler/messagehandler.h"
+#include "common/errorhandler/resourcefile.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ UniversalErrorEntry sample() {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         char pattern[] = "/tmp/qd_msg_XXXXXX";
         path = mkdtemp(pattern);
@@ -33,7 +32,7 @@ public:
 
 // Runs with a given working directory and PATH, restoring both.
 class Environment {
-public:
+  public:
     Environment(const std::string& cwd, const char* path) {
         char buffer[1024];
         oldCwd_ = getcwd(buffer, sizeof buffer);
@@ -41,16 +40,20 @@ public:
         hadPath_ = old != nullptr;
         if (old) oldPath_ = old;
         EXPECT_EQ(chdir(cwd.c_str()), 0);
-        if (path) setenv("PATH", path, 1);
-        else unsetenv("PATH");
+        if (path)
+            setenv("PATH", path, 1);
+        else
+            unsetenv("PATH");
     }
     ~Environment() {
         EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-        if (hadPath_) setenv("PATH", oldPath_.c_str(), 1);
-        else unsetenv("PATH");
+        if (hadPath_)
+            setenv("PATH", oldPath_.c_str(), 1);
+        else
+            unsetenv("PATH");
     }
 
-private:
+  private:
     std::string oldCwd_, oldPath_;
     bool hadPath_;
 };
@@ -84,7 +87,7 @@ TEST(MessageExpansion, EscapesTakeTheReasonsFields) {
 }
 
 class MessageHandlerTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResourceFile::setInstance(new ResourceFile);
         MessageHandler::setDirectory(dir.path.c_str());
@@ -181,10 +184,12 @@ TEST(LocateBinary, TracesItsWayWhenVerbose) {
     MessageHandler::locate_binary((dir.path + "/qdjs").c_str());
     std::string traced = testing::internal::GetCapturedStderr();
     verboseFlag = 0;
-    EXPECT_EQ(traced, "MessageHandler::locate_binary(" + dir.path + "/qdjs)\n"
-                      "MessageHandler::locate_binary: absolute path\n"
-                      "MessageHandler::locate_binary: binary found\n"
-                      "MessageHandler::locate_binary: path = " + dir.path + "\n");
+    EXPECT_EQ(traced, "MessageHandler::locate_binary(" + dir.path +
+                          "/qdjs)\n"
+                          "MessageHandler::locate_binary: absolute path\n"
+                          "MessageHandler::locate_binary: binary found\n"
+                          "MessageHandler::locate_binary: path = " +
+                          dir.path + "\n");
 }
 
 // A program that cannot be located still finds its message files beside

@@ -1,8 +1,8 @@
-#include "common/errorhandler/programerror.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+#include "common/errorhandler/programerror.h"
 
 namespace {
 
@@ -12,7 +12,9 @@ std::string captured(void (*write)(const char*), const char* text) {
     return testing::internal::GetCapturedStderr();
 }
 
-void cleanup() { std::fputs("cleaning up\n", stderr); }
+void cleanup() {
+    std::fputs("cleaning up\n", stderr);
+}
 
 }  // namespace
 
@@ -31,10 +33,11 @@ TEST(ProgramErrorDeathTest, FatalErrorRunsTheCleanupBetweenItsTwoLinesAndExits) 
                 "^qdjs\\. Fatal error: \\* javascript initialization error \\(runtime\\)\n"
                 "cleaning up\n"
                 "qdjs terminated with exit code 101\\.\n$");
-    EXPECT_EXIT((setProgramName("tool", nullptr), fatalError("boom", 3)), testing::ExitedWithCode(3),
+    EXPECT_EXIT((setProgramName("tool", nullptr), fatalError("boom", 3)),
+                testing::ExitedWithCode(3),
                 "^tool\\. Fatal error: boom\ntool terminated with exit code 3\\.\n$");
-    EXPECT_EXIT((setProgramName("tool", nullptr), fatalError("negative", -1)), testing::ExitedWithCode(255),
-                "terminated with exit code -1\\.\n$");
+    EXPECT_EXIT((setProgramName("tool", nullptr), fatalError("negative", -1)),
+                testing::ExitedWithCode(255), "terminated with exit code -1\\.\n$");
 }
 
 namespace {
@@ -46,6 +49,6 @@ void countingCleanup() {
 }  // namespace
 
 TEST(ProgramErrorDeathTest, CleanupRunsExactlyOnce) {
-    EXPECT_EXIT((setProgramName("qdjs", countingCleanup), fatalError("once", 7)), testing::ExitedWithCode(7),
-                "cleanup call 1\nqdjs terminated");
+    EXPECT_EXIT((setProgramName("qdjs", countingCleanup), fatalError("once", 7)),
+                testing::ExitedWithCode(7), "cleanup call 1\nqdjs terminated");
 }

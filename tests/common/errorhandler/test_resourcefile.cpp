@@ -1,15 +1,15 @@
-#include "common/errorhandler/resourcefile.h"
-
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <utime.h>
+
+#include "common/errorhandler/resourcefile.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string run(const std::string& command) {
 
 // Each test gets a fresh message-file object over its own directory.
 class ResourceFileTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qd_resfile_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -122,16 +122,25 @@ TEST_F(ResourceFileTest, BadLinesAreReportedAndSkipped) {
     EXPECT_EQ(lookup(7, 3), "first text");
     std::string errors = testing::internal::GetCapturedStderr();
     const std::string file = dir_ + "/qdresource.en";
-    EXPECT_EQ(errors,
-              "\nResourceFile: Parse error in file " + file + " in line 2: \"  12 # a remark\"\n"
-              "putUnique returned: 1; errno=0\n"
-              "\nResourceFile: Parse error in file " + file + " in line 3: \"7 3 second text\"\n"
-              "putUnique returned: 1; errno=0\n"
-              "\nResourceFile: Parse error in file " + file + " in line 4: \"10001 1 x\"\n"
-              "putUnique returned: 1; errno=0\n"
-              "\nResourceFile: Parse error in file " + file + " in line 2: \"8 1 duplicate in include\"\n"
-              "\nResourceFile: Parse error in file " + file + " in line 6: \"include more.txt\"\n"
-              "\nResourceFile: Parse error in file " + file + " in line 7: \"lonely\"\n");
+    EXPECT_EQ(errors, "\nResourceFile: Parse error in file " + file +
+                          " in line 2: \"  12 # a remark\"\n"
+                          "putUnique returned: 1; errno=0\n"
+                          "\nResourceFile: Parse error in file " +
+                          file +
+                          " in line 3: \"7 3 second text\"\n"
+                          "putUnique returned: 1; errno=0\n"
+                          "\nResourceFile: Parse error in file " +
+                          file +
+                          " in line 4: \"10001 1 x\"\n"
+                          "putUnique returned: 1; errno=0\n"
+                          "\nResourceFile: Parse error in file " +
+                          file +
+                          " in line 2: \"8 1 duplicate in include\"\n"
+                          "\nResourceFile: Parse error in file " +
+                          file +
+                          " in line 6: \"include more.txt\"\n"
+                          "\nResourceFile: Parse error in file " +
+                          file + " in line 7: \"lonely\"\n");
     EXPECT_EQ(lookup(8, 1), "from the included file");
     EXPECT_EQ(lookup(7, 9), "continued # text");
     EXPECT_EQ(lookup(7, 8), "kept");
@@ -238,6 +247,7 @@ TEST(ResourceFileDeathTest, LoadingALanguageTwiceEndsTheProcess) {
     testing::internal::CaptureStderr();
     file.load_db();
     testing::internal::GetCapturedStderr();
-    EXPECT_DEATH(file.load_db(), "ResourceFile::load_db\\(en\\): already loaded!; file: .*resourcefile");
+    EXPECT_DEATH(file.load_db(),
+                 "ResourceFile::load_db\\(en\\): already loaded!; file: .*resourcefile");
     rmdir(pattern);
 }

@@ -1,8 +1,8 @@
-#include "common/errorhandler/universalerror.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "common/errorhandler/universalerror.h"
 
 namespace {
 
@@ -36,7 +36,14 @@ TEST(UniversalErrorEntry, DefaultRecordIsAllZeroAndEmpty) {
 
 TEST(UniversalErrorEntry, ChainedSettersAndFullCopy) {
     UniversalErrorEntry e = UniversalErrorEntry().setSourceName("Parser").setSource(12).setCode(5);
-    e.setQuote("q").setFile("f").setLine(3).setXPos(1).setYPos(2).setZPos(4).setUnrolled(true).setType(1);
+    e.setQuote("q")
+        .setFile("f")
+        .setLine(3)
+        .setXPos(1)
+        .setYPos(2)
+        .setZPos(4)
+        .setUnrolled(true)
+        .setType(1);
     UniversalErrorEntry copy(e);
     EXPECT_EQ(copy.sourceName(), "Parser");
     EXPECT_EQ(copy.source(), 12);

@@ -1,9 +1,9 @@
-#include "common/errorhandler/universalerrorhandler.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "common/errorhandler/universalerrorhandler.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct Recorder : ReasonListener {
 
 // Every test works on a fresh recorder.
 class RecorderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { UniversalErrorHandler::setInstance(&handler); }
     void TearDown() override { UniversalErrorHandler::setInstance(nullptr); }
     UniversalErrorHandler handler;

@@ -5,13 +5,13 @@
 // output on a pipe, read line by line with a time limit, and killed and
 // reaped when the test is done, so that no test can hang on it.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,14 +19,13 @@
 #include <vector>
 
 class PeerProcess {
-public:
+  public:
     PeerProcess() = default;
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
     ~PeerProcess() { stop(); }
 
-    bool start(const std::vector<std::string>& argv)
-    {
+    bool start(const std::vector<std::string>& argv) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return false;
         pid_ = fork();
@@ -50,9 +49,9 @@ public:
 
     // The next line of the peer's output without its line end, or "" when
     // none came within the time limit.
-    std::string readLine(int timeoutMs = 10000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string readLine(int timeoutMs = 10000) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             const size_t newline = pending_.find('\n');
             if (newline != std::string::npos) {
@@ -61,7 +60,8 @@ public:
                 return line;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0 || out_ < 0) return std::string();
             pollfd p{out_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left)) <= 0) return std::string();
@@ -74,10 +74,10 @@ public:
 
     // Waits for the peer to end by itself; its exit status, or -1 after it
     // had to be killed.
-    int wait(int timeoutMs = 10000)
-    {
+    int wait(int timeoutMs = 10000) {
         if (pid_ <= 0) return -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         int status = 0;
         while (waitpid(pid_, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -91,8 +91,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    void stop()
-    {
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status = 0;
@@ -106,9 +105,8 @@ public:
         closeOutput_();
     }
 
-private:
-    void closeOutput_()
-    {
+  private:
+    void closeOutput_() {
         if (out_ >= 0) close(out_);
         out_ = -1;
     }
@@ -120,8 +118,7 @@ private:
 
 // A TCP connection to 127.0.0.1 with receive and send time limits; -1 on
 // failure.
-inline int connectLoopback(int port, int timeoutSeconds = 10)
-{
+inline int connectLoopback(int port, int timeoutSeconds = 10) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     timeval limit{timeoutSeconds, 0};
@@ -139,15 +136,15 @@ inline int connectLoopback(int port, int timeoutSeconds = 10)
 }
 
 // A listening socket on 127.0.0.1 and a free port chosen by the system.
-inline int listenLoopback(int& port)
-{
+inline int listenLoopback(int& port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 4) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         close(fd);
         return -1;
@@ -158,8 +155,7 @@ inline int listenLoopback(int& port)
 
 // Accepts one connection within the time limit (with receive and send time
 // limits on it); -1 when none came.
-inline int acceptWithin(int listenFd, int timeoutMs = 10000)
-{
+inline int acceptWithin(int listenFd, int timeoutMs = 10000) {
     pollfd p{listenFd, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return -1;
     const int fd = accept(listenFd, nullptr, nullptr);

@@ -1,32 +1,30 @@
-#include "common/http/base64.h"
-#include "common/http/formcoding.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "common/http/base64.h"
+#include "common/http/formcoding.h"
 
 namespace {
 
-std::string str(const RString& s)
-{
+std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
-RString rs(const std::string& s)
-{
+RString rs(const std::string& s) {
     return RString(s.data(), static_cast<int>(s.size()));
 }
 
 // The output of the system's base64 -w0 for the bytes.
-std::string systemBase64(const std::string& bytes)
-{
+std::string systemBase64(const std::string& bytes) {
     char path[] = "/tmp/qd_base64_XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) return "mkstemp failed";
-    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool written =
+        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(fd);
     std::string out;
     if (written) {
@@ -43,18 +41,26 @@ std::string systemBase64(const std::string& bytes)
     return out;
 }
 
-std::string bytesUpTo(int n, int seed)
-{
+std::string bytesUpTo(int n, int seed) {
     std::string bytes;
     for (int i = 0; i < n; ++i) bytes += static_cast<char>((i * 37 + seed * 11) & 0xff);
     return bytes;
 }
 
-TEST(Base64, EncodingEqualsTheSystemToolAndDecodesBack)
-{
+TEST(Base64, EncodingEqualsTheSystemToolAndDecodesBack) {
     const std::string cases[] = {
-        "", "a", "ab", "abc", "u:p", "Aladdin:open sesame", std::string("\0\xff\x80", 3),
-        bytesUpTo(47, 1), bytesUpTo(48, 2), bytesUpTo(49, 3), bytesUpTo(50, 4), bytesUpTo(1000, 5),
+        "",
+        "a",
+        "ab",
+        "abc",
+        "u:p",
+        "Aladdin:open sesame",
+        std::string("\0\xff\x80", 3),
+        bytesUpTo(47, 1),
+        bytesUpTo(48, 2),
+        bytesUpTo(49, 3),
+        bytesUpTo(50, 4),
+        bytesUpTo(1000, 5),
         bytesUpTo(70001, 6),
     };
     for (const std::string& input : cases) {
@@ -65,27 +71,27 @@ TEST(Base64, EncodingEqualsTheSystemToolAndDecodesBack)
     }
 }
 
-TEST(Base64, EncodedLengthAndPadding)
-{
+TEST(Base64, EncodedLengthAndPadding) {
     EXPECT_EQ(str(base64Encode("x")), "eA==");
     EXPECT_EQ(str(base64Encode("xy")), "eHk=");
     EXPECT_EQ(base64Encode(rs(bytesUpTo(48, 0))).length(), 64);
 }
 
-TEST(Base64, DecodingEdgeCases)
-{
+TEST(Base64, DecodingEdgeCases) {
     struct Case {
         const char* input;
         std::string expected;
     } cases[] = {
-        {"  \teA==", "x"},          // leading blanks skipped
-        {"eA", "x"},                // final group of two without padding
-        {"eHk", "xy"},              // final group of three without padding
-        {"=eA==", ""},              // starts with '='
+        {"  \teA==", "x"},  // leading blanks skipped
+        {"eA", "x"},        // final group of two without padding
+        {"eHk", "xy"},      // final group of three without padding
+        {"=eA==", ""},      // starts with '='
         {"eHl6", "xyz"},
-        {"eHl6e", "xyz"},           // one character left over is ignored
-        {"eHl6 eHl6", "xyz"},       // a blank ends the run
-        {"eHl6\x80" "eHl6", "xyz"}, // so does a byte outside the alphabet
+        {"eHl6e", "xyz"},      // one character left over is ignored
+        {"eHl6 eHl6", "xyz"},  // a blank ends the run
+        {"eHl6\x80"
+         "eHl6",
+         "xyz"},  // so does a byte outside the alphabet
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -94,8 +100,7 @@ TEST(Base64, DecodingEdgeCases)
     }
 }
 
-TEST(FormCoding, ParseFormData)
-{
+TEST(FormCoding, ParseFormData) {
     struct Case {
         const char* text;
         std::string expected;  // name=value|... in the collection's order
@@ -126,8 +131,7 @@ TEST(FormCoding, ParseFormData)
     }
 }
 
-TEST(FormCoding, EscapeAndUnescape)
-{
+TEST(FormCoding, EscapeAndUnescape) {
     struct Case {
         std::string plain;
         std::string escaped;
@@ -145,8 +149,7 @@ TEST(FormCoding, EscapeAndUnescape)
     }
 }
 
-TEST(FormCoding, UnescapeNeverReadsPastTheText)
-{
+TEST(FormCoding, UnescapeNeverReadsPastTheText) {
     struct Case {
         std::string text;
         std::string expected;

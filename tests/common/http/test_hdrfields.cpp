@@ -1,21 +1,19 @@
-#include "common/http/hdrfields.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/http/hdrfields.h"
+
 namespace {
 
-std::string str(const RString& s)
-{
+std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
 const RString kSep(": ");
 const RString kEnd("\r\n");
 
-TEST(HeaderFields, AddKeepsFirstLetterCaseAndCollectsValues)
-{
+TEST(HeaderFields, AddKeepsFirstLetterCaseAndCollectsValues) {
     HeaderFields fields;
     fields.add("Content-Type", "a");
     fields.add("content-type", "b");
@@ -32,8 +30,7 @@ TEST(HeaderFields, AddKeepsFirstLetterCaseAndCollectsValues)
     EXPECT_EQ(str(fields.get("Content-Type")), "c");
 }
 
-TEST(HeaderFields, AddFieldAppendsAllItsValuesInOrder)
-{
+TEST(HeaderFields, AddFieldAppendsAllItsValuesInOrder) {
     HeaderFields fields;
     HeaderField first("X");
     first.addValue("1");
@@ -48,8 +45,7 @@ TEST(HeaderFields, AddFieldAppendsAllItsValuesInOrder)
     EXPECT_EQ(str(fields.getField("x").name()), "X");
 }
 
-TEST(HeaderFields, AbsentNamesGiveSharedEmptyValues)
-{
+TEST(HeaderFields, AbsentNamesGiveSharedEmptyValues) {
     HeaderFields fields;
     fields.add("A", "1");
     EXPECT_FALSE(fields.contains(RString("B")));
@@ -62,8 +58,7 @@ TEST(HeaderFields, AbsentNamesGiveSharedEmptyValues)
     EXPECT_EQ(fields.count(), 0);
 }
 
-TEST(HeaderFields, AllWritesEntriesInNameOrderIgnoringCase)
-{
+TEST(HeaderFields, AllWritesEntriesInNameOrderIgnoringCase) {
     HeaderFields fields;
     fields.add("B", "1");
     fields.add("B", "2");
@@ -77,8 +72,7 @@ TEST(HeaderFields, AllWritesEntriesInNameOrderIgnoringCase)
     EXPECT_EQ(empty.All(kSep, kEnd, kEnd), 2);
 }
 
-TEST(HeaderFields, EntryWithoutValuesIsFoundButNotWritten)
-{
+TEST(HeaderFields, EntryWithoutValuesIsFoundButNotWritten) {
     HeaderFields fields;
     fields.add(HeaderField("Empty"));
     fields.add("Z", "z");
@@ -88,15 +82,13 @@ TEST(HeaderFields, EntryWithoutValuesIsFoundButNotWritten)
     EXPECT_EQ(fields.All(kSep, kEnd, RString()), 6);
 }
 
-TEST(HeaderFields, ShortestIsTheFirstOfTheShortestValues)
-{
+TEST(HeaderFields, ShortestIsTheFirstOfTheShortestValues) {
     HeaderFields fields;
     for (const char* value : {"three", "two", "one", "four"}) fields.add("N", value);
     EXPECT_EQ(str(fields.shortest("n")), "two");
 }
 
-TEST(HeaderFields, NamesCompareAsStrcasecmp)
-{
+TEST(HeaderFields, NamesCompareAsStrcasecmp) {
     // '_' (95) sorts after 'Z' (90) but before 'a' (97) once letters fold
     // to lower case, as strcasecmp orders them.
     HeaderFields fields;

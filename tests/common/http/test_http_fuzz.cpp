@@ -3,23 +3,21 @@
 // account for every byte they take, and what they parse completely must
 // survive being written out and parsed again.
 
-#include "common/http/httprequest.h"
-#include "common/http/httpresponse.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
+#include "common/http/httprequest.h"
+#include "common/http/httpresponse.h"
+
 namespace {
 
-std::string str(const RString& s)
-{
+std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
-std::string dump(const HeaderFields& fields)
-{
+std::string dump(const HeaderFields& fields) {
     std::string out;
     for (int i = 0; i < fields.count(); ++i) {
         for (int v = 0; v < fields[i].values().count(); ++v) {
@@ -36,13 +34,13 @@ const RString kSep(": ");
 // Random texts made mostly of the pieces the parsers care about, so that
 // the inputs reach deep states, with arbitrary bytes mixed in.
 class Noise {
-public:
+  public:
     explicit Noise(uint32_t seed) : random_(seed) {}
 
-    std::string text(const char* const* starts, size_t startCount)
-    {
-        static const char* const pieces[] = {"\r\n", "\n", "\r", " ", "\t", ":", ": ", "Host", "Cookie", "a=1; b",
-                                             ";", "x", "HTTP/1.0", "200", "GET", "/", "(", "\xe4", "=", "-", "1"};
+    std::string text(const char* const* starts, size_t startCount) {
+        static const char* const pieces[] = {
+            "\r\n", "\n",       "\r",  " ",   "\t", ":", ": ",   "Host", "Cookie", "a=1; b", ";",
+            "x",    "HTTP/1.0", "200", "GET", "/",  "(", "\xe4", "=",    "-",      "1"};
         std::string out = starts[pick(startCount)];
         const size_t pieceCount = sizeof pieces / sizeof pieces[0];
         const int length = static_cast<int>(pick(60));
@@ -56,7 +54,7 @@ public:
         return out;
     }
 
-private:
+  private:
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
 
     std::mt19937 random_;
@@ -64,8 +62,7 @@ private:
 
 const int kRounds = 20000;
 
-TEST(HttpFuzz, HeaderParser)
-{
+TEST(HttpFuzz, HeaderParser) {
     static const char* const starts[] = {"", "A: 1\r\n", "Cookie: a=1; b=2\r\n", " "};
     Noise noise(1);
     int completed = 0;
@@ -92,8 +89,7 @@ TEST(HttpFuzz, HeaderParser)
     EXPECT_GT(completed, kRounds / 50);
 }
 
-TEST(HttpFuzz, RequestParser)
-{
+TEST(HttpFuzz, RequestParser) {
     static const char* const starts[] = {"GET ", "POST /x ", "GET / HTTP/1.0\r\n", "G"};
     Noise noise(2);
     int completed = 0;
@@ -116,8 +112,7 @@ TEST(HttpFuzz, RequestParser)
     EXPECT_GT(completed, kRounds / 50);
 }
 
-TEST(HttpFuzz, ResponseParser)
-{
+TEST(HttpFuzz, ResponseParser) {
     static const char* const starts[] = {"HTTP/1.0 200 OK\r\n", "http/1.1 ", "HTTP/1.0 404", "H"};
     Noise noise(3);
     int completed = 0;
@@ -129,7 +124,8 @@ TEST(HttpFuzz, ResponseParser)
         if (!response.complete()) continue;
         ++completed;
         ASSERT_EQ(response.status().length(), 3);
-        if (response.reason().length() > 0 && (response.reason()[0] == ' ' || response.reason()[0] == '\t')) {
+        if (response.reason().length() > 0 &&
+            (response.reason()[0] == ' ' || response.reason()[0] == '\t')) {
             FAIL() << "reason starts with a blank: " << input;
         }
     }

@@ -1,9 +1,6 @@
 // HTTP parsing and writing against real peers on 127.0.0.1: requests sent by
 // curl, and responses of Python's http.server.
 
-#include "common/http/httprequest.h"
-#include "common/http/httpresponse.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/http/httprequest.h"
+#include "common/http/httpresponse.h"
 #include "common/http/peerprocess.h"
 
 namespace {
 
-std::string str(const RString& s)
-{
+std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
@@ -29,8 +27,7 @@ const RString kSep(": ");
 // followed the head in the last read. Bounded by the socket's time limit and
 // a byte budget.
 template <class Message>
-std::string readHead(int fd, Message& message)
-{
+std::string readHead(int fd, Message& message) {
     char buffer[256];  // small pieces so that heads span several reads
     int total = 0;
     while (!message.complete() && message.ok() && total < 1000000) {
@@ -43,12 +40,12 @@ std::string readHead(int fd, Message& message)
     return std::string();
 }
 
-std::string readAllFrom(int fd)
-{
+std::string readAllFrom(int fd) {
     std::string out;
     char buffer[4096];
     ssize_t got;
-    while (out.size() < 10000000 && (got = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(got));
+    while (out.size() < 10000000 && (got = read(fd, buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(got));
     return out;
 }
 
@@ -56,7 +53,7 @@ struct CurlCase {
     const char* name;
     std::vector<std::string> options;
     const char* method;
-    const char* uriPath;  // the URI after the host and port
+    const char* uriPath;                                      // the URI after the host and port
     std::vector<std::pair<std::string, std::string>> fields;  // expected first values
     std::vector<std::string> cookies;
     std::string user;
@@ -65,8 +62,7 @@ struct CurlCase {
 
 class CurlRequests : public ::testing::TestWithParam<CurlCase> {};
 
-TEST_P(CurlRequests, AreParsedIntoTheirParts)
-{
+TEST_P(CurlRequests, AreParsedIntoTheirParts) {
     const CurlCase& c = GetParam();
     int port = 0;
     const int listenFd = listenLoopback(port);
@@ -95,11 +91,13 @@ TEST_P(CurlRequests, AreParsedIntoTheirParts)
     const HttpCookieHeader& header = request.header();
     EXPECT_EQ(str(header.getHost()), "127.0.0.1:" + std::to_string(port));
     for (const auto& field : c.fields) {
-        EXPECT_EQ(str(header.fields().get(RString(field.first.c_str()))), field.second) << field.first;
+        EXPECT_EQ(str(header.fields().get(RString(field.first.c_str()))), field.second)
+            << field.first;
     }
     const Array<RString>& cookies = header.getCookies();
     ASSERT_EQ(cookies.count(), static_cast<int>(c.cookies.size()));
-    for (size_t i = 0; i < c.cookies.size(); ++i) EXPECT_EQ(str(cookies[static_cast<int>(i)]), c.cookies[i]);
+    for (size_t i = 0; i < c.cookies.size(); ++i)
+        EXPECT_EQ(str(cookies[static_cast<int>(i)]), c.cookies[i]);
 
     RString scheme, user, password;
     EXPECT_EQ(request.authorization(scheme, user, password), !c.user.empty());
@@ -117,40 +115,42 @@ const std::string kLongPassword = std::string(90, 'p') + ":with:colons";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurlRequests,
-    ::testing::Values(
-        CurlCase{"GetWithHeadersCookiesAndCredentials",
-                 {"-H", "X-Custom: one two ", "-H", "x-lower:value", "-b", "a=1; b=2;c=3", "-u", "user:pass word",
-                  "-A", "agent/1.0"},
-                 "GET",
-                 "/path/doc.html?q=1&r=%20",
-                 {{"X-Custom", "one two "}, {"X-LOWER", "value"}, {"User-Agent", "agent/1.0"}, {"Accept", "*/*"}},
-                 {"a=1", "b=2", "c=3"},
-                 "user",
-                 "pass word"},
-        CurlCase{"PostWithLongCredentials",
-                 {"-d", "name=value&x=%41", "-u", "someone:" + kLongPassword, "-H", "Referer: http://r/"},
-                 "POST",
-                 "/cgi-bin/form",
-                 {{"Content-type", "application/x-www-form-urlencoded"},
-                  {"Content-Length", "16"},
-                  {"Referer", "http://r/"}},
-                 {},
-                 "someone",
-                 kLongPassword},
-        CurlCase{"PlainGet", {}, "GET", "/", {{"Accept", "*/*"}}, {}, "", ""}),
+    ::testing::Values(CurlCase{"GetWithHeadersCookiesAndCredentials",
+                               {"-H", "X-Custom: one two ", "-H", "x-lower:value", "-b",
+                                "a=1; b=2;c=3", "-u", "user:pass word", "-A", "agent/1.0"},
+                               "GET",
+                               "/path/doc.html?q=1&r=%20",
+                               {{"X-Custom", "one two "},
+                                {"X-LOWER", "value"},
+                                {"User-Agent", "agent/1.0"},
+                                {"Accept", "*/*"}},
+                               {"a=1", "b=2", "c=3"},
+                               "user",
+                               "pass word"},
+                      CurlCase{"PostWithLongCredentials",
+                               {"-d", "name=value&x=%41", "-u", "someone:" + kLongPassword, "-H",
+                                "Referer: http://r/"},
+                               "POST",
+                               "/cgi-bin/form",
+                               {{"Content-type", "application/x-www-form-urlencoded"},
+                                {"Content-Length", "16"},
+                                {"Referer", "http://r/"}},
+                               {},
+                               "someone",
+                               kLongPassword},
+                      CurlCase{"PlainGet", {}, "GET", "/", {{"Accept", "*/*"}}, {}, "", ""}),
     [](const ::testing::TestParamInfo<CurlCase>& info) { return info.param.name; });
 
 class PythonHttpServer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         char dir[] = "/tmp/qd_httpd_XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
         for (int i = 0; i < 20000; ++i) content_ += "line " + std::to_string(i) + "\n";
         std::ofstream(dir_ + "/file.txt", std::ios::binary) << content_;
-        ASSERT_TRUE(server_.start({"/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1",
-                                   "--directory", dir_, "0"}));
+        ASSERT_TRUE(server_.start({"/usr/bin/python3", "-u", "-m", "http.server", "--bind",
+                                   "127.0.0.1", "--directory", dir_, "0"}));
         // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
         const std::string line = server_.readLine();
         const size_t at = line.find(" port ");
@@ -159,8 +159,7 @@ protected:
         ASSERT_GT(port_, 0);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         server_.stop();
         if (!dir_.empty()) {
             unlink((dir_ + "/file.txt").c_str());
@@ -170,8 +169,7 @@ protected:
 
     // Sends the request our writer makes and parses the response head; body
     // receives everything after it.
-    void fetch(const char* path, HTTPResponse& response, std::string& body)
-    {
+    void fetch(const char* path, HTTPResponse& response, std::string& body) {
         HTTPRequest request("GET", path, "HTTP/1.0");
         request.header().setHost("127.0.0.1");
         request.header().setUserAgent("qd-test");
@@ -190,8 +188,7 @@ protected:
     int port_ = 0;
 };
 
-TEST_F(PythonHttpServer, FileResponseParsesCompletely)
-{
+TEST_F(PythonHttpServer, FileResponseParsesCompletely) {
     HTTPResponse response;
     std::string body;
     fetch("/file.txt", response, body);
@@ -208,8 +205,7 @@ TEST_F(PythonHttpServer, FileResponseParsesCompletely)
     EXPECT_EQ(body, content_);
 }
 
-TEST_F(PythonHttpServer, ErrorResponseParsesCompletely)
-{
+TEST_F(PythonHttpServer, ErrorResponseParsesCompletely) {
     HTTPResponse response;
     std::string body;
     fetch("/missing", response, body);

@@ -1,20 +1,18 @@
-#include "common/http/httphdr.h"
-#include "common/utils/verbose.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/http/httphdr.h"
+#include "common/utils/verbose.h"
+
 namespace {
 
-std::string str(const RString& s)
-{
+std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
 // name=value|... over all fields in order.
-std::string dump(const HeaderFields& fields)
-{
+std::string dump(const HeaderFields& fields) {
     std::string out;
     for (int i = 0; i < fields.count(); ++i) {
         for (int v = 0; v < fields[i].values().count(); ++v) {
@@ -35,8 +33,7 @@ struct ParseCase {
 
 class HeaderParsing : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(HeaderParsing, GivesStateAcceptedCountAndFields)
-{
+TEST_P(HeaderParsing, GivesStateAcceptedCountAndFields) {
     const ParseCase& c = GetParam();
     HttpHeader header;
     const int accepted = header.add(c.input.data(), static_cast<int>(c.input.size()));
@@ -57,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BlanksAroundValue", "Name : \t v  \r\n\r\n", true, true, 16, "Name=v  |"},
         ParseCase{"EmptyValue", "Name:\r\n\r\n", true, true, 9, "Name=|"},
         ParseCase{"ColonInValue", "Name::v:\r\n\r\n", true, true, 12, "Name=:v:|"},
-        ParseCase{"LeadingBlankStartsNewField", "A: 1\r\n B: 2\r\n\r\n", true, true, 15, "A=1|B=2|"},
+        ParseCase{"LeadingBlankStartsNewField", "A: 1\r\n B: 2\r\n\r\n", true, true, 15,
+                  "A=1|B=2|"},
         ParseCase{"NoFolding", "A: 1\r\n continued text\r\n", false, false, 17, "A=1|"},
         ParseCase{"BlankLineEndsHeader", "A: 1\r\n  \r\nB: 2\r\n", true, true, 10, "A=1|"},
         ParseCase{"CRWithoutLF", "A: 1\rX", false, false, 5, "A=1|"},
@@ -72,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Incomplete", "A: 1\r\nB", false, true, 7, "A=1|"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
-TEST(HttpHeader, ByteAtATimeFeedingMatchesWholeBuffer)
-{
+TEST(HttpHeader, ByteAtATimeFeedingMatchesWholeBuffer) {
     const std::string input = "A: 1\r\nB:2\r\nA: 3\n\r\n";
     HttpHeader header;
     for (char c : input) ASSERT_TRUE(header.add(c));
@@ -81,8 +78,7 @@ TEST(HttpHeader, ByteAtATimeFeedingMatchesWholeBuffer)
     EXPECT_EQ(dump(header.fields()), "A=1|A=3|B=2|");
 }
 
-TEST(HttpHeader, CookieHeaderSplitsOnlyTheExactName)
-{
+TEST(HttpHeader, CookieHeaderSplitsOnlyTheExactName) {
     const std::string input = "Cookie: a=1; b=2;;c = 3 \r\ncookie: x=1; y=2\r\n\r\n";
     HttpCookieHeader cookieHeader;
     cookieHeader.add(input.data(), static_cast<int>(input.size()));
@@ -96,8 +92,7 @@ TEST(HttpHeader, CookieHeaderSplitsOnlyTheExactName)
     EXPECT_EQ(str(plain.getCookie()), "a=1; b=2;;c = 3 ");
 }
 
-TEST(HttpHeader, CookieAccessors)
-{
+TEST(HttpHeader, CookieAccessors) {
     HttpHeader header;
     header.addCookie("a=1; b=2");
     header.addCookie("c=3");
@@ -116,10 +111,12 @@ TEST(HttpHeader, CookieAccessors)
     EXPECT_EQ(str(header.getCookieLine()), "");
 }
 
-TEST(HttpHeader, NamedAccessorsUseTheConstantTexts)
-{
+TEST(HttpHeader, NamedAccessorsUseTheConstantTexts) {
     HttpHeader header;
-    header.setContentLength("10").setContentType("text/plain").addWWWAuthenticate("Basic").setXForwardedFor("1.2.3.4");
+    header.setContentLength("10")
+        .setContentType("text/plain")
+        .addWWWAuthenticate("Basic")
+        .setXForwardedFor("1.2.3.4");
     header.addContentLength("11");
     EXPECT_EQ(str(header.getContentLength()), "10");
     EXPECT_EQ(header.fields().values(HTTP_CONTENT_LENGTH).count(), 2);
@@ -136,24 +133,64 @@ TEST(HttpHeader, NamedAccessorsUseTheConstantTexts)
     EXPECT_EQ(str(parsed.getHost()), "");
 }
 
-TEST(HttpHeader, ConstantTextsAndOrder)
-{
-    const RString* constants[] = {
-        &HTTP_AUTHORIZATION, &HTTP_CACHE_CONTROL, &HTTP_CONNECTION, &HTTP_CONTENT_ENCODING, &HTTP_CONTENT_LENGTH,
-        &HTTP_CONTENT_TYPE, &HTTP_COOKIE, &HTTP_DATE, &HTTP_EXPIRES, &HTTP_HOST, &HTTP_IF_MODIFIED_SINCE,
-        &HTTP_LAST_MODIFIED, &HTTP_LOCATION, &HTTP_MIME_VERSION, &HTTP_PRAGMA, &HTTP_REFERER, &HTTP_SERVER,
-        &HTTP_STATUS, &HTTP_SET_COOKIE, &HTTP_USER_AGENT, &HTTP_WARNING, &HTTP_WWW_AUTHENTICATE, &HTTP_RANGE,
-        &HTTP_CONTENT_RANGE, &HTTP_X_FORWARDED_FOR, &HTTP_FORWARDED};
-    const char* texts[] = {"Authorization", "Cache-Control", "Connection", "Content-Encoding", "Content-length",
-                           "Content-type", "Cookie", "Date", "Expires", "Host", "If-Modified-Since",
-                           "Last-Modified", "Location", "MIME-Version", "Pragma", "Referer", "Server", "Status",
-                           "Set-Cookie", "User-Agent", "Warning", "WWW-Authenticate", "Range", "Content-Range",
-                           "X-Forwarded-For", "Forwarded"};
-    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i) EXPECT_EQ(str(*constants[i]), texts[i]);
+TEST(HttpHeader, ConstantTextsAndOrder) {
+    const RString* constants[] = {&HTTP_AUTHORIZATION,
+                                  &HTTP_CACHE_CONTROL,
+                                  &HTTP_CONNECTION,
+                                  &HTTP_CONTENT_ENCODING,
+                                  &HTTP_CONTENT_LENGTH,
+                                  &HTTP_CONTENT_TYPE,
+                                  &HTTP_COOKIE,
+                                  &HTTP_DATE,
+                                  &HTTP_EXPIRES,
+                                  &HTTP_HOST,
+                                  &HTTP_IF_MODIFIED_SINCE,
+                                  &HTTP_LAST_MODIFIED,
+                                  &HTTP_LOCATION,
+                                  &HTTP_MIME_VERSION,
+                                  &HTTP_PRAGMA,
+                                  &HTTP_REFERER,
+                                  &HTTP_SERVER,
+                                  &HTTP_STATUS,
+                                  &HTTP_SET_COOKIE,
+                                  &HTTP_USER_AGENT,
+                                  &HTTP_WARNING,
+                                  &HTTP_WWW_AUTHENTICATE,
+                                  &HTTP_RANGE,
+                                  &HTTP_CONTENT_RANGE,
+                                  &HTTP_X_FORWARDED_FOR,
+                                  &HTTP_FORWARDED};
+    const char* texts[] = {"Authorization",
+                           "Cache-Control",
+                           "Connection",
+                           "Content-Encoding",
+                           "Content-length",
+                           "Content-type",
+                           "Cookie",
+                           "Date",
+                           "Expires",
+                           "Host",
+                           "If-Modified-Since",
+                           "Last-Modified",
+                           "Location",
+                           "MIME-Version",
+                           "Pragma",
+                           "Referer",
+                           "Server",
+                           "Status",
+                           "Set-Cookie",
+                           "User-Agent",
+                           "Warning",
+                           "WWW-Authenticate",
+                           "Range",
+                           "Content-Range",
+                           "X-Forwarded-For",
+                           "Forwarded"};
+    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i)
+        EXPECT_EQ(str(*constants[i]), texts[i]);
 }
 
-TEST(HttpHeader, CopyTakesFieldsAndState)
-{
+TEST(HttpHeader, CopyTakesFieldsAndState) {
     const std::string input = "A: 1\r\n\r\n";
     HttpHeader parsed;
     parsed.add(input.data(), static_cast<int>(input.size()));
@@ -162,18 +199,19 @@ TEST(HttpHeader, CopyTakesFieldsAndState)
     EXPECT_EQ(dump(copy.fields()), "A=1|");
 }
 
-TEST(HttpHeader, LongLinesAndManyFieldsFailInsteadOfGrowing)
-{
+TEST(HttpHeader, LongLinesAndManyFieldsFailInsteadOfGrowing) {
     // A value right at the limit is still read.
     const std::string prefix = "N: ";
-    std::string atLimit = prefix + std::string(HttpHeader::kMaxLineBytes - prefix.size() - 2, 'v') + "\r\n\r\n";
+    std::string atLimit =
+        prefix + std::string(HttpHeader::kMaxLineBytes - prefix.size() - 2, 'v') + "\r\n\r\n";
     HttpHeader fits;
     fits.add(atLimit.data(), static_cast<int>(atLimit.size()));
     EXPECT_TRUE(fits.complete());
 
     const std::string longName(HttpHeader::kMaxLineBytes + 1, 'n');
     HttpHeader tooLongName;
-    EXPECT_EQ(tooLongName.add(longName.data(), static_cast<int>(longName.size())), HttpHeader::kMaxLineBytes);
+    EXPECT_EQ(tooLongName.add(longName.data(), static_cast<int>(longName.size())),
+              HttpHeader::kMaxLineBytes);
     EXPECT_FALSE(tooLongName.ok());
 
     const std::string longValue = "N: " + std::string(200000, 'v');
@@ -182,7 +220,8 @@ TEST(HttpHeader, LongLinesAndManyFieldsFailInsteadOfGrowing)
     EXPECT_FALSE(tooLongValue.ok());
 
     std::string many;
-    for (int i = 0; i <= HttpHeader::kMaxFieldLines; ++i) many += "F: " + std::to_string(i) + "\r\n";
+    for (int i = 0; i <= HttpHeader::kMaxFieldLines; ++i)
+        many += "F: " + std::to_string(i) + "\r\n";
     many += "\r\n";
     HttpHeader tooMany;
     tooMany.add(many.data(), static_cast<int>(many.size()));
@@ -190,8 +229,7 @@ TEST(HttpHeader, LongLinesAndManyFieldsFailInsteadOfGrowing)
     EXPECT_EQ(tooMany.fields().values("F").count(), HttpHeader::kMaxFieldLines);
 }
 
-TEST(HttpHeaderDeathTest, MisuseEndsTheProcess)
-{
+TEST(HttpHeaderDeathTest, MisuseEndsTheProcess) {
     EXPECT_DEATH(
         {
             HttpHeader header;
@@ -220,8 +258,7 @@ TEST(HttpHeaderDeathTest, MisuseEndsTheProcess)
 
 namespace {
 
-TEST(HttpHeader, VerboseErrorLinesNameTheStateAndTheByte)
-{
+TEST(HttpHeader, VerboseErrorLinesNameTheStateAndTheByte) {
     struct Case {
         std::string input;
         const char* line;

@@ -1,20 +1,18 @@
-#include "common/http/base64.h"
-#include "common/http/httprequest.h"
-#include "common/http/httpresponse.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/http/base64.h"
+#include "common/http/httprequest.h"
+#include "common/http/httpresponse.h"
+
 namespace {
 
-std::string str(const RString& s)
-{
+std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
-std::string dump(const HeaderFields& fields)
-{
+std::string dump(const HeaderFields& fields) {
     std::string out;
     for (int i = 0; i < fields.count(); ++i) {
         for (int v = 0; v < fields[i].values().count(); ++v) {
@@ -42,8 +40,7 @@ struct RequestCase {
 
 class RequestParsing : public ::testing::TestWithParam<RequestCase> {};
 
-TEST_P(RequestParsing, GivesLineAndFields)
-{
+TEST_P(RequestParsing, GivesLineAndFields) {
     const RequestCase& c = GetParam();
     HTTPRequest request;
     const int accepted = request.add(c.input.data(), static_cast<int>(c.input.size()));
@@ -61,19 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RequestCase{"Simple", "GET /a\r\n", true, true, 8, "GET", "/a", "", ""},
         RequestCase{"SimpleLoneLF", "GET /a\nmore", true, true, 7, "GET", "/a", "", ""},
-        RequestCase{"Full", "GET /a HTTP/1.0\r\nHost: x\r\n\r\n", true, true, 28, "GET", "/a", "HTTP/1.0", "Host=x|"},
+        RequestCase{"Full", "GET /a HTTP/1.0\r\nHost: x\r\n\r\n", true, true, 28, "GET", "/a",
+                    "HTTP/1.0", "Host=x|"},
         RequestCase{"BlanksAfterUri", "GET /a  \r\n", true, true, 10, "GET", "/a", "", ""},
-        RequestCase{"TabsAndBlanks", "PUT\t \t/b\t HTTP/1.1 \t\nA: 1\n\n", true, true, 27, "PUT", "/b", "HTTP/1.1",
-                    "A=1|"},
-        RequestCase{"CookiesSplit", "GET / HTTP/1.0\r\nCookie: a=1; b=2\r\n\r\n", true, true, 36, "GET", "/",
-                    "HTTP/1.0", "Cookie=a=1|Cookie=b=2|"},
+        RequestCase{"TabsAndBlanks", "PUT\t \t/b\t HTTP/1.1 \t\nA: 1\n\n", true, true, 27, "PUT",
+                    "/b", "HTTP/1.1", "A=1|"},
+        RequestCase{"CookiesSplit", "GET / HTTP/1.0\r\nCookie: a=1; b=2\r\n\r\n", true, true, 36,
+                    "GET", "/", "HTTP/1.0", "Cookie=a=1|Cookie=b=2|"},
         RequestCase{"DigitFirst", "1GET / HTTP/1.0\r\n", false, false, 0, "", "", "", ""},
         RequestCase{"DashInMethod", "X-GET / HTTP/1.0\r\n", false, false, 1, "", "", "", ""},
         RequestCase{"LineEndAfterMethod", "GET\r\n", false, false, 3, "", "", "", ""},
         RequestCase{"CRWithoutLF", "GET /a\rX", false, false, 7, "GET", "/a", "", ""},
-        RequestCase{"TextAfterVersion", "GET / HTTP/1.0 x\r\n", false, false, 15, "GET", "/", "HTTP/1.0", ""},
-        RequestCase{"BadHeader", "GET / HTTP/1.0\r\nBad Field\r\n", false, false, 20, "GET", "/", "HTTP/1.0", ""},
-        RequestCase{"Incomplete", "POST /x HTTP/1.0\r\nA: 1\r\n", false, true, 24, "POST", "/x", "HTTP/1.0", "A=1|"}),
+        RequestCase{"TextAfterVersion", "GET / HTTP/1.0 x\r\n", false, false, 15, "GET", "/",
+                    "HTTP/1.0", ""},
+        RequestCase{"BadHeader", "GET / HTTP/1.0\r\nBad Field\r\n", false, false, 20, "GET", "/",
+                    "HTTP/1.0", ""},
+        RequestCase{"Incomplete", "POST /x HTTP/1.0\r\nA: 1\r\n", false, true, 24, "POST", "/x",
+                    "HTTP/1.0", "A=1|"}),
     [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
 
 struct ResponseCase {
@@ -90,8 +91,7 @@ struct ResponseCase {
 
 class ResponseParsing : public ::testing::TestWithParam<ResponseCase> {};
 
-TEST_P(ResponseParsing, GivesStatusLineAndFields)
-{
+TEST_P(ResponseParsing, GivesStatusLineAndFields) {
     const ResponseCase& c = GetParam();
     HTTPResponse response;
     const int accepted = response.add(c.input.data(), static_cast<int>(c.input.size()));
@@ -107,29 +107,31 @@ TEST_P(ResponseParsing, GivesStatusLineAndFields)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResponseParsing,
     ::testing::Values(
-        ResponseCase{"LowerCaseProtocol", "http/1.1 404 Not Found\r\n\r\n", true, true, 26, "HTTP/1.1", "404",
-                     "Not Found", ""},
+        ResponseCase{"LowerCaseProtocol", "http/1.1 404 Not Found\r\n\r\n", true, true, 26,
+                     "HTTP/1.1", "404", "Not Found", ""},
         ResponseCase{"NoReason", "HTTP/1.0 200\r\n\r\n", true, true, 16, "HTTP/1.0", "200", "", ""},
-        ResponseCase{"BlankThenLineEnd", "HTTP/1.0 200 \nA: b\n\n", true, true, 20, "HTTP/1.0", "200", "",
-                     "A=b|"},
-        ResponseCase{"ReasonWithBlanks", "HTTP/1.0  302  Moved  \r\nLocation: /x\r\n\r\nbody", false, false, 14,
-                     "HTTP/1.0", "302", "", ""},
-        ResponseCase{"ReasonKeepsInnerBlanks", "HTTP/1.0 302 Moved  there \r\nLocation: /x\r\n\r\nbody", true,
-                     true, 44, "HTTP/1.0", "302", "Moved  there ", "Location=/x|"},
-        ResponseCase{"TwoBlanksBeforeReason", "HTTP/1.0 200  OK\r\n", false, false, 13, "HTTP/1.0", "200", "", ""},
-        ResponseCase{"FourDigits", "HTTP/1.0 2000 OK\r\n", false, false, 12, "HTTP/1.0", "", "", ""},
+        ResponseCase{"BlankThenLineEnd", "HTTP/1.0 200 \nA: b\n\n", true, true, 20, "HTTP/1.0",
+                     "200", "", "A=b|"},
+        ResponseCase{"ReasonWithBlanks", "HTTP/1.0  302  Moved  \r\nLocation: /x\r\n\r\nbody",
+                     false, false, 14, "HTTP/1.0", "302", "", ""},
+        ResponseCase{"ReasonKeepsInnerBlanks",
+                     "HTTP/1.0 302 Moved  there \r\nLocation: /x\r\n\r\nbody", true, true, 44,
+                     "HTTP/1.0", "302", "Moved  there ", "Location=/x|"},
+        ResponseCase{"TwoBlanksBeforeReason", "HTTP/1.0 200  OK\r\n", false, false, 13, "HTTP/1.0",
+                     "200", "", ""},
+        ResponseCase{"FourDigits", "HTTP/1.0 2000 OK\r\n", false, false, 12, "HTTP/1.0", "", "",
+                     ""},
         ResponseCase{"TwoDigits", "HTTP/1.0 20 OK\r\n", false, false, 11, "HTTP/1.0", "", "", ""},
         ResponseCase{"NotHttp", "HTTX/1.0 200 OK\r\n", false, false, 3, "", "", "", ""},
         ResponseCase{"NoVersionNumber", "HTTP/ 200 OK\r\n", false, false, 5, "", "", "", ""},
         ResponseCase{"LineEndInVersion", "HTTP/1.0\r\n", false, false, 8, "", "", "", ""},
-        ResponseCase{"CookiesSplit", "HTTP/1.0 200 OK\r\nCookie: a=1;b=2\r\n\r\n", true, true, 36, "HTTP/1.0",
-                     "200", "OK", "Cookie=a=1|Cookie=b=2|"},
-        ResponseCase{"BadHeader", "HTTP/1.0 200 OK\r\n(x: 1\r\n\r\n", false, false, 17, "HTTP/1.0", "200", "OK",
-                     ""}),
+        ResponseCase{"CookiesSplit", "HTTP/1.0 200 OK\r\nCookie: a=1;b=2\r\n\r\n", true, true, 36,
+                     "HTTP/1.0", "200", "OK", "Cookie=a=1|Cookie=b=2|"},
+        ResponseCase{"BadHeader", "HTTP/1.0 200 OK\r\n(x: 1\r\n\r\n", false, false, 17, "HTTP/1.0",
+                     "200", "OK", ""}),
     [](const ::testing::TestParamInfo<ResponseCase>& info) { return info.param.name; });
 
-TEST(HTTPRequest, WriterGivesTheExactRequestHead)
-{
+TEST(HTTPRequest, WriterGivesTheExactRequestHead) {
     HTTPRequest request("POST", "/x", "HTTP/1.0");
     request.header().setUserAgent("agent");
     request.header().setContentLength("10");
@@ -142,8 +144,7 @@ TEST(HTTPRequest, WriterGivesTheExactRequestHead)
     EXPECT_EQ(str(bare.get(kBlank, kBlank, kCRLF, kSep, kCRLF, kCRLF)), "GET / \r\n\r\n");
 }
 
-TEST(HTTPRequest, WrittenRequestParsesBack)
-{
+TEST(HTTPRequest, WrittenRequestParsesBack) {
     HTTPRequest request("POST", "/cgi-bin/x?a=1", "HTTP/1.0");
     request.header().setHost("h:80");
     request.header().addCookie("a=1; b=2");
@@ -159,8 +160,7 @@ TEST(HTTPRequest, WrittenRequestParsesBack)
     EXPECT_EQ(dump(parsed.header().fields()), dump(request.header().fields()));
 }
 
-TEST(HTTPResponse, WriterGivesTheExactResponseHead)
-{
+TEST(HTTPResponse, WriterGivesTheExactResponseHead) {
     HTTPResponse response("HTTP/1.0", "200", "OK");
     response.header().setServer("s");
     response.header().setContentType("text/html");
@@ -172,11 +172,11 @@ TEST(HTTPResponse, WriterGivesTheExactResponseHead)
     response.setHeader(header);
     response.setStatus("302");
     response.setReason("Found");
-    EXPECT_EQ(str(response.get(kBlank, kBlank, kCRLF, kSep, kCRLF, kCRLF)), "HTTP/1.0 302 Found\r\nLocation: /y\r\n\r\n");
+    EXPECT_EQ(str(response.get(kBlank, kBlank, kCRLF, kSep, kCRLF, kCRLF)),
+              "HTTP/1.0 302 Found\r\nLocation: /y\r\n\r\n");
 }
 
-TEST(HTTPResponse, CopyOfAnUnparsedResponse)
-{
+TEST(HTTPResponse, CopyOfAnUnparsedResponse) {
     HTTPResponse response("HTTP/1.1", "404", "Not Found");
     response.header().setServer("s");
     HTTPResponse copy(response);
@@ -184,8 +184,7 @@ TEST(HTTPResponse, CopyOfAnUnparsedResponse)
               str(response.get(kBlank, kBlank, kCRLF, kSep, kCRLF, kCRLF)));
 }
 
-TEST(HTTPRequest, Authorization)
-{
+TEST(HTTPRequest, Authorization) {
     struct Case {
         const char* value;  // nullptr: no field
         bool found;
@@ -219,7 +218,8 @@ TEST(HTTPRequest, Authorization)
     const std::string longCredentials = longUser + ":" + longPassword;
     HTTPRequest request("GET", "/", "HTTP/1.0");
     RString value("Basic ");
-    value += base64Encode(RString(longCredentials.data(), static_cast<int>(longCredentials.size())));
+    value +=
+        base64Encode(RString(longCredentials.data(), static_cast<int>(longCredentials.size())));
     request.header().setAuthorization(value);
     RString scheme, user, password;
     ASSERT_TRUE(request.authorization(scheme, user, password));
@@ -227,8 +227,7 @@ TEST(HTTPRequest, Authorization)
     EXPECT_EQ(str(password), longPassword);
 }
 
-TEST(HTTPMessages, OverlongStartLinesFail)
-{
+TEST(HTTPMessages, OverlongStartLinesFail) {
     const std::string uri(HttpHeader::kMaxLineBytes + 10, 'u');
     const std::string requestText = "GET /" + uri;
     HTTPRequest request;
@@ -241,8 +240,7 @@ TEST(HTTPMessages, OverlongStartLinesFail)
     EXPECT_FALSE(response.ok());
 }
 
-TEST(HTTPMessagesDeathTest, FeedingAFinishedParserEndsTheProcess)
-{
+TEST(HTTPMessagesDeathTest, FeedingAFinishedParserEndsTheProcess) {
     EXPECT_DEATH(
         {
             HTTPRequest request;

@@ -1,10 +1,9 @@
-#include "common/ordale/dcerror.h"
-
-#include "common/utils/verbose.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "common/ordale/dcerror.h"
+#include "common/utils/verbose.h"
 
 TEST(ErrorValue, DefaultMeansNoValueSetAndIsNotASuccess) {
     Error none;
@@ -22,9 +21,9 @@ TEST(ErrorValue, ClassAndCodeComeFromTheTwoLowBytes) {
         int code;
         bool ok;
     } cases[] = {
-        {0x0000, 0, 0, true},   {0x0300, 3, 0, true},  {0x0301, 3, 1, false},
-        {0x0400, 4, 0, true},   {0x04ff, 4, 255, false}, {0x0500, 5, 0, false},
-        {0x7f00, 5, 0, false},  {0x10400, 4, 0, true},  // bits above 15 carry nothing
+        {0x0000, 0, 0, true},  {0x0300, 3, 0, true},    {0x0301, 3, 1, false},
+        {0x0400, 4, 0, true},  {0x04ff, 4, 255, false}, {0x0500, 5, 0, false},
+        {0x7f00, 5, 0, false}, {0x10400, 4, 0, true},  // bits above 15 carry nothing
     };
     for (const Case& c : cases) {
         Error e(c.value);
@@ -60,7 +59,8 @@ TEST(ErrorRegistryDeathTest, RefusesClassesWithoutZeroOkCodeOrOutOfRange) {
     };
     BadOk badOk;
     BadClass badClass;
-    EXPECT_DEATH(Error::use(&badOk), "Error::use\\(\\): OK is not zero; file: .*src/common/ordale/ordale_error");
+    EXPECT_DEATH(Error::use(&badOk),
+                 "Error::use\\(\\): OK is not zero; file: .*src/common/ordale/ordale_error");
     EXPECT_DEATH(Error::use(&badClass), "Error::use\\(\\): not a valid error class");
 }
 
@@ -114,7 +114,8 @@ TEST(DcErrorCatalogue, EveryCodeInEnglishAndGerman) {
         {"Cannot read from cache", "Lesen vom Cache nicht moeglich"},
         {"Do not know what to read", ""},
         {"Could not insert into cache", "Konnte nicht in den Cache einfuegen"},
-        {"Could not connect to remote server", "Konnte keine Verbindung zum fremden Server herstellen"},
+        {"Could not connect to remote server",
+         "Konnte keine Verbindung zum fremden Server herstellen"},
         {"Lock refused", "Lock verweigert"},
         {"Could not create local store", "Konnte lokalen Speicher nicht anlegen"},
         {"Could not create cache store", "Konnte Cachespeicher nicht anlegen"},
@@ -176,7 +177,9 @@ TEST(DcError, CodesBeyondTheCatalogueReadAsNoDescription) {
 
 TEST(DcErrorDeathTest, ProgrammingErrorsEndTheProcess) {
     DcError e(DcErrorBase::DC_NO_PATH);
-    EXPECT_DEATH(e.description(9), "DcErrorBase::getDescription\\(\\): invalid language; file: .*src/common/ordale/dcerror");
+    EXPECT_DEATH(
+        e.description(9),
+        "DcErrorBase::getDescription\\(\\): invalid language; file: .*src/common/ordale/dcerror");
     EXPECT_DEATH(e.description(-1), "invalid language");
     EXPECT_DEATH(DcError(0x0301), "DcError::operator=\\(int\\): classid != DC");
     EXPECT_DEATH(DcError(static_cast<DcErrorBase::DcCode>(256)), "code too large");
@@ -187,9 +190,9 @@ TEST(DcErrorDeathTest, ProgrammingErrorsEndTheProcess) {
     EXPECT_DEATH(base.getDescription(0x0300, 0), "error class not DC");
 }
 
-#include "common/Dispatch/iostreamb.h"
-
 #include <sstream>
+
+#include "common/Dispatch/iostreamb.h"
 
 TEST(ErrorValue, TravelsAsOneIntOnTheRpcStream) {
     for (bool binary : {false, true}) {

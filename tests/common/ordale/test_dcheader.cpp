@@ -1,10 +1,9 @@
-#include "common/ordale/dcheader.h"
-
-#include "common/utils/verbose.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "common/ordale/dcheader.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -35,7 +34,8 @@ TEST(DcHeaderWrite, DefaultsAndSettersByteForByte) {
     header.endOffset(9).yourTCP(INETAddress("10.1.2.3", 4712)).myTCP(INETAddress("127.0.0.1", 80));
     EXPECT_EQ(written(header),
               "ODHDR\nver=1\ntype=7\nref=0\nZ=0\nyourtcp=10.1.2.3,4712\nmytcp=127.0.0.1,80\n"
-              "begoff=5\nendoff=9\n" + NUL);
+              "begoff=5\nendoff=9\n" +
+                  NUL);
 }
 
 TEST(DcHeaderWriteDeathTest, IncompleteHeadersAndEndWithoutBegin) {
@@ -93,10 +93,7 @@ TEST(DcHeaderParse, FailsOnMalformedHeadersWithoutEndingTheProcess) {
         "ODHDR\nsz=10 " + NUL,     // NUL after white space behind a value
         "ODHDR\n1key=5\n" + NUL,   // a key must start with a letter after LF
         "ODHDR\nsz=1\n#\n" + NUL,  // a stray byte after LF
-        "OD\xC8R" + NUL,
-        "X",
-        "ODHDR\nk-y=1\n" + NUL,
-        "ODHDR\n\xE9",
+        "OD\xC8R" + NUL,          "X", "ODHDR\nk-y=1\n" + NUL, "ODHDR\n\xE9",
     };
     for (const std::string& text : cases) {
         QDDcHeader header;
@@ -137,8 +134,8 @@ TEST(DcHeaderParse, EndpointsNeedDottedAddresses) {
     EXPECT_STREQ(header.myTCP().host(), "192.168.0.1");
     EXPECT_EQ(header.myTCP().port(), 80);
 
-    for (const char* value : {"cache.example,4712", "0.0.0.0,0", "", "10.1.2.3", "10.1.2.3,x",
-                              "10.1.2.3,4712,1"}) {
+    for (const char* value :
+         {"cache.example,4712", "0.0.0.0,0", "", "10.1.2.3", "10.1.2.3,x", "10.1.2.3,4712,1"}) {
         QDDcHeader h;
         feed(h, std::string("ODHDR\nyourtcp=") + value + "\n" + NUL);
         EXPECT_TRUE(h.complete()) << value;
@@ -166,7 +163,8 @@ TEST(DcHeaderParse, MaximumSizeIs1024Bytes) {
     verboseFlag = 0;
     EXPECT_EQ(failed.state(), QDDcHeader::MYOWNERROR);
     EXPECT_NE(traced.find("QDDcHeader::add(): exceeded maximum header size (which is 1024)"),
-              std::string::npos) << traced;
+              std::string::npos)
+        << traced;
 }
 
 TEST(DcHeaderParse, TracesInvalidBytesAndUnknownKeysWhenVerbose) {
@@ -178,10 +176,13 @@ TEST(DcHeaderParse, TracesInvalidBytesAndUnknownKeysWhenVerbose) {
     feed(invalid, "ODHDR\n1");
     std::string traced = testing::internal::GetCapturedStderr();
     verboseFlag = 0;
-    EXPECT_NE(traced.find("QDDcHeader::set_(): unknown field \"foo\"\n"), std::string::npos) << traced;
-    EXPECT_NE(traced.find("QDDcHeader::set_(): (mytcp): not a valid TCP endpoint\n"), std::string::npos);
+    EXPECT_NE(traced.find("QDDcHeader::set_(): unknown field \"foo\"\n"), std::string::npos)
+        << traced;
+    EXPECT_NE(traced.find("QDDcHeader::set_(): (mytcp): not a valid TCP endpoint\n"),
+              std::string::npos);
     EXPECT_NE(traced.find("QDDcHeader::add() (LFB): invalid character (char: 1, int: 49)\n"),
-              std::string::npos) << traced;
+              std::string::npos)
+        << traced;
 }
 
 TEST(DcHeader, CopiesTakeTheFieldsAndTheState) {

@@ -1,9 +1,9 @@
-#include "common/ordale/indexterms.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "common/ordale/indexterms.h"
 
 namespace {
 
@@ -22,8 +22,13 @@ using Terms = std::vector<std::string>;
 TEST(FieldFilters, AsciiLowerKeepsNonAsciiWords) {
     ASCIILowerFilter filter;
     RString out;
-    EXPECT_TRUE(filter.doIt("HELLO\t  Gr\xFC\xDF" "E\n", out));
-    EXPECT_EQ(out, "hello Gr\xFC\xDF" "E");
+    EXPECT_TRUE(
+        filter.doIt("HELLO\t  Gr\xFC\xDF"
+                    "E\n",
+                    out));
+    EXPECT_EQ(out,
+              "hello Gr\xFC\xDF"
+              "E");
     EXPECT_TRUE(filter.doIt("   ", out));
     EXPECT_EQ(out, "");
 }
@@ -52,7 +57,10 @@ TEST(MultiLanguageText, PrefixSelectsTheFilterList) {
     EXPECT_EQ(termsOf("Title", "abc"), Terms{});
     EXPECT_EQ(termsOf("Title", "Big-House"), (Terms{"enbig", "enhouse"}));
     EXPECT_EQ(termsOf("Title", "EN:Big Dog"), (Terms{"enbig", "endog"}));
-    EXPECT_EQ(termsOf("Title", "ge:Gro\xDF" "e Stadt"), (Terms{"gegrosse", "gestadt"}));
+    EXPECT_EQ(termsOf("Title",
+                      "ge:Gro\xDF"
+                      "e Stadt"),
+              (Terms{"gegrosse", "gestadt"}));
     EXPECT_EQ(termsOf("Description", "jp:ABC &amp;x"), (Terms{"jp&x", "jpabc"}));
     EXPECT_EQ(termsOf("Title", "ja:Word"), (Terms{"jaword"}));  // ISO code: English list
     EXPECT_EQ(termsOf("Title", "kr:Word"), (Terms{"krWord"}));  // no lower-casing
@@ -63,7 +71,8 @@ TEST(IndexTerms, RegistryHoldsFifteenAttributesInByteOrder) {
     ASSERT_EQ(FIELD_TYPES->count(), 15);
     EXPECT_EQ((*INDEXED_ATTRIBUTES)[0], "Author");
     EXPECT_EQ((*INDEXED_ATTRIBUTES)[14], "UServer");
-    for (int i = 0; i < 15; ++i) EXPECT_EQ((*FIELD_TYPES)[i].type->name(), (*INDEXED_ATTRIBUTES)[i]);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ((*FIELD_TYPES)[i].type->name(), (*INDEXED_ATTRIBUTES)[i]);
     EXPECT_EQ(fieldTypeOf("TimeModified")->indexName(), "TimeCreated");
     for (const char* name : {"UName", "UGroup", "UServer", "Group", "Host", "RemoteID"})
         EXPECT_EQ(fieldTypeOf(name)->indexName(), "UName") << name;
@@ -93,11 +102,15 @@ TEST(IndexTerms, TermsPerFieldType) {
         {"RemoteID", "0x0000000a 0x0000000bX", {}},
         {"Hint", "Word", {"word"}},
         {"Hint", "Word the Big dog", {"big", "dog", "the"}},
-        {"Hint", "Word ge:Gro\xDF" "e-Stadt", {"GEgrosse", "GEstadt"}},
+        {"Hint",
+         "Word ge:Gro\xDF"
+         "e-Stadt",
+         {"GEgrosse", "GEstadt"}},
         {"Hint", "Word kr:A&amp;B", {"KRA&B"}},
         {"Hint", "Word jp:plain ascii", {"JPascii", "JPplain"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(termsOf(c.attribute, c.value), c.terms) << c.attribute << " " << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(termsOf(c.attribute, c.value), c.terms) << c.attribute << " " << c.value;
 }
 
 TEST(IndexTerms, QueryFormOfRemoteIds) {

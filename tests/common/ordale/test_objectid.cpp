@@ -1,21 +1,30 @@
-#include "common/ordale/objectid.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sstream>
+
+#include "common/ordale/objectid.h"
 
 TEST(ObjectID, ParsesOnlyLowerCaseXAndAtMostEightDigits) {
     struct Case {
         const char* text;
         uint32_t id;
     } cases[] = {
-        {"0x00000029", 41},  {"0xDeadBeef", 0xdeadbeef}, {"0xdeadbeef", 0xdeadbeef},
-        {"0x1g", 1},         {"0x123456789", 0x12345678}, {"0x", 0},
-        {"0X1", 0},          {" 0x1", 0},                 {"41", 0},
-        {"", 0},             {nullptr, 0},                {"0xffffffff", 0xffffffff},
+        {"0x00000029", 41},
+        {"0xDeadBeef", 0xdeadbeef},
+        {"0xdeadbeef", 0xdeadbeef},
+        {"0x1g", 1},
+        {"0x123456789", 0x12345678},
+        {"0x", 0},
+        {"0X1", 0},
+        {" 0x1", 0},
+        {"41", 0},
+        {"", 0},
+        {nullptr, 0},
+        {"0xffffffff", 0xffffffff},
     };
-    for (const Case& c : cases) EXPECT_EQ(ObjectID(c.text).id(), c.id) << (c.text ? c.text : "null");
+    for (const Case& c : cases)
+        EXPECT_EQ(ObjectID(c.text).id(), c.id) << (c.text ? c.text : "null");
 }
 
 TEST(ObjectID, TextFormIsTenCharacters) {
@@ -122,7 +131,7 @@ TEST(GlobalObjectId, StrictReaders) {
     EXPECT_EQ(s.low, 2u);
 
     GlobalObjectId h;
-    EXPECT_FALSE(h.read("0x0000000a_0x0000000"));  // 20 characters
+    EXPECT_FALSE(h.read("0x0000000a_0x0000000"));   // 20 characters
     EXPECT_FALSE(h.read("0x0000000c-0x0000000d"));  // high is stored before the separator fails
     EXPECT_EQ(h.high, 12u);
     EXPECT_EQ(h.low, 0u);

@@ -1,8 +1,7 @@
-#include "common/ordale/objrecord.h"
-
-#include "common/utils/environ.h"
-
 #include <gtest/gtest.h>
+
+#include "common/ordale/objrecord.h"
+#include "common/utils/environ.h"
 
 TEST(ObjectRecord, FindValueTakesTheFirstLineThatStartsWithTheKey) {
     const RString record("ObjectID=0x1\nTitle=en:A\nTitle=de:B");
@@ -71,7 +70,8 @@ TEST(ObjectRecord, NextKeyValueStopsAtTheFirstLineWithoutEquals) {
 TEST(ObjectRecord, TimeAttributesAreConverted) {
     const char* created = "1999/03/04 17:05:09";
     const char* opened = "2001/12/31 23:59:59";
-    RString record = RString("Title=en:x\nTimeCreated=") + created + "\nno equals\n\nTimeOpen=" + opened;
+    RString record =
+        RString("Title=en:x\nTimeCreated=") + created + "\nno equals\n\nTimeOpen=" + opened;
     recordTimesToUTC(record);
     EXPECT_EQ(record, RString("Title=en:x\nTimeCreated=") + Environ::localToUTC(created) +
                           "\nTimeOpen=" + Environ::localToUTC(opened));

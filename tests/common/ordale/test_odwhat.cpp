@@ -1,6 +1,6 @@
-#include "common/ordale/odwhat.h"
-
 #include <gtest/gtest.h>
+
+#include "common/ordale/odwhat.h"
 
 TEST(ODWhat, TakesTheInterpretersWhatStringApart) {
     ODWhat what("@(#)[Quendle] [javascript] qdjs\t 2.07 [javascript] [Development Team]");
@@ -27,8 +27,8 @@ TEST(ODWhat, Forms) {
     } cases[] = {
         {"@(#)[Quendle] [TKV] qdupload\t3.04 [API] [Development Team]", true, "TKV", "qdupload",
          "3.04", "", "API", "Development Team"},
-        {"prefix @(#)[Ordale]\t[lib-x_y] lib.name(x)\\y 1.2beta 3 [a/b, c&d; e.f] [me@host] tail", true,
-         "lib-x_y", "lib.name(x)\\y", "1.2", "beta 3", "a/b, c&d; e.f", "me@host"},
+        {"prefix @(#)[Ordale]\t[lib-x_y] lib.name(x)\\y 1.2beta 3 [a/b, c&d; e.f] [me@host] tail",
+         true, "lib-x_y", "lib.name(x)\\y", "1.2", "beta 3", "a/b, c&d; e.f", "me@host"},
         {"@(#)[LIBTAG] [javascript] qdjs 2.07 [javascript] [Team]", false},
         {"@(#)[Quendle] [javascript] qdjs 207 [javascript] [Team]", false},
         {"@(#)[Quendle] [javascript] qdjs 2.07 [javascript]", false},

@@ -1,16 +1,29 @@
-#include "common/ordale/qdlanguage.h"
-
 #include <gtest/gtest.h>
+
+#include "common/ordale/qdlanguage.h"
 
 TEST(QDLanguage, LegacyCodesMapToTheirStandardCodes) {
     struct Case {
         const char* text;
         const char* code;
     } cases[] = {
-        {"de", "de"}, {"ge", "de"}, {"jp", "ja"}, {"sp", "es"}, {"kr", "ko"}, {"ja", "ja"},
-        {"zh", "zh"}, {"zu", "zu"}, {"aa", "aa"},
+        {"de", "de"},
+        {"ge", "de"},
+        {"jp", "ja"},
+        {"sp", "es"},
+        {"kr", "ko"},
+        {"ja", "ja"},
+        {"zh", "zh"},
+        {"zu", "zu"},
+        {"aa", "aa"},
         // Not a language: wrong case, wrong length, unknown, empty, null.
-        {"DE", ""}, {"GE", ""}, {"eng", ""}, {"e", ""}, {"", ""}, {nullptr, ""}, {"xx", ""},
+        {"DE", ""},
+        {"GE", ""},
+        {"eng", ""},
+        {"e", ""},
+        {"", ""},
+        {nullptr, ""},
+        {"xx", ""},
         {"st", "st"},  // Sesotho in the ISO table
     };
     for (const Case& c : cases) {

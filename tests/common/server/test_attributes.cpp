@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string str(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+std::string str(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 // "A: 1,2; B: 3" - names in list order, values in set order.
 std::string describe(const Attributes& list) {
@@ -24,7 +26,9 @@ std::string describe(const Attributes& list) {
     return out;
 }
 
-Attributes make(const std::string& record) { return Attributes::parse(RString(record.data(), int(record.size()))); }
+Attributes make(const std::string& record) {
+    return Attributes::parse(RString(record.data(), int(record.size())));
+}
 
 TEST(AttributesTest, RecordsReadAndWriteBack) {
     struct Case {
@@ -35,7 +39,8 @@ TEST(AttributesTest, RecordsReadAndWriteBack) {
     };
     const Case cases[] = {
         {"repeated values are kept once", "A=1\nA=1\nA=2\n", "A: 1,2", "A=1\nA=2\n"},
-        {"no final line feed; names sorted", "Zeta=z\nAlpha=a", "Alpha: a; Zeta: z", "Alpha=a\nZeta=z\n"},
+        {"no final line feed; names sorted", "Zeta=z\nAlpha=a", "Alpha: a; Zeta: z",
+         "Alpha=a\nZeta=z\n"},
         {"empty lines and CR LF", "\n\nA=1\r\n\n\nB=2\n\n", "A: 1; B: 2", "A=1\nB=2\n"},
         {"first = splits", "A=b=c\n", "A: b=c", "A=b=c\n"},
         {"empty value", "A=\n", "A: ", "A=\n"},
@@ -45,10 +50,11 @@ TEST(AttributesTest, RecordsReadAndWriteBack) {
         {"empty text", "", "", ""},
         {"values in byte order, prefix first", "K=b\nK=ab\nK=a\nK=\xe9\n", "K: a,ab,b,\xe9",
          "K=a\nK=ab\nK=b\nK=\xe9\n"},
-        {"TType first, smallest value only", "Author=x\nTType=b\nTType=a\n", "Author: x; TType: a,b",
-         "TType=a\nAuthor=x\n"},
+        {"TType first, smallest value only", "Author=x\nTType=b\nTType=a\n",
+         "Author: x; TType: a,b", "TType=a\nAuthor=x\n"},
         {"CR inside a value dropped, name kept", "N\r=v\ra\n", "N\r: va", "N\r=va\n"},
-        {"a NUL byte ends the record", std::string("A=1\nB=\0\nC=3\n", 12), "A: 1; B: ", "A=1\nB=\n"},
+        {"a NUL byte ends the record", std::string("A=1\nB=\0\nC=3\n", 12),
+         "A: 1; B: ", "A=1\nB=\n"},
     };
     for (const Case& c : cases) {
         const Attributes list = make(c.record);
@@ -141,7 +147,8 @@ TEST(AttributesTest, SetOperations) {
     a.merge(make("A=2\nB=3\n"));
     EXPECT_EQ(describe(a), "A: 1; B: 3");
 
-    EXPECT_EQ(describe(Attributes::difference(make("K=a\nK=b\n"), make("K=b\nK=c\nN=x\n"))), "K: c; N: x");
+    EXPECT_EQ(describe(Attributes::difference(make("K=a\nK=b\n"), make("K=b\nK=c\nN=x\n"))),
+              "K: c; N: x");
     EXPECT_EQ(describe(Attributes::difference(make("K=a\n"), make("K=a\n"))), "");
 
     Attributes i = make("K=a\nK=b\nM=m\nZ=z\n");
@@ -163,14 +170,21 @@ TEST(AttributesTest, NameClasses) {
         bool system, single, sql, author;
     };
     const Case cases[] = {
-        {"ObjectID", true, false, false, false}, {"Dest", true, false, false, false},
-        {"Score", true, false, false, false},    {"TType", true, false, false, false},
-        {"Author", false, true, false, true},    {"Account", false, false, false, true},
-        {"Path", false, true, false, false},     {"Uid", false, true, false, false},
+        {"ObjectID", true, false, false, false},
+        {"Dest", true, false, false, false},
+        {"Score", true, false, false, false},
+        {"TType", true, false, false, false},
+        {"Author", false, true, false, true},
+        {"Account", false, false, false, true},
+        {"Path", false, true, false, false},
+        {"Uid", false, true, false, false},
         {"QD_BirthTimeCreated", false, true, false, false},
-        {"Title", false, false, true, false},    {"SQLStmt", false, false, true, false},
-        {"Keyword", false, false, true, false},  {"objectid", false, false, false, false},
-        {"ObjectID ", false, false, false, false}, {"", false, false, false, false},
+        {"Title", false, false, true, false},
+        {"SQLStmt", false, false, true, false},
+        {"Keyword", false, false, true, false},
+        {"objectid", false, false, false, false},
+        {"ObjectID ", false, false, false, false},
+        {"", false, false, false, false},
     };
     for (const Case& c : cases) {
         const AttributeEntry e(c.name);
@@ -216,14 +230,19 @@ TEST(AttributesTest, MergeForUpdate) {
     const Case cases[] = {
         {"values are added", "Keyword=c\n", "Keyword=a\nKeyword=b\n", false, "Keyword: a,b,c"},
         {"replace keeps the wanted", "Keyword=c\n", "Keyword=a\nKeyword=b\n", true, "Keyword: c"},
-        {"single-valued keeps the wanted", "Description=new\n", "Description=old\n", false, "Description: new"},
+        {"single-valued keeps the wanted", "Description=new\n", "Description=old\n", false,
+         "Description: new"},
         {"unmentioned attribute copied", "A=1\n", "B=2\n", false, "A: 1; B: 2"},
         {"unmentioned attribute copied on replace", "A=1\n", "B=2\n", true, "A: 1; B: 2"},
-        {"name spelling follows the wanted", "Name=index.html\n", "Name=Index.html\n", false, "Name: index.html"},
+        {"name spelling follows the wanted", "Name=index.html\n", "Name=Index.html\n", false,
+         "Name: index.html"},
         {"accents compare equal", "Name=\xe4pfel\n", "Name=Aepfel\n", false, "Name: \xe4pfel"},
-        {"different names both stay", "Name=b.html\n", "Name=a.html\n", false, "Name: a.html,b.html"},
-        {"title per language", "Title=en:New\n", "Title=en:Old\nTitle=de:Alt\n", false, "Title: de:Alt,en:New"},
-        {"title replaced whole", "Title=en:New\n", "Title=en:Old\nTitle=de:Alt\n", true, "Title: en:New"},
+        {"different names both stay", "Name=b.html\n", "Name=a.html\n", false,
+         "Name: a.html,b.html"},
+        {"title per language", "Title=en:New\n", "Title=en:Old\nTitle=de:Alt\n", false,
+         "Title: de:Alt,en:New"},
+        {"title replaced whole", "Title=en:New\n", "Title=en:Old\nTitle=de:Alt\n", true,
+         "Title: en:New"},
     };
     for (const Case& c : cases) {
         Attributes wanted = make(c.wanted);

@@ -1,8 +1,8 @@
-#include "common/server/htmlbody.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "common/server/htmlbody.h"
 
 namespace {
 
@@ -20,28 +20,27 @@ const BodyCase kCases[] = {
     {"plain page", "<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY>text</BODY></HTML>",
      "<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY>text", "<TITLE>T</TITLE>", "text", "", ""},
     {"lower-case tags and text around them",
-     "<html>\n<head><title>T</title>\n</head>\n<body>\n<p>Hi &amp; <b>x</b></p>\n</body>\n</html>\n",
+     "<html>\n<head><title>T</title>\n</head>\n<body>\n<p>Hi &amp; "
+     "<b>x</b></p>\n</body>\n</html>\n",
      "<html>\n<head><title>T</title>\n</head>\n<body>\n<p>Hi &amp; <b>x</b></p>\n\n",
      "<title>T</title>\n", "\n<p>Hi &amp; <b>x</b></p>\n\n", "", ""},
     {"body attributes in name order, each quoted and followed by a blank",
      "<BODY text=\"#000000\" bgcolor=white>x</BODY>", "<BODY text=\"#000000\" bgcolor=white>x", "",
      "x", "", "bgcolor=\"white\" text=\"#000000\" "},
-    {"no end tags: everything is kept, the trailing text included",
-     "<HTML><BODY>a<P>b", "<HTML><BODY>a<P>b", "", "a<P>b", "", ""},
-    {"body end tag right after the previous tag appends nothing",
-     "<BODY><P></BODY>after", "<BODY><P>", "", "<P>", "", ""},
+    {"no end tags: everything is kept, the trailing text included", "<HTML><BODY>a<P>b",
+     "<HTML><BODY>a<P>b", "", "a<P>b", "", ""},
+    {"body end tag right after the previous tag appends nothing", "<BODY><P></BODY>after",
+     "<BODY><P>", "", "<P>", "", ""},
     {"text between the body and html end tags still reaches the body",
      "<BODY>a</BODY>mid</HTML>tail", "<BODY>amid", "", "amid", "", ""},
-    {"end tags inside NOFRAMES do not end the body",
-     "<BODY><NOFRAMES>n</BODY>m</NOFRAMES>z</BODY>", "<BODY><NOFRAMES>n</BODY>m</NOFRAMES>z", "",
-     "<NOFRAMES>n</BODY>m</NOFRAMES>z", "", ""},
-    {"unclosed head collects the rest of the document",
-     "<HEAD><TITLE>T</TITLE><BODY>b</BODY>", "<HEAD><TITLE>T</TITLE><BODY>b", "<TITLE>T</TITLE><BODY>",
-     "b", "", ""},
-    {"an end tag with a blank before its bracket is no end tag",
-     "<BODY>abc</BODY >rest", "<BODY>abc</BODY >rest", "", "abc</BODY >rest", "", ""},
-    {"comments are copied", "<BODY>a<!-- c -->b</BODY>", "<BODY>a<!-- c -->b", "", "a<!-- c -->b", "",
-     ""},
+    {"end tags inside NOFRAMES do not end the body", "<BODY><NOFRAMES>n</BODY>m</NOFRAMES>z</BODY>",
+     "<BODY><NOFRAMES>n</BODY>m</NOFRAMES>z", "", "<NOFRAMES>n</BODY>m</NOFRAMES>z", "", ""},
+    {"unclosed head collects the rest of the document", "<HEAD><TITLE>T</TITLE><BODY>b</BODY>",
+     "<HEAD><TITLE>T</TITLE><BODY>b", "<TITLE>T</TITLE><BODY>", "b", "", ""},
+    {"an end tag with a blank before its bracket is no end tag", "<BODY>abc</BODY >rest",
+     "<BODY>abc</BODY >rest", "", "abc</BODY >rest", "", ""},
+    {"comments are copied", "<BODY>a<!-- c -->b</BODY>", "<BODY>a<!-- c -->b", "", "a<!-- c -->b",
+     "", ""},
 };
 
 TEST(HTMLBodyTest, CutsDocumentIntoParts) {

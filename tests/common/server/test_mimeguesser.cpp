@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "common/server/mimeguesser.h"
 
 namespace {
 
-std::string str(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+std::string str(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 struct Guess {
     std::string mime;
@@ -20,7 +22,8 @@ struct Guess {
 
 Guess guess(const std::string& bytes, const char* typeName) {
     RString mime("stale"), encoding("stale");
-    EXPECT_TRUE(MimeGuesser::instance().guess(RString(bytes.data(), int(bytes.size())), typeName, mime, encoding));
+    EXPECT_TRUE(MimeGuesser::instance().guess(RString(bytes.data(), int(bytes.size())), typeName,
+                                              mime, encoding));
     return {str(mime), str(encoding)};
 }
 
@@ -29,29 +32,40 @@ std::string le32(uint32_t v) {
     for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
     return out;
 }
-std::string le16(uint16_t v) { return std::string{char(v & 0xff), char(v >> 8)}; }
+std::string le16(uint16_t v) {
+    return std::string{char(v & 0xff), char(v >> 8)};
+}
 
 // Small but well-formed samples of the formats, as their programs write them.
 std::string jfifJpeg() {
     return std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
-           std::string("\xff\xdb\x00\x43\x00", 5) + std::string(64, '\x01') + std::string("\xff\xd9", 2);
+           std::string("\xff\xdb\x00\x43\x00", 5) + std::string(64, '\x01') +
+           std::string("\xff\xd9", 2);
 }
 std::string exifJpeg() {
-    return std::string("\xff\xd8\xff\xe1\x00\x16" "Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00", 26) +
+    return std::string(
+               "\xff\xd8\xff\xe1\x00\x16"
+               "Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x00\x00\x00\x00\x00",
+               26) +
            std::string("\xff\xd9", 2);
 }
 std::string gif(const char* version) {
-    return std::string(version) + le16(1) + le16(1) + std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) +
+    return std::string(version) + le16(1) + le16(1) +
+           std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) +
            std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
 }
 std::string tiff(bool bigEndian) {
-    return bigEndian ? std::string("MM\x00\x2a\x00\x00\x00\x08\x00\x00", 10) : std::string("II\x2a\x00\x08\x00\x00\x00\x00\x00", 10);
+    return bigEndian ? std::string("MM\x00\x2a\x00\x00\x00\x08\x00\x00", 10)
+                     : std::string("II\x2a\x00\x08\x00\x00\x00\x00\x00", 10);
 }
 std::string png() {
-    return std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00", 29);
+    return std::string(
+        "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00",
+        29);
 }
 std::string wav() {
-    const std::string fmt = "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) + le16(1) + le16(8);
+    const std::string fmt =
+        "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) + le16(1) + le16(8);
     const std::string data = "data" + le32(4) + std::string(4, '\x80');
     return "RIFF" + le32(uint32_t(4 + fmt.size() + data.size())) + "WAVE" + fmt + data;
 }
@@ -60,15 +74,24 @@ std::string avi() {
     const std::string hdrl = "LIST" + le32(uint32_t(4 + avih.size())) + "hdrl" + avih;
     return "RIFF" + le32(uint32_t(4 + hdrl.size())) + "AVI " + hdrl;
 }
-std::string au() { return std::string(".snd\x00\x00\x00\x18\x00\x00\x00\x04\x00\x00\x00\x02\x00\x00\x1f\x40\x00\x00\x00\x01", 24) + "abcd"; }
-const char* kPostScript = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 10 10\nnewpath 0 0 moveto 10 10 lineto stroke\nshowpage\n";
+std::string au() {
+    return std::string(
+               ".snd\x00\x00\x00\x18\x00\x00\x00\x04\x00\x00\x00\x02\x00\x00\x1f\x40\x00\x00\x00"
+               "\x01",
+               24) +
+           "abcd";
+}
+const char* kPostScript =
+    "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 10 10\nnewpath 0 0 moveto 10 10 lineto stroke\nshowpage\n";
 const char* kVrml = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
-const char* kPdf = "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
-const char* kHtml = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>Hello</p></body></html>\n";
+const char* kPdf =
+    "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+const char* kHtml =
+    "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>Hello</p></body></html>\n";
 const char* kText = "Plain words of text, several lines of them.\nAnother line.\n";
 
 class Samples : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qd_mime_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -90,7 +113,8 @@ protected:
     // The file compressed by a real gzip or compress.
     std::string squeezed(const std::string& path, const char* program, const char* suffix) {
         const std::string out = path + suffix;
-        EXPECT_EQ(std::system((std::string(program) + " -c '" + path + "' > '" + out + "'").c_str()), 0);
+        EXPECT_EQ(
+            std::system((std::string(program) + " -c '" + path + "' > '" + out + "'").c_str()), 0);
         return out;
     }
     static std::string fileSays(const std::string& path) {
@@ -128,7 +152,8 @@ TEST_F(Samples, AgreesWithFileExceptWhereTheTypeNameDecides) {
         {write("a.avi", avi()), "Movie", "video/x-msvideo", "", ""},
         {write("exif.jpg", exifJpeg()), "Image", "application/octet-stream", "",
          "only JFIF JPEGs are recognised; an Exif JPEG has no JFIF at byte 6"},
-        {write("a.png", png()), "Image", "application/octet-stream", "", "PNG is not among the image formats"},
+        {write("a.png", png()), "Image", "application/octet-stream", "",
+         "PNG is not among the image formats"},
         {squeezed(ps, "gzip", ".gz"), "PostScript", "application/postscript", "x-gzip",
          "the compression is the encoding, the type stays PostScript"},
         {squeezed(ps, "compress", ".Z"), "PostScript", "application/postscript", "x-compress",
@@ -136,10 +161,12 @@ TEST_F(Samples, AgreesWithFileExceptWhereTheTypeNameDecides) {
         {write("a.pdf", kPdf), "PostScript", "application/postscript", "",
          "every PostScript document is PostScript whatever its bytes"},
         {vrml, "Scene", "x-world/x-vrml", "", "the older name of the VRML type"},
-        {squeezed(vrml, "gzip", ".gz"), "Scene", "x-world/x-vrml", "x-gzip", "the compression is the encoding"},
+        {squeezed(vrml, "gzip", ".gz"), "Scene", "x-world/x-vrml", "x-gzip",
+         "the compression is the encoding"},
         {write("a.au", au()), "Sound", "audio/basic", "", ""},
         {write("a.html", kHtml), "Image", "application/octet-stream", "", "HTML is no image"},
-        {write("a.txt", kText), "Scene", "x-world/x-sdf", "", "a scene without the VRML mark is SDF"},
+        {write("a.txt", kText), "Scene", "x-world/x-sdf", "",
+         "a scene without the VRML mark is SDF"},
         {write("b.txt", kText), "Movie", "video/mpeg", "", "a movie that is no AVI is MPEG"},
     };
     for (const Case& c : cases) {
@@ -164,9 +191,10 @@ TEST(MimeGuesserTest, EdgeCases) {
     const Case cases[] = {
         {jfifJpeg(), "image", "application/octet-stream", ""},  // type names are case-sensitive
         {jfifJpeg(), "Text", "application/octet-stream", ""},
-        {"RIF", "Sound", "audio/basic", ""},                    // too short for any test
+        {"RIF", "Sound", "audio/basic", ""},  // too short for any test
         {"", "Image", "application/octet-stream", ""},
-        {std::string("\xff\xd8\xff\xe0\x00\x10JFI", 9), "Image", "application/octet-stream", ""},  // JFIF cut short
+        {std::string("\xff\xd8\xff\xe0\x00\x10JFI", 9), "Image", "application/octet-stream",
+         ""},  // JFIF cut short
         {"GIF89", "Image", "application/octet-stream", ""},
         {"MM", "Image", "image/tiff", ""},
         {"\x1f\x8b", "Scene", "x-world/x-vrml", "x-gzip"},
@@ -185,7 +213,8 @@ TEST(MimeGuesserTest, EdgeCases) {
 TEST(MimeGuesserTest, DataBlocksAndAReplacedInstance) {
     const std::string bytes = gif("GIF87a");
     RString mime, encoding;
-    MimeGuesser::instance().guess(Data::copyOf(bytes.data(), int(bytes.size())), "Image", mime, encoding);
+    MimeGuesser::instance().guess(Data::copyOf(bytes.data(), int(bytes.size())), "Image", mime,
+                                  encoding);
     EXPECT_EQ(str(mime), "image/gif");
     MimeGuesser::instance().guess(DataPtr(), "Image", mime, encoding);
     EXPECT_EQ(str(mime), "application/octet-stream");

@@ -1,5 +1,3 @@
-#include "common/server/parser.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "common/server/htmltagtable.h"
+#include "common/server/parser.h"
 
 namespace {
 
@@ -33,7 +32,9 @@ const TagEvent& tag(const std::vector<std::unique_ptr<ParserEvent>>& events, siz
     return static_cast<const TagEvent&>(*events.at(i));
 }
 
-std::string str(const RString& s) { return std::string(s.c_str(), s.length()); }
+std::string str(const RString& s) {
+    return std::string(s.c_str(), s.length());
+}
 
 TEST(ParserTest, AnchorWithCapturedLinkAndEndOfInput) {
     const auto events = readAll("see <a href=\"x.html\">here</A>!");

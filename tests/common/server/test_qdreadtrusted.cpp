@@ -1,23 +1,25 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "common/server/qdreadtrusted.h"
 #include "common/utils/verbose.h"
 
 namespace {
 
-std::string str(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+std::string str(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 // A temporary HOME with the two candidate directories, and a DIRdbs
 // directory beside it. The environment is restored afterwards.
 class TrustedFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qd_trusted_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -50,7 +52,8 @@ protected:
         }
     }
     // Writes a file with the given mode and modification time.
-    static std::string put(const std::string& path, const std::string& bytes, time_t mtime, mode_t mode = 0600) {
+    static std::string put(const std::string& path, const std::string& bytes, time_t mtime,
+                           mode_t mode = 0600) {
         std::ofstream(path, std::ios::binary) << bytes;
         EXPECT_EQ(chmod(path.c_str(), mode), 0);
         const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
@@ -170,10 +173,8 @@ TEST_F(TrustedFile, Candidates) {
         int count;
     };
     const Case cases[] = {
-        {"neither", nullptr, false, 0},
-        {"HOME only", nullptr, true, 2},
-        {"DIRdbs only", "/x", false, 1},
-        {"empty DIRdbs is no directory", "", false, 0},
+        {"neither", nullptr, false, 0},  {"HOME only", nullptr, true, 2},
+        {"DIRdbs only", "/x", false, 1}, {"empty DIRdbs is no directory", "", false, 0},
         {"both", "/x", true, 3},
     };
     for (const Case& c : cases) {

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string str(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+std::string str(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 SortedArray<RString> languages(std::initializer_list<const char*> codes) {
     SortedArray<RString> set;
@@ -36,14 +38,34 @@ TEST(SearchToolsTest, LeavesEvaluate) {
          "((Title=en:a||Title=ge:a)&&(Title=en:b||Title=ge:b))"},
         {"phrase kept whole", "=", "a b", false, false, true, {}, "(Title=a b)"},
         {"OR word", "=", "a OR b", false, false, false, {}, "(Title=a||Title=b)"},
-        {"quotes dropped, no phrase", "=", "\"a b\"", false, false, false, {}, "(Title=a&&Title=b)"},
+        {"quotes dropped, no phrase",
+         "=",
+         "\"a b\"",
+         false,
+         false,
+         false,
+         {},
+         "(Title=a&&Title=b)"},
         {"wildcard", "~", "do*", false, true, false, {}, "(Title~.*[dD][oO].*.*)"},
         {"pattern used as given", "~", "^do", false, false, false, {}, "(Title~^do)"},
         {"empty value", "=", "", false, false, false, {}, ""},
         {"no languages", "=", "a", true, false, false, {}, "(())"},
-        {"words inside words", "=", "ANDROID NOTE", false, false, false, {}, "(Title=ANDROID&&Title=NOTE)"},
+        {"words inside words",
+         "=",
+         "ANDROID NOTE",
+         false,
+         false,
+         false,
+         {},
+         "(Title=ANDROID&&Title=NOTE)"},
         {"entities decoded", "=", "caf&eacute;", false, false, false, {}, "(Title=caf\xe9)"},
-        {"parentheses and NOT", "=", "a and (b OR c) not d", false, false, false, {},
+        {"parentheses and NOT",
+         "=",
+         "a and (b OR c) not d",
+         false,
+         false,
+         false,
+         {},
          "(Title=a&&(Title=b||Title=c)&!Title=d)"},
     };
     for (const Case& c : cases) {
@@ -61,7 +83,8 @@ TEST(SearchToolsTest, Ranges) {
     SearchAttributes plain("Title", ">", "1998/01/01", "<", "1999/01/01", false);
     EXPECT_EQ(str(plain.evaluate(SortedArray<RString>())), "(Title>1998/01/01<1999/01/01)");
     SearchAttributes perLanguage("Title", ">", "a", "<", "b", true);
-    EXPECT_EQ(str(perLanguage.evaluate(languages({"de", "en"}))), "(Title>de:a<de:b||Title>en:a<en:b)");
+    EXPECT_EQ(str(perLanguage.evaluate(languages({"de", "en"}))),
+              "(Title>de:a<de:b||Title>en:a<en:b)");
 }
 
 TEST(SearchToolsTest, BadLeavesAreErrors) {
@@ -73,10 +96,8 @@ TEST(SearchToolsTest, BadLeavesAreErrors) {
         const char* errorHas;
     };
     const Case cases[] = {
-        {"", "", "a", false, "no operator"},
-        {"==", "", "a", false, "unknown operator"},
-        {"=", "<>", "a", false, "unknown operator"},
-        {"~", "", "a[", true, "does not compile"},
+        {"", "", "a", false, "no operator"},          {"==", "", "a", false, "unknown operator"},
+        {"=", "<>", "a", false, "unknown operator"},  {"~", "", "a[", true, "does not compile"},
         {"~", "", "\\(x", false, "does not compile"},
     };
     for (const Case& c : cases) {
@@ -135,7 +156,8 @@ TEST(SearchToolsTest, ConvertQuery) {
         {"", true, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(str(SearchAttributes::convertQuery(c.text, false, c.implicitAnd)), c.result) << c.text;
+        EXPECT_EQ(str(SearchAttributes::convertQuery(c.text, false, c.implicitAnd)), c.result)
+            << c.text;
     }
 }
 
@@ -156,14 +178,15 @@ TEST(SearchToolsTest, WildcardToRegexp) {
 
 TEST(SearchToolsTest, ConvertTime) {
     EXPECT_EQ(str(SearchAttributes::convertTime("", false, true)), "");
-    EXPECT_EQ(str(SearchAttributes::convertTime("1999/01/01 00:00:00", false, true)), "1999/01/01 00:00:00");
+    EXPECT_EQ(str(SearchAttributes::convertTime("1999/01/01 00:00:00", false, true)),
+              "1999/01/01 00:00:00");
     struct Case {
         const char* text;
         long secondsAgo;
     };
     const Case cases[] = {
-        {"minus 2 days", 172800}, {"-2d", 172800},     {"-1h30m", 5400},   {"-1,5d", 129600},
-        {"- 3 Hours", 10800},     {"-10 mins", 600},   {"1999-01-01", 0},  {"-5", 0},
+        {"minus 2 days", 172800}, {"-2d", 172800},   {"-1h30m", 5400},  {"-1,5d", 129600},
+        {"- 3 Hours", 10800},     {"-10 mins", 600}, {"1999-01-01", 0}, {"-5", 0},
     };
     for (const Case& c : cases) {
         // The time may tick between the call and the expectation: accept
@@ -171,7 +194,8 @@ TEST(SearchToolsTest, ConvertTime) {
         const time_t before = std::time(nullptr) - c.secondsAgo;
         const std::string got = str(SearchAttributes::convertTime(c.text, false, true));
         const time_t after = std::time(nullptr) - c.secondsAgo;
-        EXPECT_TRUE(got == str(Environ::timeString(before, false)) || got == str(Environ::timeString(after, false)))
+        EXPECT_TRUE(got == str(Environ::timeString(before, false)) ||
+                    got == str(Environ::timeString(after, false)))
             << c.text << " gave " << got;
     }
 }

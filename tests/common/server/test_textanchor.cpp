@@ -38,7 +38,8 @@ TEST(TextAnchorTest, ShiftMovesBothEnds) {
     IntrusiveList list;
     list.append(new TextAnchor(ObjectID(4u), 1, "a", 1));
     list.append(new TextAnchor(ObjectID(5u), 0, "b", 2));
-    for (IntrusiveListItem* item = list.first(); item; item = item->next()) static_cast<TextAnchor*>(item)->shift(100);
+    for (IntrusiveListItem* item = list.first(); item; item = item->next())
+        static_cast<TextAnchor*>(item)->shift(100);
     EXPECT_EQ(static_cast<TextAnchor*>(list.first())->start(), 101);
     EXPECT_EQ(static_cast<TextAnchor*>(list.last())->start(), 102);
 }

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string str(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+std::string str(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 // The warnings recorded while loading text into uri.
 std::vector<std::string> loadWarnings(URI& uri, const char* text, bool& ok) {
@@ -53,32 +55,40 @@ TEST(URITest, ReferencesOverABase) {
     };
     const char* page = "http://h/dir/page.html";
     const Case cases[] = {
-        {page, "other.html", "dir/other.html", "", "", "h", "", false, true, false, "http://h/dir/other.html"},
+        {page, "other.html", "dir/other.html", "", "", "h", "", false, true, false,
+         "http://h/dir/other.html"},
         {page, "../x.html", "x.html", "", "", "h", "", false, true, false, "http://h/x.html"},
         {page, "/top.html", "top.html", "", "", "h", "", true, true, false, "http://h/top.html"},
-        {page, "?q=1", "dir/page.html", "q=1", "", "h", "", false, true, false, "http://h/dir/page.html?q=1"},
-        {page, "#sec", "dir/page.html", "", "sec", "h", "", false, true, true, "http://h/dir/page.html#sec"},
+        {page, "?q=1", "dir/page.html", "q=1", "", "h", "", false, true, false,
+         "http://h/dir/page.html?q=1"},
+        {page, "#sec", "dir/page.html", "", "sec", "h", "", false, true, true,
+         "http://h/dir/page.html#sec"},
         {page, "//g/x", "x", "", "", "g", "", true, false, false, "http://g/x"},
-        {"http://h:8080/dir/page.html", "//g/x", "x", "", "", "g", "8080", true, false, false, "http://g:8080/x"},
-        {"http://h:8080/a", "http://h:8080/b", "b", "", "", "h", "8080", true, true, false, "http://h:8080/b"},
+        {"http://h:8080/dir/page.html", "//g/x", "x", "", "", "g", "8080", true, false, false,
+         "http://g:8080/x"},
+        {"http://h:8080/a", "http://h:8080/b", "b", "", "", "h", "8080", true, true, false,
+         "http://h:8080/b"},
         {"http://h:8080/a", "http://h/b", "b", "", "", "h", "", true, false, false, "http://h/b"},
-        {"", "HTTP://Host/A B", "A%20B", "", "", "Host", "", true, false, false, "http://Host/A%20B"},
+        {"", "HTTP://Host/A B", "A%20B", "", "", "Host", "", true, false, false,
+         "http://Host/A%20B"},
         {"", "http://h:80/x", "x", "", "", "h", "", true, false, false, "http://h/x"},
         {"", "http://h:8080/x", "x", "", "", "h", "8080", true, false, false, "http://h:8080/x"},
         {"", "https://h:80/x", "x", "", "", "h", "", true, false, false, "https://h/x"},
         {"", "http:///a/b", "b", "", "", "a", "", true, false, false, "http://a/b"},
         {"", "http://h/%41b%20c", "Ab%20c", "", "", "h", "", true, false, false, "http://h/Ab%20c"},
         {"", "http://h/a;p", "a", "", "", "h", "", true, false, false, "http://h/a"},
-        {"", "http://h:8080/a/b.html?x#top", "a/b.html", "x", "top", "h", "8080", true, false, false,
-         "http://h:8080/a/b.html?x#top"},
-        {"", "http://h/~user/x", "~user/x", "", "", "h", "", true, false, false, "http://h/~user/x"},
+        {"", "http://h:8080/a/b.html?x#top", "a/b.html", "x", "top", "h", "8080", true, false,
+         false, "http://h:8080/a/b.html?x#top"},
+        {"", "http://h/~user/x", "~user/x", "", "", "h", "", true, false, false,
+         "http://h/~user/x"},
         {"", "http://h/%7euser", "~user", "", "", "h", "", true, false, false, "http://h/~user"},
         {"", "http://h/a%3bp", "a", "", "", "h", "", true, false, false, "http://h/a"},
         {"", "http://h/./a/./b/.", "a/b/", "", "", "h", "", true, false, false, "http://h/a/b/"},
         {"", "http://h/./x", "x", "", "", "h", "", true, false, false, "http://h/x"},
         {"", "http://h/..", "", "", "", "h", "", true, false, false, "http://h/"},
         {"", "http://h/a/b/../../c", "c", "", "", "h", "", true, false, false, "http://h/c"},
-        {"", "http://h/a#x%20y%41", "a", "", "x yA", "h", "", true, false, false, "http://h/a#x yA"},
+        {"", "http://h/a#x%20y%41", "a", "", "x yA", "h", "", true, false, false,
+         "http://h/a#x yA"},
     };
     for (const Case& c : cases) {
         URI uri = based(c.base);
@@ -109,7 +119,9 @@ TEST(URITest, FailuresWarnAtEachLevel) {
         {"", "http:x", {"uri:http: x"}},
         {"", "http://h//x", {"uri:http:path: //h//x"}},
         {"", "http://h/a;", {"uri:http:params: //h/a;"}},
-        {"", "http://h:x/", {"uri:http:port: x", "uri:http:port: h:x", "uri:http:hostport: //h:x/"}},
+        {"",
+         "http://h:x/",
+         {"uri:http:port: x", "uri:http:port: h:x", "uri:http:hostport: //h:x/"}},
         {"", "rel.html", {"pUri: no defaults"}},
         {"mailto:a", "b", {}},
         {"", "ht+tp://h/", {"scheme:ialpha: ht+tp", "uri:scheme: ht+tp://h/"}},
@@ -124,7 +136,9 @@ TEST(URITest, FailuresWarnAtEachLevel) {
         {"", "ordale:0x0000000G", {"pOrdale: no object id: 0x0000000G"}},
         {"", "ordale:0x00000005?x", {"pOrdale: no query for local oid: 0x00000005?x"}},
         {"", "ordale:0x00000001_0x0000002", {"pOrdale: no global oid: 0x00000001_0x0000002"}},
-        {"", "ordale:0x00000001_0x00000002?q", {"pOrdale: no query for global oid: 0x00000001_0x00000002?q"}},
+        {"",
+         "ordale:0x00000001_0x00000002?q",
+         {"pOrdale: no query for global oid: 0x00000001_0x00000002?q"}},
         {"", "ordale:0x00000001x", {"pOrdale: no local oid: 0x00000001x"}},
         {"", "ordale:a;b<", {"pOrdale:params: b<"}},
         {"", "ordale:a?<", {"pOrdale:odquery: <"}},
@@ -225,9 +239,9 @@ TEST(URITest, Hosts) {
         bool ok;
     };
     const Case cases[] = {
-        {"a.b.c", true}, {"localhost", true}, {"1.2.3.4", true},  {"1.2.3", false}, {"a..b", false},
-        {"a.", false},   {".", true},         {"..", true},       {"...", true},    {"....", false},
-        {"a-b.c", true}, {"-a.b", false},     {"a.1b", false},    {"1a.b", true},   {"a.b%41", true},
+        {"a.b.c", true}, {"localhost", true}, {"1.2.3.4", true}, {"1.2.3", false}, {"a..b", false},
+        {"a.", false},   {".", true},         {"..", true},      {"...", true},    {"....", false},
+        {"a-b.c", true}, {"-a.b", false},     {"a.1b", false},   {"1a.b", true},   {"a.b%41", true},
     };
     for (const Case& c : cases) {
         URI uri;
@@ -306,8 +320,10 @@ TEST(URITest, IdHelpers) {
         uint32_t id;
     };
     const Param params[] = {
-        {"http://h/a;id=0000abcd", 0xabcd},  {"http://h/a;x;;id=0000abcd;y", 0xabcd},
-        {"http://h/a;id=0000abcg", 0},       {"http://h/a;x=1", 0},
+        {"http://h/a;id=0000abcd", 0xabcd},
+        {"http://h/a;x;;id=0000abcd;y", 0xabcd},
+        {"http://h/a;id=0000abcg", 0},
+        {"http://h/a;x=1", 0},
         {"http://h/a;id=12", 0},
     };
     for (const Param& p : params) {
@@ -358,10 +374,12 @@ TEST(URITest, RFC3986Examples) {
          "params are never written; an empty reference keeps no query"},
         {"g#s", "http://a/b/c/g#s", "", ""},
         {"g?y#s", "http://a/b/c/g?y#s", "", ""},
-        {";x", "http://a/b/c/;x", "http://a/b/c/d", "params attach to the base's whole path and are not written"},
+        {";x", "http://a/b/c/;x", "http://a/b/c/d",
+         "params attach to the base's whole path and are not written"},
         {"g;x", "http://a/b/c/g;x", "http://a/b/c/g", "params are never written"},
         {"g;x?y#s", "http://a/b/c/g;x?y#s", "http://a/b/c/g?y#s", "params are never written"},
-        {"", "http://a/b/c/d;p?q", "http://a/b/c/d", "params are never written; an empty reference keeps no query"},
+        {"", "http://a/b/c/d;p?q", "http://a/b/c/d",
+         "params are never written; an empty reference keeps no query"},
         {".", "http://a/b/c/", "", ""},
         {"./", "http://a/b/c/", "", ""},
         {"..", "http://a/b/", "", ""},
@@ -383,8 +401,10 @@ TEST(URITest, RFC3986Examples) {
         {"./g/.", "http://a/b/c/g/", "", ""},
         {"g/./h", "http://a/b/c/g/h", "", ""},
         {"g/../h", "http://a/b/c/h", "", ""},
-        {"g;x=1/./y", "http://a/b/c/g;x=1/y", "http://a/b/c/g", "params end the path and are not written"},
-        {"g;x=1/../y", "http://a/b/c/y", "http://a/b/c/g", "params end the path and are not written"},
+        {"g;x=1/./y", "http://a/b/c/g;x=1/y", "http://a/b/c/g",
+         "params end the path and are not written"},
+        {"g;x=1/../y", "http://a/b/c/y", "http://a/b/c/g",
+         "params end the path and are not written"},
         {"g?y/./x", "http://a/b/c/g?y/./x", "", ""},
         {"g?y/../x", "http://a/b/c/g?y/../x", "", ""},
         {"g#s/./x", "http://a/b/c/g#s/./x", "", ""},

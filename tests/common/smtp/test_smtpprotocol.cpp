@@ -1,21 +1,19 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "common/smtp/mailhdr.h"
 #include "common/smtp/smtpreply.h"
 #include "common/smtp/smtprequest.h"
 #include "common/smtp/smtpsender.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 namespace {
 
-std::string str(const RString& s)
-{
+std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
-TEST(SMTPRequest, CommandLines)
-{
+TEST(SMTPRequest, CommandLines) {
     struct Case {
         int command;
         const char* argument;
@@ -40,13 +38,11 @@ TEST(SMTPRequest, CommandLines)
     }
 }
 
-TEST(SMTPRequestDeathTest, UnsetCommandEndsTheProcess)
-{
+TEST(SMTPRequestDeathTest, UnsetCommandEndsTheProcess) {
     EXPECT_DEATH(SMTPRequest().get(), "SMTPRequest::get\\(\\): uninitialized");
 }
 
-TEST(SMTPReply, Parsing)
-{
+TEST(SMTPReply, Parsing) {
     struct Case {
         std::string input;
         bool complete;
@@ -84,16 +80,12 @@ TEST(SMTPReply, Parsing)
     }
 }
 
-TEST(SMTPSender, RecipientListsAreSplitSortedAndDeduplicated)
-{
+TEST(SMTPSender, RecipientListsAreSplitSortedAndDeduplicated) {
     struct Case {
         const char* list;
         std::string recipients;  // each followed by '|'
     } cases[] = {
-        {"B, A,, A", "A|B|"},
-        {" \t\n c@x , b@x ", "b@x |c@x |"},
-        {",,,", ""},
-        {"", ""},
+        {"B, A,, A", "A|B|"}, {" \t\n c@x , b@x ", "b@x |c@x |"}, {",,,", ""}, {"", ""},
         {"a, ,b", "|a|b|"},
     };
     for (const Case& c : cases) {
@@ -101,7 +93,8 @@ TEST(SMTPSender, RecipientListsAreSplitSortedAndDeduplicated)
         SMTPSender sender("127.0.0.1", 25);
         sender.addRecipients(c.list);
         std::string got;
-        for (int i = 0; i < sender.recipients().count(); ++i) got += str(sender.recipients()[i]) + "|";
+        for (int i = 0; i < sender.recipients().count(); ++i)
+            got += str(sender.recipients()[i]) + "|";
         EXPECT_EQ(got, c.recipients);
     }
     SMTPSender sender("127.0.0.1", 25);
@@ -110,14 +103,33 @@ TEST(SMTPSender, RecipientListsAreSplitSortedAndDeduplicated)
     EXPECT_EQ(sender.recipients().count(), 0);
 }
 
-TEST(SMTPSender, MailHeaderNames)
-{
-    const RString* constants[] = {&MAIL_BCC, &MAIL_CC, &MAIL_CONTENT_DESCRIPTION, &MAIL_CONTENT_TRANSFER_ENCODING,
-                                  &MAIL_CONTENT_TYPE, &MAIL_FROM, &MAIL_MIME_VERSION, &MAIL_ORGANIZATION,
-                                  &MAIL_REPLY_TO, &MAIL_SUBJECT, &MAIL_TO, &MAIL_X_MAILER};
-    const char* texts[] = {"Bcc", "Cc", "Content-Description", "Content-Transfer-Encoding", "Content-Type", "From",
-                           "MIME-Version", "Organization", "Reply-To", "Subject", "To", "X-Mailer"};
-    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i) EXPECT_EQ(str(*constants[i]), texts[i]);
+TEST(SMTPSender, MailHeaderNames) {
+    const RString* constants[] = {&MAIL_BCC,
+                                  &MAIL_CC,
+                                  &MAIL_CONTENT_DESCRIPTION,
+                                  &MAIL_CONTENT_TRANSFER_ENCODING,
+                                  &MAIL_CONTENT_TYPE,
+                                  &MAIL_FROM,
+                                  &MAIL_MIME_VERSION,
+                                  &MAIL_ORGANIZATION,
+                                  &MAIL_REPLY_TO,
+                                  &MAIL_SUBJECT,
+                                  &MAIL_TO,
+                                  &MAIL_X_MAILER};
+    const char* texts[] = {"Bcc",
+                           "Cc",
+                           "Content-Description",
+                           "Content-Transfer-Encoding",
+                           "Content-Type",
+                           "From",
+                           "MIME-Version",
+                           "Organization",
+                           "Reply-To",
+                           "Subject",
+                           "To",
+                           "X-Mailer"};
+    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i)
+        EXPECT_EQ(str(*constants[i]), texts[i]);
 }
 
 }  // namespace

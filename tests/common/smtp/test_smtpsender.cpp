@@ -2,9 +2,6 @@
 // (aiosmtpd) that records what it accepted, and a scripted server that
 // refuses, fails and hangs up on cue and records the client's bytes.
 
-#include "common/smtp/mailhdr.h"
-#include "common/smtp/smtpsender.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,31 +13,29 @@
 #include <vector>
 
 #include "common/http/peerprocess.h"
+#include "common/smtp/mailhdr.h"
+#include "common/smtp/smtpsender.h"
 
 namespace {
 
-std::string str(const RString& s)
-{
+std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
 
-RString rs(const std::string& s)
-{
+RString rs(const std::string& s) {
     return RString(s.data(), static_cast<int>(s.size()));
 }
 
 const std::string kScriptDir = QD_SOURCE_DIR "/tests/common/smtp/";
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-std::string tempPath(const char* stem)
-{
+std::string tempPath(const char* stem) {
     char path[64];
     std::snprintf(path, sizeof path, "/tmp/qd_%s_XXXXXX", stem);
     const int fd = mkstemp(path);
@@ -49,17 +44,15 @@ std::string tempPath(const char* stem)
 }
 
 class SMTPPeer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { signal(SIGPIPE, SIG_IGN); }
-    void TearDown() override
-    {
+    void TearDown() override {
         server_.stop();
         if (!record_.empty()) unlink(record_.c_str());
     }
 
     // Starts a helper script that prints its port on its first line.
-    int startServer(const std::vector<std::string>& argv)
-    {
+    int startServer(const std::vector<std::string>& argv) {
         if (!server_.start(argv)) return 0;
         return std::atoi(server_.readLine().c_str());
     }
@@ -75,8 +68,7 @@ struct Accepted {
     std::string content;
 };
 
-std::vector<Accepted> readAccepted(const std::string& path)
-{
+std::vector<Accepted> readAccepted(const std::string& path) {
     const std::string text = readFile(path);
     std::vector<Accepted> messages;
     size_t pos = 0;
@@ -103,15 +95,17 @@ std::vector<Accepted> readAccepted(const std::string& path)
     return messages;
 }
 
-TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders)
-{
+TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders) {
     record_ = tempPath("smtp_record");
-    const int port = startServer({"/usr/bin/python3", kScriptDir + "aiosmtpd_recorder.py", record_});
+    const int port =
+        startServer({"/usr/bin/python3", kScriptDir + "aiosmtpd_recorder.py", record_});
     ASSERT_GT(port, 0);
 
-    const std::string body = "line one\r\n.starts with a dot\r\n.\r\n..two dots\nbare line feed\r\nno final line end";
+    const std::string body =
+        "line one\r\n.starts with a dot\r\n.\r\n..two dots\nbare line feed\r\nno final line end";
     std::string longBody;
-    for (int i = 0; i < 3000; ++i) longBody += (i % 7 == 0 ? "." : "") + std::string("line ") + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 3000; ++i)
+        longBody += (i % 7 == 0 ? "." : "") + std::string("line ") + std::to_string(i) + "\r\n";
     {
         SMTPSender sender("127.0.0.1", port);
         sender.setFrom("sender@example.org");
@@ -141,18 +135,21 @@ TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].from, "sender@example.org");
     EXPECT_EQ(messages[0].to, (std::vector<std::string>{"a@example.org", "b@example.org"}));
-    EXPECT_EQ(messages[0].content,
-              "Subject: Hello\r\nTo: a@example.org, b@example.org\r\nX-Mailer: DO-Dovu 1.0\r\n\r\n" + body + "\r\n");
+    EXPECT_EQ(
+        messages[0].content,
+        "Subject: Hello\r\nTo: a@example.org, b@example.org\r\nX-Mailer: DO-Dovu 1.0\r\n\r\n" +
+            body + "\r\n");
     EXPECT_EQ(messages[1].to, std::vector<std::string>{"c@example.org"});
     // The body's own final line end is followed by the end-of-data line end:
     // the server sees an empty last line.
-    EXPECT_EQ(messages[1].content, "To: Someone <c@example.org>\r\nX-Mailer: mailer 2\r\n\r\n" + longBody + "\r\n");
+    EXPECT_EQ(messages[1].content,
+              "To: Someone <c@example.org>\r\nX-Mailer: mailer 2\r\n\r\n" + longBody + "\r\n");
 }
 
-TEST_F(SMTPPeer, DialogueBytesOnTheWire)
-{
+TEST_F(SMTPPeer, DialogueBytesOnTheWire) {
     record_ = tempPath("smtp_wire");
-    const int port = startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, "{}"});
+    const int port =
+        startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, "{}"});
     ASSERT_GT(port, 0);
     {
         SMTPSender sender("127.0.0.1", port);
@@ -189,11 +186,11 @@ struct ScriptCase {
 
 class ScriptedServer : public SMTPPeer, public ::testing::WithParamInterface<ScriptCase> {};
 
-TEST_P(ScriptedServer, ReportsTheOutcome)
-{
+TEST_P(ScriptedServer, ReportsTheOutcome) {
     const ScriptCase& c = GetParam();
     record_ = tempPath("smtp_script");
-    const int port = startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, c.scenario});
+    const int port =
+        startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, c.scenario});
     ASSERT_GT(port, 0);
     {
         SMTPSender sender("127.0.0.1", port);
@@ -211,29 +208,36 @@ TEST_P(ScriptedServer, ReportsTheOutcome)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptedServer,
     ::testing::Values(
-        ScriptCase{"OneRecipientRefused", R"({"replies": {"RCPT": ["250 ok", "550 no such user"]}})", 250, 550,
+        ScriptCase{"OneRecipientRefused",
+                   R"({"replies": {"RCPT": ["250 ok", "550 no such user"]}})", 250, 550,
                    "no such user", true},
-        ScriptCase{"AllRecipientsRefused", R"({"replies": {"RCPT": ["551 not local", "550 no such user"]}})", 551,
-                   551, "not local", false},
+        ScriptCase{"AllRecipientsRefused",
+                   R"({"replies": {"RCPT": ["551 not local", "550 no such user"]}})", 551, 551,
+                   "not local", false},
         ScriptCase{"GreetingRefused", R"({"greeting": "554 go away"})", 554, 554, "go away", false},
         ScriptCase{"ClosedAtOnce", R"({"greeting": null})", 554, 554, "Connection closed", false},
-        ScriptCase{"HeloRefused", R"({"replies": {"HELO": ["501 bad name"]}})", 501, 501, "bad name", false},
-        ScriptCase{"SenderRefused", R"({"replies": {"MAIL": ["553 bad sender"]}})", 553, 553, "bad sender", false},
-        ScriptCase{"ClosedAfterMail", R"({"replies": {"MAIL": [null]}})", 554, 554, "Connection closed", false},
+        ScriptCase{"HeloRefused", R"({"replies": {"HELO": ["501 bad name"]}})", 501, 501,
+                   "bad name", false},
+        ScriptCase{"SenderRefused", R"({"replies": {"MAIL": ["553 bad sender"]}})", 553, 553,
+                   "bad sender", false},
+        ScriptCase{"ClosedAfterMail", R"({"replies": {"MAIL": [null]}})", 554, 554,
+                   "Connection closed", false},
         ScriptCase{"ClosedAfterRecipient", R"({"replies": {"RCPT": ["250 ok", null]}})", 554, 554,
                    "Connection closed", false},
-        ScriptCase{"DataRefused", R"({"replies": {"DATA": ["554 no data today"]}})", 554, 554, "no data today",
-                   false},
-        ScriptCase{"MessageRefused", R"({"end": "554 rejected as spam"})", 554, 554, "rejected as spam", true},
-        ScriptCase{"ClosedInsteadOfAccepting", R"({"end": null})", 554, 554, "Connection closed", true},
-        ScriptCase{"MultiLineReplies",
-                   R"({"greeting": "220-first\r\n220 second", "replies": {"HELO": ["250-a\r\n250-b\r\n250 c"]}})",
-                   250, 0, "", true},
+        ScriptCase{"DataRefused", R"({"replies": {"DATA": ["554 no data today"]}})", 554, 554,
+                   "no data today", false},
+        ScriptCase{"MessageRefused", R"({"end": "554 rejected as spam"})", 554, 554,
+                   "rejected as spam", true},
+        ScriptCase{"ClosedInsteadOfAccepting", R"({"end": null})", 554, 554, "Connection closed",
+                   true},
+        ScriptCase{
+            "MultiLineReplies",
+            R"({"greeting": "220-first\r\n220 second", "replies": {"HELO": ["250-a\r\n250-b\r\n250 c"]}})",
+            250, 0, "", true},
         ScriptCase{"GarbledReply", R"({"replies": {"MAIL": ["25 x"]}})", -1, -1, "", false}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
 
-TEST_F(SMTPPeer, QuitThatIsNotAcknowledgedIsRecorded)
-{
+TEST_F(SMTPPeer, QuitThatIsNotAcknowledgedIsRecorded) {
     record_ = tempPath("smtp_quit");
     const int port = startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_,
                                   R"({"replies": {"QUIT": ["500 what"]}})"});
@@ -247,8 +251,7 @@ TEST_F(SMTPPeer, QuitThatIsNotAcknowledgedIsRecorded)
     EXPECT_EQ(server_.wait(), 0);
 }
 
-TEST_F(SMTPPeer, FailuresBeforeAnyConnection)
-{
+TEST_F(SMTPPeer, FailuresBeforeAnyConnection) {
     // A port where nothing listens.
     int port = 0;
     const int listenFd = listenLoopback(port);
@@ -266,8 +269,7 @@ TEST_F(SMTPPeer, FailuresBeforeAnyConnection)
     EXPECT_EQ(noServer.quit(), 250);
 }
 
-TEST_F(SMTPPeer, LineBreaksInAddressesAndFieldsAreRefusedBeforeConnecting)
-{
+TEST_F(SMTPPeer, LineBreaksInAddressesAndFieldsAreRefusedBeforeConnecting) {
     int port = 0;
     const int listenFd = listenLoopback(port);
     ASSERT_GE(listenFd, 0);

@@ -7,21 +7,22 @@
 // signal is sent only once the thread sleeps in a system call, and the next
 // one only after the handler ran, so that none is lost or merged.
 
-#include "common/utils/socket.h"
-
-#include <atomic>
-#include <fstream>
-#include <string>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
-#include <pthread.h>
+#include <string>
 #include <thread>
 
+#include "common/utils/socket.h"
+
 class Interrupter {
-public:
+  public:
     static std::atomic<int>& delivered() {
         static std::atomic<int> count{0};
         return count;
@@ -54,14 +55,15 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     // Waits (at most 5 seconds) until the thread sleeps, as in a blocking
     // read or write.
     static void waitUntilSleeping(long threadId) {
         const std::string path = "/proc/self/task/" + std::to_string(threadId) + "/stat";
         for (int i = 0; i < 5000; ++i) {
             std::ifstream in(path);
-            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string stat((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
             size_t close = stat.rfind(')');
             if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') {
                 // Settle, in case the thread was only between two calls.

@@ -4,16 +4,17 @@
 // Runs tests/common/utils/socketpeer.py as the other end of a socket test.
 // Every wait is bounded; the destructor ends the peer.
 
-#include <cerrno>
-#include <csignal>
 #include <poll.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
 #include <vector>
 
 class SocketPeer {
-public:
+  public:
     explicit SocketPeer(const std::vector<std::string>& args) {
         int in[2], out[2];
         if (::pipe(in) < 0 || ::pipe(out) < 0) return;
@@ -22,7 +23,8 @@ public:
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-            std::vector<std::string> all{"python3", "-S", QD_SOURCE_DIR "/tests/common/utils/socketpeer.py"};
+            std::vector<std::string> all{"python3", "-S",
+                                         QD_SOURCE_DIR "/tests/common/utils/socketpeer.py"};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
             for (auto& a : all) argv.push_back(&a[0]);
@@ -76,7 +78,7 @@ public:
         toPeer_ = -1;
     }
 
-private:
+  private:
     bool readByte(char& c) {
         pollfd p{fromPeer_, POLLIN, 0};
         int ready;

@@ -1,10 +1,10 @@
-#include "common/utils/array.h"
-#include "common/utils/smartptr.h"
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <vector>
+
+#include "common/utils/array.h"
+#include "common/utils/smartptr.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ struct Keyed {
 };
 
 class Counted : public virtual RefCountedMTSafe {
-public:
+  public:
     explicit Counted(int* destroyed) : destroyed_(destroyed) {}
     ~Counted() override { ++*destroyed_; }
 
-private:
+  private:
     int* destroyed_;
 };
 
@@ -49,7 +49,7 @@ std::vector<int> values(const Array<Item>& a) {
 
 // Exposes the protected workers.
 class OpenArray : public Array<Item> {
-public:
+  public:
     using Array<Item>::adopt_;
     using Array<Item>::copy_;
 };
@@ -57,7 +57,10 @@ public:
 }  // namespace
 
 TEST(Array, CapacityStartsAtOneAndDoubles) {
-    struct Case { int appends; int capacity; };
+    struct Case {
+        int appends;
+        int capacity;
+    };
     for (Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{4, 4}, Case{5, 8},
                    Case{9, 16}, Case{1000, 1024}}) {
         Array<Item> a;
@@ -81,10 +84,14 @@ TEST(Array, AppendOfOwnElementSurvivesGrowth) {
 }
 
 TEST(Array, InsertChecksItsIndex) {
-    struct Case { int index; bool ok; std::vector<int> result; };
-    for (const Case& c : {Case{0, true, {9, 1, 2, 3}}, Case{1, true, {1, 9, 2, 3}},
-                          Case{3, true, {1, 2, 3, 9}}, Case{4, false, {1, 2, 3}},
-                          Case{-1, false, {1, 2, 3}}}) {
+    struct Case {
+        int index;
+        bool ok;
+        std::vector<int> result;
+    };
+    for (const Case& c :
+         {Case{0, true, {9, 1, 2, 3}}, Case{1, true, {1, 9, 2, 3}}, Case{3, true, {1, 2, 3, 9}},
+          Case{4, false, {1, 2, 3}}, Case{-1, false, {1, 2, 3}}}) {
         Array<Item> a = make({1, 2, 3});
         EXPECT_EQ(a.insert(c.index, 9), c.ok) << c.index;
         EXPECT_EQ(values(a), c.result) << c.index;
@@ -156,7 +163,11 @@ TEST(Array, AssignmentCopiesExactlyTheCount) {
 
 TEST(Array, CopyCutsRangeToWhatExists) {
     const Array<Item> five = make({0, 1, 2, 3, 4});
-    struct Case { int start; int n; std::vector<int> result; };
+    struct Case {
+        int start;
+        int n;
+        std::vector<int> result;
+    };
     for (const Case& c : {Case{2, 10, {2, 3, 4}}, Case{5, 1, {}}, Case{-4, 2, {0, 1}},
                           Case{1, 0, {}}, Case{1, -3, {}}, Case{0, 5, {0, 1, 2, 3, 4}}}) {
         Array<Item> ranged(five, c.start, c.n);
@@ -192,11 +203,15 @@ TEST(Array, AppendingArrays) {
 }
 
 TEST(Array, Comparisons) {
-    struct Case { std::vector<int> a, b; bool equal, less; };
-    for (const Case& c : {Case{{1, 2}, {1, 3}, false, true}, Case{{1, 3}, {1, 2}, false, false},
-                          Case{{1, 2}, {1, 2, 0}, false, true}, Case{{1, 2, 0}, {1, 2}, false, false},
-                          Case{{1, 2}, {1, 2}, true, false}, Case{{}, {}, true, false},
-                          Case{{}, {0}, false, true}, Case{{2}, {1, 9}, false, false}}) {
+    struct Case {
+        std::vector<int> a, b;
+        bool equal, less;
+    };
+    for (const Case& c :
+         {Case{{1, 2}, {1, 3}, false, true}, Case{{1, 3}, {1, 2}, false, false},
+          Case{{1, 2}, {1, 2, 0}, false, true}, Case{{1, 2, 0}, {1, 2}, false, false},
+          Case{{1, 2}, {1, 2}, true, false}, Case{{}, {}, true, false}, Case{{}, {0}, false, true},
+          Case{{2}, {1, 9}, false, false}}) {
         Array<Item> a, b;
         for (int v : c.a) a.append(v);
         for (int v : c.b) b.append(v);
@@ -206,7 +221,9 @@ TEST(Array, Comparisons) {
 }
 
 TEST(Array, SortKeepsDuplicatesAndLeavesIncreasingArraysAlone) {
-    struct Case { std::vector<int> in, out; };
+    struct Case {
+        std::vector<int> in, out;
+    };
     for (const Case& c : {Case{{3, 1, 2, 1}, {1, 1, 2, 3}}, Case{{1, 2, 3}, {1, 2, 3}},
                           Case{{2, 1}, {1, 2}}, Case{{}, {}}, Case{{5}, {5}},
                           Case{{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},

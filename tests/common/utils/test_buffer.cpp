@@ -1,14 +1,16 @@
-#include "common/utils/buffer.h"
-#include "common/utils/str.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/utils/buffer.h"
+#include "common/utils/str.h"
+
 namespace {
 
-std::string contents(const OBuffer& b) { return std::string(b.data(), b.length()); }
+std::string contents(const OBuffer& b) {
+    return std::string(b.data(), b.length());
+}
 
 int countOccurrences(const std::string& text, const std::string& line) {
     int n = 0;
@@ -21,7 +23,12 @@ const char kWarning[] = "OBuffer::do_enlarge_(): size exceeds 1 Mb!\n";
 }  // namespace
 
 TEST(OBuffer, CapacityStartsAt16OrTheInitialOneAndDoubles) {
-    struct Case { int initial; int bytes; bool oneByOne; int capacity; };
+    struct Case {
+        int initial;
+        int bytes;
+        bool oneByOne;
+        int capacity;
+    };
     for (Case c : {Case{0, 0, true, 0}, Case{0, 1, true, 16}, Case{0, 16, true, 16},
                    Case{0, 17, true, 32}, Case{0, 17, false, 32}, Case{0, 100, false, 128},
                    Case{5, 6, true, 10}, Case{3, 20, false, 24}, Case{4, 4, false, 4}}) {

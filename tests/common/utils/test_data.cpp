@@ -1,13 +1,15 @@
-#include "common/utils/data.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "common/utils/data.h"
+
 namespace {
 
-DataPtr block(const std::string& bytes) { return Data::copyOf(bytes.data(), static_cast<int>(bytes.size())); }
+DataPtr block(const std::string& bytes) {
+    return Data::copyOf(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 // "self" for the block itself, "" for nil, else the bytes of a new block.
 std::string describe(const DataPtr& piece, const DataPtr& original) {
@@ -19,7 +21,11 @@ std::string describe(const DataPtr& piece, const DataPtr& original) {
 }  // namespace
 
 TEST(Data, SplitAndPartOfATenByteBlock) {
-    struct Case { int offset; bool result; std::string head, tail; };
+    struct Case {
+        int offset;
+        bool result;
+        std::string head, tail;
+    };
     for (const Case& c : {Case{4, true, "0123", "456789"}, Case{1, true, "0", "123456789"},
                           Case{9, true, "012345678", "9"}, Case{0, true, "", "self"},
                           Case{10, true, "self", ""}, Case{11, false, "self", ""}}) {

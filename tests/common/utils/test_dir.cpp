@@ -1,7 +1,7 @@
-#include "common/utils/dir.h"
-#include "common/utils/verbose.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,21 +10,23 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "common/utils/dir.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
 class QDDirectoryTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qd_dir_XXXXXX";
         dir_ = ::mkdtemp(pattern);
         ::chmod(dir_.c_str(), 0755);
     }
-    void TearDown() override { std::system(("chmod -R u+w '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        std::system(("chmod -R u+w '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str());
+    }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     void makeFile(const std::string& name) { std::ofstream(path(name)) << name; }
@@ -127,8 +129,10 @@ TEST_F(QDDirectoryTest, ReadingFromAReaderThatIsNotOpenIsFatal) {
     QDDirEntry entry;
     EXPECT_DEATH(QDDirectory().first(entry), "QDDirectory::first\\(\\) \\(S_NOTINIT\\)");
     EXPECT_DEATH(QDDirectory().next(entry), "QDDirectory::next\\(\\) \\(S_NOTINIT\\)");
-    EXPECT_DEATH(QDDirectory(path("missing").c_str()).next(entry), "QDDirectory::next\\(\\) \\(S_ERROR\\)");
-    EXPECT_DEATH(QDDirectory(path("missing").c_str()).first(entry), "QDDirectory::first\\(\\) \\(S_ERROR\\)");
+    EXPECT_DEATH(QDDirectory(path("missing").c_str()).next(entry),
+                 "QDDirectory::next\\(\\) \\(S_ERROR\\)");
+    EXPECT_DEATH(QDDirectory(path("missing").c_str()).first(entry),
+                 "QDDirectory::first\\(\\) \\(S_ERROR\\)");
 }
 
 TEST_F(QDDirectoryTest, RemoveTreeRemovesFilesAndWholeTrees) {

@@ -1,18 +1,18 @@
-#include "common/utils/environ.h"
-#include "common/utils/verbose.h"
-
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <pwd.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "common/utils/environ.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -21,11 +21,14 @@ struct VerboseOn {
     ~VerboseOn() { verboseFlag = 0; }
 };
 
-std::string text(const RString& s) { return std::string(s.c_str(), size_t(s.length())); }
+std::string text(const RString& s) {
+    return std::string(s.c_str(), size_t(s.length()));
+}
 
 // Runs the system's date program once over many input lines (date -f) and
 // returns its output lines.
-std::vector<std::string> runDate(const std::string& options, const std::vector<std::string>& inputs) {
+std::vector<std::string> runDate(const std::string& options,
+                                 const std::vector<std::string>& inputs) {
     char path[] = "/tmp/qd_dates_XXXXXX";
     int fd = ::mkstemp(path);
     {
@@ -68,8 +71,9 @@ TEST(EnvironTest, GetenvReadsTextIntegersAndBooleans) {
         const char* text;
         bool expected;
     };
-    for (const BoolCase& c : {BoolCase{"TRUE", false}, BoolCase{"true", true}, BoolCase{"1", true},
-                              BoolCase{"yes", false}, BoolCase{"", false}, BoolCase{"true ", false}}) {
+    for (const BoolCase& c :
+         {BoolCase{"TRUE", false}, BoolCase{"true", true}, BoolCase{"1", true},
+          BoolCase{"yes", false}, BoolCase{"", false}, BoolCase{"true ", false}}) {
         ::setenv("QD_TEST_VALUE", c.text, 1);
         bool flag = !c.expected;
         EXPECT_TRUE(Environ::getenv("QD_TEST_VALUE", flag)) << c.text;
@@ -79,7 +83,8 @@ TEST(EnvironTest, GetenvReadsTextIntegersAndBooleans) {
         const char* text;
         int expected;
     };
-    for (const IntCase& c : {IntCase{"  -7", -7}, IntCase{"+42x", 42}, IntCase{"abc", 0}, IntCase{"", 0}}) {
+    for (const IntCase& c :
+         {IntCase{"  -7", -7}, IntCase{"+42x", 42}, IntCase{"abc", 0}, IntCase{"", 0}}) {
         ::setenv("QD_TEST_VALUE", c.text, 1);
         int n = 999;
         EXPECT_TRUE(Environ::getenv("QD_TEST_VALUE", n));
@@ -125,7 +130,8 @@ TEST(EnvironTest, StartUpValuesDescribeThisProcessAndHost) {
     ::gethostname(host, sizeof host - 1);
     EXPECT_EQ(text(Environ::hostName()), host);
     RString address;
-    if (Environ::hostAddress(Environ::hostName(), address)) EXPECT_EQ(text(Environ::hostAddress()), text(address));
+    if (Environ::hostAddress(Environ::hostName(), address))
+        EXPECT_EQ(text(Environ::hostAddress()), text(address));
 }
 
 TEST(EnvironTest, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
@@ -163,7 +169,9 @@ TEST(EnvironTest, HostNameOfAnAddress) {
               "Environ::hostName(const RString&,RString&): bad address: 255.255.255.255\n");
 }
 
-TEST(EnvironTest, ErrorString) { EXPECT_EQ(text(Environ::errorString(ENOENT)), "No such file or directory"); }
+TEST(EnvironTest, ErrorString) {
+    EXPECT_EQ(text(Environ::errorString(ENOENT)), "No such file or directory");
+}
 
 TEST(EnvironTest, DateValuesOfUniversalTexts) {
     struct Case {
@@ -210,17 +218,20 @@ TEST(EnvironTest, TimeStringOfNowIsUniversalTime) {
     time_t before = ::time(nullptr);
     std::string now = text(Environ::timeString());
     time_t after = ::time(nullptr);
-    EXPECT_TRUE(now == text(Environ::timeString(before, false)) || now == text(Environ::timeString(after, false)));
+    EXPECT_TRUE(now == text(Environ::timeString(before, false)) ||
+                now == text(Environ::timeString(after, false)));
 }
 
 // Checks the date texts of one time zone against the system's date program.
 // Run by ZonesAgreeWithTheDateProgram in a child process whose TZ is set
 // before start-up, since the zone is read once per process.
 TEST(EnvironZoneChild, AgreesWithTheDateProgram) {
-    if (std::getenv("QD_ZONE_CHILD") == nullptr) GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
+    if (std::getenv("QD_ZONE_CHILD") == nullptr)
+        GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
 
-    const std::vector<long> instants = {0,         1,         86399,     946684799,  951782400,  962409600,
-                                        972867600, 972871200, 986000000, 1700000000, 2147483647, 1111111111};
+    const std::vector<long> instants = {0,         1,          86399,      946684799,
+                                        951782400, 962409600,  972867600,  972871200,
+                                        986000000, 1700000000, 2147483647, 1111111111};
     std::vector<std::string> at;
     for (long t : instants) at.push_back("@" + std::to_string(t));
     const std::vector<std::string> local = runDate("'+%Y/%m/%d %H:%M:%S'", at);
@@ -229,7 +240,8 @@ TEST(EnvironZoneChild, AgreesWithTheDateProgram) {
     ASSERT_EQ(universal.size(), instants.size());
     for (size_t i = 0; i < instants.size(); ++i) {
         EXPECT_EQ(text(Environ::timeString(time_t(instants[i]), true)), local[i]) << instants[i];
-        EXPECT_EQ(text(Environ::timeString(time_t(instants[i]), false)), universal[i]) << instants[i];
+        EXPECT_EQ(text(Environ::timeString(time_t(instants[i]), false)), universal[i])
+            << instants[i];
         DateValue value = uint32_t(instants[i]) | 0x80000000u;
         EXPECT_EQ(text(Environ::dateString(value, true)), local[i]);
         // Reading the texts back gives the instants again, except for local
@@ -245,24 +257,27 @@ TEST(EnvironZoneChild, AgreesWithTheDateProgram) {
     }
 
     // Texts with missing parts, read as local time.
-    const std::vector<std::string> texts = {"1999/07/01 12:00:00", "1999/01/15", "2001/03/25 12", "1985/11/30 23:59"};
-    const std::vector<std::string> completed = {"1999-07-01 12:00:00", "1999-01-15 00:00:00", "2001-03-25 12:00:00",
-                                                "1985-11-30 23:59:00"};
+    const std::vector<std::string> texts = {"1999/07/01 12:00:00", "1999/01/15", "2001/03/25 12",
+                                            "1985/11/30 23:59"};
+    const std::vector<std::string> completed = {"1999-07-01 12:00:00", "1999-01-15 00:00:00",
+                                                "2001-03-25 12:00:00", "1985-11-30 23:59:00"};
     const std::vector<std::string> localSeconds = runDate("+%s", completed);
     const std::vector<std::string> universalSeconds = runDate("-u +%s", completed);
     ASSERT_EQ(localSeconds.size(), texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(Environ::parseLocalDate(texts[i].c_str()), uint32_t(std::stol(localSeconds[i])) | 0x80000000u)
+        EXPECT_EQ(Environ::parseLocalDate(texts[i].c_str()),
+                  uint32_t(std::stol(localSeconds[i])) | 0x80000000u)
             << texts[i];
-        EXPECT_EQ(Environ::parseDate(texts[i].c_str()), uint32_t(std::stol(universalSeconds[i])) | 0x80000000u)
+        EXPECT_EQ(Environ::parseDate(texts[i].c_str()),
+                  uint32_t(std::stol(universalSeconds[i])) | 0x80000000u)
             << texts[i];
     }
 
     // Days before 1970 in the proleptic Gregorian calendar: the value is
     // 2^31 plus the (negative) day number since 1970-01-01.
-    const std::vector<std::string> days = {"1969/12/31", "1969/03/01", "1968/02/29", "1900/02/28", "1900/03/01",
-                                           "1896/02/29", "1800/12/31", "1600/02/29", "1583/10/15", "1000/06/30",
-                                           "0999/01/01"};
+    const std::vector<std::string> days = {"1969/12/31", "1969/03/01", "1968/02/29", "1900/02/28",
+                                           "1900/03/01", "1896/02/29", "1800/12/31", "1600/02/29",
+                                           "1583/10/15", "1000/06/30", "0999/01/01"};
     std::vector<std::string> isoDays;
     for (const std::string& d : days) isoDays.push_back(isoDate(d));
     const std::vector<std::string> daySeconds = runDate("-u +%s", isoDays);
@@ -283,7 +298,8 @@ TEST(EnvironTest, ZonesAgreeWithTheDateProgram) {
         if (child == 0) {
             ::setenv("TZ", zone, 1);
             ::setenv("QD_ZONE_CHILD", "1", 1);
-            ::execl("/proc/self/exe", "test_environ", "--gtest_filter=EnvironZoneChild.*:EnvironTest.ZoneOffset*", nullptr);
+            ::execl("/proc/self/exe", "test_environ",
+                    "--gtest_filter=EnvironZoneChild.*:EnvironTest.ZoneOffset*", nullptr);
             ::_exit(127);
         }
         int status = 0;
@@ -295,6 +311,8 @@ TEST(EnvironTest, ZonesAgreeWithTheDateProgram) {
 TEST(EnvironTest, ZoneOffsetIsWestOfUniversalTime) {
     const char* zone = std::getenv("TZ");
     if (zone == nullptr || std::strcmp(zone, "UTC0") == 0) EXPECT_EQ(Environ::zoneOffset(), 0);
-    if (zone != nullptr && std::strncmp(zone, "CET", 3) == 0) EXPECT_EQ(Environ::zoneOffset(), -3600);
-    if (zone != nullptr && std::strncmp(zone, "EST", 3) == 0) EXPECT_EQ(Environ::zoneOffset(), 5 * 3600);
+    if (zone != nullptr && std::strncmp(zone, "CET", 3) == 0)
+        EXPECT_EQ(Environ::zoneOffset(), -3600);
+    if (zone != nullptr && std::strncmp(zone, "EST", 3) == 0)
+        EXPECT_EQ(Environ::zoneOffset(), 5 * 3600);
 }

@@ -1,25 +1,24 @@
-#include "common/utils/file.h"
-#include "common/utils/plainfile.h"
-#include "common/utils/verbose.h"
-
-#include "common/utils/interrupter.h"
-
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <functional>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "common/utils/file.h"
+#include "common/utils/interrupter.h"
+#include "common/utils/plainfile.h"
+#include "common/utils/verbose.h"
+
 namespace {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         char pattern[] = "/tmp/qd_file_XXXXXX";
         path_ = ::mkdtemp(pattern);
@@ -27,7 +26,7 @@ public:
     ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
     std::string file(const char* name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -105,8 +104,8 @@ TEST(OdFileTest, WriteRestartsAfterInterruptionsAndPrintsOneLinePerRestart) {
     }
     std::string errors = testing::internal::GetCapturedStderr();
     size_t lines = 0;
-    for (size_t at = 0; (at = errors.find("OdFile::write(): interrupted system call; restarting\n", at)) !=
-                        std::string::npos;
+    for (size_t at = 0; (at = errors.find("OdFile::write(): interrupted system call; restarting\n",
+                                          at)) != std::string::npos;
          ++at)
         ++lines;
     EXPECT_EQ(int(lines), Interrupter::delivered().load());
@@ -139,7 +138,8 @@ TEST(OdFileTest, BrokenPipeIsReportedAlwaysWithTheCountWritten) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(writer.write("0123456789", 10), -1);
         EXPECT_EQ(writer.error(), EPIPE);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "OdFile::write(): ::write(): Broken pipe\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "OdFile::write(): ::write(): Broken pipe\n");
     }
     {
         // Peer goes away while a large write is blocked: the bytes already
@@ -291,9 +291,11 @@ TEST(PlainFileDeathTest, MisuseIsFatal) {
          [] { PlainFile(0).open("/dev/null", O_RDONLY, 0); }},
         {"PlainFile::sync\\(\\): not using a file number yet", [] { PlainFile().sync(); }},
         {"PlainFile::trunc\\(\\): not using a file number yet", [] { PlainFile().trunc(0); }},
-        {"PlainFile::seek\\(\\): not using a file number yet", [] { PlainFile().seek(0, SEEK_SET); }},
+        {"PlainFile::seek\\(\\): not using a file number yet",
+         [] { PlainFile().seek(0, SEEK_SET); }},
     };
     for (const Case& c : cases) {
-        EXPECT_DEATH(c.misuse(), std::string("Quendle assertion failed: ") + c.message + "; file: src/common/utils/");
+        EXPECT_DEATH(c.misuse(), std::string("Quendle assertion failed: ") + c.message +
+                                     "; file: src/common/utils/");
     }
 }

@@ -1,19 +1,19 @@
-#include "common/utils/filestat.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "common/utils/filestat.h"
 
 namespace {
 
 class FileStatTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qd_stat_XXXXXX";
         dir_ = ::mkdtemp(pattern);
@@ -22,7 +22,8 @@ protected:
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-    std::string makeFile(const std::string& name, mode_t mode, const std::string& content = "#!/bin/sh\n") {
+    std::string makeFile(const std::string& name, mode_t mode,
+                         const std::string& content = "#!/bin/sh\n") {
         std::string where = path(name);
         std::ofstream(where) << content;
         ::chmod(where.c_str(), mode);
@@ -41,7 +42,7 @@ protected:
 
 // Sets PATH for one scope.
 class PathVariable {
-public:
+  public:
     explicit PathVariable(const char* value) {
         const char* old = std::getenv("PATH");
         hadOld_ = old != nullptr;
@@ -58,12 +59,14 @@ public:
             ::unsetenv("PATH");
     }
 
-private:
+  private:
     bool hadOld_;
     std::string old_;
 };
 
-std::string text(const RString& s) { return s.c_str(); }
+std::string text(const RString& s) {
+    return s.c_str();
+}
 
 }  // namespace
 
@@ -92,13 +95,13 @@ TEST_F(FileStatTest, AccessFollowsTheOwnerGroupOthersRule) {
         bool readable, writable, executable;
     };
     const Case cases[] = {
-        {0505, true, true, false, true},    // owner bits decide for the owner...
-        {0505, false, true, false, true},   // ...others bits for anyone else
+        {0505, true, true, false, true},   // owner bits decide for the owner...
+        {0505, false, true, false, true},  // ...others bits for anyone else
         {0705, true, true, true, true},
-        {0507, true, true, true, true},     // others bits serve the owner too
-        {0077, true, true, true, true},     // the owner falls through to group and others
-        {0070, false, false, false, false}, // a stranger gets no group bits
-        {0400, false, false, false, false}, // user 0 gets nothing special
+        {0507, true, true, true, true},      // others bits serve the owner too
+        {0077, true, true, true, true},      // the owner falls through to group and others
+        {0070, false, false, false, false},  // a stranger gets no group bits
+        {0400, false, false, false, false},  // user 0 gets nothing special
         {0000, true, false, false, false},
         {0001, true, false, false, true},
     };
@@ -112,7 +115,8 @@ TEST_F(FileStatTest, AccessFollowsTheOwnerGroupOthersRule) {
         ASSERT_TRUE(status.load(RString(where.c_str())));
         EXPECT_EQ(status.isReadable(), c.readable) << std::oct << c.mode << " ours " << c.ownedByUs;
         EXPECT_EQ(status.isWritable(), c.writable) << std::oct << c.mode << " ours " << c.ownedByUs;
-        EXPECT_EQ(status.isExecutable(), c.executable) << std::oct << c.mode << " ours " << c.ownedByUs;
+        EXPECT_EQ(status.isExecutable(), c.executable)
+            << std::oct << c.mode << " ours " << c.ownedByUs;
         ::unlink(where.c_str());
     }
 }
@@ -122,7 +126,7 @@ TEST_F(FileStatTest, FindInPathSearchesTheNameThenEachDirectoryInOrder) {
     ::mkdir(path("b").c_str(), 0755);
     ::mkdir(path("c").c_str(), 0755);
     ::mkdir(path("c/tool").c_str(), 0755);  // a directory never matches
-    makeFile("a/tool", 0644);                // not executable
+    makeFile("a/tool", 0644);               // not executable
     makeFile("a/other", 0755);
     makeFile("b/tool", 0755);
     makeFile("b/other", 0755);

@@ -1,15 +1,19 @@
-#include "common/utils/htmlescape.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <string>
 
+#include "common/utils/htmlescape.h"
+
 namespace {
 
-RString rs(const std::string& s) { return RString(s.data(), static_cast<int>(s.size())); }
-std::string ss(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+RString rs(const std::string& s) {
+    return RString(s.data(), static_cast<int>(s.size()));
+}
+std::string ss(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 std::string decoded(const std::string& text) {
     RString s = rs(text);
@@ -32,7 +36,8 @@ TEST(HtmlEntities, TableIsSortedAndCoversLatin1Once) {
     std::set<int> codes;
     for (int i = 0; i < HTML_ENTITY_COUNT; ++i) {
         if (i > 0) {
-            EXPECT_LT(std::strcmp(htmlEntities[i - 1].name, htmlEntities[i].name), 0) << htmlEntities[i].name;
+            EXPECT_LT(std::strcmp(htmlEntities[i - 1].name, htmlEntities[i].name), 0)
+                << htmlEntities[i].name;
         }
         EXPECT_TRUE(codes.insert(htmlEntities[i].code).second) << htmlEntities[i].name;
         int index = -1;
@@ -43,7 +48,8 @@ TEST(HtmlEntities, TableIsSortedAndCoversLatin1Once) {
     for (int code = 160; code <= 255; ++code) expected.insert(code);
     EXPECT_EQ(expected, codes);
 
-    for (auto [name, code] : {std::pair{"brkbar", 166}, {"hibar", 175}, {"Dstrok", 208}, {"nbsp", 160}}) {
+    for (auto [name, code] :
+         {std::pair{"brkbar", 166}, {"hibar", 175}, {"Dstrok", 208}, {"nbsp", 160}}) {
         int index = -1;
         ASSERT_TRUE(RString::findEntity_(name, index)) << name;
         EXPECT_EQ(code, htmlEntities[index].code) << name;
@@ -68,7 +74,8 @@ TEST(HtmlEntities, MissingNameGivesItsInsertionPoint) {
 TEST(HtmlEntities, EveryRowDecodesAndFolds) {
     for (const HtmlEntity& entity : htmlEntities) {
         const std::string reference = std::string("&") + entity.name + ";";
-        EXPECT_EQ(std::string(1, static_cast<char>(entity.code)), decoded(reference)) << entity.name;
+        EXPECT_EQ(std::string(1, static_cast<char>(entity.code)), decoded(reference))
+            << entity.name;
         EXPECT_EQ(std::string(entity.ascii) + "x", folded(reference + "x")) << entity.name;
     }
 }

@@ -1,12 +1,12 @@
-#include "common/utils/inetaddr.h"
-#include "common/utils/verbose.h"
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/un.h>
+
 #include <cstring>
 #include <string>
-#include <sys/un.h>
+
+#include "common/utils/inetaddr.h"
+#include "common/utils/verbose.h"
 
 TEST(INETAddressTest, DefaultIsTheWildcardAddressOfFamilyInet) {
     INETAddress any;
@@ -39,7 +39,8 @@ TEST(INETAddressTest, TextsThatAreNotDottedAddressesLeaveAddressAndPortZero) {
         verboseFlag = 0;
         EXPECT_FALSE(address.isSet()) << text;
         EXPECT_EQ(address.port(), 0) << text;
-        EXPECT_EQ(errors, "INETAddress::INETAddress(const char*,int): ::inet_addr() failed\n") << text;
+        EXPECT_EQ(errors, "INETAddress::INETAddress(const char*,int): ::inet_addr() failed\n")
+            << text;
     }
     testing::internal::CaptureStderr();
     INETAddress quiet("localhost", 80);

@@ -1,18 +1,17 @@
-#include "common/utils/inetsocket.h"
-#include "common/utils/verbose.h"
-
-#include "common/utils/interrupter.h"
-#include "common/utils/socketpeer.h"
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
+
+#include "common/utils/inetsocket.h"
+#include "common/utils/interrupter.h"
+#include "common/utils/socketpeer.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -227,7 +226,8 @@ TEST(INETSocketTest, WriteToAClosedPeerGivesEPIPE) {
     char c;
     EXPECT_EQ(socket.read(&c, 1), 0);  // the peer closed
     int result = 0;
-    for (int i = 0; i < 10 && result >= 0; ++i) result = socket.write("data", 4);  // RST, then EPIPE
+    for (int i = 0; i < 10 && result >= 0; ++i)
+        result = socket.write("data", 4);  // RST, then EPIPE
     EXPECT_EQ(result, -1);
     EXPECT_EQ(socket.error(), EPIPE);
     setSignal(SIGPIPE, previous);

@@ -1,11 +1,11 @@
-#include "common/utils/japanconvertwizard.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "common/utils/japanconvertwizard.h"
 
 namespace {
 
@@ -30,15 +30,14 @@ std::string readFile(const std::string& path) {
 
 // The text converted by iconv between two of its encoding names.
 std::string iconv(const std::string& text, const std::string& from, const std::string& to) {
-    {
-        std::ofstream("jcw_in", std::ios::binary) << text;
-    }
+    { std::ofstream("jcw_in", std::ios::binary) << text; }
     std::string command = "iconv -f " + from + " -t " + to + " < jcw_in > jcw_out";
     EXPECT_EQ(0, std::system(command.c_str())) << command;
     return readFile("jcw_out");
 }
 
-std::string convert(const std::string& input, int source, int target, int halfToFull = 0, int* result = nullptr) {
+std::string convert(const std::string& input, int source, int target, int halfToFull = 0,
+                    int* result = nullptr) {
     W wizard(new std::istringstream(input), 1);
     wizard.setSourceCode(source);
     wizard.setTargetCode(target);
@@ -60,7 +59,8 @@ struct Encoding {
     const char* iconvName;
 };
 
-const Encoding ENCODINGS[] = {{W::EUC, "EUC-JP"}, {W::SHIFT_JIS, "SHIFT_JIS"}, {W::NEW_JIS, "ISO-2022-JP"}};
+const Encoding ENCODINGS[] = {
+    {W::EUC, "EUC-JP"}, {W::SHIFT_JIS, "SHIFT_JIS"}, {W::NEW_JIS, "ISO-2022-JP"}};
 
 }  // namespace
 
@@ -134,7 +134,8 @@ TEST(JapanConvertWizard, DetectsEncodings) {
         {"\x8e\x41", W::SHIFT_JIS},
         {"\x8e\x0a", W::ASCII},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.code, detect(c.input)) << ::testing::PrintToString(c.input);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.code, detect(c.input)) << ::testing::PrintToString(c.input);
 
     EXPECT_EQ(W::NEW_JIS, detect(iconv(SAMPLE, "UTF-8", "ISO-2022-JP")));
     EXPECT_EQ(W::SHIFT_JIS, detect(iconv(SAMPLE, "UTF-8", "SHIFT_JIS")));
@@ -163,9 +164,11 @@ TEST(JapanConvertWizard, ConvertsSingleCharacters) {
         {"\xb1\xde", W::SHIFT_JIS, W::SHIFT_JIS, 1, "\x83\x41\x81\x4a"},  // no voiced form
         {"\x8e\xb6\x8e\xde", W::EUC, W::EUC, 1, "\xa5\xac"},
         {"\x8e\xb6\x8e\xb6", W::EUC, W::EUC, 1, "\xa5\xab\xa5\xab"},
-        {"\x88\x9f\n\x88\x9f", W::SHIFT_JIS, W::NEW_JIS, 0, "\x1b$B\x30\x21\x1b(J\n\x1b$B\x30\x21\x1b(J"},
+        {"\x88\x9f\n\x88\x9f", W::SHIFT_JIS, W::NEW_JIS, 0,
+         "\x1b$B\x30\x21\x1b(J\n\x1b$B\x30\x21\x1b(J"},
         // JIS to JIS: escapes follow the target, redundant ones go.
-        {"\x1b$B\x30\x21\x1b$B\x30\x21\x1b(Bx", W::NEW_JIS, W::OLD_JIS, 0, "\x1b$@\x30\x21\x30\x21\x1b(Jx"},
+        {"\x1b$B\x30\x21\x1b$B\x30\x21\x1b(Bx", W::NEW_JIS, W::OLD_JIS, 0,
+         "\x1b$@\x30\x21\x30\x21\x1b(Jx"},
         {"\x1b$B\x30\x21\nx", W::NEW_JIS, W::NEC_JIS, 0, "\x1bK\x30\x21\x1bH\nx"},
         {"\x1b(Jab", W::NEW_JIS, W::NEW_JIS, 0, "ab"},
         {"\x1bK\x30\x21", W::NEC_JIS, W::EUC, 0, "\xb0\xa1"},
@@ -230,8 +233,17 @@ TEST(JapanConvertWizard, DetectIfNeededStoresTheSourceOnly) {
 }
 
 TEST(JapanConvertWizard, CodeNames) {
-    const char* const names[] = {"New-JIS", "Old-JIS", "NEC-JIS", "EUC", "Shift-JIS", "ambiguous (Shift-JIS or EUC)",
-                                 "ASCII (no Japanese)", "unknown", "unknown", "unknown"};
-    for (int code = 0; code < 10; ++code) EXPECT_EQ(RString(names[code]), W::codeName(code)) << code;
+    const char* const names[] = {"New-JIS",
+                                 "Old-JIS",
+                                 "NEC-JIS",
+                                 "EUC",
+                                 "Shift-JIS",
+                                 "ambiguous (Shift-JIS or EUC)",
+                                 "ASCII (no Japanese)",
+                                 "unknown",
+                                 "unknown",
+                                 "unknown"};
+    for (int code = 0; code < 10; ++code)
+        EXPECT_EQ(RString(names[code]), W::codeName(code)) << code;
     EXPECT_EQ(RString("unknown"), W::codeName(-1));
 }

@@ -1,5 +1,3 @@
-#include "common/utils/lzw.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "common/utils/lzw.h"
+
 namespace {
 
 // Text-like data with plenty of repetition, then noise: long enough that the
 // dictionary fills, widens to the maximum and (mode 0) gets cleared.
 std::string sampleData(size_t textBytes, size_t noiseBytes) {
     static const char* const words[] = {"object", "collection", "anchor", "document", "server",
-                                        "=", "\n", " ", "0x", "Title", "Author", "en:", "Name"};
+                                        "=",      "\n",         " ",      "0x",       "Title",
+                                        "Author", "en:",        "Name"};
     std::mt19937 random(12345);
     std::string data;
     while (data.size() < textBytes) {
@@ -60,11 +61,14 @@ std::string readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
 // The three-byte header of a .Z file: magic and block mode with the width.
-std::string zHeader(int bits) { return std::string("\x1f\x9d") + static_cast<char>(0x80 | bits); }
+std::string zHeader(int bits) {
+    return std::string("\x1f\x9d") + static_cast<char>(0x80 | bits);
+}
 
 // Packs 9-bit codes the way the coder does; -1 pads to the end of the group.
 std::string packNineBitCodes(const std::vector<int>& codes) {
@@ -105,16 +109,19 @@ TEST_P(LzwPeerTest, InteroperatesWithCompressAndGzip) {
     writeFile(base + ".Z", zHeader(bits) + encode(data, bits, 0, &rc));
     ASSERT_EQ(0, rc);
     ASSERT_EQ(0, std::system(("gzip -dc < " + base + ".Z > " + base + ".gz.out").c_str()));
-    EXPECT_TRUE(readFile(base + ".gz.out") == data) << "gzip read our " << bits << "-bit stream wrongly";
+    EXPECT_TRUE(readFile(base + ".gz.out") == data)
+        << "gzip read our " << bits << "-bit stream wrongly";
     ASSERT_EQ(0, std::system(("uncompress -c < " + base + ".Z > " + base + ".un.out").c_str()));
     EXPECT_TRUE(readFile(base + ".un.out") == data) << "uncompress read our stream wrongly";
 
     writeFile(base + ".in", data);
-    ASSERT_EQ(0, std::system(("compress -b " + std::to_string(bits) + " -c < " + base + ".in > " + base +
-                              ".theirs.Z").c_str()));
+    ASSERT_EQ(0, std::system(("compress -b " + std::to_string(bits) + " -c < " + base + ".in > " +
+                              base + ".theirs.Z")
+                                 .c_str()));
     std::string theirs = readFile(base + ".theirs.Z");
     ASSERT_EQ(zHeader(bits), theirs.substr(0, 3));
-    EXPECT_TRUE(decode(theirs.substr(3), bits, 0, &rc) == data) << "we read compress's stream wrongly";
+    EXPECT_TRUE(decode(theirs.substr(3), bits, 0, &rc) == data)
+        << "we read compress's stream wrongly";
     EXPECT_EQ(0, rc);
 }
 
@@ -133,9 +140,9 @@ TEST(Lzw, NineBitStreamMatchesCompressWhileTheDictionaryHasRoom) {
 }
 
 TEST(Lzw, RoundTripsInEveryWidthAndMode) {
-    const std::vector<std::string> inputs = {
-        "x", "abababababababababab", std::string(70000, 'a'), std::string("\0\0\0\0\0\0\0\0", 8),
-        sampleData(150000, 150000)};
+    const std::vector<std::string> inputs = {"x", "abababababababababab", std::string(70000, 'a'),
+                                             std::string("\0\0\0\0\0\0\0\0", 8),
+                                             sampleData(150000, 150000)};
     for (int mode = 0; mode <= 2; ++mode) {
         for (int bits = 8; bits <= 16; ++bits) {
             for (const std::string& input : inputs) {
@@ -187,9 +194,12 @@ TEST(Lzw, EmptyAndInvalidInputs) {
     const Case cases[] = {
         {"empty stream", "", 12, 0, ""},
         {"width 17", "abc", 17, 1, "lzw E013: dictionary size not supported\n"},
-        {"first code above 255", packNineBitCodes({300}), 12, 1, "lzw E019: invalid code in input\n"},
-        {"code past the next free one", packNineBitCodes({'a', 258}), 12, 1, "lzw E019: invalid code in input\n"},
-        {"first code is the clear code", packNineBitCodes({256}), 12, 1, "lzw E019: invalid code in input\n"},
+        {"first code above 255", packNineBitCodes({300}), 12, 1,
+         "lzw E019: invalid code in input\n"},
+        {"code past the next free one", packNineBitCodes({'a', 258}), 12, 1,
+         "lzw E019: invalid code in input\n"},
+        {"first code is the clear code", packNineBitCodes({256}), 12, 1,
+         "lzw E019: invalid code in input\n"},
         {"stale code after a clear", packNineBitCodes({'a', 'b', 257, 256, -1, 258}), 12, 1,
          "lzw E019: invalid code in input\n"},
         {"one byte is no code", "a", 12, 0, ""},
@@ -236,7 +246,8 @@ TEST(Lzw, DecodedTextIsTerminatedWhenThereIsRoom) {
         std::memset(out, 'x', 6);
         int count = 0;
         int capacity = 6;
-        ASSERT_EQ(0, lzwDecode(coded.data(), static_cast<int>(coded.size()), out, count, capacity, 12, 0));
+        ASSERT_EQ(0, lzwDecode(coded.data(), static_cast<int>(coded.size()), out, count, capacity,
+                               12, 0));
         EXPECT_EQ(c.text, std::string(out, static_cast<size_t>(count)));
         EXPECT_EQ(c.terminated, count < capacity) << c.text;
         EXPECT_EQ(c.terminated ? '\0' : 'x', out[count]) << c.text;
@@ -263,14 +274,16 @@ TEST(Lzw, StreamAndMixedFormsAgreeWithMemoryForm) {
         std::ostringstream codedOut;
         int inCount = 0;
         int outCount = 0;
-        ASSERT_EQ(0, lzwEncode(plainIn, inCount, bufferSize, codedOut, outCount, bufferSize, 12, 0));
+        ASSERT_EQ(0,
+                  lzwEncode(plainIn, inCount, bufferSize, codedOut, outCount, bufferSize, 12, 0));
         EXPECT_TRUE(codedOut.str() == coded);
         EXPECT_EQ(static_cast<int>(data.size()), inCount);
         EXPECT_EQ(static_cast<int>(coded.size()), outCount);
 
         std::istringstream codedIn(coded);
         std::ostringstream plainOut;
-        ASSERT_EQ(0, lzwDecode(codedIn, inCount, bufferSize, plainOut, outCount, bufferSize, 12, 0));
+        ASSERT_EQ(0,
+                  lzwDecode(codedIn, inCount, bufferSize, plainOut, outCount, bufferSize, 12, 0));
         EXPECT_TRUE(plainOut.str() == data);
         EXPECT_EQ(static_cast<int>(coded.size()), inCount);
 
@@ -323,12 +336,14 @@ TEST(Lzw, WorkMemoryGivesTheSameStreams) {
         int inLength = static_cast<int>(data.size());
         char* coded = nullptr;
         int codedLength = 0;
-        ASSERT_EQ(0, lzwEncode(data.data(), inLength, coded, codedLength, static_cast<uint16_t>(bits), 0, work));
+        ASSERT_EQ(0, lzwEncode(data.data(), inLength, coded, codedLength,
+                               static_cast<uint16_t>(bits), 0, work));
         EXPECT_TRUE(std::string(coded, static_cast<size_t>(codedLength)) == encode(data, bits, 0));
         char* plain = nullptr;
         int count = 0;
         int capacity = 0;
-        ASSERT_EQ(0, lzwDecode(coded, codedLength, plain, count, capacity, static_cast<uint16_t>(bits), 0, work));
+        ASSERT_EQ(0, lzwDecode(coded, codedLength, plain, count, capacity,
+                               static_cast<uint16_t>(bits), 0, work));
         EXPECT_TRUE(std::string(plain, static_cast<size_t>(count)) == data);
         std::free(coded);
         std::free(plain);
@@ -350,7 +365,8 @@ TEST(Lzw, HostileStreamsFailCleanly) {
             for (char& c : input) c = static_cast<char>(random());
         } else {
             input = valid.substr(0, random() % valid.size());
-            for (int flips = 1 + static_cast<int>(random() % 4); flips > 0 && !input.empty(); --flips)
+            for (int flips = 1 + static_cast<int>(random() % 4); flips > 0 && !input.empty();
+                 --flips)
                 input[random() % input.size()] ^= static_cast<char>(1 << (random() % 8));
         }
         const int bits = 9 + static_cast<int>(random() % 8);

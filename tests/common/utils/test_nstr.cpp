@@ -1,38 +1,77 @@
-#include "common/utils/nstr.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
+#include "common/utils/nstr.h"
+
 namespace {
 
-std::string bytes(const RString& s) { return std::string(s.c_str(), s.length()); }
+std::string bytes(const RString& s) {
+    return std::string(s.c_str(), s.length());
+}
 
 }  // namespace
 
 TEST(NString, FormatsIntegersByteForByte) {
-    struct Case { long value; const char* format; const char* text; };
+    struct Case {
+        long value;
+        const char* format;
+        const char* text;
+    };
     for (const Case& c : {
-             Case{42, "%ld", "42"}, Case{42, "%ld\n", "42\n"}, Case{42, "%5ld", "   42"},
-             Case{42, "%-5ld|", "42   |"}, Case{42, "%+ld", "+42"}, Case{42, "%.3ld", "042"},
-             Case{42, "a%ldb", "a42b"}, Case{42, "%ld-%ld", "42-42"}, Case{42, "100%%", "100%"},
-             Case{42, "%d", "42"}, Case{42, "%i", "42"}, Case{42, "%hd", "42"}, Case{42, "%lld", "42"},
-             Case{1234, "%08ld", "00001234"}, Case{-5, "%08ld", "000000-5"},
-             Case{5, "%+08ld", "000000+5"}, Case{-5, "%-4ld|", "-5  |"}, Case{-5, "%4ld", "  -5"},
-             Case{42, "% ld", " 42"}, Case{42, "% 05ld", "00042"}, Case{42, "%- 5ld|", " 42  |"},
-             Case{-42, "% ld", "-42"}, Case{-42, "%+ld", "-42"}, Case{0, "%ld", "0"},
-             Case{0, "%.0ld", "0"}, Case{7, "%6.3ld", "   007"}, Case{-7, "%.3ld", "-007"},
-             Case{171, "%04X", "00AB"}, Case{-1, "%08X", "FFFFFFFF"}, Case{255, "%x", "ff"},
-             Case{255, "%#x", "0xff"}, Case{255, "%#X", "0XFF"}, Case{255, "%#8x", "0x      ff"},
-             Case{255, "%#08x", "0x000000ff"}, Case{255, "%-#6x|", "0xff    |"}, Case{0, "%#x", "0x0"},
-             Case{8, "%o", "10"}, Case{8, "%#o", "010"}, Case{-1, "%u", "4294967295"},
-             Case{-1, "%+u", "4294967295"}, Case{-1, "%o", "37777777777"},
-             Case{INT_MIN, "%ld", "-2147483648"}, Case{INT_MAX, "%ld", "2147483647"},
+             Case{42, "%ld", "42"},
+             Case{42, "%ld\n", "42\n"},
+             Case{42, "%5ld", "   42"},
+             Case{42, "%-5ld|", "42   |"},
+             Case{42, "%+ld", "+42"},
+             Case{42, "%.3ld", "042"},
+             Case{42, "a%ldb", "a42b"},
+             Case{42, "%ld-%ld", "42-42"},
+             Case{42, "100%%", "100%"},
+             Case{42, "%d", "42"},
+             Case{42, "%i", "42"},
+             Case{42, "%hd", "42"},
+             Case{42, "%lld", "42"},
+             Case{1234, "%08ld", "00001234"},
+             Case{-5, "%08ld", "000000-5"},
+             Case{5, "%+08ld", "000000+5"},
+             Case{-5, "%-4ld|", "-5  |"},
+             Case{-5, "%4ld", "  -5"},
+             Case{42, "% ld", " 42"},
+             Case{42, "% 05ld", "00042"},
+             Case{42, "%- 5ld|", " 42  |"},
+             Case{-42, "% ld", "-42"},
+             Case{-42, "%+ld", "-42"},
+             Case{0, "%ld", "0"},
+             Case{0, "%.0ld", "0"},
+             Case{7, "%6.3ld", "   007"},
+             Case{-7, "%.3ld", "-007"},
+             Case{171, "%04X", "00AB"},
+             Case{-1, "%08X", "FFFFFFFF"},
+             Case{255, "%x", "ff"},
+             Case{255, "%#x", "0xff"},
+             Case{255, "%#X", "0XFF"},
+             Case{255, "%#8x", "0x      ff"},
+             Case{255, "%#08x", "0x000000ff"},
+             Case{255, "%-#6x|", "0xff    |"},
+             Case{0, "%#x", "0x0"},
+             Case{8, "%o", "10"},
+             Case{8, "%#o", "010"},
+             Case{-1, "%u", "4294967295"},
+             Case{-1, "%+u", "4294967295"},
+             Case{-1, "%o", "37777777777"},
+             Case{INT_MIN, "%ld", "-2147483648"},
+             Case{INT_MAX, "%ld", "2147483647"},
              Case{4294967296L + 5, "%ld", "5"},  // the value is kept in 32 bits
-             Case{42, "%c", "42"}, Case{42, "%s", "42"},  // an integer stays an integer
-             Case{42, "%-", ""}, Case{42, "x%08", "x"}, Case{42, "%.3", ""},
-             Case{42, "%.d", "42"}, Case{42, "%5.d", "   42"}, Case{42, "", ""},
+             Case{42, "%c", "42"},
+             Case{42, "%s", "42"},  // an integer stays an integer
+             Case{42, "%-", ""},
+             Case{42, "x%08", "x"},
+             Case{42, "%.3", ""},
+             Case{42, "%.d", "42"},
+             Case{42, "%5.d", "   42"},
+             Case{42, "", ""},
              Case{42, "%x,%d", "2a,42"},  // the base is reset between conversions
          }) {
         EXPECT_EQ(bytes(NString(c.value, c.format)), c.text) << c.format << " of " << c.value;
@@ -40,7 +79,11 @@ TEST(NString, FormatsIntegersByteForByte) {
 }
 
 TEST(NString, FormatsCharacters) {
-    struct Case { char value; const char* format; const char* text; };
+    struct Case {
+        char value;
+        const char* format;
+        const char* text;
+    };
     for (const Case& c : {Case{',', "%c", ","}, Case{',', "%3c", "  ,"}, Case{',', "%-3c|", ",  |"},
                           Case{',', "%03c", "  ,"}, Case{',', "%.5c", ","}, Case{',', "%ld", ","},
                           Case{',', "[%c%c]", "[,,]"}, Case{',', "%%c", "%c"}}) {
@@ -69,19 +112,28 @@ TEST(NString, AppendingBuildsOnTheText) {
 }
 
 TEST(NString, ParsesNumbers) {
-    struct Case { const char* text; int base; int32_t value; };
-    for (const Case& c : {Case{"  12abc", 10, 12}, Case{"0x1A", 0, 26}, Case{"0x1A", 16, 26},
-                          Case{"010", 0, 8}, Case{"010", 10, 10}, Case{"", 10, 0}, Case{"abc", 10, 0},
-                          Case{"-7", 10, -7}, Case{"+7", 10, 7}, Case{"zz", 36, 1295},
-                          Case{"99999999999", 10, INT32_MAX}, Case{"-99999999999", 10, INT32_MIN}}) {
+    struct Case {
+        const char* text;
+        int base;
+        int32_t value;
+    };
+    for (const Case& c :
+         {Case{"  12abc", 10, 12}, Case{"0x1A", 0, 26}, Case{"0x1A", 16, 26}, Case{"010", 0, 8},
+          Case{"010", 10, 10}, Case{"", 10, 0}, Case{"abc", 10, 0}, Case{"-7", 10, -7},
+          Case{"+7", 10, 7}, Case{"zz", 36, 1295}, Case{"99999999999", 10, INT32_MAX},
+          Case{"-99999999999", 10, INT32_MIN}}) {
         EXPECT_EQ(NString(c.text).toInt(c.base), c.value) << c.text;
         EXPECT_EQ(NString(c.text).toLong(c.base), c.value) << c.text;
     }
-    struct UnsignedCase { const char* text; uint32_t value; };
-    for (UnsignedCase c : {UnsignedCase{"4294967295", 4294967295u}, UnsignedCase{"-1", 4294967295u},
-                           UnsignedCase{"4294967296", 4294967295u}, UnsignedCase{"99999999999999999999", 4294967295u},
-                           UnsignedCase{" 17x", 17u}, UnsignedCase{"-4294967295", 1u},
-                           UnsignedCase{"--1", 0u}, UnsignedCase{"", 0u}}) {
+    struct UnsignedCase {
+        const char* text;
+        uint32_t value;
+    };
+    for (UnsignedCase c :
+         {UnsignedCase{"4294967295", 4294967295u}, UnsignedCase{"-1", 4294967295u},
+          UnsignedCase{"4294967296", 4294967295u},
+          UnsignedCase{"99999999999999999999", 4294967295u}, UnsignedCase{" 17x", 17u},
+          UnsignedCase{"-4294967295", 1u}, UnsignedCase{"--1", 0u}, UnsignedCase{"", 0u}}) {
         EXPECT_EQ(NString(c.text).toUnsigned(10), c.value) << c.text;
     }
     EXPECT_EQ(NString("ff").toUnsigned(16), 255u);

@@ -1,15 +1,17 @@
-#include "common/utils/posixregexp.h"
-#include "common/utils/verbose.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/utils/posixregexp.h"
+#include "common/utils/verbose.h"
+
 namespace {
 
-std::string text(const RString& s) { return std::string(s.c_str(), size_t(s.length())); }
+std::string text(const RString& s) {
+    return std::string(s.c_str(), size_t(s.length()));
+}
 
 const int kSlots = 5;
 
@@ -67,16 +69,39 @@ Outcome runCounted(const std::string& pattern, const std::string& subject, int c
 
 TEST(RegnTest, AgreesWithTheLibraryOnATableOfPatternsAndSubjects) {
     const std::vector<std::string> basic = {
-        "a\\(b\\)*c", "^abc$", "x*", "[[:digit:]]\\+", "\\(a\\|b\\)\\{2,3\\}", "a.c", "[^a]", "\\(foo\\)\\1",
-        "^$", "[a-z]*$", "a\\{2\\}", "\\)", "\\(", "[", "a\\{2", "*a", "\\<word\\>", "^line2", "line1$",
-        "\\(x\\)\\(y\\)\\?\\(z\\)*", "B", "[B-D]\\+", "a\\?b\\+", ".*",
+        "a\\(b\\)*c",
+        "^abc$",
+        "x*",
+        "[[:digit:]]\\+",
+        "\\(a\\|b\\)\\{2,3\\}",
+        "a.c",
+        "[^a]",
+        "\\(foo\\)\\1",
+        "^$",
+        "[a-z]*$",
+        "a\\{2\\}",
+        "\\)",
+        "\\(",
+        "[",
+        "a\\{2",
+        "*a",
+        "\\<word\\>",
+        "^line2",
+        "line1$",
+        "\\(x\\)\\(y\\)\\?\\(z\\)*",
+        "B",
+        "[B-D]\\+",
+        "a\\?b\\+",
+        ".*",
     };
     const std::vector<std::string> extended = {
-        "(a|b)+c", "a{2,}", "(", ")", "^(x|y)?z$", "[[:alpha:]]+", "a|", "(a)(b)?(c)*", "a{3,2}", "line1$|^line2",
+        "(a|b)+c",      "a{2,}", "(",           ")",      "^(x|y)?z$",
+        "[[:alpha:]]+", "a|",    "(a)(b)?(c)*", "a{3,2}", "line1$|^line2",
     };
     const std::vector<std::string> subjects = {
-        "", "ac", "abbc", "abc", "xabcx", "line1\nline2", "foofoo", "aab", "ABC", "Word word", "123abc",
-        "z", "yz", "xz", "aaab", "a\nc", "bBcCdD", "abababc",
+        "",       "ac",  "abbc", "abc",       "xabcx",  "line1\nline2",
+        "foofoo", "aab", "ABC",  "Word word", "123abc", "z",
+        "yz",     "xz",  "aaab", "a\nc",      "bBcCdD", "abababc",
     };
     const int cflagSets[] = {0, REG_ICASE, REG_NEWLINE, REG_NOSUB, REG_ICASE | REG_NEWLINE};
     const int eflagSets[] = {0, REG_NOTBOL, REG_NOTEOL, REG_NOTBOL | REG_NOTEOL};
@@ -86,10 +111,12 @@ TEST(RegnTest, AgreesWithTheLibraryOnATableOfPatternsAndSubjects) {
             for (int cflags : cflagSets) {
                 for (const std::string& subject : subjects) {
                     for (int eflags : eflagSets) {
-                        Outcome expected = runGlibc(pattern, subject, cflags | extendedFlag, eflags);
+                        Outcome expected =
+                            runGlibc(pattern, subject, cflags | extendedFlag, eflags);
                         Outcome got = runCounted(pattern, subject, cflags | extendedFlag, eflags);
-                        EXPECT_EQ(got, expected) << "pattern '" << pattern << "' subject '" << subject
-                                                 << "' cflags " << (cflags | extendedFlag) << " eflags " << eflags;
+                        EXPECT_EQ(got, expected)
+                            << "pattern '" << pattern << "' subject '" << subject << "' cflags "
+                            << (cflags | extendedFlag) << " eflags " << eflags;
                         ++compared;
                     }
                 }
@@ -107,10 +134,10 @@ TEST(RegnTest, EmbeddedNulBytesAreOrdinaryBytes) {
         long start, end;
     };
     const Case cases[] = {
-        {"b"s, "a\0b"s, 0, 2, 3},           // the search goes past the NUL
+        {"b"s, "a\0b"s, 0, 2, 3},                // the search goes past the NUL
         {"a.b"s, "a\0b"s, REG_NOMATCH, -7, -7},  // POSIX syntax: a dot never matches a NUL
-        {"a[^x]b"s, "a\0b"s, 0, 0, 3},          // a non-matching list does
-        {"a\0b"s, "xa\0by"s, 0, 1, 4},      // a NUL in the pattern matches a NUL
+        {"a[^x]b"s, "a\0b"s, 0, 0, 3},           // a non-matching list does
+        {"a\0b"s, "xa\0by"s, 0, 1, 4},           // a NUL in the pattern matches a NUL
         {"a\0b"s, "ab"s, REG_NOMATCH, -7, -7},
         {"^\0*$"s, "\0\0\0"s, 0, 0, 3},
         {"c$"s, "ab\0c"s, 0, 3, 4},
@@ -121,7 +148,8 @@ TEST(RegnTest, EmbeddedNulBytesAreOrdinaryBytes) {
         EXPECT_EQ(got.result, c.result) << c.subject.size();
         EXPECT_EQ(got.positions[0], std::make_pair(c.start, c.end)) << c.subject.size();
         // The library agrees where its pattern can be written as C text.
-        if (c.pattern.find('\0') == std::string::npos) EXPECT_EQ(got, runGlibc(c.pattern, c.subject, 0, 0));
+        if (c.pattern.find('\0') == std::string::npos)
+            EXPECT_EQ(got, runGlibc(c.pattern, c.subject, 0, 0));
     }
 }
 
@@ -138,13 +166,14 @@ TEST(RegnTest, PositionsBeyondTheSubexpressionsAreUnset) {
     regmatch_t one[1] = {{-7, -7}};
     ASSERT_EQ(regnexec(&compiled, "xab", 3, 1, one, 0), 0);
     EXPECT_EQ(one[0].rm_so, 1);
-    EXPECT_EQ(regnexec(&compiled, "xab", 2, 0, nullptr, 0), REG_NOMATCH) << "only the counted bytes";
+    EXPECT_EQ(regnexec(&compiled, "xab", 2, 0, nullptr, 0), REG_NOMATCH)
+        << "only the counted bytes";
     ::regfree(&compiled);
 }
 
 TEST(POSIXRegexpTest, UnmatchedClosingParenthesisIsCode8) {
-    for (POSIXRegexp* expression : {new POSIXRegexp("a\\)"), new POSIXRegexp("a\\)", 3),
-                                    new POSIXRegexp(RString("a\\)"))}) {
+    for (POSIXRegexp* expression :
+         {new POSIXRegexp("a\\)"), new POSIXRegexp("a\\)", 3), new POSIXRegexp(RString("a\\)"))}) {
         POSIXRegexpPtr held(expression);
         EXPECT_FALSE(held->ok());
         EXPECT_EQ(held->code(), REG_EPAREN);
@@ -177,7 +206,8 @@ TEST(POSIXRegexpTest, VerboseCompilationErrorLine) {
     POSIXRegexp fine("x");
     std::string errors = testing::internal::GetCapturedStderr();
     verboseFlag = 0;
-    EXPECT_EQ(errors, "POSIXRegexp::POSIXRegexp(x\\{): compilation error (" + std::to_string(bad.code()) + ")\n");
+    EXPECT_EQ(errors, "POSIXRegexp::POSIXRegexp(x\\{): compilation error (" +
+                          std::to_string(bad.code()) + ")\n");
     EXPECT_NE(bad.code(), 0);
 }
 
@@ -224,7 +254,8 @@ TEST(POSIXRegexpTest, CountedSubjectsAndPatternsKeepTheirNulBytes) {
     const std::string subject = "key\0value=42"s;
     POSIXRegexp expression("value=\\([0-9]*\\)");
     POSIXRegMatches matches(1);
-    EXPECT_EQ(expression.match(subject.c_str(), matches), REG_NOMATCH) << "a C string ends at the NUL";
+    EXPECT_EQ(expression.match(subject.c_str(), matches), REG_NOMATCH)
+        << "a C string ends at the NUL";
     ASSERT_EQ(expression.match(subject.data(), int(subject.size()), matches), 0);
     EXPECT_EQ(text(matches.match(1)), "42");
     EXPECT_EQ(matches.subject().length(), int(subject.size()));
@@ -251,18 +282,35 @@ TEST(POSIXRegexpTest, EveryMatchFormGivesTheSameAnswer) {
     POSIXRegMatches m(2);
     regmatch_t slots[3];
     std::vector<int> results = {
-        expression.match(subject), expression.match(subject, error), expression.match(subject, m),
-        expression.match(subject, m, error), expression.match(subject, slots, 3, error),
-        expression.match(subject, length), expression.match(subject, length, error),
-        expression.match(subject, length, m), expression.match(subject, length, m, error),
-        expression.match(subject, length, slots, 3), expression.match(subject, length, slots, 3, error),
-        expression.match(rsubject), expression.match(rsubject, error), expression.match(rsubject, m),
-        expression.match(rsubject, m, error), expression.match_(subject), expression.match_(subject, error),
-        expression.match_(subject, m), expression.match_(subject, m, error), expression.match_(subject, slots, 3),
-        expression.match_(subject, slots, 3, error), expression.match_(subject, length),
-        expression.match_(subject, length, error), expression.match_(subject, length, m),
-        expression.match_(subject, length, m, error), expression.match_(subject, length, slots, 3, error),
-        expression.match_(rsubject), expression.match_(rsubject, error), expression.match_(rsubject, m),
+        expression.match(subject),
+        expression.match(subject, error),
+        expression.match(subject, m),
+        expression.match(subject, m, error),
+        expression.match(subject, slots, 3, error),
+        expression.match(subject, length),
+        expression.match(subject, length, error),
+        expression.match(subject, length, m),
+        expression.match(subject, length, m, error),
+        expression.match(subject, length, slots, 3),
+        expression.match(subject, length, slots, 3, error),
+        expression.match(rsubject),
+        expression.match(rsubject, error),
+        expression.match(rsubject, m),
+        expression.match(rsubject, m, error),
+        expression.match_(subject),
+        expression.match_(subject, error),
+        expression.match_(subject, m),
+        expression.match_(subject, m, error),
+        expression.match_(subject, slots, 3),
+        expression.match_(subject, slots, 3, error),
+        expression.match_(subject, length),
+        expression.match_(subject, length, error),
+        expression.match_(subject, length, m),
+        expression.match_(subject, length, m, error),
+        expression.match_(subject, length, slots, 3, error),
+        expression.match_(rsubject),
+        expression.match_(rsubject, error),
+        expression.match_(rsubject, m),
         expression.match_(rsubject, m, error),
     };
     for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], 0) << "form " << i;
@@ -292,5 +340,6 @@ TEST(POSIXRegexpTest, ExpressionsAreSharedThroughSmartPointers) {
 }
 
 TEST(POSIXRegMatchesDeathTest, NegativeCountIsFatal) {
-    EXPECT_DEATH(POSIXRegMatches(-1), "POSIXRegMatches::POSIXRegMatches\\(\\): negative subexpression count");
+    EXPECT_DEATH(POSIXRegMatches(-1),
+                 "POSIXRegMatches::POSIXRegMatches\\(\\): negative subexpression count");
 }

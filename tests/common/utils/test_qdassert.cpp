@@ -1,6 +1,6 @@
-#include "common/utils/qdassert.h"
-
 #include <gtest/gtest.h>
+
+#include "common/utils/qdassert.h"
 
 TEST(QdAssertDeathTest, FailedAssertionPrintsTextFileAndLineThenAborts) {
     EXPECT_DEATH(QD_ASSERT(1 + 1 == 3, "Sum::check(): arithmetic is off"),

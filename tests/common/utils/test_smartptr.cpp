@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
+
 #include "common/utils/mutexlock.h"
 #include "common/utils/smartptr.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
 // A shared object that reports its own destruction and whether the count's
 // lock was still held at that moment.
 class Tracked : public virtual RefCountedMTSafe {
-public:
+  public:
     explicit Tracked(int* destroyed, bool* lockHeldAtDestruction = nullptr)
         : destroyed_(destroyed), lockHeldAtDestruction_(lockHeldAtDestruction) {}
     Tracked(const Tracked& other) = default;
@@ -17,26 +17,26 @@ public:
         if (lockHeldAtDestruction_) *lockHeldAtDestruction_ = countLock().locked();
     }
 
-private:
+  private:
     int* destroyed_;
     bool* lockHeldAtDestruction_;
 };
 
 class TrackedUnguarded : public virtual RefCountedNotMTSafe {
-public:
+  public:
     explicit TrackedUnguarded(int* destroyed) : destroyed_(destroyed) {}
     ~TrackedUnguarded() override { ++*destroyed_; }
 
-private:
+  private:
     int* destroyed_;
 };
 
 class Permanent : public virtual RefCountedConst {
-public:
+  public:
     explicit Permanent(int* destroyed) : destroyed_(destroyed) {}
     ~Permanent() override { ++*destroyed_; }
 
-private:
+  private:
     int* destroyed_;
 };
 
@@ -44,11 +44,11 @@ private:
 class Left : public virtual RefCountedMTSafe {};
 class Right : public virtual RefCountedMTSafe {};
 class Joined : public Left, public Right {
-public:
+  public:
     explicit Joined(int* destroyed) : destroyed_(destroyed) {}
     ~Joined() override { ++*destroyed_; }
 
-private:
+  private:
     int* destroyed_;
 };
 

@@ -1,19 +1,18 @@
-#include "common/utils/socket.h"
-#include "common/utils/str.h"
-#include "common/utils/verbose.h"
-
-#include "common/utils/interrupter.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
+
+#include "common/utils/interrupter.h"
+#include "common/utils/socket.h"
+#include "common/utils/str.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -122,7 +121,7 @@ TEST(SocketTest, NonBlockingWriteSendsAtMost64KiBPerCall) {
 // Enables the socket recovery traces for one scope and collects standard
 // error, where they go.
 class RecoveryTrace {
-public:
+  public:
     RecoveryTrace() {
         Verbose::instance().setLevel(RString("utils_socket"));
         testing::internal::CaptureStderr();
@@ -306,6 +305,8 @@ TEST(SocketDeathTest, MisuseIsFatal) {
             Socket().read(&c, 1);
         },
         "Socket::read\\(\\): invalid file number");
-    EXPECT_DEATH(Socket().setListening(true), "Socket::set_listening_\\(\\): not using a file number yet");
-    EXPECT_DEATH(Socket(999), "Socket::check_blocking_\\(\\): could not get blocking state of socket");
+    EXPECT_DEATH(Socket().setListening(true),
+                 "Socket::set_listening_\\(\\): not using a file number yet");
+    EXPECT_DEATH(Socket(999),
+                 "Socket::check_blocking_\\(\\): could not get blocking state of socket");
 }

@@ -1,5 +1,3 @@
-#include "common/utils/str.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "common/utils/str.h"
+
 namespace {
 
-std::string bytes(const RString& s) { return std::string(s.c_str(), s.length()); }
+std::string bytes(const RString& s) {
+    return std::string(s.c_str(), s.length());
+}
 
-RString raw(const std::string& s) { return RString(s.data(), static_cast<int>(s.size())); }
+RString raw(const std::string& s) {
+    return RString(s.data(), static_cast<int>(s.size()));
+}
 
 }  // namespace
 
@@ -19,8 +23,8 @@ TEST(RString, EmptyStringsShareOneRepresentation) {
     RString byDefault, fromNull(static_cast<const char*>(nullptr)), fromEmpty(""),
         fromZeroCount("abc", 0), fromNullCount(nullptr, 4);
     const char* shared = byDefault.c_str();
-    for (const RString* s : std::vector<const RString*>{&fromNull, &fromEmpty, &fromZeroCount, &fromNullCount,
-                             &RString::emptyString}) {
+    for (const RString* s : std::vector<const RString*>{&fromNull, &fromEmpty, &fromZeroCount,
+                                                        &fromNullCount, &RString::emptyString}) {
         EXPECT_EQ(s->length(), 0);
         EXPECT_EQ(s->c_str(), shared);
     }
@@ -71,7 +75,11 @@ TEST(RStringDeathTest, AdoptionChecksItsArguments) {
 
 TEST(RString, CopiesShareUntilOneChanges) {
     using Change = std::function<void(RString&)>;
-    struct Case { const char* name; Change change; std::string expected; };
+    struct Case {
+        const char* name;
+        Change change;
+        std::string expected;
+    };
     std::vector<Case> cases = {
         {"+= string", [](RString& s) { s += RString("!"); }, "Hello\r\nab!"},
         {"+= text", [](RString& s) { s += "!"; }, "Hello\r\nab!"},
@@ -87,7 +95,12 @@ TEST(RString, CopiesShareUntilOneChanges) {
         {"assign text", [](RString& s) { s = "other"; }, "other"},
         {"replace text", [](RString& s) { s.replace("ll", "LL"); }, "HeLLo\r\nab"},
         {"replace words", [](RString& s) { s.replaceWords("ab", "x", "\n"); }, "Hello\r\nx"},
-        {"getline", [](RString& s) { std::istringstream in("line\n"); s.getline(in); }, "line"},
+        {"getline",
+         [](RString& s) {
+             std::istringstream in("line\n");
+             s.getline(in);
+         },
+         "line"},
     };
     for (const Case& c : cases) {
         const RString original("Hello\r\nab");
@@ -148,10 +161,15 @@ TEST(RString, AppendingToItself) {
 }
 
 TEST(RString, Equality) {
-    struct Case { RString a; RString b; bool equal; };
-    for (const Case& c : {Case{"abc", "abc", true}, Case{"abc", "abd", false},
-                          Case{"ab", "abc", false}, Case{RString("a\0b", 3), RString("a\0c", 3), false},
-                          Case{RString("a\0b", 3), RString("a\0b", 3), true}, Case{"", RString(), true}}) {
+    struct Case {
+        RString a;
+        RString b;
+        bool equal;
+    };
+    for (const Case& c :
+         {Case{"abc", "abc", true}, Case{"abc", "abd", false}, Case{"ab", "abc", false},
+          Case{RString("a\0b", 3), RString("a\0c", 3), false},
+          Case{RString("a\0b", 3), RString("a\0b", 3), true}, Case{"", RString(), true}}) {
         EXPECT_EQ(c.a == c.b, c.equal) << bytes(c.a) << " vs " << bytes(c.b);
         EXPECT_EQ(c.a != c.b, !c.equal);
     }
@@ -166,16 +184,22 @@ TEST(RString, Equality) {
 }
 
 TEST(RString, OrderOnUnsignedBytes) {
-    struct Case { RString a; RString b; bool less; };
-    for (const Case& c : {Case{"abc", "abd", true}, Case{"abd", "abc", false}, Case{"ab", "abc", true},
-                          Case{"abc", "ab", false}, Case{"abc", "abc", false},
-                          Case{"z", "\xE4", true}, Case{"\xE4", "z", false}, Case{"", "a", true},
-                          Case{"", "", false}, Case{RString("a\0", 2), "a", false},
-                          Case{"a", RString("a\0", 2), false}}) {
+    struct Case {
+        RString a;
+        RString b;
+        bool less;
+    };
+    for (const Case& c :
+         {Case{"abc", "abd", true}, Case{"abd", "abc", false}, Case{"ab", "abc", true},
+          Case{"abc", "ab", false}, Case{"abc", "abc", false}, Case{"z", "\xE4", true},
+          Case{"\xE4", "z", false}, Case{"", "a", true}, Case{"", "", false},
+          Case{RString("a\0", 2), "a", false}, Case{"a", RString("a\0", 2), false}}) {
         EXPECT_EQ(c.a < c.b, c.less) << bytes(c.a) << " < " << bytes(c.b);
-        EXPECT_EQ(c.a < c.b.c_str(), c.less && c.b.length() == static_cast<int>(strlen(c.b.c_str())))
+        EXPECT_EQ(c.a < c.b.c_str(),
+                  c.less && c.b.length() == static_cast<int>(strlen(c.b.c_str())))
             << bytes(c.a) << " < text " << bytes(c.b);
-        EXPECT_EQ(c.a.c_str() < c.b, c.less && c.a.length() == static_cast<int>(strlen(c.a.c_str())));
+        EXPECT_EQ(c.a.c_str() < c.b,
+                  c.less && c.a.length() == static_cast<int>(strlen(c.a.c_str())));
     }
     const char* none = nullptr;
     EXPECT_FALSE(RString("abc") < none);
@@ -198,14 +222,19 @@ TEST(RString, StartsWith) {
 }
 
 TEST(RString, FindEndReturnsTheIndexPastTheMatch) {
-    struct Case { RString text; int start; const char* pattern; int end; };
-    for (const Case& c : {Case{"hello", 0, "lo", 5}, Case{"hello", 0, "he", 2}, Case{"hello", 0, "x", -1},
-                          Case{"hello", 0, "", -1}, Case{"hello", 0, nullptr, -1},
-                          Case{"hello", 7, "o", -1}, Case{"hello", 5, "o", -1},
-                          Case{"hello", 4, "o", 5}, Case{"hello", -4, "h", 1}, Case{"hello", 1, "h", -1},
-                          Case{"hello", 0, "l", 3}, Case{"hello", 3, "l", 4}, Case{"hello", 0, "hello!", -1},
-                          Case{"hello", 0, "llx", -1}, Case{"aaab", 0, "aab", 4}, Case{"abcabd", 0, "abd", 6},
-                          Case{"", 0, "a", -1}, Case{"", 0, "", -1}}) {
+    struct Case {
+        RString text;
+        int start;
+        const char* pattern;
+        int end;
+    };
+    for (const Case& c :
+         {Case{"hello", 0, "lo", 5}, Case{"hello", 0, "he", 2}, Case{"hello", 0, "x", -1},
+          Case{"hello", 0, "", -1}, Case{"hello", 0, nullptr, -1}, Case{"hello", 7, "o", -1},
+          Case{"hello", 5, "o", -1}, Case{"hello", 4, "o", 5}, Case{"hello", -4, "h", 1},
+          Case{"hello", 1, "h", -1}, Case{"hello", 0, "l", 3}, Case{"hello", 3, "l", 4},
+          Case{"hello", 0, "hello!", -1}, Case{"hello", 0, "llx", -1}, Case{"aaab", 0, "aab", 4},
+          Case{"abcabd", 0, "abd", 6}, Case{"", 0, "a", -1}, Case{"", 0, "", -1}}) {
         EXPECT_EQ(c.text.findEnd(c.start, c.pattern), c.end)
             << bytes(c.text) << " from " << c.start << " for " << (c.pattern ? c.pattern : "null");
         EXPECT_EQ(c.text.findEnd(c.start, RString(c.pattern)), c.end);
@@ -222,7 +251,11 @@ TEST(RString, FindEndReturnsTheIndexPastTheMatch) {
 }
 
 TEST(RString, IndexOfAByte) {
-    struct Case { int start; char byte; int index; };
+    struct Case {
+        int start;
+        char byte;
+        int index;
+    };
     const RString hello("hello");
     for (Case c : {Case{0, 'l', 2}, Case{3, 'l', 3}, Case{4, 'l', -1}, Case{10, 'o', -1},
                    Case{-1, 'h', 0}, Case{0, 'z', -1}, Case{0, '\0', -1}}) {
@@ -234,17 +267,27 @@ TEST(RString, IndexOfAByte) {
 
 TEST(RString, Substrings) {
     const RString hello("hello");
-    struct Range { int from, to; const char* result; };
+    struct Range {
+        int from, to;
+        const char* result;
+    };
     for (Range r : {Range{1, 3, "ell"}, Range{3, 99, "lo"}, Range{-5, 1, "he"}, Range{3, 2, ""},
                     Range{5, 9, ""}, Range{0, -1, ""}, Range{4, 4, "o"}}) {
         EXPECT_EQ(bytes(hello.substring(r.from, r.to)), r.result) << r.from << ".." << r.to;
     }
-    struct Tail { int from; const char* result; };
+    struct Tail {
+        int from;
+        const char* result;
+    };
     for (Tail t : {Tail{2, "llo"}, Tail{0, "hello"}, Tail{-3, "hello"}, Tail{5, ""}, Tail{9, ""}}) {
         EXPECT_EQ(bytes(hello.substring(t.from)), t.result) << t.from;
     }
     EXPECT_EQ(bytes(RString().substring(0, 3)), "");
-    struct Until { int start; char stop; const char* result; };
+    struct Until {
+        int start;
+        char stop;
+        const char* result;
+    };
     for (Until u : {Until{0, 'l', "he"}, Until{2, 'x', "llo"}, Until{5, 'l', ""}, Until{6, 'l', ""},
                     Until{-2, 'e', "h"}, Until{3, 'l', ""}}) {
         EXPECT_EQ(bytes(hello.substringUntil(u.start, u.stop)), u.result) << u.start << u.stop;
@@ -254,7 +297,12 @@ TEST(RString, Substrings) {
 }
 
 TEST(RString, InPlaceByteOperations) {
-    struct Case { const char* name; std::string in; std::function<void(RString&)> op; std::string out; };
+    struct Case {
+        const char* name;
+        std::string in;
+        std::function<void(RString&)> op;
+        std::string out;
+    };
     std::vector<Case> cases = {
         {"squeeze", "a//b///c", [](RString& s) { s.squeeze('/'); }, "a/b/c"},
         {"squeeze edges", "//a//", [](RString& s) { s.squeeze('/'); }, "/a/"},

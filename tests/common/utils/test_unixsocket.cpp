@@ -1,18 +1,17 @@
-#include "common/utils/unixsocket.h"
-
-#include "common/utils/socketpeer.h"
-
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
-#include <unistd.h>
+
+#include "common/utils/socketpeer.h"
+#include "common/utils/unixsocket.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ double secondsSince(Clock::time_point start) {
 }
 
 class UNIXSocketTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qd_unix_XXXXXX";
         dir_ = ::mkdtemp(pattern);

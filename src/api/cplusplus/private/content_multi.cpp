@@ -1,10 +1,10 @@
 #include "api/cplusplus/private/content_multi.h"
 
+#include <cstdio>
+
 #include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -14,10 +14,13 @@ void trace(const RString& text) {
     fflush(stderr);
 }
 
-RString number(long n) { return NString(n, "%ld"); }
+RString number(long n) {
+    return NString(n, "%ld");
+}
 
 const char* stateName(int state) {
-    static const char* const names[] = {"CM_ADDING", "CM_NORMAL", "CM_PUTBACK", "CM_EOFTIMER", "CM_EOF", "CM_ERROR"};
+    static const char* const names[] = {"CM_ADDING",   "CM_NORMAL", "CM_PUTBACK",
+                                        "CM_EOFTIMER", "CM_EOF",    "CM_ERROR"};
     return names[state];
 }
 
@@ -26,9 +29,10 @@ const char* stateName(int state) {
 ContentImpl_Multi::ContentImpl_Multi() : timer_(new QDTimer(TimeVal(0, 0), this)) {}
 
 ContentImpl_Multi::~ContentImpl_Multi() {
-    QD_ASSERT(user_ == nullptr, (RString("ContentImpl_Multi::~ContentImpl_Multi(): still have a user (was: ") +
-                                 contentPointerText(user_) + ")")
-                                    .c_str());
+    QD_ASSERT(user_ == nullptr,
+              (RString("ContentImpl_Multi::~ContentImpl_Multi(): still have a user (was: ") +
+               contentPointerText(user_) + ")")
+                  .c_str());
     stopTimer_();
 }
 
@@ -37,7 +41,8 @@ void ContentImpl_Multi::stopTimer_() {
 }
 
 void ContentImpl_Multi::add(const ContentPrivate& part) {
-    QD_ASSERT(state_ == CM_ADDING, "ContentImpl_Multi::add(): already complete (state!=CM_ADDING))");
+    QD_ASSERT(state_ == CM_ADDING,
+              "ContentImpl_Multi::add(): already complete (state!=CM_ADDING))");
     if (part.eof()) {
         trace("ContentImpl_Multi::add(): ignoring content which is at eof already");
         return;
@@ -64,9 +69,12 @@ int ContentImpl_Multi::read(char* buffer, int n) {
     QD_ASSERT(n >= 0, "ContentImpl_Multi::read(): negative length");
     if (n == 0) return 0;
     switch (state_) {
-        case CM_ADDING: QD_FAIL("ContentImpl_Multi::read() (ADDING)");
-        case CM_NORMAL: return readParts_(buffer, n);
-        case CM_PUTBACK: return readPutback_(buffer, n);
+        case CM_ADDING:
+            QD_FAIL("ContentImpl_Multi::read() (ADDING)");
+        case CM_NORMAL:
+            return readParts_(buffer, n);
+        case CM_PUTBACK:
+            return readPutback_(buffer, n);
         case CM_EOFTIMER:
             trace("ContentImpl_Multi::read() (CM_EOFTIMER)");
             // The user reached the end itself: the end timer has nothing
@@ -74,8 +82,12 @@ int ContentImpl_Multi::read(char* buffer, int n) {
             stopTimer_();
             state_ = CM_EOF;
             return 0;
-        case CM_EOF: trace("ContentImpl_Multi::read() (CM_EOF)"); return 0;
-        case CM_ERROR: trace("ContentImpl_Multi::read() (CM_ERROR)"); return -1;
+        case CM_EOF:
+            trace("ContentImpl_Multi::read() (CM_EOF)");
+            return 0;
+        case CM_ERROR:
+            trace("ContentImpl_Multi::read() (CM_ERROR)");
+            return -1;
     }
     return -1;
 }
@@ -114,8 +126,8 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
         if (part.length() >= 0 || !part.eof()) {
             trace("ContentImpl_Multi::read() (CM_NORMAL): encountered eof readingly");
             error.add(makeContentReason(CONTENT_PART_ENDED_EARLY,
-                                        RString("part ended after ") + number(part.consumed()) + " of " +
-                                            number(part.length()) + " bytes"));
+                                        RString("part ended after ") + number(part.consumed()) +
+                                            " of " + number(part.length()) + " bytes"));
             if (registered) part.registerCallback(nullptr);
             state_ = CM_ERROR;
             return -1;
@@ -135,8 +147,10 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
 int ContentImpl_Multi::readPutback_(char* buffer, int n) {
     trace("ContentImpl_Multi::read() (CM_PUTBACK)");
     const int r = area_.read(buffer, n);
-    QD_ASSERT(r > 0, (RString("ContentImpl_Multi::read() (CM_PUTBACK): putback read() area returned ") + number(r))
-                         .c_str());
+    QD_ASSERT(r > 0,
+              (RString("ContentImpl_Multi::read() (CM_PUTBACK): putback read() area returned ") +
+               number(r))
+                  .c_str());
     if (area_.bytes() == 0) {
         trace("ContentImpl_Multi::read() (CM_PUTBACK): eof at putback area");
         if (user_) area_.registerCallback(nullptr);
@@ -154,17 +168,22 @@ int ContentImpl_Multi::readPutback_(char* buffer, int n) {
 
 void ContentImpl_Multi::putback(const char* data, int n) {
     trace("ContentImpl_Multi::putback()");
-    QD_ASSERT(n >= 1, (RString("ContentImpl_Multi::putback(): cannot putback ") + number(n) + " bytes").c_str());
-    QD_ASSERT(n <= consumed_, (RString("ContentImpl_Multi::putback(): cannot putback more than were consumed (") +
-                               number(n) + ">" + number(consumed_) + ")")
-                                  .c_str());
+    QD_ASSERT(
+        n >= 1,
+        (RString("ContentImpl_Multi::putback(): cannot putback ") + number(n) + " bytes").c_str());
+    QD_ASSERT(n <= consumed_,
+              (RString("ContentImpl_Multi::putback(): cannot putback more than were consumed (") +
+               number(n) + ">" + number(consumed_) + ")")
+                  .c_str());
     QD_ASSERT(state_ != CM_ADDING, "ContentImpl_Multi::putback() (CM_ADDING)");
     QD_ASSERT(state_ != CM_ERROR, "ContentImpl_Multi::putback() (CM_ERROR)");
     const bool hadBytes = area_.bytes() > 0;
     switch (state_) {
         case CM_NORMAL:
-            QD_ASSERT(!hadBytes, "ContentImpl_Multi::putback() (CM_NORMAL): already have a putback area");
-            QD_ASSERT(parts_.count() > 0, "ContentImpl_Multi::putback() (CM_NORMAL): no item in my list");
+            QD_ASSERT(!hadBytes,
+                      "ContentImpl_Multi::putback() (CM_NORMAL): already have a putback area");
+            QD_ASSERT(parts_.count() > 0,
+                      "ContentImpl_Multi::putback() (CM_NORMAL): no item in my list");
             area_.putback(data, n);
             if (user_) {
                 first_().registerCallback(nullptr);
@@ -200,37 +219,50 @@ void ContentImpl_Multi::cleanup() {
 }
 
 void ContentImpl_Multi::registerCallback(ContentImplUser* user) {
-    trace(RString("ContentImpl_Multi::registerCallback(") + contentPointerText(user) + "): state: " +
-          number(state_));
+    trace(RString("ContentImpl_Multi::registerCallback(") + contentPointerText(user) +
+          "): state: " + number(state_));
     if (user_) {
         QD_ASSERT(user == nullptr, "ContentImpl_Multi::registerCallback(): already have a user");
         user_ = nullptr;
         switch (state_) {
-            case CM_ADDING: QD_FAIL("ContentImpl_Multi::registerCallback() (CM_ADDING)");
-            case CM_NORMAL: first_().registerCallback(nullptr); break;
-            case CM_PUTBACK: area_.registerCallback(nullptr); break;
-            case CM_EOFTIMER: stopTimer_(); break;
+            case CM_ADDING:
+                QD_FAIL("ContentImpl_Multi::registerCallback() (CM_ADDING)");
+            case CM_NORMAL:
+                first_().registerCallback(nullptr);
+                break;
+            case CM_PUTBACK:
+                area_.registerCallback(nullptr);
+                break;
+            case CM_EOFTIMER:
+                stopTimer_();
+                break;
             case CM_EOF:
-            case CM_ERROR: break;
+            case CM_ERROR:
+                break;
         }
         return;
     }
     if (!user) return;
     switch (state_) {
-        case CM_ADDING: QD_FAIL("ContentImpl_Multi::registerCallback() (CM_ADDING)");
-        case CM_ERROR: QD_FAIL("ContentImpl_Multi::registerCallback() (CM_ERROR)");
+        case CM_ADDING:
+            QD_FAIL("ContentImpl_Multi::registerCallback() (CM_ADDING)");
+        case CM_ERROR:
+            QD_FAIL("ContentImpl_Multi::registerCallback() (CM_ERROR)");
         case CM_NORMAL:
-            QD_ASSERT(parts_.count() > 0, "ContentImpl_Multi::registerCallback() (CM_NORMAL): no items in my list");
+            QD_ASSERT(parts_.count() > 0,
+                      "ContentImpl_Multi::registerCallback() (CM_NORMAL): no items in my list");
             user_ = user;
             first_().registerCallback(this);
             break;
         case CM_PUTBACK:
-            QD_ASSERT(area_.bytes() > 0, "ContentImpl_Multi::registerCallback() (CM_PUTBACK): no putback area");
+            QD_ASSERT(area_.bytes() > 0,
+                      "ContentImpl_Multi::registerCallback() (CM_PUTBACK): no putback area");
             user_ = user;
             area_.registerCallback(this);
             break;
         case CM_EOFTIMER:
-            QD_ASSERT(!timer_->isRunning(), "ContentImpl_Multi::registerCallback() (CM_EOFTIMER): timer is running");
+            QD_ASSERT(!timer_->isRunning(),
+                      "ContentImpl_Multi::registerCallback() (CM_EOFTIMER): timer is running");
             user_ = user;
             timer_->start();
             break;
@@ -252,9 +284,9 @@ void ContentImpl_Multi::catchupLength() {
 
 void ContentImpl_Multi::contentReady(ContentImpl*) {
     trace("ContentImpl_Multi::contentReady()");
-    QD_ASSERT(user_ != nullptr, (RString("ContentImpl_Multi::contentReady() (state ") + number(state_) +
-                                 "): no user")
-                                    .c_str());
+    QD_ASSERT(user_ != nullptr,
+              (RString("ContentImpl_Multi::contentReady() (state ") + number(state_) + "): no user")
+                  .c_str());
     QD_ASSERT(state_ == CM_NORMAL || state_ == CM_PUTBACK,
               (RString("ContentImpl_Multi::contentReady() (") + stateName(state_) + ")").c_str());
     user_->contentReady(this);
@@ -262,8 +294,10 @@ void ContentImpl_Multi::contentReady(ContentImpl*) {
 
 void ContentImpl_Multi::pbDataReady(QDPutbackArea*) {
     trace("ContentImpl_Multi::pbDataReady()");
-    QD_ASSERT(state_ == CM_PUTBACK, (RString("ContentImpl_Multi::pbDataReady() (") + stateName(state_) + ")").c_str());
-    QD_ASSERT(area_.bytes() > 0, "ContentImpl_Multi::pbDataReady() (CM_PUTBACK): no bytes in putback area");
+    QD_ASSERT(state_ == CM_PUTBACK,
+              (RString("ContentImpl_Multi::pbDataReady() (") + stateName(state_) + ")").c_str());
+    QD_ASSERT(area_.bytes() > 0,
+              "ContentImpl_Multi::pbDataReady() (CM_PUTBACK): no bytes in putback area");
     QD_ASSERT(user_ != nullptr, "ContentImpl_Multi::pbDataReady() (CM_PUTBACK): no user");
     user_->contentReady(this);
 }

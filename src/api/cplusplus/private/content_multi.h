@@ -18,7 +18,7 @@ class ContentImpl_Multi : public ContentImpl,
                           public ContentImplUser,
                           public QDPutbackAreaUser,
                           public QDTimerHandler {
-public:
+  public:
     enum State { CM_ADDING = 0, CM_NORMAL, CM_PUTBACK, CM_EOFTIMER, CM_EOF, CM_ERROR };
 
     ContentImpl_Multi();
@@ -44,7 +44,7 @@ public:
     void pbDataReady(QDPutbackArea* area) override;
     void timerExpired(QDTimer* timer, const TimeVal& now) override;
 
-private:
+  private:
     ContentImpl& first_() { return *parts_[0].impl(); }
     void toEndOfParts_();
     int readParts_(char* buffer, int n);

@@ -1,15 +1,16 @@
 #include "api/cplusplus/private/content_private.h"
 
-#include "common/utils/environ.h"
-#include "common/utils/nstr.h"
-#include "common/utils/qdassert.h"
-#include "common/utils/verbose.h"
+#include <fcntl.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+
+#include "common/utils/environ.h"
+#include "common/utils/nstr.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ void trace(const RString& text) {
     fflush(stderr);
 }
 
-RString number(long n) { return NString(n, "%ld"); }
+RString number(long n) {
+    return NString(n, "%ld");
+}
 
 }  // namespace
 
@@ -37,7 +40,9 @@ ContentPrivate::ContentPrivate(const ContentImplPtr& impl, ContentReadObserver* 
     QD_ASSERT(impl_.get() != nullptr, "ContentPrivate::ContentPrivate(): nil impl");
 }
 
-ContentPrivate::~ContentPrivate() { release_(); }
+ContentPrivate::~ContentPrivate() {
+    release_();
+}
 
 void ContentPrivate::release_() {
     if (impl_.get() && impl_->refcount() == 1) {
@@ -95,18 +100,20 @@ ContentImpl_Passive::ContentImpl_Passive() : timer_(new QDTimer(TimeVal(0, 0), t
 
 ContentImpl_Passive::~ContentImpl_Passive() {
     trace("ContentImpl_Passive::~ContentImpl_Passive()");
-    QD_ASSERT(user_ == nullptr, (RString("ContentImpl_Passive::~ContentImpl_Passive(): still have a user (was: ") +
-                                 contentPointerText(user_) + ")")
-                                    .c_str());
+    QD_ASSERT(user_ == nullptr,
+              (RString("ContentImpl_Passive::~ContentImpl_Passive(): still have a user (was: ") +
+               contentPointerText(user_) + ")")
+                  .c_str());
     if (timer_->isRunning()) timer_->stop();
 }
 
 void ContentImpl_Passive::registerCallback(ContentImplUser* user) {
     trace(RString("ContentImpl_Passive::registerCallback(") + contentPointerText(user) + ")");
     if (user) {
-        QD_ASSERT(user_ == nullptr, (RString("ContentImpl_Passive::registerCallback(") + contentPointerText(user) +
-                                     "): already have a user (namely, " + contentPointerText(user_) + ")")
-                                        .c_str());
+        QD_ASSERT(user_ == nullptr,
+                  (RString("ContentImpl_Passive::registerCallback(") + contentPointerText(user) +
+                   "): already have a user (namely, " + contentPointerText(user_) + ")")
+                      .c_str());
         user_ = user;
         timer_->start();
     } else if (user_) {
@@ -118,8 +125,9 @@ void ContentImpl_Passive::registerCallback(ContentImplUser* user) {
 
 void ContentImpl_Passive::timerExpired(QDTimer* timer, const TimeVal&) {
     trace(RString("ContentImpl_Passive::timerExpired(") + contentPointerText(timer) + ")");
-    QD_ASSERT(user_ != nullptr,
-              (RString("ContentImpl_Passive::timerExpired(") + contentPointerText(timer) + "): no user").c_str());
+    QD_ASSERT(user_ != nullptr, (RString("ContentImpl_Passive::timerExpired(") +
+                                 contentPointerText(timer) + "): no user")
+                                    .c_str());
     timer_->start();
     user_->contentReady(this);
 }
@@ -133,7 +141,8 @@ ContentImpl_Error::ContentImpl_Error() {
 
 ContentImpl_Error::ContentImpl_Error(const ErrorPrivate& reasons) {
     trace("ContentImpl_Error::ContentImpl_Error(const ErrorPrivate&)");
-    QD_ASSERT(reasons.error(), "ContentImpl_Error::ContentImpl_Error(): this must only be used for *real* errors");
+    QD_ASSERT(reasons.error(),
+              "ContentImpl_Error::ContentImpl_Error(): this must only be used for *real* errors");
     error.add(reasons);
 }
 
@@ -145,9 +154,12 @@ ContentImpl_RString::ContentImpl_RString(const RString& text) : text_(text) {
 
 int ContentImpl_RString::read(char* buffer, int n) {
     trace(RString("ContentImpl_RString::read(") + number(n) + " bytes)");
-    QD_ASSERT(n >= 0, (RString("ContentImpl_RString::read(): cannot read ") + number(n) + " bytes").c_str());
+    QD_ASSERT(
+        n >= 0,
+        (RString("ContentImpl_RString::read(): cannot read ") + number(n) + " bytes").c_str());
     const int available = text_.length() - consumed_;
-    QD_ASSERT(available >= 0, (RString("ContentImpl_RString::read(): available: ") + number(available)).c_str());
+    QD_ASSERT(available >= 0,
+              (RString("ContentImpl_RString::read(): available: ") + number(available)).c_str());
     const int k = n < available ? n : available;
     if (k > 0) {
         memcpy(buffer, text_.c_str() + consumed_, k);
@@ -159,17 +171,19 @@ int ContentImpl_RString::read(char* buffer, int n) {
 
 void ContentImpl_RString::putback(const char*, int n) {
     trace(RString("ContentImpl_RString::putback(") + number(n) + " bytes)");
-    QD_ASSERT(n <= consumed_, (RString("ContentImpl_RString::putback(): cannot putback more than were consumed (") +
-                               number(n) + ">" + number(consumed_) + ")")
-                                  .c_str());
+    QD_ASSERT(n <= consumed_,
+              (RString("ContentImpl_RString::putback(): cannot putback more than were consumed (") +
+               number(n) + ">" + number(consumed_) + ")")
+                  .c_str());
     consumed_ -= n;
 }
 
 void ContentImpl_RString::cleanup() {
     trace("ContentImpl_RString::cleanup()");
-    QD_ASSERT(user() == nullptr, (RString("ContentImpl_RString::cleanup(): still have a user (was: ") +
-                                  contentPointerText(user()) + ")")
-                                     .c_str());
+    QD_ASSERT(user() == nullptr,
+              (RString("ContentImpl_RString::cleanup(): still have a user (was: ") +
+               contentPointerText(user()) + ")")
+                  .c_str());
 }
 
 void ContentImpl_RString::catchupLength() {
@@ -201,7 +215,8 @@ ContentImpl_File::ContentImpl_File(const char* path) {
 
 int ContentImpl_File::read(char* buffer, int n) {
     trace(RString("ContentImpl_File::read(") + number(n) + " bytes)");
-    QD_ASSERT(n >= 0, (RString("ContentImpl_File::read(): cannot read ") + number(n) + " bytes").c_str());
+    QD_ASSERT(n >= 0,
+              (RString("ContentImpl_File::read(): cannot read ") + number(n) + " bytes").c_str());
     if (error.error()) {
         trace("ContentImpl_File::read(): already have an error");
         return -1;
@@ -210,7 +225,8 @@ int ContentImpl_File::read(char* buffer, int n) {
     if (result > 0) {
         consumed_ += result;
     } else if (result < 0) {
-        trace(RString("ContentImpl_File::read(): error reading from file (errno was: ") + number(file_.error()) + ")");
+        trace(RString("ContentImpl_File::read(): error reading from file (errno was: ") +
+              number(file_.error()) + ")");
         error.add(makeContentReason(1, Environ::errorString(file_.error())));
     } else {
         trace("ContentImpl_File::read(): eof");
@@ -221,9 +237,10 @@ int ContentImpl_File::read(char* buffer, int n) {
 
 void ContentImpl_File::putback(const char*, int n) {
     trace(RString("ContentImpl_File::putback(") + number(n) + " bytes)");
-    QD_ASSERT(n <= consumed_, (RString("ContentImpl_File::putback(): cannot putback more than were consumed (") +
-                               number(n) + ">" + number(consumed_) + ")")
-                                  .c_str());
+    QD_ASSERT(n <= consumed_,
+              (RString("ContentImpl_File::putback(): cannot putback more than were consumed (") +
+               number(n) + ">" + number(consumed_) + ")")
+                  .c_str());
     consumed_ -= n;
     file_.seek(start_ + consumed_, SEEK_SET);
 }

@@ -12,7 +12,7 @@ class ContentImpl;
 // The reader of a content that waits in the event loop: called whenever the
 // next read can go on.
 class ContentImplUser {
-public:
+  public:
     virtual ~ContentImplUser() = default;
     virtual void contentReady(ContentImpl* content) = 0;
 };
@@ -21,7 +21,7 @@ public:
 // is available at once: the count, 0 at the end, -1 on failure (the reasons
 // are in error).
 class ContentImpl : public virtual RefCountedMTSafe {
-public:
+  public:
     virtual int length() = 0;
     virtual int consumed() = 0;
     virtual bool eof() = 0;
@@ -41,7 +41,7 @@ using ContentImplPtr = SmartPtr<ContentImpl>;
 
 // Sees the result of every read through a handle.
 class ContentReadObserver {
-public:
+  public:
     virtual ~ContentReadObserver() = default;
     virtual void readResult(int result) = 0;
 };
@@ -49,7 +49,7 @@ public:
 // The holder behind one public content handle; copies share the stream,
 // and the last one cleans it up.
 class ContentPrivate {
-public:
+  public:
     ContentPrivate() = default;
     ContentPrivate(const ContentImplPtr& impl, ContentReadObserver* observer);
     ContentPrivate(const ContentPrivate& other) = default;
@@ -67,7 +67,7 @@ public:
     const ContentImplPtr& impl() const { return impl_; }
     ContentReadObserver* observer() const { return observer_; }
 
-private:
+  private:
     void release_();
 
     ContentImplPtr impl_;
@@ -77,24 +77,24 @@ private:
 // A stream whose bytes are always at hand: its user is called back from a
 // zero-interval timer on every dispatch pass until it unregisters.
 class ContentImpl_Passive : public ContentImpl, public QDTimerHandler {
-public:
+  public:
     ContentImpl_Passive();
     ~ContentImpl_Passive() override;
 
     void registerCallback(ContentImplUser* user) override;
     void timerExpired(QDTimer* timer, const TimeVal& now) override;
 
-protected:
+  protected:
     ContentImplUser* user() const { return user_; }
 
-private:
+  private:
     ContentImplUser* user_ = nullptr;
     SmartPtr<QDTimer> timer_;
 };
 
 // A stream that only carries an error: never at its end, every read -1.
 class ContentImpl_Error : public ContentImpl_Passive {
-public:
+  public:
     // Reason 50002/2.
     ContentImpl_Error();
     // The given reasons, which must make an error.
@@ -111,7 +111,7 @@ public:
 
 // An empty stream.
 class ContentImpl_EOF : public ContentImpl_Passive {
-public:
+  public:
     int length() override { return 0; }
     int consumed() override { return 0; }
     bool eof() override { return true; }
@@ -123,7 +123,7 @@ public:
 
 // A string in memory.
 class ContentImpl_RString : public ContentImpl_Passive {
-public:
+  public:
     explicit ContentImpl_RString(const RString& text);
 
     int length() override { return text_.length(); }
@@ -134,7 +134,7 @@ public:
     void cleanup() override;
     void catchupLength() override;
 
-private:
+  private:
     int consumed_ = 0;
     RString text_;
 };
@@ -142,7 +142,7 @@ private:
 // A local file. A file that cannot be opened is at its end with an error;
 // one of 2 GiB or more is refused, since lengths are 32-bit.
 class ContentImpl_File : public ContentImpl_Passive {
-public:
+  public:
     explicit ContentImpl_File(const char* path);
 
     int length() override { return length_; }
@@ -153,7 +153,7 @@ public:
     void cleanup() override;
     void catchupLength() override;
 
-private:
+  private:
     int consumed_ = 0;
     PlainFile file_;
     int length_ = 0;

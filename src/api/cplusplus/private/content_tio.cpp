@@ -1,11 +1,11 @@
 #include "api/cplusplus/private/content_tio.h"
 
+#include <cstdio>
+
 #include "common/Dispatch/tiobr.h"
 #include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -15,13 +15,19 @@ void trace(const RString& text) {
     fflush(stderr);
 }
 
-RString number(long n) { return NString(n, "%ld"); }
-RString pointer(const void* p) { return contentPointerText(p); }
+RString number(long n) {
+    return NString(n, "%ld");
+}
+RString pointer(const void* p) {
+    return contentPointerText(p);
+}
 
 }  // namespace
 
 ContentImpl_TIO::ContentImpl_TIO(const TransparentIOPtr& io, int length)
-    : length_(length), io_(io), state_(length == 0 ? CT_EOF : CT_NORMAL),
+    : length_(length),
+      io_(io),
+      state_(length == 0 ? CT_EOF : CT_NORMAL),
       timer_(new QDTimer(TimeVal(0, 0), this)) {}
 
 ContentImpl_TIO::~ContentImpl_TIO() {
@@ -29,7 +35,9 @@ ContentImpl_TIO::~ContentImpl_TIO() {
     static const char* const names[] = {"(CT_NORMAL)", "(CT_EOFTIMER)", "(CT_EOF)"};
     trace(RString("ContentImpl_TIO::~ContentImpl_TIO() ") + names[state_]);
     QD_ASSERT(user_ == nullptr,
-              (RString("ContentImpl_TIO::~ContentImpl_TIO(): still have a user (was: ") + pointer(user_) + ")").c_str());
+              (RString("ContentImpl_TIO::~ContentImpl_TIO(): still have a user (was: ") +
+               pointer(user_) + ")")
+                  .c_str());
     stopTimer_();
 }
 
@@ -39,9 +47,11 @@ void ContentImpl_TIO::stopTimer_() {
 
 bool ContentImpl_TIO::eof() {
     switch (state_) {
-        case CT_NORMAL: return false;
+        case CT_NORMAL:
+            return false;
         case CT_EOFTIMER:
-        case CT_EOF: return true;
+        case CT_EOF:
+            return true;
     }
     QD_FAIL("ContentImpl_TIO::eof(): forgot one state");
 }
@@ -68,15 +78,17 @@ int ContentImpl_TIO::read(char* buffer, int n) {
     if (n == 0) return 0;  // a channel read of 0 would look like the end
     if (length_ >= 0) {
         const int left = length_ - consumed_;
-        QD_ASSERT(left >= 0, (RString("ContentImpl_TIO::read(): having a negative number of bytes (") +
-                              number(left) + ")")
-                                 .c_str());
+        QD_ASSERT(left >= 0,
+                  (RString("ContentImpl_TIO::read(): having a negative number of bytes (") +
+                   number(left) + ")")
+                      .c_str());
         if (left == 0) {
             trace("ContentImpl_TIO::read(): do not have anything to read anymore");
             toEnd_();
             return 0;
         }
-        trace(RString("ContentImpl_TIO::read(): user wants ") + number(n) + ", have " + number(left));
+        trace(RString("ContentImpl_TIO::read(): user wants ") + number(n) + ", have " +
+              number(left));
         if (n > left) n = left;
     }
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::read(): nil io");
@@ -90,9 +102,9 @@ int ContentImpl_TIO::read(char* buffer, int n) {
         toEnd_();
         if (length_ >= 0) {
             // The peer promised more than it sent: the body is incomplete.
-            error.add(makeContentReason(CONTENT_ENDED_EARLY,
-                                        RString("channel ended after ") + number(consumed_) + " of " +
-                                            number(length_) + " bytes"));
+            error.add(makeContentReason(CONTENT_ENDED_EARLY, RString("channel ended after ") +
+                                                                 number(consumed_) + " of " +
+                                                                 number(length_) + " bytes"));
             return -1;
         }
         return 0;
@@ -112,15 +124,17 @@ int ContentImpl_TIO::read(char* buffer, int n) {
 
 void ContentImpl_TIO::putback(const char* data, int n) {
     trace(RString("ContentImpl_TIO::putback(") + number(n) + " bytes)");
-    QD_ASSERT(n <= consumed_, (RString("ContentImpl_TIO::putback(): cannot putback more than were consumed (") +
-                               number(n) + ">" + number(consumed_) + ")")
-                                  .c_str());
+    QD_ASSERT(n <= consumed_,
+              (RString("ContentImpl_TIO::putback(): cannot putback more than were consumed (") +
+               number(n) + ">" + number(consumed_) + ")")
+                  .c_str());
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::putback(): nil io");
     TransparentBReadIO* buffered = dynamic_cast<TransparentBReadIO*>(io_.get());
     if (!buffered) {
         // The bytes cannot be delivered again: the stream is broken from
         // here on and says so.
-        error.add(makeContentReason(CONTENT_CANNOT_PUTBACK, RString("channel cannot take bytes back")));
+        error.add(
+            makeContentReason(CONTENT_CANNOT_PUTBACK, RString("channel cannot take bytes back")));
         return;
     }
     buffered->putBack(data, n);
@@ -158,7 +172,8 @@ void ContentImpl_TIO::registerCallback(ContentImplUser* user) {
                                         .c_str());
         user_ = user;
     } else if (user_) {
-        trace(RString("ContentImpl_TIO::registerCallback(): unlinking (user was ") + pointer(user_) + ")");
+        trace(RString("ContentImpl_TIO::registerCallback(): unlinking (user was ") +
+              pointer(user_) + ")");
         user_ = nullptr;
     }
     switch (state_) {
@@ -190,9 +205,11 @@ void ContentImpl_TIO::catchupLength() {
 
 void ContentImpl_TIO::inputReady(TransparentIO* io) {
     trace("ContentImpl_TIO::inputReady()");
-    QD_ASSERT(io == io_.get(), (RString("ContentImpl_TIO::inputReady(") + pointer(io) + "): not my io").c_str());
+    QD_ASSERT(io == io_.get(),
+              (RString("ContentImpl_TIO::inputReady(") + pointer(io) + "): not my io").c_str());
     QD_ASSERT(user_ != nullptr,
-              (RString("ContentImpl_TIO::inputReady(") + pointer(io) + "): no user to call back").c_str());
+              (RString("ContentImpl_TIO::inputReady(") + pointer(io) + "): no user to call back")
+                  .c_str());
     QD_ASSERT(state_ != CT_EOFTIMER, "ContentImpl_TIO::inputReady() (CT_EOFTIMER)");
     QD_ASSERT(state_ != CT_EOF, "ContentImpl_TIO::inputReady() (CT_EOF)");
     user_->contentReady(this);
@@ -209,7 +226,8 @@ void ContentImpl_TIO::timerExpired(QDTimer*, const TimeVal&) {
     user_->contentReady(this);
 }
 
-ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io) : ContentImpl_TIO(io, -1) {
+ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io)
+    : ContentImpl_TIO(io, -1) {
     trace("ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(io)");
 }
 ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io, int length)
@@ -218,24 +236,28 @@ ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io, int
 }
 
 void ContentImpl_TIO_Cleanup::cleanup() {
-    QD_ASSERT(user_ == nullptr, (RString("ContentImpl_TIO_Cleanup::cleanup(): still have a user (was: ") +
-                                 pointer(user_) + ")")
-                                    .c_str());
+    QD_ASSERT(user_ == nullptr,
+              (RString("ContentImpl_TIO_Cleanup::cleanup(): still have a user (was: ") +
+               pointer(user_) + ")")
+                  .c_str());
     int remaining = length() - consumed_;
-    trace(RString("ContentImpl_TIO_Cleanup::cleanup(): have to clean ") + number(remaining) + " bytes");
+    trace(RString("ContentImpl_TIO_Cleanup::cleanup(): have to clean ") + number(remaining) +
+          " bytes");
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO_Cleanup::cleanup(): nil io");
     char buffer[4096];
     while (remaining > 0) {
         const int r = io_->read(buffer, remaining < 4096 ? remaining : 4096);
         if (r <= 0) {
-            trace(RString("ContentImpl_TIO_Cleanup::cleanup(): read() returned ") + number(r) + ", giving up");
+            trace(RString("ContentImpl_TIO_Cleanup::cleanup(): read() returned ") + number(r) +
+                  ", giving up");
             break;
         }
         remaining -= r;
     }
 }
 
-ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io) : ContentImpl_TIO(io, -1) {
+ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io)
+    : ContentImpl_TIO(io, -1) {
     trace("ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(io)");
 }
 ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io, int length)
@@ -244,8 +266,9 @@ ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io,
 }
 
 void ContentImpl_TIO_NoCleanup::cleanup() {
-    QD_ASSERT(user_ == nullptr, (RString("ContentImpl_TIO_NoCleanup::cleanup(): still have a user (was: ") +
-                                 pointer(user_) + ")")
-                                    .c_str());
+    QD_ASSERT(user_ == nullptr,
+              (RString("ContentImpl_TIO_NoCleanup::cleanup(): still have a user (was: ") +
+               pointer(user_) + ")")
+                  .c_str());
     trace("ContentImpl_TIO_NoCleanup::cleanup(): ignoring");
 }

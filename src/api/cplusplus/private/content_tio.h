@@ -15,7 +15,7 @@ enum {
 // it has a user of its own, and calls that user once more from a timer when
 // a known-length body has been read completely.
 class ContentImpl_TIO : public ContentImpl, public TransparentIOUser, public QDTimerHandler {
-public:
+  public:
     enum State { CT_NORMAL = 0, CT_EOFTIMER = 1, CT_EOF = 2 };
 
     ~ContentImpl_TIO() override;
@@ -34,7 +34,7 @@ public:
 
     State state() const { return state_; }
 
-protected:
+  protected:
     ContentImpl_TIO(const TransparentIOPtr& io, int length);
 
     int consumed_ = 0;
@@ -44,7 +44,7 @@ protected:
     State state_;
     SmartPtr<QDTimer> timer_;
 
-private:
+  private:
     void toEnd_();
     void stopTimer_();
 };
@@ -52,7 +52,7 @@ private:
 // Reads the unread rest of a known-length body off the channel when the
 // last holder goes, so the connection can carry the next message.
 class ContentImpl_TIO_Cleanup : public ContentImpl_TIO {
-public:
+  public:
     explicit ContentImpl_TIO_Cleanup(const TransparentIOPtr& io);
     ContentImpl_TIO_Cleanup(const TransparentIOPtr& io, int length);
     void cleanup() override;
@@ -60,7 +60,7 @@ public:
 
 // Leaves the channel as it is.
 class ContentImpl_TIO_NoCleanup : public ContentImpl_TIO {
-public:
+  public:
     explicit ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io);
     ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io, int length);
     void cleanup() override;

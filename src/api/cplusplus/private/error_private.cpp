@@ -52,25 +52,27 @@ ErrorPrivate single(const UniversalErrorEntry& entry) {
 
 }  // namespace
 
-#define QD_REASON_MAKERS(Module, source)                                                        \
-    ErrorPrivate make##Module##Error(int code) { return single(make##Module##Reason(code)); }  \
-    ErrorPrivate make##Module##Error(int code, const RString& quote) {                          \
-        return single(make##Module##Reason(code, quote));                                       \
-    }                                                                                           \
-    UniversalErrorEntry make##Module##Reason(int code) {                                        \
-        return reason(source, UniversalErrorEntry::ERROR, code, RString());                     \
-    }                                                                                           \
-    UniversalErrorEntry make##Module##Reason(int code, const RString& quote) {                  \
-        return reason(source, UniversalErrorEntry::ERROR, code, quote);                         \
-    }                                                                                           \
-    UniversalErrorEntry make##Module##Warning(int code) {                                       \
-        return reason(source, UniversalErrorEntry::WARNING, code, RString());                   \
-    }                                                                                           \
-    UniversalErrorEntry make##Module##Warning(int code, const RString& quote) {                 \
-        return reason(source, UniversalErrorEntry::WARNING, code, quote);                       \
-    }                                                                                           \
-    UniversalErrorEntry make##Module##Message(int code) {                                       \
-        return reason(source, UniversalErrorEntry::MESSAGE, code, RString());                   \
+#define QD_REASON_MAKERS(Module, source)                                        \
+    ErrorPrivate make##Module##Error(int code) {                                \
+        return single(make##Module##Reason(code));                              \
+    }                                                                           \
+    ErrorPrivate make##Module##Error(int code, const RString& quote) {          \
+        return single(make##Module##Reason(code, quote));                       \
+    }                                                                           \
+    UniversalErrorEntry make##Module##Reason(int code) {                        \
+        return reason(source, UniversalErrorEntry::ERROR, code, RString());     \
+    }                                                                           \
+    UniversalErrorEntry make##Module##Reason(int code, const RString& quote) {  \
+        return reason(source, UniversalErrorEntry::ERROR, code, quote);         \
+    }                                                                           \
+    UniversalErrorEntry make##Module##Warning(int code) {                       \
+        return reason(source, UniversalErrorEntry::WARNING, code, RString());   \
+    }                                                                           \
+    UniversalErrorEntry make##Module##Warning(int code, const RString& quote) { \
+        return reason(source, UniversalErrorEntry::WARNING, code, quote);       \
+    }                                                                           \
+    UniversalErrorEntry make##Module##Message(int code) {                       \
+        return reason(source, UniversalErrorEntry::MESSAGE, code, RString());   \
     }
 
 QD_REASON_MAKERS(Api, QD_API_SOURCE_API)

@@ -17,10 +17,11 @@ enum {
 // A shared list of reasons. It is an error when its last reason has the
 // type error; warnings and messages after an error hide it.
 class ErrorImpl : public virtual RefCountedMTSafe {
-public:
+  public:
     ErrorImpl() = default;
     explicit ErrorImpl(const UniversalError& reasons) : reasons_(reasons) {}
-    ErrorImpl(const ErrorImpl& other) : RefCountedBase(other), RefCountedMTSafe(other), reasons_(other.reasons_) {}
+    ErrorImpl(const ErrorImpl& other)
+        : RefCountedBase(other), RefCountedMTSafe(other), reasons_(other.reasons_) {}
     ErrorImpl& operator=(const ErrorImpl& other) {
         reasons_ = other.reasons_;
         return *this;
@@ -33,14 +34,14 @@ public:
     void add(const UniversalError& list);
     void add(const ErrorImpl& other) { add(UniversalError(other.reasons_)); }
 
-private:
+  private:
     UniversalError reasons_;
 };
 
 // The implementations' error: a copy-on-write pointer to a reason list,
 // never nil. Copies share the list until one of them adds reasons.
 class ErrorPrivate {
-public:
+  public:
     ErrorPrivate();
     explicit ErrorPrivate(const UniversalError& reasons);
 
@@ -52,7 +53,7 @@ public:
     const UniversalError& reasons() const { return impl_->reasons(); }
     const ErrorImpl& impl() const { return *impl_; }
 
-private:
+  private:
     void makePrivate_();
     SmartPtr<ErrorImpl> impl_;
 };

@@ -1,8 +1,8 @@
 #include "api/cplusplus/private/object_private.h"
 
-#include "common/utils/qdassert.h"
-
 #include <ostream>
+
+#include "common/utils/qdassert.h"
 
 namespace {
 
@@ -13,22 +13,29 @@ struct SyntheticInit {
     SyntheticInit() { QD_Private_Object::initSyntheticAttributes(); }
 } syntheticInit;
 
-bool hasLanguagePrefix(const RString& value) { return value.length() > 2 && value[2] == ':'; }
+bool hasLanguagePrefix(const RString& value) {
+    return value.length() > 2 && value[2] == ':';
+}
 
-bool isLanguageByte(unsigned char byte) { return byte >= 0x41 && byte <= 0x7F; }
+bool isLanguageByte(unsigned char byte) {
+    return byte >= 0x41 && byte <= 0x7F;
+}
 
 }  // namespace
 
 void QD_Private_Object::initSyntheticAttributes() {
     if (syntheticAttributes) return;
     syntheticAttributes = new SortedArray<RString>();
-    for (const char* name : {"Parent", "ObjectID", "FullTextQuery", "KeyQuery", "QD_EffectiveAccess",
-                             "QD_ExtendedAccess", "QD_UserLock", "QD_SessionLock"}) {
+    for (const char* name :
+         {"Parent", "ObjectID", "FullTextQuery", "KeyQuery", "QD_EffectiveAccess",
+          "QD_ExtendedAccess", "QD_UserLock", "QD_SessionLock"}) {
         syntheticAttributes->insert(RString(name));
     }
 }
 
-QD_Private_Object::QD_Private_Object(const RString& text) { parse_(text, false, nullptr); }
+QD_Private_Object::QD_Private_Object(const RString& text) {
+    parse_(text, false, nullptr);
+}
 QD_Private_Object::QD_Private_Object(const RString& text, bool keepSynthetic) {
     parse_(text, keepSynthetic, nullptr);
 }
@@ -78,7 +85,8 @@ bool QD_Private_Object::attribute(const RString& key, AttributeEntry& attribute)
     return attributes_.lookup(key, attribute);
 }
 
-bool QD_Private_Object::attributeEditable(const RString& key, const RString& user, bool force) const {
+bool QD_Private_Object::attributeEditable(const RString& key, const RString& user,
+                                          bool force) const {
     if (AttributeEntry(key).isSystem()) return false;
     if (key.startsWith("DC_")) return false;  // document-class members
     for (const char* fixed : {"TimeModified", "QD_BirthPlaceID", "QD_BirthPlaceHint",
@@ -113,7 +121,8 @@ SortedArray<RString> QD_Private_Object::splitLanguageList(const RString& text) {
     return set;
 }
 
-RString QD_Private_Object::languageValue(const SortedArray<RString>& values, const Array<RString>& words) {
+RString QD_Private_Object::languageValue(const SortedArray<RString>& values,
+                                         const Array<RString>& words) {
     if (values.count() == 0) return RString();
     const RString* chosen = &values[0];
     bool found = false;

@@ -10,7 +10,7 @@
 // sort key that an object array's sort computes. Objects compare by their
 // keys alone.
 class QD_Private_Object {
-public:
+  public:
     QD_Private_Object() = default;
     // Parses an object text ("name=value" lines); the synthetic attributes
     // the server computes (Parent, ObjectID, ...) are dropped.
@@ -39,7 +39,8 @@ public:
     void setKey(const RString& key) { key_ = key; }
 
     // Computes the sort key for the order, languages and type information.
-    void MainKey(const RString& sortOrder, const Array<RString>& languages, const Attributes& typeInfo);
+    void MainKey(const RString& sortOrder, const Array<RString>& languages,
+                 const Attributes& typeInfo);
 
     bool operator<(const QD_Private_Object& other) const { return key_ < other.key_; }
     bool operator==(const QD_Private_Object& other) const { return key_ == other.key_; }
@@ -53,7 +54,7 @@ public:
     // in front), else the first value, without its prefix; "" for no values.
     static RString languageValue(const SortedArray<RString>& values, const Array<RString>& words);
 
-private:
+  private:
     void parse_(const RString& text, bool keepSynthetic, const SortedArray<RString>* selector);
 
     RString key_;

@@ -1,16 +1,16 @@
 #ifndef QD_API_CPLUSPLUS_PRIVATE_OBJECTFIELD_PRIVATE_H
 #define QD_API_CPLUSPLUS_PRIVATE_OBJECTFIELD_PRIVATE_H
 
-#include "api/cplusplus/private/object_private.h"
-
 #include <cstdio>
 #include <iosfwd>
+
+#include "api/cplusplus/private/object_private.h"
 
 // How a list of objects is sorted: the sort order, the preferred languages
 // and the attributes' type information, each with a flag that keeps it
 // against a caller's weak one.
 class QD_Private_SortParams {
-public:
+  public:
     void setSortOrder(const RString& sortOrder, bool strong) {
         sortOrder_ = sortOrder;
         sortOrderStrong_ = strong;
@@ -35,7 +35,7 @@ public:
     // own unless it is empty, or this set's is strong and the caller's not.
     QD_Private_SortParams effective(const QD_Private_SortParams& user) const;
 
-private:
+  private:
     RString sortOrder_;
     bool sortOrderStrong_ = false;
     Array<RString> languages_;
@@ -46,7 +46,7 @@ private:
 
 // The objects of a list with the list's own sort parameters.
 class QD_Private_ObjectField {
-public:
+  public:
     Array<QD_Private_Object> objects;
     QD_Private_SortParams params;
 

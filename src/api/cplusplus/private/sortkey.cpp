@@ -1,13 +1,13 @@
 // The sort key of an object: one component per criterion of a sort order,
 // each ended by a separator byte, compared as plain bytes.
 
-#include "api/cplusplus/private/object_private.h"
-#include "common/utils/nstr.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#include "api/cplusplus/private/object_private.h"
+#include "common/utils/nstr.h"
 
 namespace {
 
@@ -15,12 +15,15 @@ const char kAscending = '\x01';
 const char kDescending = '\xAD';
 const char kTypedDescending = '\xFF';
 
-RString lower(RString text) { return text.toLower(); }
+RString lower(RString text) {
+    return text.toLower();
+}
 
 // "19" in front of a two-digit year: a text of two characters or one whose
 // third character is "/".
 RString centuryOfShortDate(const RString& value) {
-    if (value.length() == 2 || (value.length() > 2 && value[2] == '/')) return RString("19") + value;
+    if (value.length() == 2 || (value.length() > 2 && value[2] == '/'))
+        return RString("19") + value;
     return value;
 }
 
@@ -34,7 +37,9 @@ RString printed(long value, const char* format) {
     return RString(buffer);
 }
 
-long integerOf(const RString& text, int base) { return NString(text).toInt(base); }
+long integerOf(const RString& text, int base) {
+    return NString(text).toInt(base);
+}
 
 RString sequenceText(const RString& value) {
     const long n = value.isEmpty() ? 0 : integerOf(value, 10);
@@ -55,7 +60,7 @@ RString versionText(const RString& value) {
 }
 
 class KeyBuilder {
-public:
+  public:
     KeyBuilder(const Attributes& attributes, const QD_Private_Object& object,
                const Array<RString>& languages, const Attributes& typeInfo)
         : attributes_(attributes), object_(object), languages_(languages), typeInfo_(typeInfo) {}
@@ -91,39 +96,67 @@ public:
         return key_;
     }
 
-private:
+  private:
     RString value(const char* name) const { return attributes_.value(name); }
 
     bool fixed(char code, RString& text) const {
         switch (code) {
-            case '#': text = sequenceText(value("Sequence")); return true;
-            case 'A': text = lower(value("Author")); return true;
-            case 'C': text = centuryOfTimestamp(value("TimeCreated")); return true;
+            case '#':
+                text = sequenceText(value("Sequence"));
+                return true;
+            case 'A':
+                text = lower(value("Author"));
+                return true;
+            case 'C':
+                text = centuryOfTimestamp(value("TimeCreated"));
+                return true;
             case 'M': {
                 const RString modified = value("TimeModified");
                 text = modified.isEmpty() ? centuryOfTimestamp(value("TimeCreated")) : modified;
                 return true;
             }
-            case 'E': text = centuryOfShortDate(value("TimeExpire")); return true;
-            case 'O': text = centuryOfShortDate(value("TimeOpen")); return true;
-            case 'N': text = value("Name"); return true;
-            case 'P': text = lower(value("Parent")); return true;
-            case 'S': text = value("Score"); return true;
-            case 'T': text = object_.title(languages_); text.transliterate(); return true;
+            case 'E':
+                text = centuryOfShortDate(value("TimeExpire"));
+                return true;
+            case 'O':
+                text = centuryOfShortDate(value("TimeOpen"));
+                return true;
+            case 'N':
+                text = value("Name");
+                return true;
+            case 'P':
+                text = lower(value("Parent"));
+                return true;
+            case 'S':
+                text = value("Score");
+                return true;
+            case 'T':
+                text = object_.title(languages_);
+                text.transliterate();
+                return true;
             case '%': {
                 const RString type = lower(value("TType"));
-                if (type == "group") text = RString("B") + value("UGroup");
-                else if (type == "user") text = RString("A") + value("UName");
-                else text = RString();
+                if (type == "group")
+                    text = RString("B") + value("UGroup");
+                else if (type == "user")
+                    text = RString("A") + value("UName");
+                else
+                    text = RString();
                 return true;
             }
-            case '$': text = versionText(value("QD_Version")); return true;
+            case '$':
+                text = versionText(value("QD_Version"));
+                return true;
             case '@': {
                 const RString type = value("DocumentType");
-                if (type == "Image") text = "A";
-                else if (type == "text") text = "B";
-                else if (type == "collection") text = value("CollectionType") == "Cluster" ? "C" : "D";
-                else text = "D";
+                if (type == "Image")
+                    text = "A";
+                else if (type == "text")
+                    text = "B";
+                else if (type == "collection")
+                    text = value("CollectionType") == "Cluster" ? "C" : "D";
+                else
+                    text = "D";
                 return true;
             }
             case 't': {
@@ -136,7 +169,8 @@ private:
                 }
                 return true;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -202,10 +236,20 @@ private:
         if (type != 'E' && direction[0] != '+' && direction[0] != '-') return;
         const bool down = direction[0] == '-';
         switch (type) {
-            case 'S': case 'F': case 'D': case 'L': textTerm(name, type, values, down); break;
-            case 'I': integerTerm(name, values, down); break;
-            case 'E': enumerationTerm(name, values, direction); break;
-            default: break;
+            case 'S':
+            case 'F':
+            case 'D':
+            case 'L':
+                textTerm(name, type, values, down);
+                break;
+            case 'I':
+                integerTerm(name, values, down);
+                break;
+            case 'E':
+                enumerationTerm(name, values, direction);
+                break;
+            default:
+                break;
         }
     }
 
@@ -215,7 +259,8 @@ private:
         for (int i = 0; i < values.count(); ++i) {
             RString candidate = values[i];
             if (type == 'D') candidate = centuryOfShortDate(candidate);
-            if (type == 'L' && candidate.length() > 2 && candidate[2] == ':') candidate = candidate.substring(3);
+            if (type == 'L' && candidate.length() > 2 && candidate[2] == ':')
+                candidate = candidate.substring(3);
             if (bestIndex < 0 || best < candidate) {
                 best = candidate;
                 bestIndex = i;

@@ -1,5 +1,9 @@
 #include "api/cplusplus/public/qd_api.h"
 
+#include <cstdio>
+#include <memory>
+#include <vector>
+
 #include "api/cplusplus/private/error_private.h"
 #include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
@@ -8,10 +12,6 @@
 #include "common/utils/mutexlock.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
-
-#include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -64,7 +64,9 @@ QD_API_Error QD_API::init(const QD_API_init_In& in) {
     return QD_API_Error::fromPrivate_(collected);
 }
 
-const char* QD_API::clientVersion() { return versionText; }
+const char* QD_API::clientVersion() {
+    return versionText;
+}
 
 QD_API::~QD_API() = default;
 
@@ -84,7 +86,8 @@ void addIfSet(QD_API_Object& parameters, const char* name, const QD_API_String& 
 QD_API_insertDocument_Out QD_API::insertDocument(const QD_API_insertDocument_In& in) {
     QD_API_insert_In insertIn;
     insertIn.object = in.object;
-    if (!hasValue(insertIn.object, "Type")) insertIn.object.insert(QD_API_Attribute("Type", "Document"));
+    if (!hasValue(insertIn.object, "Type"))
+        insertIn.object.insert(QD_API_Attribute("Type", "Document"));
     insertIn.parameters = in.parameters;
     addIfSet(insertIn.parameters, "Parent", in.parentIdentifier);
     insertIn.content = in.content;
@@ -100,7 +103,8 @@ QD_API_insertDocument_Out QD_API::insertDocument(const QD_API_insertDocument_In&
 QD_API_insertCollection_Out QD_API::insertCollection(const QD_API_insertCollection_In& in) {
     QD_API_insert_In insertIn;
     insertIn.object = in.object;
-    if (!hasValue(insertIn.object, "Type")) insertIn.object.insert(QD_API_Attribute("Type", "Document"));
+    if (!hasValue(insertIn.object, "Type"))
+        insertIn.object.insert(QD_API_Attribute("Type", "Document"));
     if (!hasValue(insertIn.object, "DocumentType")) {
         insertIn.object.insert(QD_API_Attribute("DocumentType", "collection"));
     }
@@ -118,7 +122,8 @@ QD_API_insertCollection_Out QD_API::insertCollection(const QD_API_insertCollecti
 QD_API_insertAnchor_Out QD_API::insertAnchor(const QD_API_insertAnchor_In& in) {
     QD_API_insert_In insertIn;
     insertIn.object = in.object;
-    if (!hasValue(insertIn.object, "Type")) insertIn.object.insert(QD_API_Attribute("Type", "Anchor"));
+    if (!hasValue(insertIn.object, "Type"))
+        insertIn.object.insert(QD_API_Attribute("Type", "Anchor"));
     insertIn.parameters = in.parameters;
     addIfSet(insertIn.parameters, "Doc", in.documentIdentifier);
     addIfSet(insertIn.parameters, "GDest", in.destinationIdentifier);

@@ -1,10 +1,10 @@
 #ifndef QD_API_CPLUSPLUS_PUBLIC_QD_API_H
 #define QD_API_CPLUSPLUS_PUBLIC_QD_API_H
 
+#include <cstdint>
+
 #include "api/cplusplus/public/qd_api_records.h"
 #include "common/utils/smartptr.h"
-
-#include <cstdint>
 
 // The argument of QD_API::init.
 struct QD_API_init_In {
@@ -18,7 +18,7 @@ struct QD_API_init_In {
 // operations that each take an input record and return an output record
 // whose first field is the operation's error.
 class QD_API {
-public:
+  public:
     // Once per process, before the API is used: message formatting for
     // reason descriptions, the program name of error lines, the client
     // version text sent at identification, the debug level. Never an
@@ -55,12 +55,18 @@ public:
     virtual QD_API_replaceVersion_Out replaceVersion(const QD_API_replaceVersion_In& in) = 0;
     virtual QD_API_removeVersion_Out removeVersion(const QD_API_removeVersion_In& in) = 0;
     virtual QD_API_freeVersion_Out freeVersion(const QD_API_freeVersion_In& in) = 0;
-    virtual QD_API_setCommittedVersion_Out setCommittedVersion(const QD_API_setCommittedVersion_In& in) = 0;
-    virtual QD_API_configurationHistory_Out configurationHistory(const QD_API_configurationHistory_In& in) = 0;
-    virtual QD_API_saveConfiguration_Out saveConfiguration(const QD_API_saveConfiguration_In& in) = 0;
-    virtual QD_API_restoreConfiguration_Out restoreConfiguration(const QD_API_restoreConfiguration_In& in) = 0;
-    virtual QD_API_mergeConfiguration_Out mergeConfiguration(const QD_API_mergeConfiguration_In& in) = 0;
-    virtual QD_API_removeConfiguration_Out removeConfiguration(const QD_API_removeConfiguration_In& in) = 0;
+    virtual QD_API_setCommittedVersion_Out setCommittedVersion(
+        const QD_API_setCommittedVersion_In& in) = 0;
+    virtual QD_API_configurationHistory_Out configurationHistory(
+        const QD_API_configurationHistory_In& in) = 0;
+    virtual QD_API_saveConfiguration_Out saveConfiguration(
+        const QD_API_saveConfiguration_In& in) = 0;
+    virtual QD_API_restoreConfiguration_Out restoreConfiguration(
+        const QD_API_restoreConfiguration_In& in) = 0;
+    virtual QD_API_mergeConfiguration_Out mergeConfiguration(
+        const QD_API_mergeConfiguration_In& in) = 0;
+    virtual QD_API_removeConfiguration_Out removeConfiguration(
+        const QD_API_removeConfiguration_In& in) = 0;
     virtual QD_API_find_Out find(const QD_API_find_In& in) = 0;
     virtual QD_API_info_Out info(const QD_API_info_In& in) = 0;
     virtual QD_API_qdStat_Out qdStat(const QD_API_qdStat_In& in) = 0;
@@ -86,7 +92,7 @@ public:
 // Shares one connection between several users; deletes it with the last
 // reference when it owns it.
 class QD_APIHolder : public virtual RefCountedMTSafe {
-public:
+  public:
     QD_APIHolder(QD_API* api, bool owns) : owns(owns), api(api) {}
     ~QD_APIHolder() override;
 

@@ -9,7 +9,7 @@ class AttributeEntry;
 // One attribute of an object: a key and a sorted set of values. Values
 // that exist per language carry a two-letter code and ':' in front.
 class QD_API_Attribute {
-public:
+  public:
     QD_API_Attribute();
     explicit QD_API_Attribute(const QD_API_String& key);
     // The value loses its carriage returns and line feeds.
@@ -32,7 +32,7 @@ public:
     explicit QD_API_Attribute(const AttributeEntry& entry);
     const AttributeEntry& impl_() const { return *entry_; }
 
-private:
+  private:
     AttributeEntry* entry_;
 };
 

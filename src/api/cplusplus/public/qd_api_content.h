@@ -9,7 +9,7 @@ class ContentPrivate;
 // A document's content as a readable byte stream. Copies share the stream:
 // reading through one advances all of them.
 class QD_API_Content {
-public:
+  public:
     // A handle without stream.
     QD_API_Content();
     // A stream over the text.
@@ -35,7 +35,7 @@ public:
     ContentPrivate& impl_() const { return *impl__; }
     bool hasStream_() const;
 
-private:
+  private:
     ContentPrivate* impl__;
 };
 

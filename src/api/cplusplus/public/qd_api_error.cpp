@@ -12,9 +12,10 @@ MessageHandler* descriptionFormatter = nullptr;
 QD_API_Reason::QD_API_Reason() : record_(new UniversalErrorEntry()) {}
 
 QD_API_Reason::QD_API_Reason(int type, int source, int code) : QD_API_Reason() {
-    QD_ASSERT(type >= 0 && type <= 2,
-              (RString("QD_API_Reason::QD_API_Reason(): unknown reason type: ") + NString(type, "%ld"))
-                  .c_str());
+    QD_ASSERT(
+        type >= 0 && type <= 2,
+        (RString("QD_API_Reason::QD_API_Reason(): unknown reason type: ") + NString(type, "%ld"))
+            .c_str());
     record_->setType(type).setSource(source).setCode(code);
 }
 
@@ -22,19 +23,33 @@ QD_API_Reason::QD_API_Reason(const QD_API_Reason& other)
     : record_(new UniversalErrorEntry(*other.record_)) {}
 QD_API_Reason::QD_API_Reason(const UniversalErrorEntry& record)
     : record_(new UniversalErrorEntry(record)) {}
-QD_API_Reason::~QD_API_Reason() { delete record_; }
+QD_API_Reason::~QD_API_Reason() {
+    delete record_;
+}
 
 QD_API_Reason& QD_API_Reason::operator=(const QD_API_Reason& other) {
     if (this != &other) *record_ = *other.record_;
     return *this;
 }
 
-int QD_API_Reason::type() const { return record_->type(); }
-int QD_API_Reason::source() const { return record_->source(); }
-int QD_API_Reason::code() const { return record_->code(); }
-int QD_API_Reason::xpos() const { return record_->xPos(); }
-QD_API_String QD_API_Reason::quote() const { return QD_API_String(record_->quote()); }
-QD_API_String QD_API_Reason::file() const { return QD_API_String(record_->file()); }
+int QD_API_Reason::type() const {
+    return record_->type();
+}
+int QD_API_Reason::source() const {
+    return record_->source();
+}
+int QD_API_Reason::code() const {
+    return record_->code();
+}
+int QD_API_Reason::xpos() const {
+    return record_->xPos();
+}
+QD_API_String QD_API_Reason::quote() const {
+    return QD_API_String(record_->quote());
+}
+QD_API_String QD_API_Reason::file() const {
+    return QD_API_String(record_->file());
+}
 
 QD_API_String QD_API_Reason::description(const QD_API_String& language) const {
     QD_ASSERT(descriptionFormatter != nullptr,
@@ -45,7 +60,9 @@ QD_API_String QD_API_Reason::description(const QD_API_String& language) const {
     return QD_API_String(descriptionFormatter->message(*record_, asked));
 }
 
-void QD_API_Reason::setFormatter_(MessageHandler* formatter) { descriptionFormatter = formatter; }
+void QD_API_Reason::setFormatter_(MessageHandler* formatter) {
+    descriptionFormatter = formatter;
+}
 
 QD_API_Error::QD_API_Error() : impl__(new ErrorPrivate()) {}
 
@@ -60,7 +77,9 @@ QD_API_Error::QD_API_Error(const QD_API_Error& other)
 
 QD_API_Error::QD_API_Error(Unbound) : impl__(nullptr) {}
 
-QD_API_Error::~QD_API_Error() { delete impl__; }
+QD_API_Error::~QD_API_Error() {
+    delete impl__;
+}
 
 QD_API_Error& QD_API_Error::operator=(const QD_API_Error& other) {
     if (this == &other) return *this;
@@ -82,9 +101,13 @@ const ErrorPrivate& emptyError() {
 }
 }  // namespace
 
-const ErrorPrivate& QD_API_Error::impl_() const { return impl__ ? *impl__ : emptyError(); }
+const ErrorPrivate& QD_API_Error::impl_() const {
+    return impl__ ? *impl__ : emptyError();
+}
 
-bool QD_API_Error::error() const { return impl_().error(); }
+bool QD_API_Error::error() const {
+    return impl_().error();
+}
 
 bool QD_API_Error::isSuchError(int source, int code) const {
     if (!error()) return false;
@@ -93,7 +116,9 @@ bool QD_API_Error::isSuchError(int source, int code) const {
     return last.source() == source && last.code() == code;
 }
 
-int QD_API_Error::count() const { return impl_().reasons().count(); }
+int QD_API_Error::count() const {
+    return impl_().reasons().count();
+}
 
 bool QD_API_Error::reason(int index, QD_API_Reason& out) const {
     if (index < 0 || index >= count()) return false;

@@ -9,7 +9,7 @@ class UniversalErrorEntry;
 
 // One reason of an error, copied out of it.
 class QD_API_Reason {
-public:
+  public:
     QD_API_Reason();
     // type 0 error, 1 warning, 2 message; anything else is a programming
     // error.
@@ -34,7 +34,7 @@ public:
     // Installs the process-wide formatter of descriptions (QD_API::init).
     static void setFormatter_(MessageHandler* formatter);
 
-private:
+  private:
     UniversalErrorEntry* record_;
 };
 
@@ -42,7 +42,7 @@ private:
 // failure when its last reason is an error. Copies share the reasons until
 // one of them adds more.
 class QD_API_Error {
-public:
+  public:
     QD_API_Error();
     // One reason of module 20021, code 1, quoting the text.
     explicit QD_API_Error(const QD_API_String& text);
@@ -68,7 +68,7 @@ public:
     static QD_API_Error fromPrivate_(const ErrorPrivate& impl);
     const ErrorPrivate& impl_() const;
 
-private:
+  private:
     ErrorPrivate* impl__;
 };
 

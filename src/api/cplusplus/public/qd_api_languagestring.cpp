@@ -11,7 +11,9 @@ QD_API_LanguageString::QD_API_LanguageString(const QD_API_String& language,
 QD_API_LanguageString::QD_API_LanguageString(const QD_API_LanguageString& other)
     : language_(new QDLanguage(*other.language_)), string_(other.string_) {}
 
-QD_API_LanguageString::~QD_API_LanguageString() { delete language_; }
+QD_API_LanguageString::~QD_API_LanguageString() {
+    delete language_;
+}
 
 QD_API_LanguageString& QD_API_LanguageString::operator=(const QD_API_LanguageString& other) {
     if (this != &other) {

@@ -8,7 +8,7 @@ class QDLanguage;
 // A text together with the language it is written in. The language is kept
 // as its standard two-letter code; German reads back as the legacy "ge".
 class QD_API_LanguageString {
-public:
+  public:
     // English, empty text.
     QD_API_LanguageString();
     // An unknown code gives the empty language.
@@ -25,7 +25,7 @@ public:
 
     bool operator==(const QD_API_LanguageString& other) const;
 
-private:
+  private:
     QDLanguage* language_;
     QD_API_String string_;
 };

@@ -3,17 +3,25 @@
 #include "api/cplusplus/private/object_private.h"
 
 QD_API_Object::QD_API_Object() : object_(new QD_Private_Object()) {}
-QD_API_Object::QD_API_Object(const QD_API_Object& other) : object_(new QD_Private_Object(*other.object_)) {}
-QD_API_Object::QD_API_Object(const QD_Private_Object& object) : object_(new QD_Private_Object(object)) {}
-QD_API_Object::~QD_API_Object() { delete object_; }
+QD_API_Object::QD_API_Object(const QD_API_Object& other)
+    : object_(new QD_Private_Object(*other.object_)) {}
+QD_API_Object::QD_API_Object(const QD_Private_Object& object)
+    : object_(new QD_Private_Object(object)) {}
+QD_API_Object::~QD_API_Object() {
+    delete object_;
+}
 
 QD_API_Object& QD_API_Object::operator=(const QD_API_Object& other) {
     if (this != &other) *object_ = *other.object_;
     return *this;
 }
 
-void QD_API_Object::insert(const QD_API_Attribute& attribute) { object_->insert(attribute.impl_()); }
-bool QD_API_Object::remove(const QD_API_String& key) { return object_->remove(key.impl_()); }
+void QD_API_Object::insert(const QD_API_Attribute& attribute) {
+    object_->insert(attribute.impl_());
+}
+bool QD_API_Object::remove(const QD_API_String& key) {
+    return object_->remove(key.impl_());
+}
 
 bool QD_API_Object::value(const QD_API_String& key, QD_API_String& value) const {
     RString found;
@@ -22,7 +30,9 @@ bool QD_API_Object::value(const QD_API_String& key, QD_API_String& value) const 
     return true;
 }
 
-int QD_API_Object::count() const { return object_->count(); }
+int QD_API_Object::count() const {
+    return object_->count();
+}
 
 bool QD_API_Object::attribute(int index, QD_API_Attribute& attribute) const {
     AttributeEntry entry;
@@ -38,7 +48,8 @@ bool QD_API_Object::attribute(const QD_API_String& key, QD_API_Attribute& attrib
     return true;
 }
 
-bool QD_API_Object::attributeEditable(const QD_API_String& key, const QD_API_String& user, bool force) const {
+bool QD_API_Object::attributeEditable(const QD_API_String& key, const QD_API_String& user,
+                                      bool force) const {
     return object_->attributeEditable(key.impl_(), user.impl_(), force);
 }
 

@@ -10,7 +10,7 @@ class QD_Private_Object;
 // an object array's sort computes. Copies are independent; objects compare
 // by their sort keys alone.
 class QD_API_Object {
-public:
+  public:
     QD_API_Object();
     QD_API_Object(const QD_API_Object& other);
     virtual ~QD_API_Object();
@@ -26,7 +26,8 @@ public:
     bool attribute(int index, QD_API_Attribute& attribute) const;
     bool attribute(const QD_API_String& key, QD_API_Attribute& attribute) const;
     bool attributeEditable(const QD_API_String& key, const QD_API_String& user, bool force) const;
-    bool attributeEditable(const QD_API_Attribute& attribute, const QD_API_String& user, bool force) const;
+    bool attributeEditable(const QD_API_Attribute& attribute, const QD_API_String& user,
+                           bool force) const;
     QD_API_String title(const QD_API_String& languages) const;
 
     // For the implementations.
@@ -34,7 +35,7 @@ public:
     const QD_Private_Object& impl_() const { return *object_; }
     QD_Private_Object& impl_() { return *object_; }
 
-private:
+  private:
     QD_Private_Object* object_;
 };
 

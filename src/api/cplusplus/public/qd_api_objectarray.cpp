@@ -5,7 +5,9 @@
 QD_API_SortParams::QD_API_SortParams() : params_(new QD_Private_SortParams()) {}
 QD_API_SortParams::QD_API_SortParams(const QD_API_SortParams& other)
     : params_(new QD_Private_SortParams(*other.params_)) {}
-QD_API_SortParams::~QD_API_SortParams() { delete params_; }
+QD_API_SortParams::~QD_API_SortParams() {
+    delete params_;
+}
 
 QD_API_SortParams& QD_API_SortParams::operator=(const QD_API_SortParams& other) {
     if (this != &other) *params_ = *other.params_;
@@ -27,14 +29,18 @@ void QD_API_SortParams::setTypeInfo(const QD_API_Object& typeInfo, bool strong) 
 QD_API_ObjectArray::QD_API_ObjectArray() : field_(new QD_Private_ObjectField()) {}
 QD_API_ObjectArray::QD_API_ObjectArray(const QD_API_ObjectArray& other)
     : field_(new QD_Private_ObjectField(*other.field_)) {}
-QD_API_ObjectArray::~QD_API_ObjectArray() { delete field_; }
+QD_API_ObjectArray::~QD_API_ObjectArray() {
+    delete field_;
+}
 
 QD_API_ObjectArray& QD_API_ObjectArray::operator=(const QD_API_ObjectArray& other) {
     if (this != &other) *field_ = *other.field_;
     return *this;
 }
 
-int QD_API_ObjectArray::count() const { return field_->objects.count(); }
+int QD_API_ObjectArray::count() const {
+    return field_->objects.count();
+}
 
 bool QD_API_ObjectArray::object(int index, QD_API_Object& object) const {
     if (index < 0 || index >= count()) return false;
@@ -42,6 +48,10 @@ bool QD_API_ObjectArray::object(int index, QD_API_Object& object) const {
     return true;
 }
 
-void QD_API_ObjectArray::insert(const QD_API_Object& object) { field_->objects.append(object.impl_()); }
+void QD_API_ObjectArray::insert(const QD_API_Object& object) {
+    field_->objects.append(object.impl_());
+}
 
-bool QD_API_ObjectArray::sort(const QD_API_SortParams& params) { return field_->sort(params.impl_()); }
+bool QD_API_ObjectArray::sort(const QD_API_SortParams& params) {
+    return field_->sort(params.impl_());
+}

@@ -9,7 +9,7 @@ class QD_Private_SortParams;
 // A caller's sort parameters: sort order, preferred languages and type
 // information, each with a strong flag.
 class QD_API_SortParams {
-public:
+  public:
     QD_API_SortParams();
     QD_API_SortParams(const QD_API_SortParams& other);
     ~QD_API_SortParams();
@@ -22,14 +22,14 @@ public:
 
     const QD_Private_SortParams& impl_() const { return *params_; }
 
-private:
+  private:
     QD_Private_SortParams* params_;
 };
 
 // A list of objects with its own sort parameters, set by the operation that
 // filled it.
 class QD_API_ObjectArray {
-public:
+  public:
     QD_API_ObjectArray();
     QD_API_ObjectArray(const QD_API_ObjectArray& other);
     ~QD_API_ObjectArray();
@@ -45,7 +45,7 @@ public:
     const QD_Private_ObjectField& impl_() const { return *field_; }
     QD_Private_ObjectField& impl_() { return *field_; }
 
-private:
+  private:
     QD_Private_ObjectField* field_;
 };
 

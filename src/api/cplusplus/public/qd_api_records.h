@@ -5,13 +5,13 @@
 // record begins with the operation's error. Errors and contents share on
 // copy, the other value types copy.
 
+#include <cstdint>
+
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/cplusplus/public/qd_api_objectarray.h"
 #include "api/cplusplus/public/qd_api_string.h"
 #include "api/cplusplus/public/qd_api_stringarray.h"
-
-#include <cstdint>
 
 class QD_API;
 
@@ -510,8 +510,7 @@ struct QD_API_objectByAnchor_Out {
     QD_API_Object object;
 };
 
-struct QD_API_startProgress_In {
-};
+struct QD_API_startProgress_In {};
 
 struct QD_API_startProgress_Out {
     QD_API_Error error;

@@ -8,15 +8,21 @@ QD_API_String::QD_API_String(const char* text) : string_(new RString(text)) {}
 QD_API_String::QD_API_String(const char* bytes, int n)
     : string_(bytes && n > 0 ? new RString(bytes, n) : new RString()) {}
 QD_API_String::QD_API_String(const RString& text) : string_(new RString(text)) {}
-QD_API_String::~QD_API_String() { delete string_; }
+QD_API_String::~QD_API_String() {
+    delete string_;
+}
 
 QD_API_String& QD_API_String::operator=(const QD_API_String& other) {
     if (this != &other) *string_ = *other.string_;
     return *this;
 }
 
-int QD_API_String::length() const { return string_->length(); }
-const char* QD_API_String::string() const { return string_->c_str(); }
+int QD_API_String::length() const {
+    return string_->length();
+}
+const char* QD_API_String::string() const {
+    return string_->c_str();
+}
 
 QD_API_String& QD_API_String::operator+=(const QD_API_String& other) {
     *string_ += *other.string_;
@@ -38,7 +44,9 @@ QD_API_String& QD_API_String::append(const char* bytes, int n) {
 int QD_API_String::compare(const QD_API_String& other) const {
     return strCompare(string(), other.string());
 }
-int QD_API_String::compare(const char* text) const { return strCompare(string(), text); }
+int QD_API_String::compare(const char* text) const {
+    return strCompare(string(), text);
+}
 int QD_API_String::compare(const char* text, const QD_API_String& s) {
     return strCompare(text, s.string());
 }

@@ -7,7 +7,7 @@ class RString;
 // them changes (the core string's copy-on-write). The text may hold NUL
 // bytes; comparisons stop at the first one.
 class QD_API_String {
-public:
+  public:
     QD_API_String();
     QD_API_String(const QD_API_String& other);
     QD_API_String(const char* text);
@@ -34,7 +34,7 @@ public:
     const RString& impl_() const { return *string_; }
     explicit QD_API_String(const RString& text);
 
-private:
+  private:
     RString* string_;
 };
 

@@ -15,14 +15,18 @@ QD_API_StringArray::QD_API_StringArray(const QD_API_StringArray& other)
 QD_API_StringArray::QD_API_StringArray(const SortedArray<RString>& strings)
     : strings_(new SortedArray<RString>(strings)) {}
 
-QD_API_StringArray::~QD_API_StringArray() { delete strings_; }
+QD_API_StringArray::~QD_API_StringArray() {
+    delete strings_;
+}
 
 QD_API_StringArray& QD_API_StringArray::operator=(const QD_API_StringArray& other) {
     if (this != &other) *strings_ = *other.strings_;
     return *this;
 }
 
-int QD_API_StringArray::count() const { return strings_->count(); }
+int QD_API_StringArray::count() const {
+    return strings_->count();
+}
 
 bool QD_API_StringArray::string(int index, QD_API_String& out) const {
     if (index < 0 || index >= count()) return false;
@@ -30,8 +34,12 @@ bool QD_API_StringArray::string(int index, QD_API_String& out) const {
     return true;
 }
 
-bool QD_API_StringArray::insert(const QD_API_String& s) { return strings_->insert(s.impl_()); }
-bool QD_API_StringArray::remove(const QD_API_String& s) { return strings_->remove(s.impl_()); }
+bool QD_API_StringArray::insert(const QD_API_String& s) {
+    return strings_->insert(s.impl_());
+}
+bool QD_API_StringArray::remove(const QD_API_String& s) {
+    return strings_->remove(s.impl_());
+}
 
 QD_API_StringArray operator+(const QD_API_StringArray& a, const QD_API_StringArray& b) {
     SortedArray<RString> joined(a.impl_());

@@ -10,7 +10,7 @@ class SortedArray;
 // A set of byte strings kept in ascending unsigned byte order without
 // duplicates: attribute selectors, language lists, key lists.
 class QD_API_StringArray {
-public:
+  public:
     QD_API_StringArray();
     // Inserts every text of a null-terminated list.
     explicit QD_API_StringArray(const char* const* list);
@@ -29,7 +29,7 @@ public:
     const SortedArray<RString>& impl_() const { return *strings_; }
     explicit QD_API_StringArray(const SortedArray<RString>& strings);
 
-private:
+  private:
     SortedArray<RString>* strings_;
 };
 

@@ -1,5 +1,10 @@
 #include "api/cplusplus/tools/api_contentbuilder.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
 #include "api/cplusplus/private/content_multi.h"
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/error_private.h"
@@ -7,18 +12,27 @@
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <string>
-
-bool APIContentBuilderUser::headerCallback(const APIContentBuilderHeaderArg&, QD_API_String&) { return true; }
-bool APIContentBuilderUser::srcAnchorCallback(const APIContentBuilderSrcArg&, QD_API_String&) { return true; }
-bool APIContentBuilderUser::dstAnchorCallback(const APIContentBuilderDstArg&, QD_API_String&) { return true; }
-bool APIContentBuilderUser::headerCallback(const APIContentBuilderHeaderArg&) { return true; }
-bool APIContentBuilderUser::srcAnchorCallback(const APIContentBuilderSrcArg&) { return true; }
-bool APIContentBuilderUser::dstAnchorCallback(const APIContentBuilderDstArg&) { return true; }
-bool APIContentBuilderUser::contentCallback(const APIContentBuilderContentArg&) { return true; }
+bool APIContentBuilderUser::headerCallback(const APIContentBuilderHeaderArg&, QD_API_String&) {
+    return true;
+}
+bool APIContentBuilderUser::srcAnchorCallback(const APIContentBuilderSrcArg&, QD_API_String&) {
+    return true;
+}
+bool APIContentBuilderUser::dstAnchorCallback(const APIContentBuilderDstArg&, QD_API_String&) {
+    return true;
+}
+bool APIContentBuilderUser::headerCallback(const APIContentBuilderHeaderArg&) {
+    return true;
+}
+bool APIContentBuilderUser::srcAnchorCallback(const APIContentBuilderSrcArg&) {
+    return true;
+}
+bool APIContentBuilderUser::dstAnchorCallback(const APIContentBuilderDstArg&) {
+    return true;
+}
+bool APIContentBuilderUser::contentCallback(const APIContentBuilderContentArg&) {
+    return true;
+}
 
 namespace {
 
@@ -47,12 +61,12 @@ bool collect(ErrorPrivate& reasons, const QD_API_Error& error) {
 }
 
 class Build {
-public:
+  public:
     Build(QD_API* api, const APIContentBuilderIn& in) : api_(api), in_(in), user_(*in.user) {}
 
     APIContentBuilderOut run();
 
-private:
+  private:
     bool assembling() const { return (user_.flags & APIContentBuilderUser::ASSEMBLE) != 0; }
     bool fetch();
     bool makeArguments();
@@ -195,7 +209,8 @@ void Build::readFailed() {
     QD_API_String goid;
     const bool hasGoid = hasValue(document_, "GOid", goid);
     QD_API_String serv;
-    if ((!hasValue(document_, "Name", quote) || hasValue(document_, "Serv", serv)) && hasGoid) quote = goid;
+    if ((!hasValue(document_, "Name", quote) || hasValue(document_, "Serv", serv)) && hasGoid)
+        quote = goid;
     UniversalErrorEntry reason(API_CONTENTBUILDER_READ_FAILED, quote.impl_());
     reason.setSource(API_CONTENTBUILDER_SOURCE);
     reasons_.add(reason);
@@ -220,7 +235,9 @@ void Build::append(const QD_API_String& text) {
     if (text.length() > 0) appendContent(QD_API_Content(text));
 }
 
-void Build::appendContent(const QD_API_Content& content) { multi_->add(content.impl_()); }
+void Build::appendContent(const QD_API_Content& content) {
+    multi_->add(content.impl_());
+}
 
 // A sequence needs at least one part; an output without any becomes a
 // content that reports an error when read instead of stopping the process.
@@ -242,13 +259,16 @@ bool Build::callAnchor(int index, bool isStart) {
     QD_API_String text;
     bool goOn = true;
     if (valueIs(anchors_[index], "TAnchor", "Src")) {
-        QD_TRACE("DEB_CONTENTBUILDER", "source anchor: " << isStart << ", reachable = " << args.src.reachable);
+        QD_TRACE("DEB_CONTENTBUILDER",
+                 "source anchor: " << isStart << ", reachable = " << args.src.reachable);
         args.src.start = isStart;
-        goOn = assembling() ? user_.srcAnchorCallback(args.src, text) : user_.srcAnchorCallback(args.src);
+        goOn = assembling() ? user_.srcAnchorCallback(args.src, text)
+                            : user_.srcAnchorCallback(args.src);
     } else if (valueIs(anchors_[index], "TAnchor", "Dest")) {
         QD_TRACE("DEB_CONTENTBUILDER", "destination anchor: " << isStart);
         args.dst.start = isStart;
-        goOn = assembling() ? user_.dstAnchorCallback(args.dst, text) : user_.dstAnchorCallback(args.dst);
+        goOn = assembling() ? user_.dstAnchorCallback(args.dst, text)
+                            : user_.dstAnchorCallback(args.dst);
     }
     if (goOn && assembling()) append(text);
     return goOn;
@@ -295,8 +315,9 @@ bool Build::walkText() {
         items.push_back(end);
     }
     QD_TRACE("DEB_CONTENTBUILDER", "sorting anchors");
-    std::stable_sort(items.begin(), items.end(),
-                     [](const AnchorPosition& a, const AnchorPosition& b) { return a.lessThan(b); });
+    std::stable_sort(
+        items.begin(), items.end(),
+        [](const AnchorPosition& a, const AnchorPosition& b) { return a.lessThan(b); });
 
     // Header: the anchors of the leading run of header items.
     QD_TRACE("DEB_CONTENTBUILDER", "searching for anchors in head");
@@ -311,9 +332,11 @@ bool Build::walkText() {
     header.head = QD_API_String(head.data(), static_cast<int>(head.size()));
     header.count = static_cast<int>(headerAnchors.size());
     header.anchors = headerAnchors.data();
-    QD_TRACE("DEB_CONTENTBUILDER", "calling header callback (num anchors = " << header.count << ")");
+    QD_TRACE("DEB_CONTENTBUILDER",
+             "calling header callback (num anchors = " << header.count << ")");
     QD_API_String headerText;
-    const bool goOn = assembling() ? user_.headerCallback(header, headerText) : user_.headerCallback(header);
+    const bool goOn =
+        assembling() ? user_.headerCallback(header, headerText) : user_.headerCallback(header);
     if (!goOn) return false;
     if (assembling()) append(headerText);
 
@@ -327,7 +350,8 @@ bool Build::walkText() {
         if (static_cast<int64_t>(item.position) > length) break;
         // The text is read once, front to back: a position inside what was
         // already read counts as the current position.
-        QD_TRACE("DEB_CONTENTBUILDER", "current pos: " << current << ", last pos: " << item.position);
+        QD_TRACE("DEB_CONTENTBUILDER",
+                 "current pos: " << current << ", last pos: " << item.position);
         if (item.position > current) {
             QD_TRACE("DEB_CONTENTBUILDER", "getting content: " << item.position - current);
             if (!readExactly(item.position - current, text)) return true;

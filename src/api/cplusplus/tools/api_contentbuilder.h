@@ -1,10 +1,10 @@
 #ifndef QD_API_CPLUSPLUS_TOOLS_API_CONTENTBUILDER_H
 #define QD_API_CPLUSPLUS_TOOLS_API_CONTENTBUILDER_H
 
-#include "api/cplusplus/public/qd_api.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "api/cplusplus/public/qd_api.h"
 
 // Module number of the builder's own reasons; code 1: the content ended
 // before the text the document's object announces.
@@ -61,7 +61,7 @@ struct APIContentBuilderContentArg {
 // the walk. Bit 0 of flags selects the assembling form, whose callbacks put
 // replacement text into text (handed over empty).
 class APIContentBuilderUser {
-public:
+  public:
     APIContentBuilderUser() = default;
     virtual ~APIContentBuilderUser() = default;
 
@@ -102,7 +102,7 @@ struct AnchorPosition {
 // Walks a document's text together with its anchors in position order over
 // any client API connection and hands the pieces to a user.
 class APIContentBuilder {
-public:
+  public:
     // api is not owned.
     explicit APIContentBuilder(QD_API* api) : api_(api) {}
     ~APIContentBuilder() = default;
@@ -111,7 +111,7 @@ public:
 
     APIContentBuilderOut build(const APIContentBuilderIn& in);
 
-private:
+  private:
     QD_API* api_;
 };
 

@@ -3,10 +3,18 @@
 #include "api/cplusplus/private/error_private.h"
 #include "common/utils/qdassert.h"
 
-int QD_RecursiveCallback::prepareCollection(const QD_API_Object&, const QD_API_Object&) { return 0; }
-int QD_RecursiveCallback::finishCollection(const QD_API_Object&, const QD_API_Object&) { return 0; }
-int QD_RecursiveCallback::execute(const QD_API_Object&, const QD_API_Object&) { return 0; }
-bool QD_RecursiveCallback::handleError(const QD_API_Error&) { return true; }
+int QD_RecursiveCallback::prepareCollection(const QD_API_Object&, const QD_API_Object&) {
+    return 0;
+}
+int QD_RecursiveCallback::finishCollection(const QD_API_Object&, const QD_API_Object&) {
+    return 0;
+}
+int QD_RecursiveCallback::execute(const QD_API_Object&, const QD_API_Object&) {
+    return 0;
+}
+bool QD_RecursiveCallback::handleError(const QD_API_Error&) {
+    return true;
+}
 
 namespace {
 
@@ -52,7 +60,8 @@ int QD_RecursiveCallback::recurse(const QD_API_String& id, const QD_API_Object& 
             if (sub.value("GOid", goid) && !valueIs(sub, "CollectionType", "ServColl")) {
                 walked = recurse(goid, sub);
             }
-            QD_ASSERT(walked == 0 || walked == 1, "QD_RecursiveCallback() returned unhandled value");
+            QD_ASSERT(walked == 0 || walked == 1,
+                      "QD_RecursiveCallback() returned unhandled value");
             if (walked == 1) {
                 stop = true;
                 break;
@@ -75,8 +84,8 @@ int QD_RecursiveCallback::recurse(const QD_API_String& id, const QD_API_Object& 
         if (result != 1) {
             // Handing the member over again could loop for ever: an
             // unknown answer is reported as an error and ends this level.
-            handleError(QD_API_Error::fromPrivate_(
-                makeApiError(kUnhandledExecuteResult, RString("execute() returned unhandled value"))));
+            handleError(QD_API_Error::fromPrivate_(makeApiError(
+                kUnhandledExecuteResult, RString("execute() returned unhandled value"))));
             result = 1;
         }
         stop = true;

@@ -7,7 +7,7 @@
 // the sub-collections of a collection are walked before its members are
 // handed to execute. Derived classes supply the work.
 class QD_RecursiveCallback {
-public:
+  public:
     // query selects the members that execute receives.
     QD_RecursiveCallback(QD_API* api, const QD_API_String& query) : api_(api), query_(query) {}
     virtual ~QD_RecursiveCallback() = default;
@@ -26,7 +26,7 @@ public:
     // 0 when there was none.
     int recurse(const QD_API_String& id, const QD_API_Object& parent);
 
-private:
+  private:
     QD_API* api_;
     QD_API_String query_;
 };

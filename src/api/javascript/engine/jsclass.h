@@ -8,12 +8,13 @@
 // A class record of such a class sets `jse::PRIVATE_CLASS_FLAGS`; its
 // finaliser takes the C++ object with `jse::privateOf` and deletes it.
 
-#include <jsapi.h>
 #include <js/Object.h>
+#include <jsapi.h>
 
 namespace jse {
 
-constexpr uint32_t PRIVATE_CLASS_FLAGS = JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE;
+constexpr uint32_t PRIVATE_CLASS_FLAGS =
+    JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE;
 
 template <typename T>
 T* privateOf(JSObject* obj) {
@@ -41,7 +42,8 @@ using ConvertHook = bool (*)(JSContext* cx, JS::HandleObject obj, JSType type,
 // Symbol.toPrimitive method of `target` (the class prototype, or an object
 // of the class without prototype), so that every conversion of the class's
 // objects that inherit it goes through the hook. A class has one hook.
-bool defineConvertHook(JSContext* cx, JS::HandleObject target, const JSClass* clasp, ConvertHook hook);
+bool defineConvertHook(JSContext* cx, JS::HandleObject target, const JSClass* clasp,
+                       ConvertHook hook);
 
 }  // namespace jse
 

@@ -1,7 +1,5 @@
 #include "api/javascript/engine/jsengine.h"
 
-#include "api/javascript/engine/jsvalues.h"
-
 #include <js/BuildId.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/ErrorReport.h>
@@ -9,13 +7,14 @@
 #include <js/Initialization.h>
 #include <js/Stack.h>
 #include <js/Warnings.h>
-
 #include <sys/resource.h>
 
 #include <cstdarg>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include "api/javascript/engine/jsvalues.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // In sanitizer builds: a script that ends the process from inside the engine
@@ -54,13 +53,14 @@ ContextData* dataOf(JSContext* cx) {
 // The context of this thread, if one is alive (the engine allows one).
 JSContext* liveContext = nullptr;
 
-const JSClass defaultGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
-                                    nullptr, nullptr, nullptr};
+const JSClass defaultGlobalClass = {
+    "global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 
 // Transcoded scripts carry this identifier; a script encoded by another
 // engine build is refused when it is decoded.
 bool buildId(JS::BuildIdCharVector* id) {
-    static const char text[] = "quendle-qdjs-mozjs-" QD_JSE_STRINGIFY(MOZJS_MAJOR_VERSION) "." QD_JSE_STRINGIFY(MOZJS_MINOR_VERSION);
+    static const char text[] = "quendle-qdjs-mozjs-" QD_JSE_STRINGIFY(
+        MOZJS_MAJOR_VERSION) "." QD_JSE_STRINGIFY(MOZJS_MINOR_VERSION);
     return id->append(text, sizeof text - 1);
 }
 
@@ -105,7 +105,8 @@ ErrorReport convertReport(const JSErrorReport* engineReport) {
 
 void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
     ErrorReport report = convertReport(engineReport);
-    std::string message = utf8ToLatin1(engineReport->message() ? engineReport->message().c_str() : "");
+    std::string message =
+        utf8ToLatin1(engineReport->message() ? engineReport->message().c_str() : "");
     deliver(cx, message.c_str(), report);
 }
 
@@ -128,7 +129,8 @@ void reportFailedRun(JSContext* cx, const char* scriptFile) {
     }
     ErrorReport report = convertReport(builder.report());
     if (report.filename.empty()) report.filename = fallback.filename;
-    const char* text = builder.toStringResult() ? builder.toStringResult().c_str() : "uncaught exception";
+    const char* text =
+        builder.toStringResult() ? builder.toStringResult().c_str() : "uncaught exception";
     deliver(cx, utf8ToLatin1(text).c_str(), report);
 }
 

@@ -20,11 +20,11 @@
 namespace jse {
 
 struct ErrorReport {
-    std::string filename;     // empty when unknown
-    unsigned lineno = 0;      // 0 when unknown
+    std::string filename;  // empty when unknown
+    unsigned lineno = 0;   // 0 when unknown
     bool hasSourceLine = false;
-    std::string sourceLine;   // Latin-1 bytes of the offending line
-    size_t tokenOffset = 0;   // characters of sourceLine before the token
+    std::string sourceLine;  // Latin-1 bytes of the offending line
+    size_t tokenOffset = 0;  // characters of sourceLine before the token
     bool warning = false;
 };
 

@@ -1,7 +1,5 @@
 #include "api/javascript/engine/jsscript.h"
 
-#include "api/javascript/engine/jsengine.h"
-
 #include <js/CompilationAndEvaluation.h>
 #include <js/CompileOptions.h>
 #include <js/Exception.h>
@@ -10,6 +8,8 @@
 #include <js/experimental/JSStencil.h>
 
 #include <vector>
+
+#include "api/javascript/engine/jsengine.h"
 
 namespace jse {
 
@@ -34,7 +34,8 @@ uint32_t fnv1a(const uint8_t* data, size_t length) {
 }
 
 // Script text is one character per byte.
-bool latin1Source(JSContext* cx, const char* bytes, size_t length, JS::SourceText<char16_t>& source) {
+bool latin1Source(JSContext* cx, const char* bytes, size_t length,
+                  JS::SourceText<char16_t>& source) {
     JS::UniqueTwoByteChars chars(js_pod_malloc<char16_t>(length + 1));
     if (!chars) {
         JS_ReportOutOfMemory(cx);

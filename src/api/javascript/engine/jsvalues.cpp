@@ -105,15 +105,24 @@ bool toInt32Rounded(JSContext* cx, JS::HandleValue value, int32_t& result) {
 
 const char* typeName(JSType type) {
     switch (type) {
-        case JSTYPE_UNDEFINED: return "undefined";
-        case JSTYPE_OBJECT: return "object";
-        case JSTYPE_FUNCTION: return "function";
-        case JSTYPE_STRING: return "string";
-        case JSTYPE_NUMBER: return "number";
-        case JSTYPE_BOOLEAN: return "boolean";
-        case JSTYPE_SYMBOL: return "symbol";
-        case JSTYPE_BIGINT: return "bigint";
-        default: return "object";
+        case JSTYPE_UNDEFINED:
+            return "undefined";
+        case JSTYPE_OBJECT:
+            return "object";
+        case JSTYPE_FUNCTION:
+            return "function";
+        case JSTYPE_STRING:
+            return "string";
+        case JSTYPE_NUMBER:
+            return "number";
+        case JSTYPE_BOOLEAN:
+            return "boolean";
+        case JSTYPE_SYMBOL:
+            return "symbol";
+        case JSTYPE_BIGINT:
+            return "bigint";
+        default:
+            return "object";
     }
 }
 
@@ -146,7 +155,8 @@ JSObject* newPlainObject(JSContext* cx) {
     return JS_NewPlainObject(cx);
 }
 
-bool getProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::MutableHandleValue value) {
+bool getProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                 JS::MutableHandleValue value) {
     return JS_GetProperty(cx, obj, name, value);
 }
 

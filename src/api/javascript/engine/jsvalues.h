@@ -48,7 +48,8 @@ JSObject* newStringArray(JSContext* cx, const std::vector<std::string>& strings)
 JSObject* newPlainObject(JSContext* cx);
 
 // Properties of an argument object or a result object, by name.
-bool getProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::MutableHandleValue value);
+bool getProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                 JS::MutableHandleValue value);
 bool setProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::HandleValue value);
 bool defineProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::HandleValue value,
                     unsigned attributes);

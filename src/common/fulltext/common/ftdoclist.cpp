@@ -1,17 +1,17 @@
 #include "common/fulltext/common/ftdoclist.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
 #include "common/Dispatch/iostreamb.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/treap.h"
 #include "common/utils/verbose.h"
-
-#include <cctype>
-#include <cstdarg>
-#include <cstdio>
-#include <cmath>
-#include <cstring>
-#include <ostream>
-#include <vector>
 
 namespace {
 
@@ -71,7 +71,9 @@ Features& Features::operator=(const Features& other) {
     return *this;
 }
 
-Features::~Features() { delete positions_; }
+Features::~Features() {
+    delete positions_;
+}
 
 void Features::setPositions(const SortedArray<int>* positions) {
     SortedArray<int>* copy = copyOf(positions);
@@ -120,7 +122,8 @@ int Features::read(const char* text, int len) {
     }
     if (n == 0) {
         if (verboseFlag)
-            std::fprintf(stderr, "Features::read(): could not even read one character of the weight\n");
+            std::fprintf(stderr,
+                         "Features::read(): could not even read one character of the weight\n");
         return -1;
     }
     taken[n] = '\0';
@@ -195,7 +198,7 @@ FtDocument* DocAction::doIt(const FtDocument* first, const FtDocument* second) {
 namespace {
 
 class FtDocTreapNode : public TreapNode {
-public:
+  public:
     FtDocTreapNode(uint32_t key, const Features& features) : key(key), features(features) {}
     FtDocTreapNode* leftNode() const { return static_cast<FtDocTreapNode*>(left); }
     FtDocTreapNode* rightNode() const { return static_cast<FtDocTreapNode*>(right); }
@@ -219,13 +222,13 @@ void combine(Features& stored, const Features& added) {
 }
 
 class FtDocTreap : public Treap {
-public:
+  public:
     void insert(uint32_t key, const Features& features) { insert_(root_, key, features); }
 
     // Appends every entry to list in ascending key order.
     void appendTo(FtDocList& list) const { appendTo_(static_cast<FtDocTreapNode*>(root_), list); }
 
-private:
+  private:
     static void insert_(TreapNode*& link, uint32_t key, const Features& features) {
         if (!link) {
             link = new FtDocTreapNode(key, features);
@@ -268,14 +271,18 @@ FtDocList::FtDocList(const ObjIdArray& ids) : weight_(1.0f) {
     for (int i = 0; i < ids.count(); ++i) append(new FtDocument(ids[i], Features(1.0f)));
 }
 
-FtDocList::FtDocList(const FtDocList& other) : RefCountedBase(), RefCountedMTSafe() { copyFrom_(other); }
+FtDocList::FtDocList(const FtDocList& other) : RefCountedBase(), RefCountedMTSafe() {
+    copyFrom_(other);
+}
 
 FtDocList& FtDocList::operator=(const FtDocList& other) {
     if (this != &other) copyFrom_(other);
     return *this;
 }
 
-FtDocList::~FtDocList() { clear(); }
+FtDocList::~FtDocList() {
+    clear();
+}
 
 void FtDocList::copyFrom_(const FtDocList& other) {
     clear();
@@ -292,7 +299,9 @@ void FtDocList::insert(FtDocNode* node) {
     unsorted_ = true;
 }
 
-void FtDocList::clear() { documents_.deleteAll(); }
+void FtDocList::clear() {
+    documents_.deleteAll();
+}
 
 void FtDocList::normalize() {
     sortOrder_ = 0;
@@ -461,9 +470,13 @@ FtDocument* readDocument(FtRpcInput& in, bool& ok, bool traced) {
 
 }  // namespace
 
-FtDocument* FtDocList::read_document(FtRpcInput& in, bool& ok) { return readDocument(in, ok, true); }
+FtDocument* FtDocList::read_document(FtRpcInput& in, bool& ok) {
+    return readDocument(in, ok, true);
+}
 
-bool FtDocList::read_doclist(FtRpcInput& in) { return readFrom_(in, true); }
+bool FtDocList::read_doclist(FtRpcInput& in) {
+    return readFrom_(in, true);
+}
 
 bool FtDocList::readFrom_(FtRpcInput& in, bool traced) {
     clear();
@@ -487,7 +500,7 @@ namespace {
 
 // The RPC stream as the input of the list reader.
 class StreamInput : public FtRpcInput {
-public:
+  public:
     explicit StreamInput(istreamb& in) : in_(in) {}
     bool readInt(int32_t& value) override {
         int v = 0;
@@ -500,7 +513,7 @@ public:
         return !in_.fail();
     }
 
-private:
+  private:
     istreamb& in_;
 };
 

@@ -1,6 +1,10 @@
 #ifndef QD_COMMON_FULLTEXT_COMMON_FTDOCLIST_H
 #define QD_COMMON_FULLTEXT_COMMON_FTDOCLIST_H
 
+#include <cstdint>
+#include <cstdio>
+#include <iosfwd>
+
 #include "common/ordale/objectid.h"
 #include "common/utils/buffer.h"
 #include "common/utils/intrusivelist.h"
@@ -8,16 +12,12 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <iosfwd>
-
 class istreamb;
 
 // The relevance of one document of a full-text result: a weight (never 0)
 // and, optionally, the word positions of the hits.
 class Features {
-public:
+  public:
     explicit Features(float weight);
     Features(float weight, const SortedArray<int>& positions);
     // The sum of both weights; the union of the positions (or the one list
@@ -48,7 +48,7 @@ public:
     RString weightText() const;     // "%10.8f"
     RString positionsText() const;  // each "%5d "
 
-private:
+  private:
     float weight_;
     SortedArray<int>* positions_ = nullptr;
 };
@@ -57,7 +57,7 @@ std::ostream& operator<<(std::ostream& out, const Features& features);
 void print(FILE* out, const Features& features);
 
 class FtDocument {
-public:
+  public:
     FtDocument(uint32_t id, const Features& features) : id(id), features(features) {}
 
     // Ordered by id, or by descending weight while a list sorts by weight.
@@ -72,7 +72,7 @@ public:
 
 // A list node; it owns its document.
 class FtDocNode : public IntrusiveListItem {
-public:
+  public:
     explicit FtDocNode(FtDocument* document) : document(document) {}
     ~FtDocNode() override { delete document; }
     bool lessThan(const IntrusiveListItem& other) const override;
@@ -86,7 +86,7 @@ public:
 // document found in one list only, the other side null). Returns a new
 // document for the result, or null to drop the pair.
 class DocAction {
-public:
+  public:
     virtual ~DocAction() = default;
     // Both documents with the same id: the sum of the weights, no positions.
     // A pair whose weights sum to 0 is dropped and marks zeroSum.
@@ -97,14 +97,14 @@ public:
 
 // Where write_doclist and read_doclist put and take their numbers.
 class FtRpcOutput {
-public:
+  public:
     virtual ~FtRpcOutput() = default;
     virtual void writeInt(int32_t value) = 0;
     virtual void writeFloat(float value) = 0;
 };
 
 class FtRpcInput {
-public:
+  public:
     virtual ~FtRpcInput() = default;
     // False when the input is exhausted or broken.
     virtual bool readInt(int32_t& value) = 0;
@@ -115,7 +115,7 @@ public:
 // particular order after reading, by ascending id after normalisation or
 // sort(0), by descending weight after sort(1).
 class FtDocList : public virtual RefCountedMTSafe {
-public:
+  public:
     explicit FtDocList(float weight = 1.0f);
     // One document of weight 1.0 per id, in the array's (ascending) order.
     explicit FtDocList(const ObjIdArray& ids);
@@ -138,7 +138,9 @@ public:
     void append(FtDocNode* node) { documents_.append(node); }
     void append(FtDocument* document) { append(new FtDocNode(document)); }
     void insert(FtDocNode* node);
-    void insertAfter(FtDocNode* node, FtDocNode* position) { documents_.insertAfter(node, position); }
+    void insertAfter(FtDocNode* node, FtDocNode* position) {
+        documents_.insertAfter(node, position);
+    }
     // Unlink without deleting: the caller owns the node.
     void remove(FtDocNode* node) { documents_.remove(node); }
     FtDocNode* removeFirst() { return static_cast<FtDocNode*>(documents_.removeFirst()); }
@@ -169,7 +171,7 @@ public:
     // Reading without traces, for the RPC input operator.
     bool readFrom_(FtRpcInput& in, bool traced);
 
-private:
+  private:
     void copyFrom_(const FtDocList& other);
     void bringIntoIdOrder_();
 

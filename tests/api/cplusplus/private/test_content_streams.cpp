@@ -1,6 +1,15 @@
 // Contents over transparent IO channels and sequences of contents, driven
 // synchronously and through real dispatcher passes over socket pairs.
 
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "api/cplusplus/private/content_multi.h"
 #include "api/cplusplus/private/content_tio.h"
 #include "common/Dispatch/dispatcher.h"
@@ -8,19 +17,10 @@
 #include "common/Dispatch/tsockio.h"
 #include "common/utils/socket.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <thread>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <vector>
-
 namespace {
 
 class SocketPair : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         int pair[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -58,7 +58,7 @@ protected:
 
 // Reads from the event loop and logs what each call brought.
 class LoggingReader : public ContentImplUser {
-public:
+  public:
     void contentReady(ContentImpl* content) override {
         char buffer[64];
         const int r = content->read(buffer, sizeof buffer);
@@ -166,9 +166,11 @@ TEST_F(TIOContent, DrainingReadsTheRestOffTheChannel) {
     const std::string body(10000, 'x');
     std::thread writer([&] { send(body + "NEXT"); });
     {
-        ContentPrivate holder(ContentImplPtr(new ContentImpl_TIO_Cleanup(channel_, 10000)), nullptr);
+        ContentPrivate holder(ContentImplPtr(new ContentImpl_TIO_Cleanup(channel_, 10000)),
+                              nullptr);
         std::string got;
-        while (static_cast<int>(got.size()) < 1000) readOnce(*holder.impl(), got, 1000 - got.size());
+        while (static_cast<int>(got.size()) < 1000)
+            readOnce(*holder.impl(), got, 1000 - got.size());
     }  // the last holder drains 9000 bytes
     writer.join();
     EXPECT_EQ(rest(4), "NEXT");
@@ -180,9 +182,11 @@ TEST_F(TIOContent, DrainingStopsAtTheChannelEnd) {
         hangUp();
     });
     {
-        ContentPrivate holder(ContentImplPtr(new ContentImpl_TIO_Cleanup(channel_, 10000)), nullptr);
+        ContentPrivate holder(ContentImplPtr(new ContentImpl_TIO_Cleanup(channel_, 10000)),
+                              nullptr);
         std::string got;
-        while (static_cast<int>(got.size()) < 1000) readOnce(*holder.impl(), got, 1000 - got.size());
+        while (static_cast<int>(got.size()) < 1000)
+            readOnce(*holder.impl(), got, 1000 - got.size());
     }
     writer.join();
     EXPECT_EQ(rest(1), "");
@@ -244,22 +248,25 @@ TEST_F(TIOContent, UnknownLengthThroughTheLoop) {
 
 namespace {
 
-ContentPrivate text(const char* s) { return ContentPrivate(ContentImplPtr(new ContentImpl_RString(s)), nullptr); }
+ContentPrivate text(const char* s) {
+    return ContentPrivate(ContentImplPtr(new ContentImpl_RString(s)), nullptr);
+}
 
 // A part that fails on its first read.
 class FailingPart : public ContentImpl_RString {
-public:
+  public:
     FailingPart() : ContentImpl_RString("never") {}
     int read(char*, int) override { return -1; }
 };
 
 // A part that records its clean-up.
 class CleanedPart : public ContentImpl_RString {
-public:
-    CleanedPart(std::vector<std::string>& log, const char* name) : ContentImpl_RString(name), log_(log), name_(name) {}
+  public:
+    CleanedPart(std::vector<std::string>& log, const char* name)
+        : ContentImpl_RString(name), log_(log), name_(name) {}
     void cleanup() override { log_.push_back(name_); }
 
-private:
+  private:
     std::vector<std::string>& log_;
     std::string name_;
 };

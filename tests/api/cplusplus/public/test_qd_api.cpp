@@ -1,13 +1,13 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "api/cplusplus/public/qd_api.h"
 #include "api/cplusplus/unimplemented_api.h"
 #include "common/errorhandler/programerror.h"
 #include "common/errorhandler/resourcefile.h"
 #include "common/utils/verbose.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -19,13 +19,14 @@ std::string firstValue(const QD_API_Object& object, const char* name) {
     std::string joined;
     QD_API_String value;
     const QD_API_StringArray values = attribute.values();
-    for (int i = 0; values.string(i, value); ++i) joined += std::string(i ? "|" : "") + value.string();
+    for (int i = 0; values.string(i, value); ++i)
+        joined += std::string(i ? "|" : "") + value.string();
     return joined;
 }
 
 // Keeps what the default insert operations hand to insert.
 class RecordingAPI : public UnimplementedAPI {
-public:
+  public:
     QD_API_insert_In received;
     QD_API_insert_Out insert(const QD_API_insert_In& in) override {
         received = in;
@@ -137,7 +138,8 @@ TEST(QD_API_defaults, InsertAnchor) {
 
 TEST(QD_API_defaults, CloneIsFatal) {
     UnimplementedAPI api;
-    EXPECT_DEATH(api.clone(QD_API_clone_In()), "QD_API::clone is not supported for this kind of API \\(abstract\\)");
+    EXPECT_DEATH(api.clone(QD_API_clone_In()),
+                 "QD_API::clone is not supported for this kind of API \\(abstract\\)");
 }
 
 TEST(QD_APIHolder, DeletesOwnedConnectionWithLastReference) {

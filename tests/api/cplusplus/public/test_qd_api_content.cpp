@@ -1,14 +1,14 @@
-#include "api/cplusplus/private/content_private.h"
-#include "api/cplusplus/public/qd_api_content.h"
-#include "common/Dispatch/dispatcher.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "api/cplusplus/private/content_private.h"
+#include "api/cplusplus/public/qd_api_content.h"
+#include "common/Dispatch/dispatcher.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ TEST(StringContent, PutbackAndCatchup) {
     EXPECT_EQ(content.length(), 6);
     EXPECT_EQ(content.consumed(), 0);
     EXPECT_EQ(readAll(content, 3), "efghij");
-    EXPECT_DEATH(content.impl_().putback("x", 7), "cannot putback more than were consumed \\(7>6\\)");
+    EXPECT_DEATH(content.impl_().putback("x", 7),
+                 "cannot putback more than were consumed \\(7>6\\)");
 }
 
 TEST(StringContent, CopiesShareTheStream) {
@@ -130,9 +131,11 @@ TEST(ErrorContent, CarriesItsError) {
     EXPECT_FALSE(plain.ok());
     EXPECT_TRUE(plain.error().isSuchError(50002, 2));
 
-    QD_API_Content given(ContentPrivate(ContentImplPtr(new ContentImpl_Error(makeApiError(9))), nullptr));
+    QD_API_Content given(
+        ContentPrivate(ContentImplPtr(new ContentImpl_Error(makeApiError(9))), nullptr));
     EXPECT_TRUE(given.error().isSuchError(50001, 9));
-    EXPECT_DEATH({ ContentImpl_Error refused{ErrorPrivate()}; }, "only be used for \\*real\\* errors");
+    EXPECT_DEATH({ ContentImpl_Error refused{ErrorPrivate()}; },
+                 "only be used for \\*real\\* errors");
 }
 
 TEST(EOFContent, IsEmpty) {
@@ -155,8 +158,10 @@ namespace {
 
 // Reads a passive content from the event loop, a few bytes per call.
 class ChunkReader : public ContentImplUser {
-public:
-    explicit ChunkReader(ContentImpl* content) : content_(content) { content_->registerCallback(this); }
+  public:
+    explicit ChunkReader(ContentImpl* content) : content_(content) {
+        content_->registerCallback(this);
+    }
     void contentReady(ContentImpl* content) override {
         ++calls;
         char buffer[3];
@@ -171,7 +176,7 @@ public:
     int calls = 0;
     bool done = false;
 
-private:
+  private:
     ContentImpl* content_;
 };
 

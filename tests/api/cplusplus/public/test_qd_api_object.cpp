@@ -1,11 +1,11 @@
-#include "api/cplusplus/private/objectfield_private.h"
-#include "api/cplusplus/public/qd_api_object.h"
-#include "api/cplusplus/public/qd_api_objectarray.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "api/cplusplus/private/objectfield_private.h"
+#include "api/cplusplus/public/qd_api_object.h"
+#include "api/cplusplus/public/qd_api_objectarray.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ TEST(QD_API_Object, Editability) {
     };
     for (const Case& c : cases) {
         const QD_API_Object object = parsed(c.text);
-        EXPECT_EQ(object.attributeEditable(c.key, c.user, c.force), c.editable) << c.key << " " << c.text;
+        EXPECT_EQ(object.attributeEditable(c.key, c.user, c.force), c.editable)
+            << c.key << " " << c.text;
         EXPECT_EQ(object.attributeEditable(QD_API_Attribute(c.key), c.user, c.force), c.editable);
     }
 }
@@ -134,7 +135,9 @@ TEST(QD_Private_Object, ComparesByKeyAlone) {
 
 namespace {
 
-QD_Private_Object make(const char* text) { return QD_Private_Object(RString(text)); }
+QD_Private_Object make(const char* text) {
+    return QD_Private_Object(RString(text));
+}
 
 std::string keyOf(const char* text, const char* order, const char* languages = "",
                   const Attributes& typeInfo = Attributes()) {
@@ -144,7 +147,8 @@ std::string keyOf(const char* text, const char* order, const char* languages = "
 }
 
 std::vector<std::string> sortedNames(const std::vector<const char*>& texts, const char* order,
-                                     const Attributes& typeInfo = Attributes(), const char* languages = "") {
+                                     const Attributes& typeInfo = Attributes(),
+                                     const char* languages = "") {
     QD_API_ObjectArray array;
     for (const char* text : texts) array.insert(QD_API_Object(make(text)));
     QD_API_SortParams params;
@@ -172,13 +176,17 @@ TEST(SortKey, GoldenKeys) {
         {"Sequence=10\n", "-#", std::string("\xD0\xD0\xD0\xD0\xD0\xD0\xCF\xD0\xAD")},
         {"Author=ANN\nName=n\n", "AN", std::string("ann\x01n\x01")},
         {"Author=ANN\nName=n\n", "A,N", std::string("ann\x01\x01n\x01")},
-        {"Author=ANN\nName=n\n", "-,N", std::string("\xAD" "n\x01")},
+        {"Author=ANN\nName=n\n", "-,N",
+         std::string("\xAD"
+                     "n\x01")},
         {"TimeCreated=98/01/02 10:11:12\n", "C", std::string("1998/01/02 10:11:12\x01")},
         {"TimeCreated=98/01/02 10:11:12\n", "M", std::string("1998/01/02 10:11:12\x01")},
         {"TimeModified=98/01/02 10:11:12\n", "M", std::string("98/01/02 10:11:12\x01")},
         {"TimeExpire=99\n", "E", std::string("1999\x01")},
         {"TimeOpen=01/05/06\n", "O", std::string("1901/05/06\x01")},
-        {"Parent=AbC\nScore=9\n", "PS", std::string("abc\x01" "9\x01")},
+        {"Parent=AbC\nScore=9\n", "PS",
+         std::string("abc\x01"
+                     "9\x01")},
         {"Title=en:Big\nTitle=de:Gro&szlig;\n", "T", std::string("gross\x01")},
         {"Title=en:Big\nTitle=fr:Gross\n", "T", std::string("big\x01")},
         {"TType=Group\nUGroup=staff\n", "%", std::string("Bstaff\x01")},
@@ -189,8 +197,12 @@ TEST(SortKey, GoldenKeys) {
         {"QD_Version=experimental\n", "$", std::string("experimental\x01")},
         {"DocumentType=Image\n", "@", std::string("A\x01")},
         {"DocumentType=collection\nCollectionType=Cluster\n", "@", std::string("C\x01")},
-        {"DocumentType=collection\n", "@t", std::string("D\x01" "A\x01")},
-        {"DocumentType=text\n", "@t", std::string("B\x01" "T\x01")},
+        {"DocumentType=collection\n", "@t",
+         std::string("D\x01"
+                     "A\x01")},
+        {"DocumentType=text\n", "@t",
+         std::string("B\x01"
+                     "T\x01")},
         {"", "t", std::string("\x01")},
         {"Size=5\n", "(Size:I:+)", std::string("80000005\x01")},
         {"Size=5\n", "(Size:I:-)", std::string("7FFFFFFA\x01")},
@@ -207,9 +219,12 @@ TEST(SortKey, GoldenKeys) {
         {"Priority=none\n", "(Priority:E:high;medium;low)", std::string("FFFF\x01")},
         {"Due=98/01/01\nDue=02/03/04\n", "(Due:D:+)", std::string("1998/01/01\x01")},
         {"Title=en:Zebra\nTitle=de:Affe\n", "(Title:L:+)", std::string("zebra\x01")},
-        {"Size=3\nSize=12\n", "(Size:I:+)(Size:S:+)", std::string("8000000C\x01" "12\x01")},
+        {"Size=3\nSize=12\n", "(Size:I:+)(Size:S:+)",
+         std::string("8000000C\x01"
+                     "12\x01")},
     };
-    for (const Case& c : cases) EXPECT_EQ(keyOf(c.text, c.order), c.key) << c.order << " on " << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(keyOf(c.text, c.order), c.key) << c.order << " on " << c.text;
 }
 
 TEST(SortKey, TypeFromTypeInformationAndLanguageEntries) {
@@ -221,10 +236,12 @@ TEST(SortKey, TypeFromTypeInformationAndLanguageEntries) {
 }
 
 TEST(Sorting, SortOrderExamples) {
-    const std::vector<const char*> sequences = {"Name=ten\nSequence=10\n", "Name=two\nSequence=2\n", "Name=none\n",
-                                                "Name=minus\nSequence=-3\n"};
-    EXPECT_EQ(sortedNames(sequences, "#"), (std::vector<std::string>{"minus", "none", "two", "ten"}));
-    EXPECT_EQ(sortedNames(sequences, "-#"), (std::vector<std::string>{"ten", "two", "none", "minus"}));
+    const std::vector<const char*> sequences = {"Name=ten\nSequence=10\n", "Name=two\nSequence=2\n",
+                                                "Name=none\n", "Name=minus\nSequence=-3\n"};
+    EXPECT_EQ(sortedNames(sequences, "#"),
+              (std::vector<std::string>{"minus", "none", "two", "ten"}));
+    EXPECT_EQ(sortedNames(sequences, "-#"),
+              (std::vector<std::string>{"ten", "two", "none", "minus"}));
 
     const std::vector<const char*> titles = {"Name=3\nTitle=zoo\n", "Name=1\nTitle=\xC4pfel\n",
                                              "Name=2\nTitle=AEPFEL\n"};
@@ -233,12 +250,14 @@ TEST(Sorting, SortOrderExamples) {
     EXPECT_EQ(sortedNames(titles, "#T"), (std::vector<std::string>{"2", "1", "3"}));
     EXPECT_EQ(keyOf("Title=\xC4pfel\n", "T"), keyOf("Title=aepfel\n", "T"));
 
-    const std::vector<const char*> sizes = {"Name=5\nSize=5\n", "Name=40\nSize=40\n", "Name=-2\nSize=-2\n"};
+    const std::vector<const char*> sizes = {"Name=5\nSize=5\n", "Name=40\nSize=40\n",
+                                            "Name=-2\nSize=-2\n"};
     EXPECT_EQ(sortedNames(sizes, "(Size:I:-)"), (std::vector<std::string>{"40", "5", "-2"}));
     EXPECT_EQ(sortedNames(sizes, "(Size:I:+)"), (std::vector<std::string>{"-2", "5", "40"}));
 
-    const std::vector<const char*> priorities = {"Name=other\nPriority=zzz\n", "Name=low\nPriority=low\n",
-                                                 "Name=high\nPriority=high\n", "Name=med\nPriority=medium\n"};
+    const std::vector<const char*> priorities = {
+        "Name=other\nPriority=zzz\n", "Name=low\nPriority=low\n", "Name=high\nPriority=high\n",
+        "Name=med\nPriority=medium\n"};
     EXPECT_EQ(sortedNames(priorities, "(Priority:E:high;medium;low)"),
               (std::vector<std::string>{"high", "med", "low", "other"}));
 
@@ -250,7 +269,8 @@ TEST(Sorting, SortOrderExamples) {
 }
 
 TEST(Sorting, EqualKeysFollowTheMergeOrder) {
-    EXPECT_EQ(sortedNames({"Name=a\n", "Name=b\n", "Name=c\n"}, "#"), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(sortedNames({"Name=a\n", "Name=b\n", "Name=c\n"}, "#"),
+              (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(sortedNames({"Name=a\n", "Name=b\n"}, "#"), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -277,8 +297,10 @@ TEST(Sorting, StrongAndWeakParameters) {
         EXPECT_TRUE(array.sort(params));
         QD_API_Object first;
         ASSERT_TRUE(array.object(0, first));
-        EXPECT_EQ(valueOf(first, "Name"), std::string(c.used) == "N" ? "a" : "b") << c.arrayOrder << c.callerOrder;
-        EXPECT_EQ(array.impl_().params.sortOrder(), RString(c.arrayOrder));  // own parameters unchanged
+        EXPECT_EQ(valueOf(first, "Name"), std::string(c.used) == "N" ? "a" : "b")
+            << c.arrayOrder << c.callerOrder;
+        EXPECT_EQ(array.impl_().params.sortOrder(),
+                  RString(c.arrayOrder));  // own parameters unchanged
     }
 }
 

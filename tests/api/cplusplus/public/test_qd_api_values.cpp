@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "api/cplusplus/private/error_private.h"
 #include "api/cplusplus/public/qd_api_attribute.h"
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/cplusplus/public/qd_api_languagestring.h"
 #include "api/cplusplus/public/qd_api_string.h"
 #include "api/cplusplus/public/qd_api_stringarray.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -93,7 +93,8 @@ TEST(QD_API_LanguageString, CodesAndLegacyNames) {
         const char* reported;
     } cases[] = {{"de", "ge"}, {"ge", "ge"}, {"jp", "ja"}, {"en", "en"}, {"xx", ""}, {"eng", ""}};
     for (const Case& c : cases) {
-        EXPECT_STREQ(QD_API_LanguageString(c.given, "t").language().string(), c.reported) << c.given;
+        EXPECT_STREQ(QD_API_LanguageString(c.given, "t").language().string(), c.reported)
+            << c.given;
     }
     EXPECT_STREQ(QD_API_LanguageString().language().string(), "en");
     EXPECT_TRUE(QD_API_LanguageString("de", "Haus") == QD_API_LanguageString("ge", "Haus"));
@@ -184,7 +185,8 @@ TEST(QD_API_Error, FromText) {
 
 TEST(QD_API_Error, SecondBindingIsFatal) {
     QD_API_Error bound = QD_API_Error::fromPrivate_(ErrorPrivate());
-    EXPECT_DEATH(bound.set_impl_(ErrorPrivate()), "QD_API_Error::set_impl_\\(\\): already have one");
+    EXPECT_DEATH(bound.set_impl_(ErrorPrivate()),
+                 "QD_API_Error::set_impl_\\(\\): already have one");
 }
 
 TEST(QD_API_Reason, TypesAndCopies) {
@@ -256,7 +258,7 @@ TEST(QD_API_Attribute, LanguageDependentValue) {
     struct Case {
         const char* languages;
         const char* expected;
-    } cases[] = {{"ge", "Hallo"},   {"fr ge", "Hallo"}, {"fr", "Hello"},  {"", "Hello"},
+    } cases[] = {{"ge", "Hallo"},    {"fr ge", "Hallo"}, {"fr", "Hello"},      {"", "Hello"},
                  {"en,ge", "Hello"}, {"ge en", "Hallo"}, {"english", "Hello"}, {"g", "Hello"}};
     for (const Case& c : cases) {
         EXPECT_STREQ(greeting.langDepValue(c.languages).string(), c.expected) << c.languages;

@@ -1,18 +1,20 @@
-#include "api/cplusplus/private/content_private.h"
-#include "api/cplusplus/private/object_private.h"
-#include "api/cplusplus/tools/api_contentbuilder.h"
-#include "api/cplusplus/unimplemented_api.h"
-#include "common/server/htmlbody.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "api/cplusplus/private/content_private.h"
+#include "api/cplusplus/private/object_private.h"
+#include "api/cplusplus/tools/api_contentbuilder.h"
+#include "api/cplusplus/unimplemented_api.h"
+#include "common/server/htmlbody.h"
+
 namespace {
 
-QD_API_Object makeObject(const std::string& text) { return QD_API_Object(QD_Private_Object(RString(text.c_str()))); }
+QD_API_Object makeObject(const std::string& text) {
+    return QD_API_Object(QD_Private_Object(RString(text.c_str())));
+}
 
 std::string valueOf(const QD_API_Object& object, const char* key) {
     QD_API_String value;
@@ -30,7 +32,7 @@ std::string readAll(QD_API_Content content) {
 // One document with its anchors and content; a source anchor leads where
 // the destination table says, and nowhere when it is not listed there.
 class DocumentAPI : public UnimplementedAPI {
-public:
+  public:
     std::string document = "GOid=0x1 0x2\nName=doc\nMimeType=text/plain\n";
     std::vector<std::string> anchors;
     std::string text;
@@ -56,17 +58,20 @@ public:
     }
     QD_API_content_Out content(const QD_API_content_In& in) override {
         QD_API_content_Out out;
-        if (answer("content", in.objectIdentifier, out.error)) out.content = QD_API_Content(QD_API_String(text.data(), static_cast<int>(text.size())));
+        if (answer("content", in.objectIdentifier, out.error))
+            out.content = QD_API_Content(QD_API_String(text.data(), static_cast<int>(text.size())));
         return out;
     }
     QD_API_dstOfSrcAnchor_Out dstOfSrcAnchor(const QD_API_dstOfSrcAnchor_In& in) override {
-        return lookUp<QD_API_dstOfSrcAnchor_Out>("dstOfSrcAnchor", in.objectIdentifier, destinations);
+        return lookUp<QD_API_dstOfSrcAnchor_Out>("dstOfSrcAnchor", in.objectIdentifier,
+                                                 destinations);
     }
     QD_API_objectByAnchor_Out objectByAnchor(const QD_API_objectByAnchor_In& in) override {
-        return lookUp<QD_API_objectByAnchor_Out>("objectByAnchor", in.objectIdentifier, documentsByAnchor);
+        return lookUp<QD_API_objectByAnchor_Out>("objectByAnchor", in.objectIdentifier,
+                                                 documentsByAnchor);
     }
 
-private:
+  private:
     bool answer(const char* operation, const QD_API_String& id, QD_API_Error& error) {
         calls.push_back(std::string(operation) + " " + id.string());
         if (failing == operation) error = QD_API_Error(QD_API_String("refused"));
@@ -74,11 +79,13 @@ private:
     }
     void addAnchors(QD_API_ObjectArray& list, bool destinations) {
         for (const std::string& anchor : anchors) {
-            if ((anchor.find("TAnchor=Dest") != std::string::npos) == destinations) list.insert(makeObject(anchor));
+            if ((anchor.find("TAnchor=Dest") != std::string::npos) == destinations)
+                list.insert(makeObject(anchor));
         }
     }
     template <class Out>
-    Out lookUp(const char* operation, const QD_API_String& id, const std::map<std::string, std::string>& table) {
+    Out lookUp(const char* operation, const QD_API_String& id,
+               const std::map<std::string, std::string>& table) {
         Out out;
         calls.push_back(std::string(operation) + " " + id.string());
         auto found = table.find(id.string());
@@ -93,13 +100,14 @@ private:
 
 std::string anchor(const std::string& name, const std::string& type, const std::string& position,
                    const std::string& more = "") {
-    return "GOid=g" + name + "\nName=" + name + "\nTAnchor=" + type + "\nPosition=" + position + "\n" + more;
+    return "GOid=g" + name + "\nName=" + name + "\nTAnchor=" + type + "\nPosition=" + position +
+           "\n" + more;
 }
 
 // Writes every call into one line. In the assembling form it answers with
 // marker texts instead: "[name" and "name]" for the ends of anchors.
 class Recorder : public APIContentBuilderUser {
-public:
+  public:
     std::string log;
     std::string stopAt;
     std::vector<APIContentBuilderSrcArg> sources;
@@ -120,7 +128,9 @@ public:
         text = QD_API_String(marker(arg.anchor, arg.start).c_str());
         return srcAnchorCallback(arg);
     }
-    bool dstAnchorCallback(const APIContentBuilderDstArg& arg) override { return mark("D", arg.anchor, arg.start, ""); }
+    bool dstAnchorCallback(const APIContentBuilderDstArg& arg) override {
+        return mark("D", arg.anchor, arg.start, "");
+    }
     bool dstAnchorCallback(const APIContentBuilderDstArg& arg, QD_API_String& text) override {
         text = QD_API_String(marker(arg.anchor, arg.start).c_str());
         return dstAnchorCallback(arg);
@@ -131,13 +141,14 @@ public:
         return text != stopAt;
     }
 
-private:
+  private:
     static std::string marker(const QD_API_Object& anchor, bool start) {
         return start ? "[" + valueOf(anchor, "Name") : valueOf(anchor, "Name") + "]";
     }
     bool header(const APIContentBuilderHeaderArg& arg) {
         log += "h:" + std::string(arg.head.string(), arg.head.length());
-        for (int i = 0; i < arg.count; ++i) log += "," + marker(arg.anchors[i].anchor, arg.anchors[i].start);
+        for (int i = 0; i < arg.count; ++i)
+            log += "," + marker(arg.anchors[i].anchor, arg.anchors[i].start);
         log += " ";
         return stopAt != "h";
     }
@@ -168,7 +179,8 @@ void setUp(DocumentAPI& api, const WalkCase& c) {
     api.anchors = c.anchors;
     for (const std::string& a : c.anchors) {
         const std::string goid = a.substr(5, a.find('\n') - 5);
-        if (a.find("TAnchor=Src") != std::string::npos) api.destinations[goid] = "GOid=d\nName=target\n";
+        if (a.find("TAnchor=Src") != std::string::npos)
+            api.destinations[goid] = "GOid=d\nName=target\n";
     }
 }
 
@@ -198,31 +210,89 @@ const char* const kText30 = "0123456789abcdefghijABCDEFGHIJ";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContentBuilderWalk,
     ::testing::Values(
-        WalkCase{"OneSourceAnchor", "text/plain", "", kText30, {anchor("a", "Src", "10 20")}, 0,
-                 "h: c:0123456789 Sa+ c:abcdefghij Sa- c:ABCDEFGHIJ ", "H00123456789[aabcdefghija]ABCDEFGHIJ"},
+        WalkCase{"OneSourceAnchor",
+                 "text/plain",
+                 "",
+                 kText30,
+                 {anchor("a", "Src", "10 20")},
+                 0,
+                 "h: c:0123456789 Sa+ c:abcdefghij Sa- c:ABCDEFGHIJ ",
+                 "H00123456789[aabcdefghija]ABCDEFGHIJ"},
         WalkCase{"NoAnchors", "text/plain", "", "plain", {}, 0, "h: c:plain ", "H0plain"},
-        WalkCase{"AnchorAtZeroAndSharedPosition", "text/plain", "", "abcdefghij",
-                 {anchor("a", "Src", "0 5"), anchor("b", "Src", "5 10")}, 0,
-                 "h: Sa+ c:abcde Sa- Sb+ c:fghij Sb- ", "H0[aabcdea][bfghijb]"},
-        WalkCase{"HeaderBeforeDestinationBeforeSource", "text/plain", "", "0123456789",
+        WalkCase{"AnchorAtZeroAndSharedPosition",
+                 "text/plain",
+                 "",
+                 "abcdefghij",
+                 {anchor("a", "Src", "0 5"), anchor("b", "Src", "5 10")},
+                 0,
+                 "h: Sa+ c:abcde Sa- Sb+ c:fghij Sb- ",
+                 "H0[aabcdea][bfghijb]"},
+        WalkCase{"HeaderBeforeDestinationBeforeSource",
+                 "text/plain",
+                 "",
+                 "0123456789",
                  {anchor("s", "Src", "5 9"), anchor("bg", "Src", "5 5", "LinkType=background\n"),
                   anchor("d", "Dest", "5 8")},
-                 0, "h:,[bg,bg] c:01234 Dd+ Ss+ c:567 Dd- c:8 Ss- c:9 ", "H201234[d[s567d]8s]9"},
-        WalkCase{"IntagInHeadBelongsToHeader", "text/html", "4", "HEADbody text",
-                 {anchor("in", "Src", "1 2", "LinkType=intag\n"), anchor("late", "Src", "6 8", "LinkType=intag\n")}, 0,
-                 "h:HEAD,[in,in] c:bo Slate+ c:dy Slate- c: text ", "H2bo[latedylate] text"},
-        WalkCase{"OctalAndHexadecimalNumbers", "text/plain", "0x2", "HHtext",
-                 {anchor("a", "Src", "  03 0x5")}, 0, "h:HH c:t Sa+ c:ex Sa- c:t ", "H0t[aexa]t"},
-        WalkCase{"CapitalHtmlSelectsTextWalk", "TEXT/HTML", "", "<p>x</p>", {anchor("a", "Src", "3 4")}, 0,
-                 "h: c:<p> Sa+ c:x Sa- c:</p> ", "H0<p>[axa]</p>"},
-        WalkCase{"OtherTypeWalksWholeContent", "image/gif", "", "GIF89a",
-                 {anchor("a", "Src", "1 2"), anchor("d", "Dest", "3 4")}, 0, "c:GIF89a Sa+ Dd+ ", "GIF89a[a[d"},
-        WalkCase{"PositionsBeyondLength", "text/plain", "", "short", {anchor("a", "Src", "2 40")}, 0,
-                 "h: c:sh Sa+ c:ort ", "H0sh[aort"},
-        WalkCase{"AnchorWithoutPositionIsLeftOut", "text/plain", "", "abc",
-                 {"GOid=gp\nName=p\nTAnchor=Src\n"}, 0, "h: c:abc ", "H0abc"},
-        WalkCase{"PositionInsideHeadCountsAsCurrent", "text/plain", "3", "HHHbody",
-                 {anchor("a", "Dest", "1 5")}, 0, "h:HHH Da+ c:bo Da- c:dy ", "H0[aboa]dy"}),
+                 0,
+                 "h:,[bg,bg] c:01234 Dd+ Ss+ c:567 Dd- c:8 Ss- c:9 ",
+                 "H201234[d[s567d]8s]9"},
+        WalkCase{"IntagInHeadBelongsToHeader",
+                 "text/html",
+                 "4",
+                 "HEADbody text",
+                 {anchor("in", "Src", "1 2", "LinkType=intag\n"),
+                  anchor("late", "Src", "6 8", "LinkType=intag\n")},
+                 0,
+                 "h:HEAD,[in,in] c:bo Slate+ c:dy Slate- c: text ",
+                 "H2bo[latedylate] text"},
+        WalkCase{"OctalAndHexadecimalNumbers",
+                 "text/plain",
+                 "0x2",
+                 "HHtext",
+                 {anchor("a", "Src", "  03 0x5")},
+                 0,
+                 "h:HH c:t Sa+ c:ex Sa- c:t ",
+                 "H0t[aexa]t"},
+        WalkCase{"CapitalHtmlSelectsTextWalk",
+                 "TEXT/HTML",
+                 "",
+                 "<p>x</p>",
+                 {anchor("a", "Src", "3 4")},
+                 0,
+                 "h: c:<p> Sa+ c:x Sa- c:</p> ",
+                 "H0<p>[axa]</p>"},
+        WalkCase{"OtherTypeWalksWholeContent",
+                 "image/gif",
+                 "",
+                 "GIF89a",
+                 {anchor("a", "Src", "1 2"), anchor("d", "Dest", "3 4")},
+                 0,
+                 "c:GIF89a Sa+ Dd+ ",
+                 "GIF89a[a[d"},
+        WalkCase{"PositionsBeyondLength",
+                 "text/plain",
+                 "",
+                 "short",
+                 {anchor("a", "Src", "2 40")},
+                 0,
+                 "h: c:sh Sa+ c:ort ",
+                 "H0sh[aort"},
+        WalkCase{"AnchorWithoutPositionIsLeftOut",
+                 "text/plain",
+                 "",
+                 "abc",
+                 {"GOid=gp\nName=p\nTAnchor=Src\n"},
+                 0,
+                 "h: c:abc ",
+                 "H0abc"},
+        WalkCase{"PositionInsideHeadCountsAsCurrent",
+                 "text/plain",
+                 "3",
+                 "HHHbody",
+                 {anchor("a", "Dest", "1 5")},
+                 0,
+                 "h:HHH Da+ c:bo Da- c:dy ",
+                 "H0[aboa]dy"}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.title); });
 
 struct ReachCase {
@@ -246,7 +316,8 @@ TEST_P(ContentBuilderReach, SourceAnchorsLeadingNowhere) {
     EXPECT_EQ(user.log, GetParam().log);
     std::vector<std::string> lookups;
     for (const std::string& call : api.calls) {
-        if (call.rfind("dstOfSrcAnchor", 0) == 0 || call.rfind("objectByAnchor", 0) == 0) lookups.push_back(call);
+        if (call.rfind("dstOfSrcAnchor", 0) == 0 || call.rfind("objectByAnchor", 0) == 0)
+            lookups.push_back(call);
     }
     EXPECT_EQ(lookups, GetParam().calls);
 }
@@ -257,9 +328,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReachCase{"UrlHintIsReachable", "Hint=URL:http://x/\n", 0, "h: c:0 Sa+ c:1 Sa- c:23 ", {}},
         ReachCase{"ShortUrlHintIsNot", "Hint=URL\n", 0, "h: c:0123 ", {}},
         ReachCase{"OtherHintLeftOutInModeZero", "Hint=mailto:x\n", 0, "h: c:0123 ", {}},
-        ReachCase{"OtherHintCalledInModeTwo", "Hint=mailto:x\n", 2, "h: c:0 Sa+? c:1 Sa-? c:23 ", {}},
+        ReachCase{
+            "OtherHintCalledInModeTwo", "Hint=mailto:x\n", 2, "h: c:0 Sa+? c:1 Sa-? c:23 ", {}},
         ReachCase{"FailedLookupLeftOut", "", 0, "h: c:0123 ", {"dstOfSrcAnchor ga"}},
-        ReachCase{"FailedLookupCalledInModeOne", "", 1, "h: c:0 Sa+? c:1 Sa-? c:23 ", {"dstOfSrcAnchor ga"}}),
+        ReachCase{"FailedLookupCalledInModeOne",
+                  "",
+                  1,
+                  "h: c:0 Sa+? c:1 Sa-? c:23 ",
+                  {"dstOfSrcAnchor ga"}}),
     [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.title); });
 
 TEST(ContentBuilder, LinkToWholeDocumentAndToAnchor) {
@@ -327,7 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"AssemblingHeader", true, "h", "h: ", false, ""},
                       StopCase{"PlainContent", false, "0123456789", "h: c:0123456789 ", false, ""},
                       StopCase{"PlainAnchor", false, "a+", "h: c:0123456789 Sa+ ", false, ""},
-                      StopCase{"AssemblingAnchorKeepsOutputSoFar", true, "a+", "h: Sa+ ", true, "H00123456789"}),
+                      StopCase{"AssemblingAnchorKeepsOutputSoFar", true, "a+", "h: Sa+ ", true,
+                               "H00123456789"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.title); });
 
 TEST(ContentBuilder, ContentEndingBeforeBodyOffsetNamesTheDocument) {
@@ -347,7 +424,8 @@ TEST(ContentBuilder, ContentEndingBeforeBodyOffsetNamesTheDocument) {
             Recorder user(assemble);
             APIContentBuilder builder(&api);
             APIContentBuilderOut out = builder.build({QD_API_String("doc"), &user, 0});
-            EXPECT_TRUE(out.error.isSuchError(API_CONTENTBUILDER_SOURCE, API_CONTENTBUILDER_READ_FAILED));
+            EXPECT_TRUE(
+                out.error.isSuchError(API_CONTENTBUILDER_SOURCE, API_CONTENTBUILDER_READ_FAILED));
             QD_API_Reason reason;
             ASSERT_TRUE(out.error.lastReason(reason));
             EXPECT_STREQ(reason.quote().string(), c.quote.c_str());
@@ -373,7 +451,8 @@ TEST(ContentBuilder, FailingOperationEndsTheBuildBeforeTheWalk) {
 }
 
 TEST(ContentBuilder, BodyOfHtmlIsWalkedWhenAsked) {
-    const std::string page = "<html><head><title>t</title></head><body bgcolor=red><p>Hi</p></body></html>";
+    const std::string page =
+        "<html><head><title>t</title></head><body bgcolor=red><p>Hi</p></body></html>";
     HTMLBody extractor;
     RString body;
     extractor.getBody(RString(page.c_str()), body);
@@ -410,7 +489,8 @@ TEST(ContentBuilder, EmptyAssembledOutputIsAnErrorContent) {
 TEST(ContentBuilderDeathTest, NoUserIsAProgrammingError) {
     DocumentAPI api;
     APIContentBuilder builder(&api);
-    EXPECT_DEATH(builder.build({QD_API_String("doc"), nullptr, 0}), "APIContentBuilder::build\\(\\): no callbacks");
+    EXPECT_DEATH(builder.build({QD_API_String("doc"), nullptr, 0}),
+                 "APIContentBuilder::build\\(\\): no callbacks");
 }
 
 }  // namespace

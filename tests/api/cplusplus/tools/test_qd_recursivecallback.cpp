@@ -1,7 +1,3 @@
-#include "api/cplusplus/private/object_private.h"
-#include "api/cplusplus/tools/qd_recursivecallback.h"
-#include "api/cplusplus/unimplemented_api.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "api/cplusplus/private/object_private.h"
+#include "api/cplusplus/tools/qd_recursivecallback.h"
+#include "api/cplusplus/unimplemented_api.h"
+
 namespace {
 
 // A small server in memory: objects by id, each collection with its members
 // in order. Failing ids answer every request with an error.
 class TreeAPI : public UnimplementedAPI {
-public:
-    void add(const std::string& id, const std::string& text, const std::vector<std::string>& members = {}) {
+  public:
+    void add(const std::string& id, const std::string& text,
+             const std::vector<std::string>& members = {}) {
         texts[id] = "GOid=" + id + "\nName=" + id + "\n" + text;
         this->members[id] = members;
     }
@@ -63,7 +64,7 @@ std::string nameOf(const QD_API_Object& object) {
 
 // Logs every callback; answers from tables keyed by member name.
 class Logger : public QD_RecursiveCallback {
-public:
+  public:
     Logger(QD_API* api, std::vector<std::string>& log) : QD_RecursiveCallback(api, ""), log(log) {}
 
     int prepareCollection(const QD_API_Object& c, const QD_API_Object& sub) override {
@@ -139,18 +140,19 @@ TEST_F(Walk, EmptyCollection) {
 
 TEST_F(Walk, SubCollectionsBeforeMembers) {
     EXPECT_EQ(walk(), 0);
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "prepare root A", "execute A a1", "finish root A",
-                       "prepare root B", "execute B b1", "finish root B",
-                       "execute root A", "execute root B", "execute root D"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"prepare root A", "execute A a1", "finish root A",
+                                        "prepare root B", "execute B b1", "finish root B",
+                                        "execute root A", "execute root B", "execute root D"}));
 }
 
 TEST_F(Walk, ServerCollectionsAndPreparedSkipsAreNotDescended) {
     api.add("A", std::string(kCollection) + "CollectionType=ServColl\n", {"a1"});
     walker.prepareAnswers["B"] = 1;
     walk();
-    EXPECT_EQ(log, (std::vector<std::string>{"prepare root A", "finish root A", "prepare root B", "finish root B",
-                                             "execute root A", "execute root B", "execute root D"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"prepare root A", "finish root A", "prepare root B",
+                                             "finish root B", "execute root A", "execute root B",
+                                             "execute root D"}));
 }
 
 TEST_F(Walk, StopInRootMembers) {
@@ -169,9 +171,10 @@ TEST_F(Walk, StopInsideSubCollectionEndsTheParentLevel) {
 TEST_F(Walk, FailedSubCollectionRequest) {
     api.failing.insert("A/subs");
     EXPECT_EQ(walk(), 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"prepare root A", "error children failed", "finish root A",
-                                             "prepare root B", "execute B b1", "finish root B",
-                                             "execute root A", "execute root B", "execute root D"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"prepare root A", "error children failed", "finish root A",
+                                        "prepare root B", "execute B b1", "finish root B",
+                                        "execute root A", "execute root B", "execute root D"}));
 }
 
 TEST_F(Walk, UnknownExecuteAnswerIsAnErrorNotALoop) {

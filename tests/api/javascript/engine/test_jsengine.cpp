@@ -1,14 +1,14 @@
-#include "api/javascript/engine/jsclass.h"
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsscript.h"
-#include "api/javascript/engine/jsvalues.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "api/javascript/engine/jsclass.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsscript.h"
+#include "api/javascript/engine/jsvalues.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool runNested(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start(8 * 1024 * 1024); }
     void TearDown() override { stop(); }
 
@@ -239,8 +239,9 @@ TEST_F(EngineTest, ArgumentObjectPropertiesAndResultArrays) {
 }
 
 bool convertForTest(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue result) {
-    if (type == JSTYPE_NUMBER) return jse::reportError(cx, "Test.convert: can not convert to type %s",
-                                                       jse::typeName(type));
+    if (type == JSTYPE_NUMBER)
+        return jse::reportError(cx, "Test.convert: can not convert to type %s",
+                                jse::typeName(type));
     JSString* str = jse::newString(cx, std::string("as ") + jse::typeName(type));
     if (!str) return false;
     result.setString(str);
@@ -288,8 +289,14 @@ TEST_F(EngineTest, PrecompiledScriptsRunAndDamagedOnesAreRefused) {
     std::string foreign = container;
     foreign[0] = 0x02;
     const std::string damaged[] = {
-        container.substr(0, 3), container.substr(0, 4), container.substr(0, jse::PRECOMPILED_HEADER_SIZE),
-        container.substr(0, container.size() - 1), container + "x", flipped, badLength, foreign,
+        container.substr(0, 3),
+        container.substr(0, 4),
+        container.substr(0, jse::PRECOMPILED_HEADER_SIZE),
+        container.substr(0, container.size() - 1),
+        container + "x",
+        flipped,
+        badLength,
+        foreign,
     };
     for (const std::string& bytes : damaged) {
         EXPECT_EQ(jse::decodeScript(cx, bytes.data(), bytes.size()), nullptr) << bytes.size();

@@ -1,14 +1,13 @@
-#include "common/fulltext/common/ftdoclist.h"
-
-#include "common/Dispatch/iostreamb.h"
-
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include "common/Dispatch/iostreamb.h"
+#include "common/fulltext/common/ftdoclist.h"
 
 namespace {
 
@@ -54,10 +53,10 @@ std::vector<int> positionsList(const FtDocument* d) {
 
 // The RPC number format over one end of a socket pair.
 class FdBuffer : public std::streambuf {
-public:
+  public:
     explicit FdBuffer(int fd) : fd_(fd) { setg(in_, in_, in_); }
 
-protected:
+  protected:
     int_type underflow() override {
         ssize_t n = ::read(fd_, in_, sizeof in_);
         if (n <= 0) return traits_type::eof();
@@ -71,18 +70,18 @@ protected:
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override { return ::write(fd_, s, n); }
 
-private:
+  private:
     int fd_;
     char in_[64];
 };
 
 class StreamOutput : public FtRpcOutput {
-public:
+  public:
     explicit StreamOutput(ostreamb& out) : out_(out) {}
     void writeInt(int32_t value) override { out_ << int(value); }
     void writeFloat(float value) override { out_ << value; }
 
-private:
+  private:
     ostreamb& out_;
 };
 
@@ -171,7 +170,8 @@ TEST(FtDocList, NormalisingCombinesWeightsAndDropsOneSidedPositions) {
 
     // Many ids in any order come out ascending and unique.
     FtDocList big;
-    for (uint32_t i = 0; i < 2000; ++i) big.insert(new FtDocNode(new FtDocument((i * 7919u) % 1000u, Features(1.0f))));
+    for (uint32_t i = 0; i < 2000; ++i)
+        big.insert(new FtDocNode(new FtDocument((i * 7919u) % 1000u, Features(1.0f))));
     big.normalize();
     ASSERT_EQ(big.count(), 1000);
     uint32_t expected = 0;
@@ -287,7 +287,7 @@ TEST(FtDocList, RestrictTruncateIdsAndCopies) {
 // The list as the native protocol carries it, through a socket pair, in both
 // modes of the RPC stream.
 class FtDocListWire : public testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
         writeBuffer_.reset(new FdBuffer(fds_[0]));

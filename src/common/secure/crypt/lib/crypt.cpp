@@ -51,7 +51,8 @@ bool Crypt::setkey(const char* passPhrase) {
     RString setting;
     if (passPhrase == nullptr) {
         if (!Environ::getenv(PASS_PHRASE_SETTING, setting) || setting.isEmpty()) {
-            std::fprintf(stderr, "Crypt::setkey(): no pass phrase given and %s is not set\n", PASS_PHRASE_SETTING);
+            std::fprintf(stderr, "Crypt::setkey(): no pass phrase given and %s is not set\n",
+                         PASS_PHRASE_SETTING);
             return false;
         }
         passPhrase = setting.c_str();
@@ -95,7 +96,8 @@ RString Crypt::encrypt(const RString& plain, bool hex) {
         cipher.append(reinterpret_cast<const char*>(out), BLOCK);
     }
     OPENSSL_cleanse(in, sizeof in);
-    QD_TRACE("CRYPT", "Crypt::encrypt(): cipherlen=" << cipher.length() << ", cipher=@" << Bytes{cipher} << "@");
+    QD_TRACE("CRYPT", "Crypt::encrypt(): cipherlen=" << cipher.length() << ", cipher=@"
+                                                     << Bytes{cipher} << "@");
     if (hex) str2hex(cipher);
     return cipher;
 }
@@ -105,7 +107,8 @@ RString Crypt::decrypt(const RString& cipherText, bool hex) {
     RString cipher = cipherText;
     if (hex && !hex2str(cipher)) return RString();
     const int length = cipher.length();
-    QD_TRACE("CRYPT", "Crypt::decrypt(): cipherlen=" << length << ", cipher=@" << Bytes{cipher} << "@");
+    QD_TRACE("CRYPT",
+             "Crypt::decrypt(): cipherlen=" << length << ", cipher=@" << Bytes{cipher} << "@");
     if (length % BLOCK != 0) {
         QD_TRACE("CRYPT", "Crypt::decrypt(): cipherlen is not a muliple of 8!");
         return RString();
@@ -114,8 +117,8 @@ RString Crypt::decrypt(const RString& cipherText, bool hex) {
     DES_cblock in;
     for (int at = 0; at < length; at += BLOCK) {
         std::memcpy(in, cipher.c_str() + at, BLOCK);
-        DES_ecb3_encrypt(&in, reinterpret_cast<DES_cblock*>(joined.data() + at), &schedule1_, &schedule2_,
-                         &schedule1_, DES_DECRYPT);
+        DES_ecb3_encrypt(&in, reinterpret_cast<DES_cblock*>(joined.data() + at), &schedule1_,
+                         &schedule2_, &schedule1_, DES_DECRYPT);
     }
     // The zero filling of the last block ends the text, as does any NUL the
     // plain text held.

@@ -15,7 +15,7 @@
 #include "common/utils/str.h"
 
 class Crypt {
-public:
+  public:
     Crypt();
     // Overwrites both key schedules.
     virtual ~Crypt();
@@ -46,7 +46,7 @@ public:
     // false, with the text unchanged, for an odd length or another character.
     static bool hex2str(RString& text);
 
-private:
+  private:
     int keySet_ = 0;
     DES_key_schedule schedule1_;
     DES_key_schedule schedule2_;

@@ -1,5 +1,3 @@
-#include "common/secure/crypt/lib/crypt.h"
-
 #include <crypt.h>
 #include <gtest/gtest.h>
 
@@ -9,14 +7,19 @@
 #include <sstream>
 #include <string>
 
+#include "common/secure/crypt/lib/crypt.h"
 #include "common/utils/verbose.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
 
-RString rs(const std::string& s) { return RString(s.data(), static_cast<int>(s.size())); }
-std::string ss(const RString& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+RString rs(const std::string& s) {
+    return RString(s.data(), static_cast<int>(s.size()));
+}
+std::string ss(const RString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 std::string hex(const unsigned char* bytes, size_t n) {
     std::string text;
@@ -46,7 +49,7 @@ std::string opensslCipher(const std::string& passPhrase, std::string plain) {
 }
 
 class ScopedPassPhraseSetting {
-public:
+  public:
     explicit ScopedPassPhraseSetting(const char* value) {
         if (value != nullptr) {
             setenv("QD_CRYPT_PASSPHRASE", value, 1);
@@ -60,8 +63,14 @@ public:
 }  // namespace
 
 TEST(Crypt, CipherEqualsOpensslTwoKeyTripleDes) {
-    const std::string phrases[] = {"secret", "x", "a much longer pass phrase with \xe4 and \x01 bytes in it"};
-    const std::string plains[] = {"", "a", "1234567", "12345678", "123456789", std::string("\0\xff\x80 binary\n", 11),
+    const std::string phrases[] = {"secret", "x",
+                                   "a much longer pass phrase with \xe4 and \x01 bytes in it"};
+    const std::string plains[] = {"",
+                                  "a",
+                                  "1234567",
+                                  "12345678",
+                                  "123456789",
+                                  std::string("\0\xff\x80 binary\n", 11),
                                   std::string(100, 'x')};
     for (const std::string& phrase : phrases) {
         Crypt crypt;
@@ -116,7 +125,8 @@ TEST(Crypt, DecryptRefusesBrokenCiphers) {
 TEST(Crypt, PlainTextEndsAtItsFirstNul) {
     Crypt crypt;
     ASSERT_TRUE(crypt.setkey("secret"));
-    EXPECT_EQ(RString("abc"), crypt.decrypt(crypt.encrypt(rs(std::string("abc\0def", 7)), false), false));
+    EXPECT_EQ(RString("abc"),
+              crypt.decrypt(crypt.encrypt(rs(std::string("abc\0def", 7)), false), false));
     EXPECT_EQ(RString(), crypt.decrypt(crypt.encrypt(rs(std::string("\0abc", 4)), false), false));
 }
 
@@ -185,8 +195,10 @@ TEST(Crypt, RefusedKeyKeepsTheKeyInUse) {
 
 TEST(CryptDeathTest, NoKeyIsFatal) {
     Crypt crypt;
-    EXPECT_DEATH(crypt.encrypt("x", false), "Quendle assertion failed: Crypt::encrypt\\(\\): no key set!");
-    EXPECT_DEATH(crypt.decrypt("x", false), "Quendle assertion failed: Crypt::decrypt\\(\\): no key set!");
+    EXPECT_DEATH(crypt.encrypt("x", false),
+                 "Quendle assertion failed: Crypt::encrypt\\(\\): no key set!");
+    EXPECT_DEATH(crypt.decrypt("x", false),
+                 "Quendle assertion failed: Crypt::decrypt\\(\\): no key set!");
 }
 
 // The password hash agrees with the system's crypt(3).
@@ -196,8 +208,13 @@ TEST(Crypt, PasswordHashEqualsSystemCrypt) {
         const char* key;
         const char* salt;
     };
-    const Case cases[] = {{"secret", "ab"}, {"", "xy"}, {"password", "./"}, {"longer than eight", "Z9"},
-                          {"longer than eXXXX", "Z9"}, {"\xe4\xf6\xfc", "q1"}, {"secret", "abc"}};
+    const Case cases[] = {{"secret", "ab"},
+                          {"", "xy"},
+                          {"password", "./"},
+                          {"longer than eight", "Z9"},
+                          {"longer than eXXXX", "Z9"},
+                          {"\xe4\xf6\xfc", "q1"},
+                          {"secret", "abc"}};
     for (const Case& c : cases) {
         const char* system = ::crypt(c.key, c.salt);
         ASSERT_NE(nullptr, system) << c.key;
@@ -218,7 +235,8 @@ TEST(Crypt, HexTextConversion) {
         std::string bytes;
         std::string hex;
     };
-    const Case cases[] = {{"", ""}, {"A", "41"}, {std::string("\0\x0f\xf0\xff", 4), "000FF0FF"}, {"az", "617A"}};
+    const Case cases[] = {
+        {"", ""}, {"A", "41"}, {std::string("\0\x0f\xf0\xff", 4), "000FF0FF"}, {"az", "617A"}};
     for (const Case& c : cases) {
         RString text = rs(c.bytes);
         EXPECT_TRUE(Crypt::str2hex(text));
@@ -253,8 +271,11 @@ TEST(Crypt, TraceShowsCiphersButNoSecrets) {
     EXPECT_NE(std::string::npos, trace.find("Crypt::str2hex(): @"));
     EXPECT_NE(std::string::npos, trace.find("Crypt::decrypt(): cipherlen=16, cipher=@"));
     EXPECT_NE(std::string::npos, trace.find("Crypt::decrypt(): plainlen=9\n"));
-    EXPECT_NE(std::string::npos, trace.find("Crypt::hex2str(ABC)\nCrypt::hex2str(): strlen is not a multiple of 2!\n"));
-    EXPECT_NE(std::string::npos, trace.find("Crypt::decrypt(): cipherlen is not a muliple of 8!\n"));
+    EXPECT_NE(
+        std::string::npos,
+        trace.find("Crypt::hex2str(ABC)\nCrypt::hex2str(): strlen is not a multiple of 2!\n"));
+    EXPECT_NE(std::string::npos,
+              trace.find("Crypt::decrypt(): cipherlen is not a muliple of 8!\n"));
     EXPECT_EQ(std::string::npos, trace.find("PLAINTEXT"));
     EXPECT_EQ(std::string::npos, trace.find("PASSPHRASE"));
 }

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Fails when a tracked C or C++ file differs from what .clang-format makes of it.
+#   bash scripts/check-format.sh        list the files that need formatting
+#   bash scripts/check-format.sh --fix  format them in place
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files '*.h' '*.hpp' '*.c' '*.cc' '*.cpp')
+[ ${#files[@]} -gt 0 ] || exit 0
+if [ "${1:-}" = "--fix" ]; then
+  clang-format -i "${files[@]}"
+  exit 0
+fi
+bad=$(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 16 -P "$(nproc)" sh -c 'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "  $f"; done' sh)
+if [ -n "$bad" ]; then
+  echo "format: these files differ from .clang-format (bash scripts/check-format.sh --fix):" >&2
+  echo "$bad" >&2
+  exit 1
+fi
+echo "format: ${#files[@]} files as .clang-format wants them"
