@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
-jobs=$(nproc)
+jobs=${QD_JOBS:-$(nproc)}
 
 bash scripts/setup.sh
 
