@@ -4,11 +4,6 @@
 
 namespace {
 
-const HTMLTagTable& tagTable() {
-    static const HTMLTagTable table;
-    return table;
-}
-
 enum Kind { HTML = 0, BODY = 1, DOCTYPE = 8, HEAD = 11, NOFRAMES = 15 };
 
 // The source text without its closing tag ("</BODY>", "</HTML>", "</HEAD>"),
@@ -21,7 +16,7 @@ RString cutEndTag(const RString& source) {
 
 }  // namespace
 
-HTMLBody::HTMLBody() : parser_(&tagTable()) {}
+HTMLBody::HTMLBody() : parser_(&HTMLTagTable::shared()) {}
 
 bool HTMLBody::getBody(const RString& text, RString& out) {
     parser_.setInput(text);

@@ -1,6 +1,9 @@
 #include "common/server/parser.h"
 
 #include <cctype>
+#include <iostream>
+
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -97,8 +100,17 @@ Parser::~Parser() {
     delete collectingTag_;
 }
 
+void Parser::setInput(std::istream& input) {
+    DocumentParser::setInput(input);
+    startDocument();
+}
+
 void Parser::setInput(const RString& text) {
     DocumentParser::setInput(text);
+    startDocument();
+}
+
+void Parser::startDocument() {
     state_ = 0;
     currentCharOffsetPos_ = -1;
     line_ = 1;
@@ -146,6 +158,7 @@ ParserEvent* Parser::getNextEvent() {
         if (event->type() == ParserEvent::TAG) processTagEvent(static_cast<TagEvent*>(event));
         return event;
     }
+    QD_VERBOSE_LINE("Parser::getNextEvent: last event encountered");
     if ((state_ == 8 || state_ == 9) && !errorMade_) {
         errorMade_ = true;
         return new ErrorEvent(lastStartOffset_, nullptr, column_, line_, "attributes", "");
@@ -299,6 +312,7 @@ bool Parser::handleChar(int c) {
             const bool asText = attributeCaptured_ < 0;
             if (asText) addChar('=');
             if (c == '>') {
+                QD_VERBOSE_LINE("Parser::HTML: found = but no value");
                 startElement();
             } else if (c == '\'' || c == '"') {
                 if (asText) addChar(c);
@@ -451,16 +465,21 @@ void Parser::handleAttributeName() {
     currentAttributeName_ = RString();
     const RString written(context_);
     context_.toUpper();
+    QD_VERBOSE_LINE("Parser::handle_attribute_name: context_: %s", context_.c_str());
     const AttrInfoArray* infos = currentTag_ ? currentTag_->attrInfos : nullptr;
     bool captured = false;
     if (infos != nullptr && infos->contains(context_)) {
         currentAttribute_ = infos->get(context_);
         captured = true;
+        QD_VERBOSE_LINE("Parser::handle_attribute_name: bFound = true");
     } else if (infos != nullptr && infos->contains("QD_REM_ATTRS")) {
         const AttrInfo wildcard = infos->get("QD_REM_ATTRS");
         if (wildcard.type == 3 || wildcard.type == 5) {
             currentAttribute_ = wildcard;
             captured = true;
+            QD_VERBOSE_LINE("Parser::handle_attribute_name: bFound = true");
+            QD_VERBOSE_LINE("Parser::handle_attribute_name: current_attribute_:");
+            if (verboseFlag) std::cerr << wildcard;
         }
     }
     if (captured) {
@@ -490,6 +509,7 @@ void Parser::handleAttributeValue() {
             blindText_ += context_;
             blindText_ += "\" ";
         }
+        QD_VERBOSE_LINE("Parser::handle_attribute_value: context_: %s", context_.c_str());
         capturedAttributes_.add(currentAttributeName_, context_);
     }
     attributeNamePending_ = false;
@@ -515,6 +535,8 @@ void Parser::startElement() {
         for (int i = 0; i < capturedAttributes_.count(); ++i) {
             const AttributeEntry& entry = capturedAttributes_[i];
             const RString value = entry.firstValue();
+            QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", entry.name().c_str());
+            QD_VERBOSE_LINE("Parser::startElement: attr_value: %s", value.c_str());
             event->addAttribute(new TagEventAttribute(entry.name(), value));
             element->attributes.append(new TagEventAttribute(entry.name(), value));
         }
@@ -570,8 +592,17 @@ void Parser::queueComment() {
     queue(event);
 }
 
+void Parser::traceBuffers_(bool comment) const {
+    verboseDiagnostic(comment ? "Parser::processTagEvent: -------> Comment <-------"
+                              : "Parser::processTagEvent: -------> Tag <-------");
+    verboseDiagnostic("Parser::processTagEvent: text_buffer_: |%s|", textBuffer_.c_str());
+    verboseDiagnostic("Parser::processTagEvent: comment_buffer_: |%s|", commentBuffer_.c_str());
+    verboseDiagnostic("Parser::processTagEvent: blindText_: |%s|", blindText_.c_str());
+}
+
 void Parser::processTagEvent(TagEvent* event) {
     RString saved;
+    if (verboseFlag) traceBuffers_(event->kind == -1);
     if (event->kind == -1) {
         if (!textBuffer_.isEmpty()) {
             saved = RString(textBuffer_.c_str() + textBuffer_.length() - 1, 1);
@@ -583,21 +614,34 @@ void Parser::processTagEvent(TagEvent* event) {
     } else {
         event->sourceText = textBuffer_ + attributesBuffer_;
         if (blindText_.isEmpty()) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
             if (endsWith(textBuffer_, ' ')) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
                 textBuffer_ = withoutLast(textBuffer_, 1);
                 textBuffer_ += '>';
             } else if (!endsWith(textBuffer_, '>') && textBuffer_.index('<') >= 0) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
                 textBuffer_ += '>';
             }
         } else {
+            QD_VERBOSE_LINE("Parser::processTagEvent: have blindText");
             if (!endsWith(textBuffer_, '\n') && !endsWith(textBuffer_, '\t') &&
-                !endsWith(textBuffer_, ' '))
+                !endsWith(textBuffer_, ' ')) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: add space");
                 textBuffer_ += ' ';
-            if (endsWith(blindText_, ' ')) blindText_ = withoutLast(blindText_, 1);
-            if (!endsWith(blindText_, '>')) blindText_ += '>';
+            }
+            if (endsWith(blindText_, ' ')) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (space)");
+                blindText_ = withoutLast(blindText_, 1);
+            }
+            if (!endsWith(blindText_, '>')) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (no >)");
+                blindText_ += '>';
+            }
             event->blindText = blindText_;
         }
         event->text = textBuffer_;
+        QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
     }
     commentBuffer_ = RString();
     attributesBuffer_ = RString();

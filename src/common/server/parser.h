@@ -38,11 +38,13 @@ class Parser : public DocumentParser {
     ~Parser() override;
 
     void setTagTable(const TagInfoArray* table) { tagTable_ = table; }
+    void setInput(std::istream& input) override;
     void setInput(const RString& text) override;
     ParserEvent* getNextEvent() override;
     bool contextIsEmpty() const { return context_.isEmpty(); }
 
   private:
+    void startDocument();
     void parseChar(int c);
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);
@@ -56,6 +58,7 @@ class Parser : public DocumentParser {
     void queueComment();
     void processTagEvent(TagEvent* event);
     void markComment();
+    void traceBuffers_(bool comment) const;
     int kindOfCurrent() const { return currentTag_ ? currentTag_->kind : 9; }
 
     int currentCharOffsetPos_ = -1;

@@ -1,5 +1,7 @@
 #include "common/server/taginfo.h"
 
+#include <ostream>
+
 #include "common/server/parserevent.h"
 
 void AttrInfoArray::add(const RString& name, const int& type, const RString& addInfo1,
@@ -47,4 +49,25 @@ const TagInfo* TagInfoArray::find(const RString& name) const {
 
 bool TagInfoArray::contains(const RString& name) const {
     return find(name) != nullptr;
+}
+
+std::ostream& operator<<(std::ostream& out, const AttrInfo& info) {
+    return out << "Name=" << info.name << '\n'
+               << "Type=" << info.type << '\n'
+               << "AddInfo1=" << info.addInfo1 << '\n'
+               << "AddInfo2=" << info.addInfo2 << '\n';
+}
+
+std::ostream& operator<<(std::ostream& out, const TagInfo& info) {
+    return out << "TAG: " << info.name << '\n';
+}
+
+std::ostream& operator<<(std::ostream& out, const AttrInfoArray& infos) {
+    for (int i = 0; i < infos.count(); ++i) out << infos[i] << ' ';
+    return out << std::endl;
+}
+
+std::ostream& operator<<(std::ostream& out, const TagInfoArray& infos) {
+    for (int i = 0; i < infos.count(); ++i) out << infos[i] << ' ';
+    return out << std::endl;
 }

@@ -1,6 +1,8 @@
 #ifndef QD_COMMON_SERVER_TAGINFO_H
 #define QD_COMMON_SERVER_TAGINFO_H
 
+#include <iosfwd>
+
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
@@ -58,5 +60,13 @@ class TagInfoArray : public SortedArray<TagInfo> {
     const TagInfo* find(const RString& name) const;
     bool contains(const RString& name) const;
 };
+
+// Text forms for trace output: an AttrInfo as four "Key=value" lines, a
+// TagInfo as "TAG: " and its name, an array as its elements each followed
+// by a blank, then a line end.
+std::ostream& operator<<(std::ostream& out, const AttrInfo& info);
+std::ostream& operator<<(std::ostream& out, const TagInfo& info);
+std::ostream& operator<<(std::ostream& out, const AttrInfoArray& infos);
+std::ostream& operator<<(std::ostream& out, const TagInfoArray& infos);
 
 #endif
