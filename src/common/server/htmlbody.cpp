@@ -1,5 +1,6 @@
 #include "common/server/htmlbody.h"
 
+#include "common/server/attributetext.h"
 #include "common/server/htmltagtable.h"
 
 namespace {
@@ -66,9 +67,11 @@ bool HTMLBody::handle(const ParserEvent& parserEvent) {
                 inBody_ = true;
                 for (int i = 0; i < event.attributeCount(); ++i) {
                     const TagEventAttribute* attribute = event.attributeAt(i);
-                    bodyAttributes_ += attribute->name;
+                    // Written into another page's BODY tag: the text must
+                    // stay inside its attribute.
+                    bodyAttributes_ += escapeAttributeText(attribute->name);
                     bodyAttributes_ += "=\"";
-                    bodyAttributes_ += attribute->value;
+                    bodyAttributes_ += escapeAttributeText(attribute->value);
                     bodyAttributes_ += "\" ";
                 }
             } else if (inNoframes_) {
