@@ -22,7 +22,7 @@ class DocumentParser {
   public:
     // No offset is this far into a document; nextEventOffset() answers it
     // when no event is left.
-    static const int NO_EVENT_OFFSET = 134217727;
+    static constexpr int NO_EVENT_OFFSET = 134217727;
 
     DocumentParser() = default;
     virtual ~DocumentParser() = default;

@@ -42,9 +42,13 @@ class HtmlAnchor : public IntrusiveListItem {
 // the anchor ends.
 class PendingAnchor : public IntrusiveListItem {
   public:
-    PendingAnchor(const RString& url, const RString& role, const RString& attributes,
-                  int position, const AttributeEntry& annotation)
-        : url(url), role(role), attributes(attributes), position(position), annotation(annotation) {}
+    PendingAnchor(const RString& url, const RString& role, const RString& attributes, int position,
+                  const AttributeEntry& annotation)
+        : url(url),
+          role(role),
+          attributes(attributes),
+          position(position),
+          annotation(annotation) {}
 
     RString url;   // the link text, or "+++" when the tag stayed in the body
     RString role;  // "src" or "dest"

@@ -75,8 +75,7 @@ RString joinLines(const AttributeEntry* entry) {
 
 // The description of an attribute: its own, else the tag's wildcard; false
 // when the tag has neither.
-bool describe(const AttrInfoArray* infos, const RString& upperName, AttrInfo& info,
-              bool& own) {
+bool describe(const AttrInfoArray* infos, const RString& upperName, AttrInfo& info, bool& own) {
     if (infos == nullptr) return false;
     if (infos->contains(upperName)) {
         info = infos->get(upperName);
@@ -94,13 +93,13 @@ bool describe(const AttrInfoArray* infos, const RString& upperName, AttrInfo& in
 }  // namespace
 
 // The behaviours of the kinds. Each is made with no delegate of its own.
-#define QD_TAG_HANDLER(Name)                                                         \
-    class HTMLTagEventHandler_##Name : public HTMLTagEventHandler {                  \
-      public:                                                                        \
+#define QD_TAG_HANDLER(Name)                                                                \
+    class HTMLTagEventHandler_##Name : public HTMLTagEventHandler {                         \
+      public:                                                                               \
         explicit HTMLTagEventHandler_##Name(TagEvent* e) : HTMLTagEventHandler(e, false) {} \
-                                                                                     \
-      protected:                                                                     \
-        bool handleKind(NewHTMLParser& p) override;                                  \
+                                                                                            \
+      protected:                                                                            \
+        bool handleKind(NewHTMLParser& p) override;                                         \
     };
 QD_TAG_HANDLER(Comment)
 QD_TAG_HANDLER(Html)
@@ -186,8 +185,8 @@ bool HTMLTagEventHandler::handle(NewHTMLParser& p) {
 bool HTMLTagEventHandler::handleKind(NewHTMLParser& p) {
     if (!p.inHead_) {
         if (p.state_ == 0) p.state_ = 1;
-        if (!p.inBody_ && (!event->text.isEmpty() || !event->blindText.isEmpty() ||
-                           !event->sourceText.isEmpty()))
+        if (!p.inBody_ &&
+            (!event->text.isEmpty() || !event->blindText.isEmpty() || !event->sourceText.isEmpty()))
             p.inBody_ = true;
     }
     return copyTag(p);
@@ -244,8 +243,8 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
         bool own = false;
         if (!describe(infos, upper(attribute.name), info, own)) continue;
         if (info.type == EXTRA || info.type == EXTRA_KEPT) {
-            extras.add(info.addInfo2,
-                       info.addInfo1 + "=" + attribute.name + "=" + breaksToBlanks(attribute.value));
+            extras.add(info.addInfo2, info.addInfo1 + "=" + attribute.name + "=" +
+                                          breaksToBlanks(attribute.value));
         } else if (info.type == ANNOTATION) {
             RString lower(attribute.value);
             if (lower.toLower() == "annotation") {
@@ -275,8 +274,7 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
                 break;
             default: {
                 if (verboseFlag)
-                    verboseDiagnostic("processAttrs() : BEGIN_ANCHOR -- value = %s",
-                                      value.c_str());
+                    verboseDiagnostic("processAttrs() : BEGIN_ANCHOR -- value = %s", value.c_str());
                 URI target(p.base_);
                 target.load(value);
                 if ((target.isLocalFragment() || !target.isRelative()) && !isAnnotation) {

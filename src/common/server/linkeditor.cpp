@@ -121,8 +121,8 @@ RString LinkEditor::searchPattern(const RString& selection) {
     RString word;
     while (selection.nextToken(position, ' ', word)) {
         if (verboseFlag) {
-            std::cerr << "LinkEditor::parse(): item start, end: " << position - word.length()
-                      << "," << position << std::endl;
+            std::cerr << "LinkEditor::parse(): item start, end: " << position - word.length() << ","
+                      << position << std::endl;
             std::cerr << "LinkEditor::parse(): found item >" << word << "<" << std::endl;
         }
         if (!pattern.isEmpty()) pattern += kWordSeparator;
@@ -297,9 +297,10 @@ bool LinkEditor::writeForm(const RString& document, RString& out, const ObjIdArr
                 out += "<INPUT TYPE=\"CHECKBOX\" NAME=\"TORVE_INSERT_LINK_SRC_POS\" VALUE=\"";
                 out += occurrence + "\"><U><FONT CLASS=qd-found-src-anchor>";
             } else {
-                out += k == 0 ? "<INPUT TYPE=\"RADIO\" CHECKED NAME=\"TORVE_INSERT_LINK_DEST_POS\" "
-                                "VALUE=\""
-                              : "<INPUT TYPE=\"RADIO\" NAME=\"TORVE_INSERT_LINK_DEST_POS\" VALUE=\"";
+                out += k == 0
+                           ? "<INPUT TYPE=\"RADIO\" CHECKED NAME=\"TORVE_INSERT_LINK_DEST_POS\" "
+                             "VALUE=\""
+                           : "<INPUT TYPE=\"RADIO\" NAME=\"TORVE_INSERT_LINK_DEST_POS\" VALUE=\"";
                 out += occurrence + "\"><U><FONT CLASS=qd-found-dst-anchor>";
             }
         }

@@ -18,12 +18,12 @@
 // process-wide reason recorder under the source 30004 "LinkEditor".
 class LinkEditor {
   public:
-    static const int SOURCE = 30004;
+    static constexpr int SOURCE = 30004;
     // Reason codes.
-    static const int NO_WORD = 1;             // the selection holds no word
-    static const int NO_POSITION = 2;         // an occurrence has no document position
-    static const int BAD_PATTERN = 3;         // the selection gives no usable pattern
-    static const int UNTERMINATED_VALUE = 4;  // warning: the document ends in a quoted value
+    static constexpr int NO_WORD = 1;             // the selection holds no word
+    static constexpr int NO_POSITION = 2;         // an occurrence has no document position
+    static constexpr int BAD_PATTERN = 3;         // the selection gives no usable pattern
+    static constexpr int UNTERMINATED_VALUE = 4;  // warning: the document ends in a quoted value
 
     LinkEditor(const RString& sourceId, const RString& destinationId);
     virtual ~LinkEditor() = default;

@@ -169,9 +169,9 @@ bool NewHTMLParser::convert_(const PendingAnchor& record) {
         if (!target.isRelative() && target.scheme() == base_.scheme() &&
             target.host() == base_.host() && target.port() == base_.port())
             target.setRelative(true);
-        HtmlAnchor* anchor = new HtmlAnchor(target.idParam(), target,
-                                            record.annotation.firstValue(), record.attributes,
-                                            record.position);
+        HtmlAnchor* anchor =
+            new HtmlAnchor(target.idParam(), target, record.annotation.firstValue(),
+                           record.attributes, record.position);
         anchor->setEnd(total_);
         anchors_.append(anchor);
         return true;

@@ -21,7 +21,7 @@
 // 30000 "NewHTMLParser".
 class NewHTMLParser {
   public:
-    static const int SOURCE = 30000;
+    static constexpr int SOURCE = 30000;
     static const RString& sourceName();
 
     NewHTMLParser();
@@ -87,7 +87,7 @@ class NewHTMLParser {
     RString tagText_;   // the source text of the last tag event
     int line_ = 0;
     Parser parser_;
-    RString buf_;           // the body built so far
+    RString buf_;            // the body built so far
     IntrusiveList pending_;  // of PendingAnchor
     int total_ = 0;
     URI documentBase_;
