@@ -39,7 +39,9 @@ TEST(DocumentParserTest, StringInputMeetsItsEndOnTheReadAfterTheLastCharacter) {
     EXPECT_FALSE(empty.good());
 
     DocumentParser three;
-    three.setInput(RString("a\xff" "c"));
+    three.setInput(
+        RString("a\xff"
+                "c"));
     std::vector<int> read;
     while (three.good()) {
         const int c = three.readChar();
