@@ -55,18 +55,16 @@ const AnchorCase kAnchorCases[] = {
      "src http://www.example.org/dir/a.html type= [1,5] attrs=HtmlAttr=TARGET=_top\n|"},
     {"a link to another server stays HTML", "<BODY><A HREF=\"http://other.org/x\">t</A></BODY>",
      "<A HREF=\"http://other.org/x\">t</A></BODY>", ""},
-    {"a link within the page stays HTML", "<A HREF=\"#part\">t</A>", "<A HREF=\"#part\">t</A>",
-     ""},
+    {"a link within the page stays HTML", "<A HREF=\"#part\">t</A>", "<A HREF=\"#part\">t</A>", ""},
     {"an annotation to another server becomes an anchor",
      "<A REL=\"Annotation\" HREF=\"http://other.org/x\">t</A>", "t",
      "src http://other.org/x type=Annotation [0,1]|"},
     {"NAME and HREF: the destination comes first, both span the text",
      "p<A NAME=\"n;id=1a2b\" HREF=\"a.html\">t</A>", "pt",
      "dest n [1,2] id=0x00001a2b|src http://www.example.org/dir/a.html type= [1,2]|"},
-    {"a destination name that begins with a semicolon has no name", "<A NAME=\";;id=7\">t</A>",
-     "t", "dest  [0,1] id=0x00000007|"},
-    {"unclosed A elements all end at the next end tag", "<A HREF=a>x<A HREF=b>y</A>z",
-     "xyz",
+    {"a destination name that begins with a semicolon has no name", "<A NAME=\";;id=7\">t</A>", "t",
+     "dest  [0,1] id=0x00000007|"},
+    {"unclosed A elements all end at the next end tag", "<A HREF=a>x<A HREF=b>y</A>z", "xyz",
      "src http://www.example.org/dir/b type= [1,2]|src http://www.example.org/dir/a type= [0,2]|"},
     {"IMG: the kept tag follows the anchor position, other attributes stay",
      "<BODY>ab<IMG SRC=\"i.gif\" USEMAP=\"#m\" WIDTH=5>c", "ab<IMG WIDTH=5>c",
@@ -89,8 +87,8 @@ const AnchorCase kAnchorCases[] = {
      "<BODY>a<META NAME=x CONTENT=y><TITLE>t</TITLE><BASE HREF=\"http://b.org/\"><LINK "
      "HREF=s.css><HEAD>",
      "a<META><TITLE>t</TITLE><BASE><LINK><HEAD>", ""},
-    {"LINK before the body is a document link at 0", "<HEAD><LINK REL=style HREF=s.css></HEAD>",
-     "", "src http://www.example.org/dir/s.css type=htmllink [0,0] attrs=HtmlAttr=REL=style\n|"},
+    {"LINK before the body is a document link at 0", "<HEAD><LINK REL=style HREF=s.css></HEAD>", "",
+     "src http://www.example.org/dir/s.css type=htmllink [0,0] attrs=HtmlAttr=REL=style\n|"},
     {"line breaks that open the body fold into one", "<HTML>\r\n<BODY>\r\n\n\r<P>x", "\r\n<P>x",
      ""},
     {"the end mark brings the last text", "<BODY>a<B>b", "a<B>b", ""},
@@ -233,8 +231,9 @@ TEST(HTMLTagEventHandlerTest, ExtraValuesBecomeOneLine) {
     HTMLTagEventHandler handler(&event, false);
     int position = 0;
     EXPECT_TRUE(handler.processAttrs(parser, position, 1));
-    EXPECT_EQ(parser.anchorList(),
-              "src http://www.example.org/dir/a.html type=src [0,0] attrs=HtmlAttr=TITLE=x y z w\n|");
+    EXPECT_EQ(
+        parser.anchorList(),
+        "src http://www.example.org/dir/a.html type=src [0,0] attrs=HtmlAttr=TITLE=x y z w\n|");
 }
 
 TEST(NewHTMLParserTest, StreamInputGivesTheSameResult) {
