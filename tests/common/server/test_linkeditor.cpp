@@ -28,23 +28,56 @@ struct SearchCase {
 };
 
 const SearchCase kSearchCases[] = {
-    {"plain text, occurrences do not overlap", "one two one two", "one two", false, {0, 8}, {7, 15}},
-    {"blanks in the selection match white space and &nbsp;", "a&nbsp;b a\nb", "a  b", false,
-     {0, 9}, {8, 12}},
-    {"a dot matches only a dot", "xzy x.y", "x.y", false, {4}, {7}},
-    {"an ampersand matches itself or its reference", "R&amp;D and R&D", "R&D", false, {0, 12},
+    {"plain text, occurrences do not overlap",
+     "one two one two",
+     "one two",
+     false,
+     {0, 8},
      {7, 15}},
-    {"a Latin-1 letter matches itself or its reference", "caf\xe9 caf&#233;", "caf\xe9", false,
-     {0, 5}, {4, 14}},
+    {"blanks in the selection match white space and &nbsp;",
+     "a&nbsp;b a\nb",
+     "a  b",
+     false,
+     {0, 9},
+     {8, 12}},
+    {"a dot matches only a dot", "xzy x.y", "x.y", false, {4}, {7}},
+    {"an ampersand matches itself or its reference",
+     "R&amp;D and R&D",
+     "R&D",
+     false,
+     {0, 12},
+     {7, 15}},
+    {"a Latin-1 letter matches itself or its reference",
+     "caf\xe9 caf&#233;",
+     "caf\xe9",
+     false,
+     {0, 5},
+     {4, 14}},
     {"a reference in the selection stands for its character, escaped like any other",
-     "aab a*b", "a&#42;b", false, {4}, {7}},
-    {"a bracket that comes from a reference cannot break the pattern", "a[b", "a&#91;b", false,
-     {0}, {3}},
+     "aab a*b",
+     "a&#42;b",
+     false,
+     {4},
+     {7}},
+    {"a bracket that comes from a reference cannot break the pattern",
+     "a[b",
+     "a&#91;b",
+     false,
+     {0},
+     {3}},
     {"a selection that never occurs", "abc", "x", false, {}, {}},
     {"HTML: positions are document positions, the end inside the B element",
-     "<P>foo <B>bar</B></P>", "foo bar", true, {3}, {13}},
+     "<P>foo <B>bar</B></P>",
+     "foo bar",
+     true,
+     {3},
+     {13}},
     {"HTML: scripts and comments are not searched",
-     "<SCRIPT>foo</SCRIPT>x<!-- foo -->foo<STYLE>foo</STYLE>", "foo", true, {33}, {36}},
+     "<SCRIPT>foo</SCRIPT>x<!-- foo -->foo<STYLE>foo</STYLE>",
+     "foo",
+     true,
+     {33},
+     {36}},
     {"HTML: references in the text", "<P>R&amp;D</P>", "R&D", true, {3}, {10}},
 };
 
@@ -136,19 +169,20 @@ TEST(LinkEditorTest, SourceForm) {
     RString out("head:");
     ASSERT_TRUE(editor.writeForm("ab<ab", out, starts, ends, other, AttributesArray(), source,
                                  Attributes(), true, false));
-    EXPECT_EQ(str(out),
-              "head:"
-              "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_SRC_ID\" VALUE=\"0x0000000a\">\n"
-              "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_DEST_ID\" VALUE=\"0x0000000b\">\n\n"
-              "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_SRC_ATTRS=Title\" VALUE=\"en:&lt;b>\">\n\n"
-              "\n"
-              "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_DEST_TEXT\" VALUE=\"x&quot;y\">\n"
-              "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_DEST_POS\" "
-              "VALUE=\"0x00000003 0x00000005\">\n"
-              "<INPUT TYPE=\"CHECKBOX\" NAME=\"TORVE_INSERT_LINK_SRC_POS\" VALUE=\"0x00000000 "
-              "0x00000002\"><U><FONT CLASS=qd-found-src-anchor>ab</FONT></U>&lt;"
-              "<INPUT TYPE=\"CHECKBOX\" NAME=\"TORVE_INSERT_LINK_SRC_POS\" VALUE=\"0x00000003 "
-              "0x00000005\"><U><FONT CLASS=qd-found-src-anchor>ab</FONT></U>");
+    EXPECT_EQ(
+        str(out),
+        "head:"
+        "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_SRC_ID\" VALUE=\"0x0000000a\">\n"
+        "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_DEST_ID\" VALUE=\"0x0000000b\">\n\n"
+        "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_SRC_ATTRS=Title\" VALUE=\"en:&lt;b>\">\n\n"
+        "\n"
+        "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_DEST_TEXT\" VALUE=\"x&quot;y\">\n"
+        "<INPUT TYPE=HIDDEN NAME=\"TORVE_INSERT_LINK_DEST_POS\" "
+        "VALUE=\"0x00000003 0x00000005\">\n"
+        "<INPUT TYPE=\"CHECKBOX\" NAME=\"TORVE_INSERT_LINK_SRC_POS\" VALUE=\"0x00000000 "
+        "0x00000002\"><U><FONT CLASS=qd-found-src-anchor>ab</FONT></U>&lt;"
+        "<INPUT TYPE=\"CHECKBOX\" NAME=\"TORVE_INSERT_LINK_SRC_POS\" VALUE=\"0x00000003 "
+        "0x00000005\"><U><FONT CLASS=qd-found-src-anchor>ab</FONT></U>");
 }
 
 TEST(LinkEditorTest, AdjacentOccurrencesEachGetABoxAndTagsStayBalanced) {
@@ -156,8 +190,8 @@ TEST(LinkEditorTest, AdjacentOccurrencesEachGetABoxAndTagsStayBalanced) {
     ObjIdArray starts, ends;
     ASSERT_TRUE(editor.parse("abab", "ab", starts, ends, false));
     RString out;
-    editor.writeForm("abab", out, starts, ends, AttributesArray(), AttributesArray(),
-                     Attributes(), Attributes(), true, false);
+    editor.writeForm("abab", out, starts, ends, AttributesArray(), AttributesArray(), Attributes(),
+                     Attributes(), true, false);
     const std::string form = str(out);
     const std::string body = form.substr(form.rfind("\n") + 1);
     EXPECT_EQ(body,
@@ -210,9 +244,10 @@ TEST(LinkEditorTest, DestinationFormWithExistingAnchors) {
     RString plain;
     editor.writeForm(html, plain, starts, ends, sources, AttributesArray(), Attributes(),
                      Attributes(), false, true);
-    EXPECT_NE(str(plain).find("<P><INPUT TYPE=\"RADIO\" CHECKED NAME=\"TORVE_INSERT_LINK_DEST_POS\" "
-                              "VALUE=\"0x00000003 0x00000004\">"),
-              std::string::npos);
+    EXPECT_NE(
+        str(plain).find("<P><INPUT TYPE=\"RADIO\" CHECKED NAME=\"TORVE_INSERT_LINK_DEST_POS\" "
+                        "VALUE=\"0x00000003 0x00000004\">"),
+        std::string::npos);
 }
 
 }  // namespace
