@@ -47,19 +47,12 @@ int DocumentParser::nextEventOffset() {
     return event->offset;
 }
 
-bool DocumentParser::good() const {
-    if (stringMode_) return offset_ <= length_;
-    return input_ != nullptr && input_->good();
+bool DocumentParser::streamGood_() const {
+    return input_->good();
 }
 
-bool DocumentParser::eof() const {
-    if (stringMode_) return offset_ > length_;
-    return input_ != nullptr && input_->eof();
-}
-
-int DocumentParser::offset() {
-    if (!stringMode_ && offset_ < 0) synchOffset();
-    return offset_;
+bool DocumentParser::streamEof_() const {
+    return input_->eof();
 }
 
 std::istream* DocumentParser::inputStream() {

@@ -47,13 +47,18 @@ class DocumentParser {
     bool hasInput() const { return stringMode_ || input_ != nullptr; }
     // A read is still possible; the read after the last character is the one
     // that meets the end.
-    bool good() const;
-    bool eof() const;
+    bool good() const {
+        return stringMode_ ? offset_ <= length_ : input_ != nullptr && streamGood_();
+    }
+    bool eof() const { return stringMode_ ? offset_ > length_ : input_ != nullptr && streamEof_(); }
     // The next character as an unsigned byte; 0 (string) or 255 (stream)
     // for the read that meets the end.
     int readChar() { return stringMode_ ? getStringChar() : getStreamChar(); }
     // The offset of the next character.
-    int offset();
+    int offset() {
+        if (!stringMode_ && offset_ < 0) synchOffset();
+        return offset_;
+    }
     std::istream* input() const { return input_; }
     // For reading past the parser: the offset is taken from the stream again
     // on the next request.
@@ -70,6 +75,8 @@ class DocumentParser {
         return static_cast<unsigned char>(text_[offset_ - 1]);
     }
     int getStreamChar();
+    bool streamGood_() const;
+    bool streamEof_() const;
     void synchOffset();
     void reportProgress_();
 

@@ -1,6 +1,7 @@
 #include "common/server/parser.h"
 
 #include <cctype>
+#include <cstring>
 #include <iostream>
 
 #include "common/utils/verbose.h"
@@ -17,16 +18,30 @@ bool isNameChar(int c) {
     return isAlnum(c) || c == '.' || c == '_' || c == ':' || c == '#';
 }
 
-void appendByte(RString& text, int c) {
+void appendByte(std::string& text, int c) {
     if (c != 0) text += static_cast<char>(c);
 }
 
-bool endsWith(const RString& text, char c) {
-    return !text.isEmpty() && text[text.length() - 1] == c;
+bool endsWith(const std::string& text, char c) {
+    return !text.empty() && text.back() == c;
 }
 
-RString withoutLast(const RString& text, int n) {
-    return RString(text.c_str(), text.length() > n ? text.length() - n : 0);
+void dropLast(std::string& text, size_t n) {
+    text.resize(text.size() > n ? text.size() - n : 0);
+}
+
+RString toR(const std::string& text) {
+    return RString(text.data(), static_cast<int>(text.size()));
+}
+
+void upperInPlace(std::string& text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Byte order of RString: unsigned bytes.
+int compareName(const char* a, const std::string& b) {
+    return std::strcmp(a, b.c_str());
 }
 
 }  // namespace
@@ -130,13 +145,13 @@ ParserEvent* Parser::getNextEvent() {
     eventReady_ = false;
     while (!eventReady_ && good()) {
         currentCharOffsetPos_ = offset();
-        if (context_.isEmpty() && (state_ == 0 || state_ == 15 || state_ == 16))
+        if (context_.empty() && (state_ == 0 || state_ == 15 || state_ == 16))
             lastStartOffset_ = currentCharOffsetPos_;
         const int c = readChar();
         if (eof()) {
             endOfInput_ = true;
             createGlyph();
-            currentTag_ = tagTable_ ? tagTable_->find("IGNORED") : nullptr;
+            currentTag_ = findTag_("IGNORED");
             TagEvent* event = new TagEvent(
                 lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
             event->kind = kindOfCurrent();
@@ -172,12 +187,12 @@ void Parser::parseChar(int c) {
     }
     if (inComment_) {
         if (commentKeptOpen_) {
-            if (commentBuffer_.isEmpty()) commentBuffer_ = "<!";
+            if (commentBuffer_.empty()) commentBuffer_ = "<!";
             appendByte(commentBuffer_, c);
             return;
         }
         // The comment closed with the previous character.
-        textBuffer_ = withoutLast(textBuffer_, 2);
+        dropLast(textBuffer_, 2);
         inComment_ = false;
         queueComment();
         appendByte(textBuffer_, c);
@@ -368,7 +383,7 @@ bool Parser::handleChar(int c) {
         case 14:
             markComment();
             if (c == '>') {
-                context_ = RString();
+                context_.clear();
                 state_ = 0;
             } else if (c != '-') {
                 state_ = 13;
@@ -421,14 +436,14 @@ bool Parser::handleChar(int c) {
             if (c == '<') {
                 if (collectingTag_ != nullptr) {
                     collectingTag_->addAttribute(
-                        new TagEventAttribute(RString("INFOTEXT"), context_));
+                        new TagEventAttribute(RString("INFOTEXT"), toR(context_)));
                     appendEvent(collectingTag_);
                     collectingTag_ = nullptr;
                 }
                 state_ = 1;
-                context_ = RString();
-                blindText_ = RString();
-            } else if (!isSpace(c) || !context_.isEmpty()) {
+                context_.clear();
+                blindText_.clear();
+            } else if (!isSpace(c) || !context_.empty()) {
                 addChar(c);
             }
             return false;
@@ -442,61 +457,58 @@ void Parser::addChar(int c) {
 }
 
 void Parser::createGlyph() {
-    if (context_.isEmpty()) return;
-    context_ = RString();
+    if (context_.empty()) return;
+    context_.clear();
     lastStartOffset_ = currentCharOffsetPos_;
 }
 
 void Parser::lookupTag() {
-    context_.toUpper();
-    const TagInfo* found = tagTable_ ? tagTable_->find(context_) : nullptr;
+    upperInPlace(context_);
+    const TagInfo* found = findTag_(context_);
     if (found != nullptr) {
         currentTag_ = found;
         currentTagFound_ = 1;
     } else {
-        currentTag_ = tagTable_ ? tagTable_->find("IGNORED") : nullptr;
+        currentTag_ = findTag_("IGNORED");
         currentTagFound_ = -1;
     }
-    context_ = RString();
+    context_.clear();
     capturedAttributes_.clear();
 }
 
 void Parser::handleAttributeName() {
-    currentAttributeName_ = RString();
-    const RString written(context_);
-    context_.toUpper();
+    currentAttributeName_.clear();
+    const std::string written(context_);
+    upperInPlace(context_);
     QD_VERBOSE_LINE("Parser::handle_attribute_name: context_: %s", context_.c_str());
     const AttrInfoArray* infos = currentTag_ ? currentTag_->attrInfos : nullptr;
-    bool captured = false;
-    if (infos != nullptr && infos->contains(context_)) {
-        currentAttribute_ = infos->get(context_);
-        captured = true;
+    const AttrInfo* found = findAttr_(infos, context_.c_str());
+    if (found != nullptr) {
         QD_VERBOSE_LINE("Parser::handle_attribute_name: bFound = true");
-    } else if (infos != nullptr && infos->contains("QD_REM_ATTRS")) {
-        const AttrInfo wildcard = infos->get("QD_REM_ATTRS");
-        if (wildcard.type == 3 || wildcard.type == 5) {
-            currentAttribute_ = wildcard;
-            captured = true;
+    } else if (const AttrInfo* wildcard = findAttr_(infos, "QD_REM_ATTRS")) {
+        if (wildcard->type == 3 || wildcard->type == 5) {
+            found = wildcard;
             QD_VERBOSE_LINE("Parser::handle_attribute_name: bFound = true");
             QD_VERBOSE_LINE("Parser::handle_attribute_name: current_attribute_:");
-            if (verboseFlag) std::cerr << wildcard;
+            if (verboseFlag) std::cerr << *wildcard;
         }
     }
-    if (captured) {
+    if (found != nullptr) {
+        currentAttribute_ = found;
         currentAttributeName_ = written;
         attributeCaptured_ = 1;
-        if (currentAttribute_.type == 5) {
-            if (!blindText_.isEmpty() && attributeNamePending_) blindText_ += ' ';
+        if (currentAttribute_->type == 5) {
+            if (!blindText_.empty() && attributeNamePending_) blindText_ += ' ';
             blindText_ += written;
         }
     } else {
-        if (!blindText_.isEmpty() && attributeNamePending_) blindText_ += ' ';
-        if (!blindText_.isEmpty() && !endsWith(blindText_, ' ')) blindText_ += ' ';
+        if (!blindText_.empty() && attributeNamePending_) blindText_ += ' ';
+        if (!blindText_.empty() && !endsWith(blindText_, ' ')) blindText_ += ' ';
         blindText_ += written;
         attributeCaptured_ = -1;
     }
     attributeNamePending_ = true;
-    context_ = RString();
+    context_.clear();
 }
 
 void Parser::handleAttributeValue() {
@@ -504,17 +516,49 @@ void Parser::handleAttributeValue() {
         blindText_ += context_;
         blindText_ += ' ';
     } else {
-        if (currentAttribute_.type == 5) {
+        if (currentAttribute_ != nullptr && currentAttribute_->type == 5) {
             blindText_ += "=\"";
             blindText_ += context_;
             blindText_ += "\" ";
         }
         QD_VERBOSE_LINE("Parser::handle_attribute_value: context_: %s", context_.c_str());
-        capturedAttributes_.add(currentAttributeName_, context_);
+        capturedAttributes_.add(toR(currentAttributeName_), toR(context_));
     }
     attributeNamePending_ = false;
-    currentAttributeName_ = RString();
-    context_ = RString();
+    currentAttributeName_.clear();
+    context_.clear();
+}
+
+const TagInfo* Parser::findTag_(const std::string& name) const {
+    if (tagTable_ == nullptr) return nullptr;
+    int low = 0, high = tagTable_->count() - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const TagInfo& row = (*tagTable_)[middle];
+        const int order = compareName(row.name.c_str(), name);
+        if (order == 0) return &row;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return nullptr;
+}
+
+const AttrInfo* Parser::findAttr_(const AttrInfoArray* infos, const char* name) {
+    if (infos == nullptr) return nullptr;
+    int low = 0, high = infos->count() - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const AttrInfo& row = (*infos)[middle];
+        const int order = std::strcmp(row.name.c_str(), name);
+        if (order == 0) return &row;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return nullptr;
 }
 
 void Parser::queue(TagEvent* event) {
@@ -551,13 +595,13 @@ void Parser::startElement() {
             delete collectingTag_;
             collectingTag_ = event;
             state_ = 18;
-            context_ = RString();
+            context_.clear();
             return;
         }
         queue(event);
     }
     state_ = 0;
-    context_ = RString();
+    context_.clear();
     eventReady_ = true;
 }
 
@@ -581,7 +625,7 @@ void Parser::endElement() {
     if (openElements_.openCount(2) > 0) contentMode_ = 2;
     if (openElements_.openCount(1) > 0) contentMode_ = 1;
     state_ = 0;
-    context_ = RString();
+    context_.clear();
     eventReady_ = true;
 }
 
@@ -601,25 +645,27 @@ void Parser::traceBuffers_(bool comment) const {
 }
 
 void Parser::processTagEvent(TagEvent* event) {
-    RString saved;
+    char saved = 0;
     if (verboseFlag) traceBuffers_(event->kind == -1);
     if (event->kind == -1) {
-        if (!textBuffer_.isEmpty()) {
-            saved = RString(textBuffer_.c_str() + textBuffer_.length() - 1, 1);
-            textBuffer_ = withoutLast(textBuffer_, 1);
+        // The character after the comment stays for the next event.
+        if (!textBuffer_.empty()) {
+            saved = textBuffer_.back();
+            textBuffer_.pop_back();
         }
-        event->sourceText = textBuffer_ + commentBuffer_;
-        event->text = textBuffer_;
-        event->blindText = commentBuffer_;
+        event->text = toR(textBuffer_);
+        event->blindText = toR(commentBuffer_);
+        event->sourceText = event->text + event->blindText;
     } else {
-        event->sourceText = textBuffer_ + attributesBuffer_;
-        if (blindText_.isEmpty()) {
+        RString source(textBuffer_.data(), static_cast<int>(textBuffer_.size()));
+        source.append(attributesBuffer_.data(), static_cast<int>(attributesBuffer_.size()));
+        event->sourceText = source;
+        if (blindText_.empty()) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
             if (endsWith(textBuffer_, ' ')) {
                 QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
-                textBuffer_ = withoutLast(textBuffer_, 1);
-                textBuffer_ += '>';
-            } else if (!endsWith(textBuffer_, '>') && textBuffer_.index('<') >= 0) {
+                textBuffer_.back() = '>';
+            } else if (!endsWith(textBuffer_, '>') && textBuffer_.find('<') != std::string::npos) {
                 QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
                 textBuffer_ += '>';
             }
@@ -632,20 +678,21 @@ void Parser::processTagEvent(TagEvent* event) {
             }
             if (endsWith(blindText_, ' ')) {
                 QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (space)");
-                blindText_ = withoutLast(blindText_, 1);
+                blindText_.pop_back();
             }
             if (!endsWith(blindText_, '>')) {
                 QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (no >)");
                 blindText_ += '>';
             }
-            event->blindText = blindText_;
+            event->blindText = toR(blindText_);
         }
-        event->text = textBuffer_;
+        event->text = toR(textBuffer_);
         QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
     }
-    commentBuffer_ = RString();
-    attributesBuffer_ = RString();
-    textBuffer_ = saved;
-    blindText_ = RString();
+    commentBuffer_.clear();
+    attributesBuffer_.clear();
+    textBuffer_.clear();
+    if (saved != 0) textBuffer_ += saved;
+    blindText_.clear();
     errorMade_ = false;
 }

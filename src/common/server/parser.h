@@ -1,6 +1,8 @@
 #ifndef QD_COMMON_SERVER_PARSER_H
 #define QD_COMMON_SERVER_PARSER_H
 
+#include <string>
+
 #include "common/server/attributes.h"
 #include "common/server/documentparser.h"
 #include "common/server/taginfo.h"
@@ -41,7 +43,7 @@ class Parser : public DocumentParser {
     void setInput(std::istream& input) override;
     void setInput(const RString& text) override;
     ParserEvent* getNextEvent() override;
-    bool contextIsEmpty() const { return context_.isEmpty(); }
+    bool contextIsEmpty() const { return context_.empty(); }
 
   private:
     void startDocument();
@@ -59,6 +61,9 @@ class Parser : public DocumentParser {
     void processTagEvent(TagEvent* event);
     void markComment();
     void traceBuffers_(bool comment) const;
+    // Binary searches of the table by a name in upper case.
+    const TagInfo* findTag_(const std::string& name) const;
+    static const AttrInfo* findAttr_(const AttrInfoArray* infos, const char* name);
     int kindOfCurrent() const { return currentTag_ ? currentTag_->kind : 9; }
 
     int currentCharOffsetPos_ = -1;
@@ -66,18 +71,20 @@ class Parser : public DocumentParser {
     int line_ = 1;
     int column_ = 0;
     int state_ = 0;
-    RString context_;
-    RString textBuffer_;
-    RString blindText_;
-    RString attributesBuffer_;
-    RString commentBuffer_;
+    // The buffers grow and shrink once per character: plain byte strings
+    // that keep their room when cleared.
+    std::string context_;
+    std::string textBuffer_;
+    std::string blindText_;
+    std::string attributesBuffer_;
+    std::string commentBuffer_;
     bool inTag_ = false;
     const TagInfo* currentTag_ = nullptr;
     int currentTagFound_ = 0;
     int attributeCaptured_ = 0;
-    AttrInfo currentAttribute_;
+    const AttrInfo* currentAttribute_ = nullptr;  // a row of the table
     Attributes capturedAttributes_;
-    RString currentAttributeName_;
+    std::string currentAttributeName_;
     bool inComment_ = false;
     bool commentKeptOpen_ = false;
     bool attributeNamePending_ = false;

@@ -112,8 +112,8 @@ inline void libxml2StartElement(void* data, const xmlChar* name, const xmlChar**
             // Called at the end of the start tag: its '<' is the last one
             // before where the parser stands.
             const long consumed = xmlByteConsumed(reader.context);
-            const size_t at = reader.document->rfind('<', consumed < 0 ? std::string::npos
-                                                                       : static_cast<size_t>(consumed));
+            const size_t at = reader.document->rfind(
+                '<', consumed < 0 ? std::string::npos : static_cast<size_t>(consumed));
             position = at == std::string::npos ? -1 : static_cast<long>(at);
         }
         reader.links->push_back({tag, attr, reinterpret_cast<const char*>(attrs[i + 1]), position});

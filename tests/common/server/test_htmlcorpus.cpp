@@ -3,27 +3,27 @@
 // Every difference must belong to one of the deviation classes below, which
 // are deliberate: stored documents were read this way.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
-#include <dirent.h>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "common/server/htmlbody.h"
+#include "common/server/htmllinks.h"
 #include "common/server/newhtmlparser.h"
 #include "common/server/parser.h"
-#include "common/server/htmllinks.h"
 
 namespace {
 
@@ -234,9 +234,9 @@ std::string decodeReferences(const std::string& value) {
 }
 
 std::string withoutLineBreaks(std::string value) {
-    value.erase(std::remove_if(value.begin(), value.end(),
-                               [](char c) { return c == '\r' || c == '\n'; }),
-                value.end());
+    value.erase(
+        std::remove_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        value.end());
     return value;
 }
 
@@ -293,9 +293,8 @@ Regions findRegions(const std::string& doc) {
 bool attributeTwice(const std::string& doc, long position, const std::string& attr) {
     if (position < 0) return false;
     const size_t end = doc.find('>', static_cast<size_t>(position));
-    const std::string tagText =
-        upperCase(doc.substr(position, end == std::string::npos ? std::string::npos
-                                                                : end - position));
+    const std::string tagText = upperCase(
+        doc.substr(position, end == std::string::npos ? std::string::npos : end - position));
     int count = 0;
     for (size_t at = tagText.find(attr); at != std::string::npos; at = tagText.find(attr, at + 1)) {
         const bool before = at > 0 && std::isspace(static_cast<unsigned char>(tagText[at - 1]));
@@ -472,7 +471,8 @@ TEST(HTMLCorpusTest, PagesOfTheDocumentationPackage) {
 
         std::vector<LinkTriple> links;
         const std::vector<std::string> problems = eventProblems(doc, links);
-        EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+        EXPECT_TRUE(problems.empty())
+            << problems.size() << " problems, first: " << problems.front();
 
         compareLinks(doc, std::move(links), comparison);
 
