@@ -1,16 +1,19 @@
-// Reading speed of the HTML tokenizer and of the anchor-collecting parser,
+// Reading speed (in processor time) of the HTML tokenizer and of the anchor-collecting parser,
 // beside libxml2's HTML SAX parser, over the pages of the documentation
 // package that scripts/setup.sh installs; and the time per MB on the largest
 // page against the small ones, to show that reading is linear in size.
 //
-//   build/bench/benchmarks/common/server/bench_htmlparser [corpus folder]
+//   build/bench/benchmarks/common/server/bench_htmlparser [corpus folder [reader number]]
+//
+// With a reader number only that reader runs (for profiling).
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -76,18 +79,19 @@ long libxml2SaxLinks(const std::string& doc) {
     return static_cast<long>(links.size());
 }
 
-// The best of rounds runs over the pages, in seconds.
-double bestTime(const std::vector<const std::string*>& pages, long (*read)(const std::string&),
-                int rounds) {
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const std::string* page : pages) sink += read(*page);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, seconds);
-    }
-    return best;
+// The processor time of this process, in seconds: unlike the wall clock it
+// does not grow while other programs have the processor.
+double cpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One run of read over the pages, in processor seconds.
+double timeOnce(const std::vector<const std::string*>& pages, long (*read)(const std::string&)) {
+    const double start = cpuSeconds();
+    for (const std::string* page : pages) sink += read(*page);
+    return cpuSeconds() - start;
 }
 
 double megabytes(const std::vector<const std::string*>& pages) {
@@ -117,6 +121,10 @@ int main(int argc, char** argv) {
         if (doc.size() > largest->size()) largest = &doc;
     }
     const std::vector<const std::string*> big{largest};
+    // The first eighth of the largest page, cut before a tag: the same kind
+    // of text as the whole page, an eighth of its size.
+    const std::string eighth = largest->substr(0, largest->find('<', largest->size() / 8));
+    const std::vector<const std::string*> part{&eighth};
     xmlInitParser();
 
     std::printf("corpus: %zu pages, %.1f MB; %zu small pages (< 20 kB) %.2f MB; largest %.2f MB\n",
@@ -130,21 +138,43 @@ int main(int argc, char** argv) {
         {"libxml2 SAX (no callbacks)", libxml2Sax},
         {"libxml2 SAX (link callback)", libxml2SaxLinks},
     };
-    std::printf("%-30s %10s %16s %16s %8s\n", "reader", "MB/s", "ms/MB largest", "ms/MB small",
-                "ratio");
-    double speeds[4] = {};
-    int i = 0;
-    for (const auto& reader : readers) {
-        const double seconds = bestTime(all, reader.read, 3);
-        const double perMbLarge = bestTime(big, reader.read, 5) * 1e3 / megabytes(big);
-        const double perMbSmall = bestTime(small, reader.read, 5) * 1e3 / megabytes(small);
-        speeds[i++] = megabytes(all) / seconds;
-        std::printf("%-30s %10.1f %16.2f %16.2f %8.2f\n", reader.name, megabytes(all) / seconds,
-                    perMbLarge, perMbSmall, perMbLarge / perMbSmall);
+    std::printf("%-30s %8s %14s %14s %14s %8s\n", "reader", "MB/s", "ms/MB largest",
+                "ms/MB 1/8 of it", "ms/MB small", "whole/8th");
+    // The readers take turns, round after round, and each keeps its best
+    // time: a machine busy with other work slows all of them alike.
+    const int only = argc > 2 ? std::atoi(argv[2]) : -1;
+    const int kReaders = 4, kRounds = 5;
+    double bestAll[kReaders], bestLarge[kReaders], bestSmall[kReaders], bestPart[kReaders];
+    std::fill(bestPart, bestPart + kReaders, 1e30);
+    std::fill(bestAll, bestAll + kReaders, 1e30);
+    std::fill(bestLarge, bestLarge + kReaders, 1e30);
+    std::fill(bestSmall, bestSmall + kReaders, 1e30);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int r = 0; r < kReaders; ++r) {
+            if (only >= 0 && only != r) continue;
+            bestAll[r] = std::min(bestAll[r], timeOnce(all, readers[r].read));
+            for (int k = 0; k < 3; ++k) {
+                bestLarge[r] = std::min(bestLarge[r], timeOnce(big, readers[r].read));
+                bestSmall[r] = std::min(bestSmall[r], timeOnce(small, readers[r].read));
+                bestPart[r] = std::min(bestPart[r], timeOnce(part, readers[r].read));
+            }
+        }
     }
-    std::printf("tokenizer / libxml2 SAX: %.2fx; anchor collection / libxml2 SAX: %.2fx "
-                "(goals 1x and 0.5x)\n",
-                speeds[0] / speeds[2], speeds[1] / speeds[2]);
+    double speeds[kReaders] = {};
+    for (int r = 0; r < kReaders; ++r) {
+        if (only >= 0 && only != r) continue;
+        speeds[r] = megabytes(all) / bestAll[r];
+        const double perMbLarge = bestLarge[r] * 1e3 / megabytes(big);
+        const double perMbSmall = bestSmall[r] * 1e3 / megabytes(small);
+        const double perMbPart = bestPart[r] * 1e3 / megabytes(part);
+        std::printf("%-30s %8.1f %14.2f %14.2f %14.2f %8.2f\n", readers[r].name, speeds[r],
+                    perMbLarge, perMbPart, perMbSmall, perMbLarge / perMbPart);
+    }
+    if (only >= 0) return 0;
+    std::printf(
+        "tokenizer / libxml2 SAX: %.2fx; anchor collection / libxml2 SAX: %.2fx "
+        "(goals 1x and 0.5x)\n",
+        speeds[0] / speeds[2], speeds[1] / speeds[2]);
     xmlCleanupParser();
     return sink == 42 ? 1 : 0;
 }

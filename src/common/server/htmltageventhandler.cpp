@@ -1,5 +1,8 @@
 #include "common/server/htmltageventhandler.h"
 
+#include <string>
+#include <vector>
+
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/attributes.h"
 #include "common/server/newhtmlparser.h"
@@ -73,21 +76,24 @@ RString joinLines(const AttributeEntry* entry) {
     return lines;
 }
 
-// The description of an attribute: its own, else the tag's wildcard; false
+// The description of an attribute: its own, else the tag's wildcard; null
 // when the tag has neither.
-bool describe(const AttrInfoArray* infos, const RString& upperName, AttrInfo& info, bool& own) {
-    if (infos == nullptr) return false;
-    if (infos->contains(upperName)) {
-        info = infos->get(upperName);
+const AttrInfo* describe(const AttrInfoArray* infos, const char* upperName, bool& own) {
+    if (infos == nullptr) return nullptr;
+    if (const AttrInfo* info = infos->row(upperName)) {
         own = true;
-        return true;
+        return info;
     }
-    if (infos->contains(kWildcard)) {
-        info = infos->get(kWildcard);
-        own = false;
-        return true;
-    }
-    return false;
+    own = false;
+    return infos->row(kWildcard);
+}
+
+// An attribute name in upper case, as the table writes names.
+std::string upperName(const RString& name) {
+    std::string upper(name.c_str(), static_cast<size_t>(name.length()));
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
 }
 
 }  // namespace
@@ -214,8 +220,8 @@ int HTMLTagEventHandler::processBuffer(NewHTMLParser& p, bool withTag) {
     if (withTag) {
         QD_VERBOSE_LINE("processBuffer: withTag");
         const int position = p.buf_.length() + text.length() - 1;
-        text += event->blindText;
-        p.appendBody(text);
+        p.appendBody(text.c_str(), text.length());
+        p.appendBody(event->blindText.c_str(), event->blindText.length());
         return position;
     }
     QD_VERBOSE_LINE("processBuffer: withoutTag");
@@ -227,7 +233,7 @@ int HTMLTagEventHandler::processBuffer(NewHTMLParser& p, bool withTag) {
     int runStart = runEnd;
     while (runStart > 0 && text[runStart - 1] != '<') --runStart;
     const int keep = text.length() - (runEnd - runStart) - 1;
-    if (keep > 0) p.appendBody(RString(text.c_str(), keep));
+    if (keep > 0) p.appendBody(text.c_str(), keep);
     return p.buf_.length();
 }
 
@@ -237,11 +243,17 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
     Attributes annotations;
     bool isAnnotation = false;
 
-    for (int i = 0; i < event->attributeCount(); ++i) {
-        const TagEventAttribute& attribute = *event->attributeAt(i);
-        AttrInfo info;
+    std::vector<std::string> names;
+    for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next())
+        names.push_back(upperName(static_cast<TagEventAttribute*>(item)->name));
+
+    int index = 0;
+    for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next(), ++index) {
+        const TagEventAttribute& attribute = *static_cast<TagEventAttribute*>(item);
         bool own = false;
-        if (!describe(infos, upper(attribute.name), info, own)) continue;
+        const AttrInfo* described = describe(infos, names[index].c_str(), own);
+        if (described == nullptr) continue;
+        const AttrInfo& info = *described;
         if (info.type == EXTRA || info.type == EXTRA_KEPT) {
             extras.add(info.addInfo2, info.addInfo1 + "=" + attribute.name + "=" +
                                           breaksToBlanks(attribute.value));
@@ -255,12 +267,14 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
         }
     }
 
-    for (int i = 0; i < event->attributeCount(); ++i) {
-        const TagEventAttribute& attribute = *event->attributeAt(i);
-        const RString name = upper(attribute.name);
-        AttrInfo info;
+    index = 0;
+    for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next(), ++index) {
+        const TagEventAttribute& attribute = *static_cast<TagEventAttribute*>(item);
         bool own = false;
-        if (!describe(infos, name, info, own) || !own || info.type != LINK_ATTR) continue;
+        const AttrInfo* described = describe(infos, names[index].c_str(), own);
+        if (described == nullptr || !own || described->type != LINK_ATTR) continue;
+        const AttrInfo& info = *described;
+        const RString name(names[index].c_str(), static_cast<int>(names[index].size()));
         RString lines = joinLines(extras.get(name));
         const AttributeEntry* annotation = annotations.get(name);
         const AttributeEntry annotationEntry = annotation ? *annotation : AttributeEntry();
@@ -283,8 +297,8 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
                     value = "+++";
                     const int open = event->sourceText.index('<');
                     if (open >= 0)
-                        p.appendBody(RString(event->sourceText.c_str() + open,
-                                             event->sourceText.length() - open));
+                        p.appendBody(event->sourceText.c_str() + open,
+                                     event->sourceText.length() - open);
                 }
                 p.addPending(value, info.addInfo1, lines, position, annotationEntry);
                 break;
@@ -292,10 +306,8 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
         }
     }
 
-    AttrInfo wildcard;
-    bool own = false;
-    if (describe(infos, kWildcard, wildcard, own) &&
-        (wildcard.type == EXTRA || wildcard.type == EXTRA_KEPT)) {
+    const AttrInfo* wildcard = infos != nullptr ? infos->row(kWildcard) : nullptr;
+    if (wildcard != nullptr && (wildcard->type == EXTRA || wildcard->type == EXTRA_KEPT)) {
         if (const AttributeEntry* documentLines = extras.get("QD_OBJECT")) {
             if (event->name == "BODY") p.bodyAttrs_ = joinLines(documentLines);
         }

@@ -111,10 +111,9 @@ bool NewHTMLParser::handleEvent(ParserEvent* event) {
     }
 }
 
-int NewHTMLParser::appendBody(const RString& text) {
-    const int length = text.length();
+int NewHTMLParser::appendBody(const char* bytes, int length) {
     if (!inBody_) bodyoffs_ += length;
-    buf_ += text;
+    buf_.append(bytes, length);
     total_ += length;
     return length;
 }

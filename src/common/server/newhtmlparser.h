@@ -50,7 +50,8 @@ class NewHTMLParser {
 
     bool handleEvent(ParserEvent* event);
     // Appends to the body; the head's share is counted in bodyoffs_.
-    int appendBody(const RString& text);
+    int appendBody(const RString& text) { return appendBody(text.c_str(), text.length()); }
+    int appendBody(const char* bytes, int length);
     // A source anchor at position; false (warning 2) when link is no URI.
     bool addAnchor(const RString& link, const RString& linkType, const RString& attributes,
                    int position);

@@ -8,14 +8,29 @@
 
 namespace {
 
-bool isSpace(int c) {
-    return c < 128 && std::isspace(c);
+// The C locale's classes of the bytes, looked up once per character.
+enum CharClass : unsigned char { SPACE = 1, ALNUM = 2, NAME = 4 };
+
+struct CharClasses {
+    unsigned char of[256] = {};
+    CharClasses() {
+        for (int c = 0; c < 128; ++c) {
+            if (std::isspace(c)) of[c] |= SPACE;
+            if (std::isalnum(c)) of[c] |= ALNUM | NAME;
+        }
+        for (int c : {'.', '_', ':', '#'}) of[c] |= NAME;
+    }
+};
+const CharClasses kClasses;
+
+inline bool isSpace(int c) {
+    return kClasses.of[c & 0xff] & SPACE;
 }
-bool isAlnum(int c) {
-    return c < 128 && std::isalnum(c);
+inline bool isAlnum(int c) {
+    return kClasses.of[c & 0xff] & ALNUM;
 }
-bool isNameChar(int c) {
-    return isAlnum(c) || c == '.' || c == '_' || c == ':' || c == '#';
+inline bool isNameChar(int c) {
+    return kClasses.of[c & 0xff] & NAME;
 }
 
 void appendByte(std::string& text, int c) {
@@ -40,8 +55,12 @@ void upperInPlace(std::string& text) {
 }
 
 // Byte order of RString: unsigned bytes.
-int compareName(const char* a, const std::string& b) {
-    return std::strcmp(a, b.c_str());
+int compareName(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
 }  // namespace
@@ -522,11 +541,26 @@ void Parser::handleAttributeValue() {
             blindText_ += "\" ";
         }
         QD_VERBOSE_LINE("Parser::handle_attribute_value: context_: %s", context_.c_str());
-        capturedAttributes_.add(toR(currentAttributeName_), toR(context_));
+        capture_(currentAttributeName_, context_);
     }
     attributeNamePending_ = false;
     currentAttributeName_.clear();
     context_.clear();
+}
+
+void Parser::capture_(const std::string& name, const std::string& value) {
+    std::string kept;
+    kept.reserve(value.size());
+    for (char c : value)
+        if (c != '\r' && c != '\n') kept += c;
+    auto at = capturedAttributes_.begin();
+    while (at != capturedAttributes_.end() && compareName(at->first.c_str(), name.c_str()) < 0)
+        ++at;
+    if (at != capturedAttributes_.end() && at->first == name) {
+        if (kept < at->second) at->second = kept;
+        return;
+    }
+    capturedAttributes_.emplace(at, name, kept);
 }
 
 const TagInfo* Parser::findTag_(const std::string& name) const {
@@ -535,7 +569,7 @@ const TagInfo* Parser::findTag_(const std::string& name) const {
     while (low <= high) {
         const int middle = (low + high) / 2;
         const TagInfo& row = (*tagTable_)[middle];
-        const int order = compareName(row.name.c_str(), name);
+        const int order = compareName(row.name.c_str(), name.c_str());
         if (order == 0) return &row;
         if (order < 0)
             low = middle + 1;
@@ -546,19 +580,7 @@ const TagInfo* Parser::findTag_(const std::string& name) const {
 }
 
 const AttrInfo* Parser::findAttr_(const AttrInfoArray* infos, const char* name) {
-    if (infos == nullptr) return nullptr;
-    int low = 0, high = infos->count() - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        const AttrInfo& row = (*infos)[middle];
-        const int order = std::strcmp(row.name.c_str(), name);
-        if (order == 0) return &row;
-        if (order < 0)
-            low = middle + 1;
-        else
-            high = middle - 1;
-    }
-    return nullptr;
+    return infos == nullptr ? nullptr : infos->row(name);
 }
 
 void Parser::queue(TagEvent* event) {
@@ -576,13 +598,13 @@ void Parser::startElement() {
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
         OpenElement* element = new OpenElement(currentTag_);
-        for (int i = 0; i < capturedAttributes_.count(); ++i) {
-            const AttributeEntry& entry = capturedAttributes_[i];
-            const RString value = entry.firstValue();
-            QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", entry.name().c_str());
+        for (const auto& attribute : capturedAttributes_) {
+            const RString name = toR(attribute.first);
+            const RString value = toR(attribute.second);
+            QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", name.c_str());
             QD_VERBOSE_LINE("Parser::startElement: attr_value: %s", value.c_str());
-            event->addAttribute(new TagEventAttribute(entry.name(), value));
-            element->attributes.append(new TagEventAttribute(entry.name(), value));
+            event->addAttribute(new TagEventAttribute(name, value));
+            element->attributes.append(new TagEventAttribute(name, value));
         }
         event->attrInfos = currentTag_->attrInfos;
         event->keepTag = currentTag_->keepTag;
@@ -657,14 +679,19 @@ void Parser::processTagEvent(TagEvent* event) {
         event->blindText = toR(commentBuffer_);
         event->sourceText = event->text + event->blindText;
     } else {
-        RString source(textBuffer_.data(), static_cast<int>(textBuffer_.size()));
-        source.append(attributesBuffer_.data(), static_cast<int>(attributesBuffer_.size()));
-        event->sourceText = source;
+        const size_t rawTextLength = textBuffer_.size();
+        bool lastByteChanged = false;
+        RString source;
+        if (!attributesBuffer_.empty()) {
+            source = toR(textBuffer_);
+            source.append(attributesBuffer_.data(), static_cast<int>(attributesBuffer_.size()));
+        }
         if (blindText_.empty()) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
             if (endsWith(textBuffer_, ' ')) {
                 QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
                 textBuffer_.back() = '>';
+                lastByteChanged = true;
             } else if (!endsWith(textBuffer_, '>') && textBuffer_.find('<') != std::string::npos) {
                 QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
                 textBuffer_ += '>';
@@ -687,6 +714,16 @@ void Parser::processTagEvent(TagEvent* event) {
             event->blindText = toR(blindText_);
         }
         event->text = toR(textBuffer_);
+        // Mostly the tag had no attribute part and its text was not changed:
+        // then both are one string.
+        if (!attributesBuffer_.empty())
+            event->sourceText = source;
+        else if (textBuffer_.size() == rawTextLength && !lastByteChanged)
+            event->sourceText = event->text;
+        else if (lastByteChanged)
+            event->sourceText = toR(textBuffer_.substr(0, rawTextLength - 1) + ' ');
+        else
+            event->sourceText = RString(event->text.c_str(), static_cast<int>(rawTextLength));
         QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
     }
     commentBuffer_.clear();

@@ -2,6 +2,8 @@
 #define QD_COMMON_SERVER_PARSER_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/server/attributes.h"
 #include "common/server/documentparser.h"
@@ -61,6 +63,7 @@ class Parser : public DocumentParser {
     void processTagEvent(TagEvent* event);
     void markComment();
     void traceBuffers_(bool comment) const;
+    void capture_(const std::string& name, const std::string& value);
     // Binary searches of the table by a name in upper case.
     const TagInfo* findTag_(const std::string& name) const;
     static const AttrInfo* findAttr_(const AttrInfoArray* infos, const char* name);
@@ -83,7 +86,10 @@ class Parser : public DocumentParser {
     int currentTagFound_ = 0;
     int attributeCaptured_ = 0;
     const AttrInfo* currentAttribute_ = nullptr;  // a row of the table
-    Attributes capturedAttributes_;
+    // The captured attributes of the current tag: sorted by name in byte
+    // order; a name written twice keeps the smaller value, and values lose
+    // their CR and LF, as in an object's attribute list.
+    std::vector<std::pair<std::string, std::string>> capturedAttributes_;
     std::string currentAttributeName_;
     bool inComment_ = false;
     bool commentKeptOpen_ = false;

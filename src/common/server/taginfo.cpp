@@ -22,6 +22,20 @@ bool AttrInfoArray::contains(const RString& name) const {
     return SortedArray<AttrInfo>::contains(AttrInfo(name, 0, RString(), RString()));
 }
 
+const AttrInfo* AttrInfoArray::row(const char* name) const {
+    int low = 0, high = count() - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int order = strCompare((*this)[middle].name.c_str(), name);
+        if (order == 0) return &(*this)[middle];
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return nullptr;
+}
+
 TagInfo::TagInfo(const RString& name, const AttrInfoArray* attrInfos, const int& contentMode,
                  const int& kind, bool keepTag)
     : name(name),

@@ -29,6 +29,8 @@ class AttrInfoArray : public SortedArray<AttrInfo> {
              const RString& addInfo2);
     AttrInfo get(const RString& name) const;
     bool contains(const RString& name) const;
+    // The entry itself, without copies; null when there is none.
+    const AttrInfo* row(const char* name) const;
 };
 
 // One row of the HTML tag table.
