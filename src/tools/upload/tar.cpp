@@ -179,7 +179,8 @@ bool Tar::readNextBlock_() {
     }
     blockLoaded_ = false;
     if (got < kBlock) {
-        if (got > 0) problem_(RString("truncated header block at offset ") + NString(offset, "%ld"));
+        if (got > 0)
+            problem_(RString("truncated header block at offset ") + NString(offset, "%ld"));
         return false;
     }
     blockLoaded_ = true;
@@ -205,8 +206,8 @@ bool Tar::readNextHeader_() {
         if (type != 'L' && type != 'K' && type != 'x' && type != 'g') break;
         bool& seen = type == 'L' ? seenL : type == 'K' ? seenK : seenX;
         if ((type != 'g' && seen) || ++extensions > 8) {
-            problem_(RString("extension header '") + RString(&type, 1) +
-                     "' repeated at offset " + NString(offset, "%ld"));
+            problem_(RString("extension header '") + RString(&type, 1) + "' repeated at offset " +
+                     NString(offset, "%ld"));
             return false;
         }
         seen = true;
@@ -227,8 +228,8 @@ bool Tar::readExtension_(char type, long size) {
     const long start = seek(0, SEEK_CUR);
     if (size < 0 || size > kMaxExtensionText || start + roundUp(size) > archiveLength_()) {
         problem_(RString("extension header '") + RString(&type, 1) + "' at offset " +
-                 NString(start - kBlock, "%ld") + " has a size of " +
-                 NString(size, "%ld") + " past the end of the archive or over the limit");
+                 NString(start - kBlock, "%ld") + " has a size of " + NString(size, "%ld") +
+                 " past the end of the archive or over the limit");
         return false;
     }
     OBuffer text(int(roundUp(size)) + 1);
@@ -269,7 +270,8 @@ bool Tar::applyPaxRecords_(const RString& records) {
             length = length * 10 + (records[i++] - '0');
         if (i == position || i >= records.length() || records[i] != ' ' || length <= i - position ||
             position + length > records.length() || records[int(position + length - 1)] != '\n') {
-            problem_(RString("malformed pax record at ") + quoted(records.substring(position, position + 20)));
+            problem_(RString("malformed pax record at ") +
+                     quoted(records.substring(position, position + 20)));
             return false;
         }
         RString record = records.substring(i + 1, int(position + length - 2));
@@ -333,10 +335,25 @@ bool Tar::readEntry_(long& headerOffset, long& nextOffset) {
     EntryKind kind = kUnknown;
     bool hasData = true;
     switch (type) {
-        case '0': case '\0': case '7': kind = kFile; break;
-        case '5': kind = kDirectory; hasData = false; break;
-        case '1': case '2': kind = kLink; hasData = false; break;
-        case '3': case '4': case '6': hasData = false; break;
+        case '0':
+        case '\0':
+        case '7':
+            kind = kFile;
+            break;
+        case '5':
+            kind = kDirectory;
+            hasData = false;
+            break;
+        case '1':
+        case '2':
+            kind = kLink;
+            hasData = false;
+            break;
+        case '3':
+        case '4':
+        case '6':
+            hasData = false;
+            break;
         default:
             problem_(RString("entry ") + quoted(name) + " has the type '" + RString(&type, 1) +
                      "', which is not read");

@@ -16,7 +16,8 @@ std::string readEntry(Tar& tar, const RString& name, unsigned piece = 100000) {
     std::vector<char> buffer(piece);
     int n;
     int rounds = 0;
-    while ((n = tar.read(buffer.data(), piece)) > 0 && ++rounds < 100000) out.append(buffer.data(), size_t(n));
+    while ((n = tar.read(buffer.data(), piece)) > 0 && ++rounds < 100000)
+        out.append(buffer.data(), size_t(n));
     EXPECT_EQ(n, 0);
     EXPECT_TRUE(tar.close());
     return out;
@@ -132,7 +133,8 @@ TEST_F(TarTest, ReadsLongLinkTargetsOfGnuAndPax) {
     const std::string target = std::string(120, 't') + "/x";
     for (const char* format : {"gnu", "pax"}) {
         std::string name = std::string(format) + ".tar";
-        mustRun("rm -f ln && ln -s " + target + " ln && tar --format=" + format + " -cf " + name + " ln");
+        mustRun("rm -f ln && ln -s " + target + " ln && tar --format=" + format + " -cf " + name +
+                " ln");
         TarPtr tar = openArchive(name);
         EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"ln"}) << format;
         RString got;
@@ -146,7 +148,8 @@ TEST_F(TarTest, EntrySizesAroundTheBlock) {
     for (int size : {0, 1, 511, 512, 513, 1024}) {
         char octal[16];
         std::snprintf(octal, sizeof octal, "%011o", size);
-        archive += header("f" + std::to_string(size), '0', octal) + data(std::string(size_t(size), char('A' + size % 26)));
+        archive += header("f" + std::to_string(size), '0', octal) +
+                   data(std::string(size_t(size), char('A' + size % 26)));
     }
     writeFile("s.tar", archive + endBlocks());
     TarPtr tar = openArchive("s.tar");
@@ -198,9 +201,8 @@ TEST_F(TarTest, CurrentDirectoryWalk) {
         const char* path;
         const char* expected;
     } steps[] = {
-        {"..", ""},      {"a", "a/"},         {"b/../c", "a/c/"}, {"..", "a/"},
-        {"../..", ""},   {"/x/./y", "x/./y/"}, {"/", ""},         {"a//b", "a//b/"},
-        {"/a/", "a/"},   {"./.", "a/"},
+        {"..", ""},           {"a", "a/"}, {"b/../c", "a/c/"}, {"..", "a/"},  {"../..", ""},
+        {"/x/./y", "x/./y/"}, {"/", ""},   {"a//b", "a//b/"},  {"/a/", "a/"}, {"./.", "a/"},
     };
     for (const Step& step : steps) {
         EXPECT_EQ(tar.chdir(step.path), 0);
@@ -270,16 +272,15 @@ TEST_F(TarTest, HostileHeaders) {
         {"negative base-256 size", negative, "unreadable size"},
         {"long name past the end", header("././@LongLink", 'L', "77777777777") + data("n"),
          "past the end"},
-        {"long name chain", header("././@LongLink", 'L', "2") + data("a") +
-                                header("././@LongLink", 'L', "2") + data("b") +
-                                header("x", '0', "0"),
+        {"long name chain",
+         header("././@LongLink", 'L', "2") + data("a") + header("././@LongLink", 'L', "2") +
+             data("b") + header("x", '0', "0"),
          "repeated"},
         {"extension at the end", header("././@LongLink", 'L', "2") + data("a"), "extension"},
         {"truncated header", std::string(100, 'x'), "truncated header"},
         {"bad pax record", header("pax", 'x', "12") + data("99 path=x\n\n") + header("x", '0', "0"),
          "malformed pax record"},
-        {"sparse entry", header("sp", 'S', "1") + data("s") + header("next", '0', "0"),
-         "not read"},
+        {"sparse entry", header("sp", 'S', "1") + data("s") + header("next", '0', "0"), "not read"},
     };
     for (const Case& c : cases) {
         writeFile("h.tar", good + c.tail);
@@ -379,9 +380,7 @@ TEST_F(TarTest, EndOfArchiveFillsToTwentyBlocks) {
         }
         EXPECT_EQ(readFile("n.tar").size(), c.total) << c.dataBlocks;
     }
-    {
-        TarPtr untouched = createArchive("empty.tar");
-    }
+    { TarPtr untouched = createArchive("empty.tar"); }
     EXPECT_EQ(readFile("empty.tar").size(), 0u);
     writeFile("ro.tar", "");
     ::chmod(path("ro.tar").c_str(), 0644);

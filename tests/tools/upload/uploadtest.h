@@ -35,7 +35,9 @@ class UploadTempDir : public testing::Test {
         text << in.rdbuf();
         return text.str();
     }
-    void makeDir(const std::string& name) { ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0) << name; }
+    void makeDir(const std::string& name) {
+        ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0) << name;
+    }
 
     // Runs a shell command in the directory; its standard output, and the
     // exit status in status.
