@@ -145,7 +145,8 @@ TEST_F(StreamTest, ArchiveEntriesInAndOut) {
     EXPECT_EQ(archive.substr(1024, 600), std::string(600, 'x'));
     EXPECT_EQ(archive.substr(1624, 424), std::string(424, '\0'));
     EXPECT_EQ(archive.substr(2048, 8), std::string("unclosed", 8));
-    EXPECT_EQ(run("tar -tvf s.tar | awk '{print $3, $6}'"), "0 zero\n600 six\n4 unclosed\n0 ln\n0 dir/\n");
+    EXPECT_EQ(run("tar -tvf s.tar | awk '{print $3, $6}'"),
+              "0 zero\n600 six\n4 unclosed\n0 ln\n0 dir/\n");
 
     TarPtr tar(new Tar(path("s.tar").c_str(), O_RDONLY, 0));
     TFileInStream sample("six", tar, true, 512);

@@ -101,7 +101,8 @@ TEST_F(TFileIOTest, StatLoaders) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(status.load(path("plain/below").c_str()));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("LFileStat::load:lstat"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("LFileStat::load:lstat"),
+              std::string::npos);
     EXPECT_FALSE(status.valid());
     EXPECT_TRUE(status.load(path("plain").c_str()));
     EXPECT_TRUE(S_ISREG(status.status().st_mode));
