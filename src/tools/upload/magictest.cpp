@@ -103,7 +103,8 @@ void MagicNumberTest::load_(const RString& path) {
 bool MagicNumberTest::parseLine_(const char* line) {
     if (entries_.size() >= size_t(kSlots - 1)) {
         if (!overflowReported_)
-            setMessage_("magic table overflow - increase MAXMAGIS beyond " + std::to_string(kSlots));
+            setMessage_("magic table overflow - increase MAXMAGIS beyond " +
+                        std::to_string(kSlots));
         overflowReported_ = true;
         return false;
     }
@@ -170,12 +171,24 @@ const char* MagicNumberTest::parseString_(const char* p, Entry& entry) {
             const char c = p[1];
             next = p + 2;
             switch (c) {
-                case 'b': byte = '\b'; break;
-                case 'f': byte = '\f'; break;
-                case 'n': byte = '\n'; break;
-                case 'r': byte = '\r'; break;
-                case 't': byte = '\t'; break;
-                case 'v': byte = '\v'; break;
+                case 'b':
+                    byte = '\b';
+                    break;
+                case 'f':
+                    byte = '\f';
+                    break;
+                case 'n':
+                    byte = '\n';
+                    break;
+                case 'r':
+                    byte = '\r';
+                    break;
+                case 't':
+                    byte = '\t';
+                    break;
+                case 'v':
+                    byte = '\v';
+                    break;
                 case 'x':
                     if (hexDigit(p[2]) < 0) {
                         byte = 'x';
@@ -223,10 +236,14 @@ bool MagicNumberTest::matches_(Entry& entry, const char* data, long length) {
                                   : entry.type == kShort ? int16_t(uint16_t(bits))
                                                          : int32_t(bits);
             switch (entry.relation) {
-                case '<': return value < entry.number;
-                case '>': return value > entry.number;
-                case '&': return (value & entry.number) != 0;
-                default: return value == entry.number;
+                case '<':
+                    return value < entry.number;
+                case '>':
+                    return value > entry.number;
+                case '&':
+                    return (value & entry.number) != 0;
+                default:
+                    return value == entry.number;
             }
         }
         case kString: {
@@ -234,7 +251,7 @@ bool MagicNumberTest::matches_(Entry& entry, const char* data, long length) {
             int difference = 0;
             for (int i = 0; i < entry.valueLength && difference == 0; ++i)
                 difference = int(at[i]) - int(static_cast<unsigned char>(entry.string[size_t(i)]));
-            return entry.relation == '<' ? difference < 0
+            return entry.relation == '<'   ? difference < 0
                    : entry.relation == '>' ? difference > 0
                                            : difference == 0;
         }

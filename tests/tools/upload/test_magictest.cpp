@@ -43,7 +43,8 @@ TEST_F(MagicTest, LoadStatusAndMessages) {
 
 TEST_F(MagicTest, TableHoldsTwoHundredFortyNineRules) {
     std::string rules;
-    for (int i = 0; i < 249; ++i) rules += "0 byte " + std::to_string(i % 100) + " r" + std::to_string(i) + "\n";
+    for (int i = 0; i < 249; ++i)
+        rules += "0 byte " + std::to_string(i % 100) + " r" + std::to_string(i) + "\n";
     auto full = load(rules);
     EXPECT_EQ(full->status(), 0);
     EXPECT_EQ(full->entryCount(), 249);
@@ -55,12 +56,13 @@ TEST_F(MagicTest, TableHoldsTwoHundredFortyNineRules) {
 }
 
 TEST_F(MagicTest, NumbersAreLittleEndianAndSigned) {
-    auto magic = load("0 short 258 short258\n"
-                      "0 byte&0x80 high bit\n"
-                      "4 long 0x01020304 long at four\n"
-                      "0 byte <-100 very negative\n"
-                      "0 byte >100 large\n"
-                      "0 string \\x3a\\x414\\101\\t\\ \\q\\xg escapes\n");
+    auto magic = load(
+        "0 short 258 short258\n"
+        "0 byte&0x80 high bit\n"
+        "4 long 0x01020304 long at four\n"
+        "0 byte <-100 very negative\n"
+        "0 byte >100 large\n"
+        "0 string \\x3a\\x414\\101\\t\\ \\q\\xg escapes\n");
     struct Case {
         std::string data;
         const char* expected;
@@ -76,21 +78,31 @@ TEST_F(MagicTest, NumbersAreLittleEndianAndSigned) {
         {std::string("\x00\x00\x00\x00\x04\x03\x02\x01", 8), "long at four"},
         {std::string("\x00\x00\x00\x00\x04\x03\x02", 7), "#7"},
         {std::string("\x00\x00\x00", 3), "#7"},
-        {std::string(":\x14" "A\t qxg", 8), "escapes"},
-        {std::string(":\x14" "A\t qyg", 8), "#7"},
+        {std::string(":\x14"
+                     "A\t qxg",
+                     8),
+         "escapes"},
+        {std::string(":\x14"
+                     "A\t qyg",
+                     8),
+         "#7"},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(*magic, c.data), c.expected) << c.data;
 }
 
 TEST_F(MagicTest, StringsAndRelations) {
     const std::string forty(40, 'L');
-    auto magic = load("0\tstring\tGIF87\tGIF image\n"
-                      "0 string " + forty + " long value\n"
-                      "0 string >y after y\n"
-                      "0 string <B before B\n"
-                      "0 string &A never\n"
-                      "2 string end\\\n"
-                      "0 string =" + std::string(60, 'd') + "\n");
+    auto magic = load(
+        "0\tstring\tGIF87\tGIF image\n"
+        "0 string " +
+        forty +
+        " long value\n"
+        "0 string >y after y\n"
+        "0 string <B before B\n"
+        "0 string &A never\n"
+        "2 string end\\\n"
+        "0 string =" +
+        std::string(60, 'd') + "\n");
     EXPECT_EQ(describe(*magic, "GIF87a..."), "GIF image");
     EXPECT_EQ(describe(*magic, "GIF8"), "#7");
     // Only the first 31 bytes of a longer value are compared; the rest of
@@ -105,15 +117,27 @@ TEST_F(MagicTest, StringsAndRelations) {
 
 TEST_F(MagicTest, ContinuationsAndTheTextLimit) {
     const std::string fifty(50, 'F');
-    auto magic = load("0 string AB top\n"
-                      ">4 byte 1 one\n"
-                      ">5 byte 2 two\n"
-                      "0 string X " + fifty + "\n"
-                      ">1 byte 0 " + fifty + "\n"
-                      ">1 byte 0 " + fifty + "XX\n"
-                      "0 string Y " + std::string(40, 'y') + "\n"
-                      ">1 byte 0 " + std::string(40, 'z') + "\n"
-                      ">1 byte 0 " + std::string(40, 'w') + "\n");
+    auto magic = load(
+        "0 string AB top\n"
+        ">4 byte 1 one\n"
+        ">5 byte 2 two\n"
+        "0 string X " +
+        fifty +
+        "\n"
+        ">1 byte 0 " +
+        fifty +
+        "\n"
+        ">1 byte 0 " +
+        fifty +
+        "XX\n"
+        "0 string Y " +
+        std::string(40, 'y') +
+        "\n"
+        ">1 byte 0 " +
+        std::string(40, 'z') +
+        "\n"
+        ">1 byte 0 " +
+        std::string(40, 'w') + "\n");
     EXPECT_EQ(describe(*magic, std::string("AB..\x01\x02", 6)), "top;one;two");
     EXPECT_EQ(describe(*magic, std::string("AB..\x00\x02", 6)), "top;two");
     EXPECT_EQ(describe(*magic, "AB.."), "top");
@@ -133,20 +157,21 @@ TEST_F(MagicTest, ContinuationsAndTheTextLimit) {
 // Descriptions are formats only when they fit the value; hostile ones are
 // printed as they stand.
 TEST_F(MagicTest, DescriptionFormats) {
-    auto magic = load("0 string A1 v=%s!\n"
-                      "0 string A2 %s%s%s%n\n"
-                      "0 string A3 %d of a string\n"
-                      "0 byte 66 byte %d, hex %x\n"
-                      "0 byte 67 byte %03d at 100%%\n"
-                      "0 byte 68 %9999999d\n"
-                      "0 byte 69 %*d\n"
-                      "0 byte 70 %ld\n"
-                      "0 byte 71 %n\n"
-                      "0 byte 72 %s\n"
-                      "0 byte 73 100%%\n"
-                      "0 byte 74 trailing %\n"
-                      "99999999999 string x far away\n"
-                      "0 byte 75 %c!\n");
+    auto magic = load(
+        "0 string A1 v=%s!\n"
+        "0 string A2 %s%s%s%n\n"
+        "0 string A3 %d of a string\n"
+        "0 byte 66 byte %d, hex %x\n"
+        "0 byte 67 byte %03d at 100%%\n"
+        "0 byte 68 %9999999d\n"
+        "0 byte 69 %*d\n"
+        "0 byte 70 %ld\n"
+        "0 byte 71 %n\n"
+        "0 byte 72 %s\n"
+        "0 byte 73 100%%\n"
+        "0 byte 74 trailing %\n"
+        "99999999999 string x far away\n"
+        "0 byte 75 %c!\n");
     struct Case {
         std::string data;
         const char* expected;
@@ -170,17 +195,18 @@ TEST_F(MagicTest, DescriptionFormats) {
 }
 
 TEST_F(MagicTest, SgmlAndIndexRules) {
-    auto magic = load("0 string %PDF PDF document\n"
-                      "0 sgml <x HTML\n"
-                      ">html html\n"
-                      "# a comment inside the section\n"
-                      ">head html\n"
-                      ">body html\n"
-                      "\n"
-                      ">chapter docbook\n"
-                      ">para docbook\n"
-                      "0 index {x Index file\n"
-                      "0 string %!PS PostScript\n");
+    auto magic = load(
+        "0 string %PDF PDF document\n"
+        "0 sgml <x HTML\n"
+        ">html html\n"
+        "# a comment inside the section\n"
+        ">head html\n"
+        ">body html\n"
+        "\n"
+        ">chapter docbook\n"
+        ">para docbook\n"
+        "0 index {x Index file\n"
+        "0 string %!PS PostScript\n");
     EXPECT_EQ(magic->status(), 0) << magic->message().c_str();
     EXPECT_EQ(magic->entryCount(), 4);
     // "<x" reads as the relation '<' and the value x.
@@ -214,19 +240,20 @@ TEST_F(MagicTest, ProcessWideTester) {
 
 // The program file(1) as a second opinion on files made by real programs.
 TEST_F(MagicTest, AgreesWithFileOnRealSamples) {
-    auto magic = load("0 string \\037\\213 gzip compressed data\n"
-                      "257 string ustar tar archive\n"
-                      "0 string \\177ELF ELF\n"
-                      ">4 byte 1 32-bit\n"
-                      ">4 byte 2 64-bit\n"
-                      "0 string \\x89PNG PNG image data\n"
-                      "0 string %!PS PostScript document\n"
-                      "0 string #!/bin/sh shell script\n"
-                      "0 string PK\\003\\004 Zip archive\n"
-                      "0 sgml html text\n"
-                      ">html HTML\n"
-                      ">body HTML\n"
-                      ">head HTML\n");
+    auto magic = load(
+        "0 string \\037\\213 gzip compressed data\n"
+        "257 string ustar tar archive\n"
+        "0 string \\177ELF ELF\n"
+        ">4 byte 1 32-bit\n"
+        ">4 byte 2 64-bit\n"
+        "0 string \\x89PNG PNG image data\n"
+        "0 string %!PS PostScript document\n"
+        "0 string #!/bin/sh shell script\n"
+        "0 string PK\\003\\004 Zip archive\n"
+        "0 sgml html text\n"
+        ">html HTML\n"
+        ">body HTML\n"
+        ">head HTML\n");
     writeFile("page.html", "<html><head><title>t</title></head><body><p>x</p></body></html>\n");
     writeFile("doc.ps", "%!PS-Adobe-3.0\n%%Title: x\nshowpage\n");
     writeFile("script", "#!/bin/sh\necho hello\n");
@@ -234,12 +261,13 @@ TEST_F(MagicTest, AgreesWithFileOnRealSamples) {
     mustRun("gzip -c page.html > page.gz");
     mustRun("tar -cf sample.tar page.html");
     mustRun("cp /bin/true elf");
-    mustRun("python3 -c \"import zlib,struct\n"
-            "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
-            "raw=b'\\x00\\xff'\n"
-            "png=b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',1,1,8,0,0,0,0))"
-            "+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b'')\n"
-            "open('image.png','wb').write(png)\"");
+    mustRun(
+        "python3 -c \"import zlib,struct\n"
+        "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+        "raw=b'\\x00\\xff'\n"
+        "png=b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',1,1,8,0,0,0,0))"
+        "+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b'')\n"
+        "open('image.png','wb').write(png)\"");
     mustRun("python3 -c \"import zipfile; zipfile.ZipFile('z.zip','w').writestr('a','b')\"");
     struct Sample {
         const char* file;

@@ -26,9 +26,10 @@ class SgmlMagicTest : public UploadTempDir {
 
 TEST_F(SgmlMagicTest, KindsByTheirTags) {
     std::string rest;
-    auto magic = load(">a one\n>b one\n>c one\n>d one two\n>e two\n# note\n\r\n>F three\n"
-                      ">/end one\n>lonely\n4 string next rule\n>after no\n",
-                      &rest);
+    auto magic = load(
+        ">a one\n>b one\n>c one\n>d one two\n>e two\n# note\n\r\n>F three\n"
+        ">/end one\n>lonely\n4 string next rule\n>after no\n",
+        &rest);
     EXPECT_EQ(rest, "4 string next rule\n");
     struct Case {
         const char* text;
@@ -41,7 +42,7 @@ TEST_F(SgmlMagicTest, KindsByTheirTags) {
         {"<A><D>", "one"},
         {"< a>", "UnknownType"},  // a blank after '<' starts no tag
         {"<f>", "three"},
-        {"<e\tattr><d>", "one"},  // a tab does not end a name: "e\tattr" is unknown
+        {"<e\tattr><d>", "one"},   // a tab does not end a name: "e\tattr" is unknown
         {"<e attr=1><d>", "two"},  // tie of one and two: the lower number, then e stays
         {"</end>", "one"},
         {"<lonely>", "UnknownType"},
