@@ -184,10 +184,12 @@ const struct {
     const char* variable;
     EnvForm form;
 } kEnvironment[] = {
-    {4, "QDUSER", kEnvString},       {8, "QDCDATE", kEnvDate},     {13, "QDDESCRIPTION", kEnvString},
-    {17, "QDEDATE", kEnvDate},       {26, "QDHOST", kEnvString},   {27, "QDPORT", kEnvInt},
-    {38, "QDLANGUAGE", kEnvString},  {45, "QDODATE", kEnvDate},    {49, "QDPARENT", kEnvString},
-    {60, "QDRIGHTS", kEnvString},    {61, "QDSORTORDER", kEnvString}, {68, "QDVERBOSE", kEnvBool},
+    {4, "QDUSER", kEnvString},         {8, "QDCDATE", kEnvDate},
+    {13, "QDDESCRIPTION", kEnvString}, {17, "QDEDATE", kEnvDate},
+    {26, "QDHOST", kEnvString},        {27, "QDPORT", kEnvInt},
+    {38, "QDLANGUAGE", kEnvString},    {45, "QDODATE", kEnvDate},
+    {49, "QDPARENT", kEnvString},      {60, "QDRIGHTS", kEnvString},
+    {61, "QDSORTORDER", kEnvString},   {68, "QDVERBOSE", kEnvBool},
 };
 
 void splitAtBlanks(const RString& text, SortedArray<RString>* set, Array<RString>* list) {
@@ -205,13 +207,13 @@ void internalError() {
 
 }  // namespace
 
-const int32_t kQdUploadOptions[] = {1,  73, 33,  26,  27,  4,   49,  38,  74,  75,  76,  77,
-                                    78, 31, 79,  90,  80,  81,  82,  83,  100, 84,  94,  93,
-                                    96, 97, 91,  98,  99,  85,  86,  87,  88,  89,  92,  68,
+const int32_t kQdUploadOptions[] = {1,   73,  33, 26,  27,  4,   49,  38,  74,  75, 76, 77,
+                                    78,  31,  79, 90,  80,  81,  82,  83,  100, 84, 94, 93,
+                                    96,  97,  91, 98,  99,  85,  86,  87,  88,  89, 92, 68,
                                     102, 108, 95, 109, 110, 144, 145, 134, 69,  0};
-const int32_t kQdWebloadOptions[] = {1,  73, 33, 26, 27, 4,   49,  38,  74,  75,  76,  77,  78, 31,
-                                     79, 90, 80, 81, 82, 83,  100, 84,  94,  93,  96,  97,  91, 98,
-                                     99, 85, 86, 87, 88, 89,  92,  68,  102, 108, 95,  109, 150, 110, 0};
+const int32_t kQdWebloadOptions[] = {
+    1,  73, 33, 26, 27, 4,  49, 38, 74, 75, 76, 77, 78, 31, 79,  90,  80, 81,  82,  83,  100, 84,
+    94, 93, 96, 97, 91, 98, 99, 85, 86, 87, 88, 89, 92, 68, 102, 108, 95, 109, 150, 110, 0};
 
 const ToolOptionRow* toolOptionTable() {
     return kTable;
@@ -256,8 +258,9 @@ bool toolCheckType(RString& type, SortedArray<RString>& known) {
     static const struct {
         const char* code;
         const char* name;
-    } kCodes[] = {{"I", "Image"},   {"M", "Movie"}, {"S", "Sound"},      {"3D", "Scene"}, {"C", "CGI"},
-                  {"G", "Generic"}, {"R", "Remote"}, {"P", "PostScript"}, {"T", "text"}};
+    } kCodes[] = {{"I", "Image"},  {"M", "Movie"},      {"S", "Sound"},
+                  {"3D", "Scene"}, {"C", "CGI"},        {"G", "Generic"},
+                  {"R", "Remote"}, {"P", "PostScript"}, {"T", "text"}};
     for (const char* name : kNames) known.insert(name);
     for (const auto& code : kCodes) {
         if (type == code.code) {
@@ -278,7 +281,9 @@ const CommandLineParser::Option* ToolParser::tableFor_(const int32_t* ids) {
 }
 
 ToolParser::ToolParser(int count, char** arguments, const int32_t* ids, bool noArgumentsOk)
-    : CommandLineParser(count, arguments, tableFor_(ids)), ids_(ids), noArgumentsOk_(noArgumentsOk) {}
+    : CommandLineParser(count, arguments, tableFor_(ids)),
+      ids_(ids),
+      noArgumentsOk_(noArgumentsOk) {}
 
 void ToolParser::loadEnvironment_() {
     ToolSettings& settings = toolSettings();
@@ -295,7 +300,8 @@ void ToolParser::loadEnvironment_() {
                     if (set) settings.strings_[*id] = value.substring(0, 16);
                     break;
                 case kEnvInt:
-                    if (set) settings.integers_[*id] = int32_t(std::strtol(value.c_str(), nullptr, 10));
+                    if (set)
+                        settings.integers_[*id] = int32_t(std::strtol(value.c_str(), nullptr, 10));
                     break;
                 case kEnvBool:
                     settings.flags_[*id] = set && (value == "true" || value == "1");
@@ -334,8 +340,8 @@ int ToolParser::parse() {
                 internalError();
                 return -3;
             case ambiguousOption:
-                std::cerr << "Parser: ambiguous option: " << word << "; possible values: " << ambiguous()
-                          << std::endl;
+                std::cerr << "Parser: ambiguous option: " << word
+                          << "; possible values: " << ambiguous() << std::endl;
                 return -2;
             case unknownOption:
                 std::cerr << "Parser: unknown option: " << word << std::endl;
@@ -388,8 +394,10 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
         case kInt10:
         case kInt16:
         case kIntAuto:
-            settings.integers_[id] = int32_t(std::strtol(
-                argument.c_str(), nullptr, row.kind == kInt10 ? 10 : row.kind == kInt16 ? 16 : 0));
+            settings.integers_[id] = int32_t(std::strtol(argument.c_str(), nullptr,
+                                                         row.kind == kInt10   ? 10
+                                                         : row.kind == kInt16 ? 16
+                                                                              : 0));
             break;
         case kSet:
             settings.sets_[id].insert(argument);

@@ -9,7 +9,8 @@
 
 namespace {
 
-const char* const kVariables[] = {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT", "QDVERBOSE"};
+const char* const kVariables[] = {"QDUSER",     "QDHOST",   "QDPORT",
+                                  "QDLANGUAGE", "QDPARENT", "QDVERBOSE"};
 
 class ToolParserTest : public testing::Test {
   protected:
@@ -49,7 +50,8 @@ class ToolParserTest : public testing::Test {
 TEST_F(ToolParserTest, TheTables) {
     int rows = 0;
     std::vector<int> seen(kOptMaxId + 1, 0);
-    for (const ToolOptionRow* row = toolOptionTable(); row->name; ++row, ++rows) ++seen[size_t(row->id)];
+    for (const ToolOptionRow* row = toolOptionTable(); row->name; ++row, ++rows)
+        ++seen[size_t(row->id)];
     EXPECT_EQ(rows, 150);
     for (int id = 1; id <= kOptMaxId; ++id) EXPECT_EQ(seen[size_t(id)], 1) << id;
     struct Program {
@@ -73,7 +75,8 @@ TEST_F(ToolParserTest, DefaultsAndFailuresBeforeParsing) {
     ::setenv("QDHOST", "envhost", 1);
     EXPECT_EQ(parse({}), -4);
     EXPECT_EQ(errors_, "Parser: no arguments specified!\n");
-    EXPECT_STREQ(settings().string(kOptQdHost).c_str(), "localhost");  // the environment is not read
+    EXPECT_STREQ(settings().string(kOptQdHost).c_str(),
+                 "localhost");  // the environment is not read
     EXPECT_EQ(settings().integer(kOptQdPort), 418);
     EXPECT_STREQ(settings().string(kOptLanguage).c_str(), "en");
     EXPECT_EQ(settings().integer(kOptProxyPort), 0);
@@ -136,8 +139,8 @@ TEST_F(ToolParserTest, ArgumentsByKind) {
     EXPECT_EQ(settings().integer(kOptQdPort), 0);
     EXPECT_EQ(parse({"-qdport", "0x10"}), 0);
     EXPECT_EQ(settings().integer(kOptQdPort), 0);
-    EXPECT_EQ(parse({"-addtype", "dtd|text|text/plain", "-addtype", "dtd|text|text/plain", "-addtype",
-                     "a|Image"}),
+    EXPECT_EQ(parse({"-addtype", "dtd|text|text/plain", "-addtype", "dtd|text|text/plain",
+                     "-addtype", "a|Image"}),
               0);
     ASSERT_EQ(settings().set(kOptAddType).count(), 2);
     EXPECT_STREQ(settings().set(kOptAddType)[0].c_str(), "a|Image");
@@ -188,17 +191,25 @@ TEST_F(ToolParserTest, EnvironmentDefaults) {
 
 // The rows neither uploader accepts, through a program list of their own.
 TEST_F(ToolParserTest, OtherRows) {
-    const int32_t ids[] = {idOf("-type"), idOf("-move"), idOf("-name"), idOf("-oid"),
-                           idOf("-accountattr"), idOf("-base"), idOf("-attributes"), kOptHtml, 0};
+    const int32_t ids[] = {idOf("-type"),
+                           idOf("-move"),
+                           idOf("-name"),
+                           idOf("-oid"),
+                           idOf("-accountattr"),
+                           idOf("-base"),
+                           idOf("-attributes"),
+                           kOptHtml,
+                           0};
     EXPECT_EQ(parse({"-type", "I"}, ids), 0);
     EXPECT_STREQ(settings().string(idOf("-type")).c_str(), "Image");
     EXPECT_EQ(parse({"-type", "3D"}, ids), 0);
     EXPECT_STREQ(settings().string(idOf("-type")).c_str(), "Scene");
     EXPECT_EQ(parse({"-type", "Program"}, ids), 0);
     EXPECT_EQ(parse({"-type", "image"}, ids), -1);
-    EXPECT_EQ(errors_,
-              "Parser: unknown doctype image\n"
-              "Known types: CGI Generic Image Movie PostScript Program Remote Scene Sound text \n\n");
+    EXPECT_EQ(
+        errors_,
+        "Parser: unknown doctype image\n"
+        "Known types: CGI Generic Image Movie PostScript Program Remote Scene Sound text \n\n");
     EXPECT_EQ(parse({"-move", "from", "to"}, ids), 0);
     EXPECT_STREQ(settings().moveSource().c_str(), "from");
     EXPECT_STREQ(settings().moveDestination().c_str(), "to");
