@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/utils/nstr.h"
@@ -467,6 +468,21 @@ long Tar::size(const RString& path) {
 bool Tar::readlink(const RString& path, RString& target) {
     if (kindOf_(path) != kLink) return false;
     target = currentLink_;
+    return true;
+}
+
+char* Tar::getcwd(char* buffer, int length) const {
+    if (length < cwd_.length() + 1) return nullptr;
+    if (!buffer) buffer = static_cast<char*>(std::malloc(size_t(length)));
+    if (buffer) std::memcpy(buffer, cwd_.c_str(), size_t(cwd_.length() + 1));
+    return buffer;
+}
+
+bool Tar::readlink(const RString& path, char* buffer, int length) {
+    RString target;
+    if (!readlink(path, target)) return false;
+    const int n = length < target.length() ? length : target.length();
+    if (n > 0) std::memcpy(buffer, target.c_str(), size_t(n));
     return true;
 }
 

@@ -69,6 +69,27 @@ class Tar : public PlainFile {
     }
     bool close() override;
 
+    // Copies the current directory and its NUL into buffer (taken from
+    // malloc when null; the caller frees it); null when len is too small.
+    char* getcwd(char* buffer, int length) const;
+    // The target's first bytes, at most length, without a NUL.
+    bool readlink(const RString& path, char* buffer, int length);
+
+    // The raw fields of the current header at their full width; empty when
+    // no entry is current.
+    RString name() const { return field_(0, 100); }
+    RString mode() const { return field_(100, 8); }
+    RString uid() const { return field_(108, 8); }
+    RString gid() const { return field_(116, 8); }
+    RString mtime() const { return field_(136, 12); }
+    RString chksum() const { return field_(148, 8); }
+    RString linkname() const { return field_(157, 100); }
+    RString uname() const { return field_(265, 32); }
+    RString gname() const { return field_(297, 32); }
+    bool currentIsFile() const { return currentValid_ && currentKind_ == kFile; }
+    bool currentIsDirectory() const { return currentValid_ && currentKind_ == kDirectory; }
+    bool currentIsLink() const { return currentValid_ && currentKind_ == kLink; }
+
     bool writable() const { return writable_; }
     const RString& currentName() const { return currentName_; }
     long currentSize() const { return currentValid_ ? currentSize_ : 0; }
@@ -86,6 +107,9 @@ class Tar : public PlainFile {
   private:
     enum EntryKind { kNone, kFile, kDirectory, kLink, kUnknown };
 
+    RString field_(int offset, int width) const {
+        return currentValid_ ? RString(header_ + offset, width) : RString();
+    }
     void initWritable_();
     bool readNextBlock_();
     bool readNextHeader_();

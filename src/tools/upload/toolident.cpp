@@ -93,10 +93,11 @@ RString toolIdentify(ToolStub& stub, std::istream& in, std::ostream& err) {
             stub.identify_(false, shiftTo, toolShiftPassword());
             current = stub.user();
             const RString bare = endsWithSystem(current) ? bareName(current) : current;
-            if (bare == "anonymous") err << "Error: cannot change identity to " << shiftTo << std::endl;
+            if (bare == "anonymous")
+                err << "Error: cannot change identity to " << shiftTo << std::endl;
         } else {
-            err << "user " << current << " has no system rights (no shifting of identification possible)"
-                << std::endl;
+            err << "user " << current
+                << " has no system rights (no shifting of identification possible)" << std::endl;
         }
     }
     err << "You are identified as user " << current << std::endl << std::endl;

@@ -222,6 +222,18 @@ TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
     EXPECT_EQ(listing(*tar, "implied/deep"), std::vector<std::string>{"f"});
     EXPECT_EQ(listing(*tar, "nothere"), std::vector<std::string>{"<not a directory>"});
     EXPECT_EQ(readEntry(*tar, "sub/x"), "1");  // the first of two
+    EXPECT_TRUE(tar->currentIsFile());
+    EXPECT_EQ(std::string(tar->name().c_str(), 100), "sub/x" + std::string(95, '\0'));
+    EXPECT_EQ(std::string(tar->mode().c_str(), 8), std::string("0000644\0", 8));
+    char small[3];
+    EXPECT_EQ(tar->getcwd(small, 1), small);  // the root: only the NUL
+    tar->chdir("sub");
+    EXPECT_EQ(tar->getcwd(small, 4), nullptr);
+    char* made = tar->getcwd(nullptr, 5);
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made, "sub/");
+    std::free(made);
+    tar->chdir("/");
     EXPECT_TRUE(tar->exists("sub/"));
     EXPECT_FALSE(tar->exists("/sub/"));
     tar->chdir("sub");
@@ -280,6 +292,13 @@ TEST_F(TarTest, HostileHeaders) {
         {"truncated header", std::string(100, 'x'), "truncated header"},
         {"bad pax record", header("pax", 'x', "12") + data("99 path=x\n\n") + header("x", '0', "0"),
          "malformed pax record"},
+        {"endless global headers",
+         [] {
+             std::string chain;
+             for (int i = 0; i < 12; ++i) chain += header("g", 'g', "0");
+             return chain + header("x", '0', "0");
+         }(),
+         "repeated"},
         {"sparse entry", header("sp", 'S', "1") + data("s") + header("next", '0', "0"), "not read"},
     };
     for (const Case& c : cases) {

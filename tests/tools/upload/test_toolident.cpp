@@ -31,7 +31,8 @@ class FakeStub : public ToolStub {
     void identify_(bool flag, const RString& user, const RString& password) override {
         std::string given = password.c_str();
         if (given.empty()) given = typedPassword;
-        calls.push_back(std::string("identify ") + user.c_str() + " " + given + (flag ? " 1" : " 0"));
+        calls.push_back(std::string("identify ") + user.c_str() + " " + given +
+                        (flag ? " 1" : " 0"));
         auto account = accounts.find(user.c_str());
         if (account == accounts.end()) return;
         if (given == account->second.password ||
@@ -50,8 +51,10 @@ class FakeStub : public ToolStub {
         return true;
     }
     ObjectID mapId(ObjectID first, ObjectID second) override {
-        calls.push_back("map " + std::string(first.string().c_str()) + " " + second.string().c_str());
-        return second == ObjectID(uint32_t(0x2a)) ? ObjectID(uint32_t(0x99)) : ObjectID(uint32_t(0));
+        calls.push_back("map " + std::string(first.string().c_str()) + " " +
+                        second.string().c_str());
+        return second == ObjectID(uint32_t(0x2a)) ? ObjectID(uint32_t(0x99))
+                                                  : ObjectID(uint32_t(0));
     }
 };
 
@@ -166,9 +169,9 @@ TEST_F(ToolIdentifyTest, ObjectByNameOrId) {
     EXPECT_EQ(toolObjectByNameOrId(stub_, "0x2b"), ObjectID(uint32_t(0)));
     EXPECT_EQ(toolObjectByNameOrId(stub_, "home page"), ObjectID(uint32_t(3)));
     EXPECT_EQ(toolObjectByNameOrId(stub_, "0X2a"), ObjectID(uint32_t(0)));
-    EXPECT_EQ(stub_.calls, (std::vector<std::string>{"map 0x00000000 0x0000002a",
-                                                     "map 0x00000000 0x0000002b",
-                                                     "query Name=home page", "query Name=0X2a"}));
+    EXPECT_EQ(stub_.calls,
+              (std::vector<std::string>{"map 0x00000000 0x0000002a", "map 0x00000000 0x0000002b",
+                                        "query Name=home page", "query Name=0X2a"}));
 }
 
 TEST(ToolErrorText, Table) {
