@@ -571,7 +571,9 @@ bool Tar::open(const RString& path, bool forWriting, long size) {
 int Tar::read(char* buffer, unsigned length) {
     if (!entryOpen_ || entryForWriting_) return -1;
     const unsigned long left = static_cast<unsigned long>(entrySize_ - readPosition_);
-    const unsigned long wanted = length < left ? length : left;
+    // The count must fit the int result.
+    const unsigned long limit = length < (1u << 30) ? length : (1u << 30);
+    const unsigned long wanted = limit < left ? limit : left;
     if (wanted == 0) return 0;
     if (seek(dataStart_ + readPosition_, SEEK_SET) != dataStart_ + readPosition_) return 0;
     blockLoaded_ = false;
@@ -621,16 +623,10 @@ bool Tar::writeBlock_(const char* block) {
 
 void Tar::writeLongText_(char type, const RString& text) {
     const long length = text.length() + 1;
+    // All NUL but the type, the size and the checksum: GNU tar reads it so.
     std::memset(block_, 0, sizeof block_);
-    // GNU tar names these entries so; the name makes no difference to us.
-    std::memcpy(block_ + kNameField, "././@LongLink", 13);
     block_[kTypeField] = type;
-    putModeField(block_, kModeField, "0");
-    putModeField(block_, kUidField, "0");
-    putModeField(block_, kGidField, "0");
     putNumberField(block_, kSizeField, length);
-    putNumberField(block_, kMtimeField, 0);
-    std::memcpy(block_ + kMagicField, "ustar  ", 8);
     setChecksum(block_);
     writeBlock_(block_);
     for (long done = 0; done < length; done += kBlock) {

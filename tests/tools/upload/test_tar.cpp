@@ -253,6 +253,23 @@ TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
     EXPECT_EQ(problems(*tar), "");
 }
 
+// Some old writers summed the header as signed bytes; the archive may also
+// end without its end blocks.
+TEST_F(TarTest, SignedChecksumAndNoEndBlock) {
+    std::string signedHeader = header("\xe9t\xe9", '0', "2");
+    signedHeader.replace(148, 8, "        ");
+    int sum = 0;
+    for (char c : signedHeader) sum += static_cast<signed char>(c);
+    char text[9];
+    std::snprintf(text, sizeof text, "%06o", sum);
+    signedHeader.replace(148, 7, std::string(text, 6) + '\0');
+    writeFile("signed.tar", signedHeader + data("ok"));
+    TarPtr tar = openArchive("signed.tar");
+    EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"\xe9t\xe9"}) << problems(*tar);
+    EXPECT_EQ(readEntry(*tar, "\xe9t\xe9"), "ok");
+    EXPECT_EQ(problems(*tar), "");
+}
+
 TEST_F(TarTest, AnArchiveWithoutEntries) {
     writeFile("e.tar", endBlocks());
     writeFile("z.tar", "");
@@ -410,6 +427,40 @@ TEST_F(TarTest, EndOfArchiveFillsToTwentyBlocks) {
         EXPECT_EQ(readOnly->mkdir("x", 0755), -1);
     }
     EXPECT_EQ(readFile("ro.tar").size(), 0u);
+}
+
+TEST_F(TarTest, WrittenLongNameEntries) {
+    struct Case {
+        size_t length;
+        const char* size;
+        size_t textBlocks;
+    } cases[] = {{100, nullptr, 0},
+                 {101, "        146 ", 1},
+                 {511, "       1000 ", 1},
+                 {512, "       1001 ", 2}};
+    for (const Case& c : cases) {
+        const std::string name(c.length, 'n');
+        {
+            TarPtr tar = createArchive("long.tar");
+            ASSERT_TRUE(tar->open(name.c_str(), true, 0));
+        }
+        const std::string archive = readFile("long.tar");
+        if (!c.size) {
+            EXPECT_EQ(archive.substr(0, 100), name);  // no NUL, no 'L' entry
+            EXPECT_EQ(archive[156], '0');
+            continue;
+        }
+        std::string lheader = archive.substr(0, 512);
+        EXPECT_EQ(lheader[156], 'L') << c.length;
+        EXPECT_EQ(lheader.substr(124, 12), c.size) << c.length;
+        for (size_t i : {size_t(0), size_t(100), size_t(257)}) EXPECT_EQ(lheader[i], '\0') << i;
+        EXPECT_EQ(archive.substr(512, c.length + 1), name + '\0');
+        const std::string own = archive.substr(512 * (1 + c.textBlocks), 512);
+        EXPECT_EQ(own[0], '\0') << c.length;
+        EXPECT_EQ(own[156], '0') << c.length;
+        TarPtr tar = openArchive("long.tar");
+        EXPECT_TRUE(tar->isFile(name.c_str())) << c.length << problems(*tar);
+    }
 }
 
 // GNU tar extracts what the writer stored: long names at the 100-byte
