@@ -185,7 +185,7 @@ bool TFileIO::makeSymlink(const RString& target, const RString& linkPath) {
 bool TFileIO::enterDirectory(const RString& name, RString& relativePath) {
     if (chdir(name) != 0) return report(name);
     relativePath += name;
-    relativePath += "/";
+    if (!name.isEmpty() && name[name.length() - 1] != '/') relativePath += "/";
     return true;
 }
 

@@ -41,6 +41,23 @@ TEST_F(MagicTest, LoadStatusAndMessages) {
     EXPECT_EQ(bad->entryCount(), 1);
 }
 
+// Garbage as a magic file loads with errors and never breaks a test.
+TEST_F(MagicTest, GarbageMagicFile) {
+    std::string garbage;
+    uint32_t state = 12345;
+    for (int i = 0; i < 65536; ++i) {
+        state = state * 1103515245u + 12345u;
+        const char pick = char(state >> 16);
+        garbage += (i % 7 == 0) ? '>' : (i % 11 == 0) ? '\n' : (i % 13 == 0) ? '%' : pick;
+    }
+    auto magic = load("0 sgml x X\n" + garbage);
+    EXPECT_EQ(magic->status(), 6);
+    EXPECT_LE(magic->message().length(), 79);
+    EXPECT_EQ(describe(*magic, garbage.substr(0, 512)), "#6");
+    auto accepted = load("0 string %n%n%n%s%s%s %s%s%n\n>12 byte 0 %999d%n\n");
+    EXPECT_EQ(describe(*accepted, std::string("%n%n%n%s%s%s\0", 13)), "%s%s%n;%999d%n");
+}
+
 TEST_F(MagicTest, TableHoldsTwoHundredFortyNineRules) {
     std::string rules;
     for (int i = 0; i < 249; ++i)

@@ -330,6 +330,40 @@ TEST_F(TarTest, HostileHeaders) {
     }
 }
 
+// Damaged copies of real archives: every byte the reader trusts is
+// checked, so reading whatever it finds never crashes or over-allocates.
+TEST_F(TarTest, DamagedArchivesNeverBreakTheReader) {
+    makeDir("d");
+    writeFile("d/f", std::string(700, 'f'));
+    mustRun("ln -s " + std::string(150, 'l') + " d/ln && mkdir -p d/" + std::string(120, 'n'));
+    mustRun("tar --format=gnu -cf gnu.tar d && tar --format=pax -cf pax.tar d");
+    uint32_t state = 7;
+    for (const char* name : {"gnu.tar", "pax.tar"}) {
+        const std::string original = readFile(name);
+        for (int round = 0; round < 150; ++round) {
+            std::string damaged = original;
+            for (int hits = 0; hits < 4; ++hits) {
+                state = state * 1103515245u + 12345u;
+                const size_t at = (state >> 8) % 4096;
+                damaged[at] = char(state >> 24);
+            }
+            if (round % 10 == 0) damaged.resize((state >> 4) % damaged.size());
+            writeFile("damaged.tar", damaged);
+            TarPtr tar = openArchive("damaged.tar");
+            for (const std::string& top : listing(*tar, "")) {
+                tar->isFile(top.c_str());
+                for (const std::string& member : listing(*tar, top.c_str())) {
+                    const std::string full = top + member;
+                    RString target;
+                    tar->readlink(full.c_str(), target);
+                    if (tar->isFile(full.c_str()))
+                        EXPECT_LE(readEntry(*tar, full.c_str()).size(), damaged.size());
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TarTest, ExtensionOrderAndPaxRecords) {
     const std::string longName = std::string(150, 'n');
     const std::string longLink = std::string(140, 'k');

@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "common/errorhandler/universalerrorhandler.h"
 #include "tools/upload/tfileio.h"
 #include "uploadtest.h"
 
@@ -93,6 +95,28 @@ TEST_F(TFileIOTest, LongLinkTargetsAndWorkingDirectories) {
     EXPECT_EQ(io.chdir(path("missing").c_str()), -1);
 }
 
+TEST_F(TFileIOTest, ReportingFormsFileAReason) {
+    UniversalErrorHandler::instance().keepErrors = true;
+    UniversalErrorHandler::instance().clear();
+    TFileIO io;
+    const RString where = path("made").c_str();
+    EXPECT_TRUE(io.makeDirectory(where));
+    EXPECT_TRUE(io.isDir(where));
+    EXPECT_TRUE(UniversalErrorHandler::ok());
+    EXPECT_FALSE(io.makeDirectory(where));
+    EXPECT_FALSE(UniversalErrorHandler::ok());
+    UniversalErrorEntry last;
+    ASSERT_TRUE(UniversalErrorHandler::lastError(last));
+    EXPECT_EQ(last.code(), EEXIST);
+    EXPECT_STREQ(last.sourceName().c_str(), "TFileIO");
+    EXPECT_STREQ(last.quote().c_str(), where.c_str());
+    EXPECT_TRUE(io.makeSymlink("made", path("ln").c_str()));
+    EXPECT_TRUE(io.isLink(path("ln").c_str()));
+    RString relative = "top/";
+    EXPECT_FALSE(io.enterDirectory(path("missing").c_str(), relative));
+    EXPECT_STREQ(relative.c_str(), "top/");
+}
+
 TEST_F(TFileIOTest, StatLoaders) {
     writeFile("plain", "x");
     LFileStat status;
@@ -129,8 +153,9 @@ TEST_F(TFileIOTest, ArchiveModeForwardsToTheArchive) {
     RString target;
     EXPECT_TRUE(io.readlink("ln", target));
     EXPECT_STREQ(target.c_str(), "sub/f");
-    RString relative;
+    RString relative = "top/";
     EXPECT_TRUE(io.enterDirectory("sub/", relative));
+    EXPECT_STREQ(relative.c_str(), "top/sub/");
     RString cwd;
     io.getcwd(cwd);
     EXPECT_STREQ(cwd.c_str(), "sub/");
