@@ -120,6 +120,9 @@ TEST_F(MagicTest, StringsAndRelations) {
         "2 string end\\\n"
         "0 string =" +
         std::string(60, 'd') + "\n");
+    EXPECT_EQ(magic->status(), 0);
+    // The message of the last over-long value stays.
+    EXPECT_EQ(std::string(magic->message().c_str()), "String too long: " + std::string(60, 'd'));
     EXPECT_EQ(describe(*magic, "GIF87a..."), "GIF image");
     EXPECT_EQ(describe(*magic, "GIF8"), "#7");
     // Only the first 31 bytes of a longer value are compared; the rest of
