@@ -9,8 +9,7 @@
 // One human-readable caption in one language.
 struct SSP_Caption {
     SSP_Caption() = default;
-    SSP_Caption(const QDLanguage& language, const RString& text)
-        : language(language), text(text) {}
+    SSP_Caption(const QDLanguage& language, const RString& text) : language(language), text(text) {}
 
     QDLanguage language;
     RString text;

@@ -4,8 +4,8 @@
 // order of the lists and destroyed in reverse order at exit. No static
 // initialiser elsewhere reads them.
 
-#define DC_DEFINE_BOTH(id, literal)     \
-    const RString dc_##id(literal);     \
+#define DC_DEFINE_BOTH(id, literal) \
+    const RString dc_##id(literal); \
     const QD_API_String dc_api_##id(literal);
 #define DC_DEFINE_RSTRING(id, literal) const RString dc_##id(literal);
 

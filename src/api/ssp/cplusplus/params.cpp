@@ -92,8 +92,14 @@ bool SSP_Parameters::get(int index, RString& name, SSP_ValuePtr& value) const {
     return true;
 }
 
-int SSP_Parameters::count() const { return lists_->positional.count(); }
+int SSP_Parameters::count() const {
+    return lists_->positional.count();
+}
 
-bool SSP_Parameters::contains(const RString& name) const { return lists_->find(name) != nullptr; }
+bool SSP_Parameters::contains(const RString& name) const {
+    return lists_->find(name) != nullptr;
+}
 
-void SSP_Parameters::sort() { lists_->positional.sort(); }
+void SSP_Parameters::sort() {
+    lists_->positional.sort();
+}

@@ -11,7 +11,9 @@ struct SSP_ParamSpecs::Lists {
 };
 
 namespace {
-QD_API_Error publicError(const ErrorPrivate& error) { return QD_API_Error::fromPrivate_(error); }
+QD_API_Error publicError(const ErrorPrivate& error) {
+    return QD_API_Error::fromPrivate_(error);
+}
 }  // namespace
 
 SSP_ParamSpecs::SSP_ParamSpecs() : lists_(new Lists) {}
@@ -23,7 +25,9 @@ SSP_ParamSpecs& SSP_ParamSpecs::operator=(const SSP_ParamSpecs& other) {
     return *this;
 }
 
-int SSP_ParamSpecs::count() const { return lists_->specs.count(); }
+int SSP_ParamSpecs::count() const {
+    return lists_->specs.count();
+}
 
 bool SSP_ParamSpecs::get(int index, SSP_ParamSpec& out) const {
     if (index < 0 || index >= lists_->specs.count()) return false;
@@ -38,7 +42,9 @@ bool SSP_ParamSpecs::get(const RString& name, SSP_ParamSpec& out) const {
     return true;
 }
 
-bool SSP_ParamSpecs::contains(const RString& name) const { return lists_->byName.contains(name); }
+bool SSP_ParamSpecs::contains(const RString& name) const {
+    return lists_->byName.contains(name);
+}
 
 QD_API_Error SSP_ParamSpecs::add(const SSP_ParamSpec& spec) {
     if (lists_->byName.contains(spec.name())) {
@@ -51,7 +57,9 @@ QD_API_Error SSP_ParamSpecs::add(const SSP_ParamSpec& spec) {
     return publicError(ssp_no_error());
 }
 
-void SSP_ParamSpecs::sort() { lists_->specs.sort(); }
+void SSP_ParamSpecs::sort() {
+    lists_->specs.sort();
+}
 
 ErrorPrivate SSP_ParamSpecs::unknownArguments_(const SSP_Parameters& in) const {
     ErrorPrivate result;

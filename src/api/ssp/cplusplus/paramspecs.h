@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "api/cplusplus/public/qd_api_error.h"
-#include "api/ssp/cplusplus/paramspec.h"
 #include "api/ssp/cplusplus/params.h"
+#include "api/ssp/cplusplus/paramspec.h"
 
 // The parameter specs of one function in declaration order, each also
 // reachable by name. Copies are deep.

@@ -23,9 +23,13 @@ int QDParseStream::peek() const {
     return position_ + 1 >= text_.length() ? -1 : byteAt_(position_ + 1);
 }
 
-int QDParseStream::peekBack() const { return position_ <= 0 ? -2 : byteAt_(position_ - 1); }
+int QDParseStream::peekBack() const {
+    return position_ <= 0 ? -2 : byteAt_(position_ - 1);
+}
 
-ErrorPrivate ssp_parse_ok() { return ErrorPrivate(); }
+ErrorPrivate ssp_parse_ok() {
+    return ErrorPrivate();
+}
 
 ErrorPrivate ssp_parse_error(int module, int reason, const QDParseStream& stream) {
     return ssp_parse_error(module, reason, RString(), stream);

@@ -56,8 +56,8 @@ ErrorPrivate SSP_RangeSpec::validate() const {
     }
     if (lower_.ok() && upper_.ok()) {
         bool lowerBelow = false, lowerEqual = false;
-        const bool failed = lower_->less(lowerBelow, *upper_).error() ||
-                            lower_->equal(lowerEqual, *upper_).error();
+        const bool failed =
+            lower_->less(lowerBelow, *upper_).error() || lower_->equal(lowerEqual, *upper_).error();
         QD_ASSERT(!failed, "SSP_RangeSpec::validate(): error comparing upper and lower bounds");
         if (!lowerBelow && !lowerEqual) {
             QD_VERBOSE_LINE("SSP_RangeSpec::validate(): lower bound exceeds upper bound");

@@ -1,14 +1,17 @@
 #include "api/ssp/cplusplus/readwrite.h"
 
-
 #include "common/utils/verbose.h"
 
 namespace {
 bool isWhite(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool isTagStart(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isTagByte(int c) { return isTagStart(c) || (c >= '0' && c <= '9'); }
+bool isTagStart(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool isTagByte(int c) {
+    return isTagStart(c) || (c >= '0' && c <= '9');
+}
 }  // namespace
 
 ErrorPrivate QDWhiteReader::read(QDParseStream& stream) {

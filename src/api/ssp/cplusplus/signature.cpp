@@ -4,12 +4,12 @@
 #include "common/utils/qdassert.h"
 
 DC_MethodSignature::DC_MethodSignature(const DC_Method& method) {
-    QD_ASSERT(method.function().ok(), "DC_MethodSignatur::DC_MethodSignatur(): nil function in method");
+    QD_ASSERT(method.function().ok(),
+              "DC_MethodSignatur::DC_MethodSignatur(): nil function in method");
     const SSP_FunctionDefinitionPtr& definition = method.function()->definition();
     QD_ASSERT(definition.ok(),
               "DC_MethodSignature::DC_MethodSignature(): nil fundef in function in method");
-    assign_(method.clasS().name(), method.name(), definition->language(),
-            definition->paramSpecs());
+    assign_(method.clasS().name(), method.name(), definition->language(), definition->paramSpecs());
 }
 
 DC_MethodSignature::DC_MethodSignature(const RString& className, const RString& methodName,

@@ -1,13 +1,14 @@
 #include "api/ssp/cplusplus/ssp_error.h"
 
-UniversalErrorEntry ssp_reason(int number, int reason, const RString& quote,
-                               const RString& file) {
+UniversalErrorEntry ssp_reason(int number, int reason, const RString& quote, const RString& file) {
     UniversalErrorEntry entry;
     entry.setSource(number).setCode(reason).setQuote(quote).setFile(file);
     return entry;
 }
 
-ErrorPrivate ssp_no_error() { return ErrorPrivate(); }
+ErrorPrivate ssp_no_error() {
+    return ErrorPrivate();
+}
 
 ErrorPrivate ssp_error(int number, int reason) {
     return ssp_error(number, reason, RString(), RString());

@@ -1,8 +1,8 @@
 #include "api/ssp/cplusplus/type.h"
 
-#include "api/ssp/cplusplus/dc_names.h"
 #include <string>
 
+#include "api/ssp/cplusplus/dc_names.h"
 #include "common/utils/qdassert.h"
 
 namespace {
@@ -27,7 +27,9 @@ const RString* const kTypeNames[SSP_Type::kLastCode + 1] = {
     &dc_QD_DC_API_ParamSpecArray,
 };
 
-bool knownCode(int32_t code) { return code >= 0 && code <= SSP_Type::kLastCode; }
+bool knownCode(int32_t code) {
+    return code >= 0 && code <= SSP_Type::kLastCode;
+}
 }  // namespace
 
 const RString& SSP_Type::string(int32_t code) {

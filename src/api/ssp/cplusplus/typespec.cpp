@@ -7,10 +7,12 @@
 #include "common/utils/qdassert.h"
 
 namespace {
-// The reason of a type mismatch, by the own type's code (the language
-// string has 21, not 12).
+// The reason of a type mismatch, by the own type's code: 2..11 for the
+// client API types 1..10, 21 for the language string, and the code itself
+// for the document-class types 12..17.
 int mismatchReason(int32_t ownCode) {
-    return ownCode == SSP_Type::T_QD_API_LANGUAGESTRING ? 21 : ownCode + 1;
+    if (ownCode == SSP_Type::T_QD_API_LANGUAGESTRING) return 21;
+    return ownCode < SSP_Type::T_QD_API_LANGUAGESTRING ? ownCode + 1 : ownCode;
 }
 }  // namespace
 
@@ -30,8 +32,7 @@ ErrorPrivate SSP_TypeSpec::match(const SSP_TypeSpec& own, const SSP_TypeSpec& ot
 }
 
 ErrorPrivate SSP_TypeSpec::validate() const {
-    if (className_.length() == 0 || type_ == SSP_Type::T_QD_DC_API_POINTER)
-        return ssp_no_error();
+    if (className_.length() == 0 || type_ == SSP_Type::T_QD_DC_API_POINTER) return ssp_no_error();
     return ssp_error(SSP_ERR_TYPESPEC, 19, SSP_Type::string(type_), className_);
 }
 

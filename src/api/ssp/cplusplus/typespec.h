@@ -12,9 +12,8 @@
 class SSP_TypeSpec {
   public:
     SSP_TypeSpec() = default;
-    SSP_TypeSpec(const SSP_Type& type) : type_(type) {}
-    SSP_TypeSpec(const SSP_Type& type, const RString& className)
-        : type_(type), className_(className) {}
+    SSP_TypeSpec(int32_t type) : type_(type) {}
+    SSP_TypeSpec(int32_t type, const RString& className) : type_(type), className_(className) {}
     virtual ~SSP_TypeSpec() = default;
 
     const SSP_Type& type() const { return type_; }

@@ -59,8 +59,8 @@ void ssp_assertDefinedBoolean(SSP_ValueOp op, const SSP_Value& other) {
     QD_FAIL(text.c_str());
 }
 
-ErrorPrivate ssp_mismatch(const char* className, int number, SSP_ValueOp op,
-                          const SSP_Value& other, bool quoteType) {
+ErrorPrivate ssp_mismatch(const char* className, int number, SSP_ValueOp op, const SSP_Value& other,
+                          bool quoteType) {
     const RString& typeName = SSP_Type::string(other.type());
     if (verboseFlag) traceLine(ssp_mismatchTrace(className, op, typeName));
     return ssp_error(number, static_cast<int>(op), quoteType ? typeName : RString());

@@ -38,8 +38,8 @@ void ssp_assertDefinedBoolean(SSP_ValueOp op, const SSP_Value& other);
 // The record for another value of a type the class does not take: reason
 // = the operation, quote = the other's type name (or empty where the class
 // says so). The trace goes to standard error only under -verbose.
-ErrorPrivate ssp_mismatch(const char* className, int number, SSP_ValueOp op,
-                          const SSP_Value& other, bool quoteType = true);
+ErrorPrivate ssp_mismatch(const char* className, int number, SSP_ValueOp op, const SSP_Value& other,
+                          bool quoteType = true);
 // The record for an operation the class refuses on its own type, after the
 // given trace line (written only under -verbose).
 ErrorPrivate ssp_refusal(const RString& trace, int number, int reason);

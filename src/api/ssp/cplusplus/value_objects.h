@@ -91,34 +91,32 @@ class SSP_RecordValue : public SSP_Value {
     Held value_;
 };
 
-#define SSP_RECORD_VALUE(Name, Held, code, number, setQuote, lessQuote, refusal)         \
-    inline constexpr SSP_RecordTraits k##Name##Traits{#Name,   code,     number,         \
-                                                      setQuote, lessQuote, refusal};     \
-    class Name final : public SSP_RecordValue<Name, Held, k##Name##Traits> {             \
-      public:                                                                            \
-        using SSP_RecordValue<Name, Held, k##Name##Traits>::SSP_RecordValue;             \
+#define SSP_RECORD_VALUE(Name, Held, code, number, setQuote, lessQuote, refusal)     \
+    inline constexpr SSP_RecordTraits k##Name##Traits{#Name,    code,      number,   \
+                                                      setQuote, lessQuote, refusal}; \
+    class Name final : public SSP_RecordValue<Name, Held, k##Name##Traits> {         \
+      public:                                                                        \
+        using SSP_RecordValue<Name, Held, k##Name##Traits>::SSP_RecordValue;         \
     };
 
 SSP_RECORD_VALUE(SSP_Value_QD_API_Object, QD_API_Object, SSP_Type::T_QD_API_OBJECT,
                  SSP_ERR_VALUE_API, true, true, SSP_RefusalTrace::NotSupported)
-SSP_RECORD_VALUE(SSP_Value_QD_API_ObjectArray, QD_API_ObjectArray,
-                 SSP_Type::T_QD_API_OBJECTARRAY, SSP_ERR_VALUE_OBJECTARRAY, true, false,
-                 SSP_RefusalTrace::NotSupported)
+SSP_RECORD_VALUE(SSP_Value_QD_API_ObjectArray, QD_API_ObjectArray, SSP_Type::T_QD_API_OBJECTARRAY,
+                 SSP_ERR_VALUE_OBJECTARRAY, true, false, SSP_RefusalTrace::NotSupported)
 SSP_RECORD_VALUE(SSP_Value_QD_API_Content, QD_API_Content, SSP_Type::T_QD_API_CONTENT,
                  SSP_ERR_VALUE_API, true, true, SSP_RefusalTrace::Content)
-SSP_RECORD_VALUE(SSP_Value_QD_API_StringArray, QD_API_StringArray,
-                 SSP_Type::T_QD_API_STRINGARRAY, SSP_ERR_VALUE_STRINGARRAY, false, true,
-                 SSP_RefusalTrace::NotSupported)
-SSP_RECORD_VALUE(SSP_Value_QD_API_Error, QD_API_Error, SSP_Type::T_QD_API_ERROR,
-                 SSP_ERR_VALUE_API, true, true, SSP_RefusalTrace::Mismatch)
+SSP_RECORD_VALUE(SSP_Value_QD_API_StringArray, QD_API_StringArray, SSP_Type::T_QD_API_STRINGARRAY,
+                 SSP_ERR_VALUE_STRINGARRAY, false, true, SSP_RefusalTrace::NotSupported)
+SSP_RECORD_VALUE(SSP_Value_QD_API_Error, QD_API_Error, SSP_Type::T_QD_API_ERROR, SSP_ERR_VALUE_API,
+                 true, true, SSP_RefusalTrace::Mismatch)
 SSP_RECORD_VALUE(SSP_Value_QD_API_Attribute, QD_API_Attribute, SSP_Type::T_QD_API_ATTRIBUTE,
                  SSP_ERR_VALUE_ATTRIBUTE, true, true, SSP_RefusalTrace::Mismatch)
 SSP_RECORD_VALUE(SSP_Value_QD_DC_API_ClassDefinition, QD_DC_API_ClassDefinition,
                  SSP_Type::T_QD_DC_API_CLASSDEFINITION, SSP_ERR_VALUE_CLASSDEF, true, true,
                  SSP_RefusalTrace::Mismatch)
 SSP_RECORD_VALUE(SSP_Value_QD_DC_API_MemberSpecArray, QD_DC_API_MemberSpecArray,
-                 SSP_Type::T_QD_DC_API_MEMBERSPECARRAY, SSP_ERR_VALUE_MEMBERSPECARRAY, true,
-                 true, SSP_RefusalTrace::Mismatch)
+                 SSP_Type::T_QD_DC_API_MEMBERSPECARRAY, SSP_ERR_VALUE_MEMBERSPECARRAY, true, true,
+                 SSP_RefusalTrace::Mismatch)
 SSP_RECORD_VALUE(SSP_Value_QD_DC_API_Method, QD_DC_API_Method, SSP_Type::T_QD_DC_API_METHOD,
                  SSP_ERR_VALUE_METHOD, true, true, SSP_RefusalTrace::Mismatch)
 SSP_RECORD_VALUE(SSP_Value_QD_DC_API_MethodArray, QD_DC_API_MethodArray,

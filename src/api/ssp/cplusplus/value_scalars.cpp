@@ -9,10 +9,18 @@ const char kFloat[] = "SSP_Value_Float";
 const char kBoolean[] = "SSP_Value_Boolean";
 const char kLanguageString[] = "SSP_Value_QD_API_LanguageString";
 
-int32_t asInt(const SSP_Value& v) { return static_cast<const SSP_Value_Integer&>(v).value(); }
-double asFloat(const SSP_Value& v) { return static_cast<const SSP_Value_Float&>(v).value(); }
-bool asBool(const SSP_Value& v) { return static_cast<const SSP_Value_Boolean&>(v).value(); }
-int32_t boolAsInt(bool b) { return b ? 1 : 0; }
+int32_t asInt(const SSP_Value& v) {
+    return static_cast<const SSP_Value_Integer&>(v).value();
+}
+double asFloat(const SSP_Value& v) {
+    return static_cast<const SSP_Value_Float&>(v).value();
+}
+bool asBool(const SSP_Value& v) {
+    return static_cast<const SSP_Value_Boolean&>(v).value();
+}
+int32_t boolAsInt(bool b) {
+    return b ? 1 : 0;
+}
 }  // namespace
 
 // --- string ---------------------------------------------------------------
@@ -189,8 +197,7 @@ ErrorPrivate SSP_Value_QD_API_LanguageString::set(const SSP_Value& other) {
 ErrorPrivate SSP_Value_QD_API_LanguageString::equal(bool& result, const SSP_Value& other) const {
     ssp_assertDefined(kLanguageString, SSP_ValueOp::Equal, other);
     if (other.type() != SSP_Type::T_QD_API_LANGUAGESTRING)
-        return ssp_mismatch(kLanguageString, SSP_ERR_VALUE_LANGSTRING, SSP_ValueOp::Equal,
-                            other);
+        return ssp_mismatch(kLanguageString, SSP_ERR_VALUE_LANGSTRING, SSP_ValueOp::Equal, other);
     result = value_ == asLanguageString(other);
     return ssp_no_error();
 }
@@ -200,8 +207,7 @@ ErrorPrivate SSP_Value_QD_API_LanguageString::equal(bool& result, const SSP_Valu
 ErrorPrivate SSP_Value_QD_API_LanguageString::less(bool& result, const SSP_Value& other) const {
     ssp_assertDefined(kLanguageString, SSP_ValueOp::Less, other);
     if (other.type() != SSP_Type::T_QD_API_LANGUAGESTRING)
-        return ssp_mismatch(kLanguageString, SSP_ERR_VALUE_LANGSTRING, SSP_ValueOp::Less,
-                            other);
+        return ssp_mismatch(kLanguageString, SSP_ERR_VALUE_LANGSTRING, SSP_ValueOp::Less, other);
     const QD_API_LanguageString& that = asLanguageString(other);
     const int byLanguage = value_.language().compare(that.language());
     result = byLanguage != 0 ? byLanguage < 0 : value_.string().compare(that.string()) < 0;

@@ -17,6 +17,7 @@ class SSP_Value_String : public SSP_Value {
   public:
     SSP_Value_String() = default;
     explicit SSP_Value_String(const RString& value) : value_(value) {}
+    explicit SSP_Value_String(const char* value) : value_(value) {}
     explicit SSP_Value_String(const QD_API_String& value) : value_(value.impl_()) {}
 
     SSP_Type type() const override { return SSP_Type::T_STRING; }
@@ -89,17 +90,14 @@ class SSP_Value_Boolean : public SSP_Value {
 class SSP_Value_QD_API_LanguageString : public SSP_Value {
   public:
     SSP_Value_QD_API_LanguageString() = default;
-    explicit SSP_Value_QD_API_LanguageString(const QD_API_LanguageString& value)
-        : value_(value) {}
+    explicit SSP_Value_QD_API_LanguageString(const QD_API_LanguageString& value) : value_(value) {}
 
     SSP_Type type() const override { return SSP_Type::T_QD_API_LANGUAGESTRING; }
     ErrorPrivate set(const SSP_Value& other) override;
     ErrorPrivate equal(bool& result, const SSP_Value& other) const override;
     ErrorPrivate less(bool& result, const SSP_Value& other) const override;
     SSP_Value* copy() const override { return new SSP_Value_QD_API_LanguageString(value_); }
-    bool isType(const SSP_Type& t) const override {
-        return t == SSP_Type::T_QD_API_LANGUAGESTRING;
-    }
+    bool isType(const SSP_Type& t) const override { return t == SSP_Type::T_QD_API_LANGUAGESTRING; }
 
     const QD_API_LanguageString& value() const { return value_; }
 
