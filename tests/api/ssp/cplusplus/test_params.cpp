@@ -15,9 +15,15 @@
 
 namespace {
 
-SSP_ValuePtr integer(int v) { return new SSP_Value_Integer(v); }
-SSP_ValuePtr text(const char* v) { return new SSP_Value_String(RString(v)); }
-int intOf(const SSP_ValuePtr& v) { return static_cast<SSP_Value_Integer&>(*v).value(); }
+SSP_ValuePtr integer(int v) {
+    return new SSP_Value_Integer(v);
+}
+SSP_ValuePtr text(const char* v) {
+    return new SSP_Value_String(RString(v));
+}
+int intOf(const SSP_ValuePtr& v) {
+    return static_cast<SSP_Value_Integer&>(*v).value();
+}
 
 std::vector<std::string> positions(const SSP_Parameters& list) {
     std::vector<std::string> names;
@@ -345,13 +351,12 @@ TEST(SSPParamSpecs, CheckReportsEveryUnknownNameFirst) {
 TEST(SSPParamSpecs, Match) {
     EXPECT_FALSE(SSP_ParamSpecs().match(SSP_ParamSpecs()).error());
     EXPECT_FALSE(listOf({{"a", 1}, {"b", 2}}).match(listOf({{"b", 2}, {"a", 1}})).error());
-    EXPECT_TRUE(hasReasons(listOf({{"a", 1}}).match(listOf({{"a", 1}, {"b", 2}})).impl_(),
-                           {{50018, 3}}));
+    EXPECT_TRUE(
+        hasReasons(listOf({{"a", 1}}).match(listOf({{"a", 1}, {"b", 2}})).impl_(), {{50018, 3}}));
     EXPECT_TRUE(hasReasons(listOf({{"a", 1}}).match(listOf({{"b", 1}})).impl_(), {{50018, 3}}));
     SSP_ParamSpecs text;
     ASSERT_FALSE(text.add(spec("a", 1, 1)).error());
-    EXPECT_TRUE(
-        hasReasons(listOf({{"a", 1}}).match(text).impl_(), {{50017, 3}, {50018, 3}}));
+    EXPECT_TRUE(hasReasons(listOf({{"a", 1}}).match(text).impl_(), {{50017, 3}, {50018, 3}}));
 }
 
 // --- method signatures ------------------------------------------------
@@ -366,19 +371,19 @@ SSP_LanguageProps language(const char* name, const char* version = "", const cha
 TEST(DCMethodSignature, MatchOrder) {
     const SSP_ParamSpecs params = listOf({{"a", 1}});
     const DC_MethodSignature base("A", "m", language("javascript", "1.3"), params);
-    EXPECT_FALSE(base.match(DC_MethodSignature("A", "m", language("javascript", "1.5"), params))
-                     .error());
-    EXPECT_TRUE(hasReasons(
-        base.match(DC_MethodSignature("B", "n", language("builtin"), params)), {{50078, 1, "A", "B"}}));
+    EXPECT_FALSE(
+        base.match(DC_MethodSignature("A", "m", language("javascript", "1.5"), params)).error());
+    EXPECT_TRUE(hasReasons(base.match(DC_MethodSignature("B", "n", language("builtin"), params)),
+                           {{50078, 1, "A", "B"}}));
     EXPECT_TRUE(hasReasons(base.match(DC_MethodSignature("A", "n", language("javascript"), params)),
                            {{50078, 2, "m", "n"}}));
     EXPECT_TRUE(hasReasons(base.match(DC_MethodSignature("A", "m", language("builtin"), params)),
                            {{50078, 3, "javascript", "builtin"}}));
+    EXPECT_TRUE(hasReasons(
+        base.match(DC_MethodSignature("A", "m", language("javascript", "", "qdjs"), params)),
+        {{50078, 4, "core", "qdjs"}}));
     EXPECT_TRUE(
-        hasReasons(base.match(DC_MethodSignature("A", "m", language("javascript", "", "qdjs"), params)),
-                   {{50078, 4, "core", "qdjs"}}));
-    EXPECT_TRUE(base.match(DC_MethodSignature("A", "m", language("javascript"), SSP_ParamSpecs()))
-                    .error());
+        base.match(DC_MethodSignature("A", "m", language("javascript"), SSP_ParamSpecs())).error());
 }
 
 struct CommittedClass : DC_ClassDefinition {

@@ -72,9 +72,9 @@ TEST(QDTagReader, CharacterClassesAtTheirEnds) {
         bool ok;
         const char* tag;
     } cases[] = {
-        {"_x1 ", true, "_x1"}, {"A", true, "A"},     {"Z9", true, "Z9"},  {"a0", true, "a0"},
-        {"z_", true, "z_"},    {"0a", false, ""},    {"9", false, ""},    {"@", false, ""},
-        {"[", false, ""},      {"`", false, ""},     {"{", false, ""},    {"", false, ""},
+        {"_x1 ", true, "_x1"}, {"A", true, "A"},   {"Z9", true, "Z9"}, {"a0", true, "a0"},
+        {"z_", true, "z_"},    {"0a", false, ""},  {"9", false, ""},   {"@", false, ""},
+        {"[", false, ""},      {"`", false, ""},   {"{", false, ""},   {"", false, ""},
         {"ab:c", true, "ab"},  {"a/b", true, "a"},
     };
     for (const auto& c : cases) {

@@ -12,8 +12,12 @@
 
 namespace {
 
-SSP_ValuePtr integer(int v) { return new SSP_Value_Integer(v); }
-SSP_ValuePtr text(const char* v) { return new SSP_Value_String(RString(v)); }
+SSP_ValuePtr integer(int v) {
+    return new SSP_Value_Integer(v);
+}
+SSP_ValuePtr text(const char* v) {
+    return new SSP_Value_String(RString(v));
+}
 
 // --- type specs -------------------------------------------------------
 
@@ -188,8 +192,8 @@ TEST(SSPRangeSpec, ValidationAndInclusiveMembership) {
     EXPECT_FALSE(integerRange(integer(3), nullptr).validate().error());
     EXPECT_TRUE(hasReasons(SSP_RangeSpec(SSP_TypeSpec(7)).validate(),
                            {{50050, 5}, {50054, 2, "QD_API_Content"}}));
-    EXPECT_TRUE(hasReasons(SSP_RangeSpec(SSP_TypeSpec(4)).validate(),
-                           {{50024, 4}, {50054, 2, "boolean"}}));
+    EXPECT_TRUE(
+        hasReasons(SSP_RangeSpec(SSP_TypeSpec(4)).validate(), {{50024, 4}, {50054, 2, "boolean"}}));
 
     const SSP_RangeSpec oneToTen = integerRange(integer(1), integer(10));
     const struct {
@@ -219,19 +223,20 @@ TEST(SSPRangeSpec, Match) {
     EXPECT_TRUE(hasReasons(SSP_RangeSpec::match(integerRange(integer(1), integer(2)),
                                                 integerRange(integer(1), nullptr)),
                            {{50054, 4}}));
-    EXPECT_TRUE(hasReasons(SSP_RangeSpec::match(integerRange(integer(1), nullptr),
-                                                integerRange(integer(2), nullptr)),
-                           {{50054, 4}}));
-    EXPECT_TRUE(hasReasons(SSP_RangeSpec::match(integerRange(nullptr, nullptr),
-                                                SSP_RangeSpec(SSP_TypeSpec(1))),
-                           {{50017, 3}, {50054, 4}}));
+    EXPECT_TRUE(hasReasons(
+        SSP_RangeSpec::match(integerRange(integer(1), nullptr), integerRange(integer(2), nullptr)),
+        {{50054, 4}}));
+    EXPECT_TRUE(hasReasons(
+        SSP_RangeSpec::match(integerRange(nullptr, nullptr), SSP_RangeSpec(SSP_TypeSpec(1))),
+        {{50017, 3}, {50054, 4}}));
 }
 
 TEST(SSPRangeSpecDeath, BoundsOfAnotherTypeAreFatal) {
     SSP_RangeSpec range(SSP_TypeSpec(2));
     EXPECT_DEATH(range.setLower(text("a")),
                  "SSP_RangeSpec::setLower\\(\\): bad type \"string\" \\(mine is \"integer\"\\)");
-    EXPECT_DEATH(SSP_RangeSpec{SSP_TypeSpec()}, "SSP_RangeSpec::SSP_RangeSpec\\(\\): type is undefined");
+    EXPECT_DEATH(SSP_RangeSpec{SSP_TypeSpec()},
+                 "SSP_RangeSpec::SSP_RangeSpec\\(\\): type is undefined");
 }
 
 // --- vocabulary -------------------------------------------------------
@@ -248,8 +253,8 @@ TEST(SSPVocabulary, KeywordsAndNameMatch) {
     EXPECT_STREQ("required", necessity.string().c_str());
     necessity.necessity = 1;
     EXPECT_STREQ("optional", necessity.string().c_str());
-    EXPECT_TRUE(hasReasons(SSP_NameSpec::match({"objectidentifier"}, {"OBJECTIDENTIFIER"}),
-                           {{50060, 1}}));
+    EXPECT_TRUE(
+        hasReasons(SSP_NameSpec::match({"objectidentifier"}, {"OBJECTIDENTIFIER"}), {{50060, 1}}));
     EXPECT_FALSE(SSP_NameSpec::match({""}, {""}).error());
 }
 

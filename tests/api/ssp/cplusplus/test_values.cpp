@@ -7,11 +7,11 @@
 
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/ssp_error.h"
+#include "api/ssp/cplusplus/ssp_test_util.h"
 #include "api/ssp/cplusplus/typespec.h"
 #include "api/ssp/cplusplus/value_objects.h"
 #include "api/ssp/cplusplus/value_ptr.h"
 #include "api/ssp/cplusplus/value_scalars.h"
-#include "api/ssp/cplusplus/ssp_test_util.h"
 
 namespace {
 
@@ -62,7 +62,9 @@ TEST(SSPError, RecordsCarryOnlyNumberReasonAndQuote) {
 // ---------------------------------------------------------------------
 // The acceptance matrix: every class against a value of every type.
 
-SSP_ValuePtr sampleOf(int code) { return SSP_TypeSpec(code).value(); }
+SSP_ValuePtr sampleOf(int code) {
+    return SSP_TypeSpec(code).value();
+}
 
 struct ClassRow {
     int code;
@@ -119,13 +121,11 @@ TEST(SSPValueMatrix, EveryPairHasItsAcceptanceOrItsRecord) {
             const SSP_ValuePtr mine = sampleOf(row.code);
             const SSP_ValuePtr theirs = sampleOf(other);
             expectOutcome(row, other, 1, row.setAccepts.count(other) > 0, false,
-                          row.setMismatchQuoted,
-                          [&](bool&) { return mine->set(*theirs); });
+                          row.setMismatchQuoted, [&](bool&) { return mine->set(*theirs); });
             expectOutcome(row, other, 2, row.equalAccepts.count(other) > 0, row.equalRefusesOwn,
                           true, [&](bool& r) { return mine->equal(r, *theirs); });
             expectOutcome(row, other, 3, row.lessAccepts.count(other) > 0, row.lessRefusesOwn,
-                          row.lessMismatchQuoted,
-                          [&](bool& r) { return mine->less(r, *theirs); });
+                          row.lessMismatchQuoted, [&](bool& r) { return mine->less(r, *theirs); });
             EXPECT_EQ(row.code, mine->type().code());
             EXPECT_TRUE(mine->isType(row.code));
             EXPECT_EQ(other == row.code, mine->isType(other));
@@ -203,8 +203,8 @@ TEST(SSPScalars, ComparisonTable) {
     EXPECT_TRUE(equal);
     EXPECT_TRUE(hasReasons(SSP_Value_Integer(1).less(equal, SSP_Value_Boolean(true)),
                            {{50014, 3, "boolean"}}));
-    EXPECT_TRUE(hasReasons(SSP_Value_Boolean(true).less(equal, SSP_Value_Boolean(true)),
-                           {{50024, 4}}));
+    EXPECT_TRUE(
+        hasReasons(SSP_Value_Boolean(true).less(equal, SSP_Value_Boolean(true)), {{50024, 4}}));
 }
 
 SSP_ValuePtr languageString(const char* language, const char* text) {
