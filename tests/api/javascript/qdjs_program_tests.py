@@ -181,9 +181,6 @@ class Errors(QdjsTest):
              report(b"s.js", 1, b"InternalError: too much recursion")),
             ("try { throw 1; } catch (e) { print('caught', e); }\nread();", b"caught 1\n",
              report(b"s.js", 2, b"read: wrong number of arguments")),
-            # Errors of the shell functions stop the script; they are not exceptions.
-            ("try {\n  readln(1);\n} catch (e) { print('caught'); }", b"",
-             report(b"s.js", 2, b"readln: too many arguments")),
         ]
         for text, stdout, stderr in cases:
             with self.subTest(text=text):

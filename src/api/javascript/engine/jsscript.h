@@ -26,8 +26,10 @@ bool isPrecompiled(const char* bytes, size_t length);
 
 // Compiles script text (bytes, one character each) in the context's current
 // realm; the file name and first line number name the text in error
-// reports. A compile error goes to the context's reporter; the result is
-// then null.
+// reports. After a compile error the result is null and the error is
+// pending as a reported error (see reportError): a script that compiles
+// text can catch it, and a caller outside any script reports it with
+// reportPendingException.
 JSScript* compileScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
                         unsigned firstLine);
 
@@ -37,7 +39,7 @@ JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length);
 
 // Compiles script text and writes it as a precompiled-script container.
 // False after a compile error (reported) or when the engine cannot encode.
-bool encodeScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
+[[nodiscard]] bool encodeScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
                   std::string& container);
 
 }  // namespace jse
