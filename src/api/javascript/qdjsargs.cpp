@@ -129,9 +129,9 @@ std::unique_ptr<Parser> QDJS_Optionparser::construct(JSContext* cx, const JS::Ca
         !args.object(1, &options, "argument 2 must be an Object") ||
         !copyOptions(cx, options, entries))
         return nullptr;
-    QD_TRACE("DEB_JS_QDJSOPTIONPARSER", "QDJS_Optionparser::construct(): "
-                                            << strings.size() << " strings, " << entries.size()
-                                            << " options");
+    QD_TRACE("DEB_JS_QDJSOPTIONPARSER",
+             "QDJS_Optionparser::construct(): " << strings.size() << " strings, " << entries.size()
+                                                << " options");
 
     char** arguments = new char*[strings.size() + 1];
     for (size_t i = 0; i < strings.size(); ++i) arguments[i] = copyBytes(strings[i]);

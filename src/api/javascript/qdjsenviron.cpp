@@ -31,8 +31,7 @@ bool defineVariable(JSContext* cx, JS::HandleObject obj, JS::HandleId id, const 
 
 }  // namespace
 
-bool QDJS_Environ::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
-                                   bool* resolved) {
+bool QDJS_Environ::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved) {
     QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::resolve()");
     *resolved = false;
     if (!id.isString() && !id.isInt()) return true;
@@ -69,9 +68,8 @@ bool QDJS_Environ::enumerate(JSContext* cx, JS::HandleObject obj) {
 }
 
 bool QDJS_Environ::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                   JS::MutableHandleValue result) {
-    QD_TRACE("DEB_JS_QDJSENVIRON",
-             "QDJS_Environ::convert() conv to : " << jse::typeName(type));
+                           JS::MutableHandleValue result) {
+    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::convert() conv to : " << jse::typeName(type));
     if (type == JSTYPE_OBJECT) {
         result.setObject(*obj);
         return true;

@@ -15,12 +15,14 @@ namespace detail {
 namespace {
 
 // The name the called function was made with ("option" for the method
-// option, whatever name the script reaches it by).
+// option, whatever name the script reaches it by); accessors go by their
+// property's name.
 std::string calleeName(JSContext* cx, const JS::CallArgs& args) {
     JSFunction* function = JS_GetObjectFunction(&args.callee());
     JSString* id = function ? JS_GetFunctionId(function) : nullptr;
     std::string name;
     if (!id || !stringBytes(cx, id, name)) return std::string();
+    if (name.compare(0, 4, "get ") == 0 || name.compare(0, 4, "set ") == 0) name.erase(0, 4);
     return name;
 }
 

@@ -198,16 +198,16 @@ class ScriptClass {
 
 template <typename Derived, typename Private>
 const JSClassOps ScriptClass<Derived, Private>::classOps = {
-    nullptr,                                        // addProperty
-    nullptr,                                        // delProperty
-    enumerateHook(),                                // enumerate
-    nullptr,                                        // newEnumerate
-    resolveHook(),                                  // resolve
-    nullptr,                                        // mayResolve
+    nullptr,                                       // addProperty
+    nullptr,                                       // delProperty
+    enumerateHook(),                               // enumerate
+    nullptr,                                       // newEnumerate
+    resolveHook(),                                 // resolve
+    nullptr,                                       // mayResolve
     std::is_void_v<Private> ? nullptr : finalize,  // finalize
-    nullptr,                                        // call
-    nullptr,                                        // construct
-    nullptr,                                        // trace
+    nullptr,                                       // call
+    nullptr,                                       // construct
+    nullptr,                                       // trace
 };
 
 template <typename Derived, typename Private>

@@ -85,7 +85,7 @@ JSObject* contextGlobal(JSContext* cx);
 [[nodiscard]] bool executeScript(JSContext* cx, JS::HandleScript script,
                                  JS::MutableHandleValue result);
 [[nodiscard]] bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue function,
-                  const JS::HandleValueArray& args, JS::MutableHandleValue result);
+                                const JS::HandleValueArray& args, JS::MutableHandleValue result);
 
 void collectGarbage(JSContext* cx);
 void maybeCollectGarbage(JSContext* cx);

@@ -39,8 +39,8 @@ JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length);
 
 // Compiles script text and writes it as a precompiled-script container.
 // False after a compile error (reported) or when the engine cannot encode.
-[[nodiscard]] bool encodeScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
-                  std::string& container);
+[[nodiscard]] bool encodeScript(JSContext* cx, const char* bytes, size_t length,
+                                const char* filename, std::string& container);
 
 }  // namespace jse
 

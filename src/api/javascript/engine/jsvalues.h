@@ -49,21 +49,23 @@ JSObject* newPlainObject(JSContext* cx);
 
 // Properties of an argument object or a result object, by name.
 [[nodiscard]] bool getProperty(JSContext* cx, JS::HandleObject obj, const char* name,
-                 JS::MutableHandleValue value);
-[[nodiscard]] bool setProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::HandleValue value);
-[[nodiscard]] bool defineProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::HandleValue value,
-                    unsigned attributes);
+                               JS::MutableHandleValue value);
+[[nodiscard]] bool setProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                               JS::HandleValue value);
+[[nodiscard]] bool defineProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                                  JS::HandleValue value, unsigned attributes);
 // Reads a property as bytes; `present` is false (and the result true) when
 // the property is missing or undefined.
-[[nodiscard]] bool getStringProperty(JSContext* cx, JS::HandleObject obj, const char* name, std::string& bytes,
-                       bool& present);
+[[nodiscard]] bool getStringProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                                     std::string& bytes, bool& present);
 // Reads a property that must be an integer; false when it is present but no integer.
-[[nodiscard]] bool getIntegerProperty(JSContext* cx, JS::HandleObject obj, const char* name, int32_t& result,
-                        bool& present);
+[[nodiscard]] bool getIntegerProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                                      int32_t& result, bool& present);
 
 // The names of an object's own enumerable string-keyed properties, in the
 // engine's enumeration order; index keys (array elements) are left out.
-[[nodiscard]] bool propertyNames(JSContext* cx, JS::HandleObject obj, std::vector<std::string>& names);
+[[nodiscard]] bool propertyNames(JSContext* cx, JS::HandleObject obj,
+                                 std::vector<std::string>& names);
 
 }  // namespace jse
 
