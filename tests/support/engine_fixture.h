@@ -62,8 +62,7 @@ class EngineFixture : public ::testing::Test {
     // compile error is reported as the program reports it, so every failure
     // leaves its reports in `reports`.
     bool run(const std::string& text, const char* filename = "t.js") {
-        JS::RootedScript script(cx,
-                                jse::compileScript(cx, text.data(), text.size(), filename, 1));
+        JS::RootedScript script(cx, jse::compileScript(cx, text.data(), text.size(), filename, 1));
         if (!script) {
             jse::reportPendingException(cx);
             return false;

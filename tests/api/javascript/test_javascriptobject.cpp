@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <js/PropertyAndElement.h>
 
 #include <string>
@@ -26,8 +25,8 @@ class GlobalObjectTest : public qdtest::EngineFixture {
 };
 
 TEST_F(GlobalObjectTest, EachGlobalGetsTheEntriesOfItsScope) {
-    const auto names = {"Array",   "writeError",  "sleep", "crypt",       "environment",
-                        "print",   "include",     "OptionParser"};
+    const auto names = {"Array",       "writeError", "sleep",   "crypt",
+                        "environment", "print",      "include", "OptionParser"};
     JavaScriptObject document(cx, nullptr, nullptr);
     ASSERT_NE(document.obj(), nullptr);
     EXPECT_EQ(document.failedRegistration(), nullptr);

@@ -166,6 +166,12 @@ ReportedError takePending(JSContext* cx) {
 // When the engine cannot make the exception, the reports are printed at once
 // and the script stops without one.
 void throwReport(JSContext* cx, const std::string& message, ErrorReport report) {
+    if (!JS::CurrentGlobalOrNull(cx)) {
+        // Outside every realm there is no script to catch it.
+        JS_ClearPendingException(cx);
+        deliver(cx, message.c_str(), report);
+        return;
+    }
     if (report.filename.empty() || report.lineno == 0) {
         std::string callerFile;
         unsigned callerLine = 0;

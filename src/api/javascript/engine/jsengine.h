@@ -7,10 +7,10 @@
 // neighbouring headers of this folder.
 //
 // The engine keeps the old model of an error reporter: every compile error,
-// every uncaught exception and every error a native function reports goes
-// through one reporter function per context, as a message and a report with
-// the file, the line and, for compile errors, the source line and the offset
-// of the offending token.
+// every uncaught exception and every error a native function reports that
+// no script catches goes through one reporter function per context, as a
+// message and a report with the file, the line and, for compile errors, the
+// source line and the offset of the offending token.
 
 #include <jsapi.h>
 

@@ -30,12 +30,12 @@ bool isPrecompiled(const char* bytes, size_t length);
 // pending as a reported error (see reportError): a script that compiles
 // text can catch it, and a caller outside any script reports it with
 // reportPendingException.
-JSScript* compileScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
-                        unsigned firstLine);
+[[nodiscard]] JSScript* compileScript(JSContext* cx, const char* bytes, size_t length,
+                                      const char* filename, unsigned firstLine);
 
 // Decodes a precompiled-script container; null, without a report, when it
 // is not a valid one.
-JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length);
+[[nodiscard]] JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length);
 
 // Compiles script text and writes it as a precompiled-script container.
 // False after a compile error (reported) or when the engine cannot encode.

@@ -105,12 +105,13 @@ class ScriptClassTest : public qdtest::EngineFixture {
 };
 
 TEST_F(ScriptClassTest, ConstructionWithAndWithoutNewMakesInstances) {
-    EXPECT_EQ(evalBytes("var a = new Counter(2), b = Counter(5), c = new Counter();\n"
-                        "a.add(3); b.add(-1); c.add(2147483647);\n"
-                        "[a.value(), b.count, c.value(), a instanceof Counter, b instanceof Counter,\n"
-                        " Object.getPrototypeOf(b) === Counter.prototype, b.constructor === Counter,\n"
-                        " Object.keys(b).length].join()"),
-              "5,4,2147483647,true,true,true,true,0");
+    EXPECT_EQ(
+        evalBytes("var a = new Counter(2), b = Counter(5), c = new Counter();\n"
+                  "a.add(3); b.add(-1); c.add(2147483647);\n"
+                  "[a.value(), b.count, c.value(), a instanceof Counter, b instanceof Counter,\n"
+                  " Object.getPrototypeOf(b) === Counter.prototype, b.constructor === Counter,\n"
+                  " Object.keys(b).length].join()"),
+        "5,4,2147483647,true,true,true,true,0");
     EXPECT_EQ(evalBytes("b.reset(); [b.value(), a.value()].join()"), "0,5");
 }
 
@@ -138,16 +139,18 @@ TEST_F(ScriptClassTest, ArgumentAndThisErrorsNameTheClassAndMethod) {
         EXPECT_EQ(reports[0].message, c.message);
         EXPECT_EQ(reports[0].report.filename, "t.js");
         // The same error is an exception the script can catch.
-        EXPECT_EQ(evalBytes(std::string("try { ") + c.text + "; 'not thrown' } catch (e) { e.message }"),
-                  c.message);
+        EXPECT_EQ(
+            evalBytes(std::string("try { ") + c.text + "; 'not thrown' } catch (e) { e.message }"),
+            c.message);
     }
     EXPECT_EQ(evalBytes("new Counter(-2147483648).value()"), "-2147483648");
 }
 
 TEST_F(ScriptClassTest, TheFinaliserDeletesWhatUnreachableInstancesCarry) {
     int before = Tally::live;
-    ASSERT_TRUE(run("var kept = new Counter(7);\n"
-                    "(function () { for (var i = 0; i < 1000; i++) Counter(i).add(1); })();"));
+    ASSERT_TRUE(
+        run("var kept = new Counter(7);\n"
+            "(function () { for (var i = 0; i < 1000; i++) Counter(i).add(1); })();"));
     jse::collectGarbage(cx);
     EXPECT_EQ(Tally::live, before + 1);
     EXPECT_EQ(evalBytes("kept.value()"), "7");
