@@ -161,6 +161,26 @@ ReportedError takePending(JSContext* cx) {
     return earlier;
 }
 
+// An Error for the script: its message, file name and line number are
+// those of the report.
+JSObject* newReportedError(JSContext* cx, const std::string& message, const ErrorReport& report) {
+    JS::RootedObject proto(cx);
+    if (!JS_GetClassPrototype(cx, JSProto_Error, &proto)) return nullptr;
+    JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &reportedErrorClass, proto));
+    if (!obj) return nullptr;
+    JS::RootedString text(cx, newString(cx, message));
+    JS::RootedString file(cx, newString(cx, report.filename));
+    if (!text || !file) return nullptr;
+    JS::RootedValue messageValue(cx, JS::StringValue(text));
+    JS::RootedValue fileValue(cx, JS::StringValue(file));
+    JS::RootedValue lineValue(cx, JS::NumberValue(report.lineno));
+    if (!JS_DefineProperty(cx, obj, "message", messageValue, 0) ||
+        !JS_DefineProperty(cx, obj, "fileName", fileValue, 0) ||
+        !JS_DefineProperty(cx, obj, "lineNumber", lineValue, 0))
+        return nullptr;
+    return obj;
+}
+
 // Makes the report the pending exception. The file and line of the running
 // script are taken now, as the report is printed only after the script ends.
 // When the engine cannot make the exception, the reports are printed at once
@@ -181,25 +201,16 @@ void throwReport(JSContext* cx, const std::string& message, ErrorReport report) 
         }
     }
     auto error = std::make_unique<ReportedError>(takePending(cx));
-    error->reports.emplace_back(message, std::move(report));
-    JS::RootedObject proto(cx);
-    JS::RootedObject obj(cx);
-    JS::RootedString text(cx);
-    if (JS_GetClassPrototype(cx, JSProto_Error, &proto))
-        obj = JS_NewObjectWithGivenProto(cx, &reportedErrorClass, proto);
+    error->reports.emplace_back(message, report);
+    JS::RootedObject obj(cx, newReportedError(cx, message, report));
     if (obj) {
         JS::SetReservedSlot(obj, 0, JS::PrivateValue(error.release()));
-        text = newString(cx, message);
-    }
-    JS::RootedValue messageValue(cx, text ? JS::StringValue(text) : JS::UndefinedValue());
-    if (text && JS_DefineProperty(cx, obj, "message", messageValue, 0)) {
         JS::RootedValue value(cx, JS::ObjectValue(*obj));
         JS_SetPendingException(cx, value);
         return;
     }
-    ReportedError* made = obj ? JS::GetMaybePtrFromReservedSlot<ReportedError>(obj, 0) : nullptr;
     JS_ClearPendingException(cx);
-    deliverAll(cx, made ? *made : *error);
+    deliverAll(cx, *error);
 }
 
 // The report of a pending exception as the engine describes it.

@@ -73,8 +73,9 @@ TEST_F(EngineTest, CompileErrorsCarryTheSourceLineAndTokenOffset) {
 TEST_F(EngineTest, ReportedErrorsAreExceptionsTheScriptCanCatch) {
     ASSERT_TRUE(
         run("var after = 0;\ntry {\n  fail();\n} catch (e) {\n"
-            "  after = [e instanceof Error, e.message, String(e)].join('|');\n}\nafter"));
-    EXPECT_EQ(resultBytes(), "true|fail: code 7|Error: fail: code 7");
+            "  after = [e instanceof Error, e.message, String(e), e.fileName, e.lineNumber]"
+            ".join('|');\n}\nafter"));
+    EXPECT_EQ(resultBytes(), "true|fail: code 7|Error: fail: code 7|t.js|3");
     // A compile error of nested text is caught with it.
     ASSERT_TRUE(run("try { nested('var = ;'); } catch (e) { e.message }"));
     EXPECT_EQ(resultBytes(), "SyntaxError: missing variable name");
