@@ -15,7 +15,8 @@
 // and the template supplies the rest: the class records, the constructor
 // (with and without `new`, both giving an instance of the class), the
 // finaliser that deletes the C++ object, and the check of `this` in every
-// method, which fails with "<name>.<method>: <missingInstanceText>".
+// method, which fails with "<name>.<method>: <missingInstanceText>". One
+// line in a registration table installs it (jsregistry.h).
 //
 // What a class may declare besides its name:
 //   Private (template argument)  the C++ object an instance carries, owned
@@ -110,10 +111,9 @@ class ScriptClass {
     static const JSClass* jsClass() { return &classRecord; }
 
     // The C++ object of `value` when it is an instance of the class, else null.
-    template <typename P = Private>
-    static P* instanceOf(const JS::Value& value) {
+    static Private* instanceOf(const JS::Value& value) {
         if (!value.isObject() || JS::GetClass(&value.toObject()) != &classRecord) return nullptr;
-        return privateOf<P>(&value.toObject());
+        return privateOf<Private>(&value.toObject());
     }
 
     // Defines the class on a global object: its constructor and prototype,
