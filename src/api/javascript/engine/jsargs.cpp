@@ -14,24 +14,24 @@ bool NativeArgs::count(unsigned min, unsigned max, const char* text) const {
 }
 
 bool NativeArgs::integer(unsigned i, int32_t& value, const char* text) const {
-    if (i >= args_.length() || !isInteger(args_[i])) return fail(text);
-    value = integerOf(args_[i]);
+    if (!isInteger(args_.get(i))) return fail(text);
+    value = integerOf(args_.get(i));
     return true;
 }
 
 bool NativeArgs::bytes(unsigned i, std::string& value, const char* text) const {
-    if (i < args_.length() && valueToBytes(cx_, args_[i], value)) return true;
+    if (valueToBytes(cx_, args_.get(i), value)) return true;
     return text ? fail(text) : false;
 }
 
 bool NativeArgs::array(unsigned i, JS::MutableHandleObject value, const char* text) const {
-    if (i >= args_.length() || !isArray(cx_, args_[i])) return fail(text);
+    if (!isArray(cx_, args_.get(i))) return fail(text);
     value.set(&args_[i].toObject());
     return true;
 }
 
 bool NativeArgs::object(unsigned i, JS::MutableHandleObject value, const char* text) const {
-    if (i >= args_.length() || !args_[i].isObject()) return fail(text);
+    if (!args_.get(i).isObject()) return fail(text);
     value.set(&args_[i].toObject());
     return true;
 }

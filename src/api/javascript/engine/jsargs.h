@@ -36,6 +36,7 @@ class NativeArgs {
     [[nodiscard]] bool fail(const char* text) const;
     // Between `min` and `max` arguments.
     [[nodiscard]] bool count(unsigned min, unsigned max, const char* text) const;
+    // A missing argument is undefined.
     // Argument i is a whole number in the 32-bit range (not a string).
     [[nodiscard]] bool integer(unsigned i, int32_t& value, const char* text) const;
     // Argument i as the script's String() gives it. Without a text, a value
