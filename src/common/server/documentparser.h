@@ -66,6 +66,14 @@ class DocumentParser {
 
   protected:
     ParserEvent* takeFirstEvent() { return static_cast<ParserEvent*>(events_.removeFirst()); }
+    // For reading runs of characters at once: the unread bytes of a string
+    // input (none for a stream, or while progress is reported, which goes
+    // character by character), and a step past n of them.
+    int bytesAhead() const {
+        return stringMode_ && progress_ == nullptr && offset_ < length_ ? length_ - offset_ : 0;
+    }
+    const char* bytesAt() const { return text_ + offset_; }
+    void skipBytes(int n) { offset_ += n; }
 
   private:
     int getStringChar() {

@@ -9,7 +9,8 @@
 namespace {
 
 // The C locale's classes of the bytes, looked up once per character.
-enum CharClass : unsigned char { SPACE = 1, ALNUM = 2, NAME = 4 };
+// ORDINARY: a byte that text simply adds to the current word.
+enum CharClass : unsigned char { SPACE = 1, ALNUM = 2, NAME = 4, ORDINARY = 8 };
 
 struct CharClasses {
     unsigned char of[256] = {};
@@ -19,6 +20,8 @@ struct CharClasses {
             if (std::isalnum(c)) of[c] |= ALNUM | NAME;
         }
         for (int c : {'.', '_', ':', '#'}) of[c] |= NAME;
+        for (int c = 1; c < 256; ++c)
+            if (!(of[c] & SPACE) && c != '<' && c != '&') of[c] |= ORDINARY;
     }
 };
 const CharClasses kClasses;
@@ -185,6 +188,7 @@ ParserEvent* Parser::getNextEvent() {
             ++column_;
         }
         parseChar(c);
+        if (!eventReady_ && !inComment_) takeRun_();
     }
 
     ParserEvent* event = takeFirstEvent();
@@ -198,6 +202,33 @@ ParserEvent* Parser::getNextEvent() {
         return new ErrorEvent(lastStartOffset_, nullptr, column_, line_, "attributes", "");
     }
     return nullptr;
+}
+
+void Parser::takeRun_() {
+    // Words of text and quoted attribute values make up most of a page, and
+    // each of their characters would only be added to the word and to the
+    // raw text: such runs are taken at once, with the same effect.
+    const int ahead = bytesAhead();
+    if (ahead == 0) return;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
+    int n = 0;
+    if (state_ == 0) {
+        while (n < ahead && (kClasses.of[bytes[n]] & ORDINARY)) ++n;
+        if (n == 0) return;
+        if (context_.empty()) lastStartOffset_ = offset();
+        inTag_ = false;
+    } else if (state_ == 8 || state_ == 9) {
+        const unsigned char quote = state_ == 8 ? '\'' : '"';
+        while (n < ahead && bytes[n] != quote && bytes[n] != '\n' && bytes[n] != 0) ++n;
+        if (n == 0) return;
+    } else {
+        return;
+    }
+    const char* run = reinterpret_cast<const char*>(bytes);
+    context_.append(run, static_cast<size_t>(n));
+    (inTag_ ? attributesBuffer_ : textBuffer_).append(run, static_cast<size_t>(n));
+    column_ += n;
+    skipBytes(n);
 }
 
 void Parser::parseChar(int c) {

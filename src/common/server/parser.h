@@ -50,6 +50,7 @@ class Parser : public DocumentParser {
   private:
     void startDocument();
     void parseChar(int c);
+    void takeRun_();
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);
     void createGlyph();
