@@ -61,10 +61,9 @@ long tokenize(const std::string& doc) {
 }
 
 long collect(const std::string& doc) {
-    static Collector collector;
-    static const bool based = collector.setBase("http://docs.example.org/python/page.html");
-    (void)based;
-    collector.reset();
+    // A parser per page, so that no run pays for freeing another's anchors.
+    Collector collector;
+    collector.setBase("http://docs.example.org/python/page.html");
     collector.parse(RString(doc.data(), static_cast<int>(doc.size())));
     return collector.anchors().count();
 }

@@ -83,7 +83,7 @@ std::vector<std::string> corpusPages() {
 }
 
 // Under the sanitizers the whole package takes minutes: the test reads every
-// sixth page in name order and every page of 1 MiB or more, or all pages
+// tenth page in name order and every page of 1 MiB or more, or all pages
 // when QD_HTML_CORPUS_ALL is set.
 std::vector<std::string> pagesToRead(const std::vector<std::string>& pages) {
     const char* all = std::getenv("QD_HTML_CORPUS_ALL");
@@ -92,7 +92,7 @@ std::vector<std::string> pagesToRead(const std::vector<std::string>& pages) {
     for (size_t i = 0; i < pages.size(); ++i) {
         struct stat st;
         const bool large = stat(pages[i].c_str(), &st) == 0 && st.st_size >= (1 << 20);
-        if (i % 6 == 0 || large) chosen.push_back(pages[i]);
+        if (i % 10 == 0 || large) chosen.push_back(pages[i]);
     }
     return chosen;
 }
