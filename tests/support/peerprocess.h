@@ -43,8 +43,8 @@ class PeerProcess {
     // The Python interpreter with these arguments; the system one starts
     // fastest, any python3 on PATH does.
     static std::vector<std::string> python(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {
-            access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"};
+        std::vector<std::string> argv = {access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3"
+                                                                               : "python3"};
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
@@ -236,8 +236,7 @@ class TestServer {
             while (std::getline(in, line))
                 if (line.find("\"event\": \"" + event + "\"") != std::string::npos)
                     found.push_back(line);
-            if (found.size() >= count || std::chrono::steady_clock::now() > deadline)
-                return found;
+            if (found.size() >= count || std::chrono::steady_clock::now() > deadline) return found;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
