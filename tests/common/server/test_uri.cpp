@@ -444,7 +444,7 @@ TEST(URITest, RFC3986Examples) {
         const std::string got = resolve(base, c.reference);
         if (*c.ours) {
             EXPECT_EQ(got, c.ours) << c.reference << " (" << c.why << ")";
-            EXPECT_NE(std::string(c.ours), c.rfc) << c.reference << ": listed but not a deviation";
+            EXPECT_NE(got, c.rfc) << c.reference << ": listed as a deviation";
         } else {
             EXPECT_EQ(got, c.rfc) << c.reference;
         }
