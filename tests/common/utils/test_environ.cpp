@@ -289,27 +289,31 @@ TEST(EnvironZoneChild, AgreesWithTheDateProgram) {
 }
 
 TEST(EnvironTest, ZonesAgreeWithTheDateProgram) {
-    for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M4.1.0,M10.5.0"}) {
+    // The zone is read once per process: each runs in a child started with
+    // its TZ, which also gets the offset west of universal time it must find.
+    const struct {
+        const char* zone;
+        int offset;
+    } zones[] = {
+        {"UTC0", 0}, {"CET-1CEST,M3.5.0,M10.5.0/3", -3600}, {"EST5EDT,M4.1.0,M10.5.0", 5 * 3600}};
+    for (const auto& z : zones) {
+        const std::string offset = std::to_string(z.offset);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::setenv("TZ", zone, 1);
-            ::setenv("QD_ZONE_CHILD", "1", 1);
-            ::execl("/proc/self/exe", "test_environ",
-                    "--gtest_filter=EnvironZoneChild.*:EnvironTest.ZoneOffset*", nullptr);
+            ::setenv("TZ", z.zone, 1);
+            ::setenv("QD_ZONE_CHILD", offset.c_str(), 1);
+            ::execl("/proc/self/exe", "test_environ", "--gtest_filter=EnvironZoneChild.*", nullptr);
             ::_exit(127);
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "zone " << zone;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "zone " << z.zone;
     }
 }
 
-TEST(EnvironTest, ZoneOffsetIsWestOfUniversalTime) {
-    const char* zone = std::getenv("TZ");
-    if (zone == nullptr || std::strcmp(zone, "UTC0") == 0) EXPECT_EQ(Environ::zoneOffset(), 0);
-    if (zone != nullptr && std::strncmp(zone, "CET", 3) == 0)
-        EXPECT_EQ(Environ::zoneOffset(), -3600);
-    if (zone != nullptr && std::strncmp(zone, "EST", 3) == 0)
-        EXPECT_EQ(Environ::zoneOffset(), 5 * 3600);
+TEST(EnvironZoneChild, ZoneOffsetIsWestOfUniversalTime) {
+    const char* expected = std::getenv("QD_ZONE_CHILD");
+    if (expected == nullptr) GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
+    EXPECT_EQ(Environ::zoneOffset(), std::atoi(expected)) << std::getenv("TZ");
 }
