@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 #include "support/bytes.h"
+#include "support/isolatednames.h"
 
 namespace {
 
@@ -131,7 +133,14 @@ TEST(EnvironTest, StartUpValuesDescribeThisProcessAndHost) {
         EXPECT_EQ(str(Environ::hostAddress()), str(address));
 }
 
-TEST(EnvironTest, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
+// The tests of EnvironNamesChild look names up in a hosts file of their own
+// (kIsolatedHosts), without the machine's files or a resolver.
+TEST(EnvironTest, NameLookups) {
+    EXPECT_EQ(runWithIsolatedNames("EnvironNamesChild.*"), 0);
+}
+
+TEST(EnvironNamesChild, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by EnvironTest.NameLookups";
     RString address;
     {
         VerboseOn verbose;
@@ -149,15 +158,23 @@ TEST(EnvironTest, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
     EXPECT_EQ(str(address), "127.0.0.1");
     EXPECT_TRUE(Environ::hostAddress(RString("localhost"), address));
     EXPECT_EQ(str(address), "127.0.0.1");
+    EXPECT_TRUE(Environ::hostAddress(RString("qd-test-alias"), address));
+    EXPECT_EQ(str(address), "10.11.12.13");
     address = "unchanged";
     EXPECT_FALSE(Environ::hostAddress(RString("no-such-host.invalid"), address));
     EXPECT_EQ(str(address), "unchanged");
 }
 
-TEST(EnvironTest, HostNameOfAnAddress) {
+TEST(EnvironNamesChild, HostNameOfAnAddress) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by EnvironTest.NameLookups";
     RString name;
     EXPECT_TRUE(Environ::hostName(RString("127.0.0.1"), name));
     EXPECT_EQ(str(name), "localhost");
+    EXPECT_TRUE(Environ::hostName(RString("10.11.12.13"), name));
+    EXPECT_EQ(str(name), "qd-test-host");
+    name = "unchanged";
+    EXPECT_FALSE(Environ::hostName(RString("10.11.12.14"), name));
+    EXPECT_EQ(str(name), "unchanged");
 
     VerboseOn verbose;
     testing::internal::CaptureStderr();
@@ -167,6 +184,7 @@ TEST(EnvironTest, HostNameOfAnAddress) {
 }
 
 TEST(EnvironTest, ErrorString) {
+    std::setlocale(LC_ALL, "C");  // the text compared is the C locale's
     EXPECT_EQ(str(Environ::errorString(ENOENT)), "No such file or directory");
 }
 
