@@ -188,7 +188,10 @@ TEST(EnvironTest, ErrorString) {
     EXPECT_EQ(str(Environ::errorString(ENOENT)), "No such file or directory");
 }
 
-TEST(EnvironTest, DateValuesOfUniversalTexts) {
+// Universal texts read the same in every zone: run in each zone's child.
+TEST(EnvironZoneChild, DateValuesOfUniversalTexts) {
+    if (std::getenv("QD_ZONE_CHILD") == nullptr)
+        GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
     struct Case {
         const char* text;
         DateValue value;
