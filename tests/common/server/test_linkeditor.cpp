@@ -5,12 +5,9 @@
 
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/linkeditor.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 std::vector<uint32_t> ids(const ObjIdArray& array) {
     std::vector<uint32_t> out;

@@ -8,12 +8,9 @@
 #include "common/server/htmltageventhandler.h"
 #include "common/server/htmltagtable.h"
 #include "common/server/newhtmlparser.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 // The parser as the document insertion uses it, minus the storing.
 class Collector : public NewHTMLParser {
