@@ -1,5 +1,7 @@
 #include "common/Dispatch/tsockio.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 
 #include "common/Dispatch/dispatcher.h"
@@ -15,6 +17,7 @@ TransparentSocketIO::TransparentSocketIO(const SmartPtr<Socket>& socket, Dispatc
 
 TransparentSocketIO::~TransparentSocketIO() {
     QD_VERBOSE_LINE("TransparentSocketIO::~TransparentSocketIO()");
+    if (destroyed_) *destroyed_ = true;
     QD_ASSERT(!reader_,
               "TransparentSocketIO::~TransparentSocketIO(): still someone registered for read "
               "events");
@@ -57,7 +60,9 @@ void TransparentSocketIO::registerOutput(TransparentIOUser* writer) {
 
 int TransparentSocketIO::read(void* buffer, int size) {
     QD_VERBOSE_LINE("TransparentIOPtr::read(): %d bytes", size);
-    return socket_->read(static_cast<char*>(buffer), size);
+    const int got = socket_->read(static_cast<char*>(buffer), size);
+    lastReadFilled_ = size > 0 && got == size;
+    return got;
 }
 
 int TransparentSocketIO::write(const void* data, int length) {
@@ -100,8 +105,28 @@ int TransparentSocketIO::inputReady(int fd) {
         QD_FAIL(text);
     }
     QD_ASSERT(reader_, "TransparentSocketIO::inputReady(): got no reader");
-    reader_->inputReady(this);
+    // The reader may let go of this channel from its callback; the flag on
+    // this frame tells, and is passed on to an outer call of this function
+    // that a nested dispatch pass may have interrupted.
+    bool destroyed = false;
+    bool* const outer = destroyed_;
+    destroyed_ = &destroyed;
+    for (int round = 0; round < MAX_READ_ROUNDS; ++round) {
+        lastReadFilled_ = false;
+        reader_->inputReady(this);
+        if (destroyed) {
+            if (outer) *outer = true;
+            return 0;
+        }
+        if (!reader_ || !lastReadFilled_ || !inputWaiting_()) break;
+    }
+    destroyed_ = outer;
     return 0;
+}
+
+bool TransparentSocketIO::inputWaiting_() const {
+    char byte;
+    return recv(socket_->fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
 }
 
 int TransparentSocketIO::outputReady(int fd) {

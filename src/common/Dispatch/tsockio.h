@@ -10,7 +10,9 @@ class Dispatcher;
 // The channel over one socket.  Its descriptor is linked for reading exactly
 // while a reader is registered and for writing while a writer is; the socket
 // is non-blocking while either is registered and blocking otherwise.  It
-// keeps no buffer.
+// keeps no buffer.  While the reader's reads fill its buffer and more input
+// waits, the reader is called again at once: bulk input costs one wait in
+// the loop per MAX_READ_ROUNDS reads instead of one per read.
 class TransparentSocketIO : public TransparentIO, public IOHandler {
   public:
     // dispatcher nil: the process-wide loop.
@@ -30,11 +32,17 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     int inputReady(int fd) override;
     int outputReady(int fd) override;
 
+    static constexpr int MAX_READ_ROUNDS = 64;
+
   private:
     Dispatcher* loop_() const;
+    // Input or the end of input is there: a read would not wait.
+    bool inputWaiting_() const;
 
     SmartPtr<Socket> socket_;
     Dispatcher* dispatcher_;
+    bool lastReadFilled_ = false;
+    bool* destroyed_ = nullptr;  // set while inputReady runs
 };
 
 #endif

@@ -58,7 +58,10 @@ std::vector<Case> cases() {
         bytes({0x0c, 0, 0, 0, 0x07, 0, 0, 0, 0x03, 0, 0, 0});  // little-endian
     std::vector<Case> all = {
         {"text", false, "F" + textRequest, {{7, 3, 0}}},
-        {"text, two requests", false, "F" + textRequest + "        17 8 5 xy", {{7, 3, 0}, {8, 5, 2}}},
+        {"text, two requests",
+         false,
+         "F" + textRequest + "        17 8 5 xy",
+         {{7, 3, 0}, {8, 5, 2}}},
     };
     if (hostOrderLetter() == 'l')
         all.push_back({"binary", true, "Tl" + binaryRequest, {{7, 3, 0}}});
