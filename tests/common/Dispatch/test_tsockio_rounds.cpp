@@ -64,12 +64,12 @@ TEST_F(ReadRoundsTest, OnePassReadsWhileReadsFillTheBuffer) {
     };
     const int most = TransparentSocketIO::MAX_READ_ROUNDS;
     const Case cases[] = {
-        {15, 1, 15},                            // a short read ends the rounds
-        {16, 1, 16},                            // full, but nothing more waits
-        {17, 2, 1},                             // one byte more: one more round
-        {48, 3, 16},                            // ends exactly on a full read
-        {size_t(16 * most), most, 16},          // the limit, all full
-        {size_t(16 * most + 1), most, 16},      // beyond it: the next pass
+        {15, 1, 15},                        // a short read ends the rounds
+        {16, 1, 16},                        // full, but nothing more waits
+        {17, 2, 1},                         // one byte more: one more round
+        {48, 3, 16},                        // ends exactly on a full read
+        {size_t(16 * most), most, 16},      // the limit, all full
+        {size_t(16 * most + 1), most, 16},  // beyond it: the next pass
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);

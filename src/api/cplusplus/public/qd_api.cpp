@@ -141,6 +141,16 @@ QD_API_clone_Out QD_API::clone(const QD_API_clone_In&) {
     QD_FAIL("QD_API::clone is not supported for this kind of API (abstract)");
 }
 
+const char* QD_API_operationName(QD_API_Operation operation) {
+    static const char* const names[] = {
+#define QD_API_NAME_(name, kind) #name,
+        QD_API_OPERATIONS(QD_API_NAME_)
+#undef QD_API_NAME_
+    };
+    const size_t index = static_cast<size_t>(operation);
+    return index < QD_API_OPERATION_COUNT ? names[index] : nullptr;
+}
+
 QD_APIHolder::~QD_APIHolder() {
     if (owns && api) delete api;
 }
