@@ -1,6 +1,5 @@
 #include "common/Dispatch/tiorpcreader.h"
 
-#include "common/Dispatch/dispatcher_base.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -77,8 +76,7 @@ void TIORpcReader::registerWithChannel_() {
 }
 
 void TIORpcReader::serveBufferedRequestNextPass_() {
-    int readMask = DISPATCH_READ;
-    io_->doTheHack(TransparentIO::HACK_SET_READY, &readMask);
+    io_->doTheHack(TransparentIO::HACK_SET_READY_INPUT);
 }
 
 TIORpcReader::~TIORpcReader() {

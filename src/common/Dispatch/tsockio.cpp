@@ -79,26 +79,28 @@ void TransparentSocketIO::egoist(bool on) {
         FD_ZERO(&except);
         FD_SET(socket_->fd(), &read);
         FD_SET(socket_->fd(), &write);
-        Dispatcher::instance()->replaceMasks(read, write, except);
+        loop_()->replaceMasks(read, write, except);
     } else {
-        Dispatcher::instance()->restoreMasks();
+        loop_()->restoreMasks();
     }
 }
 
-bool TransparentSocketIO::doTheHack(int action, void* argument) {
+bool TransparentSocketIO::doTheHack(Hack action) {
     switch (action) {
         case HACK_CLOSE:
             socket_->close();
             return true;
-        case HACK_SET_READY:
-            Dispatcher::instance()->setReady(socket_->fd(), *static_cast<int*>(argument));
+        case HACK_SET_READY_INPUT:
+            loop_()->setReady(socket_->fd(), DISPATCH_READ);
             return true;
-        default:
-            QD_FAIL("TransparentSocketIO::doTheHack(): unsupported hack called!");
+        case HACK_SET_READY_OUTPUT:
+            loop_()->setReady(socket_->fd(), DISPATCH_WRITE);
+            return true;
     }
+    QD_FAIL("TransparentSocketIO::doTheHack(): unsupported hack called!");
 }
 
-int TransparentSocketIO::inputReady(int fd) {
+IOResult TransparentSocketIO::inputReady(int fd) {
     if (fd != socket_->fd()) {
         char text[96];
         std::snprintf(text, sizeof text, "TransparentSocketIO::inputReady(): not my fd: %d", fd);
@@ -116,12 +118,12 @@ int TransparentSocketIO::inputReady(int fd) {
         reader_->inputReady(this);
         if (destroyed) {
             if (outer) *outer = true;
-            return 0;
+            return IOResult::DONE;
         }
         if (!reader_ || !lastReadFilled_ || !inputWaiting_()) break;
     }
     destroyed_ = outer;
-    return 0;
+    return IOResult::DONE;
 }
 
 bool TransparentSocketIO::inputWaiting_() const {
@@ -129,9 +131,9 @@ bool TransparentSocketIO::inputWaiting_() const {
     return recv(socket_->fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
 }
 
-int TransparentSocketIO::outputReady(int fd) {
+IOResult TransparentSocketIO::outputReady(int fd) {
     QD_ASSERT(fd == socket_->fd(), "TransparentSocketIO::outputReady(): not my fd");
     QD_ASSERT(writer_, "TransparentSocketIO::outputReady(): got no writer");
     writer_->outputReady(this);
-    return 0;
+    return IOResult::DONE;
 }

@@ -24,13 +24,13 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     int read(void* buffer, int size) override;
     int write(const void* data, int length) override;
     void egoist(bool on) override;
-    bool doTheHack(int action, void* argument) override;
+    bool doTheHack(Hack action) override;
 
     const SmartPtr<Socket>& socket() const { return socket_; }
 
     // From the event loop.
-    int inputReady(int fd) override;
-    int outputReady(int fd) override;
+    IOResult inputReady(int fd) override;
+    IOResult outputReady(int fd) override;
 
     static constexpr int MAX_READ_ROUNDS = 64;
 

@@ -41,57 +41,57 @@
 // roundTrip<op> finds the records and the operation's name through
 // QD_API_OperationTraits<op>.  A script class walks the list the same way to
 // install one method per operation.
-#define QD_API_OPERATIONS(X)                  \
-    X(identify, REQUIRED)                     \
-    X(user, REQUIRED)                         \
-    X(children, REQUIRED)                     \
-    X(parents, REQUIRED)                      \
-    X(object, REQUIRED)                       \
-    X(move, REQUIRED)                         \
-    X(link, REQUIRED)                         \
-    X(copy, REQUIRED)                         \
-    X(remove, REQUIRED)                       \
-    X(srcAnchors, REQUIRED)                   \
-    X(dstAnchors, REQUIRED)                   \
-    X(replace, REQUIRED)                      \
-    X(insert, REQUIRED)                       \
-    X(insertDocument, DERIVED)                \
-    X(insertCollection, DERIVED)              \
-    X(insertAnchor, DERIVED)                  \
-    X(content, REQUIRED)                      \
-    X(lock, REQUIRED)                         \
-    X(unlock, REQUIRED)                       \
-    X(checkIn, REQUIRED)                      \
-    X(checkOut, REQUIRED)                     \
-    X(revert, REQUIRED)                       \
-    X(history, REQUIRED)                      \
-    X(linkVersion, REQUIRED)                  \
-    X(insertVersion, REQUIRED)                \
-    X(replaceVersion, REQUIRED)               \
-    X(removeVersion, REQUIRED)                \
-    X(freeVersion, REQUIRED)                  \
-    X(setCommittedVersion, REQUIRED)          \
-    X(configurationHistory, REQUIRED)         \
-    X(saveConfiguration, REQUIRED)            \
-    X(restoreConfiguration, REQUIRED)         \
-    X(mergeConfiguration, REQUIRED)           \
-    X(removeConfiguration, REQUIRED)          \
-    X(find, REQUIRED)                         \
-    X(info, REQUIRED)                         \
-    X(qdStat, REQUIRED)                       \
-    X(dcStat, REQUIRED)                       \
-    X(dbStat, REQUIRED)                       \
-    X(ftStat, REQUIRED)                       \
-    X(userlist, REQUIRED)                     \
-    X(dstOfSrcAnchor, REQUIRED)               \
-    X(srcsOfDst, REQUIRED)                    \
-    X(objectByAnchor, REQUIRED)               \
-    X(startProgress, REQUIRED)                \
-    X(endProgress, REQUIRED)                  \
-    X(setProgress, REQUIRED)                  \
-    X(getProgress, REQUIRED)                  \
-    X(qddap, REQUIRED)                        \
-    X(serverList, REQUIRED)                   \
+#define QD_API_OPERATIONS(X)          \
+    X(identify, REQUIRED)             \
+    X(user, REQUIRED)                 \
+    X(children, REQUIRED)             \
+    X(parents, REQUIRED)              \
+    X(object, REQUIRED)               \
+    X(move, REQUIRED)                 \
+    X(link, REQUIRED)                 \
+    X(copy, REQUIRED)                 \
+    X(remove, REQUIRED)               \
+    X(srcAnchors, REQUIRED)           \
+    X(dstAnchors, REQUIRED)           \
+    X(replace, REQUIRED)              \
+    X(insert, REQUIRED)               \
+    X(insertDocument, DERIVED)        \
+    X(insertCollection, DERIVED)      \
+    X(insertAnchor, DERIVED)          \
+    X(content, REQUIRED)              \
+    X(lock, REQUIRED)                 \
+    X(unlock, REQUIRED)               \
+    X(checkIn, REQUIRED)              \
+    X(checkOut, REQUIRED)             \
+    X(revert, REQUIRED)               \
+    X(history, REQUIRED)              \
+    X(linkVersion, REQUIRED)          \
+    X(insertVersion, REQUIRED)        \
+    X(replaceVersion, REQUIRED)       \
+    X(removeVersion, REQUIRED)        \
+    X(freeVersion, REQUIRED)          \
+    X(setCommittedVersion, REQUIRED)  \
+    X(configurationHistory, REQUIRED) \
+    X(saveConfiguration, REQUIRED)    \
+    X(restoreConfiguration, REQUIRED) \
+    X(mergeConfiguration, REQUIRED)   \
+    X(removeConfiguration, REQUIRED)  \
+    X(find, REQUIRED)                 \
+    X(info, REQUIRED)                 \
+    X(qdStat, REQUIRED)               \
+    X(dcStat, REQUIRED)               \
+    X(dbStat, REQUIRED)               \
+    X(ftStat, REQUIRED)               \
+    X(userlist, REQUIRED)             \
+    X(dstOfSrcAnchor, REQUIRED)       \
+    X(srcsOfDst, REQUIRED)            \
+    X(objectByAnchor, REQUIRED)       \
+    X(startProgress, REQUIRED)        \
+    X(endProgress, REQUIRED)          \
+    X(setProgress, REQUIRED)          \
+    X(getProgress, REQUIRED)          \
+    X(qddap, REQUIRED)                \
+    X(serverList, REQUIRED)           \
     X(clone, OPTIONAL)
 
 // The code, for a REQUIRED or OPTIONAL operation; nothing for a DERIVED one.
@@ -103,8 +103,7 @@
 // One operation's member function as QD_API declares it, and its definition
 // in a class; the argument is always called in.
 #define QD_API_SIGNATURE(name) QD_API_##name##_Out name(const QD_API_##name##_In& in)
-#define QD_API_DEFINITION(cls, name) \
-    QD_API_##name##_Out cls::name(const QD_API_##name##_In& in)
+#define QD_API_DEFINITION(cls, name) QD_API_##name##_Out cls::name(const QD_API_##name##_In& in)
 // For QD_API_OPERATIONS in a connection's class: declares an override of
 // each REQUIRED and OPTIONAL operation and leaves the DERIVED ones to QD_API.
 #define QD_API_OVERRIDE_IMPLEMENTED(name, kind) \
@@ -132,13 +131,13 @@ const char* QD_API_operationName(QD_API_Operation operation);
 template <QD_API_Operation operation>
 struct QD_API_OperationTraits;
 
-#define QD_API_TRAITS_(opname, opkind)                                                 \
-    template <>                                                                       \
-    struct QD_API_OperationTraits<QD_API_Operation::opname> {                         \
-        using In = QD_API_##opname##_In;                                              \
-        using Out = QD_API_##opname##_Out;                                            \
-        static constexpr const char* name = #opname;                                  \
-        static constexpr QD_API_OperationKind kind = QD_API_OperationKind::opkind;    \
+#define QD_API_TRAITS_(opname, opkind)                                             \
+    template <>                                                                    \
+    struct QD_API_OperationTraits<QD_API_Operation::opname> {                      \
+        using In = QD_API_##opname##_In;                                           \
+        using Out = QD_API_##opname##_Out;                                         \
+        static constexpr const char* name = #opname;                               \
+        static constexpr QD_API_OperationKind kind = QD_API_OperationKind::opkind; \
     };
 QD_API_OPERATIONS(QD_API_TRAITS_)
 #undef QD_API_TRAITS_

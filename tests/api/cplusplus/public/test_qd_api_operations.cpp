@@ -26,40 +26,64 @@ class LoggingAdapter : public QD_API {
     }
 };
 
-#define LOGGING_DEFINE(name, kind)                                                 \
-    QD_API_IF_IMPLEMENTED(kind, QD_API_DEFINITION(LoggingAdapter, name) {          \
-        return roundTrip<QD_API_Operation::name>(in);                             \
-    })
+#define LOGGING_DEFINE(name, kind) \
+    QD_API_IF_IMPLEMENTED(         \
+        kind,                      \
+        QD_API_DEFINITION(LoggingAdapter, name) { return roundTrip<QD_API_Operation::name>(in); })
 QD_API_OPERATIONS(LOGGING_DEFINE)
 #undef LOGGING_DEFINE
 
-const std::vector<std::string> kOrder = {
-    "identify",       "user",
-    "children",       "parents",
-    "object",         "move",
-    "link",           "copy",
-    "remove",         "srcAnchors",
-    "dstAnchors",     "replace",
-    "insert",         "insertDocument",
-    "insertCollection", "insertAnchor",
-    "content",        "lock",
-    "unlock",         "checkIn",
-    "checkOut",       "revert",
-    "history",        "linkVersion",
-    "insertVersion",  "replaceVersion",
-    "removeVersion",  "freeVersion",
-    "setCommittedVersion", "configurationHistory",
-    "saveConfiguration", "restoreConfiguration",
-    "mergeConfiguration", "removeConfiguration",
-    "find",           "info",
-    "qdStat",         "dcStat",
-    "dbStat",         "ftStat",
-    "userlist",       "dstOfSrcAnchor",
-    "srcsOfDst",      "objectByAnchor",
-    "startProgress",  "endProgress",
-    "setProgress",    "getProgress",
-    "qddap",          "serverList",
-    "clone"};
+const std::vector<std::string> kOrder = {"identify",
+                                         "user",
+                                         "children",
+                                         "parents",
+                                         "object",
+                                         "move",
+                                         "link",
+                                         "copy",
+                                         "remove",
+                                         "srcAnchors",
+                                         "dstAnchors",
+                                         "replace",
+                                         "insert",
+                                         "insertDocument",
+                                         "insertCollection",
+                                         "insertAnchor",
+                                         "content",
+                                         "lock",
+                                         "unlock",
+                                         "checkIn",
+                                         "checkOut",
+                                         "revert",
+                                         "history",
+                                         "linkVersion",
+                                         "insertVersion",
+                                         "replaceVersion",
+                                         "removeVersion",
+                                         "freeVersion",
+                                         "setCommittedVersion",
+                                         "configurationHistory",
+                                         "saveConfiguration",
+                                         "restoreConfiguration",
+                                         "mergeConfiguration",
+                                         "removeConfiguration",
+                                         "find",
+                                         "info",
+                                         "qdStat",
+                                         "dcStat",
+                                         "dbStat",
+                                         "ftStat",
+                                         "userlist",
+                                         "dstOfSrcAnchor",
+                                         "srcsOfDst",
+                                         "objectByAnchor",
+                                         "startProgress",
+                                         "endProgress",
+                                         "setProgress",
+                                         "getProgress",
+                                         "qddap",
+                                         "serverList",
+                                         "clone"};
 
 TEST(QdApiOperations, ListKeepsEveryOperationInVirtualTableOrder) {
     ASSERT_EQ(QD_API_OPERATION_COUNT, kOrder.size());
@@ -84,13 +108,13 @@ TEST(QdApiOperations, AdapterFromTheListServesEveryOperation) {
     LoggingAdapter adapter;
     QD_API& api = adapter;
     std::vector<std::string> expected;
-#define CALL_EACH(name, opkind)                                                           \
-    {                                                                                   \
-        api.name(QD_API_##name##_In());                                                 \
-        expected.push_back(QD_API_OperationTraits<QD_API_Operation::name>::kind ==      \
-                                   QD_API_OperationKind::DERIVED                         \
-                               ? "insert"                                               \
-                               : #name);                                                \
+#define CALL_EACH(name, opkind)                                                    \
+    {                                                                              \
+        api.name(QD_API_##name##_In());                                            \
+        expected.push_back(QD_API_OperationTraits<QD_API_Operation::name>::kind == \
+                                   QD_API_OperationKind::DERIVED                   \
+                               ? "insert"                                          \
+                               : #name);                                           \
     }
     QD_API_OPERATIONS(CALL_EACH)
 #undef CALL_EACH
