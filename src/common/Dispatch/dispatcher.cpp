@@ -166,6 +166,11 @@ bool Dispatcher::setReady(int fd, int mask) {
     return true;
 }
 
+bool Dispatcher::isReady(int fd, int mask) const {
+    checkMask(mask);
+    return fd >= 0 && fd < limit_ && FD_ISSET(fd, &ready_[mask]);
+}
+
 void Dispatcher::replaceMasks(const fd_set& read, const fd_set& write, const fd_set& except) {
     saved_ = true;
     for (int mask = 0; mask < MASKS; ++mask) {

@@ -51,6 +51,8 @@ class Dispatcher {
     // Marks the descriptor ready for that mask so that the next pass calls its
     // handler without waiting; false when no handler is linked there.
     bool setReady(int fd, int mask);
+    // Whether the next pass calls that handler without waiting.
+    bool isReady(int fd, int mask) const;
 
     // One expiry sec seconds and usec microseconds from now.
     void startTimer(long sec, long usec, IOHandler* handler);

@@ -120,7 +120,11 @@ IOResult TransparentSocketIO::inputReady(int fd) {
             if (outer) *outer = true;
             return IOResult::DONE;
         }
-        if (!reader_ || !lastReadFilled_ || !inputWaiting_()) break;
+        // A reader that asked for the next pass (input it holds already)
+        // gets it there; another round could consume that input first and
+        // leave the next pass a read that waits.
+        if (!reader_ || !lastReadFilled_ || loop_()->isReady(fd, DISPATCH_READ) || !inputWaiting_())
+            break;
     }
     destroyed_ = outer;
     return IOResult::DONE;

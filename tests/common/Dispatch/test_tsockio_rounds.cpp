@@ -31,15 +31,23 @@ class ReadRoundsTest : public LoopTest {
   protected:
     void SetUp() override {
         LoopTest::SetUp();
+        reconnect();
+    }
+    void TearDown() override {
+        release();
+        LoopTest::TearDown();
+    }
+    void reconnect() {
+        release();
         int pair[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         peer_ = new Socket(pair[1]);
         channel_ = new TransparentSocketIO(SmartPtr<Socket>(new Socket(pair[0])));
     }
-    void TearDown() override {
+    void release() {
         if (channel_.ok()) channel_->registerInput(nullptr);
         channel_ = nullptr;
-        LoopTest::TearDown();
+        peer_ = nullptr;
     }
     void peerSends(size_t bytes) {
         std::string data;
@@ -73,8 +81,7 @@ TEST_F(ReadRoundsTest, OnePassReadsWhileReadsFillTheBuffer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
-        TearDown();
-        SetUp();
+        reconnect();
         ChunkReader reader;
         channel_->registerInput(&reader);
         peerSends(c.sent);
@@ -110,6 +117,19 @@ TEST_F(ReadRoundsTest, ReaderThatReleasesTheChannelEndsTheRounds) {
     onePass();
     EXPECT_EQ(reader.calls, 1);
     EXPECT_FALSE(channel_.ok());
+}
+
+TEST_F(ReadRoundsTest, ReaderThatAsksForTheNextPassEndsTheRounds) {
+    ChunkReader reader;
+    reader.afterRead = [](TransparentIO* io) {
+        io->doTheHack(TransparentIO::HACK_SET_READY_INPUT);
+    };
+    channel_->registerInput(&reader);
+    peerSends(64);
+    onePass();
+    EXPECT_EQ(reader.calls, 1);
+    onePass();
+    EXPECT_EQ(reader.calls, 2);
 }
 
 TEST_F(ReadRoundsTest, ReaderThatUnregistersEndsTheRounds) {
