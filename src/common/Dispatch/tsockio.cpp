@@ -1,6 +1,6 @@
 #include "common/Dispatch/tsockio.h"
 
-#include <sys/socket.h>
+#include <sys/ioctl.h>
 
 #include <cstdio>
 
@@ -62,6 +62,7 @@ int TransparentSocketIO::read(void* buffer, int size) {
     QD_VERBOSE_LINE("TransparentIOPtr::read(): %d bytes", size);
     const int got = socket_->read(static_cast<char*>(buffer), size);
     lastReadFilled_ = size > 0 && got == size;
+    if (got > 0) knownWaiting_ = knownWaiting_ > got ? knownWaiting_ - got : 0;
     return got;
 }
 
@@ -113,6 +114,7 @@ IOResult TransparentSocketIO::inputReady(int fd) {
     bool destroyed = false;
     bool* const outer = destroyed_;
     destroyed_ = &destroyed;
+    knownWaiting_ = 0;
     for (int round = 0; round < MAX_READ_ROUNDS; ++round) {
         lastReadFilled_ = false;
         reader_->inputReady(this);
@@ -130,9 +132,13 @@ IOResult TransparentSocketIO::inputReady(int fd) {
     return IOResult::DONE;
 }
 
-bool TransparentSocketIO::inputWaiting_() const {
-    char byte;
-    return recv(socket_->fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
+bool TransparentSocketIO::inputWaiting_() {
+    // One look at the receive queue covers the reads its count allows.
+    if (knownWaiting_ > 0) return true;
+    int waiting = 0;
+    if (ioctl(socket_->fd(), FIONREAD, &waiting) < 0) return false;
+    knownWaiting_ = waiting;
+    return waiting > 0;
 }
 
 IOResult TransparentSocketIO::outputReady(int fd) {

@@ -36,12 +36,14 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
 
   private:
     Dispatcher* loop_() const;
-    // Input or the end of input is there: a read would not wait.
-    bool inputWaiting_() const;
+    // Unread input is queued: a read would not wait.  The end of input
+    // counts as none; the loop's wait reports it in the next pass.
+    bool inputWaiting_();
 
     SmartPtr<Socket> socket_;
     Dispatcher* dispatcher_;
     bool lastReadFilled_ = false;
+    int knownWaiting_ = 0;       // bytes queued at least, by the last look
     bool* destroyed_ = nullptr;  // set while inputReady runs
 };
 

@@ -96,11 +96,14 @@ TEST_F(ReadRoundsTest, OnePassReadsWhileReadsFillTheBuffer) {
     }
 }
 
-TEST_F(ReadRoundsTest, EndOfInputAfterAFullReadReachesTheReaderInTheSamePass) {
+TEST_F(ReadRoundsTest, EndOfInputAfterAFullReadReachesTheReaderInTheNextPass) {
     ChunkReader reader;
     channel_->registerInput(&reader);
     peerSends(16);
     peer_->close();
+    onePass();
+    EXPECT_EQ(reader.calls, 1);
+    EXPECT_EQ(reader.lastRead, 16);
     onePass();
     EXPECT_EQ(reader.calls, 2);
     EXPECT_EQ(reader.lastRead, 0);
