@@ -1,6 +1,7 @@
 #include "api/cplusplus/public/qd_api.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,18 @@ const char* QD_API_operationName(QD_API_Operation operation) {
     };
     const size_t index = static_cast<size_t>(operation);
     return index < QD_API_OPERATION_COUNT ? names[index] : nullptr;
+}
+
+bool QD_API_operationByName(const char* name, QD_API_Operation& operation) {
+    if (!name) return false;
+    for (size_t index = 0; index < QD_API_OPERATION_COUNT; ++index) {
+        const QD_API_Operation candidate = static_cast<QD_API_Operation>(index);
+        if (std::strcmp(QD_API_operationName(candidate), name) == 0) {
+            operation = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 QD_APIHolder::~QD_APIHolder() {

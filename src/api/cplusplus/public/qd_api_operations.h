@@ -125,6 +125,9 @@ constexpr size_t QD_API_OPERATION_COUNT = 0 QD_API_OPERATIONS(QD_API_COUNT_ONE_)
 // The operation's member function name ("identify", ...); nil for a value
 // outside the list.
 const char* QD_API_operationName(QD_API_Operation operation);
+// The operation of that member function name (exact case), for callers that
+// name operations in text, as a script does; false for any other name.
+bool QD_API_operationByName(const char* name, QD_API_Operation& operation);
 
 // The records, name and kind of one operation, for templates that handle
 // every operation alike.

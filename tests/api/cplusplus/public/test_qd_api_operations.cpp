@@ -92,6 +92,21 @@ TEST(QdApiOperations, ListKeepsEveryOperationInVirtualTableOrder) {
     EXPECT_EQ(QD_API_operationName(QD_API_Operation(kOrder.size())), nullptr);
 }
 
+TEST(QdApiOperations, NamesLeadBackToTheirOperation) {
+    for (size_t i = 0; i < kOrder.size(); ++i) {
+        QD_API_Operation found = QD_API_Operation(kOrder.size());
+        ASSERT_TRUE(QD_API_operationByName(kOrder[i].c_str(), found)) << kOrder[i];
+        EXPECT_EQ(size_t(found), i) << kOrder[i];
+    }
+    for (const char* other : {"", "Identify", "identify ", "identif", "clones", "init"}) {
+        QD_API_Operation untouched = QD_API_Operation::user;
+        EXPECT_FALSE(QD_API_operationByName(other, untouched)) << other;
+        EXPECT_EQ(untouched, QD_API_Operation::user) << other;
+    }
+    QD_API_Operation untouched = QD_API_Operation::user;
+    EXPECT_FALSE(QD_API_operationByName(nullptr, untouched));
+}
+
 TEST(QdApiOperations, TraitsNameTheRecordsAndKind) {
     using Insert = QD_API_OperationTraits<QD_API_Operation::insert>;
     static_assert(std::is_same<Insert::In, QD_API_insert_In>::value, "input record");
