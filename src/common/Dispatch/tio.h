@@ -34,7 +34,7 @@ class TransparentIO : public virtual RefCountedMTSafe {
     // With true the event loop serves only this channel until egoist(false).
     virtual void egoist(bool on) = 0;
     // Requests for the socket channel at the bottom of a stack of wrappers.
-    enum Hack {
+    enum Hack : int {
         HACK_CLOSE,             // closes the socket
         HACK_SET_READY_INPUT,   // the next pass calls the reader without waiting
         HACK_SET_READY_OUTPUT,  // the next pass calls the writer without waiting
