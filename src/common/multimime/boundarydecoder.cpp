@@ -13,8 +13,9 @@ namespace {
 const int kMaxEpilogue = 65536;
 
 UniversalErrorEntry reason(int code) {
-    return UniversalErrorEntry(code).setSource(BoundaryDecoder::SOURCE).setSourceName(
-        "BoundaryDecoder");
+    return UniversalErrorEntry(code)
+        .setSource(BoundaryDecoder::SOURCE)
+        .setSourceName("BoundaryDecoder");
 }
 
 }  // namespace
@@ -27,9 +28,9 @@ BoundaryDecoder::BoundaryDecoder(const RString& boundary, const RString& prefix,
 }
 
 const char* BoundaryDecoder::stateName(int state) {
-    static const char* const names[] = {"BD_NOTINIT", "BD_FIRSTBOUNDARY", "BD_CONTENT",
-                                        "BD_BOUNDARY", "BD_CLOSE_POST",   "BD_CLOSE",
-                                        "BD_POST",     "BD_FIN",          "BD_ERROR"};
+    static const char* const names[] = {"BD_NOTINIT",  "BD_FIRSTBOUNDARY", "BD_CONTENT",
+                                        "BD_BOUNDARY", "BD_CLOSE_POST",    "BD_CLOSE",
+                                        "BD_POST",     "BD_FIN",           "BD_ERROR"};
     return state >= 0 && state <= BD_ERROR ? names[state] : "BD_?";
 }
 
@@ -117,10 +118,9 @@ ErrorPrivate BoundaryDecoder::add(const char* bytes, int n) {
 
 void BoundaryDecoder::endOfInput_() {
     if (state_ == BD_ERROR) return;
-    const bool complete = (state_ == BD_CLOSE && closeIndex_ == 0) ||
-                          (state_ == BD_POST && lineEndIndex_ == 0) ||
-                          (state_ == BD_CONTENT && partBytes_ == 0) || state_ == BD_CLOSE_POST ||
-                          state_ == BD_FIN;
+    const bool complete =
+        (state_ == BD_CLOSE && closeIndex_ == 0) || (state_ == BD_POST && lineEndIndex_ == 0) ||
+        (state_ == BD_CONTENT && partBytes_ == 0) || state_ == BD_CLOSE_POST || state_ == BD_FIN;
     if (complete) {
         setState_(BD_FIN);
     } else {
@@ -177,16 +177,16 @@ void BoundaryDecoder::mismatch_() {
 void BoundaryDecoder::content_(const char* bytes, int n, int& sum) {
     int position = 0, length = 0;
     if (!strstrpp_(bytes, n, sum, position, length)) {
-        QD_TRACE("DEB_BD_STATE",
-                 "BoundaryDecoder::add() no boundary (prefix) seen: adding " << n - sum << " bytes");
+        QD_TRACE("DEB_BD_STATE", "BoundaryDecoder::add() no boundary (prefix) seen: adding "
+                                     << n - sum << " bytes");
         stuff_(bytes + sum, n - sum, false);
         partBytes_ += n - sum;
         sum = n;
         return;
     }
     if (length < boundary_.length()) {
-        QD_TRACE("DEB_BD_STATECHANGE",
-                 "BoundaryDecoder::add() found boundary prefix; len=" << length << " at=" << position);
+        QD_TRACE("DEB_BD_STATECHANGE", "BoundaryDecoder::add() found boundary prefix; len="
+                                           << length << " at=" << position);
         if (position > sum) {
             stuff_(bytes + sum, position - sum, false);
             partBytes_ += position - sum;
@@ -270,9 +270,8 @@ bool BoundaryDecoder::strstrpp_(const char* bytes, int n, int start, int& positi
         p = static_cast<int>(static_cast<const char*>(hit) - bytes);
         const int compared = std::min(n - p, delimiterLength);
         if (memcmp(bytes + p, delimiter, static_cast<size_t>(compared)) == 0) {
-            QD_TRACE("DEB_BD_STR",
-                     "BoundaryDecoder::strstrpp(): found boundary (prefix) at " << p << " len="
-                                                                                << compared);
+            QD_TRACE("DEB_BD_STR", "BoundaryDecoder::strstrpp(): found boundary (prefix) at "
+                                       << p << " len=" << compared);
             position = p;
             length = compared;
             return true;

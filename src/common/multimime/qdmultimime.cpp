@@ -37,7 +37,7 @@ QD_MultiMime::~QD_MultiMime() {
 }
 
 const char* QD_MultiMime::stateName(int state) {
-    static const char* const names[] = {"MM_ERROR",  "MM_HEADER_NB", "MM_HEADER_B",
+    static const char* const names[] = {"MM_ERROR",   "MM_HEADER_NB", "MM_HEADER_B",
                                         "MM_BODY_NB", "MM_BODY_B",    "MM_BODY_EOF_B"};
     return state >= 0 && state <= MM_BODY_EOF_B ? names[state] : "MM_?";
 }
@@ -118,7 +118,8 @@ void QD_MultiMime::parse_() {
             parseHeader_();
             return;
         default:
-            QD_FAIL((std::string("QD_MultiMime::parse(): wrong state=") + stateName(state_)).c_str());
+            QD_FAIL(
+                (std::string("QD_MultiMime::parse(): wrong state=") + stateName(state_)).c_str());
     }
 }
 
@@ -146,8 +147,8 @@ void QD_MultiMime::parseHeader_() {
                 BDBlock rest;
                 rest.last = block.last;
                 if (used < length) {
-                    QD_TRACE("DEB_MM_STATE",
-                             "QD_MultiMime::parse(): adding " << length - used << " bytes to bodyparts");
+                    QD_TRACE("DEB_MM_STATE", "QD_MultiMime::parse(): adding "
+                                                 << length - used << " bytes to bodyparts");
                     rest.data = Data::copyOf(bytes + used, length - used);
                     bodyparts_.push_back(rest);
                 } else if (block.last) {
@@ -175,6 +176,8 @@ void QD_MultiMime::startPart_() {
         if (blocking_) QD_TRACE("DEB_MM_STATE", "QD_MultiMime::start(): cleaning up body");
         read(drain_, blockSize_);
     }
+    // A part dropped in non-blocking mode has no reader to see the error.
+    if (!blocking_ && failed_() && !reader_) user_->finished(error());
 }
 
 void QD_MultiMime::endPart_() {
@@ -202,8 +205,7 @@ int QD_MultiMime::failedRead_() {
 }
 
 int QD_MultiMime::read(void* buffer, int length) {
-    QD_TRACE("DEB_MM_STATE",
-             "QD_MultiMime::read(" << length << ") state=" << stateName(state_));
+    QD_TRACE("DEB_MM_STATE", "QD_MultiMime::read(" << length << ") state=" << stateName(state_));
     switch (state_) {
         case MM_ERROR:
             return failedRead_();
@@ -216,7 +218,8 @@ int QD_MultiMime::read(void* buffer, int length) {
         case MM_BODY_B:
             break;
         default:
-            QD_FAIL((std::string("QD_MultiMime::read(): wrong state=") + stateName(state_)).c_str());
+            QD_FAIL(
+                (std::string("QD_MultiMime::read(): wrong state=") + stateName(state_)).c_str());
     }
     if (length == 0) return 0;
     while (bodyparts_.empty() && !failed_()) {
@@ -229,7 +232,8 @@ int QD_MultiMime::read(void* buffer, int length) {
             return 0;
         }
         if (!decoder_.queued() && !decoder_.finished()) {
-            QD_TRACE("DEB_MM_STATE", "QD_MultiMime::read(): no data in boundarydecoder -> readtobd()");
+            QD_TRACE("DEB_MM_STATE",
+                     "QD_MultiMime::read(): no data in boundarydecoder -> readtobd()");
             readtobd_();
         }
         if (!failed_()) parse_();
@@ -240,7 +244,8 @@ int QD_MultiMime::read(void* buffer, int length) {
     if (!front.data.ok()) {
         QD_ASSERT(front.last, "empty bodypart encountered which is not last of body");
         bodyparts_.pop_front();
-        QD_TRACE("DEB_MM_STATE", "QD_MultiMime::read(): last part /wo data -> MM_HEADER_B, return 0");
+        QD_TRACE("DEB_MM_STATE",
+                 "QD_MultiMime::read(): last part /wo data -> MM_HEADER_B, return 0");
         endPart_();
         return 0;
     }
@@ -271,8 +276,7 @@ void QD_MultiMime::registerInput(TransparentIOUser* reader) {
     const std::string who = "QD_MultiMime::registerInput(" + tracePointer(reader) + ")";
     QD_ASSERT(!blocking_, (who + ": must not register because of blocking_header_").c_str());
     if (reader) {
-        QD_ASSERT(!reader_,
-                  (who + ": already registered (" + tracePointer(reader_) + ")").c_str());
+        QD_ASSERT(!reader_, (who + ": already registered (" + tracePointer(reader_) + ")").c_str());
         if (state_ == MM_BODY_B) {
             setcallback_(AS_NEEDED);
             state_ = MM_BODY_NB;
@@ -337,8 +341,9 @@ void QD_MultiMime::contentReady(ContentImpl* content) {
             if (bodyparts_.empty() && !failed_()) {
                 QD_TRACE("DEB_MM_STATE", "QD_MultiMime::contentReady(): no bodyparts");
                 if (!decoder_.queued() && !decoder_.finished()) {
-                    QD_TRACE("DEB_MM_STATE",
-                             "QD_MultiMime::contentReady(): no data in boundarydecoder -> readtobd()");
+                    QD_TRACE(
+                        "DEB_MM_STATE",
+                        "QD_MultiMime::contentReady(): no data in boundarydecoder -> readtobd()");
                     readtobd_();
                 }
                 if (!failed_()) parse_();
@@ -358,15 +363,16 @@ void QD_MultiMime::contentReady(ContentImpl* content) {
             if (reader_) reader_->inputReady(this);
             return;
         default:
-            QD_FAIL((std::string("QD_MultiMime::contentReady(): illegal state: ") +
-                     stateName(state_))
-                        .c_str());
+            QD_FAIL(
+                (std::string("QD_MultiMime::contentReady(): illegal state: ") + stateName(state_))
+                    .c_str());
     }
 }
 
 void QD_MultiMime::timerExpired(QDTimer*, const TimeVal&) {
-    QD_ASSERT(state_ <= MM_BODY_EOF_B,
-              (std::string("QD_MultiMime::timerExpired(): wrong state=") + stateName(state_)).c_str());
+    QD_ASSERT(
+        state_ <= MM_BODY_EOF_B,
+        (std::string("QD_MultiMime::timerExpired(): wrong state=") + stateName(state_)).c_str());
     switch (state_) {
         case MM_HEADER_NB:
             callback_ = NO_CALLBACK;

@@ -18,7 +18,7 @@ struct Outcome {
     std::vector<std::string> parts;  // completed parts
     std::string open;                // bytes of a part without its last piece
     int state = -1;
-    int code = 0;  // first reason's code, 0 when none
+    int code = 0;            // first reason's code, 0 when none
     bool wellFormed = true;  // no piece without bytes that is not a part's last
 };
 
@@ -73,35 +73,69 @@ const std::string D = "--b";
 std::vector<Case> cases() {
     return {
         {"one part", D, D + "\r\nA\r\n" + D + "--\r\n", {"A"}, BoundaryDecoder::BD_FIN, 0},
-        {"two parts with headers", D,
+        {"two parts with headers",
+         D,
          D + "\r\nX: 1\r\n\r\nA\r\n" + D + "\r\n\r\n\r\n" + D + "--\r\n",
-         {"X: 1\r\n\r\nA", "\r\n"}, BoundaryDecoder::BD_FIN, 0},
+         {"X: 1\r\n\r\nA", "\r\n"},
+         BoundaryDecoder::BD_FIN,
+         0},
         {"empty part", D, D + "\r\n\r\n" + D + "--\r\n", {""}, BoundaryDecoder::BD_FIN, 0},
-        {"close tag without line end", D, D + "\r\nA\r\n" + D + "--", {"A"},
-         BoundaryDecoder::BD_FIN, 0},
-        {"last delimiter without close tag", D, D + "\r\nA\r\n" + D + "\r\n", {"A"},
-         BoundaryDecoder::BD_FIN, 0},
+        {"close tag without line end",
+         D,
+         D + "\r\nA\r\n" + D + "--",
+         {"A"},
+         BoundaryDecoder::BD_FIN,
+         0},
+        {"last delimiter without close tag",
+         D,
+         D + "\r\nA\r\n" + D + "\r\n",
+         {"A"},
+         BoundaryDecoder::BD_FIN,
+         0},
         {"no parts at all", D, D + "--\r\n", {}, BoundaryDecoder::BD_FIN, 0},
-        {"near misses are content", D,
+        {"near misses are content",
+         D,
          D + "\r\nx\r\n--a\r\n-\r\n--\r\r\n--c--b\r\n-\r\n" + D + "--\r\n",
-         {"x\r\n--a\r\n-\r\n--\r\r\n--c--b\r\n-"}, BoundaryDecoder::BD_FIN, 0},
+         {"x\r\n--a\r\n-\r\n--\r\r\n--c--b\r\n-"},
+         BoundaryDecoder::BD_FIN,
+         0},
         // The delimiter "\r\n--\r\n--X" repeats its start "\r\n--" inside
         // itself: held back as "\r\n--\r\n--", the real one begins halfway.
-        {"self-overlapping delimiter", "--\r\n--X",
-         "--\r\n--X\r\nA\r\n--\r\n--\r\n--X--\r\n", {"A\r\n--"}, BoundaryDecoder::BD_FIN, 0},
-        {"epilogue", D, D + "\r\nA\r\n" + D + "--\r\nthe end\r\nmore", {"A"},
-         BoundaryDecoder::BD_FIN, 0},
+        {"self-overlapping delimiter",
+         "--\r\n--X",
+         "--\r\n--X\r\nA\r\n--\r\n--\r\n--X--\r\n",
+         {"A\r\n--"},
+         BoundaryDecoder::BD_FIN,
+         0},
+        {"epilogue",
+         D,
+         D + "\r\nA\r\n" + D + "--\r\nthe end\r\nmore",
+         {"A"},
+         BoundaryDecoder::BD_FIN,
+         0},
         {"preamble", D, "x" + D + "\r\nA\r\n" + D + "--\r\n", {}, BoundaryDecoder::BD_ERROR, 1},
         {"empty body", D, "", {}, BoundaryDecoder::BD_ERROR, 5},
-        {"delimiter followed by other byte", D, D + "\r\nA\r\n" + D + "X", {"A"},
-         BoundaryDecoder::BD_ERROR, 2},
+        {"delimiter followed by other byte",
+         D,
+         D + "\r\nA\r\n" + D + "X",
+         {"A"},
+         BoundaryDecoder::BD_ERROR,
+         2},
         {"close tag followed by other byte", D, D + "--X", {}, BoundaryDecoder::BD_ERROR, 3},
         {"line end broken", D, D + "\rX", {}, BoundaryDecoder::BD_ERROR, 3},
         {"ends inside a part", D, D + "\r\nA", {}, BoundaryDecoder::BD_ERROR, 5},
-        {"ends inside a held-back delimiter", D, D + "\r\nA\r\n-", {}, BoundaryDecoder::BD_ERROR,
+        {"ends inside a held-back delimiter",
+         D,
+         D + "\r\nA\r\n-",
+         {},
+         BoundaryDecoder::BD_ERROR,
          5},
-        {"ends inside the close tag", D, D + "\r\nA\r\n" + D + "-", {"A"},
-         BoundaryDecoder::BD_ERROR, 5},
+        {"ends inside the close tag",
+         D,
+         D + "\r\nA\r\n" + D + "-",
+         {"A"},
+         BoundaryDecoder::BD_ERROR,
+         5},
     };
 }
 
@@ -118,7 +152,8 @@ TEST(BoundaryDecoder, EveryCaseInEveryBlockSize) {
         for (int size = 1; size <= int(c.body.size()) + 1; ++size) {
             std::vector<int> cuts;
             for (int at = size; at < int(c.body.size()); at += size) cuts.push_back(at);
-            expectOutcome(c, decode(c.boundary, c.body, cuts), "block size " + std::to_string(size));
+            expectOutcome(c, decode(c.boundary, c.body, cuts),
+                          "block size " + std::to_string(size));
         }
     }
 }

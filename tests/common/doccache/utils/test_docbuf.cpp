@@ -173,7 +173,8 @@ TEST_F(DocBufferTest, SpillFileThatCannotBeCreated) {
 TEST_F(DocBufferTest, SpillFileThatCannotBeWritten) {
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
     struct rlimit small = old;
