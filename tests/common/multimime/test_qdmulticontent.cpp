@@ -65,9 +65,9 @@ TEST_F(MultiPartContentTest, SmallPartsInBodyOrder) {
     Notified notified;
     MultiPartContent collector(&notified, dir_.c_str());
     {
-        QD_MultiMime reader(rstr(D), ContentImplPtr(new ContentImpl_RString(
-                                         rstr(body({"one", "", "three\r\nlines"})))),
-                            5);
+        QD_MultiMime reader(
+            rstr(D),
+            ContentImplPtr(new ContentImpl_RString(rstr(body({"one", "", "three\r\nlines"})))), 5);
         reader.start(false, &collector);
         ASSERT_TRUE(runUntilDone(collector));
     }

@@ -67,8 +67,8 @@ int firstCode(const ErrorPrivate& e, int source) {
     return e.reasons()[0].code();
 }
 
-const std::string twoParts = D + "\r\nA: 1\r\n\r\nfirst\r\n" + D + "\r\nB: 2\r\n\r\nsecond\r\n" + D +
-                             "--\r\n";
+const std::string twoParts =
+    D + "\r\nA: 1\r\n\r\nfirst\r\n" + D + "\r\nB: 2\r\n\r\nsecond\r\n" + D + "--\r\n";
 
 class MultiMimeTest : public LoopTest {
   protected:
