@@ -136,8 +136,8 @@ class PeerBodies : public LoopTest {
             const std::string bodyPath = dir + "/" + body + (fromCurl ? "" : ".body");
             b.bytes = readFile(bodyPath);
             b.boundary = readFile(dir + "/" + body + ".boundary");
-            ASSERT_EQ(run(python() + " " + kPeer + " split " + bodyPath + " '" + b.boundary +
-                          "' " + dir + "/" + body + ".split"),
+            ASSERT_EQ(run(python() + " " + kPeer + " split " + bodyPath + " '" + b.boundary + "' " +
+                          dir + "/" + body + ".split"),
                       0);
             b.expected = readExpected(dir + "/" + body + ".split");
             bodies[body] = b;
@@ -149,8 +149,22 @@ class PeerBodies : public LoopTest {
     // sizes around the delimiter's length.
     static std::vector<int> someSizes(const Body& body) {
         const int delimiter = int(body.boundary.size()) + 2;
-        return {1, 2, 3, 5, 7, 13, delimiter - 1, delimiter, delimiter + 1, delimiter + 2,
-                2 * delimiter, 97, 1021, 1024, 4093, 4096};
+        return {1,
+                2,
+                3,
+                5,
+                7,
+                13,
+                delimiter - 1,
+                delimiter,
+                delimiter + 1,
+                delimiter + 2,
+                2 * delimiter,
+                97,
+                1021,
+                1024,
+                4093,
+                4096};
     }
 };
 
