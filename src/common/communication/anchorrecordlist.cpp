@@ -99,7 +99,8 @@ void AnchorRecordList::toText(const HtmlAnchor& anchor, RString& text) {
     appendLine(text, anchor.isSource() ? "s" : "d");
     appendLine(text, anchor.name());
     if (anchor.uri().valid()) {
-        appendLine(text, RString(anchor.uri().isRelative() ? "R:" : "A:") + anchor.uri().toString());
+        appendLine(text,
+                   RString(anchor.uri().isRelative() ? "R:" : "A:") + anchor.uri().toString());
     } else {
         appendLine(text, RString());
     }
@@ -119,8 +120,8 @@ TextAnchor* AnchorRecordList::textAnchorFromText(const RString& text, int& posit
         !readNumber(text, position, end) || !readLine(text, position, anchorText)) {
         return nullptr;
     }
-    TextAnchor* anchor = new TextAnchor(id, isSource ? 1 : 0, attributes, anchorText,
-                                        static_cast<int>(start));
+    TextAnchor* anchor =
+        new TextAnchor(id, isSource ? 1 : 0, attributes, anchorText, static_cast<int>(start));
     anchor->setEnd(static_cast<int>(end));
     return anchor;
 }

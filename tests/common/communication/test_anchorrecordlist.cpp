@@ -133,8 +133,9 @@ TEST(AnchorRecordList, HtmlAnchorEdges) {
     HtmlAnchor destination(3, "here", 4);
     RString text;
     AnchorRecordList::toText(destination, text);
-    EXPECT_EQ(str(text), "0x00000003\nd\nhere\n\n0x00000004\n0x00000000\n\n\n"
-                         "--------------------\n");
+    EXPECT_EQ(str(text),
+              "0x00000003\nd\nhere\n\n0x00000004\n0x00000000\n\n\n"
+              "--------------------\n");
     int position = 0;
     HtmlAnchor* back = AnchorRecordList::htmlAnchorFromText(text, position);
     ASSERT_NE(back, nullptr);

@@ -86,8 +86,8 @@ TEST_F(SGMLTagParserTest, TextTagAndTheTextBehindIt) {
     for (bool stream : {false, true}) {
         Recorder parser;
         bool ok = false;
-        const auto calls = stream ? parseStream(parser, "abc<b>def", &ok)
-                                  : parseString(parser, "abc<b>def", &ok);
+        const auto calls =
+            stream ? parseStream(parser, "abc<b>def", &ok) : parseString(parser, "abc<b>def", &ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(calls, (std::vector<std::string>{"text::abc@1", "tag:b:<b>def@1", "text::def@1",
                                                    "end@1"}));
@@ -96,11 +96,16 @@ TEST_F(SGMLTagParserTest, TextTagAndTheTextBehindIt) {
 
 TEST_F(SGMLTagParserTest, TagNames) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"<A HREF=x>", "a"},         {"</Title>", "/title"},
-        {"<!--comment-->", "!--"},   {"<!-- x -->", "!--"},
-        {"<!DOCTYPE html>", "!doctype"}, {"< p>", "p"},
-        {"<\n\t b>", "b"},           {"<!->", "!-"},
-        {"<!-->", "!--"},            {"<>x", "x"},
+        {"<A HREF=x>", "a"},
+        {"</Title>", "/title"},
+        {"<!--comment-->", "!--"},
+        {"<!-- x -->", "!--"},
+        {"<!DOCTYPE html>", "!doctype"},
+        {"< p>", "p"},
+        {"<\n\t b>", "b"},
+        {"<!->", "!-"},
+        {"<!-->", "!--"},
+        {"<>x", "x"},
     };
     for (const auto& c : cases) {
         Recorder parser;
@@ -120,9 +125,9 @@ TEST_F(SGMLTagParserTest, LineNumbersCountConsumedNewlines) {
     EXPECT_TRUE(ok);
     // The tag chunk "<p>\nline" holds a newline that the tag leaves for the
     // text: the text still starts on line 3.
-    EXPECT_EQ(calls, (std::vector<std::string>{"text::x\n\n@1", "tag:p:<p>\nline@3",
-                                               "text::\nline@3", "tag:b:<b>\n@4", "text::\n@4",
-                                               "end@5"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"text::x\n\n@1", "tag:p:<p>\nline@3", "text::\nline@3",
+                                        "tag:b:<b>\n@4", "text::\n@4", "end@5"}));
     EXPECT_EQ(parser.line(), 5);
     EXPECT_TRUE(parser.ended());
 }
@@ -181,8 +186,8 @@ TEST_F(SGMLTagParserTest, NoTagNameIsAnError) {
                 stream ? parseStream(parser, input, &ok) : parseString(parser, input, &ok);
             EXPECT_FALSE(ok);
             EXPECT_EQ(calls, (std::vector<std::string>{"text::ab\n@1"}));  // no end
-            EXPECT_EQ(errors, (std::vector<std::string>{"Error:2:SGMLTagParser: no tag: " +
-                                                        input.substr(3) + "\n"}));
+            EXPECT_EQ(errors, (std::vector<std::string>{
+                                  "Error:2:SGMLTagParser: no tag: " + input.substr(3) + "\n"}));
         }
     }
 }
@@ -206,7 +211,8 @@ TEST_F(SGMLTagParserTest, CallbackThatConsumesNothingIsAnErrorNotALoop) {
     const auto calls = parseString(parser, "abc<b>", &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(calls.size(), 1u);
-    EXPECT_EQ(errors, (std::vector<std::string>{"Error:1:SGMLTagParser: chunk not consumed: abc\n"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"Error:1:SGMLTagParser: chunk not consumed: abc\n"}));
 }
 
 // A stream is read 4046 bytes at a time behind the first character; a chunk
