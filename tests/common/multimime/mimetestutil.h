@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -101,10 +102,12 @@ struct Notified : MultiPartNotify {
     ErrorPrivate error;
 };
 
-// Runs passes until the collector is done, bounded by a pass budget.
-inline bool runUntilDone(MultiPartContent& collector, long maxPasses = 50000000) {
-    for (long i = 0; i < maxPasses && !collector.done(); ++i) {
-        long sec = 5, usec = 0;
+// Runs passes until the collector is done, for at most the given seconds.
+inline bool runUntilDone(MultiPartContent& collector, double seconds = 30.0) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (!collector.done() && std::chrono::steady_clock::now() < deadline) {
+        long sec = 1, usec = 0;
         Dispatcher::instance()->dispatch(sec, usec);
     }
     return collector.done();

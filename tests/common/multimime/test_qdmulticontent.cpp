@@ -4,13 +4,18 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "api/cplusplus/private/content_tio.h"
 #include "common/Dispatch/loopfixture.h"
+#include "common/Dispatch/tsockio.h"
+#include "common/utils/socket.h"
 #include "mimetestutil.h"
 
 namespace {
@@ -180,6 +185,51 @@ TEST_F(MultiPartContentTest, ForeignContentIsRefusedWithAWarning) {
     EXPECT_FALSE(collector.done());
     EXPECT_EQ(stranger->consumed(), 0);
     EXPECT_EQ(collector.pairs().count(), 0);
+}
+
+// A socket whose peer has sent everything and closed: the end of the input
+// is seen through a read, after which the socket never calls again.
+TEST_F(MultiPartContentTest, SocketThatEndsEarlyOrWithoutTheLastLineEnd) {
+    struct Case {
+        const char* name;
+        std::string body;
+        size_t parts;
+        int source;
+        int code;
+    };
+    const std::string two = D + "\r\nPart: 0\r\n\r\nfirst\r\n" + D + "\r\nPart: 1\r\n\r\nsecond";
+    const std::vector<Case> cases = {
+        {"complete", two + "\r\n" + D + "--\r\n", 2, 0, 0},
+        {"no line end after the close tag", two + "\r\n" + D + "--", 2, 0, 0},
+        {"cut inside the last part", two, 1, BoundaryDecoder::SOURCE, BoundaryDecoder::INCOMPLETE},
+        {"cut inside a delimiter", two + "\r\n--", 1, BoundaryDecoder::SOURCE,
+         BoundaryDecoder::INCOMPLETE},
+    };
+    for (const Case& c : cases) {
+        for (int blockSize : {1, 3, 4096}) {
+            int ends[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+            ASSERT_EQ(write(ends[1], c.body.data(), c.body.size()), ssize_t(c.body.size()));
+            close(ends[1]);
+            ContentImplPtr source(new ContentImpl_TIO_NoCleanup(
+                TransparentIOPtr(new TransparentSocketIO(SmartPtr<Socket>(new Socket(ends[0]))))));
+            ErrorPrivate error;
+            int notifyCalls = 0;
+            const std::vector<SplitPart> parts =
+                splitCollected(source, D, blockSize, error, dir_.c_str(), &notifyCalls);
+            EXPECT_EQ(notifyCalls, 1) << c.name << " " << blockSize;
+            EXPECT_EQ(parts.size(), c.parts) << c.name << " " << blockSize;
+            if (!parts.empty()) EXPECT_EQ(parts[0].body, "first") << c.name;
+            if (c.code == 0) {
+                EXPECT_FALSE(error.error()) << c.name << " " << blockSize;
+                if (parts.size() == 2) EXPECT_EQ(parts[1].body, "second") << c.name;
+            } else {
+                ASSERT_TRUE(error.error()) << c.name << " " << blockSize;
+                EXPECT_EQ(error.reasons()[0].source(), c.source) << c.name;
+                EXPECT_EQ(error.reasons()[0].code(), c.code) << c.name;
+            }
+        }
+    }
 }
 
 }  // namespace
