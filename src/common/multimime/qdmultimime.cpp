@@ -22,10 +22,11 @@ QD_MultiMime::QD_MultiMime(const RString& boundary, const ContentImplPtr& source
       header_(new HttpHeader),
       source_(source),
       timer_(new QDTimer(TimeVal(0, 0), this)),
-      readBuffer_(new char[kMaxBlockSize]),
-      drain_(new char[kMaxBlockSize]) {
+      readBuffer_(nullptr),
+      drain_(nullptr) {
     QD_ASSERT(blockSize >= 1 && blockSize <= kMaxBlockSize,
               "QD_MultiMime::QD_MultiMime(): block size out of range");
+    readBuffer_ = new char[blockSize_];
     QD_ASSERT(source.ok(), "QD_MultiMime::QD_MultiMime(): nil source");
 }
 
@@ -174,6 +175,7 @@ void QD_MultiMime::startPart_() {
     header_ = new HttpHeader;
     while (state_ == MM_BODY_B || state_ == MM_BODY_EOF_B) {
         if (blocking_) QD_TRACE("DEB_MM_STATE", "QD_MultiMime::start(): cleaning up body");
+        if (!drain_) drain_ = new char[blockSize_];
         read(drain_, blockSize_);
     }
     // A part dropped in non-blocking mode has no reader to see the error.

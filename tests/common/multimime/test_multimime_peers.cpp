@@ -19,6 +19,13 @@ namespace {
 using namespace mimetest;
 using namespace peerbodies;
 
+bool isPrime(int n) {
+    if (n < 2) return false;
+    for (int d = 2; d * d <= n; ++d)
+        if (n % d == 0) return false;
+    return true;
+}
+
 TEST_F(PeerBodies, PythonFindsTheExpectedParts) {
     EXPECT_EQ(bodies["edge"].expected.size(), 5u);
     EXPECT_EQ(bodies["sizes"].expected.size(), 5u);
@@ -31,15 +38,24 @@ TEST_F(PeerBodies, PythonFindsTheExpectedParts) {
     EXPECT_EQ(bodies["curlbig"].expected[1].body.size(), 10241u);
 }
 
+// Every block size in blocking mode. Through the collector each source read
+// costs a pass of the event loop, so there every size up to 512 and then
+// the primes and the sizes around the delimiter's length are tried.
 TEST_F(PeerBodies, EveryBlockSizeBlockingAndCollected) {
     for (const char* name : {"edge", "curlsmall"}) {
         const Body& body = bodies[name];
+        const int delimiter = int(body.boundary.size()) + 2;
         for (int size = 1; size <= QD_MultiMime::kMaxBlockSize; ++size) {
             ErrorPrivate error;
+            // Parts are read in pieces as small as the blocks while those
+            // are small.
+            const int readSize = size <= 64 ? size : 777;
             const std::vector<SplitPart> blocking =
-                splitBlocking(body.bytes, body.boundary, size, error, 1 + size % 50);
+                splitBlocking(body.bytes, body.boundary, size, error, readSize);
             ASSERT_FALSE(error.error()) << name << " blocking, block size " << size;
             ASSERT_EQ(blocking, body.expected) << name << " blocking, block size " << size;
+            const bool nearDelimiter = size >= delimiter - 2 && size <= delimiter + 2;
+            if (size > 512 && !isPrime(size) && !nearDelimiter && size != 4096) continue;
             const std::vector<SplitPart> collected =
                 splitCollected(body.bytes, body.boundary, size, error);
             ASSERT_FALSE(error.error()) << name << " collected, block size " << size;

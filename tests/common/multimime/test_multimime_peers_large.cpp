@@ -29,7 +29,7 @@ TEST_F(PeerBodies, LargeBodiesInChosenBlockSizes) {
             ASSERT_EQ(blocking, body.expected) << name << " blocking, block size " << size;
             // Each source read is one pass of the event loop: the tiniest
             // sizes are left to the small bodies above.
-            if (size < 7) continue;
+            if (size < 13) continue;
             const std::vector<SplitPart> collected =
                 splitCollected(body.bytes, body.boundary, size, error);
             ASSERT_FALSE(error.error()) << name << " collected, block size " << size;

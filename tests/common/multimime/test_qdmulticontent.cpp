@@ -219,10 +219,14 @@ TEST_F(MultiPartContentTest, SocketThatEndsEarlyOrWithoutTheLastLineEnd) {
                 splitCollected(source, D, blockSize, error, dir_.c_str(), &notifyCalls);
             EXPECT_EQ(notifyCalls, 1) << c.name << " " << blockSize;
             EXPECT_EQ(parts.size(), c.parts) << c.name << " " << blockSize;
-            if (!parts.empty()) EXPECT_EQ(parts[0].body, "first") << c.name;
+            if (!parts.empty()) {
+                EXPECT_EQ(parts[0].body, "first") << c.name;
+            }
             if (c.code == 0) {
                 EXPECT_FALSE(error.error()) << c.name << " " << blockSize;
-                if (parts.size() == 2) EXPECT_EQ(parts[1].body, "second") << c.name;
+                if (parts.size() == 2) {
+                    EXPECT_EQ(parts[1].body, "second") << c.name;
+                }
             } else {
                 ASSERT_TRUE(error.error()) << c.name << " " << blockSize;
                 EXPECT_EQ(error.reasons()[0].source(), c.source) << c.name;
