@@ -23,9 +23,9 @@
 #include "api/cplusplus/private/content_tio.h"
 #include "common/Dispatch/loopfixture.h"
 #include "common/Dispatch/tsockio.h"
-#include "common/http/peerprocess.h"
 #include "common/utils/socket.h"
 #include "mimetestutil.h"
+#include "support/peerprocess.h"
 
 namespace peerbodies {
 
