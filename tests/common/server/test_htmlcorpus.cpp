@@ -485,8 +485,8 @@ TEST(HTMLCorpusTest, PagesOfTheDocumentationPackage) {
         EXPECT_EQ(collector.total_, collector.body().length());
         for (IntrusiveListItem* item = collector.anchors().first(); item; item = item->next()) {
             const HtmlAnchor& a = static_cast<const HtmlAnchor&>(*item);
-            EXPECT_LE(a.start, a.end);
-            EXPECT_LE(a.end, collector.body().length());
+            EXPECT_LE(a.start(), a.end());
+            EXPECT_LE(a.end(), collector.body().length());
         }
         HTMLBody body;
         RString all;

@@ -25,13 +25,13 @@ class Collector : public NewHTMLParser {
         std::string out;
         for (IntrusiveListItem* item = anchors_.first(); item; item = item->next()) {
             const HtmlAnchor& a = static_cast<const HtmlAnchor&>(*item);
-            if (a.isSource)
-                out += "src " + str(a.uri.toString()) + " type=" + str(a.linkType);
+            if (a.isSource())
+                out += "src " + str(a.uri().toString()) + " type=" + str(a.linkType());
             else
-                out += "dest " + str(a.name);
-            out += " [" + std::to_string(a.start) + "," + std::to_string(a.end) + "]";
-            if (a.anchorId != 0) out += " id=" + str(a.anchorId.string());
-            if (!a.attributes.isEmpty()) out += " attrs=" + str(a.attributes);
+                out += "dest " + str(a.name());
+            out += " [" + std::to_string(a.start()) + "," + std::to_string(a.end()) + "]";
+            if (a.anchorId() != 0) out += " id=" + str(a.anchorId().string());
+            if (!a.attributes().isEmpty()) out += " attrs=" + str(a.attributes());
             out += "|";
         }
         return out;
