@@ -21,7 +21,7 @@
 
 class ServerProcess {
   public:
-    // options: extra command-line arguments of the server.
+    // options: the protocol module and its options, e.g. {"rpc", "--mode", "F"}.
     explicit ServerProcess(const std::vector<std::string>& options) {
         char name[] = "/tmp/qdserver-log-XXXXXX";
         int fd = mkstemp(name);
