@@ -1,0 +1,519 @@
+// The native stub against the loopback test server: handshake, identification,
+// the request cycle's states, faults, golden request frames and navigation,
+// in text, binary and binary byte-swapped mode.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/public/qd_api.h"
+#include "common/Dispatch/timermanager.h"
+#include "common/communication/oderror.h"
+#include "common/communication/odstub.h"
+#include "common/communication/nativetestenv.h"
+#include "common/utils/environ.h"
+#include "server/serverprocess.h"
+
+namespace {
+
+struct Mode {
+    const char* name;
+    std::vector<std::string> options;  // the server's mode options
+    bool binary;
+    bool bigEndian;                    // the server's byte order
+};
+
+const Mode MODES[] = {
+    {"text", {"--mode", "F"}, false, false},
+    {"binary-l", {"--mode", "T", "--order", "l"}, true, false},
+    {"binary-B-swapped", {"--mode", "T", "--order", "B"}, true, true},
+};
+
+// A request frame as the wire description gives it: length, number, type
+// and body, with integers in the server's order or as decimal text.
+class Frame {
+  public:
+    explicit Frame(const Mode& mode) : mode_(mode) {}
+    Frame& u32(uint32_t v) {
+        if (!mode_.binary) {
+            body_ += std::to_string(v) + " ";
+            return *this;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const int shift = mode_.bigEndian ? 8 * (3 - i) : 8 * i;
+            body_ += char((v >> shift) & 0xff);
+        }
+        return *this;
+    }
+    Frame& str(const std::string& s) {
+        body_ += s;
+        body_ += '\0';
+        return *this;
+    }
+    std::string bytes() const {
+        const int width = mode_.binary ? 4 : 11;
+        const uint32_t total = uint32_t(width + body_.size());
+        std::string out;
+        if (mode_.binary) {
+            Frame length(mode_);
+            length.u32(total);
+            out = length.body_;
+        } else {
+            char text[16];
+            std::snprintf(text, sizeof text, "%10u ", total);
+            out = text;
+        }
+        return out + body_;
+    }
+
+  private:
+    const Mode& mode_;
+    std::string body_;
+};
+
+std::vector<std::string> serverOptions(const Mode& mode, std::vector<std::string> extra) {
+    std::vector<std::string> options = {"native", "--user", "alice:wonder"};
+    options.insert(options.end(), mode.options.begin(), mode.options.end());
+    options.insert(options.end(), extra.begin(), extra.end());
+    return options;
+}
+
+// The request lines of the log of one message type.
+std::vector<std::string> requestsOfType(const ServerProcess& server, int type, size_t count) {
+    std::vector<std::string> found;
+    for (int attempt = 0; attempt < 100 && found.size() < count; ++attempt) {
+        found.clear();
+        for (const std::string& line : server.events("request", 1))
+            if (ServerProcess::field(line, "type") == std::to_string(type)) found.push_back(line);
+        if (found.size() < count) usleep(20000);
+    }
+    return found;
+}
+
+class OdStubTest : public ::testing::TestWithParam<Mode> {
+  protected:
+    NativeTestEnv env_;
+
+    OdStub* connect(ServerProcess& server, const RString& user = "alice",
+                    const RString& password = "wonder", int timeout = 0) {
+        return new OdStub(user, password, "127.0.0.1", server.port(), GetParam().binary, false,
+                          false, OdStub::CLIENT_VERSION, timeout);
+    }
+};
+
+TEST_P(OdStubTest, ReadyAtEveryServerVersionNegotiatesTheLowerVersion) {
+    for (int serverVersion : {704, 713, 716, 717, 720, 727, 733, 740, 750, 751, 752, 760}) {
+        SCOPED_TRACE(serverVersion);
+        ServerProcess server(serverOptions(GetParam(), {"--version", std::to_string(serverVersion)}));
+        ASSERT_TRUE(server.ok());
+        OdStubPtr stub(connect(server));
+        EXPECT_EQ(stub->state(), 0);
+        EXPECT_EQ(stub->version(), std::min(serverVersion, 752));
+        EXPECT_EQ(std::string(stub->user().c_str()), "alice");
+        EXPECT_EQ(stub->userId().id(), 0x10001u);
+        const auto negotiated = server.events("negotiated");
+        ASSERT_EQ(negotiated.size(), 1u);
+        EXPECT_EQ(ServerProcess::field(negotiated[0], "mode"), GetParam().name);
+        const auto ready = server.events("ready");
+        ASSERT_EQ(ready.size(), 1u);
+        EXPECT_EQ(ServerProcess::field(ready[0], "client_word"), "752");
+    }
+}
+
+TEST_P(OdStubTest, ReadyMessagesSetServerStringReorganisationOrAPendingMessage) {
+    {
+        ServerProcess server(serverOptions(GetParam(), {"--ready-message", "ServerString$$7.52b"}));
+        OdStubPtr stub(connect(server));
+        EXPECT_EQ(stub->state(), 0);
+        EXPECT_EQ(std::string(stub->serverString().c_str()), "7.52b");
+        RString message;
+        EXPECT_FALSE(stub->takeServerMessage(message));
+    }
+    {
+        ServerProcess server(serverOptions(GetParam(), {"--ready-message", "Reorganization$now"}));
+        OdStubPtr stub(connect(server));
+        EXPECT_EQ(stub->state(), OD_REORGANIZATION);
+        EXPECT_TRUE(server.events("identify", 0).empty());
+    }
+    {
+        ServerProcess server(serverOptions(GetParam(), {"--ready-message", "Maintenance at six"}));
+        OdStubPtr stub(connect(server));
+        EXPECT_EQ(stub->state(), 0);
+        RString message;
+        ASSERT_TRUE(stub->takeServerMessage(message));
+        EXPECT_EQ(std::string(message.c_str()), "Maintenance at six");
+        EXPECT_FALSE(stub->takeServerMessage(message));
+    }
+    {
+        ServerProcess server(serverOptions(GetParam(), {"--ready-error", "41"}));
+        OdStubPtr stub(connect(server));
+        EXPECT_EQ(stub->state(), OD_USER_LIMIT);
+    }
+    {
+        // Before 713 the body is the message alone.
+        ServerProcess server(
+            serverOptions(GetParam(), {"--version", "704", "--ready-message", "ServerString$old"}));
+        OdStubPtr stub(connect(server));
+        EXPECT_EQ(stub->state(), 0);
+        EXPECT_EQ(std::string(stub->serverString().c_str()), "old");
+    }
+}
+
+TEST_P(OdStubTest, CompressionFollowsTheServersBitAndTheSetting) {
+    ServerProcess server(serverOptions(GetParam(), {"--compress"}));
+    setenv("ODCOMPRESS", "1", 1);
+    OdStubPtr stub(connect(server));
+    unsetenv("ODCOMPRESS");
+    EXPECT_TRUE(stub->compress());
+    const auto ready = server.events("ready");
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ServerProcess::field(ready[0], "compress"), "true");
+
+    ServerProcess plain(serverOptions(GetParam(), {}));
+    OdStubPtr other(connect(plain));
+    EXPECT_FALSE(other->compress());
+    EXPECT_EQ(ServerProcess::field(plain.events("ready")[0], "compress"), "false");
+}
+
+TEST_P(OdStubTest, GoldenRequestFrames) {
+    const Mode& mode = GetParam();
+    ServerProcess server(serverOptions(mode, {"--version", "751"}));
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->state(), 0);
+    RString reply;
+    stub->command("stat", reply);
+    ObjIdArray ids;
+    stub->srcsOfDst(ObjectID(0x102), ids, 7);
+    stub->commandNoReply("");
+
+    const auto identify = requestsOfType(server, 24, 1);
+    ASSERT_EQ(identify.size(), 1u);
+    const std::string clientText = std::string(QD_API::clientVersion()) + "\n";
+    EXPECT_EQ(ServerProcess::field(identify[0], "raw"),
+              ServerProcess::hex(Frame(mode)
+                                     .u32(1)
+                                     .u32(24)
+                                     .u32(1)
+                                     .str("alice@" + std::string(Environ::hostAddress().c_str()))
+                                     .str("wonder")
+                                     .str(clientText)
+                                     .bytes()));
+    const auto commands = requestsOfType(server, 26, 2);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(ServerProcess::field(commands[0], "raw"),
+              ServerProcess::hex(Frame(mode).u32(2).u32(26).u32(1).str("stat").bytes()));
+    EXPECT_EQ(ServerProcess::field(commands[1], "raw"),
+              ServerProcess::hex(Frame(mode).u32(4).u32(26).u32(0).str("").bytes()));
+    // Below 752 the flags word is not sent.
+    const auto sources = requestsOfType(server, 19, 1);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(ServerProcess::field(sources[0], "raw"),
+              ServerProcess::hex(Frame(mode).u32(3).u32(19).u32(0x102).bytes()));
+}
+
+TEST_P(OdStubTest, SourcesOfDestinationSendsFlagsFrom752) {
+    const Mode& mode = GetParam();
+    ServerProcess server(serverOptions(mode, {}));
+    OdStubPtr stub(connect(server));
+    ObjIdArray ids;
+    ASSERT_TRUE(stub->srcsOfDst(ObjectID(0x102), ids, 0xfffffffe));
+    ASSERT_EQ(ids.count(), 1);
+    EXPECT_EQ(ids[0].id(), 0x201u);
+    const auto sources = requestsOfType(server, 19, 1);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(ServerProcess::field(sources[0], "raw"),
+              ServerProcess::hex(Frame(mode).u32(2).u32(19).u32(0x102).u32(0xfffffffe).bytes()));
+}
+
+std::vector<uint32_t> values(const ObjIdArray& ids) {
+    std::vector<uint32_t> out;
+    for (const ObjectID& id : ids) out.push_back(id.id());
+    return out;
+}
+
+TEST_P(OdStubTest, CommandsAndNavigation) {
+    ServerProcess server(serverOptions(GetParam(), {}));
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->state(), 0);
+    RString reply;
+    stub->command("dcstat", reply);
+    EXPECT_EQ(std::string(reply.c_str()), "PassivePort=4712\nPassiveAddr=127.0.0.1\n");
+    stub->command("stat", reply);
+    EXPECT_NE(std::string(reply.c_str()).find("Server statistics"), std::string::npos);
+
+    ObjIdArray ids;
+    EXPECT_TRUE(stub->children(ObjectID(0x100), ids));
+    EXPECT_EQ(values(ids), (std::vector<uint32_t>{0x101, 0x102, 0x103}));
+    EXPECT_EQ(stub->childList3Count(ObjectID(0x100), ids), 2);
+    EXPECT_EQ(stub->childList5Count(ObjectID(0x100), ids), 1);
+    EXPECT_EQ(stub->parentsCount(ObjectID(0x102), ids), 2);
+    EXPECT_EQ(values(ids), (std::vector<uint32_t>{0x100, 0x103}));
+    EXPECT_EQ(stub->anchorsCount(ObjectID(0x101), ids), 2);
+    EXPECT_EQ(stub->request6(ObjectID(0x103), ids), 2);
+    ObjectID document;
+    EXPECT_TRUE(stub->docByAnchor(ObjectID(0x201), document));
+    EXPECT_EQ(document.id(), 0x101u);
+    ObjectID first, second;
+    EXPECT_TRUE(stub->idPair(ObjectID(0x201), first, second));
+    EXPECT_EQ(first.id(), 0x101u);
+    EXPECT_EQ(second.id(), 0x102u);
+    ObjectID onlySecond;
+    EXPECT_TRUE(stub->idPair(ObjectID(0x201), onlySecond));
+    EXPECT_EQ(onlySecond.id(), 0x102u);
+
+    // Unknown objects: error replies, empty outputs, the code in the state.
+    ids.insert(ObjectID(5));
+    EXPECT_FALSE(stub->children(ObjectID(0x999), ids));
+    EXPECT_EQ(ids.count(), 0);
+    EXPECT_EQ(stub->state(), OD_OBJECT_NOT_FOUND);
+    EXPECT_EQ(stub->anchorsCount(ObjectID(0x999), ids), 0);
+    first = ObjectID(1);
+    EXPECT_FALSE(stub->idPair(ObjectID(0x202), first, second));
+    EXPECT_EQ(first.id(), 1u);  // untouched
+    EXPECT_FALSE(stub->docByAnchor(ObjectID(0x999), document));
+    EXPECT_EQ(document.id(), 0u);
+    EXPECT_TRUE(stub->children(ObjectID(0x103), ids));
+    EXPECT_EQ(stub->state(), 0);
+    EXPECT_EQ(stub->pendingCount(), 0);
+}
+
+TEST_P(OdStubTest, OldServersGetTwoChildListsAndRequestNumberZero) {
+    ServerProcess server(serverOptions(GetParam(), {"--version", "704"}));
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->version(), 704);
+    ObjIdArray ids;
+    EXPECT_TRUE(stub->children(ObjectID(0x100), ids));
+    EXPECT_EQ(values(ids), (std::vector<uint32_t>{0x101, 0x102, 0x103}));
+    EXPECT_EQ(requestsOfType(server, 3, 1).size(), 1u);
+    EXPECT_EQ(requestsOfType(server, 5, 1).size(), 1u);
+    // The wire carries the counter; replies are matched by type alone.
+    EXPECT_EQ(ServerProcess::field(requestsOfType(server, 5, 1)[0], "number"), "3");
+
+    ServerProcess newer(serverOptions(GetParam(), {"--version", "705"}));
+    OdStubPtr other(connect(newer));
+    EXPECT_TRUE(other->children(ObjectID(0x100), ids));
+    EXPECT_EQ(requestsOfType(newer, 44, 1).size(), 1u);
+    EXPECT_TRUE(requestsOfType(newer, 3, 0).empty());
+}
+
+TEST_P(OdStubTest, StrayDuplicateAndUnknownTypeRepliesAreSkipped) {
+    ServerProcess server(serverOptions(
+        GetParam(), {"--fault", "stray@3", "--fault", "duplicate@4", "--fault", "unknown-type@5"}));
+    OdStubPtr stub(connect(server));
+    ObjIdArray ids;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(stub->children(ObjectID(0x100), ids));
+        EXPECT_EQ(ids.count(), 3);
+    }
+    EXPECT_EQ(server.events("fault", 3).size(), 3u);
+    EXPECT_EQ(stub->pendingCount(), 0);
+}
+
+TEST_P(OdStubTest, ErrorCodeFromTheServerFailsTheRequest) {
+    ServerProcess server(serverOptions(GetParam(), {"--fault", "error=19@3"}));
+    OdStubPtr stub(connect(server));
+    ObjIdArray ids;
+    EXPECT_EQ(stub->parentsCount(ObjectID(0x102), ids), 0);
+    EXPECT_EQ(stub->state(), 19);
+    EXPECT_EQ(std::string(odErrorText(stub->state()).c_str()), "object locked");
+}
+
+TEST_P(OdStubTest, ClosedConnectionIsFinal) {
+    ServerProcess server(serverOptions(GetParam(), {"--fault", "close-after=2"}));
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->state(), 0);
+    testing::internal::CaptureStderr();
+    ObjIdArray ids;
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_NE(err.find("Fatal error: ODReader::connectionClosed by ODServer!"), std::string::npos);
+    RString reply = "untouched";
+    stub->command("stat", reply);
+    EXPECT_EQ(std::string(reply.c_str()), "");
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_EQ(stub->pendingCount(), 0);
+}
+
+TEST_P(OdStubTest, SilentServerTimesOutToState7) {
+    ServerProcess server(serverOptions(GetParam(), {"--fault", "no-reply@3"}));
+    OdStubPtr stub(connect(server, "alice", "wonder", 2));
+    ASSERT_EQ(stub->state(), 0);
+    ObjIdArray ids;
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    // Final: the next request does not even reach the server.
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+    EXPECT_EQ(requestsOfType(server, 44, 1).size(), 1u);
+}
+
+TEST_P(OdStubTest, WaitWithoutTimeoutEndsAfterTheSharedInactivityLimit) {
+    ServerProcess server(serverOptions(GetParam(), {"--fault", "no-reply@3"}));
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    OdStubPtr stub(connect(server));
+    ObjIdArray ids;
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+}
+
+// Sends a command from inside another request's wait.
+class NestedCommand : public TimerUser {
+  public:
+    explicit NestedCommand(OdStub* stub) : stub_(stub) {}
+    void timerExpired(long, long) override {
+        stub_->command("stat", reply);
+        fired = true;
+    }
+    RString reply;
+    bool fired = false;
+
+  private:
+    OdStub* stub_;
+};
+
+TEST_P(OdStubTest, RequestInsideAWaitIsRefusedWithState15) {
+    ServerProcess server(serverOptions(GetParam(), {"--fault", "delay=400@3"}));
+    OdStubPtr stub(connect(server));
+    NestedCommand nested(stub.get());
+    TimerManager::instance()->startTimer(0, 50000, &nested);
+    ObjIdArray ids;
+    const bool ok = stub->children(ObjectID(0x100), ids);
+    TimerManager::instance()->stopTimer(&nested);
+    ASSERT_TRUE(nested.fired);
+    EXPECT_EQ(std::string(nested.reply.c_str()), "ERROR:Request pending");
+    // The outer request still gets its reply.
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ids.count(), 3);
+    EXPECT_TRUE(requestsOfType(server, 26, 0).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OdStubTest, ::testing::ValuesIn(MODES),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+// Identification needs only one mode.
+class OdIdentifyTest : public ::testing::Test {
+  protected:
+    NativeTestEnv env_;
+    const Mode& mode_ = MODES[1];
+};
+
+TEST_F(OdIdentifyTest, EmptyPasswordWithAUserSendsThePlaceholder) {
+    ServerProcess server(serverOptions(mode_, {"--user", "carol:ZKVB", "--user", "dave:QRST"}));
+    OdStubPtr stub(new OdStub("carol", "", "127.0.0.1", server.port(), true, false, false, 752, 0));
+    EXPECT_EQ(std::string(stub->user().c_str()), "carol");
+    setenv("QD_PLACEHOLDER_PASSWORD", "QRST", 1);
+    OdStubPtr other(new OdStub("dave", "", "127.0.0.1", server.port(), true, false, false, 752, 0));
+    unsetenv("QD_PLACEHOLDER_PASSWORD");
+    EXPECT_EQ(std::string(other->user().c_str()), "dave");
+}
+
+TEST_F(OdIdentifyTest, SystemUserWithTrustedFileIdentifiesOnceBySetuid) {
+    env_.writeTrusted("s3cret");
+    ServerProcess server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
+    OdStubPtr stub(new OdStub("127.0.0.1", server.port(), true, false, false, 752, 0));
+    RString login, field;
+    ASSERT_TRUE(Environ::getpw(login, field));
+    EXPECT_EQ(std::string(stub->user().c_str()), std::string(login.c_str()) + "(setuid)");
+    const auto identify = server.events("identify");
+    ASSERT_EQ(identify.size(), 1u);
+    EXPECT_EQ(ServerProcess::field(identify[0], "how"), "setuid");
+    EXPECT_EQ(ServerProcess::field(identify[0], "flag"), "0");
+    // The password database's field never travels: the credential does.
+    const auto raw = requestsOfType(server, 24, 1);
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_NE(ServerProcess::field(raw[0], "raw").find(ServerProcess::hex("Value=s3cret\n")),
+              std::string::npos);
+}
+
+TEST_F(OdIdentifyTest, SystemUserWithoutTrustedFileFallsBackToPlainIdentification) {
+    ServerProcess server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
+    OdStubPtr stub(new OdStub("127.0.0.1", server.port(), RString("client-x"), true, false, false,
+                              752, 0));
+    const auto identify = server.events("identify");
+    ASSERT_EQ(identify.size(), 1u);
+    RString login, field;
+    ASSERT_TRUE(Environ::getpw(login, field));
+    EXPECT_EQ(ServerProcess::field(identify[0], "user"),
+              std::string(login.c_str()) + "@" + Environ::hostAddress().c_str());
+    EXPECT_EQ(ServerProcess::field(identify[0], "flag"), "1");
+    // The first identification carries the client text and string.
+    EXPECT_NE(ServerProcess::field(identify[0], "client").find("client-x"), std::string::npos);
+    EXPECT_NE(ServerProcess::hex("ZKVB"), "");
+    EXPECT_NE(ServerProcess::field(requestsOfType(server, 24, 1)[0], "raw")
+                  .find(ServerProcess::hex(std::string("ZKVB") + '\0')),
+              std::string::npos);
+}
+
+TEST_F(OdIdentifyTest, TrustedIdentifyCarriesGroupsAndOnlyTheFirstCarriesClientText) {
+    env_.writeTrusted("s3cret");
+    ServerProcess server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
+    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
+                              752, 0));
+    Array<RString> groups;
+    groups.append("staff");
+    groups.append("web");
+    ASSERT_TRUE(stub->trustedIdentify("bob", groups));
+    EXPECT_EQ(std::string(stub->user().c_str()), "bob(trusted:staff,web)");
+    const auto identify = server.events("identify", 2);
+    ASSERT_EQ(identify.size(), 2u);
+    EXPECT_NE(ServerProcess::field(identify[0], "client"), "null");
+    EXPECT_EQ(ServerProcess::field(identify[1], "client"), "null");
+    ASSERT_TRUE(stub->trustedIdentify("", Array<RString>()));
+    EXPECT_EQ(std::string(stub->user().c_str()), "odsystem(trusted)");
+}
+
+TEST_F(OdIdentifyTest, NothingIsSentWithoutCredentialOrTerminal) {
+    ServerProcess server(serverOptions(mode_, {}));
+    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
+                              752, 0));
+    const int counter = stub->requestCounter();
+    EXPECT_FALSE(stub->setuidIdentify(""));
+    EXPECT_FALSE(stub->setuidIdentify("bob"));  // no trusted file
+    EXPECT_FALSE(stub->trustedIdentify("bob", Array<RString>()));
+    // Standard input that is no terminal: no prompt, no request.
+    const int saved = dup(0);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    testing::internal::CaptureStderr();
+    const bool sent = stub->identify_("bob", "", 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    dup2(saved, 0);
+    close(saved);
+    close(null);
+    EXPECT_FALSE(sent);
+    EXPECT_NE(err.find("not a terminal"), std::string::npos);
+    EXPECT_EQ(stub->requestCounter(), counter);
+    EXPECT_EQ(server.events("identify").size(), 1u);
+}
+
+TEST_F(OdIdentifyTest, ReadyWithoutAnswerTimesOutWith16) {
+    ServerProcess server(serverOptions(mode_, {"--fault", "stall@1", "--idle-timeout", "40"}));
+    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
+                              752, 0));
+    EXPECT_EQ(stub->state(), OD_CONNECTION_TIMED_OUT);
+    EXPECT_TRUE(server.events("identify", 0).empty());
+}
+
+TEST_F(OdIdentifyTest, NoServerMeansState7) {
+    ServerProcess server(serverOptions(mode_, {"--fault", "close-on-accept"}));
+    testing::internal::CaptureStderr();
+    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
+                              752, 0));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    RString reply = "kept";
+    stub->command("stat", reply);
+    EXPECT_EQ(std::string(reply.c_str()), "kept");
+}
+
+}  // namespace
