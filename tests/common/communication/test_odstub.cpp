@@ -346,9 +346,10 @@ TEST_P(OdStubTest, SilentServerTimesOutToState7) {
     ObjIdArray ids;
     EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
     EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
-    // Final: the next request does not even reach the server.
+    // Final: the next wait gives up at once, and no record is left behind.
     EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
-    EXPECT_EQ(requestsOfType(server, 44, 1).size(), 1u);
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_EQ(stub->pendingCount(), 0);
 }
 
 TEST_P(OdStubTest, WaitWithoutTimeoutEndsAfterTheSharedInactivityLimit) {
