@@ -1,5 +1,7 @@
 #include "common/communication/odstub.h"
 
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,7 +11,9 @@
 
 #include "api/cplusplus/public/qd_api.h"
 #include "common/Dispatch/dispatcher.h"
+#include "common/Dispatch/tifs.h"
 #include "common/Dispatch/timermanager.h"
+#include "common/Dispatch/tsockio.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odobuffer.h"
 #include "common/communication/odreader.h"
@@ -41,14 +45,16 @@ RString promptPassword(const char* prompt) {
 
 OdStub::OdStub(const RString& host, int port, bool binaryMode, bool distributed, bool compress,
                int version, int timeout)
-    : TIORpcWriter(host, port, false, binaryMode) {
+    : TIORpcWriter() {
+    open_(host, port, binaryMode);
     setUp_(host, port, version, timeout);
     if (init(distributed, compress)) identify(RString(), RString());
 }
 
 OdStub::OdStub(const RString& host, int port, const RString& clientString, bool binaryMode,
                bool distributed, bool compress, int version, int timeout)
-    : TIORpcWriter(host, port, false, binaryMode) {
+    : TIORpcWriter() {
+    open_(host, port, binaryMode);
     clientString_ = clientString;
     setUp_(host, port, version, timeout);
     if (init(distributed, compress)) identify(RString(), RString());
@@ -56,14 +62,16 @@ OdStub::OdStub(const RString& host, int port, const RString& clientString, bool 
 
 OdStub::OdStub(const RString& user, const RString& passwd, const RString& host, int port,
                bool binaryMode, bool distributed, bool compress, int version, int timeout)
-    : TIORpcWriter(host, port, false, binaryMode) {
+    : TIORpcWriter() {
+    open_(host, port, binaryMode);
     setUp_(host, port, version, timeout);
     if (init(distributed, compress)) identify(user, passwd);
 }
 
 OdStub::OdStub(const RString& host, int port, bool binaryMode, bool distributed, bool compress,
                int version, int timeout, bool)
-    : TIORpcWriter(host, port, false, binaryMode) {
+    : TIORpcWriter() {
+    open_(host, port, binaryMode);
     setUp_(host, port, version, timeout);
     init(distributed, compress);
 }
@@ -80,6 +88,45 @@ OdStub::~OdStub() {
     delete encoder_;
     recQueue_.deleteAll();
     waitQueue_.deleteAll();
+}
+
+void OdStub::open_(const RString& host, int port, bool binary) {
+    RString address;
+    if (!Environ::hostAddress(host, address)) {
+        QD_VERBOSE_LINE("OdStub::open_(): host name lookup failed");
+        fail_(false);
+        return;
+    }
+    const INETAddress target(address.c_str(), port);
+    if (!target.isSet()) {
+        fail_(false);
+        return;
+    }
+    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
+    TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
+    if (!response.ok() || !response->io().ok()) {
+        QD_VERBOSE_LINE("OdStub::open_(): connect failed");
+        fail_(false);
+        return;
+    }
+    // The negotiation reads the peer's letters on a blocking socket: a peer
+    // that accepts and then stays silent is given up after the inactivity
+    // limit (plus the socket's own grace period).
+    const auto* channel = dynamic_cast<const TransparentSocketIO*>(response->io().get());
+    const int fd = channel && channel->socket().ok() ? channel->socket()->fd() : -1;
+    if (fd >= 0) {
+        const timeval limit{idleTimeoutSeconds(), 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    const bool negotiated = connect_(response->io(), binary);
+    if (fd >= 0) {
+        const timeval none{0, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    }
+    if (!negotiated) {
+        QD_VERBOSE_LINE("OdStub::open_(): negotiate error");
+        fail_(false);
+    }
 }
 
 void OdStub::setUp_(const RString& host, int port, int version, int timeout) {

@@ -155,6 +155,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
   private:
     friend class ODReader;
 
+    // Connects and negotiates the stream, bounded by the inactivity limit.
+    void open_(const RString& host, int port, bool binary);
     void setUp_(const RString& host, int port, int version, int timeout);
     void setState_(int code) {
         if (state_ != OD_SERVER_NOT_RESPONDING_) state_ = code;

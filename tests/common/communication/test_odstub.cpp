@@ -2,7 +2,10 @@
 // the request cycle's states, faults, golden request frames and navigation,
 // in text, binary and binary byte-swapped mode.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -515,6 +518,26 @@ TEST_F(OdIdentifyTest, NoServerMeansState7) {
     RString reply = "kept";
     stub->command("stat", reply);
     EXPECT_EQ(std::string(reply.c_str()), "kept");
+}
+
+TEST_F(OdIdentifyTest, PeerThatNeverNegotiatesIsGivenUp) {
+    // A listener that never accepts: the connection is made by the kernel,
+    // but no mode letter ever comes.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", ntohs(address.sin_port), true,
+                              false, false, 752, 0));
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_FALSE(stub->good());
+    close(listener);
 }
 
 }  // namespace
