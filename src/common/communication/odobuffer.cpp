@@ -59,7 +59,8 @@ OdOBuffer& OdOBuffer::operator<<(OD_UL32 value) {
         putWord_(value.value);
     } else {
         char text[128];
-        const int n = std::snprintf(text, sizeof text, "%lu ", static_cast<unsigned long>(value.value));
+        const int n =
+            std::snprintf(text, sizeof text, "%lu ", static_cast<unsigned long>(value.value));
         putText_(text, n);
     }
     return *this;

@@ -76,7 +76,8 @@ class ReplyBody {
     bool lengths(int32_t count, std::vector<int32_t>& out) {
         if (malformed_) return false;
         const int fewest = binary() ? 4 : 2;
-        if (count < 0 || count > remaining() / fewest) return fail_("length table larger than the reply");
+        if (count < 0 || count > remaining() / fewest)
+            return fail_("length table larger than the reply");
         out.reserve(size_t(count));
         for (int32_t i = 0; i < count; ++i) {
             int32_t length = 0;
@@ -390,8 +391,7 @@ void lateErrorCode(TIORpcReader* rpcReader, TIORpcIHeader* header, TIOrpcstream*
 // READY: the server's version word in the request-number field, then (when
 // there is a body) an error code and a message from version 713 on, or a
 // message alone before (read the same way).
-void ODReader::receiveReady_(TIORpcReader* rpcReader, TIORpcIHeader* header,
-                             TIOrpcstream* stream) {
+void ODReader::receiveReady_(TIORpcReader* rpcReader, TIORpcIHeader* header, TIOrpcstream* stream) {
     OdStub& stub = *static_cast<ODReader*>(rpcReader)->stub();
     const OdVersionWord word(header->number());
     stub.readyReceived_ = true;

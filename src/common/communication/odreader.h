@@ -1,8 +1,8 @@
 #ifndef QD_COMMON_COMMUNICATION_ODREADER_H
 #define QD_COMMON_COMMUNICATION_ODREADER_H
 
-#include "common/Dispatch/tiorpcreader.h"
 #include "common/Dispatch/timermanager.h"
+#include "common/Dispatch/tiorpcreader.h"
 #include "common/utils/str.h"
 
 class OdStub;

@@ -74,7 +74,8 @@ TEST(OdErrorText, EveryListedCode) {
 
 TEST(OdErrorDescription, ClassesAboveTheServerCodes) {
     EXPECT_EQ(std::string(odErrorDescription(512).c_str()), "Fulltext error: no descriptions yet");
-    EXPECT_EQ(std::string(odErrorDescription(0x2ff).c_str()), "Fulltext error: no descriptions yet");
+    EXPECT_EQ(std::string(odErrorDescription(0x2ff).c_str()),
+              "Fulltext error: no descriptions yet");
     EXPECT_EQ(std::string(odErrorDescription(1024).c_str()),
               std::string("Document Cache error: ") + DcError(int32_t(1024)).description(0));
     EXPECT_EQ(std::string(odErrorDescription(0x413).c_str()),

@@ -201,8 +201,9 @@ TEST_P(OdReaderTest, ObjectRecordStringIdentificationAndDirectoryReplies) {
 
 TEST_P(OdReaderTest, FullTextReply) {
     open(752);
-    auto r = reply(34, body().i32(0).i32(2).i32(0x51).text("0.5").i32(2).i32(3).i32(9).i32(0x52)
-                           .text("1").i32(0));
+    auto r = reply(
+        34,
+        body().i32(0).i32(2).i32(0x51).text("0.5").i32(2).i32(3).i32(9).i32(0x52).text("1").i32(0));
     EXPECT_TRUE(r->ok);
     EXPECT_EQ(r->ftList.count(), 2);
     r = reply(35, body().i32(35).i32(0));
@@ -260,7 +261,11 @@ TEST_P(OdReaderTest, DataReply) {
 TEST_P(OdReaderTest, TextReplyForms) {
     open(752);
     const std::string header("ODHDR\nver=1\ntype=7\nsz=5\nZ=0\n\0", 30);
-    auto r = reply(12, body().i32(0).u32(uint32_t(header.size())).raw(header).u32(5)
+    auto r = reply(12, body()
+                           .i32(0)
+                           .u32(uint32_t(header.size()))
+                           .raw(header)
+                           .u32(5)
                            .raw(std::string("ab\0cd", 5)));
     EXPECT_TRUE(r->ok);
     EXPECT_TRUE(r->header.complete());

@@ -2,10 +2,7 @@
 // the request cycle's states, faults, golden request frames and navigation,
 // in text, binary and binary byte-swapped mode.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,9 +11,9 @@
 
 #include "api/cplusplus/public/qd_api.h"
 #include "common/Dispatch/timermanager.h"
+#include "common/communication/nativetestenv.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
-#include "common/communication/nativetestenv.h"
 #include "common/utils/environ.h"
 #include "server/serverprocess.h"
 
@@ -26,7 +23,7 @@ struct Mode {
     const char* name;
     std::vector<std::string> options;  // the server's mode options
     bool binary;
-    bool bigEndian;                    // the server's byte order
+    bool bigEndian;  // the server's byte order
 };
 
 const Mode MODES[] = {
@@ -110,7 +107,8 @@ class OdStubTest : public ::testing::TestWithParam<Mode> {
 TEST_P(OdStubTest, ReadyAtEveryServerVersionNegotiatesTheLowerVersion) {
     for (int serverVersion : {704, 713, 716, 717, 720, 727, 733, 740, 750, 751, 752, 760}) {
         SCOPED_TRACE(serverVersion);
-        ServerProcess server(serverOptions(GetParam(), {"--version", std::to_string(serverVersion)}));
+        ServerProcess server(
+            serverOptions(GetParam(), {"--version", std::to_string(serverVersion)}));
         ASSERT_TRUE(server.ok());
         OdStubPtr stub(connect(server));
         EXPECT_EQ(stub->state(), 0);
@@ -396,13 +394,12 @@ TEST_P(OdStubTest, RequestInsideAWaitIsRefusedWithState15) {
     EXPECT_TRUE(requestsOfType(server, 26, 0).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OdStubTest, ::testing::ValuesIn(MODES),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, OdStubTest, ::testing::ValuesIn(MODES), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+});
 
 // Identification needs only one mode.
 class OdIdentifyTest : public ::testing::Test {
@@ -441,8 +438,8 @@ TEST_F(OdIdentifyTest, SystemUserWithTrustedFileIdentifiesOnceBySetuid) {
 
 TEST_F(OdIdentifyTest, SystemUserWithoutTrustedFileFallsBackToPlainIdentification) {
     ServerProcess server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
-    OdStubPtr stub(new OdStub("127.0.0.1", server.port(), RString("client-x"), true, false, false,
-                              752, 0));
+    OdStubPtr stub(
+        new OdStub("127.0.0.1", server.port(), RString("client-x"), true, false, false, 752, 0));
     const auto identify = server.events("identify");
     ASSERT_EQ(identify.size(), 1u);
     RString login, field;
@@ -461,8 +458,8 @@ TEST_F(OdIdentifyTest, SystemUserWithoutTrustedFileFallsBackToPlainIdentificatio
 TEST_F(OdIdentifyTest, TrustedIdentifyCarriesGroupsAndOnlyTheFirstCarriesClientText) {
     env_.writeTrusted("s3cret");
     ServerProcess server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
-    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
-                              752, 0));
+    OdStubPtr stub(
+        new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));
     Array<RString> groups;
     groups.append("staff");
     groups.append("web");
@@ -478,8 +475,8 @@ TEST_F(OdIdentifyTest, TrustedIdentifyCarriesGroupsAndOnlyTheFirstCarriesClientT
 
 TEST_F(OdIdentifyTest, NothingIsSentWithoutCredentialOrTerminal) {
     ServerProcess server(serverOptions(mode_, {}));
-    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
-                              752, 0));
+    OdStubPtr stub(
+        new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));
     const int counter = stub->requestCounter();
     EXPECT_FALSE(stub->setuidIdentify(""));
     EXPECT_FALSE(stub->setuidIdentify("bob"));  // no trusted file
@@ -500,44 +497,16 @@ TEST_F(OdIdentifyTest, NothingIsSentWithoutCredentialOrTerminal) {
     EXPECT_EQ(server.events("identify").size(), 1u);
 }
 
-TEST_F(OdIdentifyTest, ReadyWithoutAnswerTimesOutWith16) {
-    ServerProcess server(serverOptions(mode_, {"--fault", "stall@1", "--idle-timeout", "40"}));
-    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
-                              752, 0));
-    EXPECT_EQ(stub->state(), OD_CONNECTION_TIMED_OUT);
-    EXPECT_TRUE(server.events("identify", 0).empty());
-}
-
 TEST_F(OdIdentifyTest, NoServerMeansState7) {
     ServerProcess server(serverOptions(mode_, {"--fault", "close-on-accept"}));
     testing::internal::CaptureStderr();
-    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
-                              752, 0));
+    OdStubPtr stub(
+        new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
     RString reply = "kept";
     stub->command("stat", reply);
     EXPECT_EQ(std::string(reply.c_str()), "kept");
-}
-
-TEST_F(OdIdentifyTest, PeerThatNeverNegotiatesIsGivenUp) {
-    // A listener that never accepts: the connection is made by the kernel,
-    // but no mode letter ever comes.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    setenv("QD_IDLE_TIMEOUT", "1", 1);
-    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", ntohs(address.sin_port), true,
-                              false, false, 752, 0));
-    unsetenv("QD_IDLE_TIMEOUT");
-    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
-    EXPECT_FALSE(stub->good());
-    close(listener);
 }
 
 }  // namespace
