@@ -18,8 +18,8 @@ namespace {
 TEST(OdStubTimeouts, ReadyWithoutAnswerTimesOutWith16) {
     NativeTestEnv env;
     ServerProcess server({"native", "--fault", "stall@1", "--idle-timeout", "40"});
-    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
-                              752, 0));
+    OdStubPtr stub(
+        new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));
     EXPECT_EQ(stub->state(), OD_CONNECTION_TIMED_OUT);
     EXPECT_TRUE(server.events("identify", 0).empty());
 }
@@ -37,8 +37,8 @@ TEST(OdStubTimeouts, PeerThatNeverNegotiatesIsGivenUp) {
     socklen_t size = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
     setenv("QD_IDLE_TIMEOUT", "1", 1);
-    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", ntohs(address.sin_port), true,
-                              false, false, 752, 0));
+    OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", ntohs(address.sin_port), true, false,
+                              false, 752, 0));
     unsetenv("QD_IDLE_TIMEOUT");
     EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
     EXPECT_FALSE(stub->good());
