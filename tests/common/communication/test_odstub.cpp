@@ -363,6 +363,18 @@ TEST_P(OdStubTest, WaitWithoutTimeoutEndsAfterTheSharedInactivityLimit) {
     EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
 }
 
+// Waits are counted in whole seconds: a pass that ends with less than one
+// second left counts as timed out, even when the reply came in it.
+TEST_P(OdStubTest, AReplyInTheLastSecondOfAWaitCountsAsTimedOut) {
+    ServerProcess server(serverOptions(GetParam(), {"--fault", "delay=1300@3"}));
+    OdStubPtr stub(connect(server, "alice", "wonder", 2));
+    ASSERT_EQ(stub->state(), 0);
+    ObjIdArray ids;
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_EQ(stub->pendingCount(), 0);
+}
+
 // Sends a command from inside another request's wait.
 class NestedCommand : public TimerUser {
   public:
