@@ -422,6 +422,10 @@ TEST_P(OdReaderTest, OldServersMatchByTypeAndRefuseASecondOfTheType) {
     EXPECT_FALSE(stub_->parents(ObjectID(1), ids));  // type 4 is still pending
     EXPECT_EQ(stub_->state(), OD_PRIOR_REQUEST_NOT_FINISHED);
     EXPECT_EQ(stub_->requestCounter(), before + 1);
+    ASSERT_NE(stub_->newRequest_(8, OD_DOCBYANCHOR), nullptr);
+    ObjectID document(0x42);
+    EXPECT_FALSE(stub_->docByAnchor(ObjectID(1), document));
+    EXPECT_EQ(document.id(), 0u);  // refused: the empty id
     // The reply's number does not matter.
     peer_->queue(body().i32(1).u32(6).frame(999, 4));
     stub_->commandNoReply("next");

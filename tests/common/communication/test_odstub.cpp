@@ -363,6 +363,33 @@ TEST_P(OdStubTest, WaitWithoutTimeoutEndsAfterTheSharedInactivityLimit) {
     EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
 }
 
+TEST_P(OdStubTest, ReorganisationNoticeFailsLaterRequestsAfterOnePass) {
+    ServerProcess server(serverOptions(GetParam(), {"--ready-message", "Reorganization"}));
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->state(), OD_REORGANIZATION);
+    ObjIdArray ids;
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+    EXPECT_EQ(ids.count(), 0);
+    EXPECT_EQ(stub->state(), OD_REORGANIZATION);
+    EXPECT_EQ(stub->pendingCount(), 0);
+}
+
+TEST_P(OdStubTest, RefusedVersionTestSendsNothingAndKeepsTheCounter) {
+    ServerProcess server(serverOptions(GetParam(), {"--version", "5"}));
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->version(), 5);
+    const int counter = stub->requestCounter();
+    ObjIdArray ids;
+    ids.insert(ObjectID(9));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(stub->srcsOfDst(ObjectID(0x102), ids, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: CSP version less than 0.06\n");
+    EXPECT_EQ(stub->state(), OD_WRONG_VERSION);
+    EXPECT_EQ(stub->requestCounter(), counter);
+    EXPECT_EQ(ids.count(), 1);  // untouched
+    EXPECT_TRUE(requestsOfType(server, 19, 0).empty());
+}
+
 // Waits are counted in whole seconds: a pass that ends with less than one
 // second left counts as timed out, even when the reply came in it.
 TEST_P(OdStubTest, AReplyInTheLastSecondOfAWaitCountsAsTimedOut) {
