@@ -362,6 +362,21 @@ TEST_P(OdReaderTest, HostileCountsAndTruncatedBodiesFailTheRequestOnly) {
     expectHealthy();
 }
 
+TEST_P(OdReaderTest, FrameShorterThanItsHeaderEndsTheConnection) {
+    open(752);
+    // A length field that does not even cover the request number and type:
+    // nothing after it can be found again, so the connection is given up.
+    const std::string shortFrame =
+        GetParam().wire.binary ? std::string("\x06\0\0\0\0\0", 6) : std::string("         6 ");
+    testing::internal::CaptureStderr();
+    auto r = exchange(37, shortFrame + body().i32(0).frame(uint32_t(number_ + 1), 37));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(r->ok);
+    EXPECT_EQ(stub_->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_NE(err.find("connectionClosed by ODServer"), std::string::npos);
+    EXPECT_EQ(stub_->pendingCount(), 0);
+}
+
 TEST_P(OdReaderTest, StrayUnknownAndLateRepliesAreSkipped) {
     open(752);
     // A type without a reply family, a reply for nobody and a duplicate,
