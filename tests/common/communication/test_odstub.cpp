@@ -11,6 +11,7 @@
 
 #include "api/cplusplus/public/qd_api.h"
 #include "common/Dispatch/timermanager.h"
+#include "common/communication/nativepeer.h"
 #include "common/communication/nativetestenv.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
@@ -32,47 +33,10 @@ const Mode MODES[] = {
     {"binary-B-swapped", {"--mode", "T", "--order", "B"}, true, true},
 };
 
-// A request frame as the wire description gives it: length, number, type
-// and body, with integers in the server's order or as decimal text.
-class Frame {
-  public:
-    explicit Frame(const Mode& mode) : mode_(mode) {}
-    Frame& u32(uint32_t v) {
-        if (!mode_.binary) {
-            body_ += std::to_string(v) + " ";
-            return *this;
-        }
-        for (int i = 0; i < 4; ++i) {
-            const int shift = mode_.bigEndian ? 8 * (3 - i) : 8 * i;
-            body_ += char((v >> shift) & 0xff);
-        }
-        return *this;
-    }
-    Frame& str(const std::string& s) {
-        body_ += s;
-        body_ += '\0';
-        return *this;
-    }
-    std::string bytes() const {
-        const int width = mode_.binary ? 4 : 11;
-        const uint32_t total = uint32_t(width + body_.size());
-        std::string out;
-        if (mode_.binary) {
-            Frame length(mode_);
-            length.u32(total);
-            out = length.body_;
-        } else {
-            char text[16];
-            std::snprintf(text, sizeof text, "%10u ", total);
-            out = text;
-        }
-        return out + body_;
-    }
-
-  private:
-    const Mode& mode_;
-    std::string body_;
-};
+// Requests reach the server in its own byte order.
+WireFrame requestBody(const Mode& mode) {
+    return WireFrame(WireMode{mode.binary, mode.bigEndian});
+}
 
 std::vector<std::string> serverOptions(const Mode& mode, std::vector<std::string> extra) {
     std::vector<std::string> options = {"native", "--user", "alice:wonder"};
@@ -172,6 +136,8 @@ TEST_P(OdStubTest, CompressionFollowsTheServersBitAndTheSetting) {
     const auto ready = server.events("ready");
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ServerProcess::field(ready[0], "compress"), "true");
+    EXPECT_EQ(ServerProcess::field(requestsOfType(server, 25, 1)[0], "raw"),
+              ServerProcess::hex(requestBody(GetParam()).frame(752u | (1u << 30), 25)));
 
     ServerProcess plain(serverOptions(GetParam(), {}));
     OdStubPtr other(connect(plain));
@@ -190,29 +156,31 @@ TEST_P(OdStubTest, GoldenRequestFrames) {
     stub->srcsOfDst(ObjectID(0x102), ids, 7);
     stub->commandNoReply("");
 
+    const auto ready = requestsOfType(server, 25, 1);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ServerProcess::field(ready[0], "raw"),
+              ServerProcess::hex(requestBody(mode).frame(752, 25)));
     const auto identify = requestsOfType(server, 24, 1);
     ASSERT_EQ(identify.size(), 1u);
     const std::string clientText = std::string(QD_API::clientVersion()) + "\n";
     EXPECT_EQ(ServerProcess::field(identify[0], "raw"),
-              ServerProcess::hex(Frame(mode)
-                                     .u32(1)
-                                     .u32(24)
+              ServerProcess::hex(requestBody(mode)
                                      .u32(1)
                                      .str("alice@" + std::string(Environ::hostAddress().c_str()))
                                      .str("wonder")
                                      .str(clientText)
-                                     .bytes()));
+                                     .frame(1, 24)));
     const auto commands = requestsOfType(server, 26, 2);
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(ServerProcess::field(commands[0], "raw"),
-              ServerProcess::hex(Frame(mode).u32(2).u32(26).u32(1).str("stat").bytes()));
+              ServerProcess::hex(requestBody(mode).u32(1).str("stat").frame(2, 26)));
     EXPECT_EQ(ServerProcess::field(commands[1], "raw"),
-              ServerProcess::hex(Frame(mode).u32(4).u32(26).u32(0).str("").bytes()));
+              ServerProcess::hex(requestBody(mode).u32(0).str("").frame(4, 26)));
     // Below 752 the flags word is not sent.
     const auto sources = requestsOfType(server, 19, 1);
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(ServerProcess::field(sources[0], "raw"),
-              ServerProcess::hex(Frame(mode).u32(3).u32(19).u32(0x102).bytes()));
+              ServerProcess::hex(requestBody(mode).u32(0x102).frame(3, 19)));
 }
 
 TEST_P(OdStubTest, SourcesOfDestinationSendsFlagsFrom752) {
@@ -226,7 +194,7 @@ TEST_P(OdStubTest, SourcesOfDestinationSendsFlagsFrom752) {
     const auto sources = requestsOfType(server, 19, 1);
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(ServerProcess::field(sources[0], "raw"),
-              ServerProcess::hex(Frame(mode).u32(2).u32(19).u32(0x102).u32(0xfffffffe).bytes()));
+              ServerProcess::hex(requestBody(mode).u32(0x102).u32(0xfffffffe).frame(2, 19)));
 }
 
 std::vector<uint32_t> values(const ObjIdArray& ids) {
