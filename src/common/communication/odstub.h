@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/Dispatch/tiorpcwriter.h"
+#include "common/communication/oderror.h"
 #include "common/communication/odrequest.h"
 #include "common/ordale/objectid.h"
 #include "common/server/qdreadtrusted.h"
@@ -88,8 +89,10 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // The READY handshake; true when it ended with state 0.
     bool init(bool distributed, bool compress);
     void sendReady();
-    // Identification with its fall-backs (see the class comment in the
-    // source); false when nothing could be sent.
+    // Identifies as user (an empty password sends the placeholder) or, with
+    // an empty user, as the current system user: first by the setuid
+    // credential, then as "login@address" with the placeholder password.
+    // False when nothing could be sent.
     bool identify(const RString& user, const RString& passwd);
     // One IDENTIFY request; false when nothing was sent.
     bool identify_(const RString& user, const RString& passwd, uint32_t flag);
@@ -159,7 +162,7 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     void open_(const RString& host, int port, bool binary);
     void setUp_(const RString& host, int port, int version, int timeout);
     void setState_(int code) {
-        if (state_ != OD_SERVER_NOT_RESPONDING_) state_ = code;
+        if (state_ != OD_SERVER_NOT_RESPONDING) state_ = code;
     }
     void becomeIdle_();
     // One dispatch pass of a wait; false when its time ran out.
@@ -171,8 +174,6 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool sendIdRequest_(int32_t type, const ObjectID& id, int32_t& number);
     bool idListRequest_(int32_t type, const ObjectID& id, ObjIdArray& ids);
     bool readTrusted_(RString& content);
-
-    static constexpr int OD_SERVER_NOT_RESPONDING_ = 7;
 
     int32_t state_ = 0;
     ODReader* reader_ = nullptr;
