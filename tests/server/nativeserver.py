@@ -22,6 +22,8 @@ generic faults, this protocol has (each may be limited to request K with @K):
 
 
 
+import argparse
+
 import nativestore
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
@@ -48,8 +50,10 @@ def add_arguments(parser):
                         help="the mode letter this side sends: T binary wanted, F text")
     parser.add_argument("--order", choices=["l", "B"], default="l",
                         help="the byte order this side claims and reads integers in")
-    parser.add_argument("--version", type=int, default=752,
-                        help="the protocol version of the READY answer (default 752)")
+    parser.add_argument("--version", type=version_list, default=[752],
+                        help="the protocol version of the READY answer (default 752); a "
+                        "comma-separated list gives the K-th connection the K-th version, "
+                        "round and round")
     parser.add_argument("--compress", action="store_true",
                         help="set the compression bit in the READY answer")
     parser.add_argument("--ready-error", type=int, default=0,
@@ -62,6 +66,16 @@ def add_arguments(parser):
                         help="the credential value that trusted and setuid identification accept")
 
 
+def version_list(text):
+    try:
+        versions = [int(part, 0) for part in text.split(",")]
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a list of versions: %r" % text)
+    if not versions or any(v < 0 or v > VERSION_MASK for v in versions):
+        raise argparse.ArgumentTypeError("versions are 0 to %d" % VERSION_MASK)
+    return versions
+
+
 class NativeSession:
     """One connection's state: the negotiated mode and the server's version."""
 
@@ -70,7 +84,8 @@ class NativeSession:
         self.mode = mode
         self.arguments = arguments
         self.log = log
-        self.version = arguments.version & VERSION_MASK
+        number = getattr(log, "number", 1)
+        self.version = arguments.version[(number - 1) % len(arguments.version)]
         self.store = nativestore.Store()
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
 

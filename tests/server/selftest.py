@@ -395,6 +395,14 @@ class NativeProtocolTest(unittest.TestCase):
                 logged = server.log("ready")[0]
                 self.assertEqual((logged["client_version"], logged["compress"]), (752, True))
 
+    def test_version_list_gives_each_connection_the_next(self):
+        server, sock, mode = self.start("--version", "704,0x2f0")
+        words = [self.ready(sock, mode).number]
+        for _ in range(2):
+            other = server.connect()
+            words.append(self.ready(other, negotiate(other, b"T"), 752).number)
+        self.assertEqual(words, [704, 752, 704])
+
     def test_identify_plain_trusted_and_refused(self):
         server, sock, mode = self.start("--user", "ann:pw", "--trusted-secret", "S")
         self.ready(sock, mode)

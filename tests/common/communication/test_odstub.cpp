@@ -69,23 +69,31 @@ class OdStubTest : public ::testing::TestWithParam<Mode> {
 };
 
 TEST_P(OdStubTest, ReadyAtEveryServerVersionNegotiatesTheLowerVersion) {
-    for (int serverVersion : {704, 713, 716, 717, 720, 727, 733, 740, 750, 751, 752, 760}) {
-        SCOPED_TRACE(serverVersion);
-        ServerProcess server(
-            serverOptions(GetParam(), {"--version", std::to_string(serverVersion)}));
-        ASSERT_TRUE(server.ok());
+    // The K-th connection gets the K-th version.
+    const std::vector<int> versions = {704, 713, 716, 717, 720, 727, 733, 740, 750, 751, 752, 760};
+    std::string list;
+    for (int v : versions) list += (list.empty() ? "" : ",") + std::to_string(v);
+    ServerProcess server(serverOptions(GetParam(), {"--version", list}));
+    ASSERT_TRUE(server.ok());
+    for (size_t k = 0; k < versions.size(); ++k) {
+        SCOPED_TRACE(versions[k]);
         OdStubPtr stub(connect(server));
         EXPECT_EQ(stub->state(), 0);
-        EXPECT_EQ(stub->version(), std::min(serverVersion, 752));
+        EXPECT_EQ(stub->version(), std::min(versions[k], 752));
         EXPECT_EQ(std::string(stub->user().c_str()), "alice");
         EXPECT_EQ(stub->userId().id(), 0x10001u);
-        const auto negotiated = server.events("negotiated");
-        ASSERT_EQ(negotiated.size(), 1u);
-        EXPECT_EQ(ServerProcess::field(negotiated[0], "mode"), GetParam().name);
-        const auto ready = server.events("ready");
-        ASSERT_EQ(ready.size(), 1u);
-        EXPECT_EQ(ServerProcess::field(ready[0], "client_word"), "752");
+        ObjIdArray ids;
+        EXPECT_TRUE(stub->children(ObjectID(0x100), ids));
+        EXPECT_EQ(ids.count(), 3);
     }
+    const auto negotiated = server.events("negotiated", versions.size());
+    ASSERT_EQ(negotiated.size(), versions.size());
+    for (const std::string& line : negotiated)
+        EXPECT_EQ(ServerProcess::field(line, "mode"), GetParam().name);
+    const auto ready = server.events("ready", versions.size());
+    ASSERT_EQ(ready.size(), versions.size());
+    for (const std::string& line : ready)
+        EXPECT_EQ(ServerProcess::field(line, "client_word"), "752");
 }
 
 TEST_P(OdStubTest, ReadyMessagesSetServerStringReorganisationOrAPendingMessage) {
