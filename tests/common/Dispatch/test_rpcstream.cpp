@@ -8,7 +8,7 @@
 #include "common/Dispatch/tiorpcwriter.h"
 #include "common/Dispatch/tsockio.h"
 #include "loopfixture.h"
-#include "server/serverprocess.h"
+#include "support/peerprocess.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ class RpcTest : public LoopTest {
     void open(const std::vector<std::string>& options, bool wantBinary) {
         std::vector<std::string> all = {"rpc", "--sum-type", std::to_string(ADD)};
         all.insert(all.end(), options.begin(), options.end());
-        server_ = std::make_unique<ServerProcess>(all);
+        server_ = std::make_unique<TestServer>(all);
         ASSERT_TRUE(server_->ok());
         writer_ = std::make_unique<TIORpcWriter>(RString("127.0.0.1"), server_->port(), false,
                                                  wantBinary);
@@ -103,10 +103,10 @@ class RpcTest : public LoopTest {
     }
     std::string loggedRaw(size_t index) {
         auto lines = server_->events("request", index + 1);
-        return lines.size() > index ? ServerProcess::field(lines[index], "raw") : "";
+        return lines.size() > index ? TestServer::field(lines[index], "raw") : "";
     }
 
-    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<TestServer> server_;
     TransparentIOPtr channel_;
     std::unique_ptr<TIORpcWriter> writer_;
     std::unique_ptr<RecordingReader> reader_;
@@ -154,7 +154,7 @@ TEST_F(RpcTest, NegotiationInEveryCombination) {
         if (c.serverMode) {
             auto lines = server_->events("negotiated");
             ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(ServerProcess::field(lines[0], "mode"), c.serverMode);
+            EXPECT_EQ(TestServer::field(lines[0], "mode"), c.serverMode);
         }
         TearDown();
         SetUp();
@@ -181,7 +181,7 @@ TEST_F(RpcTest, FramesAreByteExactInEveryMode) {
                                                   "07000000"
                                                   "03000000";
     const std::vector<Case> cases = {
-        {{"--mode", "F"}, false, ServerProcess::hex("        15 7 3 ")},
+        {{"--mode", "F"}, false, TestServer::hex("        15 7 3 ")},
         {{"--order", own}, true, ownOrder},
         {{"--order", other}, true, otherOrder},
     };
@@ -325,7 +325,7 @@ class OwnChannelReader : public TIORpcReader {
 };
 
 TEST_F(RpcTest, ReaderOnItsOwnChannelNegotiatesAndSkipsUnknownTypes) {
-    server_ = std::make_unique<ServerProcess>(
+    server_ = std::make_unique<TestServer>(
         std::vector<std::string>{"rpc", "--order", "B", "--sum-type", std::to_string(ADD)});
     TIOINETRequestPtr request(new TIOINETRequest(
         TIOINETAttributes(INETAddress("127.0.0.1", server_->port())), nullptr, false));
