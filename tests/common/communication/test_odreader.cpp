@@ -17,6 +17,7 @@
 #include "common/communication/oderror.h"
 #include "common/communication/odreader.h"
 #include "common/communication/odstub.h"
+#include "support/bytes.h"
 
 namespace {
 
@@ -56,10 +57,6 @@ std::vector<uint32_t> values(const ObjIdArray& ids) {
     std::vector<uint32_t> out;
     for (const ObjectID& id : ids) out.push_back(id.id());
     return out;
-}
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), size_t(s.length()));
 }
 
 struct Mode {

@@ -16,7 +16,7 @@
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/utils/environ.h"
-#include "server/serverprocess.h"
+#include "support/peerprocess.h"
 
 namespace {
 
@@ -46,12 +46,12 @@ std::vector<std::string> serverOptions(const Mode& mode, std::vector<std::string
 }
 
 // The request lines of the log of one message type.
-std::vector<std::string> requestsOfType(const ServerProcess& server, int type, size_t count) {
+std::vector<std::string> requestsOfType(const TestServer& server, int type, size_t count) {
     std::vector<std::string> found;
     for (int attempt = 0; attempt < 100 && found.size() < count; ++attempt) {
         found.clear();
         for (const std::string& line : server.events("request", 1))
-            if (ServerProcess::field(line, "type") == std::to_string(type)) found.push_back(line);
+            if (TestServer::field(line, "type") == std::to_string(type)) found.push_back(line);
         if (found.size() < count) usleep(20000);
     }
     return found;
@@ -61,7 +61,7 @@ class OdStubTest : public ::testing::TestWithParam<Mode> {
   protected:
     NativeTestEnv env_;
 
-    OdStub* connect(ServerProcess& server, const RString& user = "alice",
+    OdStub* connect(TestServer& server, const RString& user = "alice",
                     const RString& password = "wonder", int timeout = 0) {
         return new OdStub(user, password, "127.0.0.1", server.port(), GetParam().binary, false,
                           false, OdStub::CLIENT_VERSION, timeout);
@@ -73,7 +73,7 @@ TEST_P(OdStubTest, ReadyAtEveryServerVersionNegotiatesTheLowerVersion) {
     const std::vector<int> versions = {704, 713, 716, 717, 720, 727, 733, 740, 750, 751, 752, 760};
     std::string list;
     for (int v : versions) list += (list.empty() ? "" : ",") + std::to_string(v);
-    ServerProcess server(serverOptions(GetParam(), {"--version", list}));
+    TestServer server(serverOptions(GetParam(), {"--version", list}));
     ASSERT_TRUE(server.ok());
     for (size_t k = 0; k < versions.size(); ++k) {
         SCOPED_TRACE(versions[k]);
@@ -89,16 +89,15 @@ TEST_P(OdStubTest, ReadyAtEveryServerVersionNegotiatesTheLowerVersion) {
     const auto negotiated = server.events("negotiated", versions.size());
     ASSERT_EQ(negotiated.size(), versions.size());
     for (const std::string& line : negotiated)
-        EXPECT_EQ(ServerProcess::field(line, "mode"), GetParam().name);
+        EXPECT_EQ(TestServer::field(line, "mode"), GetParam().name);
     const auto ready = server.events("ready", versions.size());
     ASSERT_EQ(ready.size(), versions.size());
-    for (const std::string& line : ready)
-        EXPECT_EQ(ServerProcess::field(line, "client_word"), "752");
+    for (const std::string& line : ready) EXPECT_EQ(TestServer::field(line, "client_word"), "752");
 }
 
 TEST_P(OdStubTest, ReadyMessagesSetServerStringReorganisationOrAPendingMessage) {
     {
-        ServerProcess server(serverOptions(GetParam(), {"--ready-message", "ServerString$$7.52b"}));
+        TestServer server(serverOptions(GetParam(), {"--ready-message", "ServerString$$7.52b"}));
         OdStubPtr stub(connect(server));
         EXPECT_EQ(stub->state(), 0);
         EXPECT_EQ(std::string(stub->serverString().c_str()), "7.52b");
@@ -106,13 +105,13 @@ TEST_P(OdStubTest, ReadyMessagesSetServerStringReorganisationOrAPendingMessage) 
         EXPECT_FALSE(stub->takeServerMessage(message));
     }
     {
-        ServerProcess server(serverOptions(GetParam(), {"--ready-message", "Reorganization$now"}));
+        TestServer server(serverOptions(GetParam(), {"--ready-message", "Reorganization$now"}));
         OdStubPtr stub(connect(server));
         EXPECT_EQ(stub->state(), OD_REORGANIZATION);
         EXPECT_TRUE(server.events("identify", 0).empty());
     }
     {
-        ServerProcess server(serverOptions(GetParam(), {"--ready-message", "Maintenance at six"}));
+        TestServer server(serverOptions(GetParam(), {"--ready-message", "Maintenance at six"}));
         OdStubPtr stub(connect(server));
         EXPECT_EQ(stub->state(), 0);
         RString message;
@@ -121,13 +120,13 @@ TEST_P(OdStubTest, ReadyMessagesSetServerStringReorganisationOrAPendingMessage) 
         EXPECT_FALSE(stub->takeServerMessage(message));
     }
     {
-        ServerProcess server(serverOptions(GetParam(), {"--ready-error", "41"}));
+        TestServer server(serverOptions(GetParam(), {"--ready-error", "41"}));
         OdStubPtr stub(connect(server));
         EXPECT_EQ(stub->state(), OD_USER_LIMIT);
     }
     {
         // Before 713 the body is the message alone.
-        ServerProcess server(
+        TestServer server(
             serverOptions(GetParam(), {"--version", "704", "--ready-message", "ServerString$old"}));
         OdStubPtr stub(connect(server));
         EXPECT_EQ(stub->state(), 0);
@@ -136,26 +135,26 @@ TEST_P(OdStubTest, ReadyMessagesSetServerStringReorganisationOrAPendingMessage) 
 }
 
 TEST_P(OdStubTest, CompressionFollowsTheServersBitAndTheSetting) {
-    ServerProcess server(serverOptions(GetParam(), {"--compress"}));
+    TestServer server(serverOptions(GetParam(), {"--compress"}));
     setenv("ODCOMPRESS", "1", 1);
     OdStubPtr stub(connect(server));
     unsetenv("ODCOMPRESS");
     EXPECT_TRUE(stub->compress());
     const auto ready = server.events("ready");
     ASSERT_EQ(ready.size(), 1u);
-    EXPECT_EQ(ServerProcess::field(ready[0], "compress"), "true");
-    EXPECT_EQ(ServerProcess::field(requestsOfType(server, 25, 1)[0], "raw"),
-              ServerProcess::hex(requestBody(GetParam()).frame(752u | (1u << 30), 25)));
+    EXPECT_EQ(TestServer::field(ready[0], "compress"), "true");
+    EXPECT_EQ(TestServer::field(requestsOfType(server, 25, 1)[0], "raw"),
+              TestServer::hex(requestBody(GetParam()).frame(752u | (1u << 30), 25)));
 
-    ServerProcess plain(serverOptions(GetParam(), {}));
+    TestServer plain(serverOptions(GetParam(), {}));
     OdStubPtr other(connect(plain));
     EXPECT_FALSE(other->compress());
-    EXPECT_EQ(ServerProcess::field(plain.events("ready")[0], "compress"), "false");
+    EXPECT_EQ(TestServer::field(plain.events("ready")[0], "compress"), "false");
 }
 
 TEST_P(OdStubTest, GoldenRequestFrames) {
     const Mode& mode = GetParam();
-    ServerProcess server(serverOptions(mode, {"--version", "751"}));
+    TestServer server(serverOptions(mode, {"--version", "751"}));
     OdStubPtr stub(connect(server));
     ASSERT_EQ(stub->state(), 0);
     RString reply;
@@ -166,34 +165,34 @@ TEST_P(OdStubTest, GoldenRequestFrames) {
 
     const auto ready = requestsOfType(server, 25, 1);
     ASSERT_EQ(ready.size(), 1u);
-    EXPECT_EQ(ServerProcess::field(ready[0], "raw"),
-              ServerProcess::hex(requestBody(mode).frame(752, 25)));
+    EXPECT_EQ(TestServer::field(ready[0], "raw"),
+              TestServer::hex(requestBody(mode).frame(752, 25)));
     const auto identify = requestsOfType(server, 24, 1);
     ASSERT_EQ(identify.size(), 1u);
     const std::string clientText = std::string(QD_API::clientVersion()) + "\n";
-    EXPECT_EQ(ServerProcess::field(identify[0], "raw"),
-              ServerProcess::hex(requestBody(mode)
-                                     .u32(1)
-                                     .str("alice@" + std::string(Environ::hostAddress().c_str()))
-                                     .str("wonder")
-                                     .str(clientText)
-                                     .frame(1, 24)));
+    EXPECT_EQ(TestServer::field(identify[0], "raw"),
+              TestServer::hex(requestBody(mode)
+                                  .u32(1)
+                                  .str("alice@" + std::string(Environ::hostAddress().c_str()))
+                                  .str("wonder")
+                                  .str(clientText)
+                                  .frame(1, 24)));
     const auto commands = requestsOfType(server, 26, 2);
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(ServerProcess::field(commands[0], "raw"),
-              ServerProcess::hex(requestBody(mode).u32(1).str("stat").frame(2, 26)));
-    EXPECT_EQ(ServerProcess::field(commands[1], "raw"),
-              ServerProcess::hex(requestBody(mode).u32(0).str("").frame(4, 26)));
+    EXPECT_EQ(TestServer::field(commands[0], "raw"),
+              TestServer::hex(requestBody(mode).u32(1).str("stat").frame(2, 26)));
+    EXPECT_EQ(TestServer::field(commands[1], "raw"),
+              TestServer::hex(requestBody(mode).u32(0).str("").frame(4, 26)));
     // Below 752 the flags word is not sent.
     const auto sources = requestsOfType(server, 19, 1);
     ASSERT_EQ(sources.size(), 1u);
-    EXPECT_EQ(ServerProcess::field(sources[0], "raw"),
-              ServerProcess::hex(requestBody(mode).u32(0x102).frame(3, 19)));
+    EXPECT_EQ(TestServer::field(sources[0], "raw"),
+              TestServer::hex(requestBody(mode).u32(0x102).frame(3, 19)));
 }
 
 TEST_P(OdStubTest, SourcesOfDestinationSendsFlagsFrom752) {
     const Mode& mode = GetParam();
-    ServerProcess server(serverOptions(mode, {}));
+    TestServer server(serverOptions(mode, {}));
     OdStubPtr stub(connect(server));
     ObjIdArray ids;
     ASSERT_TRUE(stub->srcsOfDst(ObjectID(0x102), ids, 0xfffffffe));
@@ -201,8 +200,8 @@ TEST_P(OdStubTest, SourcesOfDestinationSendsFlagsFrom752) {
     EXPECT_EQ(ids[0].id(), 0x201u);
     const auto sources = requestsOfType(server, 19, 1);
     ASSERT_EQ(sources.size(), 1u);
-    EXPECT_EQ(ServerProcess::field(sources[0], "raw"),
-              ServerProcess::hex(requestBody(mode).u32(0x102).u32(0xfffffffe).frame(2, 19)));
+    EXPECT_EQ(TestServer::field(sources[0], "raw"),
+              TestServer::hex(requestBody(mode).u32(0x102).u32(0xfffffffe).frame(2, 19)));
 }
 
 std::vector<uint32_t> values(const ObjIdArray& ids) {
@@ -212,7 +211,7 @@ std::vector<uint32_t> values(const ObjIdArray& ids) {
 }
 
 TEST_P(OdStubTest, CommandsAndNavigation) {
-    ServerProcess server(serverOptions(GetParam(), {}));
+    TestServer server(serverOptions(GetParam(), {}));
     OdStubPtr stub(connect(server));
     ASSERT_EQ(stub->state(), 0);
     RString reply;
@@ -258,7 +257,7 @@ TEST_P(OdStubTest, CommandsAndNavigation) {
 }
 
 TEST_P(OdStubTest, OldServersGetTwoChildListsAndRequestNumberZero) {
-    ServerProcess server(serverOptions(GetParam(), {"--version", "704"}));
+    TestServer server(serverOptions(GetParam(), {"--version", "704"}));
     OdStubPtr stub(connect(server));
     ASSERT_EQ(stub->version(), 704);
     ObjIdArray ids;
@@ -267,9 +266,9 @@ TEST_P(OdStubTest, OldServersGetTwoChildListsAndRequestNumberZero) {
     EXPECT_EQ(requestsOfType(server, 3, 1).size(), 1u);
     EXPECT_EQ(requestsOfType(server, 5, 1).size(), 1u);
     // The wire carries the counter; replies are matched by type alone.
-    EXPECT_EQ(ServerProcess::field(requestsOfType(server, 5, 1)[0], "number"), "3");
+    EXPECT_EQ(TestServer::field(requestsOfType(server, 5, 1)[0], "number"), "3");
 
-    ServerProcess newer(serverOptions(GetParam(), {"--version", "705"}));
+    TestServer newer(serverOptions(GetParam(), {"--version", "705"}));
     OdStubPtr other(connect(newer));
     EXPECT_TRUE(other->children(ObjectID(0x100), ids));
     EXPECT_EQ(requestsOfType(newer, 44, 1).size(), 1u);
@@ -277,7 +276,7 @@ TEST_P(OdStubTest, OldServersGetTwoChildListsAndRequestNumberZero) {
 }
 
 TEST_P(OdStubTest, StrayDuplicateAndUnknownTypeRepliesAreSkipped) {
-    ServerProcess server(serverOptions(
+    TestServer server(serverOptions(
         GetParam(), {"--fault", "stray@3", "--fault", "duplicate@4", "--fault", "unknown-type@5"}));
     OdStubPtr stub(connect(server));
     ObjIdArray ids;
@@ -291,7 +290,7 @@ TEST_P(OdStubTest, StrayDuplicateAndUnknownTypeRepliesAreSkipped) {
 }
 
 TEST_P(OdStubTest, ErrorCodeFromTheServerFailsTheRequest) {
-    ServerProcess server(serverOptions(GetParam(), {"--fault", "error=19@3"}));
+    TestServer server(serverOptions(GetParam(), {"--fault", "error=19@3"}));
     OdStubPtr stub(connect(server));
     ObjIdArray ids;
     EXPECT_EQ(stub->parentsCount(ObjectID(0x102), ids), 0);
@@ -300,7 +299,7 @@ TEST_P(OdStubTest, ErrorCodeFromTheServerFailsTheRequest) {
 }
 
 TEST_P(OdStubTest, ClosedConnectionIsFinal) {
-    ServerProcess server(serverOptions(GetParam(), {"--fault", "close-after=2"}));
+    TestServer server(serverOptions(GetParam(), {"--fault", "close-after=2"}));
     OdStubPtr stub(connect(server));
     ASSERT_EQ(stub->state(), 0);
     testing::internal::CaptureStderr();
@@ -317,7 +316,7 @@ TEST_P(OdStubTest, ClosedConnectionIsFinal) {
 }
 
 TEST_P(OdStubTest, SilentServerTimesOutToState7) {
-    ServerProcess server(serverOptions(GetParam(), {"--fault", "no-reply@3"}));
+    TestServer server(serverOptions(GetParam(), {"--fault", "no-reply@3"}));
     OdStubPtr stub(connect(server, "alice", "wonder", 2));
     ASSERT_EQ(stub->state(), 0);
     ObjIdArray ids;
@@ -330,7 +329,7 @@ TEST_P(OdStubTest, SilentServerTimesOutToState7) {
 }
 
 TEST_P(OdStubTest, WaitWithoutTimeoutEndsAfterTheSharedInactivityLimit) {
-    ServerProcess server(serverOptions(GetParam(), {"--fault", "no-reply@3"}));
+    TestServer server(serverOptions(GetParam(), {"--fault", "no-reply@3"}));
     setenv("QD_IDLE_TIMEOUT", "1", 1);
     OdStubPtr stub(connect(server));
     ObjIdArray ids;
@@ -340,7 +339,7 @@ TEST_P(OdStubTest, WaitWithoutTimeoutEndsAfterTheSharedInactivityLimit) {
 }
 
 TEST_P(OdStubTest, ReorganisationNoticeFailsLaterRequestsAfterOnePass) {
-    ServerProcess server(serverOptions(GetParam(), {"--ready-message", "Reorganization"}));
+    TestServer server(serverOptions(GetParam(), {"--ready-message", "Reorganization"}));
     OdStubPtr stub(connect(server));
     ASSERT_EQ(stub->state(), OD_REORGANIZATION);
     ObjIdArray ids;
@@ -351,7 +350,7 @@ TEST_P(OdStubTest, ReorganisationNoticeFailsLaterRequestsAfterOnePass) {
 }
 
 TEST_P(OdStubTest, RefusedVersionTestSendsNothingAndKeepsTheCounter) {
-    ServerProcess server(serverOptions(GetParam(), {"--version", "5"}));
+    TestServer server(serverOptions(GetParam(), {"--version", "5"}));
     OdStubPtr stub(connect(server));
     ASSERT_EQ(stub->version(), 5);
     const int counter = stub->requestCounter();
@@ -369,7 +368,7 @@ TEST_P(OdStubTest, RefusedVersionTestSendsNothingAndKeepsTheCounter) {
 // Waits are counted in whole seconds: a pass that ends with less than one
 // second left counts as timed out, even when the reply came in it.
 TEST_P(OdStubTest, AReplyInTheLastSecondOfAWaitCountsAsTimedOut) {
-    ServerProcess server(serverOptions(GetParam(), {"--fault", "delay=1300@3"}));
+    TestServer server(serverOptions(GetParam(), {"--fault", "delay=1300@3"}));
     OdStubPtr stub(connect(server, "alice", "wonder", 2));
     ASSERT_EQ(stub->state(), 0);
     ObjIdArray ids;
@@ -394,7 +393,7 @@ class NestedCommand : public TimerUser {
 };
 
 TEST_P(OdStubTest, RequestInsideAWaitIsRefusedWithState15) {
-    ServerProcess server(serverOptions(GetParam(), {"--fault", "delay=400@3"}));
+    TestServer server(serverOptions(GetParam(), {"--fault", "delay=400@3"}));
     OdStubPtr stub(connect(server));
     NestedCommand nested(stub.get());
     TimerManager::instance()->startTimer(0, 50000, &nested);
@@ -424,7 +423,7 @@ class OdIdentifyTest : public ::testing::Test {
 };
 
 TEST_F(OdIdentifyTest, EmptyPasswordWithAUserSendsThePlaceholder) {
-    ServerProcess server(serverOptions(mode_, {"--user", "carol:ZKVB", "--user", "dave:QRST"}));
+    TestServer server(serverOptions(mode_, {"--user", "carol:ZKVB", "--user", "dave:QRST"}));
     OdStubPtr stub(new OdStub("carol", "", "127.0.0.1", server.port(), true, false, false, 752, 0));
     EXPECT_EQ(std::string(stub->user().c_str()), "carol");
     setenv("QD_PLACEHOLDER_PASSWORD", "QRST", 1);
@@ -435,44 +434,44 @@ TEST_F(OdIdentifyTest, EmptyPasswordWithAUserSendsThePlaceholder) {
 
 TEST_F(OdIdentifyTest, SystemUserWithTrustedFileIdentifiesOnceBySetuid) {
     env_.writeTrusted("s3cret");
-    ServerProcess server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
+    TestServer server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
     OdStubPtr stub(new OdStub("127.0.0.1", server.port(), true, false, false, 752, 0));
     RString login, field;
     ASSERT_TRUE(Environ::getpw(login, field));
     EXPECT_EQ(std::string(stub->user().c_str()), std::string(login.c_str()) + "(setuid)");
     const auto identify = server.events("identify");
     ASSERT_EQ(identify.size(), 1u);
-    EXPECT_EQ(ServerProcess::field(identify[0], "how"), "setuid");
-    EXPECT_EQ(ServerProcess::field(identify[0], "flag"), "0");
+    EXPECT_EQ(TestServer::field(identify[0], "how"), "setuid");
+    EXPECT_EQ(TestServer::field(identify[0], "flag"), "0");
     // The password database's field never travels: the credential does.
     const auto raw = requestsOfType(server, 24, 1);
     ASSERT_EQ(raw.size(), 1u);
-    EXPECT_NE(ServerProcess::field(raw[0], "raw").find(ServerProcess::hex("Value=s3cret\n")),
+    EXPECT_NE(TestServer::field(raw[0], "raw").find(TestServer::hex("Value=s3cret\n")),
               std::string::npos);
 }
 
 TEST_F(OdIdentifyTest, SystemUserWithoutTrustedFileFallsBackToPlainIdentification) {
-    ServerProcess server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
+    TestServer server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
     OdStubPtr stub(
         new OdStub("127.0.0.1", server.port(), RString("client-x"), true, false, false, 752, 0));
     const auto identify = server.events("identify");
     ASSERT_EQ(identify.size(), 1u);
     RString login, field;
     ASSERT_TRUE(Environ::getpw(login, field));
-    EXPECT_EQ(ServerProcess::field(identify[0], "user"),
+    EXPECT_EQ(TestServer::field(identify[0], "user"),
               std::string(login.c_str()) + "@" + Environ::hostAddress().c_str());
-    EXPECT_EQ(ServerProcess::field(identify[0], "flag"), "1");
+    EXPECT_EQ(TestServer::field(identify[0], "flag"), "1");
     // The first identification carries the client text and string.
-    EXPECT_NE(ServerProcess::field(identify[0], "client").find("client-x"), std::string::npos);
-    EXPECT_NE(ServerProcess::hex("ZKVB"), "");
-    EXPECT_NE(ServerProcess::field(requestsOfType(server, 24, 1)[0], "raw")
-                  .find(ServerProcess::hex(std::string("ZKVB") + '\0')),
+    EXPECT_NE(TestServer::field(identify[0], "client").find("client-x"), std::string::npos);
+    EXPECT_NE(TestServer::hex("ZKVB"), "");
+    EXPECT_NE(TestServer::field(requestsOfType(server, 24, 1)[0], "raw")
+                  .find(TestServer::hex(std::string("ZKVB") + '\0')),
               std::string::npos);
 }
 
 TEST_F(OdIdentifyTest, TrustedIdentifyCarriesGroupsAndOnlyTheFirstCarriesClientText) {
     env_.writeTrusted("s3cret");
-    ServerProcess server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
+    TestServer server(serverOptions(mode_, {"--trusted-secret", "s3cret"}));
     OdStubPtr stub(
         new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));
     Array<RString> groups;
@@ -482,14 +481,14 @@ TEST_F(OdIdentifyTest, TrustedIdentifyCarriesGroupsAndOnlyTheFirstCarriesClientT
     EXPECT_EQ(std::string(stub->user().c_str()), "bob(trusted:staff,web)");
     const auto identify = server.events("identify", 2);
     ASSERT_EQ(identify.size(), 2u);
-    EXPECT_NE(ServerProcess::field(identify[0], "client"), "null");
-    EXPECT_EQ(ServerProcess::field(identify[1], "client"), "null");
+    EXPECT_NE(TestServer::field(identify[0], "client"), "null");
+    EXPECT_EQ(TestServer::field(identify[1], "client"), "null");
     ASSERT_TRUE(stub->trustedIdentify("", Array<RString>()));
     EXPECT_EQ(std::string(stub->user().c_str()), "odsystem(trusted)");
 }
 
 TEST_F(OdIdentifyTest, NothingIsSentWithoutCredentialOrTerminal) {
-    ServerProcess server(serverOptions(mode_, {}));
+    TestServer server(serverOptions(mode_, {}));
     OdStubPtr stub(
         new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));
     const int counter = stub->requestCounter();
@@ -513,7 +512,7 @@ TEST_F(OdIdentifyTest, NothingIsSentWithoutCredentialOrTerminal) {
 }
 
 TEST_F(OdIdentifyTest, NoServerMeansState7) {
-    ServerProcess server(serverOptions(mode_, {"--fault", "close-on-accept"}));
+    TestServer server(serverOptions(mode_, {"--fault", "close-on-accept"}));
     testing::internal::CaptureStderr();
     OdStubPtr stub(
         new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));

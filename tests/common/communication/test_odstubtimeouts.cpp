@@ -11,13 +11,13 @@
 #include "common/communication/nativetestenv.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
-#include "server/serverprocess.h"
+#include "support/peerprocess.h"
 
 namespace {
 
 TEST(OdStubTimeouts, ReadyWithoutAnswerTimesOutWith16) {
     NativeTestEnv env;
-    ServerProcess server({"native", "--fault", "stall@1", "--idle-timeout", "40"});
+    TestServer server({"native", "--fault", "stall@1", "--idle-timeout", "40"});
     OdStubPtr stub(
         new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));
     EXPECT_EQ(stub->state(), OD_CONNECTION_TIMED_OUT);
