@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 libcrypt-dev
   # real peers the tests talk to
   curl socat ncompress file python3-aiosmtpd
+  # tracing the system calls of a test program
+  strace
 )
 
 missing=()
