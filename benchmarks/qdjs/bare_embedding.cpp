@@ -26,8 +26,8 @@ bool run(JSContext* cx, const std::string& path) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     JS::RealmOptions realmOptions;
-    JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr,
-                                                   JS::FireOnNewGlobalHook, realmOptions));
+    JS::RootedObject global(
+        cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, realmOptions));
     if (!global) return false;
     JSAutoRealm realm(cx, global);
     JS::CompileOptions options(cx);
