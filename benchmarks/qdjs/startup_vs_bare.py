@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Times qdjs against a bare engine embedding (bare_embedding.cpp) on an
 empty script: both run alternately, so that both see the same machine load,
-and the medians of the wall-clock time and of the processor time (user and
-system, every thread) are printed with their ratios to the bare embedding. Run it by hand on a Release
+and the medians and minimums of the wall-clock time and of the processor time
+(user and system, every thread) are printed with their ratios to the bare
+embedding. Run it by hand on a Release
 build (bash build.sh bench):
     python3 benchmarks/qdjs/startup_vs_bare.py build/bench [runs]
 Further qdjs programs to compare (an older build, say) may follow the runs."""
@@ -51,11 +52,16 @@ try:
 finally:
     os.unlink(script.name)
 
-bareWall = statistics.median(wall["bare"])
-bareCpu = statistics.median(cpu["bare"])
-print(f"{runs} runs each; medians")
-print(f"{'program':36} {'wall ms':>8} {'x bare':>7} {'cpu ms':>8} {'x bare':>7}")
+# The median shows the typical run; the minimum, the run least disturbed by
+# the rest of the machine.
+print(f"{runs} runs each")
+print(f"{'program':36} {'wall median':>11} {'x bare':>6} {'wall min':>8} {'x bare':>6}"
+      f" {'cpu median':>10} {'x bare':>6} {'cpu min':>7} {'x bare':>6}")
+row = {}
 for name in programs:
-    w = statistics.median(wall[name])
-    c = statistics.median(cpu[name])
-    print(f"{name:36} {w * 1000:8.2f} {w / bareWall:7.3f} {c * 1000:8.2f} {c / bareCpu:7.3f}")
+    row[name] = (statistics.median(wall[name]), min(wall[name]), statistics.median(cpu[name]),
+                 min(cpu[name]))
+for name in programs:
+    cells = "".join(f" {value * 1000:{width}.2f} {value / bare:6.3f}"
+                    for value, bare, width in zip(row[name], row["bare"], (11, 8, 10, 7)))
+    print(f"{name:36}{cells}")
