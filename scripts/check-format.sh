@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Fails when a tracked C or C++ file differs from what .clang-format makes of it.
+# Fails when a C or C++ file of the tree (tracked or new, not ignored) differs from what .clang-format makes of it.
 #   bash scripts/check-format.sh        list the files that need formatting
 #   bash scripts/check-format.sh --fix  format them in place
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.h' '*.hpp' '*.c' '*.cc' '*.cpp')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.h' '*.hpp' '*.c' '*.cc' '*.cpp')
 [ ${#files[@]} -gt 0 ] || exit 0
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"

@@ -97,7 +97,10 @@ bool readableByEffectiveUser(const char* path) {
 void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scriptPath) {
     JS::RootedObject globalObj(cx, global.obj());
     JS::RootedScript script(cx, QDJS_Utils::loadScript(cx, globalObj, scriptPath, 1));
-    if (!script) fatalError("* javascript compilation error", FATAL);
+    if (!script) {
+        jse::reportPendingException(cx);
+        fatalError("* javascript compilation error", FATAL);
+    }
 
     const char* lastSlash = std::strrchr(scriptPath, '/');
     QDJS_Utils::mainScriptDir() =
@@ -194,7 +197,15 @@ int main(int argc, char** argv) {
     JSContext* cx = context->cx();
 
     auto* global = new QDJS_GlobalObject(cx, nullptr, nullptr);
-    if (!global->obj()) fatalError("* javascript initialization error (classes)", FATAL);
+    if (!global->obj()) {
+        RString message = "* javascript initialization error (classes)";
+        if (global->failedRegistration()) {
+            message += ": ";
+            message += global->failedRegistration();
+            message += " could not be installed";
+        }
+        fatalError(message.c_str(), FATAL);
+    }
     if (!global->defineArgs(cx, argc - scriptIndex, argv + scriptIndex))
         fatalError("* javascript initialization error (qdjs classes)", FATAL);
     if (!readableByEffectiveUser(scriptPath)) fatalError("* file input error", FATAL);

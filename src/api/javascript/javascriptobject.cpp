@@ -2,13 +2,10 @@
 
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/qdjsargs.h"
-#include "api/javascript/qdjscommonfunctions.h"
-#include "api/javascript/qdjscrypt.h"
-#include "api/javascript/qdjsenviron.h"
-#include "api/javascript/qdjsshell.h"
 #include "common/utils/verbose.h"
 
-JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto) {
+JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto,
+                                   unsigned scopes) {
     QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): cx = "
                            << tracePointer(cx) << ", classp = " << tracePointer(classp)
                            << ", proto = " << tracePointer(proto.get()));
@@ -21,7 +18,7 @@ JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::Han
         if (!JS_SetPrototype(cx, obj, proto)) return;
         QD_TRACE("DEB_JS",
                  "JavaScriptObject::JavaScriptObject(): new obj_ = " << tracePointer(obj.get()));
-        if (!initClasses(cx, obj)) return;
+        if (!QDJS_Registry::install(cx, obj, scopes, failed_)) return;
     }
     obj_ = new JS::PersistentRootedObject(cx, obj);
 }
@@ -30,22 +27,9 @@ JavaScriptObject::~JavaScriptObject() {
     delete obj_;
 }
 
-bool JavaScriptObject::initClasses(JSContext* cx, JS::HandleObject obj) {
-    if (!jse::initStandardClasses(cx, obj)) return false;
-    QDJS_CommonFunctions::qdjs_InitCommonFunctions(cx, obj);
-    QDJS_Crypt::qdjs_InitCryptFunction(cx, obj);
-    return true;
-}
-
 QDJS_GlobalObject::QDJS_GlobalObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto)
-    : JavaScriptObject(cx, classp, proto) {
-    if (!obj_) return;
-    JS::RootedObject obj(cx, obj_->get());
-    JSAutoRealm realm(cx, obj);
-    QDJS_Environ::qdjs_NewEnvironObject(cx, obj);
-    QDJS_Shell::qdjs_InitShellFunctions(cx, obj);
-    QDJS_Optionparser::qdjs_InitOptionparserClass(cx, obj);
-}
+    : JavaScriptObject(cx, classp, proto,
+                       QDJS_Registry::EVERY_GLOBAL | QDJS_Registry::PROGRAM_GLOBAL) {}
 
 bool QDJS_GlobalObject::defineArgs(JSContext* cx, int count, char** list) {
     if (!obj_) return false;

@@ -2,28 +2,32 @@
 #define QD_API_JAVASCRIPT_JAVASCRIPTOBJECT_H
 
 // The global object of a script with the standard classes and every script
-// class of the system, initialised in one fixed order, and the global object
-// of the qdjs program, which adds the environment object, the shell
-// functions and the option-parser class.
+// class of the system, installed from the registration table in its fixed
+// order, and the global object of the qdjs program, which adds the
+// environment object, the shell functions and the option-parser class.
 
 #include <jsapi.h>
 
+#include "api/javascript/qdjsregistry.h"
 #include "common/utils/smartptr.h"
 
 class JavaScriptObject : public virtual RefCountedMTSafe {
   public:
     // `classp` null means the plain class "global"; a class given must be a
-    // global class of the engine. `proto` may be null.
-    JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto);
+    // global class of the engine. `proto` may be null. `scopes` chooses the
+    // registration entries (QDJS_Registry::Scope bits).
+    JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto,
+                     unsigned scopes = QDJS_Registry::EVERY_GLOBAL);
     ~JavaScriptObject() override;
 
-    // Null when the engine refused the object or its standard classes.
+    // Null when the engine refused the object or one of its classes.
     JSObject* obj() const { return obj_ ? obj_->get() : nullptr; }
-
-    static bool initClasses(JSContext* cx, JS::HandleObject obj);
+    // The entry that could not be installed, or null.
+    const char* failedRegistration() const { return failed_; }
 
   protected:
     JS::PersistentRootedObject* obj_ = nullptr;
+    const char* failed_ = nullptr;
 };
 
 class QDJS_GlobalObject : public JavaScriptObject {
@@ -31,7 +35,7 @@ class QDJS_GlobalObject : public JavaScriptObject {
     QDJS_GlobalObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto);
 
     // Defines the script's argument array "argv" from the count and list.
-    bool defineArgs(JSContext* cx, int count, char** list);
+    [[nodiscard]] bool defineArgs(JSContext* cx, int count, char** list);
 };
 
 using JavaScriptObjectPtr = SmartPtr<JavaScriptObject>;

@@ -7,6 +7,9 @@
 
 #include <jsapi.h>
 
+#include <memory>
+
+#include "api/javascript/engine/jsclass.h"
 #include "common/utils/cmdlineparser.h"
 #include "common/utils/smartptr.h"
 
@@ -26,24 +29,23 @@ class QDJS_OptionparserImpl : public CommandLineParser, public virtual RefCounte
 
 using QDJS_OptionparserImplPtr = SmartPtr<QDJS_OptionparserImpl>;
 
-class QDJS_Optionparser {
+// new OptionParser(arguments, options) and OptionParser(arguments, options).
+class QDJS_Optionparser : public jse::ScriptClass<QDJS_Optionparser, QDJS_OptionparserImplPtr> {
   public:
-    // Defines the class on `obj`; returns its prototype, or null.
-    static JSObject* qdjs_InitOptionparserClass(JSContext* cx, JS::HandleObject obj);
-    // A new OptionParser object sharing the parser, with the methods defined
-    // on the object itself.
-    static JSObject* qdjs_NewObjectObject(JSContext* cx, const QDJS_OptionparserImplPtr& parser);
-
-    static bool optionparser_constructor(JSContext* cx, unsigned argc, JS::Value* vp);
-    static bool optionparser_convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                     JS::MutableHandleValue result);
-    static void optionparser_finalize(JS::GCContext* gcx, JSObject* obj);
+    static constexpr const char* name = "OptionParser";
+    static constexpr const char* missingInstanceText = "no parser";
+    static const JSFunctionSpec methods[];
+    static std::unique_ptr<QDJS_OptionparserImplPtr> construct(JSContext* cx,
+                                                               const JS::CallArgs& args);
+    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                        JS::MutableHandleValue result);
 };
 
 class QDJS_Client {
   public:
     // Defines "argv" on `obj`: an array of copies of the argc strings.
-    static bool qdjs_defineArgsObject(JSContext* cx, JS::HandleObject obj, int argc, char** argv);
+    [[nodiscard]] static bool qdjs_defineArgsObject(JSContext* cx, JS::HandleObject obj, int argc,
+                                                    char** argv);
 };
 
 #endif

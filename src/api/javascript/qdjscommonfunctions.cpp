@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsshell.h"
 #include "common/utils/environ.h"
@@ -34,59 +34,48 @@ bool writelnError(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // "YYYY/MM/DD hh:mm:ss" in universal time, a point and the microseconds.
 bool timestamp(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (args.length() > 0) return jse::reportError(cx, "timestamp: too many arguments");
+    jse::NativeArgs args(cx, argc, vp, "timestamp");
+    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
     struct timeval now;
     ::gettimeofday(&now, nullptr);
     std::string stamp = Environ::timeString(now.tv_sec, false).c_str();
     stamp += "." + std::to_string(static_cast<int>(now.tv_usec));
-    JSString* str = jse::newString(cx, stamp);
-    if (!str) return false;
-    args.rval().setString(str);
-    return true;
+    return args.returnBytes(stamp);
 }
 
 // The count of msleep and sleep: one integer argument. Negative counts
 // sleep no time.
-bool sleepCount(JSContext* cx, const JS::CallArgs& args, const char* name, int32_t& count) {
-    if (args.length() != 1) return jse::reportError(cx, "%s: invalid number of arguments", name);
-    if (!jse::isInteger(args[0]))
-        return jse::reportError(cx, "%s: argument must be an integer", name);
-    count = jse::integerOf(args[0]);
+bool sleepCount(const jse::NativeArgs& args, int32_t& count) {
+    if (!args.count(1, 1, jse::INVALID_NUMBER_OF_ARGUMENTS) ||
+        !args.integer(0, count, "argument must be an integer"))
+        return false;
     if (count < 0) count = 0;
     return true;
 }
 
 bool msleep(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    jse::NativeArgs args(cx, argc, vp, "msleep");
     int32_t ms = 0;
-    if (!sleepCount(cx, args, "msleep", ms)) return false;
+    if (!sleepCount(args, ms)) return false;
     struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
     while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
     }
-    args.rval().setUndefined();
-    return true;
+    return args.returnUndefined();
 }
 
 bool sleepSeconds(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    QD_TRACE("DEB_JS_SLEEP", "QDJS_CommonFunctions::sleep()");
+    jse::NativeArgs args(cx, argc, vp, "sleep");
     int32_t seconds = 0;
-    if (!sleepCount(cx, args, "sleep", seconds)) return false;
+    if (!sleepCount(args, seconds)) return false;
     QD_TRACE("DEB_JS_SLEEP", "QDJS_CommonFunctions::sleep(): sleeping for " << seconds << " secs");
     ::sleep(static_cast<unsigned>(seconds));
-    args.rval().setUndefined();
-    return true;
+    return args.returnUndefined();
 }
 
-const JSFunctionSpec commonFunctions[] = {
+}  // namespace
+
+const JSFunctionSpec QDJS_CommonFunctions::functions[] = {
     JS_FN("writeError", writeError, 0, 0), JS_FN("writelnError", writelnError, 0, 0),
     JS_FN("timestamp", timestamp, 0, 0),   JS_FN("msleep", msleep, 1, 0),
     JS_FN("sleep", sleepSeconds, 1, 0),    JS_FS_END,
 };
-
-}  // namespace
-
-bool QDJS_CommonFunctions::qdjs_InitCommonFunctions(JSContext* cx, JS::HandleObject obj) {
-    return JS_DefineFunctions(cx, obj, commonFunctions);
-}

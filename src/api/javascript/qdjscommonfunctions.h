@@ -8,7 +8,7 @@
 
 class QDJS_CommonFunctions {
   public:
-    static bool qdjs_InitCommonFunctions(JSContext* cx, JS::HandleObject obj);
+    static const JSFunctionSpec functions[];
 };
 
 #endif

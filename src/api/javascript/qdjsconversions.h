@@ -22,12 +22,14 @@ JSObject* rstringlist2jsval(JSContext* cx, const Array<RString>& list);
 // Adds the string form of every element to the set (sorted, duplicates
 // dropped); an element without a string form is skipped and makes the
 // result false.
-bool jsval2stringset(JSContext* cx, JS::HandleObject array, SortedArray<RString>& set);
+[[nodiscard]] bool jsval2stringset(JSContext* cx, JS::HandleObject array,
+                                   SortedArray<RString>& set);
 
 // A new vector of NUL-terminated copies of the elements, followed by a null
 // pointer; every element must be a string. On failure the vector is null and
 // the count 0. The caller frees each string and the vector with delete[].
-bool jsval2charvector(JSContext* cx, JS::HandleObject array, char**& vector, int& count);
+[[nodiscard]] bool jsval2charvector(JSContext* cx, JS::HandleObject array, char**& vector,
+                                    int& count);
 
 // Adds name -> string form of the value for every enumerable property with a
 // string name (index keys are left out); a key already in the map keeps its

@@ -4,8 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/engine/jsargs.h"
 #include "common/secure/crypt/lib/crypt.h"
 
 namespace {
@@ -13,9 +12,8 @@ namespace {
 const char saltAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789./";
 
 bool cryptFunction(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (args.length() < 1 || args.length() > 2)
-        return jse::reportError(cx, "crypt: invalid number of arguments (key[,salt])");
+    jse::NativeArgs args(cx, argc, vp, "crypt");
+    if (!args.count(1, 2, "invalid number of arguments (key[,salt])")) return false;
     std::string salt;
     if (args.length() == 1) {
         // The generator is seeded with the time on every call: two calls in
@@ -23,20 +21,18 @@ bool cryptFunction(JSContext* cx, unsigned argc, JS::Value* vp) {
         ::srandom(static_cast<unsigned>(std::time(nullptr)));
         salt += saltAlphabet[::random() % 64];
         salt += saltAlphabet[::random() % 64];
-    } else if (!jse::valueToBytes(cx, args[1], salt)) {
+    } else if (!args.bytes(1, salt)) {
         return false;
     }
     std::string key;
-    if (!jse::valueToBytes(cx, args[0], key)) return false;
+    if (!args.bytes(0, key)) return false;
     RString hash = Crypt::crypt(key.c_str(), salt.c_str());
-    JSString* str = jse::newString(cx, hash.c_str(), static_cast<size_t>(hash.length()));
-    if (!str) return false;
-    args.rval().setString(str);
-    return true;
+    return args.returnBytes(hash.c_str(), static_cast<size_t>(hash.length()));
 }
 
 }  // namespace
 
-bool QDJS_Crypt::qdjs_InitCryptFunction(JSContext* cx, JS::HandleObject obj) {
-    return JS_DefineFunction(cx, obj, "crypt", cryptFunction, 1, 0) != nullptr;
-}
+const JSFunctionSpec QDJS_Crypt::functions[] = {
+    JS_FN("crypt", cryptFunction, 1, 0),
+    JS_FS_END,
+};

@@ -8,7 +8,7 @@
 
 class QDJS_Crypt {
   public:
-    static bool qdjs_InitCryptFunction(JSContext* cx, JS::HandleObject obj);
+    static const JSFunctionSpec functions[];
 };
 
 #endif

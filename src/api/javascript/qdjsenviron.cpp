@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "common/utils/environ.h"
@@ -15,21 +14,6 @@
 extern char** environ;
 
 namespace {
-
-const JSClassOps environClassOps = {
-    nullptr,                          // addProperty
-    nullptr,                          // delProperty
-    QDJS_Environ::environ_enumerate,  // enumerate
-    nullptr,                          // newEnumerate
-    QDJS_Environ::environ_resolve,    // resolve
-    nullptr,                          // mayResolve
-    nullptr,                          // finalize
-    nullptr,                          // call
-    nullptr,                          // construct
-    nullptr,                          // trace
-};
-
-const JSClass environClass = {"QD_API_Environ", 0, &environClassOps, nullptr, nullptr, nullptr};
 
 const unsigned VARIABLE_ATTRIBUTES = JSPROP_ENUMERATE | JSPROP_READONLY | JSPROP_PERMANENT;
 
@@ -47,19 +31,8 @@ bool defineVariable(JSContext* cx, JS::HandleObject obj, JS::HandleId id, const 
 
 }  // namespace
 
-bool QDJS_Environ::qdjs_NewEnvironObject(JSContext* cx, JS::HandleObject obj) {
-    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::qdjs_NewEnvironObject()");
-    JS::RootedObject environment(cx, JS_NewObjectWithGivenProto(cx, &environClass, nullptr));
-    if (!environment) return false;
-    if (!jse::defineConvertHook(cx, environment, &environClass, environ_convert)) return false;
-    JS::RootedValue value(cx, JS::ObjectValue(*environment));
-    JS_DefineProperty(cx, obj, "environment", value, JSPROP_READONLY | JSPROP_PERMANENT);
-    return true;
-}
-
-bool QDJS_Environ::environ_resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
-                                   bool* resolved) {
-    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::environ_resolve()");
+bool QDJS_Environ::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved) {
+    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::resolve()");
     *resolved = false;
     if (!id.isString() && !id.isInt()) return true;
     JS::RootedValue idValue(cx);
@@ -76,7 +49,7 @@ bool QDJS_Environ::environ_resolve(JSContext* cx, JS::HandleObject obj, JS::Hand
     return true;
 }
 
-bool QDJS_Environ::environ_enumerate(JSContext* cx, JS::HandleObject obj) {
+bool QDJS_Environ::enumerate(JSContext* cx, JS::HandleObject obj) {
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* text = *entry;
         while (*text == '=') ++text;  // a run of "=" before the name is no part of it
@@ -94,10 +67,9 @@ bool QDJS_Environ::environ_enumerate(JSContext* cx, JS::HandleObject obj) {
     return true;
 }
 
-bool QDJS_Environ::environ_convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                   JS::MutableHandleValue result) {
-    QD_TRACE("DEB_JS_QDJSENVIRON",
-             "QDJS_Environ::environ_convert() conv to : " << jse::typeName(type));
+bool QDJS_Environ::convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                           JS::MutableHandleValue result) {
+    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::convert() conv to : " << jse::typeName(type));
     if (type == JSTYPE_OBJECT) {
         result.setObject(*obj);
         return true;

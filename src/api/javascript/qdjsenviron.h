@@ -7,17 +7,18 @@
 
 #include <jsapi.h>
 
-class QDJS_Environ {
-  public:
-    // Makes the object and defines it on `obj` as "environment".
-    static bool qdjs_NewEnvironObject(JSContext* cx, JS::HandleObject obj);
+#include "api/javascript/engine/jsclass.h"
 
-    static bool environ_resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
-                                bool* resolved);
-    static bool environ_enumerate(JSContext* cx, JS::HandleObject obj);
+class QDJS_Environ : public jse::ScriptClass<QDJS_Environ> {
+  public:
+    static constexpr const char* name = "QD_API_Environ";
+    static constexpr const char* instanceName = "environment";
+
+    static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);
+    static bool enumerate(JSContext* cx, JS::HandleObject obj);
     // Only the object itself: every conversion to a primitive value fails.
-    static bool environ_convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                JS::MutableHandleValue result);
+    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                        JS::MutableHandleValue result);
 };
 
 #endif

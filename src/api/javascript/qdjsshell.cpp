@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
 
@@ -18,13 +20,6 @@ void QDJS_StderrCB::write(const char* data, int length) {
 }
 
 namespace {
-
-bool returnString(JSContext* cx, const JS::CallArgs& args, const std::string& bytes) {
-    JSString* str = jse::newString(cx, bytes);
-    if (!str) return false;
-    args.rval().setString(str);
-    return true;
-}
 
 // print and writeln: the values with blanks between them and a line break.
 bool shellPrint(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -50,10 +45,11 @@ bool shellWrite(JSContext* cx, unsigned argc, JS::Value* vp) {
 // arrives, so a large count costs nothing when the input is short; a
 // negative count reads nothing.
 bool shellRead(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (args.length() != 1) return jse::reportError(cx, "read: wrong number of arguments");
-    if (!jse::isInteger(args[0])) return jse::reportError(cx, "read: invalid argument");
-    int32_t wanted = jse::integerOf(args[0]);
+    jse::NativeArgs args(cx, argc, vp, "read");
+    int32_t wanted = 0;
+    if (!args.count(1, 1, jse::WRONG_NUMBER_OF_ARGUMENTS) ||
+        !args.integer(0, wanted, jse::INVALID_ARGUMENT))
+        return false;
     std::string bytes;
     char chunk[8192];
     while (wanted > 0 && static_cast<int32_t>(bytes.size()) < wanted) {
@@ -62,31 +58,31 @@ bool shellRead(JSContext* cx, unsigned argc, JS::Value* vp) {
         bytes.append(chunk, got);
         if (got < ask) break;
     }
-    return returnString(cx, args, bytes);
+    return args.returnBytes(bytes);
 }
 
 // readln(): one line without its line feed; at the end of the input what was
 // read before it (possibly nothing).
 bool shellReadln(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (args.length() > 0) return jse::reportError(cx, "readln: too many arguments");
+    jse::NativeArgs args(cx, argc, vp, "readln");
+    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
     std::string line;
     int c;
     while ((c = getc_unlocked(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
-    return returnString(cx, args, line);
+    return args.returnBytes(line);
 }
 
 bool shellGetpass(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    jse::NativeArgs args(cx, argc, vp, "getpass");
     std::string prompt;
     std::string piece;
     for (unsigned i = 0; i < args.length(); ++i) {
-        if (!jse::valueToBytes(cx, args[i], piece)) return false;
+        if (!args.bytes(i, piece)) return false;
         if (i > 0) prompt += ' ';
         prompt += piece;
     }
     const char* password = ::getpass(prompt.c_str());
-    return returnString(cx, args, password ? password : "");
+    return args.returnBytes(password ? password : "");
 }
 
 bool shellInteractive(JSContext*, unsigned argc, JS::Value* vp) {
@@ -96,35 +92,31 @@ bool shellInteractive(JSContext*, unsigned argc, JS::Value* vp) {
 }
 
 bool shellGC(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     jse::collectGarbage(cx);
-    args.rval().setUndefined();
-    return true;
+    return jse::NativeArgs(cx, argc, vp, "GC").returnUndefined();
 }
 
 bool shellMaybeGC(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     jse::maybeCollectGarbage(cx);
-    args.rval().setUndefined();
-    return true;
+    return jse::NativeArgs(cx, argc, vp, "maybeGC").returnUndefined();
 }
 
 bool shellExit(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (args.length() > 1) return jse::reportError(cx, "exit: too many arguments");
+    jse::NativeArgs args(cx, argc, vp, "exit");
+    if (!args.count(0, 1, jse::TOO_MANY_ARGUMENTS)) return false;
     int32_t code = 0;
     if (args.length() == 1 && !jse::toInt32Rounded(cx, args[0], code))
-        return jse::reportError(cx, "exit: invalid argument");
+        return args.fail(jse::INVALID_ARGUMENT);
     std::exit(code);
 }
 
 bool shellInclude(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (args.length() != 1) return jse::reportError(cx, "include: invalid number of arguments");
+    jse::NativeArgs args(cx, argc, vp, "include");
     std::string name;
-    if (!jse::valueToBytes(cx, args[0], name))
-        return jse::reportError(cx, "include: invalid argument");
-    if (name.empty()) return jse::reportError(cx, "include: empty file name");
+    if (!args.count(1, 1, jse::INVALID_NUMBER_OF_ARGUMENTS) ||
+        !args.bytes(0, name, jse::INVALID_ARGUMENT))
+        return false;
+    if (name.empty()) return args.fail("empty file name");
     JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
     JS::RootedScript script(cx, QDJS_Utils::loadScript(cx, global, name.c_str(), 1));
     if (!script) return jse::reportError(cx, "include: could not load file %s", name.c_str());
@@ -132,23 +124,23 @@ bool shellInclude(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 bool shellSystem(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (args.length() != 1) return jse::reportError(cx, "system: invalid number of arguments");
+    jse::NativeArgs args(cx, argc, vp, "system");
     std::string command;
-    if (!jse::valueToBytes(cx, args[0], command))
-        return jse::reportError(cx, "system: invalid argument");
+    if (!args.count(1, 1, jse::INVALID_NUMBER_OF_ARGUMENTS) ||
+        !args.bytes(0, command, jse::INVALID_ARGUMENT))
+        return false;
     args.rval().setInt32(std::system(command.c_str()));
     return true;
 }
 
 bool shellSetBinary(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    if (args.length() > 0) return jse::reportError(cx, "setBinary: too many arguments");
-    args.rval().setUndefined();
-    return true;
+    jse::NativeArgs args(cx, argc, vp, "setBinary");
+    return args.count(0, 0, jse::TOO_MANY_ARGUMENTS) && args.returnUndefined();
 }
 
-const JSFunctionSpec shellFunctions[] = {
+}  // namespace
+
+const JSFunctionSpec QDJS_Shell::functions[] = {
     JS_FN("GC", shellGC, 0, 0),
     JS_FN("exit", shellExit, 1, 0),
     JS_FN("getpass", shellGetpass, 0, 0),
@@ -164,9 +156,3 @@ const JSFunctionSpec shellFunctions[] = {
     JS_FN("setBinary", shellSetBinary, 0, 0),
     JS_FS_END,
 };
-
-}  // namespace
-
-bool QDJS_Shell::qdjs_InitShellFunctions(JSContext* cx, JS::HandleObject obj) {
-    return JS_DefineFunctions(cx, obj, shellFunctions);
-}

@@ -21,8 +21,7 @@ class QDJS_StderrCB : public QDJS_ClientCB {
 
 class QDJS_Shell {
   public:
-    // Defines the shell functions on `obj`; false when the engine refuses.
-    static bool qdjs_InitShellFunctions(JSContext* cx, JS::HandleObject obj);
+    static const JSFunctionSpec functions[];
 };
 
 #endif

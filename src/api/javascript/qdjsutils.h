@@ -24,19 +24,21 @@ class QDJS_Utils {
 
     // Reads the file and compiles it for the realm of `obj`; null when the
     // file is missing, unreadable or empty, or the text does not compile (the
-    // compile error has been reported).
-    static JSScript* loadScript(JSContext* cx, JS::HandleObject obj, const char* filename,
-                                int firstLine);
+    // compile error is then the pending exception, see jse::compileScript).
+    [[nodiscard]] static JSScript* loadScript(JSContext* cx, JS::HandleObject obj,
+                                              const char* filename, int firstLine);
 
     // Compiles a text that may begin with a "#!" line, or decodes it when it
     // is a precompiled script.
-    static JSScript* compileScript(JSContext* cx, JS::HandleObject obj, const RString& text,
-                                   const char* filename, int firstLine);
+    [[nodiscard]] static JSScript* compileScript(JSContext* cx, JS::HandleObject obj,
+                                                 const RString& text, const char* filename,
+                                                 int firstLine);
 
     // Writes the values' string forms through the callback, with one blank
     // between them when `separate` is set. A value without a string form
     // stops the output with the report "write: invalid argument" (false).
-    static bool write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* cb, bool separate);
+    [[nodiscard]] static bool write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* cb,
+                                    bool separate);
 };
 
 #endif

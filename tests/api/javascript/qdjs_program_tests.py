@@ -181,9 +181,6 @@ class Errors(QdjsTest):
              report(b"s.js", 1, b"InternalError: too much recursion")),
             ("try { throw 1; } catch (e) { print('caught', e); }\nread();", b"caught 1\n",
              report(b"s.js", 2, b"read: wrong number of arguments")),
-            # Errors of the shell functions stop the script; they are not exceptions.
-            ("try {\n  readln(1);\n} catch (e) { print('caught'); }", b"",
-             report(b"s.js", 2, b"readln: too many arguments")),
         ]
         for text, stdout, stderr in cases:
             with self.subTest(text=text):
@@ -218,6 +215,50 @@ class Input(QdjsTest):
         for text, message in cases:
             with self.subTest(text=text):
                 self.expect_script(text, b"", report(b"s.js", 1, message) + EVALUATION_FAILED, 101)
+
+
+class CatchableErrors(QdjsTest):
+    """Errors that shell functions and script classes report are exceptions
+    a script can catch; uncaught, they print as they always have."""
+
+    def test_reported_errors_can_be_caught(self):
+        self.script("bad.js", "var = \n")
+        cases = [
+            ("read('5')", b"read: invalid argument"),
+            ("readln(1)", b"readln: too many arguments"),
+            ("include('')", b"include: empty file name"),
+            # The compile error of the included file is part of what is caught.
+            ("include('bad.js')", b"include: could not load file bad.js"),
+            ("crypt()", b"crypt: invalid number of arguments (key[,salt])"),
+            ("'x' + environment", b"QD_API_Environ.convert: can not convert to type undefined"),
+            ("print(environment)", b"write: invalid argument"),
+            ("new OptionParser(argv)", b"OptionParser.constructor: need 2 arguments"),
+            ("OptionParser.prototype.option()", b"OptionParser.option: no parser"),
+            ("+OptionParser(argv, {})", b"OptionParser.convert: can not convert to type number"),
+        ]
+        for call, message in cases:
+            with self.subTest(call=call):
+                self.expect_script(
+                    "try { %s; } catch (e) {\n  print('caught', e instanceof Error, e.message);\n}\n"
+                    "print('after');\n" % call,
+                    b"caught true " + message + b"\nafter\n")
+
+    def test_uncaught_errors_print_where_they_were_made(self):
+        self.script("inner.js", "\nread('5');\n")
+        cases = [
+            ("try {\n  read('5');\n} finally { print('finally'); }", b"finally\n",
+             report(b"s.js", 2, b"read: invalid argument")),
+            ("var saved;\ntry { include(''); } catch (e) { saved = e; }\nprint('later');\nthrow saved;",
+             b"later\n", report(b"s.js", 2, b"include: empty file name")),
+            ("include('inner.js');", b"", report(b"inner.js", 2, b"read: invalid argument")),
+            ("function f() {\n  return new OptionParser(1, {});\n}\nf();", b"",
+             report(b"s.js", 2, b"OptionParser.constructor: argument 1 must be an Array")),
+            ("try { readln(1); } catch (e) {}\nvar s = '' + environment;", b"",
+             report(b"s.js", 2, b"QD_API_Environ.convert: can not convert to type undefined")),
+        ]
+        for text, stdout, stderr in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr + EVALUATION_FAILED, 101)
 
 
 class Include(QdjsTest):
@@ -412,6 +453,14 @@ class OptionParserClass(QdjsTest):
             "p = new OptionParser(['s', ''], {'-e': 1});\n"
             "print(p.nextIsOption(), p.option());\n")
         self.assertEqual(lines, ["-4 -4 false", "-5 -5", "0 -3 -6", "true 9", "4", "false -6"])
+
+    def test_called_without_new_it_is_an_instance(self):
+        lines = self.parse(
+            "var p = OptionParser(['s', '-x'], {'-x': 9}), q = new OptionParser(['s'], {});\n"
+            "print(p instanceof OptionParser, q instanceof OptionParser,\n"
+            "      Object.getPrototypeOf(p) === OptionParser.prototype, p.constructor === OptionParser,\n"
+            "      Object.getOwnPropertyNames(p).length, p.option());\n")
+        self.assertEqual(lines, ["true true true true 0 9"])
 
     def test_constructor_and_conversion_errors(self):
         cases = [

@@ -3,48 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "api/javascript/engine/jsengine.h"
-#include "api/javascript/engine/jsscript.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsconversions.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
-class ConversionTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        cx = jse::newContext(16 * 1024 * 1024);
-        ASSERT_NE(cx, nullptr);
-        global = new JS::PersistentRootedObject(cx, jse::newGlobalObject(cx, nullptr));
-        ASSERT_TRUE(jse::initStandardClasses(cx, *global));
-    }
-    void TearDown() override {
-        delete global;
-        jse::destroyContext(cx);
-    }
-
-    // The object the expression evaluates to.
-    JSObject* eval(const std::string& expression) {
-        JS::RootedScript script(
-            cx, jse::compileScript(cx, expression.data(), expression.size(), "t.js", 1));
-        EXPECT_TRUE(script) << expression;
-        JS::RootedValue value(cx);
-        EXPECT_TRUE(jse::executeScript(cx, script, &value)) << expression;
-        return value.isObject() ? &value.toObject() : nullptr;
-    }
-    std::string evalString(const std::string& expression) {
-        JS::RootedScript script(
-            cx, jse::compileScript(cx, expression.data(), expression.size(), "t.js", 1));
-        JS::RootedValue value(cx);
-        std::string bytes;
-        EXPECT_TRUE(script && jse::executeScript(cx, script, &value) &&
-                    jse::valueToBytes(cx, value, bytes));
-        return bytes;
-    }
-
-    JSContext* cx = nullptr;
-    JS::PersistentRootedObject* global = nullptr;
-};
+class ConversionTest : public qdtest::EngineFixture {};
 
 std::vector<std::string> contents(const SortedArray<RString>& set) {
     std::vector<std::string> strings;
@@ -61,7 +26,7 @@ TEST_F(ConversionTest, StringListsBecomeArraysWithTheirBytes) {
     ASSERT_TRUE(array);
     JS::RootedValue value(cx, JS::ObjectValue(*array));
     ASSERT_TRUE(jse::setProperty(cx, *global, "list", value));
-    EXPECT_EQ(evalString("list.length + '|' + list.map(s => s.length).join(',') + '|' + list[0]"),
+    EXPECT_EQ(evalBytes("list.length + '|' + list.map(s => s.length).join(',') + '|' + list[0]"),
               "3|1,3,0|b");
     JS::RootedObject empty(cx, rstringlist2jsval(cx, Array<RString>()));
     ASSERT_TRUE(empty);
@@ -83,7 +48,7 @@ TEST_F(ConversionTest, ArraysBecomeSortedStringSets) {
         {"['\\xe9', 'e']", true, {"e", "\xe9"}},
     };
     for (const Case& c : cases) {
-        JS::RootedObject array(cx, eval(c.array));
+        JS::RootedObject array(cx, evalObject(c.array));
         ASSERT_TRUE(array) << c.array;
         SortedArray<RString> set;
         EXPECT_EQ(jsval2stringset(cx, array, set), c.complete) << c.array;
@@ -93,7 +58,7 @@ TEST_F(ConversionTest, ArraysBecomeSortedStringSets) {
 }
 
 TEST_F(ConversionTest, CharVectorsTakeStringsOnly) {
-    JS::RootedObject strings(cx, eval("['x', '', 'y\\0z']"));
+    JS::RootedObject strings(cx, evalObject("['x', '', 'y\\0z']"));
     char** vector = nullptr;
     int count = -1;
     ASSERT_TRUE(jsval2charvector(cx, strings, vector, count));
@@ -106,7 +71,7 @@ TEST_F(ConversionTest, CharVectorsTakeStringsOnly) {
     delete[] vector;
 
     for (const char* refused : {"[5, null]", "['a', 5]", "['a', {}]"}) {
-        JS::RootedObject array(cx, eval(refused));
+        JS::RootedObject array(cx, evalObject(refused));
         vector = reinterpret_cast<char**>(1);
         count = 7;
         EXPECT_FALSE(jsval2charvector(cx, array, vector, count)) << refused;
@@ -114,7 +79,7 @@ TEST_F(ConversionTest, CharVectorsTakeStringsOnly) {
         EXPECT_EQ(count, 0);
     }
 
-    JS::RootedObject empty(cx, eval("[]"));
+    JS::RootedObject empty(cx, evalObject("[]"));
     ASSERT_TRUE(jsval2charvector(cx, empty, vector, count));
     EXPECT_EQ(count, 0);
     ASSERT_NE(vector, nullptr);
@@ -123,8 +88,8 @@ TEST_F(ConversionTest, CharVectorsTakeStringsOnly) {
 }
 
 TEST_F(ConversionTest, ObjectsBecomeStringMaps) {
-    JS::RootedObject obj(cx,
-                         eval("({x: 1, y: 'two', 3: 'index', n: Object.create(null), z: 'kept'})"));
+    JS::RootedObject obj(
+        cx, evalObject("({x: 1, y: 'two', 3: 'index', n: Object.create(null), z: 'kept'})"));
     RString2RStringMap map;
     map.insert(RString("z"), RString("first"));
     EXPECT_TRUE(jsobject2stringmap(cx, obj, map));
@@ -137,7 +102,7 @@ TEST_F(ConversionTest, ObjectsBecomeStringMaps) {
     EXPECT_EQ(map[2].key, "z");
     EXPECT_EQ(map[2].value, "first");
 
-    JS::RootedObject array(cx, eval("['a', 'b']"));
+    JS::RootedObject array(cx, evalObject("['a', 'b']"));
     RString2RStringMap fromArray;
     EXPECT_TRUE(jsobject2stringmap(cx, array, fromArray));
     EXPECT_EQ(fromArray.count(), 0);

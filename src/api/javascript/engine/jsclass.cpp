@@ -2,59 +2,77 @@
 
 #include <js/PropertyAndElement.h>
 #include <js/Symbol.h>
+#include <jsfriendapi.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
 
 namespace jse {
+namespace detail {
 
 namespace {
 
-// The conversion hook of every class that has one.
-std::vector<std::pair<const JSClass*, ConvertHook>>& convertHooks() {
-    static std::vector<std::pair<const JSClass*, ConvertHook>> hooks;
-    return hooks;
-}
-
-ConvertHook hookOf(const JSClass* clasp) {
-    for (const auto& entry : convertHooks())
-        if (entry.first == clasp) return entry.second;
-    return nullptr;
-}
-
-bool toPrimitive(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    ConvertHook hook =
-        args.thisv().isObject() ? hookOf(JS::GetClass(&args.thisv().toObject())) : nullptr;
-    if (!hook) return reportError(cx, "conversion of an object without a conversion hook");
-    JS::RootedObject self(cx, &args.thisv().toObject());
-    JSType type = JSTYPE_UNDEFINED;
-    std::string hint;
-    if (args.length() > 0 && args[0].isString() && stringBytes(cx, args[0].toString(), hint)) {
-        if (hint == "string")
-            type = JSTYPE_STRING;
-        else if (hint == "number")
-            type = JSTYPE_NUMBER;
-    }
-    return hook(cx, self, type, args.rval());
+// The name the called function was made with ("option" for the method
+// option, whatever name the script reaches it by); accessors go by their
+// property's name.
+std::string calleeName(JSContext* cx, const JS::CallArgs& args) {
+    JSFunction* function = JS_GetObjectFunction(&args.callee());
+    JSString* id = function ? JS_GetFunctionId(function) : nullptr;
+    std::string name;
+    if (!id || !stringBytes(cx, id, name)) return std::string();
+    if (name.compare(0, 4, "get ") == 0 || name.compare(0, 4, "set ") == 0) name.erase(0, 4);
+    return name;
 }
 
 }  // namespace
 
-bool defineConvertHook(JSContext* cx, JS::HandleObject target, const JSClass* clasp,
-                       ConvertHook hook) {
-    ConvertHook known = hookOf(clasp);
-    if (!known)
-        convertHooks().emplace_back(clasp, hook);
-    else if (known != hook)
-        return false;
+bool reportMissingInstance(JSContext* cx, const JS::CallArgs& args, const char* className,
+                           const char* text) {
+    return reportError(cx, "%s.%s: %s", className, calleeName(cx, args).c_str(), text);
+}
+
+bool reportNotConstructed(JSContext* cx, const char* className) {
+    // The text is the one scripts have always been given, misspelling included.
+    return reportError(cx, "%s.contructor: JS_SetPrivate() failed", className);
+}
+
+bool reportNoConvertHook(JSContext* cx) {
+    return reportError(cx, "conversion of an object without a conversion hook");
+}
+
+JSType conversionHint(JSContext* cx, const JS::CallArgs& args) {
+    std::string hint;
+    if (args.length() == 0 || !args[0].isString() || !stringBytes(cx, args[0].toString(), hint))
+        return JSTYPE_UNDEFINED;
+    if (hint == "string") return JSTYPE_STRING;
+    if (hint == "number") return JSTYPE_NUMBER;
+    return JSTYPE_UNDEFINED;
+}
+
+JSObject* newInstance(JSContext* cx, const JSClass* clasp, const JS::CallArgs& args) {
+    if (args.isConstructing()) return JS_NewObjectForConstructor(cx, clasp, args);
+    // The constructor's "prototype" is read-only and permanent: it is the
+    // prototype the class was installed with.
+    JS::RootedObject constructor(cx, &args.callee());
+    JS::RootedValue proto(cx);
+    if (!JS_GetProperty(cx, constructor, "prototype", &proto) || !proto.isObject()) return nullptr;
+    JS::RootedObject protoObject(cx, &proto.toObject());
+    return JS_NewObjectWithGivenProto(cx, clasp, protoObject);
+}
+
+bool defineToPrimitive(JSContext* cx, JS::HandleObject target, JSNative toPrimitive) {
     JS::RootedId key(cx, JS::GetWellKnownSymbolKey(cx, JS::SymbolCode::toPrimitive));
     return JS_DefineFunctionById(cx, target, key, toPrimitive, 1,
                                  JSPROP_READONLY | JSPROP_PERMANENT) != nullptr;
 }
 
+bool defineSingleInstance(JSContext* cx, JS::HandleObject global, JS::HandleObject instance,
+                          const char* name) {
+    JS::RootedValue value(cx, JS::ObjectValue(*instance));
+    return JS_DefineProperty(cx, global, name, value, JSPROP_READONLY | JSPROP_PERMANENT);
+}
+
+}  // namespace detail
 }  // namespace jse

@@ -1,15 +1,44 @@
 #ifndef QD_API_JAVASCRIPT_ENGINE_JSCLASS_H
 #define QD_API_JAVASCRIPT_ENGINE_JSCLASS_H
 
-// Script classes of the engine layer: objects that carry one C++ object in a
-// reserved slot and release it in a finaliser that runs on the main thread,
-// and the conversion hook of a class.
+// Script classes of the engine layer. A class is one declaration:
 //
-// A class record of such a class sets `jse::PRIVATE_CLASS_FLAGS`; its
-// finaliser takes the C++ object with `jse::privateOf` and deletes it.
+//   class Counter : public jse::ScriptClass<Counter, CounterState> {
+//     public:
+//       static constexpr const char* name = "Counter";
+//       static constexpr const char* missingInstanceText = "no counter";
+//       static const JSFunctionSpec methods[];  // JS_FN("add", method<&add>, 1, 0), ...
+//       static std::unique_ptr<CounterState> construct(JSContext*, const JS::CallArgs&);
+//       static bool add(JSContext*, const JS::CallArgs&, CounterState&);
+//   };
+//
+// and the template supplies the rest: the class records, the constructor
+// (with and without `new`, both giving an instance of the class), the
+// finaliser that deletes the C++ object, and the check of `this` in every
+// method, which fails with "<name>.<method>: <missingInstanceText>". One
+// line in a registration table installs it (jsregistry.h).
+//
+// What a class may declare besides its name:
+//   Private (template argument)  the C++ object an instance carries, owned
+//                                by the instance; void when it carries none.
+//   construct                    makes the C++ object from the arguments, or
+//                                reports an error and gives null; a class
+//                                with a constructor is installed as a global
+//                                constructor with its prototype.
+//   instanceName                 without a constructor: the class has one
+//                                object, without prototype, defined on the
+//                                global under this name (read-only).
+//   methods, properties          JSFunctionSpec / JSPropertySpec tables of the
+//                                prototype (or of the one object); natives
+//                                made with method<&f> check `this` first.
+//   convert                      the conversion hook (see ConvertHook).
+//   resolve, enumerate           the engine's lazy-property hooks.
 
 #include <js/Object.h>
 #include <jsapi.h>
+
+#include <memory>
+#include <type_traits>
 
 namespace jse {
 
@@ -25,12 +54,6 @@ inline void setPrivate(JSObject* obj, void* data) {
     JS::SetReservedSlot(obj, 0, data ? JS::PrivateValue(data) : JS::UndefinedValue());
 }
 
-// The C++ object of `obj` when it is an instance of the class, else null.
-template <typename T>
-T* instancePrivate(JSObject* obj, const JSClass* clasp) {
-    return obj && JS::GetClass(obj) == clasp ? privateOf<T>(obj) : nullptr;
-}
-
 // A conversion hook is asked for a primitive value of the object: the type
 // is JSTYPE_STRING (the object used as a string), JSTYPE_NUMBER (as a
 // number) or JSTYPE_UNDEFINED (no preference, as for + and ==). It sets the
@@ -38,12 +61,159 @@ T* instancePrivate(JSObject* obj, const JSClass* clasp) {
 using ConvertHook = bool (*)(JSContext* cx, JS::HandleObject obj, JSType type,
                              JS::MutableHandleValue result);
 
-// Makes `hook` the conversion hook of the class and installs it as the
-// Symbol.toPrimitive method of `target` (the class prototype, or an object
-// of the class without prototype), so that every conversion of the class's
-// objects that inherit it goes through the hook. A class has one hook.
-bool defineConvertHook(JSContext* cx, JS::HandleObject target, const JSClass* clasp,
-                       ConvertHook hook);
+namespace detail {
+
+// The parts every script class shares, out of line.
+[[nodiscard]] bool reportMissingInstance(JSContext* cx, const JS::CallArgs& args,
+                                         const char* className, const char* text);
+[[nodiscard]] bool reportNotConstructed(JSContext* cx, const char* className);
+[[nodiscard]] bool reportNoConvertHook(JSContext* cx);
+// The hint argument of Symbol.toPrimitive as a type.
+JSType conversionHint(JSContext* cx, const JS::CallArgs& args);
+// An object of the class for the constructor call: with `new` it inherits
+// from new.target's prototype, without it from the constructor's own.
+JSObject* newInstance(JSContext* cx, const JSClass* clasp, const JS::CallArgs& args);
+// Installs `toPrimitive` as the Symbol.toPrimitive method of `target`.
+[[nodiscard]] bool defineToPrimitive(JSContext* cx, JS::HandleObject target, JSNative toPrimitive);
+[[nodiscard]] bool defineSingleInstance(JSContext* cx, JS::HandleObject global,
+                                        JS::HandleObject instance, const char* name);
+
+template <typename T, typename = void>
+struct HasConstruct : std::false_type {};
+template <typename T>
+struct HasConstruct<T, std::void_t<decltype(&T::construct)>> : std::true_type {};
+template <typename T, typename = void>
+struct HasConvert : std::false_type {};
+template <typename T>
+struct HasConvert<T, std::void_t<decltype(&T::convert)>> : std::true_type {};
+template <typename T, typename = void>
+struct HasResolve : std::false_type {};
+template <typename T>
+struct HasResolve<T, std::void_t<decltype(&T::resolve)>> : std::true_type {};
+template <typename T, typename = void>
+struct HasEnumerate : std::false_type {};
+template <typename T>
+struct HasEnumerate<T, std::void_t<decltype(&T::enumerate)>> : std::true_type {};
+template <typename T, typename = void>
+struct HasMethods : std::false_type {};
+template <typename T>
+struct HasMethods<T, std::void_t<decltype(&T::methods)>> : std::true_type {};
+template <typename T, typename = void>
+struct HasProperties : std::false_type {};
+template <typename T>
+struct HasProperties<T, std::void_t<decltype(&T::properties)>> : std::true_type {};
+
+}  // namespace detail
+
+template <typename Derived, typename Private = void>
+class ScriptClass {
+  public:
+    static const JSClass* jsClass() { return &classRecord; }
+
+    // The C++ object of `value` when it is an instance of the class, else null.
+    static Private* instanceOf(const JS::Value& value) {
+        if (!value.isObject() || JS::GetClass(&value.toObject()) != &classRecord) return nullptr;
+        return privateOf<Private>(&value.toObject());
+    }
+
+    // Defines the class on a global object: its constructor and prototype,
+    // or its one object.
+    [[nodiscard]] static bool install(JSContext* cx, JS::HandleObject global) {
+        if constexpr (detail::HasConstruct<Derived>::value) {
+            JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &classRecord, constructor,
+                                                    0, properties(), methods(), nullptr, nullptr));
+            return proto && defineConvertHook(cx, proto);
+        } else {
+            JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &classRecord, nullptr));
+            return obj && (!methods() || JS_DefineFunctions(cx, obj, methods())) &&
+                   (!properties() || JS_DefineProperties(cx, obj, properties())) &&
+                   defineConvertHook(cx, obj) &&
+                   detail::defineSingleInstance(cx, global, obj, Derived::instanceName);
+        }
+    }
+
+  protected:
+    // The native of a method `bool f(JSContext*, const JS::CallArgs&, Private&)`
+    // (or a property getter or setter of that form).
+    template <auto function>
+    static bool method(JSContext* cx, unsigned argc, JS::Value* vp) {
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        Private* self = instanceOf(args.thisv());
+        if (!self)
+            return detail::reportMissingInstance(cx, args, Derived::name,
+                                                 Derived::missingInstanceText);
+        return function(cx, args, *self);
+    }
+
+  private:
+    static bool constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        std::unique_ptr<Private> data = Derived::construct(cx, args);
+        if (!data) return false;
+        JS::RootedObject obj(cx, detail::newInstance(cx, &classRecord, args));
+        if (!obj) return detail::reportNotConstructed(cx, Derived::name);
+        setPrivate(obj, data.release());
+        args.rval().setObject(*obj);
+        return true;
+    }
+
+    static void finalize(JS::GCContext*, JSObject* obj) {
+        if constexpr (!std::is_void_v<Private>) delete privateOf<Private>(obj);
+    }
+
+    static bool toPrimitive(JSContext* cx, unsigned argc, JS::Value* vp) {
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &classRecord)
+            return detail::reportNoConvertHook(cx);
+        JS::RootedObject self(cx, &args.thisv().toObject());
+        return Derived::convert(cx, self, detail::conversionHint(cx, args), args.rval());
+    }
+
+    static bool defineConvertHook(JSContext* cx, JS::HandleObject target) {
+        if constexpr (detail::HasConvert<Derived>::value)
+            return detail::defineToPrimitive(cx, target, toPrimitive);
+        return true;
+    }
+
+    static const JSFunctionSpec* methods() {
+        if constexpr (detail::HasMethods<Derived>::value) return Derived::methods;
+        return nullptr;
+    }
+    static const JSPropertySpec* properties() {
+        if constexpr (detail::HasProperties<Derived>::value) return Derived::properties;
+        return nullptr;
+    }
+    static constexpr JSResolveOp resolveHook() {
+        if constexpr (detail::HasResolve<Derived>::value) return Derived::resolve;
+        return nullptr;
+    }
+    static constexpr JSEnumerateOp enumerateHook() {
+        if constexpr (detail::HasEnumerate<Derived>::value) return Derived::enumerate;
+        return nullptr;
+    }
+
+    static const JSClassOps classOps;
+    static const JSClass classRecord;
+};
+
+template <typename Derived, typename Private>
+const JSClassOps ScriptClass<Derived, Private>::classOps = {
+    nullptr,                                       // addProperty
+    nullptr,                                       // delProperty
+    enumerateHook(),                               // enumerate
+    nullptr,                                       // newEnumerate
+    resolveHook(),                                 // resolve
+    nullptr,                                       // mayResolve
+    std::is_void_v<Private> ? nullptr : finalize,  // finalize
+    nullptr,                                       // call
+    nullptr,                                       // construct
+    nullptr,                                       // trace
+};
+
+template <typename Derived, typename Private>
+const JSClass ScriptClass<Derived, Private>::classRecord = {
+    Derived::name, std::is_void_v<Private> ? 0u : PRIVATE_CLASS_FLAGS, &classOps, nullptr, nullptr,
+    nullptr};
 
 }  // namespace jse
 

@@ -6,6 +6,7 @@
 #include <js/Exception.h>
 #include <js/Initialization.h>
 #include <js/Object.h>
+#include <js/PropertyAndElement.h>
 #include <js/Stack.h>
 #include <js/Warnings.h>
 #include <sys/resource.h>
@@ -13,6 +14,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "api/javascript/engine/jsvalues.h"
@@ -116,23 +119,132 @@ void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
     if (data && data->gcObserver) data->gcObserver(cx, status == JSGC_BEGIN);
 }
 
-void reportFailedRun(JSContext* cx, const char* scriptFile) {
-    if (!JS_IsExceptionPending(cx)) return;  // reported already when it happened
-    ErrorReport fallback;
-    if (scriptFile) fallback.filename = scriptFile;
+// A reported error travels as an exception whose object carries the
+// reports it stands for: the one made last and those pending before it.
+struct ReportedError {
+    std::vector<std::pair<std::string, ErrorReport>> reports;
+};
+
+void finalizeReportedError(JS::GCContext*, JSObject* obj) {
+    delete JS::GetMaybePtrFromReservedSlot<ReportedError>(obj, 0);
+}
+
+const JSClassOps reportedErrorClassOps = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, finalizeReportedError,
+    nullptr, nullptr, nullptr,
+};
+
+const JSClass reportedErrorClass = {"Error",
+                                    JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE,
+                                    &reportedErrorClassOps,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr};
+
+ReportedError* reportedErrorOf(const JS::Value& value) {
+    if (!value.isObject() || JS::GetClass(&value.toObject()) != &reportedErrorClass) return nullptr;
+    return JS::GetMaybePtrFromReservedSlot<ReportedError>(&value.toObject(), 0);
+}
+
+void deliverAll(JSContext* cx, const ReportedError& error) {
+    for (const auto& entry : error.reports) deliver(cx, entry.first.c_str(), entry.second);
+}
+
+// Takes the reports of a pending reported error and clears whatever is pending.
+ReportedError takePending(JSContext* cx) {
+    ReportedError earlier;
+    JS::RootedValue pending(cx);
+    if (JS_IsExceptionPending(cx) && JS_GetPendingException(cx, &pending)) {
+        if (ReportedError* reported = reportedErrorOf(pending)) earlier = *reported;
+    }
+    JS_ClearPendingException(cx);
+    return earlier;
+}
+
+// An Error for the script: its message, file name and line number are
+// those of the report.
+JSObject* newReportedError(JSContext* cx, const std::string& message, const ErrorReport& report) {
+    JS::RootedObject proto(cx);
+    if (!JS_GetClassPrototype(cx, JSProto_Error, &proto)) return nullptr;
+    JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &reportedErrorClass, proto));
+    if (!obj) return nullptr;
+    JS::RootedString text(cx, newString(cx, message));
+    JS::RootedString file(cx, newString(cx, report.filename));
+    if (!text || !file) return nullptr;
+    JS::RootedValue messageValue(cx, JS::StringValue(text));
+    JS::RootedValue fileValue(cx, JS::StringValue(file));
+    JS::RootedValue lineValue(cx, JS::NumberValue(report.lineno));
+    if (!JS_DefineProperty(cx, obj, "message", messageValue, 0) ||
+        !JS_DefineProperty(cx, obj, "fileName", fileValue, 0) ||
+        !JS_DefineProperty(cx, obj, "lineNumber", lineValue, 0))
+        return nullptr;
+    return obj;
+}
+
+// Makes the report the pending exception. The file and line of the running
+// script are taken now, as the report is printed only after the script ends.
+// When the engine cannot make the exception, the reports are printed at once
+// and the script stops without one.
+void throwReport(JSContext* cx, const std::string& message, ErrorReport report) {
+    if (!JS::CurrentGlobalOrNull(cx)) {
+        // Outside every realm there is no script to catch it.
+        JS_ClearPendingException(cx);
+        deliver(cx, message.c_str(), report);
+        return;
+    }
+    if (report.filename.empty() || report.lineno == 0) {
+        std::string callerFile;
+        unsigned callerLine = 0;
+        if (scriptedCaller(cx, callerFile, callerLine)) {
+            if (report.filename.empty()) report.filename = callerFile;
+            if (report.lineno == 0) report.lineno = callerLine;
+        }
+    }
+    auto error = std::make_unique<ReportedError>(takePending(cx));
+    error->reports.emplace_back(message, report);
+    JS::RootedObject obj(cx, newReportedError(cx, message, report));
+    if (obj) {
+        JS::SetReservedSlot(obj, 0, JS::PrivateValue(error.release()));
+        JS::RootedValue value(cx, JS::ObjectValue(*obj));
+        JS_SetPendingException(cx, value);
+        return;
+    }
+    JS_ClearPendingException(cx);
+    deliverAll(cx, *error);
+}
+
+// The report of a pending exception as the engine describes it.
+bool describePending(JSContext* cx, std::string& message, ErrorReport& report) {
     JS::ExceptionStack exception(cx);
-    if (!JS::StealPendingExceptionStack(cx, &exception)) return;
+    if (!JS::StealPendingExceptionStack(cx, &exception)) return false;
     JS::ErrorReportBuilder builder(cx);
     if (!builder.init(cx, exception, JS::ErrorReportBuilder::WithSideEffects)) {
         JS_ClearPendingException(cx);
-        deliver(cx, "uncaught exception", fallback);
-        return;
+        message = "uncaught exception";
+        return true;
     }
-    ErrorReport report = convertReport(builder.report());
-    if (report.filename.empty()) report.filename = fallback.filename;
-    const char* text =
-        builder.toStringResult() ? builder.toStringResult().c_str() : "uncaught exception";
-    deliver(cx, utf8ToLatin1(text).c_str(), report);
+    report = convertReport(builder.report());
+    message = utf8ToLatin1(builder.toStringResult() ? builder.toStringResult().c_str()
+                                                    : "uncaught exception");
+    return true;
+}
+
+void reportFailedRun(JSContext* cx, const char* scriptFile) {
+    if (!JS_IsExceptionPending(cx)) return;  // reported already when it happened
+    JS::RootedValue pending(cx);
+    if (JS_GetPendingException(cx, &pending)) {
+        if (ReportedError* reported = reportedErrorOf(pending)) {
+            ReportedError error = *reported;
+            JS_ClearPendingException(cx);
+            deliverAll(cx, error);
+            return;
+        }
+    }
+    std::string message;
+    ErrorReport report;
+    if (!describePending(cx, message, report)) return;
+    if (report.filename.empty() && scriptFile) report.filename = scriptFile;
+    deliver(cx, message.c_str(), report);
 }
 
 // The engine must be shut down before the process ends, or its own static
@@ -212,13 +324,21 @@ bool reportError(JSContext* cx, const char* format, ...) {
     std::string message(length > 0 ? length : 0, '\0');
     if (length > 0) std::vsnprintf(&message[0], message.size() + 1, format, args);
     va_end(args);
-    JS_ClearPendingException(cx);
-    deliver(cx, message.c_str(), ErrorReport());
+    throwReport(cx, message, ErrorReport());
     return false;
 }
 
 void reportPendingException(JSContext* cx) {
     reportFailedRun(cx, nullptr);
+}
+
+void keepPendingAsReport(JSContext* cx) {
+    if (!JS_IsExceptionPending(cx)) return;
+    JS::RootedValue pending(cx);
+    if (JS_GetPendingException(cx, &pending) && reportedErrorOf(pending)) return;
+    std::string message;
+    ErrorReport report;
+    if (describePending(cx, message, report)) throwReport(cx, message, std::move(report));
 }
 
 bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno) {

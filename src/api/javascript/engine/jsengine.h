@@ -7,10 +7,10 @@
 // neighbouring headers of this folder.
 //
 // The engine keeps the old model of an error reporter: every compile error,
-// every uncaught exception and every error a native function reports goes
-// through one reporter function per context, as a message and a report with
-// the file, the line and, for compile errors, the source line and the offset
-// of the offending token.
+// every uncaught exception and every error a native function reports that
+// no script catches goes through one reporter function per context, as a
+// message and a report with the file, the line and, for compile errors, the
+// source line and the offset of the offending token.
 
 #include <jsapi.h>
 
@@ -33,7 +33,7 @@ using GCObserver = void (*)(JSContext* cx, bool begins);
 
 // Starts the engine once per process; later calls only report the first
 // result. Contexts can only be made after it succeeded.
-bool initEngine();
+[[nodiscard]] bool initEngine();
 
 // The engine's runtime and context are one object: a context with a heap
 // limit in bytes, the self-hosted code loaded and a native stack limit that
@@ -48,15 +48,25 @@ ErrorReporter setErrorReporter(JSContext* cx, ErrorReporter reporter);
 ErrorReporter errorReporter(JSContext* cx);
 void setGCObserver(JSContext* cx, GCObserver observer);
 
-// Reports a printf-style message through the context's reporter at once and
-// returns false. A native function returns that result: the running script
-// stops (the failure is not a catchable exception, as with the old engine).
-// Pending exceptions are dropped.
-bool reportError(JSContext* cx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Reports a printf-style message the way the old engine did and returns
+// false; a native function returns that result. The report becomes the
+// pending exception, an Error whose message is the text, so the script may
+// catch it; when nothing catches it, the outermost run prints the report,
+// with the file and line of the script that made the call, through the
+// context's reporter. An error reported while an earlier report is still
+// pending follows it: both are printed when nothing catches them. Other
+// pending exceptions are dropped.
+[[nodiscard]] bool reportError(JSContext* cx, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Reports the pending exception (if any) through the reporter and clears it.
-// For callers that run script code outside executeScript/callFunction.
+// For callers that run script code outside executeScript/callFunction, and
+// for a compile error that no script is there to catch.
 void reportPendingException(JSContext* cx);
+
+// Turns the pending exception (a compile error) into a reported error as
+// reportError makes it, so that a report made next follows it.
+void keepPendingAsReport(JSContext* cx);
 
 // File and line of the innermost running script frame; false when no script
 // is running.
@@ -66,15 +76,16 @@ bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno);
 // The first global object made on a context becomes the context's global:
 // the context enters its realm and stays there until it is destroyed.
 JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp);
-bool initStandardClasses(JSContext* cx, JS::HandleObject global);
+[[nodiscard]] bool initStandardClasses(JSContext* cx, JS::HandleObject global);
 JSObject* contextGlobal(JSContext* cx);
 
 // Runs a compiled script on the context's global. An exception that leaves
 // the outermost script run is reported through the reporter; inner runs (a
 // script run from a native function) pass it on to their caller.
-bool executeScript(JSContext* cx, JS::HandleScript script, JS::MutableHandleValue result);
-bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue function,
-                  const JS::HandleValueArray& args, JS::MutableHandleValue result);
+[[nodiscard]] bool executeScript(JSContext* cx, JS::HandleScript script,
+                                 JS::MutableHandleValue result);
+[[nodiscard]] bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue function,
+                                const JS::HandleValueArray& args, JS::MutableHandleValue result);
 
 void collectGarbage(JSContext* cx);
 void maybeCollectGarbage(JSContext* cx);

@@ -59,7 +59,7 @@ JSScript* compileScript(JSContext* cx, const char* bytes, size_t length, const c
     JS::SourceText<char16_t> source;
     JSScript* script = nullptr;
     if (latin1Source(cx, bytes, length, source)) script = JS::Compile(cx, options, source);
-    if (!script) reportPendingException(cx);
+    if (!script) keepPendingAsReport(cx);
     return script;
 }
 

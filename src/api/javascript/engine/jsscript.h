@@ -26,19 +26,21 @@ bool isPrecompiled(const char* bytes, size_t length);
 
 // Compiles script text (bytes, one character each) in the context's current
 // realm; the file name and first line number name the text in error
-// reports. A compile error goes to the context's reporter; the result is
-// then null.
-JSScript* compileScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
-                        unsigned firstLine);
+// reports. After a compile error the result is null and the error is
+// pending as a reported error (see reportError): a script that compiles
+// text can catch it, and a caller outside any script reports it with
+// reportPendingException.
+[[nodiscard]] JSScript* compileScript(JSContext* cx, const char* bytes, size_t length,
+                                      const char* filename, unsigned firstLine);
 
 // Decodes a precompiled-script container; null, without a report, when it
 // is not a valid one.
-JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length);
+[[nodiscard]] JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length);
 
 // Compiles script text and writes it as a precompiled-script container.
 // False after a compile error (reported) or when the engine cannot encode.
-bool encodeScript(JSContext* cx, const char* bytes, size_t length, const char* filename,
-                  std::string& container);
+[[nodiscard]] bool encodeScript(JSContext* cx, const char* bytes, size_t length,
+                                const char* filename, std::string& container);
 
 }  // namespace jse
 

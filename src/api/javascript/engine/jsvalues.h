@@ -22,10 +22,10 @@ std::string utf8ToLatin1(const char* text);
 
 JSString* newString(JSContext* cx, const char* bytes, size_t length);
 JSString* newString(JSContext* cx, const std::string& bytes);
-bool stringBytes(JSContext* cx, JSString* str, std::string& bytes);
+[[nodiscard]] bool stringBytes(JSContext* cx, JSString* str, std::string& bytes);
 // Converts any value as the script's String() would; false (and an exception
 // or a report) when it cannot be converted.
-bool valueToBytes(JSContext* cx, JS::HandleValue value, std::string& bytes);
+[[nodiscard]] bool valueToBytes(JSContext* cx, JS::HandleValue value, std::string& bytes);
 
 // The integers of the old engine: a number whose value is a whole number in
 // the 32-bit range (not a string, not undefined, not a fraction).
@@ -34,7 +34,7 @@ int32_t integerOf(const JS::Value& value);
 // The old conversion to a 32-bit integer: the value converted to a number,
 // rounded to the nearest integer (halves upwards); NaN and numbers outside
 // the 32-bit range are refused. False without a report of its own.
-bool toInt32Rounded(JSContext* cx, JS::HandleValue value, int32_t& result);
+[[nodiscard]] bool toInt32Rounded(JSContext* cx, JS::HandleValue value, int32_t& result);
 
 // The engine's name of a type: "undefined", "object", "function", "string",
 // "number", "boolean", "symbol" or "bigint".
@@ -42,28 +42,30 @@ const char* typeName(JSType type);
 
 // Arrays and plain objects.
 bool isArray(JSContext* cx, JS::HandleValue value);
-bool arrayLength(JSContext* cx, JS::HandleObject array, uint32_t& length);
+[[nodiscard]] bool arrayLength(JSContext* cx, JS::HandleObject array, uint32_t& length);
 JSObject* newArray(JSContext* cx, const JS::HandleValueArray& values);
 JSObject* newStringArray(JSContext* cx, const std::vector<std::string>& strings);
 JSObject* newPlainObject(JSContext* cx);
 
 // Properties of an argument object or a result object, by name.
-bool getProperty(JSContext* cx, JS::HandleObject obj, const char* name,
-                 JS::MutableHandleValue value);
-bool setProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::HandleValue value);
-bool defineProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::HandleValue value,
-                    unsigned attributes);
+[[nodiscard]] bool getProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                               JS::MutableHandleValue value);
+[[nodiscard]] bool setProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                               JS::HandleValue value);
+[[nodiscard]] bool defineProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                                  JS::HandleValue value, unsigned attributes);
 // Reads a property as bytes; `present` is false (and the result true) when
 // the property is missing or undefined.
-bool getStringProperty(JSContext* cx, JS::HandleObject obj, const char* name, std::string& bytes,
-                       bool& present);
+[[nodiscard]] bool getStringProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                                     std::string& bytes, bool& present);
 // Reads a property that must be an integer; false when it is present but no integer.
-bool getIntegerProperty(JSContext* cx, JS::HandleObject obj, const char* name, int32_t& result,
-                        bool& present);
+[[nodiscard]] bool getIntegerProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                                      int32_t& result, bool& present);
 
 // The names of an object's own enumerable string-keyed properties, in the
 // engine's enumeration order; index keys (array elements) are left out.
-bool propertyNames(JSContext* cx, JS::HandleObject obj, std::vector<std::string>& names);
+[[nodiscard]] bool propertyNames(JSContext* cx, JS::HandleObject obj,
+                                 std::vector<std::string>& names);
 
 }  // namespace jse
 

@@ -5,30 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsscript.h"
 #include "api/javascript/engine/jsvalues.h"
+#include "support/engine_fixture.h"
 
 namespace {
-
-struct Reported {
-    std::string message;
-    jse::ErrorReport report;
-    bool callerFound = false;
-    std::string callerFile;
-    unsigned callerLine = 0;
-};
-
-std::vector<Reported> reports;
-
-void recordReport(JSContext* cx, const char* message, const jse::ErrorReport* report) {
-    Reported r;
-    r.message = message;
-    r.report = *report;
-    r.callerFound = jse::scriptedCaller(cx, r.callerFile, r.callerLine);
-    reports.push_back(r);
-}
 
 // A native that reports an error the old way.
 bool failingNative(JSContext* cx, unsigned, JS::Value*) {
@@ -45,48 +27,23 @@ bool runNested(JSContext* cx, unsigned argc, JS::Value* vp) {
     return jse::executeScript(cx, script, args.rval());
 }
 
-class EngineTest : public ::testing::Test {
-  protected:
-    void SetUp() override { start(8 * 1024 * 1024); }
-    void TearDown() override { stop(); }
+// Calls its argument; when that fails, reports an error of its own.
+bool reportAfter(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JS::RootedValue ignored(cx);
+    if (!JS_CallFunctionValue(cx, nullptr, args[0], JS::HandleValueArray::empty(), &ignored))
+        return jse::reportError(cx, "after: callback failed");
+    return true;
+}
 
-    void start(uint32_t heap) {
-        reports.clear();
-        cx = jse::newContext(heap);
-        ASSERT_NE(cx, nullptr);
-        jse::setErrorReporter(cx, recordReport);
-        global = new JS::PersistentRootedObject(cx, jse::newGlobalObject(cx, nullptr));
-        ASSERT_TRUE(*global);
-        ASSERT_TRUE(jse::initStandardClasses(cx, *global));
+class EngineTest : public qdtest::EngineFixture {
+  protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
         ASSERT_TRUE(JS_DefineFunction(cx, *global, "fail", failingNative, 0, 0));
         ASSERT_TRUE(JS_DefineFunction(cx, *global, "nested", runNested, 1, 0));
+        ASSERT_TRUE(JS_DefineFunction(cx, *global, "reportAfter", reportAfter, 1, 0));
     }
-    void stop() {
-        delete global;
-        global = nullptr;
-        jse::destroyContext(cx);
-        cx = nullptr;
-    }
-
-    // Compiles and runs text as "t.js"; the result value lands in `result`.
-    bool run(const std::string& text) {
-        JS::RootedScript script(cx, jse::compileScript(cx, text.data(), text.size(), "t.js", 1));
-        if (!script) return false;
-        JS::RootedValue value(cx);
-        bool ok = jse::executeScript(cx, script, &value);
-        result = value;
-        return ok;
-    }
-    std::string resultBytes() {
-        JS::RootedValue value(cx, result);
-        std::string bytes;
-        EXPECT_TRUE(jse::valueToBytes(cx, value, bytes));
-        return bytes;
-    }
-
-    JSContext* cx = nullptr;
-    JS::PersistentRootedObject* global = nullptr;
-    JS::Value result;
 };
 
 TEST_F(EngineTest, CompileErrorsCarryTheSourceLineAndTokenOffset) {
@@ -113,18 +70,48 @@ TEST_F(EngineTest, CompileErrorsCarryTheSourceLineAndTokenOffset) {
     }
 }
 
-TEST_F(EngineTest, NativeErrorsAreReportedAtOnceAndStopTheScript) {
-    EXPECT_FALSE(run("var after = 0;\ntry {\n  fail();\n} catch (e) { after = 1; }\nafter = 2;"));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message, "fail: code 7");
-    EXPECT_FALSE(reports[0].report.hasSourceLine);
-    EXPECT_TRUE(reports[0].report.filename.empty());
-    EXPECT_TRUE(reports[0].callerFound);
-    EXPECT_EQ(reports[0].callerFile, "t.js");
-    EXPECT_EQ(reports[0].callerLine, 3u);
-    // Neither the catch block nor the rest of the script ran.
-    ASSERT_TRUE(run("after"));
-    EXPECT_EQ(resultBytes(), "0");
+TEST_F(EngineTest, ReportedErrorsAreExceptionsTheScriptCanCatch) {
+    ASSERT_TRUE(
+        run("var after = 0;\ntry {\n  fail();\n} catch (e) {\n"
+            "  after = [e instanceof Error, e.message, String(e), e.fileName, e.lineNumber]"
+            ".join('|');\n}\nafter"));
+    EXPECT_EQ(resultBytes(), "true|fail: code 7|Error: fail: code 7|t.js|3");
+    // A compile error of nested text is caught with it.
+    ASSERT_TRUE(run("try { nested('var = ;'); } catch (e) { e.message }"));
+    EXPECT_EQ(resultBytes(), "SyntaxError: missing variable name");
+    EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
+TEST_F(EngineTest, UncaughtReportedErrorsPrintAfterTheRunWithTheCallersPlace) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> messages;
+        std::vector<unsigned> lines;
+    } cases[] = {
+        {"var x = 1;\n\nfail();\nx = 2;", {"fail: code 7"}, {3}},
+        {"try {\n  fail();\n} finally {\n  x = 3;\n}", {"fail: code 7"}, {2}},
+        // An error reported while an earlier one is pending follows it.
+        {"\nreportAfter(function () {\n  fail();\n});",
+         {"fail: code 7", "after: callback failed"},
+         {3, 2}},
+        // Exceptions of the script itself are dropped by a report.
+        {"reportAfter(function () { throw 1; });", {"after: callback failed"}, {1}},
+        {"nested('\\nvar = ;');", {"SyntaxError: missing variable name"}, {2}},
+    };
+    for (const Case& c : cases) {
+        reports.clear();
+        EXPECT_FALSE(run(c.text)) << c.text;
+        ASSERT_EQ(reports.size(), c.messages.size()) << c.text << ": " << reportTexts();
+        for (size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].message, c.messages[i]) << c.text;
+            EXPECT_EQ(reports[i].report.lineno, c.lines[i]) << c.text;
+            EXPECT_FALSE(reports[i].callerFound) << c.text;
+        }
+        EXPECT_FALSE(JS_IsExceptionPending(cx));
+    }
+    EXPECT_EQ(reports[0].report.filename, "nested.js");
+    ASSERT_TRUE(run("x"));
+    EXPECT_EQ(resultBytes(), "3");
 }
 
 TEST_F(EngineTest, UncaughtExceptionsAreReportedOnceByTheOutermostRun) {
@@ -196,18 +183,22 @@ TEST_F(EngineTest, IntegerConversionFollowsTheOldRules) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(run(c.expression)) << c.expression;
-        JS::RootedValue value(cx, result);
+        JS::RootedValue value(cx, *result);
         int32_t n = -99;
         EXPECT_EQ(jse::toInt32Rounded(cx, value, n), c.converts) << c.expression;
-        if (c.converts) EXPECT_EQ(n, c.value) << c.expression;
+        if (c.converts) {
+            EXPECT_EQ(n, c.value) << c.expression;
+        }
         EXPECT_EQ(jse::isInteger(value), c.isInteger) << c.expression;
-        if (c.isInteger) EXPECT_EQ(jse::integerOf(value), c.value) << c.expression;
+        if (c.isInteger) {
+            EXPECT_EQ(jse::integerOf(value), c.value) << c.expression;
+        }
     }
 }
 
 TEST_F(EngineTest, PropertyNamesLeaveOutIndexKeysAndSymbols) {
     ASSERT_TRUE(run("({b: 1, 5: 2, a: 3, [Symbol.iterator]: 4, '-1': 5})"));
-    JS::RootedObject obj(cx, &result.toObject());
+    JS::RootedObject obj(cx, &result->toObject());
     std::vector<std::string> names;
     ASSERT_TRUE(jse::propertyNames(cx, obj, names));
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "-1"}));
@@ -215,7 +206,7 @@ TEST_F(EngineTest, PropertyNamesLeaveOutIndexKeysAndSymbols) {
 
 TEST_F(EngineTest, ArgumentObjectPropertiesAndResultArrays) {
     ASSERT_TRUE(run("({host: 'h\\xe9', port: 418, ratio: 1.5})"));
-    JS::RootedObject obj(cx, &result.toObject());
+    JS::RootedObject obj(cx, &result->toObject());
     std::string host;
     bool present = false;
     ASSERT_TRUE(jse::getStringProperty(cx, obj, "host", host, present));
@@ -236,37 +227,6 @@ TEST_F(EngineTest, ArgumentObjectPropertiesAndResultArrays) {
     ASSERT_TRUE(jse::setProperty(cx, *global, "arr", arrayValue));
     ASSERT_TRUE(run("arr.length + '|' + arr[1].length + '|' + arr.join(',')"));
     EXPECT_EQ(resultBytes(), std::string("3|3|x,a\0b,", 10));
-}
-
-bool convertForTest(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue result) {
-    if (type == JSTYPE_NUMBER)
-        return jse::reportError(cx, "Test.convert: can not convert to type %s",
-                                jse::typeName(type));
-    JSString* str = jse::newString(cx, std::string("as ") + jse::typeName(type));
-    if (!str) return false;
-    result.setString(str);
-    return true;
-}
-
-const JSClass convertingClass = {"Converting", 0, nullptr, nullptr, nullptr, nullptr};
-
-TEST_F(EngineTest, ConvertHookSeesTheRequestedType) {
-    JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &convertingClass, nullptr));
-    ASSERT_TRUE(jse::defineConvertHook(cx, obj, &convertingClass, convertForTest));
-    JS::RootedValue value(cx, JS::ObjectValue(*obj));
-    ASSERT_TRUE(jse::setProperty(cx, *global, "conv", value));
-    ASSERT_TRUE(run("String(conv) + '|' + (conv + '') + '|' + `${conv}`"));
-    EXPECT_EQ(resultBytes(), "as string|as undefined|as string");
-    ASSERT_TRUE(run("typeof conv + Object.keys(conv).length"));
-    EXPECT_EQ(resultBytes(), "object0");
-    EXPECT_FALSE(run("+conv"));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message, "Test.convert: can not convert to type number");
-    // The hook answers for its class only.
-    reports.clear();
-    EXPECT_FALSE(run("conv[Symbol.toPrimitive].call({}, 'string')"));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message, "conversion of an object without a conversion hook");
 }
 
 TEST_F(EngineTest, PrecompiledScriptsRunAndDamagedOnesAreRefused) {
@@ -309,8 +269,8 @@ TEST_F(EngineTest, PrecompiledScriptsRunAndDamagedOnesAreRefused) {
 }
 
 TEST_F(EngineTest, HeapLimitEndsAGreedyScriptWithOutOfMemory) {
-    stop();
-    start(16 * 1024 * 1024);
+    stopEngine();
+    startEngine(16 * 1024 * 1024);
     EXPECT_FALSE(run("var keep = []; for (;;) keep.push({n: keep.length, s: 'x' + keep.length});"));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, "uncaught exception: out of memory");

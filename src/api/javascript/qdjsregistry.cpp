@@ -1,0 +1,29 @@
+#include "api/javascript/qdjsregistry.h"
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsregistry.h"
+#include "api/javascript/qdjsargs.h"
+#include "api/javascript/qdjscommonfunctions.h"
+#include "api/javascript/qdjscrypt.h"
+#include "api/javascript/qdjsenviron.h"
+#include "api/javascript/qdjsshell.h"
+
+namespace {
+
+using Scope = QDJS_Registry::Scope;
+
+const jse::Registration registrations[] = {
+    {"standard classes", jse::initStandardClasses, nullptr, Scope::EVERY_GLOBAL},
+    jse::functionTable("common functions", QDJS_CommonFunctions::functions, Scope::EVERY_GLOBAL),
+    jse::functionTable("crypt", QDJS_Crypt::functions, Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Environ>(Scope::PROGRAM_GLOBAL),
+    jse::functionTable("shell functions", QDJS_Shell::functions, Scope::PROGRAM_GLOBAL),
+    jse::scriptClass<QDJS_Optionparser>(Scope::PROGRAM_GLOBAL),
+};
+
+}  // namespace
+
+bool QDJS_Registry::install(JSContext* cx, JS::HandleObject global, unsigned scopes,
+                            const char*& failed) {
+    return jse::installRegistrations(cx, global, registrations, scopes, failed);
+}

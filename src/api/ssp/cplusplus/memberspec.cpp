@@ -1,0 +1,19 @@
+#include "api/ssp/cplusplus/memberspec.h"
+
+#include <string>
+
+#include "api/ssp/cplusplus/dc_names.h"
+#include "common/utils/qdassert.h"
+
+const RString& DC_AccessSpec::string(int32_t code) {
+    switch (code) {
+        case PUBLIC:
+            return dc_public_;
+        case PROTECTED:
+            return dc_protected_;
+        case PRIVATE:
+            return dc_private_;
+    }
+    const std::string text = "DC_AccessSpec::string(): forgot one (" + std::to_string(code) + ")";
+    QD_FAIL(text.c_str());
+}
