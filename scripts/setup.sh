@@ -14,6 +14,8 @@ packages=(
   python3-doc libxml2-dev
   # real peers the tests talk to
   curl socat ncompress file python3-aiosmtpd tar gzip
+  # tracing the system calls of a test program
+  strace
 )
 
 missing=()
