@@ -7,16 +7,9 @@
 
 #include "common/http/base64.h"
 #include "common/http/formcoding.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
-
-RString rs(const std::string& s) {
-    return RString(s.data(), static_cast<int>(s.size()));
-}
 
 // The output of the system's base64 -w0 for the bytes.
 std::string systemBase64(const std::string& bytes) {

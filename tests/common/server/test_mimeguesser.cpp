@@ -8,12 +8,9 @@
 #include <string>
 
 #include "common/server/mimeguesser.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 struct Guess {
     std::string mime;

@@ -5,12 +5,9 @@
 
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/uri.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 // The warnings recorded while loading text into uri.
 std::vector<std::string> loadWarnings(URI& uri, const char* text, bool& ok) {

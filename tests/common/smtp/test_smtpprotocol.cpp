@@ -6,12 +6,9 @@
 #include "common/smtp/smtpreply.h"
 #include "common/smtp/smtprequest.h"
 #include "common/smtp/smtpsender.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 TEST(SMTPRequest, CommandLines) {
     struct Case {

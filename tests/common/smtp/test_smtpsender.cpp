@@ -12,19 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "common/http/peerprocess.h"
 #include "common/smtp/mailhdr.h"
 #include "common/smtp/smtpsender.h"
+#include "support/bytes.h"
+#include "support/peerprocess.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
-
-RString rs(const std::string& s) {
-    return RString(s.data(), static_cast<int>(s.size()));
-}
 
 const std::string kScriptDir = QD_SOURCE_DIR "/tests/common/smtp/";
 

@@ -10,10 +10,13 @@
 
 #include "common/utils/inetsocket.h"
 #include "common/utils/interrupter.h"
-#include "common/utils/socketpeer.h"
 #include "common/utils/verbose.h"
+#include "support/peerprocess.h"
 
 namespace {
+
+// The Python peer of these tests, run as PeerProcess::python({"-S", kSocketPeer, mode...}).
+const char* const kSocketPeer = QD_SOURCE_DIR "/tests/common/utils/socketpeer.py";
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,8 +47,8 @@ std::string readUntilClosed(Socket& socket) {
 TEST(INETSocketTest, ConnectsToALoopbackPeerByAddressAndByName) {
     for (const char* host : {"127.0.0.1", "localhost"}) {
         for (unsigned long timeout : {0ul, 5ul}) {
-            SocketPeer peer({"echo"});
-            int port = peer.port();
+            PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "echo"}));
+            int port = peer.readPort();
             ASSERT_GT(port, 0);
             INETSocket socket(host, port, timeout);
             ASSERT_TRUE(socket.valid()) << host << " " << timeout << " errno " << socket.error();
@@ -79,8 +82,8 @@ TEST(INETSocketTest, RefusedConnectFailsAtOnce) {
 }
 
 TEST(INETSocketTest, ConnectTimesOutWhenTheListenQueueIsFull) {
-    SocketPeer peer({"backlog"});
-    int port = peer.port();
+    PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "backlog"}));
+    int port = peer.readPort();
     ASSERT_GT(port, 0);
     // Fill the peer's accept queue; further SYNs are dropped.
     std::vector<SmartPtr<INETSocket>> fillers;
@@ -112,8 +115,9 @@ TEST(INETSocketTest, AcceptsAPeerAndTellsItsAddress) {
     ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
     EXPECT_TRUE(listener.isListening());
     int port = listener.port();
-    SocketPeer peer({"connect", std::to_string(port), "hello from python"});
-    EXPECT_EQ(peer.line(), "ready");
+    PeerProcess peer(PeerProcess::python(
+        {"-S", kSocketPeer, "connect", std::to_string(port), "hello from python"}));
+    EXPECT_EQ(peer.readLine(), "ready");
 
     SmartPtr<INETSocket> accepted;
     INETAddress from;
@@ -125,7 +129,7 @@ TEST(INETSocketTest, AcceptsAPeerAndTellsItsAddress) {
     EXPECT_EQ(readUntilClosed(*accepted), "hello from python");
     EXPECT_EQ(accepted->write("and back", 8), 8);
     EXPECT_TRUE(accepted->close());
-    EXPECT_EQ(peer.line(), "and back");
+    EXPECT_EQ(peer.readLine(), "and back");
 }
 
 TEST(INETSocketTest, AcceptFormsWithPlainSocketAndDescriptor) {
@@ -199,8 +203,8 @@ TEST(INETSocketTest, AcceptLeavesTheConnectionQueuedWhenNoDescriptorIsFree) {
 }
 
 TEST(INETSocketTest, InterruptedReadAndWriteOnALoopbackConnection) {
-    SocketPeer peer({"sink"});
-    int port = peer.port();
+    PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "sink"}));
+    int port = peer.readPort();
     INETSocket socket("127.0.0.1", port, 3);
     ASSERT_TRUE(socket.valid());
     const std::string data(8 << 20, 'w');
@@ -209,10 +213,10 @@ TEST(INETSocketTest, InterruptedReadAndWriteOnALoopbackConnection) {
         EXPECT_EQ(socket.write(data.data(), int(data.size())), int(data.size()));
     }
     ::shutdown(socket.fd(), SHUT_WR);
-    EXPECT_EQ(peer.line(), std::to_string(data.size()));
+    EXPECT_EQ(peer.readLine(), std::to_string(data.size()));
 
-    SocketPeer slow({"slowsend", "0.5", "late reply"});
-    INETSocket reader("127.0.0.1", slow.port(), 3);
+    PeerProcess slow(PeerProcess::python({"-S", kSocketPeer, "slowsend", "0.5", "late reply"}));
+    INETSocket reader("127.0.0.1", slow.readPort(), 3);
     ASSERT_TRUE(reader.valid());
     Interrupter interrupter(3, nullptr);
     EXPECT_EQ(readUntilClosed(reader), "late reply");
@@ -220,8 +224,8 @@ TEST(INETSocketTest, InterruptedReadAndWriteOnALoopbackConnection) {
 
 TEST(INETSocketTest, WriteToAClosedPeerGivesEPIPE) {
     SignalHandler previous = setSignal(SIGPIPE, SIG_IGN);
-    SocketPeer peer({"slowsend", "0", ""});
-    INETSocket socket("127.0.0.1", peer.port(), 3);
+    PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "slowsend", "0", ""}));
+    INETSocket socket("127.0.0.1", peer.readPort(), 3);
     ASSERT_TRUE(socket.valid());
     char c;
     EXPECT_EQ(socket.read(&c, 1), 0);  // the peer closed

@@ -6,12 +6,9 @@
 
 #include "common/utils/posixregexp.h"
 #include "common/utils/verbose.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string text(const RString& s) {
-    return std::string(s.c_str(), size_t(s.length()));
-}
 
 const int kSlots = 5;
 
@@ -181,7 +178,7 @@ TEST(POSIXRegexpTest, UnmatchedClosingParenthesisIsCode8) {
         EXPECT_EQ(held->compileError(message), REG_EPAREN);
         char expected[128];
         ::regerror(REG_EPAREN, nullptr, expected, sizeof expected);
-        EXPECT_EQ(text(message), expected);
+        EXPECT_EQ(str(message), expected);
     }
 }
 
@@ -190,7 +187,7 @@ TEST(POSIXRegexpTest, CompiledAndDefaultExpressions) {
     EXPECT_TRUE(good.ok());
     RString message("untouched");
     EXPECT_EQ(good.compileError(message), 0);
-    EXPECT_EQ(text(message), "untouched");
+    EXPECT_EQ(str(message), "untouched");
 
     POSIXRegexp none;
     EXPECT_FALSE(none.ok());
@@ -225,28 +222,28 @@ TEST(POSIXRegexpTest, MatchObjectReportsSubexpressions) {
     EXPECT_EQ(end, -1);
     RString part("x");
     EXPECT_TRUE(matches.match(1, part));
-    EXPECT_EQ(text(part), "");
+    EXPECT_EQ(str(part), "");
     EXPECT_FALSE(matches.match(2, part));
     start = end = 42;
     EXPECT_FALSE(matches.range(2, start, end));
     EXPECT_FALSE(matches.range(-1, start, end));
     EXPECT_EQ(start, 42);
-    EXPECT_EQ(text(matches.match(-1)), "");
+    EXPECT_EQ(str(matches.match(-1)), "");
 
     ASSERT_EQ(expression.match(RString("xxabbbcyy"), matches), 0);
-    EXPECT_EQ(text(matches.match(0)), "abbbc");
-    EXPECT_EQ(text(matches.match(1)), "b");
+    EXPECT_EQ(str(matches.match(0)), "abbbc");
+    EXPECT_EQ(str(matches.match(1)), "b");
 
     // A failed match takes the new subject but keeps the old positions.
     RString error;
     EXPECT_EQ(expression.match("nothing here", matches, error), REG_NOMATCH);
-    EXPECT_EQ(text(matches.subject()), "nothing here");
+    EXPECT_EQ(str(matches.subject()), "nothing here");
     EXPECT_TRUE(matches.range(0, start, end));
     EXPECT_EQ(start, 2);
     EXPECT_EQ(end, 7);
     char nomatch[128];
     ::regerror(REG_NOMATCH, nullptr, nomatch, sizeof nomatch);
-    EXPECT_EQ(text(error), nomatch);
+    EXPECT_EQ(str(error), nomatch);
 }
 
 TEST(POSIXRegexpTest, CountedSubjectsAndPatternsKeepTheirNulBytes) {
@@ -257,7 +254,7 @@ TEST(POSIXRegexpTest, CountedSubjectsAndPatternsKeepTheirNulBytes) {
     EXPECT_EQ(expression.match(subject.c_str(), matches), REG_NOMATCH)
         << "a C string ends at the NUL";
     ASSERT_EQ(expression.match(subject.data(), int(subject.size()), matches), 0);
-    EXPECT_EQ(text(matches.match(1)), "42");
+    EXPECT_EQ(str(matches.match(1)), "42");
     EXPECT_EQ(matches.subject().length(), int(subject.size()));
     RString counted(subject.data(), int(subject.size()));
     EXPECT_EQ(expression.match(counted), 0);
@@ -270,7 +267,7 @@ TEST(POSIXRegexpTest, CountedSubjectsAndPatternsKeepTheirNulBytes) {
     EXPECT_EQ(nulPattern.match("yv", 2), REG_NOMATCH);
     POSIXRegexp sameByLength(withNul.data(), int(withNul.size()));
     EXPECT_EQ(sameByLength.match(counted, matches), 0);
-    EXPECT_EQ(text(matches.match(0)), withNul);
+    EXPECT_EQ(str(matches.match(0)), withNul);
 }
 
 TEST(POSIXRegexpTest, EveryMatchFormGivesTheSameAnswer) {
@@ -314,8 +311,8 @@ TEST(POSIXRegexpTest, EveryMatchFormGivesTheSameAnswer) {
         expression.match_(rsubject, m, error),
     };
     for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], 0) << "form " << i;
-    EXPECT_EQ(text(m.match(1)), "name");
-    EXPECT_EQ(text(m.match(2)), "123");
+    EXPECT_EQ(str(m.match(1)), "name");
+    EXPECT_EQ(str(m.match(2)), "123");
     EXPECT_EQ(slots[2].rm_so, 7);
     EXPECT_EQ(slots[2].rm_eo, 10);
     EXPECT_EQ(expression.match("no equals sign", 5, slots, 3), REG_NOMATCH);
@@ -326,9 +323,9 @@ TEST(POSIXRegexpTest, MatchingIntoTheMatchObjectsOwnSubject) {
     POSIXRegMatches matches(1);
     ASSERT_EQ(expression.match("abcdef", matches), 0);
     ASSERT_EQ(expression.match(matches.subject().c_str() + 1, matches), 0);
-    EXPECT_EQ(text(matches.match(1)), "cdef");
+    EXPECT_EQ(str(matches.match(1)), "cdef");
     ASSERT_EQ(expression.match(matches.subject(), matches), 0);
-    EXPECT_EQ(text(matches.match(0)), "bcdef");
+    EXPECT_EQ(str(matches.match(0)), "bcdef");
 }
 
 TEST(POSIXRegexpTest, ExpressionsAreSharedThroughSmartPointers) {
