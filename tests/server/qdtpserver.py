@@ -33,12 +33,14 @@ Besides the generic faults, this protocol has:
   bad-status-line     answer with a malformed status line
   no-keep-alive       never keep a connection open
   drop-after-answer   answer (keep-alive included) and close the connection
-  extra-byte          send one byte more than the answer's Content-length
+  extra-byte=MS       MS milliseconds after the answer, send one byte more than
+                      its Content-length (logged as event "extra-byte")
   wrong-version=N     answer with Version=N
 """
 
 import base64
 import socket
+import time
 
 FAULTS = {
     "status": "=N: answer with HTTP status N",
@@ -49,7 +51,7 @@ FAULTS = {
     "bad-status-line": "answer with a malformed status line",
     "no-keep-alive": "never keep a connection open",
     "drop-after-answer": "answer (keep-alive included), then close the connection",
-    "extra-byte": "send one byte more than the answer's Content-length",
+    "extra-byte": "=MS: MS milliseconds after the answer, send one byte past its length",
     "wrong-version": "=N: answer with Version=N",
 }
 
@@ -316,11 +318,14 @@ def send_answer(connection, arguments, index, status, payload, keep, log):
         connection.fault("close-mid-body", index)
         connection.send(data[:head_length + len(payload) // 2])
         return False
-    if faults.get("extra-byte", index) is not None:
-        connection.fault("extra-byte", index)
-        data += b"!"
     if not connection.answer(data, index):
         return False
+    delay = faults.number("extra-byte", index)
+    if delay is not None:
+        connection.fault("extra-byte", index)
+        time.sleep(delay / 1000.0)
+        connection.send(b"!")
+        log.write(event="extra-byte", index=index)
     if faults.get("drop-after-answer", index) is not None:
         connection.fault("drop-after-answer", index)
         return False

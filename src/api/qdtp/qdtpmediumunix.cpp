@@ -259,6 +259,7 @@ bool QDTPMediumUnix::protectedWrite_(ErrorPrivate& error, const char* data, int 
 bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
     socket_ = QDTPSocketPtr(new QDTPSocket(proxyhost_.c_str(), proxyport_));
     if (socket_->valid()) {
+        ++connections_opened_;
         socket_->blocking(true);
         return true;
     }

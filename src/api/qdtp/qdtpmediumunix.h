@@ -39,6 +39,8 @@ class QDTPMediumUnix : public QDTPMedium {
     int connectPort() const { return proxyport_; }
     bool usesProxy() const { return use_proxy_; }
     bool hasCredential() const { return !authorization_.isEmpty(); }
+    // How many connections this medium has opened so far.
+    int connectionsOpened() const { return connections_opened_; }
 
   protected:
     // One HTTP exchange: the stream at the reply's first body byte, or an
@@ -67,6 +69,7 @@ class QDTPMediumUnix : public QDTPMedium {
     RString authorization_;
     char buffer_[kBufferSize];
     QDTPSocketPtr socket_;
+    int connections_opened_ = 0;
 };
 
 #endif

@@ -114,10 +114,15 @@ TEST(QDTPEscape, UnescapeKeepsUnknownEscapesAndATrailingBackslash) {
         bool changed;
     };
     const std::vector<Case> cases = {
-        {"\\\\x", "\\x", true},   {"\\\\n", "\\n", true},  // an escaped backslash, then a plain n
-        {"\\n\\n", "\n\n", true}, {"\\t", "\\t", true},    // not an escape: stays, but the text was
-                                                           // rebuilt
-        {"a\\", "a\\", true},     {"\\", "\\", true},     {"abc", "abc", false}, {"", "", false},
+        {"\\\\x", "\\x", true},
+        {"\\\\n", "\\n", true},  // an escaped backslash, then a plain n
+        {"\\n\\n", "\n\n", true},
+        {"\\t", "\\t", true},  // not an escape: stays, but the text was
+                               // rebuilt
+        {"a\\", "a\\", true},
+        {"\\", "\\", true},
+        {"abc", "abc", false},
+        {"", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
