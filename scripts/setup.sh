@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 libcrypt-dev
   # real peers the tests talk to
-  curl socat ncompress file python3-aiosmtpd tinyproxy squid
+  curl socat ncompress file python3-aiosmtpd tar gzip tinyproxy squid
 )
 
 missing=()

@@ -1,0 +1,678 @@
+#include "tools/upload/tar.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/utils/nstr.h"
+#include "common/utils/qdassert.h"
+#include "tools/upload/tfileio.h"
+
+namespace {
+
+const int kBlock = 512;
+const int kNameField = 0, kNameWidth = 100;
+const int kModeField = 100, kUidField = 108, kGidField = 116;
+const int kSizeField = 124, kMtimeField = 136, kChksumField = 148;
+const int kTypeField = 156, kLinkField = 157, kMagicField = 257;
+const int kPrefixField = 345, kPrefixWidth = 155;
+
+long roundUp(long n) {
+    return (n + kBlock - 1) / kBlock * kBlock;
+}
+
+bool allNul(const char* block) {
+    for (int i = 0; i < kBlock; ++i)
+        if (block[i]) return false;
+    return true;
+}
+
+// A text field: the bytes up to the first NUL, at most width.
+RString textField(const char* block, int offset, int width) {
+    const char* field = block + offset;
+    int n = 0;
+    while (n < width && field[n]) ++n;
+    return RString(field, n);
+}
+
+// An octal field read like strtol: leading blanks skipped, reading stops at
+// the first byte that is not an octal digit, no digits give 0.
+long octalField(const char* block, int offset, int width) {
+    const char* field = block + offset;
+    int i = 0;
+    while (i < width && (field[i] == ' ' || field[i] == '\t')) ++i;
+    long value = 0;
+    for (; i < width && field[i] >= '0' && field[i] <= '7'; ++i) {
+        if (value > (1L << 58)) return -1;
+        value = value * 8 + (field[i] - '0');
+    }
+    return value;
+}
+
+// A size field: octal text, or GNU's base-256 form for large sizes. -1 for a
+// negative or absurd value.
+long sizeField(const char* block) {
+    const unsigned char* field = reinterpret_cast<const unsigned char*>(block + kSizeField);
+    if (!(field[0] & 0x80)) return octalField(block, kSizeField, 12);
+    if (field[0] & 0x40) return -1;
+    unsigned long value = field[0] & 0x3f;
+    for (int i = 1; i < 12; ++i) {
+        if (value > (1UL << 54)) return -1;
+        value = value << 8 | field[i];
+    }
+    return long(value);
+}
+
+bool checksumOk(const char* block) {
+    const long stored = octalField(block, kChksumField, 8);
+    long unsignedSum = 8 * ' ', signedSum = 8 * ' ';
+    for (int i = 0; i < kBlock; ++i) {
+        if (i >= kChksumField && i < kChksumField + 8) continue;
+        unsignedSum += static_cast<unsigned char>(block[i]);
+        signedSum += static_cast<signed char>(block[i]);
+    }
+    return stored == unsignedSum || stored == signedSum;
+}
+
+// Right-aligned text in `digits` characters, then the tail bytes.
+void putField(char* block, int offset, const RString& text, int digits, const char* tail,
+              int tailLength) {
+    char* field = block + offset;
+    int n = text.length();
+    if (n > digits) {
+        // A text too long keeps what fits (the mode form keeps seven).
+        std::memcpy(field, text.c_str(), size_t(digits + (tailLength > 1 ? 1 : 0)));
+        if (tailLength > 1) field[digits + 1] = ' ';
+        return;
+    }
+    std::memset(field, ' ', size_t(digits - n));
+    std::memcpy(field + digits - n, text.c_str(), size_t(n));
+    std::memcpy(field + digits, tail, size_t(tailLength));
+}
+
+void putModeField(char* block, int offset, const RString& text) {
+    putField(block, offset, text, 6, " \0", 2);
+}
+
+void putNumberField(char* block, int offset, long value) {
+    RString text = NString(value, "%lo");
+    if (text.length() > 11) text = text.substring(0, 10);
+    putField(block, offset, text, 11, " ", 1);
+}
+
+void setChecksum(char* block) {
+    std::memset(block + kChksumField, ' ', 8);
+    long sum = 0;
+    for (int i = 0; i < kBlock; ++i) sum += static_cast<unsigned char>(block[i]);
+    putField(block, kChksumField, NString(sum, "%lo"), 6, "\0 ", 2);
+}
+
+RString quoted(const RString& name) {
+    return RString("\"") + name + "\"";
+}
+
+// Names are kept as stored; one that climbs out of its directory is worth a
+// note.
+bool hasDotDot(const RString& name) {
+    const RString padded = RString("/") + name + "/";
+    return padded.findEnd("/../") >= 0 || padded.findEnd("/..//") >= 0;
+}
+
+}  // namespace
+
+Tar::Tar() {
+    std::memset(block_, 0, sizeof block_);
+    std::memset(header_, 0, sizeof header_);
+}
+
+Tar::Tar(int fd) : PlainFile(fd) {
+    std::memset(block_, 0, sizeof block_);
+    std::memset(header_, 0, sizeof header_);
+    initWritable_();
+}
+
+Tar::Tar(const char* path, int flags, int mode) : PlainFile(path, flags, mode) {
+    std::memset(block_, 0, sizeof block_);
+    std::memset(header_, 0, sizeof header_);
+    initWritable_();
+}
+
+Tar::~Tar() {
+    closeDir();
+    close();
+    if (writable_ && bytesWritten_ > 0) endArchive_();
+}
+
+// Writable when the user may write the file and the descriptor was opened
+// for writing: a read-only descriptor would accept a header and then fail.
+void Tar::initWritable_() {
+    if (invalid()) return;
+    FFileStat status;
+    status.load(fd());
+    const int access = ::fcntl(fd(), F_GETFL) & O_ACCMODE;
+    writable_ = status.isWritable() && (access == O_WRONLY || access == O_RDWR);
+}
+
+void Tar::problem_(const RString& text) {
+    if (scanning_) problems_.append(text);
+}
+
+long Tar::archiveLength_() {
+    struct stat status;
+    if (::fstat(fd(), &status) != 0) return 0;
+    return long(status.st_size);
+}
+
+// ---------------------------------------------------------------- reading
+
+bool Tar::readNextBlock_() {
+    QD_ASSERT(valid(), "Tar:readNextBlock_(): No open file!");
+    const long offset = seek(0, SEEK_CUR);
+    int got = 0;
+    while (got < kBlock) {
+        int n = OdFile::read(block_ + got, kBlock - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    blockLoaded_ = false;
+    if (got < kBlock) {
+        if (got > 0)
+            problem_(RString("truncated header block at offset ") + NString(offset, "%ld"));
+        return false;
+    }
+    blockLoaded_ = true;
+    return true;
+}
+
+bool Tar::readNextHeader_() {
+    QD_ASSERT(valid(), "Tar:readNextHeader_(): No open file!");
+    if (!readNextBlock_()) return false;
+    endReached_ = allNul(block_);
+    if (endReached_) return false;
+    longName_ = longLink_ = paxPath_ = paxLink_ = RString();
+    paxHasSize_ = false;
+    bool seenL = false, seenK = false, seenX = false;
+    int extensions = 0;
+    for (;;) {
+        const long offset = seek(0, SEEK_CUR) - kBlock;
+        if (!checksumOk(block_)) {
+            problem_(RString("bad header checksum at offset ") + NString(offset, "%ld"));
+            return false;
+        }
+        const char type = block_[kTypeField];
+        if (type != 'L' && type != 'K' && type != 'x' && type != 'g') break;
+        bool& seen = type == 'L' ? seenL : type == 'K' ? seenK : seenX;
+        if ((type != 'g' && seen) || ++extensions > 8) {
+            problem_(RString("extension header '") + RString(&type, 1) + "' repeated at offset " +
+                     NString(offset, "%ld"));
+            return false;
+        }
+        seen = true;
+        if (!readExtension_(type, sizeField(block_))) return false;
+        if (!readNextBlock_()) {
+            problem_(RString("archive ends after the extension header at offset ") +
+                     NString(offset, "%ld"));
+            return false;
+        }
+    }
+    std::memcpy(header_, block_, sizeof header_);
+    return true;
+}
+
+// Reads the text of an 'L', 'K', 'x' or 'g' entry, after checking its size
+// against what the archive really holds.
+bool Tar::readExtension_(char type, long size) {
+    const long start = seek(0, SEEK_CUR);
+    if (size < 0 || size > kMaxExtensionText || start + roundUp(size) > archiveLength_()) {
+        problem_(RString("extension header '") + RString(&type, 1) + "' at offset " +
+                 NString(start - kBlock, "%ld") + " has a size of " + NString(size, "%ld") +
+                 " past the end of the archive or over the limit");
+        return false;
+    }
+    OBuffer text(int(roundUp(size)) + 1);
+    char piece[kBlock];
+    for (long left = roundUp(size); left > 0; left -= kBlock) {
+        int got = 0;
+        while (got < kBlock) {
+            int n = OdFile::read(piece + got, kBlock - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        if (got < kBlock) {
+            problem_("archive ends inside an extension entry");
+            return false;
+        }
+        text.append(piece, kBlock);
+    }
+    RString value(text.data(), int(size > 0 ? size : 0));
+    if (type == 'L' || type == 'K') {
+        // The stored text ends with its NUL.
+        RString name(value.c_str(), size > 0 ? int(size - 1) : 0);
+        (type == 'L' ? longName_ : longLink_) = name;
+        return true;
+    }
+    if (type == 'g') return true;  // global records change nothing we read
+    return applyPaxRecords_(value);
+}
+
+// pax records: "<length> <key>=<value>\n", the length counting the whole
+// record. path, linkpath and size are used; other keys are ignored.
+bool Tar::applyPaxRecords_(const RString& records) {
+    int position = 0;
+    while (position < records.length()) {
+        if (records[position] == '\0') break;
+        long length = 0;
+        int i = position;
+        while (i < records.length() && records[i] >= '0' && records[i] <= '9' && length < 1000000)
+            length = length * 10 + (records[i++] - '0');
+        if (i == position || i >= records.length() || records[i] != ' ' || length <= i - position ||
+            position + length > records.length() || records[int(position + length - 1)] != '\n') {
+            problem_(RString("malformed pax record at ") +
+                     quoted(records.substring(position, position + 20)));
+            return false;
+        }
+        RString record = records.substring(i + 1, int(position + length - 2));
+        int equals = record.index('=');
+        if (equals < 0) {
+            problem_(RString("pax record without '=': ") + quoted(record));
+            return false;
+        }
+        RString key = record.substring(0, equals - 1), value = record.substring(equals + 1);
+        if (key == "path") {
+            paxPath_ = value;
+        } else if (key == "linkpath") {
+            paxLink_ = value;
+        } else if (key == "size") {
+            char* end = nullptr;
+            long long size = std::strtoll(value.c_str(), &end, 10);
+            if (value.isEmpty() || *end || size < 0) {
+                problem_(RString("bad pax size ") + quoted(value));
+                return false;
+            }
+            paxHasSize_ = true;
+            paxSize_ = long(size);
+        }
+        position += int(length);
+    }
+    return true;
+}
+
+bool Tar::readNextEntry_() {
+    QD_ASSERT(valid(), "Tar:readNextEntry_(): No open file!");
+    return readNextHeader_() && !endReached_;
+}
+
+bool Tar::readEntry_(long& headerOffset, long& nextOffset) {
+    headerOffset = seek(0, SEEK_CUR);
+    if (!readNextEntry_()) {
+        currentValid_ = false;
+        return false;
+    }
+    RString name = paxPath_;
+    if (name.isEmpty()) name = longName_;
+    if (name.isEmpty()) {
+        name = textField(header_, kNameField, kNameWidth);
+        // POSIX ustar keeps the leading part of a long name in the prefix.
+        if (std::memcmp(header_ + kMagicField, "ustar\0", 6) == 0) {
+            RString prefix = textField(header_, kPrefixField, kPrefixWidth);
+            if (!prefix.isEmpty()) name = prefix + "/" + name;
+        }
+    }
+    RString link = paxLink_;
+    if (link.isEmpty()) link = longLink_;
+    if (link.isEmpty()) link = textField(header_, kLinkField, kNameWidth);
+    const long size = paxHasSize_ ? paxSize_ : sizeField(header_);
+    const long dataStart = seek(0, SEEK_CUR);
+    if (size < 0) {
+        problem_(RString("entry ") + quoted(name) + " has an unreadable size field");
+        currentValid_ = false;
+        return false;
+    }
+    const char type = header_[kTypeField];
+    EntryKind kind = kUnknown;
+    bool hasData = true;
+    switch (type) {
+        case '0':
+        case '\0':
+        case '7':
+            kind = kFile;
+            break;
+        case '5':
+            kind = kDirectory;
+            hasData = false;
+            break;
+        case '1':
+        case '2':
+            kind = kLink;
+            hasData = false;
+            break;
+        case '3':
+        case '4':
+        case '6':
+            hasData = false;
+            break;
+        default:
+            problem_(RString("entry ") + quoted(name) + " has the type '" + RString(&type, 1) +
+                     "', which is not read");
+            break;
+    }
+    if (hasData && dataStart + size > archiveLength_()) {
+        problem_(RString("entry ") + quoted(name) + " has a size of " + NString(size, "%ld") +
+                 " past the end of the archive");
+        currentValid_ = false;
+        return false;
+    }
+    currentValid_ = true;
+    currentName_ = name;
+    currentSize_ = size;
+    currentKind_ = kind;
+    currentLink_ = link;
+    nextOffset = dataStart + (hasData ? roundUp(size) : 0);
+    return true;
+}
+
+// ---------------------------------------------------------------- index
+
+bool Tar::splitName(const RString& name, RString& directory, RString& component) {
+    int cut = -1;
+    for (int i = 0; i < name.length() - 1; ++i)
+        if (name[i] == '/') cut = i;
+    directory = cut < 0 ? RString() : name.substring(0, cut);
+    component = name.substring(cut + 1);
+    return name.length() > 0 && name[name.length() - 1] == '/';
+}
+
+void Tar::buildIndex_() {
+    indexBuilt_ = true;
+    if (invalid()) return;
+    scanning_ = true;
+    seek(0, SEEK_SET);
+    blockLoaded_ = endReached_ = false;
+    long headerOffset = 0, nextOffset = 0;
+    while (readEntry_(headerOffset, nextOffset)) {
+        RString directory, component;
+        const bool isDirectoryName = splitName(currentName_, directory, component);
+        if (hasDotDot(currentName_))
+            problem_(RString("entry ") + quoted(currentName_) + " has a \"..\" component");
+        int at;
+        if (!index_.find(directory, at)) {
+            index_.insert(directory, TarDirectoryPtr(new TarDirectory));
+            index_.find(directory, at);
+        }
+        index_[at].value->entries.append(TarDirEntry{component, headerOffset});
+        if (isDirectoryName && !index_.contains(currentName_))
+            index_.insert(currentName_, TarDirectoryPtr(new TarDirectory));
+        if (seek(nextOffset, SEEK_SET) != nextOffset) break;
+    }
+    scanning_ = false;
+}
+
+RString Tar::fullName(const RString& path) const {
+    if (path.isEmpty()) return path;
+    if (path[0] == '/') return path.substring(1);
+    return cwd_ + path;
+}
+
+bool Tar::lookup_(const RString& full) {
+    if (!indexBuilt_) buildIndex_();
+    RString directory, component;
+    splitName(full, directory, component);
+    int at;
+    if (!index_.find(directory, at)) return false;
+    const TarDirectoryPtr list = index_[at].value;
+    for (const TarDirEntry& entry : list->entries) {
+        if (entry.name != component) continue;
+        seek(entry.headerOffset, SEEK_SET);
+        blockLoaded_ = endReached_ = false;
+        long headerOffset, nextOffset;
+        return readEntry_(headerOffset, nextOffset);
+    }
+    return false;
+}
+
+// Makes the entry of that full name the current one.
+bool Tar::find_(const RString& full) {
+    if (invalid() || full.isEmpty()) return false;
+    if (currentValid_ && currentName_ == full) return true;
+    return lookup_(full);
+}
+
+Tar::EntryKind Tar::kindOf_(const RString& path) {
+    return find_(fullName(path)) ? currentKind_ : kNone;
+}
+
+bool Tar::exists(const RString& name) {
+    return find_(name);
+}
+
+bool Tar::isFile(const RString& path) {
+    return kindOf_(path) == kFile;
+}
+
+bool Tar::isDir(const RString& path) {
+    return kindOf_(path) == kDirectory;
+}
+
+bool Tar::isLink(const RString& path) {
+    return kindOf_(path) == kLink;
+}
+
+long Tar::size(const RString& path) {
+    return kindOf_(path) == kNone ? 0 : currentSize_;
+}
+
+bool Tar::readlink(const RString& path, RString& target) {
+    if (kindOf_(path) != kLink) return false;
+    target = currentLink_;
+    return true;
+}
+
+char* Tar::getcwd(char* buffer, int length) const {
+    if (length < cwd_.length() + 1) return nullptr;
+    if (!buffer) buffer = static_cast<char*>(std::malloc(size_t(length)));
+    if (buffer) std::memcpy(buffer, cwd_.c_str(), size_t(cwd_.length() + 1));
+    return buffer;
+}
+
+bool Tar::readlink(const RString& path, char* buffer, int length) {
+    RString target;
+    if (!readlink(path, target)) return false;
+    const int n = length < target.length() ? length : target.length();
+    if (n > 0) std::memcpy(buffer, target.c_str(), size_t(n));
+    return true;
+}
+
+// ---------------------------------------------------------------- listings
+
+bool Tar::openDir(const RString& path) {
+    if (listOpen_ || invalid()) return false;
+    RString full = fullName(path);
+    if (!full.isEmpty() && full[full.length() - 1] != '/') full += "/";
+    if (!indexBuilt_) buildIndex_();
+    int at;
+    if (!index_.find(full, at)) return false;
+    listDirectory_ = index_[at].value;
+    listPath_ = full;
+    listPosition_ = 0;
+    listOpen_ = true;
+    return true;
+}
+
+RString Tar::readDir() {
+    if (!listOpen_ || listPosition_ >= listDirectory_->entries.count()) return RString();
+    const TarDirEntry& entry = listDirectory_->entries[listPosition_++];
+    seek(entry.headerOffset, SEEK_SET);
+    blockLoaded_ = endReached_ = false;
+    long headerOffset, nextOffset;
+    readEntry_(headerOffset, nextOffset);
+    return entry.name;
+}
+
+bool Tar::closeDir() {
+    listOpen_ = false;
+    listDirectory_ = TarDirectoryPtr();
+    return true;
+}
+
+int Tar::chdir(const RString& path) {
+    if (!path.isEmpty() && path[0] == '/') {
+        cwd_ = path.substring(1);
+        if (!cwd_.isEmpty() && cwd_[cwd_.length() - 1] != '/') cwd_ += "/";
+        return 0;
+    }
+    int position = 0;
+    while (position < path.length()) {
+        int slash = path.index(position, '/');
+        RString piece = slash < 0 ? path.substring(position) : path.substring(position, slash);
+        position = slash < 0 ? path.length() : slash + 1;
+        if (piece.isEmpty()) break;
+        if (piece == "./" || piece == ".") continue;
+        if (piece == "../" || piece == "..") {
+            RString directory, component;
+            splitName(cwd_, directory, component);
+            cwd_ = directory;
+            continue;
+        }
+        cwd_ += piece;
+        if (cwd_[cwd_.length() - 1] != '/') cwd_ += "/";
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- entries
+
+bool Tar::open(const RString& path, bool forWriting, long size) {
+    if ((forWriting && !writable_) || entryOpen_ || invalid()) return false;
+    const RString full = fullName(path);
+    if (forWriting) {
+        if (size < 0) return false;
+        entryOpen_ = entryForWriting_ = true;
+        entryName_ = full;
+        writeHeader_(full, '0', size, "100644", RString());
+        return true;
+    }
+    // A fresh lookup leaves the descriptor just after the entry's headers,
+    // where its data starts.
+    currentValid_ = false;
+    if (!lookup_(full) || currentKind_ != kFile) return false;
+    entryOpen_ = true;
+    entryForWriting_ = false;
+    entryName_ = full;
+    entrySize_ = currentSize_;
+    readPosition_ = 0;
+    dataStart_ = seek(0, SEEK_CUR);
+    return true;
+}
+
+int Tar::read(char* buffer, unsigned length) {
+    if (!entryOpen_ || entryForWriting_) return -1;
+    const unsigned long left = static_cast<unsigned long>(entrySize_ - readPosition_);
+    // The count must fit the int result.
+    const unsigned long limit = length < (1u << 30) ? length : (1u << 30);
+    const unsigned long wanted = limit < left ? limit : left;
+    if (wanted == 0) return 0;
+    if (seek(dataStart_ + readPosition_, SEEK_SET) != dataStart_ + readPosition_) return 0;
+    blockLoaded_ = false;
+    unsigned long got = 0;
+    while (got < wanted) {
+        int n = OdFile::read(buffer + got, int(wanted - got));
+        if (n <= 0) break;
+        got += static_cast<unsigned long>(n);
+    }
+    readPosition_ += long(got);
+    return int(got);
+}
+
+int Tar::write(const char* data, int length) {
+    if (!entryOpen_ || !entryForWriting_) return -1;
+    int n = PlainFile::write(data, length);
+    if (n > 0) bytesWritten_ += n;
+    return n;
+}
+
+bool Tar::close() {
+    if (!entryOpen_) return false;
+    if (entryForWriting_ && writable_) padEntry_();
+    entryOpen_ = entryForWriting_ = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- writing
+
+int Tar::mkdir(const RString& path, int mode) {
+    if (!writable_ || invalid()) return -1;
+    RString full = fullName(path);
+    if (full.isEmpty() || full[full.length() - 1] != '/') full += "/";
+    return writeHeader_(full, '5', 0, NString(long(mode), "%lo"), RString()) ? 0 : -1;
+}
+
+int Tar::symlink(const RString& target, const RString& linkPath) {
+    if (!writable_ || invalid()) return -1;
+    return writeHeader_(fullName(linkPath), '2', 0, "120755", target) ? 0 : -1;
+}
+
+bool Tar::writeBlock_(const char* block) {
+    if (PlainFile::write(block, kBlock) != kBlock) return false;
+    bytesWritten_ += kBlock;
+    return true;
+}
+
+void Tar::writeLongText_(char type, const RString& text) {
+    const long length = text.length() + 1;
+    // All NUL but the type, the size and the checksum: GNU tar reads it so.
+    std::memset(block_, 0, sizeof block_);
+    block_[kTypeField] = type;
+    putNumberField(block_, kSizeField, length);
+    setChecksum(block_);
+    writeBlock_(block_);
+    for (long done = 0; done < length; done += kBlock) {
+        std::memset(block_, 0, sizeof block_);
+        const long piece = length - done < kBlock ? length - done : kBlock;
+        std::memcpy(block_, text.c_str() + done, size_t(piece));
+        writeBlock_(block_);
+    }
+}
+
+bool Tar::writeHeader_(const RString& name, char type, long size, const RString& modeText,
+                       const RString& link) {
+    std::memset(header_, 0, sizeof header_);
+    putModeField(header_, kModeField, modeText);
+    putModeField(header_, kUidField, "0");
+    putModeField(header_, kGidField, "0");
+    putNumberField(header_, kSizeField, size);
+    putNumberField(header_, kMtimeField, 0);
+    std::memcpy(header_ + kMagicField, "ustar  ", 8);
+    header_[kTypeField] = type;
+    if (name.length() > kNameWidth) {
+        writeLongText_('L', name);
+    } else {
+        std::memcpy(header_ + kNameField, name.c_str(), size_t(name.length()));
+    }
+    if (link.length() > kNameWidth) {
+        writeLongText_('K', link);
+    } else {
+        std::memcpy(header_ + kLinkField, link.c_str(), size_t(link.length()));
+    }
+    std::memcpy(block_, header_, sizeof block_);
+    setChecksum(block_);
+    return writeBlock_(block_);
+}
+
+void Tar::padEntry_() {
+    const long rest = bytesWritten_ % kBlock;
+    if (rest == 0) return;
+    char zeros[kBlock] = {};
+    if (PlainFile::write(zeros, int(kBlock - rest)) > 0) bytesWritten_ += kBlock - rest;
+}
+
+void Tar::endArchive_() {
+    char zeros[kBlock] = {};
+    writeBlock_(zeros);
+    const long blocks = bytesWritten_ / kBlock;
+    if (blocks % 20 == 0) return;
+    for (long i = blocks % 20; i < 20; ++i) writeBlock_(zeros);
+}

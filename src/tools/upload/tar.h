@@ -1,0 +1,172 @@
+#ifndef QD_TOOLS_UPLOAD_TAR_H
+#define QD_TOOLS_UPLOAD_TAR_H
+
+#include <cstdint>
+
+#include "common/utils/array.h"
+#include "common/utils/plainfile.h"
+#include "common/utils/sortedmap.h"
+#include "common/utils/str.h"
+
+// One name of a directory in the archive: the last path component as stored
+// (a directory keeps its final "/") and where its first header block lies.
+struct TarDirEntry {
+    RString name;
+    long headerOffset = 0;
+};
+
+// The entries of one directory of the archive, in archive order.
+class TarDirectory : public virtual RefCountedMTSafe {
+  public:
+    Array<TarDirEntry> entries;
+};
+typedef SmartPtr<TarDirectory> TarDirectoryPtr;
+
+// A tar archive used as a small file system: a current directory, listings,
+// status queries, reading entries, and appending files, directories and
+// symbolic links to an archive being written (GNU layout with 'L' and 'K'
+// entries for long names). Reads GNU, old GNU, ustar (with its name prefix)
+// and pax (path, linkpath and size records) archives.
+//
+// Headers are checked before anything is believed: a bad checksum, a size
+// or long name that runs past the end of the archive, or a chain of
+// extension entries ends the scan, and the reason is kept in problems().
+class Tar : public PlainFile {
+  public:
+    // Extension texts (long names, pax records) above this are refused.
+    static const long kMaxExtensionText = 1L << 20;
+
+    Tar();
+    explicit Tar(int fd);
+    Tar(const char* path, int flags, int mode);
+    ~Tar() override;
+
+    int chdir(const RString& path);
+    void getcwd(RString& out) const { out = cwd_; }
+    int mkdir(const RString& path, int mode);
+    int symlink(const RString& target, const RString& linkPath);
+    bool readlink(const RString& path, RString& target);
+
+    bool openDir(const RString& path);
+    RString readDir();
+    bool closeDir();
+    void rewindDir() { listPosition_ = 0; }
+
+    // The argument is taken as the full name unchanged.
+    bool exists(const RString& name);
+    bool isFile(const RString& path);
+    bool isDir(const RString& path);
+    bool isLink(const RString& path);
+    long size(const RString& path);
+
+    bool open(const RString& path, bool forWriting, long size);
+    int read(char* buffer, unsigned length);
+    int write(const char* data, int length) override;
+    int write(const RString& text) { return write(text.c_str(), text.length()); }
+    Tar& operator<<(const RString& text) {
+        write(text);
+        return *this;
+    }
+    bool close() override;
+
+    // Copies the current directory and its NUL into buffer (taken from
+    // malloc when null; the caller frees it); null when len is too small.
+    char* getcwd(char* buffer, int length) const;
+    // The target's first bytes, at most length, without a NUL.
+    bool readlink(const RString& path, char* buffer, int length);
+
+    // The raw fields of the current header at their full width; empty when
+    // no entry is current.
+    RString name() const { return field_(0, 100); }
+    RString mode() const { return field_(100, 8); }
+    RString uid() const { return field_(108, 8); }
+    RString gid() const { return field_(116, 8); }
+    RString mtime() const { return field_(136, 12); }
+    RString chksum() const { return field_(148, 8); }
+    RString linkname() const { return field_(157, 100); }
+    RString uname() const { return field_(265, 32); }
+    RString gname() const { return field_(297, 32); }
+    bool currentIsFile() const { return currentValid_ && currentKind_ == kFile; }
+    bool currentIsDirectory() const { return currentValid_ && currentKind_ == kDirectory; }
+    bool currentIsLink() const { return currentValid_ && currentKind_ == kLink; }
+
+    bool writable() const { return writable_; }
+    const RString& currentName() const { return currentName_; }
+    long currentSize() const { return currentValid_ ? currentSize_ : 0; }
+    bool endReached() const { return endReached_; }
+    // What the index scan could not read, one text per problem.
+    const Array<RString>& problems() const { return problems_; }
+
+    // The full name of a path: a leading "/" is dropped, a relative path gets
+    // the current directory in front.
+    RString fullName(const RString& path) const;
+    // Splits a name into its directory path (up to the last "/" that is not
+    // the final character) and the rest; true when the name ends in "/".
+    static bool splitName(const RString& name, RString& directory, RString& component);
+
+  private:
+    enum EntryKind { kNone, kFile, kDirectory, kLink, kUnknown };
+
+    RString field_(int offset, int width) const {
+        return currentValid_ ? RString(header_ + offset, width) : RString();
+    }
+    void initWritable_();
+    bool readNextBlock_();
+    bool readNextHeader_();
+    bool readNextEntry_();
+    bool readEntry_(long& headerOffset, long& nextOffset);
+    bool readExtension_(char type, long size);
+    bool applyPaxRecords_(const RString& records);
+    void buildIndex_();
+    bool lookup_(const RString& full);
+    bool find_(const RString& full);
+    EntryKind kindOf_(const RString& path);
+    void problem_(const RString& text);
+    long archiveLength_();
+
+    bool writeBlock_(const char* block);
+    bool writeHeader_(const RString& name, char type, long size, const RString& modeText,
+                      const RString& link);
+    void writeLongText_(char type, const RString& text);
+    void padEntry_();
+    void endArchive_();
+
+    char block_[512];
+    char header_[512];
+    RString longName_, longLink_;
+    RString paxPath_, paxLink_;
+    bool paxHasSize_ = false;
+    long paxSize_ = 0;
+    bool blockLoaded_ = false;
+    bool endReached_ = false;
+    long bytesWritten_ = 0;
+
+    bool currentValid_ = false;
+    RString currentName_;
+    long currentSize_ = 0;
+    EntryKind currentKind_ = kNone;
+    RString currentLink_;
+
+    RString cwd_;
+    bool writable_ = false;
+
+    bool listOpen_ = false;
+    RString listPath_;
+    int listPosition_ = 0;
+    TarDirectoryPtr listDirectory_;
+
+    SortedMap<RString, TarDirectoryPtr> index_;
+    bool indexBuilt_ = false;
+    bool scanning_ = false;
+    Array<RString> problems_;
+
+    bool entryOpen_ = false;
+    bool entryForWriting_ = false;
+    RString entryName_;
+    long dataStart_ = 0;
+    long readPosition_ = 0;
+    long entrySize_ = 0;
+};
+typedef SmartPtr<Tar> TarPtr;
+
+#endif

@@ -1,0 +1,87 @@
+#ifndef QD_TOOLS_UPLOAD_TFILEIO_H
+#define QD_TOOLS_UPLOAD_TFILEIO_H
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "common/utils/str.h"
+#include "tools/upload/tar.h"
+
+// The status of a path without following a final symbolic link (lstat).
+// A missing path is not reported; any other failure is printed with perror.
+class LFileStat {
+  public:
+    bool load(const RString& path);
+    bool valid() const { return valid_; }
+    const struct stat& status() const { return status_; }
+
+  private:
+    bool valid_ = false;
+    struct stat status_ = {};
+};
+
+// The status of an open descriptor (fstat).
+class FFileStat {
+  public:
+    bool load(int fd);
+    bool valid() const { return valid_; }
+    const struct stat& status() const { return status_; }
+    // By the permission bits for the effective user and group.
+    bool isReadable() const;
+    bool isWritable() const;
+
+  private:
+    bool valid_ = false;
+    struct stat status_ = {};
+};
+
+// One directory-and-status interface over the local file system or, in
+// archive mode, over a tar archive, so that the upload walk is the same for
+// both. Status questions never follow a final symbolic link.
+class TFileIO {
+  public:
+    TFileIO() = default;
+    virtual ~TFileIO();
+    TFileIO(const TFileIO&) = delete;
+    TFileIO& operator=(const TFileIO&) = delete;
+
+    void setArchive(const TarPtr& archive) {
+        archive_ = archive;
+        archiveMode_ = archive.ok();
+    }
+    bool archiveMode() const { return archiveMode_; }
+    TarPtr& archive() { return archive_; }
+
+    int mkdir(const RString& path, int mode);
+    int symlink(const RString& target, const RString& linkPath);
+    int chdir(const RString& path);
+    // The empty string when the directory cannot be read.
+    void getcwd(RString& out);
+    bool openDir(const RString& path);
+    RString readDir();
+    bool closeDir();
+    bool readlink(const RString& path, RString& target);
+    bool exists(const RString& path);
+    bool isFile(const RString& path);
+    bool isDir(const RString& path);
+    bool isLink(const RString& path);
+    // Seconds; -1 when unknown (always in archive mode).
+    long mtime(const RString& path);
+    long size(const RString& path);
+
+    // The forms that report a failure as a reason of the error handler
+    // (source name "TFileIO", the system error number as the code).
+    bool makeDirectory(const RString& path);
+    bool makeSymlink(const RString& target, const RString& linkPath);
+    bool enterDirectory(const RString& name, RString& relativePath);
+    bool leaveDirectory(RString& relativePath);
+
+  private:
+    bool archiveMode_ = false;
+    TarPtr archive_;
+    DIR* listing_ = nullptr;
+    bool listingOpen_ = false;
+};
+
+#endif

@@ -1,0 +1,46 @@
+#ifndef QD_TOOLS_UPLOAD_TOOLIDENT_H
+#define QD_TOOLS_UPLOAD_TOOLIDENT_H
+
+#include <iostream>
+
+#include "common/ordale/objectid.h"
+#include "common/utils/str.h"
+
+// What the tools' front end needs of a native server connection: the
+// identification requests and the object look-ups. The connection class of
+// the native protocol implements it.
+class ToolStub {
+  public:
+    virtual ~ToolStub() = default;
+    // Identifies as user; an empty password is asked for on the terminal
+    // ("Password:", echo off) by the connection itself.
+    virtual void identify_(bool flag, const RString& user, const RString& password) = 0;
+    // The user the server reports: the name, with "(system)" appended for a
+    // user with system rights.
+    virtual RString user() const = 0;
+    // The ids of a key query such as "Name=..." (empty when none matches).
+    virtual bool idsByQuery(const RString& query, ObjIdArray& ids) = 0;
+    // The local id of a global id (its two halves in order); 0 when unknown.
+    virtual ObjectID mapId(ObjectID first, ObjectID second) = 0;
+};
+
+// The fixed text of a tool error code (-1 to -27), which is also an
+// uploader's exit status; "no description for this error available" for any
+// other code.
+RString toolErrorText(int code);
+
+// The password of the identification shift, from QD_SHIFT_PASSWORD
+// ("WINDLOCK" when unset). It is never written anywhere.
+RString toolShiftPassword();
+
+// Identifies the connection as the -identify setting asks (prompting for
+// what is missing on in and err), shifts to the -user setting for a user
+// with system rights, and returns the identified user's name without
+// "(system)". Messages go to err.
+RString toolIdentify(ToolStub& stub, std::istream& in = std::cin, std::ostream& err = std::cerr);
+
+// The object of a "0x..." id text (mapped as a global id) or of a name; 0
+// when none.
+ObjectID toolObjectByNameOrId(ToolStub& stub, const RString& text);
+
+#endif

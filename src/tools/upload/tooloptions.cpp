@@ -1,0 +1,452 @@
+#include "tools/upload/tooloptions.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "common/utils/environ.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+// Every option of the command-line tools. The uploaders accept the subset in
+// their id lists; the kinds of the other rows follow their names.
+const ToolOptionRow kTable[] = {
+    {"-help", 1, kHelp},
+    {"-version", 73, kVersion},
+    {"-identify", 33, kIdentify},
+    {"-qdhost", 26, kString},
+    {"-qdport", 27, kInt10},
+    {"-user", 4, kString},
+    {"-parent", 49, kString},
+    {"-language", 38, kString},
+    {"-basedir", 74, kString},
+    {"-startdir", 75, kString},
+    {"-nochanges", 76, kFlag},
+    {"-txt", 77, kFlag},
+    {"-ps", 78, kFlag},
+    {"-html", 31, kFlag},
+    {"-image", 79, kFlag},
+    {"-replacedocs", 90, kFlag},
+    {"-java", 80, kFlag},
+    {"-movie", 81, kFlag},
+    {"-sound ", 82, kFlag},
+    {"-zbc", 83, kFlag},
+    {"-fulltitle", 100, kFlag},
+    {"-nocollections", 84, kFlag},
+    {"-addtype", 94, kSet},
+    {"-logfile", 93, kString},
+    {"-magicnumtest", 96, kFlag},
+    {"-statistics", 97, kFlag},
+    {"-older", 91, kFlag},
+    {"-qdm", 98, kFlag},
+    {"-prefix", 99, kString},
+    {"-nolinks", 85, kFlag},
+    {"-hopo", 86, kString},
+    {"-nonrecursive", 87, kFlag},
+    {"-exist", 88, kFlag},
+    {"-nodot", 89, kFlag},
+    {"-other", 92, kFlag},
+    {"-verbose", 68, kFlag},
+    {"-tarfile", 102, kString},
+    {"-checkout", 108, kFlag},
+    {"-defaulttype", 95, kString},
+    {"-checkin", 109, kFlag},
+    {"-noautocommit", 150, kFlag},
+    {"-forcedcheckin", 110, kFlag},
+    {"-proxy", 144, kString},
+    {"-proxyport", 145, kInt10},
+    {"-qdtp", 134, kFlag},
+    {"-vlevel", 69, kVlevel},
+    {"-accountattr", 2, kIntAuto},
+    {"-anchor", 3, kString},
+    {"-arguments", 5, kString},
+    {"-attribute", 6, kString},
+    {"-attributes", 7, kUnchecked},
+    {"-base", 9, kBase},
+    {"-cdate", 8, kString},
+    {"-cluster", 10, kString},
+    {"-multicluster", 11, kString},
+    {"-confirm", 12, kFlag},
+    {"-link", 14, kLink},
+    {"-dellinks", 15, kFlag},
+    {"-description", 13, kString},
+    {"-descrattr", 16, kSet},
+    {"-collection", 18, kString},
+    {"-command", 19, kString},
+    {"-edate", 17, kString},
+    {"-epasswdattr", 20, kSet},
+    {"-file", 21, kSplitList},
+    {"-formatted", 22, kFlag},
+    {"-fpfx", 23, kUnchecked},
+    {"-ftquery", 24, kString},
+    {"-gophtype", 25, kString},
+    {"-groupattr", 28, kSet},
+    {"-homeattr", 29, kString},
+    {"-host", 30, kString},
+    {"-hostattr", 32, kSet},
+    {"-ids", 34, kString},
+    {"-insgroup", 35, kString},
+    {"-insuser", 36, kString},
+    {"-keyquery", 37, kString},
+    {"-list", 39, kFlag},
+    {"-mime", 40, kString},
+    {"-move", 41, kMove},
+    {"-multiple", 42, kFlag},
+    {"-name", 43, kSplitSet},
+    {"-noconfirm", 44, kFlag},
+    {"-object", 46, kString},
+    {"-odate", 45, kString},
+    {"-oid", 47, kInt16},
+    {"-query", 48, kString},
+    {"-path", 50, kString},
+    {"-parents", 51, kFlag},
+    {"-passwdattr", 52, kSet},
+    {"-pcollection", 53, kString},
+    {"-permissive", 54, kFlag},
+    {"-pid", 55, kInt16},
+    {"-pname", 56, kString},
+    {"-port", 57, kInt10},
+    {"-recursive", 58, kFlag},
+    {"-protocol", 59, kString},
+    {"-relurl", 63, kString},
+    {"-replace", 64, kFlag},
+    {"-rights", 60, kString},
+    {"-sortorder", 61, kUnchecked},
+    {"-sortorder", 62, kUnchecked},
+    {"-strict", 65, kFlag},
+    {"-genmime", 66, kFlag},
+    {"-title", 67, kString},
+    {"-test", 70, kFlag},
+    {"-type", 71, kType},
+    {"-unlink", 72, kUnlink},
+    {"-sleep", 101, kInt10},
+    {"-timeout", 103, kInt10},
+    {"-stopwrite", 104, kFlag},
+    {"-contwrite", 105, kFlag},
+    {"-stopserver", 106, kFlag},
+    {"-author", 107, kString},
+    {"-forcedcheckout", 111, kFlag},
+    {"-ignorewarnings", 112, kFlag},
+    {"-ignoreerrors", 113, kFlag},
+    {"-comment", 114, kString},
+    {"-number", 115, kInt10},
+    {"-strictmirror", 116, kFlag},
+    {"-mailto", 117, kUnchecked},
+    {"-targetdir", 118, kUnchecked},
+    {"-sourcedir", 119, kUnchecked},
+    {"-backup", 120, kFlag},
+    {"-restore", 121, kFlag},
+    {"-stripprefix", 122, kString},
+    {"-currentversion", 123, kFlag},
+    {"-allversions", 124, kFlag},
+    {"-qdxfile", 125, kString},
+    {"-incremental", 126, kFlag},
+    {"-update", 127, kFlag},
+    {"-objects", 128, kSplitSet},
+    {"-objparentrel", 129, kSplitList},
+    {"-users", 130, kSplitSet},
+    {"-groups", 131, kSplitSet},
+    {"-subgroups", 132, kFlag},
+    {"-allauthentication", 133, kFlag},
+    {"-allobjects", 135, kFlag},
+    {"-cid", 136, kString},
+    {"-scope", 137, kString},
+    {"-owner", 138, kString},
+    {"-keepowner", 139, kFlag},
+    {"-keeptime", 140, kFlag},
+    {"-keeppermissions", 141, kFlag},
+    {"-noqdm", 142, kFlag},
+    {"-nooutofscopeconversion", 143, kFlag},
+    {"-rootcollection", 146, kString},
+    {"-checktime", 147, kFlag},
+    {"-nonblocking", 148, kFlag},
+    {"-filter", 149, kString},
+    {nullptr, 0, kFlag},
+};
+
+const ToolOptionRow* rowOf(int32_t id) {
+    for (const ToolOptionRow* row = kTable; row->name; ++row)
+        if (row->id == id) return row;
+    return nullptr;
+}
+
+std::unique_ptr<ToolSettings>& holder() {
+    static std::unique_ptr<ToolSettings> settings;
+    return settings;
+}
+
+// Environment variables that give defaults, and how they are stored.
+enum EnvForm { kEnvString, kEnvDate, kEnvInt, kEnvBool };
+const struct {
+    int32_t id;
+    const char* variable;
+    EnvForm form;
+} kEnvironment[] = {
+    {4, "QDUSER", kEnvString},         {8, "QDCDATE", kEnvDate},
+    {13, "QDDESCRIPTION", kEnvString}, {17, "QDEDATE", kEnvDate},
+    {26, "QDHOST", kEnvString},        {27, "QDPORT", kEnvInt},
+    {38, "QDLANGUAGE", kEnvString},    {45, "QDODATE", kEnvDate},
+    {49, "QDPARENT", kEnvString},      {60, "QDRIGHTS", kEnvString},
+    {61, "QDSORTORDER", kEnvString},   {68, "QDVERBOSE", kEnvBool},
+};
+
+void splitAtBlanks(const RString& text, SortedArray<RString>* set, Array<RString>* list) {
+    int position = 0;
+    RString word;
+    while (text.nextToken(position, ' ', word)) {
+        if (set) set->insert(word);
+        if (list) list->append(word);
+    }
+}
+
+void internalError() {
+    std::cerr << "Oops: internal error in parser; this shouldn't happen!" << std::endl;
+}
+
+}  // namespace
+
+const int32_t kQdUploadOptions[] = {1,   73,  33, 26,  27,  4,   49,  38,  74,  75, 76, 77,
+                                    78,  31,  79, 90,  80,  81,  82,  83,  100, 84, 94, 93,
+                                    96,  97,  91, 98,  99,  85,  86,  87,  88,  89, 92, 68,
+                                    102, 108, 95, 109, 110, 144, 145, 134, 69,  0};
+const int32_t kQdWebloadOptions[] = {
+    1,  73, 33, 26, 27, 4,  49, 38, 74, 75, 76, 77, 78, 31, 79,  90,  80, 81,  82,  83,  100, 84,
+    94, 93, 96, 97, 91, 98, 99, 85, 86, 87, 88, 89, 92, 68, 102, 108, 95, 109, 150, 110, 0};
+
+const ToolOptionRow* toolOptionTable() {
+    return kTable;
+}
+
+const CommandLineParser::Option* buildOptionTable(const int32_t* ids) {
+    const int kRoom = 100;
+    auto* table = new CommandLineParser::Option[kRoom]();
+    int n = 0;
+    for (const int32_t* id = ids; *id; ++id)
+        for (const ToolOptionRow* row = kTable; row->name && n < kRoom - 1; ++row)
+            if (row->id == *id) table[n++] = {row->name, row->id};
+    table[n] = {nullptr, 0};
+    return table;
+}
+
+ToolSettings::ToolSettings() {
+    strings_[kOptQdHost] = "localhost";
+    integers_[kOptQdPort] = 418;
+    strings_[kOptLanguage] = "en";
+    strings_[61] = "ATC";
+    for (const ToolOptionRow* row = kTable; row->name; ++row) {
+        if (RString(row->name) == "-cdate") strings_[row->id] = Environ::timeString();
+        if (RString(row->name) == "-gophtype") strings_[row->id] = "1";
+        if (RString(row->name) == "-base")
+            strings_[row->id] = RString("http://") + Environ::hostName() + "/";
+    }
+}
+
+ToolSettings& ToolSettings::instance() {
+    if (!holder()) holder().reset(new ToolSettings);
+    return *holder();
+}
+
+void ToolSettings::reset() {
+    holder().reset(new ToolSettings);
+}
+
+bool toolCheckType(RString& type, SortedArray<RString>& known) {
+    static const char* const kNames[] = {"Remote", "Program", "CGI",   "Generic", "Image",
+                                         "text",   "Movie",   "Sound", "Scene",   "PostScript"};
+    static const struct {
+        const char* code;
+        const char* name;
+    } kCodes[] = {{"I", "Image"},  {"M", "Movie"},      {"S", "Sound"},
+                  {"3D", "Scene"}, {"C", "CGI"},        {"G", "Generic"},
+                  {"R", "Remote"}, {"P", "PostScript"}, {"T", "text"}};
+    for (const char* name : kNames) known.insert(name);
+    for (const auto& code : kCodes) {
+        if (type == code.code) {
+            type = code.name;
+            return true;
+        }
+    }
+    return known.contains(type);
+}
+
+// One table per id list for the life of the process: the parser keeps a
+// pointer to it.
+const CommandLineParser::Option* ToolParser::tableFor_(const int32_t* ids) {
+    static std::map<const int32_t*, std::unique_ptr<const CommandLineParser::Option[]>> tables;
+    auto& table = tables[ids];
+    if (!table) table.reset(buildOptionTable(ids));
+    return table.get();
+}
+
+ToolParser::ToolParser(int count, char** arguments, const int32_t* ids, bool noArgumentsOk)
+    : CommandLineParser(count, arguments, tableFor_(ids)),
+      ids_(ids),
+      noArgumentsOk_(noArgumentsOk) {}
+
+void ToolParser::loadEnvironment_() {
+    ToolSettings& settings = toolSettings();
+    for (const int32_t* id = ids_; *id; ++id) {
+        for (const auto& env : kEnvironment) {
+            if (env.id != *id) continue;
+            RString value;
+            const bool set = Environ::getenv(env.variable, value);
+            switch (env.form) {
+                case kEnvString:
+                    if (set) settings.strings_[*id] = value;
+                    break;
+                case kEnvDate:
+                    if (set) settings.strings_[*id] = value.substring(0, 16);
+                    break;
+                case kEnvInt:
+                    if (set)
+                        settings.integers_[*id] = int32_t(std::strtol(value.c_str(), nullptr, 10));
+                    break;
+                case kEnvBool:
+                    settings.flags_[*id] = set && (value == "true" || value == "1");
+                    break;
+            }
+        }
+    }
+}
+
+int ToolParser::parse() {
+    switch (error()) {
+        case noError:
+            break;
+        case noArguments:
+            if (!noArgumentsOk_) std::cerr << "Parser: no arguments specified!" << std::endl;
+            return -4;
+        case emptyTable:
+            std::cerr << "Parser: no options specified!" << std::endl;
+            return -5;
+        case badIndex:
+            internalError();
+            return -3;
+        default:
+            std::cerr << "Oops: unknown parser error: " << int(error()) << std::endl;
+            return -1;
+    }
+    loadEnvironment_();
+    while (more()) {
+        const int id = option();
+        const char* word = current() ? current() : "";
+        switch (id) {
+            case endOfArguments:
+                std::cerr << "Parser: no more unprocessed arguments!" << std::endl;
+                return -6;
+            case badIndex:
+                internalError();
+                return -3;
+            case ambiguousOption:
+                std::cerr << "Parser: ambiguous option: " << word
+                          << "; possible values: " << ambiguous() << std::endl;
+                return -2;
+            case unknownOption:
+                std::cerr << "Parser: unknown option: " << word << std::endl;
+                return -1;
+            default:
+                break;
+        }
+        const ToolOptionRow* row = id > 0 ? rowOf(id) : nullptr;
+        if (!row) {
+            std::cerr << "Oops: unknown return value from parser: " << id << std::endl;
+            return -3;
+        }
+        const int result = store_(*row, word);
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+// Stores one option; 0 to go on, or the result that ends parsing.
+int ToolParser::store_(const ToolOptionRow& row, const char* word) {
+    ToolSettings& settings = toolSettings();
+    const int id = row.id;
+    switch (row.kind) {
+        case kHelp:
+            return 1;
+        case kVersion:
+            return 2;
+        case kFlag:
+            settings.flags_[id] = true;
+            return 0;
+        case kIdentify:
+            settings.flags_[id] = true;
+            if (more() && !nextIsOption()) settings.strings_[id] = parameter();
+            return 0;
+        case kUnchecked:
+            settings.strings_[id] = parameter();
+            return 0;
+        default:
+            break;
+    }
+    if (nextIsOption()) {
+        std::cerr << "Parser: no argument for " << word << std::endl;
+        return -4;
+    }
+    RString argument = parameter();
+    switch (row.kind) {
+        case kString:
+            settings.strings_[id] = argument;
+            break;
+        case kInt10:
+        case kInt16:
+        case kIntAuto:
+            settings.integers_[id] = int32_t(std::strtol(argument.c_str(), nullptr,
+                                                         row.kind == kInt10   ? 10
+                                                         : row.kind == kInt16 ? 16
+                                                                              : 0));
+            break;
+        case kSet:
+            settings.sets_[id].insert(argument);
+            break;
+        case kSplitSet:
+            splitAtBlanks(argument, &settings.sets_[id], nullptr);
+            break;
+        case kSplitList:
+            splitAtBlanks(argument, nullptr, &settings.lists_[id]);
+            break;
+        case kVlevel:
+            Verbose::instance().setLevel(argument);
+            break;
+        case kMove:
+            settings.flags_[id] = true;
+            settings.moveSource_ = argument;
+            if (nextIsOption()) {
+                std::cerr << "Parser: only one argument for -move " << std::endl;
+                return -4;
+            }
+            settings.moveDestination_ = parameter();
+            break;
+        case kLink:
+            settings.flags_[id] = true;
+            settings.moveDestination_ = argument;
+            break;
+        case kUnlink:
+            settings.flags_[id] = true;
+            settings.moveSource_ = argument;
+            break;
+        case kBase:
+            settings.flags_[id] = true;
+            settings.flags_[kOptHtml] = true;
+            settings.strings_[id] = argument;
+            break;
+        case kType: {
+            settings.strings_[id] = argument;
+            SortedArray<RString> known;
+            if (!toolCheckType(settings.strings_[id], known)) {
+                std::cerr << "Parser: unknown doctype " << argument << std::endl << "Known types: ";
+                known.print(std::cerr);
+                std::cerr << std::endl;
+                return -1;
+            }
+            break;
+        }
+        default:
+            internalError();
+            return -3;
+    }
+    return 0;
+}

@@ -1,0 +1,153 @@
+#ifndef QD_TOOLS_UPLOAD_TOOLOPTIONS_H
+#define QD_TOOLS_UPLOAD_TOOLOPTIONS_H
+
+#include <cstdint>
+
+#include "common/utils/array.h"
+#include "common/utils/cmdlineparser.h"
+#include "common/utils/sortedarray.h"
+#include "common/utils/str.h"
+
+// The ids of the options the uploaders accept, as the global option table
+// numbers them.
+enum ToolOptionId {
+    kOptHelp = 1,
+    kOptUser = 4,
+    kOptQdHost = 26,
+    kOptQdPort = 27,
+    kOptHtml = 31,
+    kOptIdentify = 33,
+    kOptLanguage = 38,
+    kOptParent = 49,
+    kOptVerbose = 68,
+    kOptVlevel = 69,
+    kOptVersion = 73,
+    kOptBaseDir = 74,
+    kOptStartDir = 75,
+    kOptNoChanges = 76,
+    kOptTxt = 77,
+    kOptPs = 78,
+    kOptImage = 79,
+    kOptJava = 80,
+    kOptMovie = 81,
+    kOptSound = 82,
+    kOptZbc = 83,
+    kOptNoCollections = 84,
+    kOptNoLinks = 85,
+    kOptHopo = 86,
+    kOptNonRecursive = 87,
+    kOptExist = 88,
+    kOptNoDot = 89,
+    kOptReplaceDocs = 90,
+    kOptOlder = 91,
+    kOptOther = 92,
+    kOptLogFile = 93,
+    kOptAddType = 94,
+    kOptDefaultType = 95,
+    kOptMagicNumTest = 96,
+    kOptStatistics = 97,
+    kOptQdm = 98,
+    kOptPrefix = 99,
+    kOptFullTitle = 100,
+    kOptTarFile = 102,
+    kOptCheckout = 108,
+    kOptCheckin = 109,
+    kOptForcedCheckin = 110,
+    kOptQdtp = 134,
+    kOptProxy = 144,
+    kOptProxyPort = 145,
+    kOptNoAutoCommit = 150,
+    kOptMaxId = 150,
+};
+
+// How an option stores what it is given.
+enum ToolOptionKind {
+    kHelp,
+    kVersion,
+    kFlag,       // set to true
+    kString,     // the argument, the last one wins
+    kInt10,      // strtol base 10
+    kInt16,      // strtol base 16
+    kIntAuto,    // strtol base 0
+    kSet,        // each argument added to a sorted set
+    kSplitSet,   // the argument split at blanks into a sorted set
+    kSplitList,  // the argument split at blanks into a list
+    kUnchecked,  // a string taken even when it looks like an option
+    kIdentify,   // a flag with an optional argument
+    kVlevel,     // applied to the debug switchboard at once
+    kMove,       // a flag and two arguments
+    kLink,       // a flag and the destination
+    kUnlink,     // a flag and the source
+    kBase,       // a string that also sets the -html flag
+    kType,       // a string checked against the document types
+};
+
+struct ToolOptionRow {
+    const char* name;
+    int32_t id;
+    ToolOptionKind kind;
+};
+
+// The process-wide settings of every option, with their defaults.
+class ToolSettings {
+  public:
+    ToolSettings();
+    bool flag(int id) const { return flags_[id]; }
+    const RString& string(int id) const { return strings_[id]; }
+    int32_t integer(int id) const { return integers_[id]; }
+    const SortedArray<RString>& set(int id) const { return sets_[id]; }
+    const Array<RString>& list(int id) const { return lists_[id]; }
+    const RString& moveSource() const { return moveSource_; }
+    const RString& moveDestination() const { return moveDestination_; }
+
+    // The process's settings; reset() gives them their defaults again.
+    static ToolSettings& instance();
+    static void reset();
+
+  private:
+    friend class ToolParser;
+    bool flags_[kOptMaxId + 1] = {};
+    RString strings_[kOptMaxId + 1];
+    int32_t integers_[kOptMaxId + 1] = {};
+    SortedArray<RString> sets_[kOptMaxId + 1];
+    Array<RString> lists_[kOptMaxId + 1];
+    RString moveSource_, moveDestination_;
+};
+
+inline ToolSettings& toolSettings() {
+    return ToolSettings::instance();
+}
+
+// The id lists of the two uploaders, each ending with 0.
+extern const int32_t kQdUploadOptions[];
+extern const int32_t kQdWebloadOptions[];
+
+// The global table of every tool option (150 rows and a null row).
+const ToolOptionRow* toolOptionTable();
+// A program's option table from its 0-terminated id list: the rows of the
+// global table with those ids, in list order, then a null row. Lives as long
+// as the process.
+const CommandLineParser::Option* buildOptionTable(const int32_t* ids);
+
+// Whether a "-type" value is a document type; a type code (I, M, S, 3D, C,
+// G, R, P, T) is replaced by its name. known receives the ten type names.
+bool toolCheckType(RString& type, SortedArray<RString>& known);
+
+// Parses the command line into toolSettings(), after loading the
+// environment defaults. Results: 0 done, 1 -help, 2 -version, negative on
+// an error, whose message has been written to standard error.
+class ToolParser : public CommandLineParser {
+  public:
+    ToolParser(int count, char** arguments, const int32_t* ids, bool noArgumentsOk);
+    ~ToolParser() override = default;
+    int parse();
+
+  private:
+    static const CommandLineParser::Option* tableFor_(const int32_t* ids);
+    void loadEnvironment_();
+    int store_(const ToolOptionRow& row, const char* word);
+    const int32_t* ids_;
+    bool noArgumentsOk_;
+};
+
+#endif

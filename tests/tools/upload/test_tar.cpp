@@ -1,0 +1,540 @@
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "tools/upload/tar.h"
+#include "uploadtest.h"
+
+namespace {
+
+std::string readEntry(Tar& tar, const RString& name, unsigned piece = 100000) {
+    EXPECT_TRUE(tar.open(name, false, 0)) << name.c_str();
+    std::string out;
+    std::vector<char> buffer(piece);
+    int n;
+    int rounds = 0;
+    while ((n = tar.read(buffer.data(), piece)) > 0 && ++rounds < 100000)
+        out.append(buffer.data(), size_t(n));
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(tar.close());
+    return out;
+}
+
+std::vector<std::string> listing(Tar& tar, const RString& directory) {
+    std::vector<std::string> names;
+    if (!tar.openDir(directory)) return {"<not a directory>"};
+    for (int i = 0; i < 1000; ++i) {
+        RString name = tar.readDir();
+        if (name.isEmpty()) break;
+        names.push_back(name.c_str());
+    }
+    tar.closeDir();
+    return names;
+}
+
+std::string problems(const Tar& tar) {
+    std::string out;
+    for (const RString& text : tar.problems()) out += std::string(text.c_str()) + "\n";
+    return out;
+}
+
+class TarTest : public UploadTempDir {
+  protected:
+    TarPtr openArchive(const std::string& name) {
+        return TarPtr(new Tar(path(name).c_str(), O_RDONLY, 0));
+    }
+    TarPtr createArchive(const std::string& name) {
+        return TarPtr(new Tar(path(name).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
+    }
+
+    // A 512-byte header block in the old GNU layout with a correct checksum.
+    static std::string header(const std::string& name, char type, const std::string& sizeOctal,
+                              const std::string& link = "") {
+        std::string block(512, '\0');
+        block.replace(0, name.size(), name);
+        block.replace(100, 7, "0000644");
+        block.replace(124, sizeOctal.size(), sizeOctal);
+        block[156] = type;
+        block.replace(157, link.size(), link);
+        block.replace(257, 8, std::string("ustar  \0", 8));
+        fixChecksum(block);
+        return block;
+    }
+    static void fixChecksum(std::string& block) {
+        block.replace(148, 8, "        ");
+        unsigned sum = 0;
+        for (unsigned char c : block) sum += c;
+        char text[9];
+        std::snprintf(text, sizeof text, "%06o", sum);
+        block.replace(148, 7, std::string(text, 6) + '\0');
+    }
+    static std::string data(const std::string& bytes) {
+        std::string out = bytes;
+        out.resize((bytes.size() + 511) / 512 * 512, '\0');
+        return out;
+    }
+    static std::string endBlocks() { return std::string(1024, '\0'); }
+};
+
+// The tree every GNU tar format is asked to store.
+const std::string kLongDir = std::string(60, 'd') + "/" + std::string(70, 'e');
+const std::string kLongFile = kLongDir + "/" + std::string(90, 'f');
+
+class GnuTarFormats : public TarTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(GnuTarFormats, ReadsNamesTypesSizesAndBytes) {
+    makeDir("d");
+    writeFile("d/a.txt", "alpha\n");
+    writeFile("empty", "");
+    std::string big;
+    for (int i = 0; i < 1300; ++i) big += char('a' + i % 26);
+    writeFile("d/big", big);
+    mustRun("mkdir -p " + kLongDir + " && printf long > " + kLongFile);
+    mustRun("ln -s d/a.txt sym && ln d/a.txt hard");
+    mustRun(std::string("tar --format=") + GetParam() + " -cf x.tar d empty hard sym " +
+            kLongDir.substr(0, 60));
+
+    TarPtr tar = openArchive("x.tar");
+    EXPECT_EQ(listing(*tar, ""),
+              (std::vector<std::string>{"d/", "empty", "hard", "sym", std::string(60, 'd') + "/"}))
+        << problems(*tar);
+    // GNU tar stores the directory's members in its own order.
+    std::vector<std::string> members = listing(*tar, "d");
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"a.txt", "big"}));
+    EXPECT_TRUE(tar->isDir("d/"));
+    EXPECT_FALSE(tar->isDir("d"));
+    EXPECT_TRUE(tar->isFile("d/a.txt"));
+    EXPECT_EQ(tar->size("d/big"), 1300);
+    EXPECT_EQ(readEntry(*tar, "d/big"), big);
+    EXPECT_EQ(readEntry(*tar, "d/a.txt"), "alpha\n");
+    EXPECT_TRUE(tar->isFile("empty"));
+    EXPECT_EQ(readEntry(*tar, "empty"), "");
+    EXPECT_TRUE(tar->isFile(kLongFile.c_str())) << problems(*tar);
+    EXPECT_EQ(readEntry(*tar, kLongFile.c_str()), "long");
+    RString target;
+    EXPECT_TRUE(tar->isLink("sym"));
+    EXPECT_TRUE(tar->readlink("sym", target));
+    EXPECT_STREQ(target.c_str(), "d/a.txt");
+    EXPECT_TRUE(tar->isLink("hard"));
+    EXPECT_TRUE(tar->readlink("hard", target));
+    EXPECT_STREQ(target.c_str(), "d/a.txt");
+    EXPECT_FALSE(tar->open("sym", false, 0));
+    EXPECT_FALSE(tar->open("d/", false, 0));
+    EXPECT_EQ(problems(*tar), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GnuTarFormats, testing::Values("gnu", "oldgnu", "ustar", "pax"));
+
+TEST_F(TarTest, ReadsLongLinkTargetsOfGnuAndPax) {
+    const std::string target = std::string(120, 't') + "/x";
+    for (const char* format : {"gnu", "pax"}) {
+        std::string name = std::string(format) + ".tar";
+        mustRun("rm -f ln && ln -s " + target + " ln && tar --format=" + format + " -cf " + name +
+                " ln");
+        TarPtr tar = openArchive(name);
+        EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"ln"}) << format;
+        RString got;
+        EXPECT_TRUE(tar->readlink("ln", got)) << format;
+        EXPECT_EQ(std::string(got.c_str()), target) << format;
+    }
+}
+
+TEST_F(TarTest, EntrySizesAroundTheBlock) {
+    std::string archive;
+    for (int size : {0, 1, 511, 512, 513, 1024}) {
+        char octal[16];
+        std::snprintf(octal, sizeof octal, "%011o", size);
+        archive += header("f" + std::to_string(size), '0', octal) +
+                   data(std::string(size_t(size), char('A' + size % 26)));
+    }
+    writeFile("s.tar", archive + endBlocks());
+    TarPtr tar = openArchive("s.tar");
+    EXPECT_EQ(listing(*tar, "").size(), 6u) << problems(*tar);
+    for (int size : {0, 1, 511, 512, 513, 1024}) {
+        RString name = ("f" + std::to_string(size)).c_str();
+        EXPECT_EQ(tar->size(name), size);
+        EXPECT_EQ(readEntry(*tar, name), std::string(size_t(size), char('A' + size % 26))) << size;
+    }
+}
+
+TEST_F(TarTest, ReadingInPiecesWithQueriesBetweenGivesTheSameBytes) {
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += char(i * 7 % 251);
+    writeFile("c", content);
+    writeFile("other", "other bytes");
+    mustRun("tar -cf p.tar c other");
+    TarPtr tar = openArchive("p.tar");
+    ASSERT_EQ(listing(*tar, "").size(), 2u);
+    for (unsigned piece : {1u, 511u, 512u, 1000u}) {
+        ASSERT_TRUE(tar->open("c", false, 0));
+        std::string got;
+        char buffer[1000];
+        int n;
+        for (int round = 0; round < 10000 && (n = tar->read(buffer, piece)) > 0; ++round) {
+            got.append(buffer, size_t(n));
+            EXPECT_TRUE(tar->isFile("other"));  // moves the descriptor
+        }
+        EXPECT_EQ(tar->read(buffer, piece), 0);
+        tar->close();
+        EXPECT_EQ(got, content) << piece;
+    }
+    // A longer buffer than what remains gives what remains.
+    ASSERT_TRUE(tar->open("other", false, 0));
+    char buffer[100];
+    EXPECT_EQ(tar->read(buffer, 5), 5);
+    EXPECT_FALSE(tar->open("c", false, 0));  // one entry at a time
+    EXPECT_EQ(tar->read(buffer, 100), 6);
+    EXPECT_EQ(std::string(buffer, 6), " bytes");
+    EXPECT_TRUE(tar->close());
+    EXPECT_FALSE(tar->close());
+    EXPECT_EQ(tar->read(buffer, 1), -1);
+}
+
+TEST_F(TarTest, CurrentDirectoryWalk) {
+    Tar tar;
+    RString cwd;
+    struct Step {
+        const char* path;
+        const char* expected;
+    } steps[] = {
+        {"..", ""},           {"a", "a/"}, {"b/../c", "a/c/"}, {"..", "a/"},  {"../..", ""},
+        {"/x/./y", "x/./y/"}, {"/", ""},   {"a//b", "a//b/"},  {"/a/", "a/"}, {"./.", "a/"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(tar.chdir(step.path), 0);
+        tar.getcwd(cwd);
+        EXPECT_STREQ(cwd.c_str(), step.expected) << step.path;
+    }
+}
+
+TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
+    std::string archive = header("sub/", '5', "0") + header("sub/x", '0', "1") + data("1") +
+                          header("sub/x", '0', "2") + data("22") + header("top", '0', "0") +
+                          header("implied/deep/f", '0', "0");
+    writeFile("l.tar", archive + endBlocks());
+    TarPtr tar = openArchive("l.tar");
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"sub/", "top"}));
+    EXPECT_EQ(listing(*tar, "sub/"), (std::vector<std::string>{"x", "x"}));
+    EXPECT_EQ(listing(*tar, "implied/deep"), std::vector<std::string>{"f"});
+    EXPECT_EQ(listing(*tar, "nothere"), std::vector<std::string>{"<not a directory>"});
+    EXPECT_EQ(readEntry(*tar, "sub/x"), "1");  // the first of two
+    EXPECT_TRUE(tar->currentIsFile());
+    EXPECT_EQ(std::string(tar->name().c_str(), 100), "sub/x" + std::string(95, '\0'));
+    EXPECT_EQ(std::string(tar->mode().c_str(), 8), std::string("0000644\0", 8));
+    char small[3];
+    EXPECT_EQ(tar->getcwd(small, 1), small);  // the root: only the NUL
+    tar->chdir("sub");
+    EXPECT_EQ(tar->getcwd(small, 4), nullptr);
+    char* made = tar->getcwd(nullptr, 5);
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made, "sub/");
+    std::free(made);
+    tar->chdir("/");
+    EXPECT_TRUE(tar->exists("sub/"));
+    EXPECT_FALSE(tar->exists("/sub/"));
+    tar->chdir("sub");
+    EXPECT_EQ(tar->size("x"), 1);
+    EXPECT_EQ(tar->size("/top"), 0);
+    EXPECT_TRUE(tar->isFile("/top"));
+    EXPECT_FALSE(tar->isFile("top"));
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"sub/", "top"}));
+    // A second listing cannot open while one is open.
+    ASSERT_TRUE(tar->openDir("/sub"));
+    EXPECT_FALSE(tar->openDir("/"));
+    EXPECT_STREQ(tar->readDir().c_str(), "x");
+    EXPECT_STREQ(tar->readDir().c_str(), "x");
+    EXPECT_STREQ(tar->readDir().c_str(), "");
+    EXPECT_STREQ(tar->readDir().c_str(), "");
+    EXPECT_TRUE(tar->closeDir());
+    EXPECT_EQ(problems(*tar), "");
+}
+
+// Some old writers summed the header as signed bytes; the archive may also
+// end without its end blocks.
+TEST_F(TarTest, SignedChecksumAndNoEndBlock) {
+    std::string signedHeader = header("\xe9t\xe9", '0', "2");
+    signedHeader.replace(148, 8, "        ");
+    int sum = 0;
+    for (char c : signedHeader) sum += static_cast<signed char>(c);
+    char text[9];
+    std::snprintf(text, sizeof text, "%06o", sum);
+    signedHeader.replace(148, 7, std::string(text, 6) + '\0');
+    writeFile("signed.tar", signedHeader + data("ok"));
+    TarPtr tar = openArchive("signed.tar");
+    EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"\xe9t\xe9"}) << problems(*tar);
+    EXPECT_EQ(readEntry(*tar, "\xe9t\xe9"), "ok");
+    EXPECT_EQ(problems(*tar), "");
+}
+
+TEST_F(TarTest, AnArchiveWithoutEntries) {
+    writeFile("e.tar", endBlocks());
+    writeFile("z.tar", "");
+    for (const char* name : {"e.tar", "z.tar"}) {
+        TarPtr tar = openArchive(name);
+        EXPECT_FALSE(tar->openDir("")) << name;
+        EXPECT_FALSE(tar->exists("a")) << name;
+        EXPECT_EQ(problems(*tar), "") << name;
+    }
+}
+
+// Headers that lie give a clear problem and never a huge allocation; the
+// entries before them stay readable.
+TEST_F(TarTest, HostileHeaders) {
+    const std::string good = header("good", '0', "3") + data("abc");
+    std::string badChecksum = header("bad", '0', "0");
+    badChecksum[0] = 'B';
+    std::string negative = header("neg", '0', "");
+    negative[124] = char(0xff);
+    fixChecksum(negative);
+    struct Case {
+        const char* name;
+        std::string tail;
+        const char* problem;
+    } cases[] = {
+        {"bad checksum", badChecksum + header("after", '0', "0"), "bad header checksum"},
+        {"huge size", header("huge", '0', "77777777777") + data("x"), "past the end"},
+        {"size past the end", header("short", '0', "2000") + data("x"), "past the end"},
+        {"negative base-256 size", negative, "unreadable size"},
+        {"long name past the end", header("././@LongLink", 'L', "77777777777") + data("n"),
+         "past the end"},
+        {"long name chain",
+         header("././@LongLink", 'L', "2") + data("a") + header("././@LongLink", 'L', "2") +
+             data("b") + header("x", '0', "0"),
+         "repeated"},
+        {"extension at the end", header("././@LongLink", 'L', "2") + data("a"), "extension"},
+        {"truncated header", std::string(100, 'x'), "truncated header"},
+        {"bad pax record", header("pax", 'x', "12") + data("99 path=x\n\n") + header("x", '0', "0"),
+         "malformed pax record"},
+        {"endless global headers",
+         [] {
+             std::string chain;
+             for (int i = 0; i < 12; ++i) chain += header("g", 'g', "0");
+             return chain + header("x", '0', "0");
+         }(),
+         "repeated"},
+        {"sparse entry", header("sp", 'S', "1") + data("s") + header("next", '0', "0"), "not read"},
+    };
+    for (const Case& c : cases) {
+        writeFile("h.tar", good + c.tail);
+        TarPtr tar = openArchive("h.tar");
+        std::vector<std::string> names = listing(*tar, "");
+        ASSERT_FALSE(names.empty()) << c.name;
+        EXPECT_EQ(names[0], "good") << c.name;
+        EXPECT_EQ(readEntry(*tar, "good"), "abc") << c.name;
+        EXPECT_NE(problems(*tar).find(c.problem), std::string::npos)
+            << c.name << ": " << problems(*tar);
+    }
+}
+
+// Damaged copies of real archives: every byte the reader trusts is
+// checked, so reading whatever it finds never crashes or over-allocates.
+TEST_F(TarTest, DamagedArchivesNeverBreakTheReader) {
+    makeDir("d");
+    writeFile("d/f", std::string(700, 'f'));
+    mustRun("ln -s " + std::string(150, 'l') + " d/ln && mkdir -p d/" + std::string(120, 'n'));
+    mustRun("tar --format=gnu -cf gnu.tar d && tar --format=pax -cf pax.tar d");
+    uint32_t state = 7;
+    for (const char* name : {"gnu.tar", "pax.tar"}) {
+        const std::string original = readFile(name);
+        for (int round = 0; round < 150; ++round) {
+            std::string damaged = original;
+            for (int hits = 0; hits < 4; ++hits) {
+                state = state * 1103515245u + 12345u;
+                const size_t at = (state >> 8) % 4096;
+                damaged[at] = char(state >> 24);
+            }
+            if (round % 10 == 0) damaged.resize((state >> 4) % damaged.size());
+            writeFile("damaged.tar", damaged);
+            TarPtr tar = openArchive("damaged.tar");
+            for (const std::string& top : listing(*tar, "")) {
+                tar->isFile(top.c_str());
+                for (const std::string& member : listing(*tar, top.c_str())) {
+                    const std::string full = top + member;
+                    RString target;
+                    tar->readlink(full.c_str(), target);
+                    if (tar->isFile(full.c_str()))
+                        EXPECT_LE(readEntry(*tar, full.c_str()).size(), damaged.size());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TarTest, ExtensionOrderAndPaxRecords) {
+    const std::string longName = std::string(150, 'n');
+    const std::string longLink = std::string(140, 'k');
+    std::string kFirst = header("././@LongLink", 'K', "215") + data(longLink + '\0') +
+                         header("././@LongLink", 'L', "227") + data(longName + '\0') +
+                         header("", '2', "0");
+    std::string pax = "14 path=p/q.r\n";
+    std::string paxSize = "9 size=4\n";
+    std::string archive = kFirst + header("px", 'x', "27") + data(pax + paxSize) +
+                          header("ignored", '0', "0") + data("data") + endBlocks();
+    writeFile("k.tar", archive);
+    TarPtr tar = openArchive("k.tar");
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{longName})) << problems(*tar);
+    RString target;
+    EXPECT_TRUE(tar->readlink(longName.c_str(), target));
+    EXPECT_EQ(std::string(target.c_str()), longLink);
+    EXPECT_EQ(listing(*tar, "p"), std::vector<std::string>{"q.r"});
+    EXPECT_EQ(readEntry(*tar, "p/q.r"), "data");
+}
+
+TEST_F(TarTest, NamesWithDotDotAreKeptAsStored) {
+    std::string archive = header("../up", '0', "1") + data("u") + header("a/../b", '0', "1") +
+                          data("b") + endBlocks();
+    writeFile("dd.tar", archive);
+    TarPtr tar = openArchive("dd.tar");
+    // Nothing lies at the root; each name is filed under its stored path.
+    EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"<not a directory>"});
+    EXPECT_EQ(listing(*tar, "/../"), std::vector<std::string>{"up"});
+    EXPECT_EQ(problems(*tar),
+              "entry \"../up\" has a \"..\" component\n"
+              "entry \"a/../b\" has a \"..\" component\n");
+    EXPECT_EQ(listing(*tar, "/a/../"), std::vector<std::string>{"b"});
+    EXPECT_EQ(readEntry(*tar, "/a/../b"), "b");
+    EXPECT_FALSE(tar->exists("b"));
+}
+
+TEST_F(TarTest, WrittenArchiveLayout) {
+    {
+        TarPtr tar = createArchive("w.tar");
+        ASSERT_TRUE(tar->writable());
+        EXPECT_EQ(tar->mkdir("d", 511), 0);
+        ASSERT_TRUE(tar->open("d/f", true, 3));
+        EXPECT_EQ(tar->write("xyz", 3), 3);
+        EXPECT_TRUE(tar->close());
+    }
+    const std::string archive = readFile("w.tar");
+    ASSERT_EQ(archive.size(), 20u * 512);
+    EXPECT_EQ(archive.substr(0, 3), std::string("d/\0", 3));
+    EXPECT_EQ(archive[156], '5');
+    EXPECT_EQ(archive.substr(100, 8), std::string("   777 \0", 8));
+    EXPECT_EQ(archive.substr(512 + 124, 12), "          3 ");
+    EXPECT_EQ(archive[512 + 156], '0');
+    EXPECT_EQ(archive.substr(1024, 4), std::string("xyz\0", 4));
+    EXPECT_EQ(archive.find_first_not_of('\0', 1027), std::string::npos);
+    EXPECT_EQ(run("tar -tvf w.tar | awk '{print $1, $3, $6}'"),
+              "drwxrwxrwx 0 d/\n-rw-r--r-- 3 d/f\n");
+}
+
+TEST_F(TarTest, WrittenChecksumAndSize) {
+    {
+        TarPtr tar = createArchive("abc.tar");
+        ASSERT_TRUE(tar->open("abc", true, 3));
+        EXPECT_EQ(tar->write("xyz", 3), 3);
+    }  // destruction closes the entry and ends the archive
+    const std::string archive = readFile("abc.tar");
+    ASSERT_EQ(archive.size(), 10240u);
+    EXPECT_EQ(archive.substr(148, 8), std::string("  5427\0 ", 8));
+    EXPECT_EQ(archive.substr(100, 8), std::string("100644 \0", 8));
+    EXPECT_EQ(archive.substr(108, 8), std::string("     0 \0", 8));
+    EXPECT_EQ(archive.substr(257, 8), std::string("ustar  \0", 8));
+}
+
+TEST_F(TarTest, EndOfArchiveFillsToTwentyBlocks) {
+    struct Case {
+        int dataBlocks;  // of one file entry, plus its header
+        size_t total;
+    } cases[] = {{17, 20 * 512}, {18, 20 * 512}, {19, 40 * 512}};
+    for (const Case& c : cases) {
+        {
+            TarPtr tar = createArchive("n.tar");
+            ASSERT_TRUE(tar->open("f", true, 512L * c.dataBlocks));
+            std::string bytes(size_t(512 * c.dataBlocks), 'q');
+            tar->write(bytes.data(), int(bytes.size()));
+        }
+        EXPECT_EQ(readFile("n.tar").size(), c.total) << c.dataBlocks;
+    }
+    { TarPtr untouched = createArchive("empty.tar"); }
+    EXPECT_EQ(readFile("empty.tar").size(), 0u);
+    writeFile("ro.tar", "");
+    ::chmod(path("ro.tar").c_str(), 0644);
+    {
+        TarPtr readOnly = openArchive("ro.tar");
+        EXPECT_FALSE(readOnly->writable());
+        EXPECT_FALSE(readOnly->open("x", true, 0));
+        EXPECT_EQ(readOnly->mkdir("x", 0755), -1);
+    }
+    EXPECT_EQ(readFile("ro.tar").size(), 0u);
+}
+
+TEST_F(TarTest, WrittenLongNameEntries) {
+    struct Case {
+        size_t length;
+        const char* size;
+        size_t textBlocks;
+    } cases[] = {{100, nullptr, 0},
+                 {101, "        146 ", 1},
+                 {511, "       1000 ", 1},
+                 {512, "       1001 ", 2}};
+    for (const Case& c : cases) {
+        const std::string name(c.length, 'n');
+        {
+            TarPtr tar = createArchive("long.tar");
+            ASSERT_TRUE(tar->open(name.c_str(), true, 0));
+        }
+        const std::string archive = readFile("long.tar");
+        if (!c.size) {
+            EXPECT_EQ(archive.substr(0, 100), name);  // no NUL, no 'L' entry
+            EXPECT_EQ(archive[156], '0');
+            continue;
+        }
+        std::string lheader = archive.substr(0, 512);
+        EXPECT_EQ(lheader[156], 'L') << c.length;
+        EXPECT_EQ(lheader.substr(124, 12), c.size) << c.length;
+        for (size_t i : {size_t(0), size_t(100), size_t(257)}) EXPECT_EQ(lheader[i], '\0') << i;
+        EXPECT_EQ(archive.substr(512, c.length + 1), name + '\0');
+        const std::string own = archive.substr(512 * (1 + c.textBlocks), 512);
+        EXPECT_EQ(own[0], '\0') << c.length;
+        EXPECT_EQ(own[156], '0') << c.length;
+        TarPtr tar = openArchive("long.tar");
+        EXPECT_TRUE(tar->isFile(name.c_str())) << c.length << problems(*tar);
+    }
+}
+
+// GNU tar extracts what the writer stored: long names at the 100-byte
+// boundary and around the 'L' block sizes, long link targets.
+TEST_F(TarTest, GnuTarExtractsTheWritersArchive) {
+    std::map<std::string, std::string> files;
+    for (size_t length : {99, 100, 101, 511, 512, 513}) {
+        // Components stay below the file system's 255-byte limit.
+        std::string name = "t/";
+        while (name.size() + 100 < length) name += std::string(99, char('a' + length % 26)) + "/";
+        name += std::string(length - name.size(), 'z');
+        files[name] = "content " + std::to_string(length);
+    }
+    files["t/empty"] = "";
+    files["t/six"] = std::string(600, 'x');
+    const std::string target100 = std::string(100, 'p');
+    const std::string target101 = std::string(101, 'q');
+    {
+        TarPtr tar = createArchive("g.tar");
+        ASSERT_EQ(tar->mkdir("t", 0755), 0);
+        for (const auto& [name, content] : files) {
+            ASSERT_TRUE(tar->open(name.c_str(), true, long(content.size())));
+            if (!content.empty()) EXPECT_EQ(tar->write(content.c_str()), int(content.size()));
+            tar->close();
+        }
+        EXPECT_EQ(tar->symlink(target100.c_str(), "t/l100"), 0);
+        EXPECT_EQ(tar->symlink(target101.c_str(), "t/l101"), 0);
+    }
+    makeDir("out");
+    mustRun("tar -xf g.tar -C out");
+    for (const auto& [name, content] : files) EXPECT_EQ(readFile("out/" + name), content) << name;
+    EXPECT_EQ(run("readlink out/t/l100"), target100 + "\n");
+    EXPECT_EQ(run("readlink out/t/l101"), target101 + "\n");
+    // And the reader reads its own archive back.
+    TarPtr tar = openArchive("g.tar");
+    EXPECT_EQ(listing(*tar, "t").size(), 7u);  // t/empty, t/six, 3 short names, 2 links
+    for (const auto& [name, content] : files) EXPECT_EQ(readEntry(*tar, name.c_str()), content);
+    RString target;
+    EXPECT_TRUE(tar->readlink("t/l101", target));
+    EXPECT_EQ(std::string(target.c_str()), target101);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/utils/verbose.h"
+#include "tools/upload/tooloptions.h"
+
+namespace {
+
+const char* const kVariables[] = {"QDUSER",     "QDHOST",   "QDPORT",
+                                  "QDLANGUAGE", "QDPARENT", "QDVERBOSE"};
+
+class ToolParserTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : kVariables) ::unsetenv(name);
+        ToolSettings::reset();
+    }
+    void TearDown() override {
+        for (const char* name : kVariables) ::unsetenv(name);
+        ToolSettings::reset();
+    }
+
+    // Parses the words after the program name; the result, and what was
+    // written to standard error in errors_.
+    int parse(std::vector<std::string> words, const int32_t* ids = kQdUploadOptions) {
+        ToolSettings::reset();
+        words.insert(words.begin(), "qdupload");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        ToolParser parser(int(words.size()), argv.data(), ids, false);
+        testing::internal::CaptureStderr();
+        const int result = parser.parse();
+        errors_ = testing::internal::GetCapturedStderr();
+        return result;
+    }
+    static ToolSettings& settings() { return toolSettings(); }
+    static int32_t idOf(const char* name) {
+        for (const ToolOptionRow* row = toolOptionTable(); row->name; ++row)
+            if (std::string(row->name) == name) return row->id;
+        return 0;
+    }
+
+    std::string errors_;
+};
+
+TEST_F(ToolParserTest, TheTables) {
+    int rows = 0;
+    std::vector<int> seen(kOptMaxId + 1, 0);
+    for (const ToolOptionRow* row = toolOptionTable(); row->name; ++row, ++rows)
+        ++seen[size_t(row->id)];
+    EXPECT_EQ(rows, 150);
+    for (int id = 1; id <= kOptMaxId; ++id) EXPECT_EQ(seen[size_t(id)], 1) << id;
+    struct Program {
+        const int32_t* ids;
+        int rows;
+    } programs[] = {{kQdUploadOptions, 45}, {kQdWebloadOptions, 42}};
+    for (const Program& program : programs) {
+        const CommandLineParser::Option* table = buildOptionTable(program.ids);
+        int n = 0;
+        while (table[n].name) {
+            EXPECT_EQ(table[n].id, program.ids[n]);
+            ++n;
+        }
+        EXPECT_EQ(n, program.rows);
+        delete[] table;
+    }
+    EXPECT_EQ(idOf("-sound "), 82);
+}
+
+TEST_F(ToolParserTest, DefaultsAndFailuresBeforeParsing) {
+    ::setenv("QDHOST", "envhost", 1);
+    EXPECT_EQ(parse({}), -4);
+    EXPECT_EQ(errors_, "Parser: no arguments specified!\n");
+    EXPECT_STREQ(settings().string(kOptQdHost).c_str(),
+                 "localhost");  // the environment is not read
+    EXPECT_EQ(settings().integer(kOptQdPort), 418);
+    EXPECT_STREQ(settings().string(kOptLanguage).c_str(), "en");
+    EXPECT_EQ(settings().integer(kOptProxyPort), 0);
+    EXPECT_FALSE(settings().flag(kOptVerbose));
+    const int32_t none[] = {0};
+    EXPECT_EQ(parse({"-x"}, none), -5);
+    EXPECT_EQ(errors_, "Parser: no options specified!\n");
+}
+
+TEST_F(ToolParserTest, PrefixesAndMessages) {
+    struct Case {
+        std::vector<std::string> words;
+        int result;
+        const char* errors;
+    } cases[] = {
+        {{"-repl"}, 0, ""},
+        {{"-magic"}, 0, ""},
+        {{"-sound"}, 0, ""},
+        {{"-commitversion"}, -1, "Parser: unknown option: -commitversion\n"},
+        {{"-h"}, -2, "Parser: ambiguous option: -h; possible values: -help -hopo -html \n"},
+        {{"-help", "-unknown"}, 1, ""},
+        {{"-version", "-h"}, 2, ""},
+        {{"-unknown", "-help"}, -1, "Parser: unknown option: -unknown\n"},
+        {{"-statistics", "foo"}, -6, "Parser: no more unprocessed arguments!\n"},
+        {{"foo", "-statistics", "bar", "-nodot"}, 0, ""},
+        {{"-parent", "-nodot"}, -4, "Parser: no argument for -parent\n"},
+        {{"-par", "-nod"}, -4, "Parser: no argument for -par\n"},
+        {{"-parent", "-"}, -4, "Parser: no argument for -parent\n"},  // "-" begins every name
+        {{"-noautocommit"}, -1, "Parser: unknown option: -noautocommit\n"},
+        {{"-proxy", "p", "-proxyport", "8080"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse(c.words), c.result) << c.words[0];
+        EXPECT_EQ(errors_, c.errors) << c.words[0];
+    }
+    EXPECT_EQ(parse({"-repl", "-magic", "-sound", "-nodot"}), 0);
+    EXPECT_TRUE(settings().flag(kOptReplaceDocs));
+    EXPECT_TRUE(settings().flag(kOptMagicNumTest));
+    EXPECT_TRUE(settings().flag(kOptSound));
+    EXPECT_TRUE(settings().flag(kOptNoDot));
+    EXPECT_FALSE(settings().flag(kOptStatistics));
+    EXPECT_EQ(parse({"-proxy", "p", "-proxyport", "8080"}), 0);
+    EXPECT_STREQ(settings().string(kOptProxy).c_str(), "p");
+    EXPECT_EQ(settings().integer(kOptProxyPort), 8080);
+
+    // qdwebload knows -noautocommit and none of the protocol options.
+    EXPECT_EQ(parse({"-noauto", "-checkin"}, kQdWebloadOptions), 0);
+    EXPECT_TRUE(settings().flag(kOptNoAutoCommit));
+    EXPECT_EQ(parse({"-qdtp"}, kQdWebloadOptions), -1);
+    EXPECT_EQ(parse({"-h"}, kQdWebloadOptions), -2);
+    EXPECT_EQ(errors_, "Parser: ambiguous option: -h; possible values: -help -hopo -html \n");
+}
+
+TEST_F(ToolParserTest, ArgumentsByKind) {
+    EXPECT_EQ(parse({"-qdhost"}), 0);
+    EXPECT_STREQ(settings().string(kOptQdHost).c_str(), "");
+    EXPECT_EQ(parse({"-qdport", "abc"}), 0);
+    EXPECT_EQ(settings().integer(kOptQdPort), 0);
+    EXPECT_EQ(parse({"-qdport"}), 0);
+    EXPECT_EQ(settings().integer(kOptQdPort), 0);
+    EXPECT_EQ(parse({"-qdport", "0x10"}), 0);
+    EXPECT_EQ(settings().integer(kOptQdPort), 0);
+    EXPECT_EQ(parse({"-addtype", "dtd|text|text/plain", "-addtype", "dtd|text|text/plain",
+                     "-addtype", "a|Image"}),
+              0);
+    ASSERT_EQ(settings().set(kOptAddType).count(), 2);
+    EXPECT_STREQ(settings().set(kOptAddType)[0].c_str(), "a|Image");
+    EXPECT_EQ(parse({"-logfile", "a", "-logfile", "b", "-defaulttype", "text|text/plain"}), 0);
+    EXPECT_STREQ(settings().string(kOptLogFile).c_str(), "b");
+    EXPECT_STREQ(settings().string(kOptDefaultType).c_str(), "text|text/plain");
+
+    EXPECT_EQ(parse({"-identify", "-statistics"}), 0);
+    EXPECT_TRUE(settings().flag(kOptIdentify));
+    EXPECT_STREQ(settings().string(kOptIdentify).c_str(), "");
+    EXPECT_TRUE(settings().flag(kOptStatistics));
+    EXPECT_EQ(parse({"-identify", "me secret"}), 0);
+    EXPECT_STREQ(settings().string(kOptIdentify).c_str(), "me secret");
+    EXPECT_EQ(parse({"-identify"}), 0);
+    EXPECT_TRUE(settings().flag(kOptIdentify));
+
+    EXPECT_EQ(parse({"-vlevel", "QDUPLOADTEST"}), 0);
+    EXPECT_TRUE(Verbose::instance().isOn("QDUPLOADTEST", 0));
+}
+
+TEST_F(ToolParserTest, EnvironmentDefaults) {
+    ::setenv("QDHOST", "envhost", 1);
+    ::setenv("QDPORT", "123x", 1);
+    ::setenv("QDUSER", "", 1);
+    ::setenv("QDLANGUAGE", "ge", 1);
+    ::setenv("QDPARENT", "0x00000001", 1);
+    ::setenv("QDVERBOSE", "yes", 1);
+    EXPECT_EQ(parse({"-qdhost", "cmdhost", "-nodot"}), 0);
+    EXPECT_STREQ(settings().string(kOptQdHost).c_str(), "cmdhost");  // the command line wins
+    EXPECT_EQ(settings().integer(kOptQdPort), 123);
+    EXPECT_STREQ(settings().string(kOptUser).c_str(), "");
+    EXPECT_STREQ(settings().string(kOptLanguage).c_str(), "ge");
+    EXPECT_STREQ(settings().string(kOptParent).c_str(), "0x00000001");
+    EXPECT_FALSE(settings().flag(kOptVerbose));
+    struct Case {
+        const char* value;
+        bool verbose;
+    } cases[] = {{"1", true}, {"true", true}, {"TRUE", false}, {"0", false}, {"", false}};
+    for (const Case& c : cases) {
+        ::setenv("QDVERBOSE", c.value, 1);
+        EXPECT_EQ(parse({"-nodot"}), 0);
+        EXPECT_EQ(settings().flag(kOptVerbose), c.verbose) << c.value;
+    }
+    ::setenv("QDVERBOSE", "1", 1);
+    EXPECT_EQ(parse({"-verbose"}), 0);
+    EXPECT_TRUE(settings().flag(kOptVerbose));
+}
+
+// The rows neither uploader accepts, through a program list of their own.
+TEST_F(ToolParserTest, OtherRows) {
+    const int32_t ids[] = {idOf("-type"),
+                           idOf("-move"),
+                           idOf("-name"),
+                           idOf("-oid"),
+                           idOf("-accountattr"),
+                           idOf("-base"),
+                           idOf("-attributes"),
+                           kOptHtml,
+                           0};
+    EXPECT_EQ(parse({"-type", "I"}, ids), 0);
+    EXPECT_STREQ(settings().string(idOf("-type")).c_str(), "Image");
+    EXPECT_EQ(parse({"-type", "3D"}, ids), 0);
+    EXPECT_STREQ(settings().string(idOf("-type")).c_str(), "Scene");
+    EXPECT_EQ(parse({"-type", "Program"}, ids), 0);
+    EXPECT_EQ(parse({"-type", "image"}, ids), -1);
+    EXPECT_EQ(
+        errors_,
+        "Parser: unknown doctype image\n"
+        "Known types: CGI Generic Image Movie PostScript Program Remote Scene Sound text \n\n");
+    EXPECT_EQ(parse({"-move", "from", "to"}, ids), 0);
+    EXPECT_STREQ(settings().moveSource().c_str(), "from");
+    EXPECT_STREQ(settings().moveDestination().c_str(), "to");
+    EXPECT_EQ(parse({"-move", "from", "-name", "x"}, ids), -4);
+    EXPECT_EQ(errors_, "Parser: only one argument for -move \n");
+    EXPECT_EQ(parse({"-name", "b  a b", "-oid", "ff", "-accountattr", "010"}, ids), 0);
+    ASSERT_EQ(settings().set(idOf("-name")).count(), 2);
+    EXPECT_STREQ(settings().set(idOf("-name"))[0].c_str(), "a");
+    EXPECT_EQ(settings().integer(idOf("-oid")), 255);
+    EXPECT_EQ(settings().integer(idOf("-accountattr")), 8);
+    EXPECT_EQ(parse({"-base", "http://h/", "-attributes", "-name"}, ids), 0);
+    EXPECT_TRUE(settings().flag(kOptHtml));
+    EXPECT_STREQ(settings().string(idOf("-attributes")).c_str(), "-name");
+}
+
+}  // namespace
