@@ -10,6 +10,8 @@
 
 #include "api/qdtp/qdtpmediumunix.h"
 #include "api/qdtp/qdtpproterror.h"
+#include "common/http/base64.h"
+#include "common/utils/verbose.h"
 #include "qdtppeers.h"
 #include "qdtptestutil.h"
 
@@ -406,4 +408,30 @@ TEST_F(QDTPMediumTest, FirstRequestBytesAsSocatRecordsThem) {
         EXPECT_EQ(tap.sent(expected.size()), expected);
         if (std::string(c.name) == "plain") EXPECT_EQ(expected.size(), 152u);
     }
+}
+
+TEST_F(QDTPMediumTest, TracesNeverShowTheCredential) {
+    TestServer server({"qdtp", "--user", "alice:s3cr3t-pw", "--fault", "status=401@2"});
+    ASSERT_TRUE(server.ok());
+    TempDir dir;
+    Verbose::instance().setLevel("ALL");
+    ASSERT_TRUE(Verbose::instance().setOutput(dir.file("trace").c_str()));
+    {
+        QDTPMediumUnix medium;
+        medium.setKeepAlive(true);
+        medium.setproxy("127.0.0.1", server.port());
+        medium.open("qd.example", 8080);
+        EXPECT_EQ(reasons(medium.identify("alice", "s3cr3t-pw")->error), Codes{});
+        EXPECT_EQ(reasons(exchange(medium)->error), Codes{"10003:14"});
+        exchangeOk(medium);
+    }
+    Verbose::setInstance(new Verbose());  // quiet again, trace file closed
+    const std::string trace = dir.read("trace");
+    EXPECT_NE(trace.find("QDTPMediumUnix: POST http://qd.example:8080/cgi-bin/QD_API_QDTP"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("with credential"), std::string::npos);
+    EXPECT_EQ(trace.find("s3cr3t-pw"), std::string::npos);
+    EXPECT_EQ(trace.find(str(base64Encode("alice:s3cr3t-pw"))), std::string::npos);
+    EXPECT_EQ(trace.find("Basic"), std::string::npos);
 }
