@@ -194,6 +194,11 @@ TEST(QDTPObjectWrite, ObjectArrayAndErrorHeaders) {
     EXPECT_TRUE(strong.header().sortOrderStrong());
     EXPECT_EQ(strong.header().count(), 2);
 
+    QDTPObjectField twice(array);
+    twice.assign(array);  // elements already held stay
+    EXPECT_EQ(twice.count(), 4);
+    EXPECT_EQ(twice.header().count(), 4);
+
     EXPECT_EQ(str(QDTPObjectField(QD_API_ObjectArray()).all()),
               "QD_API_QDTP_TYPE=ObjectArray\nCount=0\nSortOrder=\n\n");
 
@@ -252,6 +257,14 @@ TEST(QDTPObjectRead, ValuesSurviveTheWire) {
     array.add(QDTPObject(apiStrings({"z", "", "a\nb", "c\rd"})).serialize());
     // The element with a carriage return comes back as two; no sorting here.
     EXPECT_EQ(texts(array.makeStringArray()), (std::vector<std::string>{"a\nb", "c", "d", "z"}));
+
+    QDTPObject received;
+    received.add("QD_API_QDTP_TYPE=StringArray\nb\na\n\nb\n\n");
+    EXPECT_EQ(texts(received.makeStringArray()), (std::vector<std::string>{"b", "a"}));
+    QDTPObject unsorted;
+    unsorted.add("QD_API_QDTP_TYPE=StringArray\nb\r\na\rb\n\n");
+    // Lines in their order, duplicates kept.
+    EXPECT_EQ(texts(unsorted.makeStringArray()), (std::vector<std::string>{"b", "a", "b"}));
 
     QDTPObject integer;
     integer.add(QDTPObject(-5L).serialize());
