@@ -306,11 +306,11 @@ class FaultTest(unittest.TestCase):
     def test_stall_answers_nothing_until_the_peer_closes(self):
         sock, mode = self.exchange("stall")
         sock.sendall(frame(mode, 10, 3))
-        # The second request arriving is the barrier: both were read, neither answered.
+        # Both were read and stalled; once this side stops sending, the
+        # server closes, and everything it sent is nothing.
         self.assertEqual(len(self.server.log("fault", 2)), 2)
-        sock.settimeout(0.1)
-        with self.assertRaises(socket.timeout):
-            sock.recv(1)
+        sock.shutdown(socket.SHUT_WR)
+        self.assertEqual(recv_until_close(sock), b"")
 
     def test_close_on_accept(self):
         self.server = Server("--fault", "close-on-accept")
@@ -516,9 +516,11 @@ class IdleTimeoutTest(unittest.TestCase):
 
 class CommandLineTest(unittest.TestCase):
     def run_server(self, *arguments):
+        # The usage texts compared are the untranslated ones.
         return subprocess.run([sys.executable, os.path.join(HERE, "testserver.py")]
                               + list(arguments), stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=30)
+                              capture_output=True, text=True, timeout=30,
+                              env=dict(os.environ, LC_ALL="C", LANGUAGE=""))
 
     def test_refused(self):
         cases = [

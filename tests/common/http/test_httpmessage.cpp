@@ -237,6 +237,26 @@ TEST(HTTPMessages, OverlongStartLinesFail) {
     EXPECT_FALSE(response.ok());
 }
 
+// Each of the three status positions takes '0' to '9' and nothing next to them.
+TEST(HTTPMessages, StatusDigitsAtBothEndsOfTheRange) {
+    for (int position = 0; position < 3; ++position) {
+        for (char digit : {'/', '0', '9', ':'}) {
+            std::string status = "255";
+            status[size_t(position)] = digit;
+            const std::string text = "HTTP/1.0 " + status + " x\r\n\r\n";
+            SCOPED_TRACE(text);
+            HTTPResponse response;
+            response.add(text.data(), static_cast<int>(text.size()));
+            const bool isDigit = digit == '0' || digit == '9';
+            EXPECT_EQ(response.complete(), isDigit);
+            EXPECT_EQ(response.ok(), isDigit);
+            if (isDigit) {
+                EXPECT_EQ(str(response.status()), status);
+            }
+        }
+    }
+}
+
 // The limit counts the whole start line with its CR LF: a line of exactly
 // kMaxLineBytes is read, one byte more fails.
 TEST(HTTPMessages, StartLinesAtTheLimitAndOneByteOver) {

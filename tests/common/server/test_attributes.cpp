@@ -24,7 +24,7 @@ std::string describe(const Attributes& list) {
 }
 
 Attributes make(const std::string& record) {
-    return Attributes::parse(RString(record.data(), int(record.size())));
+    return Attributes::parse(rs(record));
 }
 
 TEST(AttributesTest, RecordsReadAndWriteBack) {

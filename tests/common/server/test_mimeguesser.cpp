@@ -19,8 +19,7 @@ struct Guess {
 
 Guess guess(const std::string& bytes, const char* typeName) {
     RString mime("stale"), encoding("stale");
-    EXPECT_TRUE(MimeGuesser::instance().guess(RString(bytes.data(), int(bytes.size())), typeName,
-                                              mime, encoding));
+    EXPECT_TRUE(MimeGuesser::instance().guess(rs(bytes), typeName, mime, encoding));
     return {str(mime), str(encoding)};
 }
 

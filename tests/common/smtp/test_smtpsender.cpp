@@ -289,7 +289,9 @@ TEST_F(SMTPPeer, LineBreaksInAddressesAndFieldsAreRefusedBeforeConnecting) {
         EXPECT_EQ(sender.send(), 554);
         EXPECT_EQ(str(sender.errorText()), c.errorText);
     }
-    EXPECT_LT(acceptWithin(listenFd, 200), 0) << "the sender connected";
+    // send() returned: a connect it made has completed and waits in the
+    // queue, so looking without waiting is enough.
+    EXPECT_LT(acceptWithin(listenFd, 0), 0) << "the sender connected";
     close(listenFd);
 }
 

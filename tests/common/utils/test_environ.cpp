@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 #include "support/bytes.h"
+#include "support/isolatednames.h"
 
 namespace {
 
@@ -131,7 +133,14 @@ TEST(EnvironTest, StartUpValuesDescribeThisProcessAndHost) {
         EXPECT_EQ(str(Environ::hostAddress()), str(address));
 }
 
-TEST(EnvironTest, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
+// The tests of EnvironNamesChild look names up in a hosts file of their own
+// (kIsolatedHosts), without the machine's files or a resolver.
+TEST(EnvironTest, NameLookups) {
+    EXPECT_EQ(runWithIsolatedNames("EnvironNamesChild.*"), 0);
+}
+
+TEST(EnvironNamesChild, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by EnvironTest.NameLookups";
     RString address;
     {
         VerboseOn verbose;
@@ -149,15 +158,23 @@ TEST(EnvironTest, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
     EXPECT_EQ(str(address), "127.0.0.1");
     EXPECT_TRUE(Environ::hostAddress(RString("localhost"), address));
     EXPECT_EQ(str(address), "127.0.0.1");
+    EXPECT_TRUE(Environ::hostAddress(RString("qd-test-alias"), address));
+    EXPECT_EQ(str(address), "10.11.12.13");
     address = "unchanged";
     EXPECT_FALSE(Environ::hostAddress(RString("no-such-host.invalid"), address));
     EXPECT_EQ(str(address), "unchanged");
 }
 
-TEST(EnvironTest, HostNameOfAnAddress) {
+TEST(EnvironNamesChild, HostNameOfAnAddress) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by EnvironTest.NameLookups";
     RString name;
     EXPECT_TRUE(Environ::hostName(RString("127.0.0.1"), name));
     EXPECT_EQ(str(name), "localhost");
+    EXPECT_TRUE(Environ::hostName(RString("10.11.12.13"), name));
+    EXPECT_EQ(str(name), "qd-test-host");
+    name = "unchanged";
+    EXPECT_FALSE(Environ::hostName(RString("10.11.12.14"), name));
+    EXPECT_EQ(str(name), "unchanged");
 
     VerboseOn verbose;
     testing::internal::CaptureStderr();
@@ -167,10 +184,14 @@ TEST(EnvironTest, HostNameOfAnAddress) {
 }
 
 TEST(EnvironTest, ErrorString) {
+    std::setlocale(LC_ALL, "C");  // the text compared is the C locale's
     EXPECT_EQ(str(Environ::errorString(ENOENT)), "No such file or directory");
 }
 
-TEST(EnvironTest, DateValuesOfUniversalTexts) {
+// Universal texts read the same in every zone: run in each zone's child.
+TEST(EnvironZoneChild, DateValuesOfUniversalTexts) {
+    if (std::getenv("QD_ZONE_CHILD") == nullptr)
+        GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
     struct Case {
         const char* text;
         DateValue value;
@@ -289,27 +310,31 @@ TEST(EnvironZoneChild, AgreesWithTheDateProgram) {
 }
 
 TEST(EnvironTest, ZonesAgreeWithTheDateProgram) {
-    for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M4.1.0,M10.5.0"}) {
+    // The zone is read once per process: each runs in a child started with
+    // its TZ, which also gets the offset west of universal time it must find.
+    const struct {
+        const char* zone;
+        int offset;
+    } zones[] = {
+        {"UTC0", 0}, {"CET-1CEST,M3.5.0,M10.5.0/3", -3600}, {"EST5EDT,M4.1.0,M10.5.0", 5 * 3600}};
+    for (const auto& z : zones) {
+        const std::string offset = std::to_string(z.offset);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::setenv("TZ", zone, 1);
-            ::setenv("QD_ZONE_CHILD", "1", 1);
-            ::execl("/proc/self/exe", "test_environ",
-                    "--gtest_filter=EnvironZoneChild.*:EnvironTest.ZoneOffset*", nullptr);
+            ::setenv("TZ", z.zone, 1);
+            ::setenv("QD_ZONE_CHILD", offset.c_str(), 1);
+            ::execl("/proc/self/exe", "test_environ", "--gtest_filter=EnvironZoneChild.*", nullptr);
             ::_exit(127);
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "zone " << zone;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "zone " << z.zone;
     }
 }
 
-TEST(EnvironTest, ZoneOffsetIsWestOfUniversalTime) {
-    const char* zone = std::getenv("TZ");
-    if (zone == nullptr || std::strcmp(zone, "UTC0") == 0) EXPECT_EQ(Environ::zoneOffset(), 0);
-    if (zone != nullptr && std::strncmp(zone, "CET", 3) == 0)
-        EXPECT_EQ(Environ::zoneOffset(), -3600);
-    if (zone != nullptr && std::strncmp(zone, "EST", 3) == 0)
-        EXPECT_EQ(Environ::zoneOffset(), 5 * 3600);
+TEST(EnvironZoneChild, ZoneOffsetIsWestOfUniversalTime) {
+    const char* expected = std::getenv("QD_ZONE_CHILD");
+    if (expected == nullptr) GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
+    EXPECT_EQ(Environ::zoneOffset(), std::atoi(expected)) << std::getenv("TZ");
 }

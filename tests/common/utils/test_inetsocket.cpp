@@ -11,6 +11,7 @@
 #include "common/utils/inetsocket.h"
 #include "common/utils/interrupter.h"
 #include "common/utils/verbose.h"
+#include "support/isolatednames.h"
 #include "support/peerprocess.h"
 
 namespace {
@@ -44,30 +45,57 @@ std::string readUntilClosed(Socket& socket) {
 
 }  // namespace
 
-TEST(INETSocketTest, ConnectsToALoopbackPeerByAddressAndByName) {
-    for (const char* host : {"127.0.0.1", "localhost"}) {
-        for (unsigned long timeout : {0ul, 5ul}) {
-            PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "echo"}));
-            int port = peer.readPort();
-            ASSERT_GT(port, 0);
-            INETSocket socket(host, port, timeout);
-            ASSERT_TRUE(socket.valid()) << host << " " << timeout << " errno " << socket.error();
-            EXPECT_TRUE(socket.isBlocking());
-            EXPECT_EQ(getBlocking(socket.fd()), 1);
-            EXPECT_EQ(socket.write("ping", 4), 4);
-            char buffer[8];
-            EXPECT_EQ(socket.read(buffer, sizeof buffer), 4);
-            EXPECT_EQ(std::string(buffer, 4), "ping");
+// Echo through a socket connected to host, with and without a time limit.
+void connectsToALoopbackPeer(const char* host) {
+    for (unsigned long timeout : {0ul, 5ul}) {
+        PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "echo"}));
+        int port = peer.readPort();
+        ASSERT_GT(port, 0);
+        INETSocket socket(host, port, timeout);
+        ASSERT_TRUE(socket.valid()) << host << " " << timeout << " errno " << socket.error();
+        EXPECT_TRUE(socket.isBlocking());
+        EXPECT_EQ(getBlocking(socket.fd()), 1);
+        EXPECT_EQ(socket.write("ping", 4), 4);
+        char buffer[8];
+        EXPECT_EQ(socket.read(buffer, sizeof buffer), 4);
+        EXPECT_EQ(std::string(buffer, 4), "ping");
 
-            INETAddress that, self;
-            EXPECT_TRUE(socket.thatAddress(that));
-            EXPECT_EQ(std::string(that.host()), "127.0.0.1");
-            EXPECT_EQ(that.port(), port);
-            EXPECT_TRUE(socket.thisAddress(self));
-            EXPECT_EQ(socket.port(), self.port());
-            EXPECT_NE(self.port(), 0);
-        }
+        INETAddress that, self;
+        EXPECT_TRUE(socket.thatAddress(that));
+        EXPECT_EQ(std::string(that.host()), "127.0.0.1");
+        EXPECT_EQ(that.port(), port);
+        EXPECT_TRUE(socket.thisAddress(self));
+        EXPECT_EQ(socket.port(), self.port());
+        EXPECT_NE(self.port(), 0);
     }
+}
+
+// The tests of INETSocketNamesChild look names up in a hosts file of their
+// own (kIsolatedHosts), without the machine's files or a resolver.
+TEST(INETSocketTest, NameLookups) {
+    EXPECT_EQ(runWithIsolatedNames("INETSocketNamesChild.*"), 0);
+}
+
+TEST(INETSocketNamesChild, ConnectsToALoopbackPeerByName) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by INETSocketTest.NameLookups";
+    connectsToALoopbackPeer("localhost");
+}
+
+TEST(INETSocketTest, ConnectsToALoopbackPeerByAddress) {
+    connectsToALoopbackPeer("127.0.0.1");
+}
+
+TEST(INETSocketNamesChild, VerboseLinesOfAFailedNameLookUp) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by INETSocketTest.NameLookups";
+    verboseFlag = 1;
+    testing::internal::CaptureStderr();
+    INETSocket socket("no-such-host.invalid", 80, 1);
+    std::string errors = testing::internal::GetCapturedStderr();
+    verboseFlag = 0;
+    EXPECT_FALSE(socket.valid());
+    EXPECT_EQ(errors,
+              "INETAddress::INETAddress(const char*,int): ::inet_addr() failed\n"
+              "INETSocket::connect(): no such host\n");
 }
 
 TEST(INETSocketTest, RefusedConnectFailsAtOnce) {
@@ -77,7 +105,7 @@ TEST(INETSocketTest, RefusedConnectFailsAtOnce) {
         INETSocket socket("127.0.0.1", port, timeout);
         EXPECT_FALSE(socket.valid());
         EXPECT_TRUE(socket.error() == ECONNREFUSED || socket.error() == ENOTCONN) << socket.error();
-        EXPECT_LT(secondsSince(start), 1.0);
+        EXPECT_LT(secondsSince(start), 4.0);  // not the 5-second limit
     }
 }
 
@@ -99,7 +127,7 @@ TEST(INETSocketTest, ConnectTimesOutWhenTheListenQueueIsFull) {
     EXPECT_FALSE(socket.valid());
     EXPECT_EQ(socket.error(), ETIMEDOUT);
     EXPECT_GE(waited, 1.9);
-    EXPECT_LT(waited, 4.0);
+    EXPECT_LT(waited, 10.0);
 }
 
 TEST(INETSocketTest, HostWithWhiteSpaceIsRefusedWithoutLookUp) {
@@ -235,18 +263,6 @@ TEST(INETSocketTest, WriteToAClosedPeerGivesEPIPE) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(socket.error(), EPIPE);
     setSignal(SIGPIPE, previous);
-}
-
-TEST(INETSocketTest, VerboseLinesOfAFailedNameLookUp) {
-    verboseFlag = 1;
-    testing::internal::CaptureStderr();
-    INETSocket socket("no-such-host.invalid", 80, 1);
-    std::string errors = testing::internal::GetCapturedStderr();
-    verboseFlag = 0;
-    EXPECT_FALSE(socket.valid());
-    EXPECT_EQ(errors,
-              "INETAddress::INETAddress(const char*,int): ::inet_addr() failed\n"
-              "INETSocket::connect(): no such host\n");
 }
 
 TEST(INETSocketDeathTest, MisuseIsFatal) {

@@ -102,7 +102,9 @@ TEST(RegnTest, AgreesWithTheLibraryOnATableOfPatternsAndSubjects) {
     };
     const int cflagSets[] = {0, REG_ICASE, REG_NEWLINE, REG_NOSUB, REG_ICASE | REG_NEWLINE};
     const int eflagSets[] = {0, REG_NOTBOL, REG_NOTEOL, REG_NOTBOL | REG_NOTEOL};
-    int compared = 0;
+    // The library decides; the tally shows the table reaches every kind of
+    // outcome, so agreement is not agreement on one answer.
+    int matched = 0, unmatched = 0, refused = 0;
     for (int extendedFlag : {0, REG_EXTENDED}) {
         for (const std::string& pattern : extendedFlag ? extended : basic) {
             for (int cflags : cflagSets) {
@@ -114,13 +116,53 @@ TEST(RegnTest, AgreesWithTheLibraryOnATableOfPatternsAndSubjects) {
                         EXPECT_EQ(got, expected)
                             << "pattern '" << pattern << "' subject '" << subject << "' cflags "
                             << (cflags | extendedFlag) << " eflags " << eflags;
-                        ++compared;
+                        if (expected.code != 0) {
+                            ++refused;
+                        } else if (expected.result == 0) {
+                            ++matched;
+                        } else {
+                            ++unmatched;
+                        }
                     }
                 }
             }
         }
     }
-    EXPECT_GT(compared, 1000);
+    EXPECT_GT(matched, 0);
+    EXPECT_GT(unmatched, 0);
+    EXPECT_GT(refused, 0);
+}
+
+TEST(RegnTest, KnownOutcomes) {
+    using Positions = std::vector<std::pair<long, long>>;
+    struct Case {
+        const char* pattern;
+        const char* subject;
+        int cflags;
+        int code;
+        int result;
+        Positions first;  // the first three slots
+    };
+    const Case cases[] = {
+        {"a\\(b\\)*c", "xabbcx", 0, 0, 0, {{1, 5}, {3, 4}, {-1, -1}}},
+        {"(a)(b)?(c)*", "ac", REG_EXTENDED, 0, 0, {{0, 2}, {0, 1}, {-1, -1}}},
+        {"^line2", "line1\nline2", REG_NEWLINE, 0, 0, {{6, 11}, {-1, -1}, {-1, -1}}},
+        {"^line2", "line1\nline2", 0, 0, REG_NOMATCH, {{-7, -7}, {-7, -7}, {-7, -7}}},
+        {"B", "abc", REG_ICASE, 0, 0, {{1, 2}, {-1, -1}, {-1, -1}}},
+        {"\\(", "", 0, REG_EPAREN, -1, {}},
+        {"[", "", 0, REG_BADPAT, -1, {}},  // glibc: the pattern ends inside the list
+        {"a{3,2}", "", REG_EXTENDED, REG_BADBR, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const Outcome got = runCounted(c.pattern, c.subject, c.cflags, 0);
+        EXPECT_EQ(got.code, c.code);
+        EXPECT_EQ(got.result, c.result);
+        if (c.code == 0) {
+            ASSERT_EQ(got.positions.size(), size_t(kSlots));
+            EXPECT_EQ(Positions(got.positions.begin(), got.positions.begin() + 3), c.first);
+        }
+    }
 }
 
 TEST(RegnTest, EmbeddedNulBytesAreOrdinaryBytes) {

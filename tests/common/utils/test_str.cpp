@@ -8,14 +8,6 @@
 #include "common/utils/str.h"
 #include "support/bytes.h"
 
-namespace {
-
-RString raw(const std::string& s) {
-    return RString(s.data(), static_cast<int>(s.size()));
-}
-
-}  // namespace
-
 TEST(RString, EmptyStringsShareOneRepresentation) {
     RString byDefault, fromNull(static_cast<const char*>(nullptr)), fromEmpty(""),
         fromZeroCount("abc", 0), fromNullCount(nullptr, 4);
@@ -317,7 +309,7 @@ TEST(RString, InPlaceByteOperations) {
          std::string("\x00\xFF\x80\x01", 4)},
     };
     for (const Case& c : cases) {
-        RString s = raw(c.in);
+        RString s = rs(c.in);
         c.op(s);
         EXPECT_EQ(str(s), c.out) << c.name;
         EXPECT_EQ(s.c_str()[s.length()], '\0') << c.name;

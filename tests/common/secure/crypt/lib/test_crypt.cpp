@@ -245,6 +245,31 @@ TEST(Crypt, HexTextConversion) {
     }
 }
 
+// The digits are 0-9 and A-F only: both ends of each range, the bytes just
+// outside them, and the lower-case letters are refused.
+TEST(Crypt, HexDigitRangesEndToEnd) {
+    struct Case {
+        char digit;
+        int value;  // -1: refused
+    };
+    const Case cases[] = {{'/', -1}, {'0', 0},  {'9', 9},  {':', -1}, {'@', -1}, {'A', 10},
+                          {'F', 15}, {'G', -1}, {'a', -1}, {'f', -1}, {'\0', -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.digit));
+        for (const std::string& text :
+             {std::string("4") + c.digit, std::string(1, c.digit) + "4"}) {
+            RString value = rs(text);
+            EXPECT_EQ(Crypt::hex2str(value), c.value >= 0);
+            if (c.value >= 0) {
+                const int byte = text[0] == '4' ? 0x40 + c.value : c.value * 16 + 4;
+                EXPECT_EQ(str(value), std::string(1, char(byte)));
+            } else {
+                EXPECT_EQ(str(value), text);
+            }
+        }
+    }
+}
+
 // With the category CRYPT switched on every operation traces lengths and
 // cipher texts, never the plain text or the pass phrase.
 TEST(Crypt, TraceShowsCiphersButNoSecrets) {
