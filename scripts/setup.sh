@@ -13,7 +13,7 @@ packages=(
   # HTML reader: real pages to read, and an independent HTML parser to compare links with
   python3-doc libxml2-dev
   # real peers the tests talk to
-  curl socat ncompress file python3-aiosmtpd tar gzip
+  curl socat ncompress file python3-aiosmtpd tar gzip tinyproxy squid
   # tracing the system calls of a test program
   strace
 )
