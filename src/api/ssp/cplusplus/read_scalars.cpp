@@ -1,6 +1,8 @@
 #include "api/ssp/cplusplus/read_scalars.h"
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -112,7 +114,10 @@ ErrorPrivate QDFloatReader::read(QDParseStream& stream) {
         moveToEnd(stream);
         return ssp_parse_error_at(kModule, 2, start);
     }
-    target_ = std::strtod(rest.substr(0, length).c_str(), nullptr);
+    // Like the integer reader, a value out of range is clamped: infinity
+    // would be written as "inf", which no reader takes back.
+    const double value = std::strtod(rest.substr(0, length).c_str(), nullptr);
+    target_ = std::isinf(value) ? std::copysign(DBL_MAX, value) : value;
     advance(stream, length);
     return ssp_parse_ok();
 }

@@ -21,7 +21,8 @@ class QDIntegerReader : public QDReaderBase {
 };
 
 // A decimal number as strtod reads it (no hexadecimal, infinity or NaN
-// forms, so that every value read is one the float writer can write back).
+// forms, and out-of-range values clamped to the largest finite one, so that
+// every value read is one the float writer can write back).
 class QDFloatReader : public QDReaderBase {
   public:
     enum { kModule = 50023 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <string>
 
@@ -79,6 +80,21 @@ TEST(QDFloatReader, ReadsDecimalNumbersOnly) {
         EXPECT_EQ(c.chain, readChain(reader, c.text, &left)) << c.text;
         EXPECT_DOUBLE_EQ(c.value, value) << c.text;
         EXPECT_EQ(c.rest, restOf(left)) << c.text;
+    }
+}
+
+TEST(QDFloatReader, OutOfRangeIsClampedSoThatTheWriterCanWriteItBack) {
+    for (const char* text : {"1e999", "-1e999"}) {
+        double value = 0;
+        QDFloatReader reader(value);
+        EXPECT_EQ("", readChain(reader, text));
+        EXPECT_EQ(text[0] == '-' ? -DBL_MAX : DBL_MAX, value) << text;
+        RString written;
+        QDFloatWriter(value).write(written);
+        double back = 0;
+        QDFloatReader again(back);
+        EXPECT_EQ("", readChain(again, str(written)));
+        EXPECT_EQ(value, back) << text;
     }
 }
 
