@@ -15,35 +15,36 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-import rpcserver  # noqa: E402
 from rpcstream import Decoder, Encoder, Mode, ProtocolError, frame, split_request  # noqa: E402
 
 
 class Server:
-    def __init__(self, *options):
-        self.log_path = tempfile.mktemp(prefix="qdserver-", suffix=".log")
+    """The server run as the C++ tests run it: a protocol and its options."""
+
+    def __init__(self, *options, protocol="rpc"):
+        fd, self.log_path = tempfile.mkstemp(prefix="qdserver-", suffix=".log")
+        os.close(fd)
         self.process = subprocess.Popen(
             [sys.executable, os.path.join(HERE, "testserver.py"), "--lifetime", "30",
-             "--log", self.log_path] + list(options),
+             "--log", self.log_path, protocol] + list(options),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.port = int(self.process.stdout.readline())
         self.sockets = []
 
     def connect(self):
-        sock = socket.create_connection(("127.0.0.1", self.port), timeout=5)
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=10)
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.sockets.append(sock)
         return sock
 
-    def log(self, event=None):
-        deadline = time.time() + 2
+    def log(self, event=None, count=1):
+        """The entries of this event, waiting up to ten seconds for count of them."""
+        deadline = time.time() + 10
         while True:
-            entries = []
-            if os.path.exists(self.log_path):
-                with open(self.log_path) as f:
-                    entries = [json.loads(line) for line in f if line.strip()]
+            with open(self.log_path) as f:
+                entries = [json.loads(line) for line in f if line.strip()]
             wanted = [e for e in entries if event is None or e["event"] == event]
-            if wanted or time.time() > deadline:
+            if len(wanted) >= count or time.time() > deadline:
                 return wanted
             time.sleep(0.02)
 
@@ -51,10 +52,9 @@ class Server:
         for sock in self.sockets:
             sock.close()
         self.process.stdin.close()
-        self.process.wait(timeout=5)
+        self.process.wait(timeout=10)
         self.process.stdout.close()
-        if os.path.exists(self.log_path):
-            os.unlink(self.log_path)
+        os.unlink(self.log_path)
 
 
 def recv_exactly(sock, count):
@@ -140,14 +140,16 @@ class NegotiationTest(unittest.TestCase):
                     if order is not None:
                         sock.sendall(order)
                         recv_exactly(sock, 1)
-                    self.assertEqual(recv_until_close(sock), b"")
                     self.assertIn("bad", server.log("error")[0]["text"])
-                    self.assertEqual(server.log("negotiated"), [])
+                    sock.close()
+                    # The close is the barrier: nothing is negotiated before it.
+                    self.assertEqual(len(server.log("closed")), 1)
+                    self.assertEqual(server.log("negotiated", count=0), [])
                 finally:
                     server.stop()
 
     def test_server_can_send_a_bad_letter(self):
-        server = Server("--mode-byte", "x")
+        server = Server("--fault", "mode-letter=x")
         try:
             sock = server.connect()
             sock.sendall(b"T")
@@ -167,8 +169,11 @@ def negotiate(sock, mode, order=b"l"):
     return Mode(False)
 
 
+SUM = 100
+
+
 class TextFramingTest(ServerCase):
-    options = ("--mode", "F")
+    options = ("--mode", "F", "--sum-type", str(SUM))
 
     def test_text_frame_is_byte_exact_and_echoed(self):
         sock = self.server.connect()
@@ -178,15 +183,16 @@ class TextFramingTest(ServerCase):
         sock.sendall(request)
         reply, rest = read_reply(sock, mode)
         self.assertEqual((reply.number, reply.type, reply.raw, rest), (7, 3, request, b""))
-        self.assertEqual(self.server.log("request")[0]["raw"], request.hex())
+        logged = self.server.log("request")[0]
+        self.assertEqual((logged["raw"], logged["index"]), (request.hex(), 1))
 
-    def test_add_and_strings(self):
+    def test_sum_and_long_strings(self):
         sock = self.server.connect()
         mode = negotiate(sock, b"F")
-        sock.sendall(frame(mode, 1, rpcserver.ADD, Encoder(mode).int32(40).int32(2).bytes()))
+        sock.sendall(frame(mode, 1, SUM, Encoder(mode).int32(40).int32(2).bytes()))
         reply, _ = read_reply(sock, mode)
         self.assertEqual(Decoder(mode, reply.arguments).int32(), 42)
-        sock.sendall(frame(mode, 2, rpcserver.BULK, Encoder(mode).int32(5000).bytes()))
+        sock.sendall(frame(mode, 2, 5, Encoder(mode).string(b"x" * 5000).bytes()))
         reply, _ = read_reply(sock, mode)
         self.assertEqual(Decoder(mode, reply.arguments).string(), b"x" * 5000)
 
@@ -196,18 +202,18 @@ class BinaryFramingTest(unittest.TestCase):
         for server_order in ("l", "B"):
             for client_order in (b"l", b"B"):
                 with self.subTest(server=server_order, client=client_order):
-                    server = Server("--order", server_order)
+                    server = Server("--order", server_order, "--sum-type", str(SUM))
                     try:
                         sock = server.connect()
                         mode = negotiate(sock, b"T", client_order)
-                        request = frame(mode, 7, rpcserver.ADD,
+                        request = frame(mode, 7, SUM,
                                         Encoder(mode).int32(-5).int32(70000).bytes())
                         sock.sendall(request)
                         reply, _ = read_reply(sock, mode)
                         self.assertEqual(reply.number, 7)
                         self.assertEqual(Decoder(mode, reply.arguments).int32(), 69995)
                         logged = server.log("request")[0]
-                        self.assertEqual((logged["number"], logged["type"]), (7, rpcserver.ADD))
+                        self.assertEqual((logged["number"], logged["type"]), (7, SUM))
                     finally:
                         server.stop()
 
@@ -216,59 +222,103 @@ class BinaryFramingTest(unittest.TestCase):
         self.assertEqual(frame(mode, 7, 3), bytes.fromhex("0c000000" "07000000" "03000000"))
 
 
-class MisbehaviourTest(ServerCase):
-    options = ("--mode", "F")
+class FaultTest(unittest.TestCase):
+    """Every fault, in text mode, on a request of type 3 numbered 9."""
 
-    def exchange(self, msg_type, arguments=b""):
+    def exchange(self, *faults, arguments=b""):
+        options = ["--mode", "F"]
+        for fault in faults:
+            options += ["--fault", fault]
+        self.server = Server(*options)
+        self.addCleanup(self.server.stop)
         sock = self.server.connect()
         mode = negotiate(sock, b"F")
-        sock.sendall(frame(mode, 9, msg_type, arguments))
+        sock.sendall(frame(mode, 9, 3, arguments))
         return sock, mode
 
-    def test_close_mid_reply(self):
-        sock, mode = self.exchange(rpcserver.CLOSE_MID, b"abcdef\0")
-        data = recv_until_close(sock)
-        self.assertGreater(len(data), 0)
-        self.assertLess(len(data), len(frame(mode, 9, rpcserver.CLOSE_MID, b"abcdef\0")))
+    def test_truncate_sends_that_many_bytes_then_closes(self):
+        for count in (0, 1, 14):
+            with self.subTest(count=count):
+                sock, mode = self.exchange("truncate=%d" % count, arguments=b"abcdef\0")
+                self.assertEqual(recv_until_close(sock),
+                                 frame(mode, 9, 3, b"abcdef\0")[:count])
 
     def test_length_fields_out_of_range(self):
-        for kind, value in ((rpcserver.OVERSIZED, 0x7FFFFFF0), (rpcserver.ZERO_LENGTH, 0),
-                            (rpcserver.UNDERSIZED, 3)):
-            with self.subTest(kind=kind):
-                sock, mode = self.exchange(kind)
+        for value in (0x7FFFFFF0, 0, 3):
+            with self.subTest(value=value):
+                sock, mode = self.exchange("length=%d" % value)
                 head = recv_exactly(sock, 11)
                 self.assertEqual(int(head), value)
                 with self.assertRaises(ProtocolError):
                     split_request(mode, head + b"garbage")
+                # The server waits for the peer to close first.
+                self.assertEqual(recv_exactly(sock, 7), b"garbage")
                 sock.close()
+                self.assertEqual(self.server.log("fault")[0]["name"], "length")
 
-    def test_two_replies_arrive_in_one_segment(self):
-        sock, mode = self.exchange(rpcserver.TWO_REPLIES)
-        time.sleep(0.1)
-        data = sock.recv(65536)
-        first, rest = split_request(mode, data)
-        second, rest = split_request(mode, rest)
+    def test_two_replies_arrive_in_one_send(self):
+        sock, mode = self.exchange("two-replies")
+        data = b""
+        while True:
+            first, rest = split_request(mode, data)
+            second, rest = split_request(mode, rest) if first else (None, rest)
+            if second:
+                break
+            data += sock.recv(65536)
         self.assertEqual((first.number, second.number, rest), (9, 10, b""))
 
-    def test_stall_and_split(self):
+    def test_delay_and_split(self):
         started = time.time()
-        sock, mode = self.exchange(rpcserver.STALL, b"300 ")
+        sock, mode = self.exchange("delay=300", "split=200@2")
         reply, _ = read_reply(sock, mode)
         self.assertGreaterEqual(time.time() - started, 0.29)
         self.assertEqual(reply.number, 9)
-        sock.sendall(frame(mode, 11, rpcserver.SPLIT, b"xyz\0"))
+        sock.sendall(frame(mode, 11, 4, b"xyz\0"))
         reply, _ = read_reply(sock, mode)
         self.assertEqual((reply.number, reply.arguments), (11, b"xyz\0"))
+        names = [(e["name"], e["request"]) for e in self.server.log("fault", 3)]
+        self.assertEqual(names, [("delay", 1), ("delay", 2), ("split", 2)])
 
-    def test_no_nul_and_close(self):
-        sock, mode = self.exchange(rpcserver.NO_NUL)
+    def test_no_nul(self):
+        sock, mode = self.exchange("no-nul")
         reply, _ = read_reply(sock, mode)
+        self.assertEqual(reply.arguments, b"abc")
         with self.assertRaises(ProtocolError):
             Decoder(mode, reply.arguments).string()
-        sock.sendall(frame(mode, 12, rpcserver.CLOSE))
+
+    def test_close_after_answers_that_many(self):
+        sock, mode = self.exchange("close-after=2")
+        for number in (9, 10):
+            reply, _ = read_reply(sock, mode)
+            self.assertEqual(reply.number, number)
+            sock.sendall(frame(mode, number + 1, 3))
+        self.assertEqual(recv_until_close(sock), b"")
+        self.assertEqual(self.server.log("fault")[0]["request"], 3)
+
+    def test_fault_on_one_request_only(self):
+        sock, mode = self.exchange("truncate=5@2")
+        reply, _ = read_reply(sock, mode)
+        self.assertEqual(reply.number, 9)
+        sock.sendall(frame(mode, 10, 3))
+        self.assertEqual(recv_until_close(sock), frame(mode, 10, 3)[:5])
+
+    def test_stall_answers_nothing_until_the_peer_closes(self):
+        sock, mode = self.exchange("stall")
+        sock.sendall(frame(mode, 10, 3))
+        # Both were read and stalled; once this side stops sending, the
+        # server closes, and everything it sent is nothing.
+        self.assertEqual(len(self.server.log("fault", 2)), 2)
+        sock.shutdown(socket.SHUT_WR)
         self.assertEqual(recv_until_close(sock), b"")
 
+    def test_close_on_accept(self):
+        self.server = Server("--fault", "close-on-accept")
+        self.addCleanup(self.server.stop)
+        self.assertEqual(recv_until_close(self.server.connect()), b"")
+
     def test_bad_frame_from_client_ends_connection(self):
+        self.server = Server("--mode", "F")
+        self.addCleanup(self.server.stop)
         sock = self.server.connect()
         negotiate(sock, b"F")
         sock.sendall(b"         0 ")
@@ -276,21 +326,56 @@ class MisbehaviourTest(ServerCase):
         self.assertIn("bad request length", self.server.log("error")[0]["text"])
 
 
+class IdleTimeoutTest(unittest.TestCase):
+    def test_silent_connection_is_closed(self):
+        server = Server("--idle-timeout", "0.3")
+        self.addCleanup(server.stop)
+        sock = server.connect()
+        started = time.time()
+        self.assertEqual(recv_until_close(sock), b"T")
+        self.assertGreaterEqual(time.time() - started, 0.25)
+        self.assertEqual(server.log("idle")[0]["seconds"], 0.3)
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_server(self, *arguments):
+        # The usage texts compared are the untranslated ones.
+        return subprocess.run([sys.executable, os.path.join(HERE, "testserver.py")]
+                              + list(arguments), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=30,
+                              env=dict(os.environ, LC_ALL="C", LANGUAGE=""))
+
+    def test_refused(self):
+        cases = [
+            ((), "PROTOCOL"),
+            (("nosuch",), "invalid choice"),
+            (("rpc", "--fault", "explode"), "unknown fault 'explode'"),
+            (("rpc", "--fault", "truncate=1@0"), "must be 1 or more"),
+            (("rpc", "--fault", "truncate=1@x"), "is not a number"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                result = self.run_server(*arguments)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, "")
+
+
 class LifetimeTest(unittest.TestCase):
     def test_ends_when_stdin_closes(self):
         server = Server()
         server.process.stdin.close()
-        self.assertEqual(server.process.wait(timeout=5), 0)
+        self.assertEqual(server.process.wait(timeout=10), 0)
         server.process.stdout.close()
-        os.unlink(server.log_path) if os.path.exists(server.log_path) else None
+        os.unlink(server.log_path)
 
     def test_ends_after_lifetime(self):
         process = subprocess.Popen([sys.executable, os.path.join(HERE, "testserver.py"),
-                                    "--lifetime", "0.5"],
+                                    "--lifetime", "0.5", "rpc"],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         port = int(process.stdout.readline())
         self.assertGreater(port, 0)
-        self.assertEqual(process.wait(timeout=5), 0)
+        self.assertEqual(process.wait(timeout=10), 0)
         process.stdin.close()
         process.stdout.close()
 

@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
 """Loopback test server.
 
+  testserver.py [--log FILE] [--port-file FILE] [--lifetime S]
+                PROTOCOL [--idle-timeout S] [--fault FAULT]... [protocol options]
+
 Listens on 127.0.0.1 on a port chosen by the system, prints that port as the
 first line of standard output (and writes it to --port-file when given), and
-serves every connection in its own thread with the protocol module named by
---protocol.  Each request received is logged as one JSON line to --log.
+serves every connection in its own thread with the protocol module named
+PROTOCOL.  Every event is logged as one JSON line to --log.
 
 The server ends when its standard input closes (the test that started it has
 ended) or after --lifetime seconds, whichever comes first, so it never
-outlives its test.
+outlives its test.  A connection on which the peer sends nothing for
+--idle-timeout seconds is closed.
 
-Protocol modules live in this folder; each defines add_arguments(parser) and
-serve(connection, arguments, log).  Add a module by listing it in PROTOCOLS.
+See README.md in this folder for the module interface and the faults.
 """
 
 import argparse
-import json
 import os
 import socket
 import sys
@@ -24,50 +26,49 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import rpcserver  # noqa: E402
+from servercore import (GENERIC_FAULTS, Connection, ConnectionLog, Faults, IdleTimeout,  # noqa: E402
+                        Log, parse_fault)
 
 PROTOCOLS = {
     "rpc": rpcserver,
 }
 
-
-class Log:
-    """JSON lines, one per event, flushed at once so tests can read them."""
-
-    def __init__(self, path):
-        self.lock = threading.Lock()
-        self.file = open(path, "a", encoding="utf-8") if path else None
-
-    def write(self, **entry):
-        if self.file is None:
-            return
-        with self.lock:
-            self.file.write(json.dumps(entry, sort_keys=True) + "\n")
-            self.file.flush()
-
-
-class ConnectionLog:
-    """The log as one connection sees it: every entry carries its number."""
-
-    def __init__(self, log, number):
-        self.log = log
-        self.number = number
-
-    def write(self, **entry):
-        self.log.write(conn=self.number, **entry)
+DEFAULT_IDLE_TIMEOUT = 20.0
 
 
 def parse_arguments(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--protocol", choices=sorted(PROTOCOLS), default="rpc")
+    parser = argparse.ArgumentParser(
+        description=__doc__.splitlines()[0],
+        epilog="Generic faults: " + "; ".join("%s%s" % item for item in
+                                              sorted(GENERIC_FAULTS.items())))
     parser.add_argument("--port-file", help="also write the port to this file")
     parser.add_argument("--log", help="append one JSON line per event to this file")
     parser.add_argument("--lifetime", type=float, default=60.0,
                         help="end after this many seconds (default 60)")
-    parser.add_argument("--close-on-accept", action="store_true",
-                        help="close every connection right after accepting it")
-    for module in PROTOCOLS.values():
-        module.add_arguments(parser)
-    return parser.parse_args(argv)
+    protocols = parser.add_subparsers(dest="protocol", metavar="PROTOCOL", required=True)
+    for name, module in sorted(PROTOCOLS.items()):
+        known = dict(GENERIC_FAULTS, **module.FAULTS)
+        sub = protocols.add_parser(
+            name, help=module.__doc__.splitlines()[0],
+            epilog="Faults: " + "; ".join("%s%s" % item for item in sorted(known.items())))
+        sub.add_argument("--idle-timeout", type=float, default=DEFAULT_IDLE_TIMEOUT,
+                         help="close a connection silent for this many seconds (default %g)"
+                         % DEFAULT_IDLE_TIMEOUT)
+        sub.add_argument("--fault", action="append", default=[], metavar="FAULT",
+                         type=fault_type(known), help="misbehave on purpose (repeatable)")
+        module.add_arguments(sub)
+    arguments = parser.parse_args(argv)
+    arguments.faults = Faults(arguments.fault)
+    return arguments
+
+
+def fault_type(known):
+    def parse(text):
+        try:
+            return parse_fault(text, known)
+        except ValueError as error:
+            raise argparse.ArgumentTypeError(str(error))
+    return parse
 
 
 def end_when_stdin_closes():
@@ -85,15 +86,20 @@ def end_after(seconds):
     timer.start()
 
 
-def serve_connection(connection, arguments, log):
+def serve_connection(sock, arguments, log):
     try:
-        if not arguments.close_on_accept:
-            PROTOCOLS[arguments.protocol].serve(connection, arguments, log)
+        if arguments.faults.get("close-on-accept") is not None:
+            log.write(event="fault", name="close-on-accept", request=0)
+            return
+        connection = Connection(sock, arguments.faults, log, arguments.idle_timeout)
+        PROTOCOLS[arguments.protocol].serve(connection, arguments, log)
+    except IdleTimeout:
+        log.write(event="idle", seconds=arguments.idle_timeout)
     except OSError as error:
         log.write(event="error", text=str(error))
     finally:
         try:
-            connection.close()
+            sock.close()
         except OSError:
             pass
         log.write(event="closed")
@@ -118,12 +124,12 @@ def main(argv):
 
     number = 0
     while True:
-        connection, _ = listener.accept()
+        sock, _ = listener.accept()
         number += 1
-        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         connection_log = ConnectionLog(log, number)
         connection_log.write(event="accepted")
-        threading.Thread(target=serve_connection, args=(connection, arguments, connection_log),
+        threading.Thread(target=serve_connection, args=(sock, arguments, connection_log),
                          daemon=True).start()
 
 

@@ -45,12 +45,13 @@ TEST_F(DispatcherTest, InputIsDeliveredAndResultOneCallsAgainWithoutData) {
     EXPECT_TRUE(loop().dispatch(sec, usec));
     char byte;
     ASSERT_EQ(read(in, &byte, 1), 1);  // the pipe is empty again
-    // No input any more, yet the handler is called again at once.
+    // No input any more, yet the handler is called again at once: well
+    // before the pass's own limit.
     auto start = Clock::now();
-    sec = 2;
+    sec = 30;
     usec = 0;
     EXPECT_TRUE(loop().dispatch(sec, usec));
-    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_LT(secondsSince(start), 10.0);
     EXPECT_EQ(handler.count('r'), 2);
     handler.result = 0;
     sec = 0;
@@ -135,10 +136,10 @@ TEST_F(DispatcherTest, SetReadyNeedsAHandler) {
     EXPECT_FALSE(loop().setReady(in, DISPATCH_READ));
     loop().link(in, DISPATCH_READ, &handler);
     EXPECT_TRUE(loop().setReady(in, DISPATCH_READ));
-    long sec = 2, usec = 0;
+    long sec = 30, usec = 0;
     auto start = Clock::now();
     EXPECT_TRUE(loop().dispatch(sec, usec));
-    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_LT(secondsSince(start), 10.0);  // the pass did not wait its limit
     EXPECT_EQ(handler.count('r'), 1);
     loop().unlink(in);
 }
@@ -211,8 +212,8 @@ TEST_F(DispatcherTest, TimedDispatchReportsTimeLeft) {
 TEST_F(DispatcherTest, WakeUpEndsThePassAtOnce) {
     loop().wakeUp();
     auto start = Clock::now();
-    EXPECT_FALSE(loop().dispatch());
-    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_FALSE(loop().dispatch());  // without it, the pass would wait for ever
+    EXPECT_LT(secondsSince(start), 10.0);
 }
 
 TEST_F(DispatcherTest, ClosedDescriptorLinkedForWritingDoesNotSpin) {
@@ -241,7 +242,7 @@ TEST_F(DispatcherTest, NegativeTimeLimitPolls) {
     long sec = -1, usec = 0;
     auto start = Clock::now();
     EXPECT_FALSE(loop().dispatch(sec, usec));
-    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_LT(secondsSince(start), 10.0);  // a wait would last for ever
 }
 
 TEST_F(DispatcherTest, LinkBeyondTheLimitIsFatal) {

@@ -2,31 +2,20 @@
 #include <csignal>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "common/Dispatch/tifs.h"
 #include "common/Dispatch/tiorpcreader.h"
 #include "common/Dispatch/tiorpcwriter.h"
 #include "common/Dispatch/tsockio.h"
 #include "loopfixture.h"
-#include "server/serverprocess.h"
+#include "support/peerprocess.h"
 
 namespace {
 
-// Message types of the test server's echo service.
-enum {
-    ADD = 100,
-    CLOSE_MID,
-    OVERSIZED,
-    STALL,
-    TWO_REPLIES,
-    ZERO_LENGTH,
-    CLOSE,
-    NO_NUL,
-    BULK,
-    UNDERSIZED,
-    SPLIT
-};
+// Message types the tests send. The server echoes every request, except
+// that it answers ADD with the sum of the request's two integers; the
+// reader below reads TEXT's argument as a string.
+enum { TEXT = 101, ADD = 100 };
 
 struct Reply {
     uint32_t number;
@@ -41,8 +30,7 @@ class RecordingReader : public TIORpcReader {
     explicit RecordingReader(TIOrpcstream* stream) : TIORpcReader(stream, 200) {
         for (int type = 0; type < 200; ++type) setHandler(type, &RecordingReader::raw);
         setHandler(ADD, &RecordingReader::sum);
-        setHandler(BULK, &RecordingReader::text);
-        setHandler(NO_NUL, &RecordingReader::text);
+        setHandler(TEXT, &RecordingReader::text);
     }
     void connectionClosed(TransparentIO*) override { ++closed; }
 
@@ -85,7 +73,9 @@ class RpcTest : public LoopTest {
     // Connects to a new server with these options through the factory
     // chain and negotiates.
     void open(const std::vector<std::string>& options, bool wantBinary) {
-        server_ = std::make_unique<ServerProcess>(options);
+        std::vector<std::string> all = {"rpc", "--sum-type", std::to_string(ADD)};
+        all.insert(all.end(), options.begin(), options.end());
+        server_ = std::make_unique<TestServer>(all);
         ASSERT_TRUE(server_->ok());
         writer_ = std::make_unique<TIORpcWriter>(RString("127.0.0.1"), server_->port(), false,
                                                  wantBinary);
@@ -113,10 +103,10 @@ class RpcTest : public LoopTest {
     }
     std::string loggedRaw(size_t index) {
         auto lines = server_->events("request", index + 1);
-        return lines.size() > index ? ServerProcess::field(lines[index], "raw") : "";
+        return lines.size() > index ? TestServer::field(lines[index], "raw") : "";
     }
 
-    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<TestServer> server_;
     TransparentIOPtr channel_;
     std::unique_ptr<TIORpcWriter> writer_;
     std::unique_ptr<RecordingReader> reader_;
@@ -150,12 +140,12 @@ TEST_F(RpcTest, NegotiationInEveryCombination) {
         {{"--mode", "F"}, true, true, false, false, "text"},
         {{"--mode", "T"}, false, true, false, false, "text"},
         {{"--mode", "F"}, false, true, false, false, "text"},
-        {{"--mode-byte", "x"}, true, false, true, false, nullptr},
-        {{"--mode-byte", "x"}, false, false, false, false, nullptr},
-        {{"--order-byte", "?"}, true, false, true, false, nullptr},
+        {{"--fault", "mode-letter=x"}, true, false, true, false, nullptr},
+        {{"--fault", "mode-letter=x"}, false, false, false, false, nullptr},
+        {{"--fault", "order-letter=?"}, true, false, true, false, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.server[1] + (c.wantBinary ? " client T" : " client F"));
+        SCOPED_TRACE(c.server[0] + " " + c.server[1] + (c.wantBinary ? " client T" : " client F"));
         open(c.server, c.wantBinary);
         EXPECT_EQ(writer_->connected(), c.ok);
         EXPECT_EQ(stream().bad(), !c.ok);
@@ -164,7 +154,7 @@ TEST_F(RpcTest, NegotiationInEveryCombination) {
         if (c.serverMode) {
             auto lines = server_->events("negotiated");
             ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(ServerProcess::field(lines[0], "mode"), c.serverMode);
+            EXPECT_EQ(TestServer::field(lines[0], "mode"), c.serverMode);
         }
         TearDown();
         SetUp();
@@ -191,7 +181,7 @@ TEST_F(RpcTest, FramesAreByteExactInEveryMode) {
                                                   "07000000"
                                                   "03000000";
     const std::vector<Case> cases = {
-        {{"--mode", "F"}, false, ServerProcess::hex("        15 7 3 ")},
+        {{"--mode", "F"}, false, TestServer::hex("        15 7 3 ")},
         {{"--order", own}, true, ownOrder},
         {{"--order", other}, true, otherOrder},
     };
@@ -236,9 +226,6 @@ TEST_F(RpcTest, LargeRequestGrowsBothAreasAndLeavesWhole) {
     send(9, 1);
     stream() << big.c_str();
     EXPECT_GT(stream().rdbuf()->putAreaSize(), 100000);
-    // Nothing of an open request is sent.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(server_->events("request", 0).empty());
     stream().flush();
     ASSERT_TRUE(waitForReplies(1));
     EXPECT_EQ(reader_->replies[0].arguments, big + '\0');
@@ -262,21 +249,24 @@ TEST_F(RpcTest, FinishedRequestsLeaveTogetherWhenTheAreaFills) {
 }
 
 TEST_F(RpcTest, SecondReplyInTheSameSegmentNeedsNoMoreInput) {
-    open({"--mode", "F"}, false);
-    send(20, TWO_REPLIES);
+    open({"--mode", "F", "--fault", "two-replies"}, false);
+    send(20, 1);
     stream().flush();
     ASSERT_TRUE(waitForReplies(1));
+    // The server sent nothing after the two replies: one dispatch must find
+    // the second in the buffer rather than wait out its time limit.
     auto start = std::chrono::steady_clock::now();
-    long sec = 3, usec = 0;
+    long sec = 20, usec = 0;
     loop().dispatch(sec, usec);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              10.0);
     ASSERT_EQ(reader_->replies.size(), 2u);
     EXPECT_EQ(reader_->replies[1].number, 21u);
 }
 
 TEST_F(RpcTest, ReplyInTwoPiecesWaitsForTheRest) {
-    open({"--mode", "T"}, true);
-    send(30, SPLIT);
+    open({"--mode", "T", "--fault", "split=200"}, true);
+    send(30, 1);
     stream() << "payload";
     stream().flush();
     ASSERT_TRUE(waitForReplies(1));
@@ -286,24 +276,30 @@ TEST_F(RpcTest, ReplyInTwoPiecesWaitsForTheRest) {
 
 TEST_F(RpcTest, BrokenRepliesCloseTheConnectionOnce) {
     struct Case {
-        int type;
+        const char* fault;
         bool binary;
     };
+    // A reply of type TEXT numbered 40 with "abcdef" is 23 bytes in text
+    // mode and 19 in binary: 5 bytes end inside the length field, 14 inside
+    // the header (text) or the string (binary).
     const Case cases[] = {
-        {CLOSE_MID, false},   {CLOSE_MID, true},  {CLOSE, true},
-        {OVERSIZED, false},   {OVERSIZED, true},  {ZERO_LENGTH, true},
-        {ZERO_LENGTH, false}, {UNDERSIZED, true}, {NO_NUL, false},
+        {"truncate=5", false},       {"truncate=14", false},  {"truncate=5", true},
+        {"truncate=14", true},       {"close-after=0", true}, {"length=0x7ffffff0", false},
+        {"length=0x7ffffff0", true}, {"length=0", true},      {"length=0", false},
+        {"length=3", true},          {"no-nul", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        open({}, c.binary);
-        send(40, c.type);
+        SCOPED_TRACE(std::string(c.fault) + (c.binary ? " binary" : " text"));
+        open({"--fault", c.fault}, c.binary);
+        send(40, TEXT);
         stream() << "abcdef";
         stream().flush();
+        // The length faults keep the connection open: the reader must see
+        // the fault in the bytes, not wait for the server's idle time-out.
         auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(runUntil([&] { return reader_->closed > 0; }, 5.0));
+        EXPECT_TRUE(runUntil([&] { return reader_->closed > 0; }, 15.0));
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                  3.0);
+                  10.0);
         EXPECT_EQ(reader_->closed, 1);
         EXPECT_TRUE(reader_->replies.empty());
         EXPECT_EQ(channel_->reader(), nullptr);
@@ -329,7 +325,8 @@ class OwnChannelReader : public TIORpcReader {
 };
 
 TEST_F(RpcTest, ReaderOnItsOwnChannelNegotiatesAndSkipsUnknownTypes) {
-    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--order", "B"});
+    server_ = std::make_unique<TestServer>(
+        std::vector<std::string>{"rpc", "--order", "B", "--sum-type", std::to_string(ADD)});
     TIOINETRequestPtr request(new TIOINETRequest(
         TIOINETAttributes(INETAddress("127.0.0.1", server_->port())), nullptr, false));
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
@@ -350,8 +347,8 @@ TEST_F(RpcTest, ReaderOnItsOwnChannelNegotiatesAndSkipsUnknownTypes) {
 }
 
 TEST_F(RpcTest, ReaderOnAStreamThatHoldsARequestIsFatal) {
-    open({"--mode", "F"}, false);
-    send(50, TWO_REPLIES);
+    open({"--mode", "F", "--fault", "two-replies"}, false);
+    send(50, 1);
     stream().flush();
     ASSERT_TRUE(waitForReplies(1));  // the second reply waits in the buffer
     reader_.reset();

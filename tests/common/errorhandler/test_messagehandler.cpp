@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,60 @@ TEST(LocateBinary, FindsTheProgramsDirectoryThePartWays) {
         EXPECT_EQ(MessageHandler::locate_binary("plain"), "");
         EXPECT_EQ(MessageHandler::locate_binary("absent"), "");
     }
+}
+
+// Everything up to the first "=" of PATH is dropped (a value pasted as
+// "PATH=..."), so a directory in front of it is not searched.
+TEST(LocateBinary, PathValueHoldingAnEqualsSign) {
+    TempDir dir;
+    mkdir((dir.path + "/bin").c_str(), 0755);
+    dir.write("bin/qdjs", "#!/bin/sh\n", 0755);
+    const std::string bin = dir.path + "/bin";
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"PATH=" + bin, "/" + bin},
+        {"PATH=/nonexistent:" + bin, "/" + bin},
+        {"/nonexistent=" + bin, "/" + bin},
+        {"==" + bin, ""},               // "=/..." is a relative component
+        {bin + ":x=/nonexistent", ""},  // bin is dropped with "x="
+        {bin + "=:bin", bin},           // only "bin", relative to the cwd
+        {"PATH=", ""},                  // nothing left to search
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Environment env(dir.path, c.path.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageHandler::locate_binary("qdjs"), c.expected.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+// A program in the root directory has no directory to give. The root is a
+// scratch directory here: a child process enters it with chroot.
+TEST(LocateBinaryDeathTest, ProgramInTheRootDirectoryIsAFatalErrorWithNoDirectory) {
+    TempDir root;
+    root.write("qdjs", "#!/bin/sh\n", 0755);
+    EXPECT_EXIT(
+        {
+            // Unprivileged, a user and mount namespace of its own allows chroot.
+            if (geteuid() != 0) unshare(CLONE_NEWUSER | CLONE_NEWNS);
+            if (chroot(root.path.c_str()) != 0 || chdir("/") != 0) {
+                std::perror("chroot");
+                _exit(2);
+            }
+            const bool empty = MessageHandler::locate_binary("/qdjs").length() == 0;
+            std::fflush(stderr);
+            _exit(empty ? 0 : 1);  // no exit handlers: the sanitizers need /proc
+        },
+        testing::ExitedWithCode(0), "^MessageHandler: fatal error in locate_binary\\(\\)\n$");
+    // Outside it, /qdjs is simply not there.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageHandler::locate_binary("/qdjs"), ".");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "MessageHandler: cannot stat binary '/qdjs'\n");
 }
 
 TEST(LocateBinary, FailuresSayWhyAndGiveDot) {

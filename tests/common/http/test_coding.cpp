@@ -7,16 +7,9 @@
 
 #include "common/http/base64.h"
 #include "common/http/formcoding.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
-
-RString rs(const std::string& s) {
-    return RString(s.data(), static_cast<int>(s.size()));
-}
 
 // The output of the system's base64 -w0 for the bytes.
 std::string systemBase64(const std::string& bytes) {
@@ -158,13 +151,42 @@ TEST(FormCoding, UnescapeNeverReadsPastTheText) {
         {"a%4", "a%4"},
         {"%41%4", "A%4"},
         {"%6a%6A", "jj"},
-        {"%zz", std::string(1, static_cast<char>((16 * ('z' - 32 - 55) + ('z' - 32 - 55)) & 0xff))},
+        // Digits are not validated: 'z' counts as 'Z' - 55 = 35, and
+        // 16 * 35 + 35 = 595 is 83 ('S') modulo 256.
+        {"%zz", "S"},
         {std::string(100000, 'x') + "%41", std::string(100000, 'x') + "A"},
     };
     for (const Case& c : cases) {
         RString text = rs(c.text);
         formUnescape(text);
         EXPECT_EQ(str(text), c.expected);
+    }
+}
+
+// Both ends of each digit range give their values; the bytes around them are
+// not validated and give the numbers of the same formula.
+TEST(FormCoding, UnescapeDigitRangesEndToEnd) {
+    struct Case {
+        char digit;
+        char decoded;  // "%3" digit decodes to this byte
+    };
+    const Case cases[] = {{'0', '0'}, {'9', '9'}, {'A', ':'}, {'F', '?'}, {'a', ':'},
+                          {'f', '?'}, {'/', '/'}, {'@', '@'}, {'G', '@'}, {'g', '@'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.digit));
+        RString low = rs(std::string("%3") + c.digit);
+        formUnescape(low);
+        EXPECT_EQ(str(low), std::string(1, c.decoded));
+    }
+    const struct {
+        const char* text;
+        const char* decoded;
+    } high[] = {{"%09", "\t"},   {"%4A", "J"},    {"%4f", "O"},    {"%7e", "~"},
+                {"%A0", "\xa0"}, {"%F0", "\xf0"}, {"%a0", "\xa0"}, {"%f0", "\xf0"}};
+    for (const auto& h : high) {
+        RString text = h.text;
+        formUnescape(text);
+        EXPECT_EQ(str(text), h.decoded) << h.text;
     }
 }
 

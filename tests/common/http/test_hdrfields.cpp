@@ -3,12 +3,9 @@
 #include <string>
 
 #include "common/http/hdrfields.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 const RString kSep(": ");
 const RString kEnd("\r\n");

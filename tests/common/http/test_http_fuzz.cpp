@@ -10,12 +10,9 @@
 
 #include "common/http/httprequest.h"
 #include "common/http/httpresponse.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 std::string dump(const HeaderFields& fields) {
     std::string out;

@@ -11,13 +11,10 @@
 
 #include "common/http/httprequest.h"
 #include "common/http/httpresponse.h"
-#include "common/http/peerprocess.h"
+#include "support/bytes.h"
+#include "support/peerprocess.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 const RString kBlank(" ");
 const RString kCRLF("\r\n");

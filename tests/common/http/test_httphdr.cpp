@@ -4,12 +4,9 @@
 
 #include "common/http/httphdr.h"
 #include "common/utils/verbose.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 // name=value|... over all fields in order.
 std::string dump(const HeaderFields& fields) {

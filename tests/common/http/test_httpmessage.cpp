@@ -5,12 +5,9 @@
 #include "common/http/base64.h"
 #include "common/http/httprequest.h"
 #include "common/http/httpresponse.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 std::string dump(const HeaderFields& fields) {
     std::string out;
@@ -238,6 +235,57 @@ TEST(HTTPMessages, OverlongStartLinesFail) {
     HTTPResponse response;
     response.add(responseText.data(), static_cast<int>(responseText.size()));
     EXPECT_FALSE(response.ok());
+}
+
+// Each of the three status positions takes '0' to '9' and nothing next to them.
+TEST(HTTPMessages, StatusDigitsAtBothEndsOfTheRange) {
+    for (int position = 0; position < 3; ++position) {
+        for (char digit : {'/', '0', '9', ':'}) {
+            std::string status = "255";
+            status[size_t(position)] = digit;
+            const std::string text = "HTTP/1.0 " + status + " x\r\n\r\n";
+            SCOPED_TRACE(text);
+            HTTPResponse response;
+            response.add(text.data(), static_cast<int>(text.size()));
+            const bool isDigit = digit == '0' || digit == '9';
+            EXPECT_EQ(response.complete(), isDigit);
+            EXPECT_EQ(response.ok(), isDigit);
+            if (isDigit) {
+                EXPECT_EQ(str(response.status()), status);
+            }
+        }
+    }
+}
+
+// The limit counts the whole start line with its CR LF: a line of exactly
+// kMaxLineBytes is read, one byte more fails.
+TEST(HTTPMessages, StartLinesAtTheLimitAndOneByteOver) {
+    const int limit = HttpHeader::kMaxLineBytes;
+    for (int length : {limit, limit + 1}) {
+        SCOPED_TRACE(length);
+        const bool fits = length == limit;
+        // "GET /" uri " HTTP/1.0\r\n": 16 bytes besides the uri.
+        const std::string uri(size_t(length - 16), 'u');
+        const std::string requestText = "GET /" + uri + " HTTP/1.0\r\n\r\n";
+        HTTPRequest request;
+        request.add(requestText.data(), static_cast<int>(requestText.size()));
+        EXPECT_EQ(request.ok(), fits);
+        EXPECT_EQ(request.complete(), fits);
+        if (fits) {
+            EXPECT_EQ(str(request.uri()), "/" + uri);
+        }
+
+        // "HTTP/1.0 200 " reason "\r\n": 15 bytes besides the reason.
+        const std::string reason(size_t(length - 15), 'r');
+        const std::string responseText = "HTTP/1.0 200 " + reason + "\r\n\r\n";
+        HTTPResponse response;
+        response.add(responseText.data(), static_cast<int>(responseText.size()));
+        EXPECT_EQ(response.ok(), fits);
+        EXPECT_EQ(response.complete(), fits);
+        if (fits) {
+            EXPECT_EQ(str(response.reason()), reason);
+        }
+    }
 }
 
 TEST(HTTPMessagesDeathTest, FeedingAFinishedParserEndsTheProcess) {

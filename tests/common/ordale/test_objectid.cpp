@@ -136,3 +136,23 @@ TEST(GlobalObjectId, StrictReaders) {
     EXPECT_EQ(h.high, 12u);
     EXPECT_EQ(h.low, 0u);
 }
+
+// Both ends of each digit range, and the bytes just outside them, in the
+// lenient parser (which stops at the first non-digit) and the strict reader.
+TEST(ObjectID, HexDigitRangesEndToEnd) {
+    struct Case {
+        char digit;
+        int value;  // -1: not a digit
+    };
+    const Case cases[] = {{'/', -1}, {'0', 0},  {'9', 9},  {':', -1}, {'@', -1}, {'A', 10},
+                          {'F', 15}, {'G', -1}, {'`', -1}, {'a', 10}, {'f', 15}, {'g', -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.digit));
+        const std::string text = std::string("0x1000000") + c.digit;
+        EXPECT_EQ(ObjectID::parse(text.c_str()),
+                  c.value < 0 ? 0x1000000u : 0x10000000u + uint32_t(c.value));
+        GlobalObjectId id;
+        EXPECT_EQ(id.read(RString((text + "_0x00000002").c_str())), c.value >= 0);
+        EXPECT_EQ(id.read(RString(("0x00000002_" + text).c_str())), c.value >= 0);
+    }
+}

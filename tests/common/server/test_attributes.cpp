@@ -7,12 +7,9 @@
 #include <string>
 
 #include "common/server/attributes.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 // "A: 1,2; B: 3" - names in list order, values in set order.
 std::string describe(const Attributes& list) {
@@ -27,7 +24,7 @@ std::string describe(const Attributes& list) {
 }
 
 Attributes make(const std::string& record) {
-    return Attributes::parse(RString(record.data(), int(record.size())));
+    return Attributes::parse(rs(record));
 }
 
 TEST(AttributesTest, RecordsReadAndWriteBack) {

@@ -8,12 +8,9 @@
 #include <string>
 
 #include "common/server/mimeguesser.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 struct Guess {
     std::string mime;
@@ -22,8 +19,7 @@ struct Guess {
 
 Guess guess(const std::string& bytes, const char* typeName) {
     RString mime("stale"), encoding("stale");
-    EXPECT_TRUE(MimeGuesser::instance().guess(RString(bytes.data(), int(bytes.size())), typeName,
-                                              mime, encoding));
+    EXPECT_TRUE(MimeGuesser::instance().guess(rs(bytes), typeName, mime, encoding));
     return {str(mime), str(encoding)};
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/server/htmltagtable.h"
 #include "common/server/parser.h"
+#include "support/bytes.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ std::vector<std::unique_ptr<ParserEvent>> readAll(const char* html) {
 const TagEvent& tag(const std::vector<std::unique_ptr<ParserEvent>>& events, size_t i) {
     EXPECT_EQ(events.at(i)->type(), ParserEvent::TAG);
     return static_cast<const TagEvent&>(*events.at(i));
-}
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), s.length());
 }
 
 TEST(ParserTest, AnchorWithCapturedLinkAndEndOfInput) {

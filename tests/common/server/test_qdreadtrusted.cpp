@@ -9,12 +9,9 @@
 
 #include "common/server/qdreadtrusted.h"
 #include "common/utils/verbose.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 // A temporary HOME with the two candidate directories, and a DIRdbs
 // directory beside it. The environment is restored afterwards.

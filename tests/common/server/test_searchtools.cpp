@@ -6,12 +6,9 @@
 
 #include "common/server/searchtools.h"
 #include "common/utils/environ.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 SortedArray<RString> languages(std::initializer_list<const char*> codes) {
     SortedArray<RString> set;

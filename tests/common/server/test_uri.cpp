@@ -5,12 +5,9 @@
 
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/uri.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 // The warnings recorded while loading text into uri.
 std::vector<std::string> loadWarnings(URI& uri, const char* text, bool& ok) {
@@ -287,6 +284,38 @@ TEST(URITest, Checks) {
     }
 }
 
+// Both ends of each digit range and the bytes just outside them, wherever
+// the URI code reads hexadecimal digits.
+TEST(URITest, HexDigitRangesEndToEnd) {
+    struct Case {
+        char digit;
+        int value;  // -1: not a digit
+    };
+    const Case cases[] = {{'/', -1}, {'0', 0},  {'9', 9},  {':', -1}, {'@', -1}, {'A', 10},
+                          {'F', 15}, {'G', -1}, {'`', -1}, {'a', 10}, {'f', 15}, {'g', -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.digit));
+        const bool isDigit = c.value >= 0;
+        unsigned char byte = 0;
+        EXPECT_EQ(URI::hexEscape((std::string("%4") + c.digit).c_str(), byte), isDigit);
+        EXPECT_EQ(URI::hexEscape((std::string("%") + c.digit + "4").c_str(), byte), isDigit);
+        if (isDigit) {
+            EXPECT_EQ(byte, c.value * 16 + 4);
+        }
+        uint32_t value = 0;
+        EXPECT_EQ(URI::readHex8((std::string("1000000") + c.digit).c_str(), value), isDigit);
+        EXPECT_EQ(value, isDigit ? 0x10000000u + uint32_t(c.value) : 0u);
+        // An escape in a path segment is decoded only when both are digits.
+        RString segment(("a%2" + std::string(1, c.digit)).c_str());
+        EXPECT_EQ(URI::checkSegment(segment), isDigit);
+        // A local object id in a path is 0x and digits only.
+        URI uri;
+        bool ok = false;
+        loadWarnings(uri, ("http://h/0x1" + std::string(1, c.digit)).c_str(), ok);
+        EXPECT_EQ(uri.odLOid(), isDigit);
+    }
+}
+
 TEST(URITest, IdHelpers) {
     struct Case {
         const char* text;
@@ -415,7 +444,7 @@ TEST(URITest, RFC3986Examples) {
         const std::string got = resolve(base, c.reference);
         if (*c.ours) {
             EXPECT_EQ(got, c.ours) << c.reference << " (" << c.why << ")";
-            EXPECT_NE(std::string(c.ours), c.rfc) << c.reference << ": listed but not a deviation";
+            EXPECT_NE(got, c.rfc) << c.reference << ": listed as a deviation";
         } else {
             EXPECT_EQ(got, c.rfc) << c.reference;
         }

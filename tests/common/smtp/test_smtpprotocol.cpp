@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "common/smtp/mailhdr.h"
 #include "common/smtp/smtpreply.h"
 #include "common/smtp/smtprequest.h"
 #include "common/smtp/smtpsender.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 TEST(SMTPRequest, CommandLines) {
     struct Case {
@@ -101,6 +99,23 @@ TEST(SMTPSender, RecipientListsAreSplitSortedAndDeduplicated) {
     sender.addRecipients("x");
     sender.clearRecipients();
     EXPECT_EQ(sender.recipients().count(), 0);
+}
+
+// Each of the three code positions takes '0' to '9' and nothing next to them.
+TEST(SMTPReply, CodeDigitsAtBothEndsOfTheRange) {
+    for (int position = 0; position < 3; ++position) {
+        for (char digit : {'/', '0', '9', ':'}) {
+            std::string input = "255 t\r\n";
+            input[size_t(position)] = digit;
+            SCOPED_TRACE(input);
+            SMTPReply reply;
+            reply.add(input.data(), static_cast<int>(input.size()));
+            const bool isDigit = digit == '0' || digit == '9';
+            EXPECT_EQ(reply.complete(), isDigit);
+            EXPECT_EQ(reply.failed(), !isDigit);
+            EXPECT_EQ(reply.code(), isDigit ? std::atoi(input.substr(0, 3).c_str()) : -1);
+        }
+    }
 }
 
 TEST(SMTPSender, MailHeaderNames) {

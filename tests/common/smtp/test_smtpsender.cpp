@@ -12,19 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "common/http/peerprocess.h"
 #include "common/smtp/mailhdr.h"
 #include "common/smtp/smtpsender.h"
+#include "support/bytes.h"
+#include "support/peerprocess.h"
 
 namespace {
-
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
-
-RString rs(const std::string& s) {
-    return RString(s.data(), static_cast<int>(s.size()));
-}
 
 const std::string kScriptDir = QD_SOURCE_DIR "/tests/common/smtp/";
 
@@ -296,7 +289,9 @@ TEST_F(SMTPPeer, LineBreaksInAddressesAndFieldsAreRefusedBeforeConnecting) {
         EXPECT_EQ(sender.send(), 554);
         EXPECT_EQ(str(sender.errorText()), c.errorText);
     }
-    EXPECT_LT(acceptWithin(listenFd, 200), 0) << "the sender connected";
+    // send() returned: a connect it made has completed and waits in the
+    // queue, so looking without waiting is enough.
+    EXPECT_LT(acceptWithin(listenFd, 0), 0) << "the sender connected";
     close(listenFd);
 }
 

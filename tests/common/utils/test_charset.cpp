@@ -6,12 +6,9 @@
 
 #include "common/utils/charset.h"
 #include "common/utils/str.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string bytes(const RString& s) {
-    return std::string(s.c_str(), s.length());
-}
 
 // Every token with the position the tokenizer left behind it.
 using Walk = std::vector<std::pair<std::string, int>>;
@@ -21,7 +18,7 @@ Walk walk(Next next) {
     Walk tokens;
     int position = 0;
     RString token;
-    while (next(position, token)) tokens.emplace_back(bytes(token), position);
+    while (next(position, token)) tokens.emplace_back(str(token), position);
     return tokens;
 }
 
@@ -38,7 +35,7 @@ TEST(CharSet, LoadingReplacesTheMembers) {
     EXPECT_TRUE(set.contains('a'));
     EXPECT_FALSE(set.contains('b'));
     set.set("a", 1);
-    EXPECT_EQ(bytes(set.characters()), "a");
+    EXPECT_EQ(str(set.characters()), "a");
     set.set("\xFF", 1);  // indexed by the unsigned byte
     EXPECT_TRUE(set.contains('\xFF'));
     EXPECT_FALSE(set.contains('a'));
@@ -72,7 +69,7 @@ TEST(Tokenizer, NoTokenLeftChangesNothing) {
         RString token("untouched");
         EXPECT_FALSE(c.text.nextToken(position, ' ', token)) << c.position;
         EXPECT_EQ(position, c.position);
-        EXPECT_EQ(bytes(token), "untouched");
+        EXPECT_EQ(str(token), "untouched");
     }
 }
 
@@ -104,7 +101,7 @@ TEST(Replace, EveryOccurrence) {
           Case{"abab", "ab", "", false, ""}, Case{"xyz", "xyz", "12345", false, "12345"}}) {
         RString s(c.text);
         s.replace(RString(c.what), RString(c.with), c.ignoreCase);
-        EXPECT_EQ(bytes(s), c.result) << c.text << " / " << c.what;
+        EXPECT_EQ(str(s), c.result) << c.text << " / " << c.what;
     }
 }
 
@@ -126,15 +123,15 @@ TEST(Replace, WholeWordsOnly) {
           Case{"", "cat", "dog", " ", false, ""}, Case{"cat", "", "dog", " ", false, "cat"}}) {
         RString s(c.text);
         s.replaceWords(RString(c.what), RString(c.with), RString(c.delimiters), c.ignoreCase);
-        EXPECT_EQ(bytes(s), c.result) << c.text << " / " << c.what;
+        EXPECT_EQ(str(s), c.result) << c.text << " / " << c.what;
     }
 }
 
 TEST(Replace, ArgumentsMayBeTheStringItself) {
     RString s("ab");
     s.replace(s, RString("x"));
-    EXPECT_EQ(bytes(s), "x");
+    EXPECT_EQ(str(s), "x");
     RString t("ab");
     t.replace(RString("b"), t);
-    EXPECT_EQ(bytes(t), "aab");
+    EXPECT_EQ(str(t), "aab");
 }

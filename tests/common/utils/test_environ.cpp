@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
+#include "support/bytes.h"
+#include "support/isolatednames.h"
 
 namespace {
 
@@ -20,10 +23,6 @@ struct VerboseOn {
     VerboseOn() { verboseFlag = 1; }
     ~VerboseOn() { verboseFlag = 0; }
 };
-
-std::string text(const RString& s) {
-    return std::string(s.c_str(), size_t(s.length()));
-}
 
 // Runs the system's date program once over many input lines (date -f) and
 // returns its output lines.
@@ -62,7 +61,7 @@ TEST(EnvironTest, GetenvReadsTextIntegersAndBooleans) {
     ::setenv("QD_TEST_VALUE", "12abc", 1);
     RString value("before");
     EXPECT_TRUE(Environ::getenv("QD_TEST_VALUE", value));
-    EXPECT_EQ(text(value), "12abc");
+    EXPECT_EQ(str(value), "12abc");
     int number = 0;
     EXPECT_TRUE(Environ::getenv("QD_TEST_VALUE", number));
     EXPECT_EQ(number, 12);
@@ -98,7 +97,7 @@ TEST(EnvironTest, GetenvReadsTextIntegersAndBooleans) {
     EXPECT_FALSE(Environ::getenv("QD_TEST_VALUE", value));
     EXPECT_FALSE(Environ::getenv("QD_TEST_VALUE", flag));
     EXPECT_FALSE(Environ::getenv("QD_TEST_VALUE", number));
-    EXPECT_EQ(text(value), "kept");
+    EXPECT_EQ(str(value), "kept");
     EXPECT_TRUE(flag);
     EXPECT_EQ(number, 5);
 }
@@ -121,27 +120,34 @@ TEST(EnvironTest, SetenvForms) {
 TEST(EnvironTest, StartUpValuesDescribeThisProcessAndHost) {
     struct passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(text(Environ::userName()), entry->pw_name);
+    EXPECT_EQ(str(Environ::userName()), entry->pw_name);
     RString name, password;
     EXPECT_TRUE(Environ::getpw(name, password));
-    EXPECT_EQ(text(name), entry->pw_name);
+    EXPECT_EQ(str(name), entry->pw_name);
 
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    EXPECT_EQ(text(Environ::hostName()), host);
+    EXPECT_EQ(str(Environ::hostName()), host);
     RString address;
     if (Environ::hostAddress(Environ::hostName(), address))
-        EXPECT_EQ(text(Environ::hostAddress()), text(address));
+        EXPECT_EQ(str(Environ::hostAddress()), str(address));
 }
 
-TEST(EnvironTest, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
+// The tests of EnvironNamesChild look names up in a hosts file of their own
+// (kIsolatedHosts), without the machine's files or a resolver.
+TEST(EnvironTest, NameLookups) {
+    EXPECT_EQ(runWithIsolatedNames("EnvironNamesChild.*"), 0);
+}
+
+TEST(EnvironNamesChild, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by EnvironTest.NameLookups";
     RString address;
     {
         VerboseOn verbose;
         testing::internal::CaptureStderr();
         EXPECT_TRUE(Environ::hostAddress(RString("127.0.0.1"), address));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Environ::hostAddress() entering\n");
-        EXPECT_EQ(text(address), "127.0.0.1");
+        EXPECT_EQ(str(address), "127.0.0.1");
 
         testing::internal::CaptureStderr();
         EXPECT_TRUE(Environ::hostAddress(RString("127.000.000.001"), address));
@@ -149,18 +155,26 @@ TEST(EnvironTest, HostAddressKeepsCanonicalDottedTextAndLooksUpTheRest) {
                   "Environ::hostAddress() entering\nEnviron::hostAddress() will leave soon\n"
                   "" + std::string());
     }
-    EXPECT_EQ(text(address), "127.0.0.1");
+    EXPECT_EQ(str(address), "127.0.0.1");
     EXPECT_TRUE(Environ::hostAddress(RString("localhost"), address));
-    EXPECT_EQ(text(address), "127.0.0.1");
+    EXPECT_EQ(str(address), "127.0.0.1");
+    EXPECT_TRUE(Environ::hostAddress(RString("qd-test-alias"), address));
+    EXPECT_EQ(str(address), "10.11.12.13");
     address = "unchanged";
     EXPECT_FALSE(Environ::hostAddress(RString("no-such-host.invalid"), address));
-    EXPECT_EQ(text(address), "unchanged");
+    EXPECT_EQ(str(address), "unchanged");
 }
 
-TEST(EnvironTest, HostNameOfAnAddress) {
+TEST(EnvironNamesChild, HostNameOfAnAddress) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by EnvironTest.NameLookups";
     RString name;
     EXPECT_TRUE(Environ::hostName(RString("127.0.0.1"), name));
-    EXPECT_EQ(text(name), "localhost");
+    EXPECT_EQ(str(name), "localhost");
+    EXPECT_TRUE(Environ::hostName(RString("10.11.12.13"), name));
+    EXPECT_EQ(str(name), "qd-test-host");
+    name = "unchanged";
+    EXPECT_FALSE(Environ::hostName(RString("10.11.12.14"), name));
+    EXPECT_EQ(str(name), "unchanged");
 
     VerboseOn verbose;
     testing::internal::CaptureStderr();
@@ -170,10 +184,14 @@ TEST(EnvironTest, HostNameOfAnAddress) {
 }
 
 TEST(EnvironTest, ErrorString) {
-    EXPECT_EQ(text(Environ::errorString(ENOENT)), "No such file or directory");
+    std::setlocale(LC_ALL, "C");  // the text compared is the C locale's
+    EXPECT_EQ(str(Environ::errorString(ENOENT)), "No such file or directory");
 }
 
-TEST(EnvironTest, DateValuesOfUniversalTexts) {
+// Universal texts read the same in every zone: run in each zone's child.
+TEST(EnvironZoneChild, DateValuesOfUniversalTexts) {
+    if (std::getenv("QD_ZONE_CHILD") == nullptr)
+        GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
     struct Case {
         const char* text;
         DateValue value;
@@ -207,19 +225,19 @@ TEST(EnvironTest, DateValuesOfUniversalTexts) {
     for (const Case& c : cases) {
         DateValue value = Environ::parseDate(c.text);
         EXPECT_EQ(value, c.value) << c.text;
-        EXPECT_EQ(text(Environ::dateString(value)), c.readBack) << c.text;
+        EXPECT_EQ(str(Environ::dateString(value)), c.readBack) << c.text;
     }
-    EXPECT_EQ(text(Environ::dateString(2147570048u)), "1970/01/02 00:00:00");
-    EXPECT_EQ(text(Environ::localToUTC("1950/06/15 12:00:00")), "1950/06/15 00:00:00");
-    EXPECT_EQ(text(Environ::utcToLocal("1950/06/15 12:00:00")), "1950/06/15 00:00:00");
+    EXPECT_EQ(str(Environ::dateString(2147570048u)), "1970/01/02 00:00:00");
+    EXPECT_EQ(str(Environ::localToUTC("1950/06/15 12:00:00")), "1950/06/15 00:00:00");
+    EXPECT_EQ(str(Environ::utcToLocal("1950/06/15 12:00:00")), "1950/06/15 00:00:00");
 }
 
 TEST(EnvironTest, TimeStringOfNowIsUniversalTime) {
     time_t before = ::time(nullptr);
-    std::string now = text(Environ::timeString());
+    std::string now = str(Environ::timeString());
     time_t after = ::time(nullptr);
-    EXPECT_TRUE(now == text(Environ::timeString(before, false)) ||
-                now == text(Environ::timeString(after, false)));
+    EXPECT_TRUE(now == str(Environ::timeString(before, false)) ||
+                now == str(Environ::timeString(after, false)));
 }
 
 // Checks the date texts of one time zone against the system's date program.
@@ -239,20 +257,20 @@ TEST(EnvironZoneChild, AgreesWithTheDateProgram) {
     ASSERT_EQ(local.size(), instants.size());
     ASSERT_EQ(universal.size(), instants.size());
     for (size_t i = 0; i < instants.size(); ++i) {
-        EXPECT_EQ(text(Environ::timeString(time_t(instants[i]), true)), local[i]) << instants[i];
-        EXPECT_EQ(text(Environ::timeString(time_t(instants[i]), false)), universal[i])
+        EXPECT_EQ(str(Environ::timeString(time_t(instants[i]), true)), local[i]) << instants[i];
+        EXPECT_EQ(str(Environ::timeString(time_t(instants[i]), false)), universal[i])
             << instants[i];
         DateValue value = uint32_t(instants[i]) | 0x80000000u;
-        EXPECT_EQ(text(Environ::dateString(value, true)), local[i]);
+        EXPECT_EQ(str(Environ::dateString(value, true)), local[i]);
         // Reading the texts back gives the instants again, except for local
         // texts in the hour repeated by the autumn change and local texts
         // before 1970 (those read as days).
         EXPECT_EQ(Environ::parseDate(universal[i].c_str(), false), value) << universal[i];
-        EXPECT_EQ(text(Environ::utcToLocal(universal[i].c_str())), local[i]);
+        EXPECT_EQ(str(Environ::utcToLocal(universal[i].c_str())), local[i]);
         bool readsBack = instants[i] != 972867600 && instants[i] != 972871200 && local[i] >= "1970";
         if (readsBack) {
             EXPECT_EQ(Environ::parseDate(local[i].c_str(), true), value) << local[i];
-            EXPECT_EQ(text(Environ::localToUTC(local[i].c_str())), universal[i]);
+            EXPECT_EQ(str(Environ::localToUTC(local[i].c_str())), universal[i]);
         }
     }
 
@@ -287,32 +305,36 @@ TEST(EnvironZoneChild, AgreesWithTheDateProgram) {
         DateValue expected = DateValue(2147483648L + dayNumber);
         EXPECT_EQ(Environ::parseDate(days[i].c_str()), expected) << days[i];
         EXPECT_EQ(Environ::parseLocalDate(days[i].c_str()), expected) << days[i];
-        EXPECT_EQ(text(Environ::dateString(expected, true)), days[i] + " 00:00:00");
+        EXPECT_EQ(str(Environ::dateString(expected, true)), days[i] + " 00:00:00");
     }
 }
 
 TEST(EnvironTest, ZonesAgreeWithTheDateProgram) {
-    for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M4.1.0,M10.5.0"}) {
+    // The zone is read once per process: each runs in a child started with
+    // its TZ, which also gets the offset west of universal time it must find.
+    const struct {
+        const char* zone;
+        int offset;
+    } zones[] = {
+        {"UTC0", 0}, {"CET-1CEST,M3.5.0,M10.5.0/3", -3600}, {"EST5EDT,M4.1.0,M10.5.0", 5 * 3600}};
+    for (const auto& z : zones) {
+        const std::string offset = std::to_string(z.offset);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::setenv("TZ", zone, 1);
-            ::setenv("QD_ZONE_CHILD", "1", 1);
-            ::execl("/proc/self/exe", "test_environ",
-                    "--gtest_filter=EnvironZoneChild.*:EnvironTest.ZoneOffset*", nullptr);
+            ::setenv("TZ", z.zone, 1);
+            ::setenv("QD_ZONE_CHILD", offset.c_str(), 1);
+            ::execl("/proc/self/exe", "test_environ", "--gtest_filter=EnvironZoneChild.*", nullptr);
             ::_exit(127);
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "zone " << zone;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "zone " << z.zone;
     }
 }
 
-TEST(EnvironTest, ZoneOffsetIsWestOfUniversalTime) {
-    const char* zone = std::getenv("TZ");
-    if (zone == nullptr || std::strcmp(zone, "UTC0") == 0) EXPECT_EQ(Environ::zoneOffset(), 0);
-    if (zone != nullptr && std::strncmp(zone, "CET", 3) == 0)
-        EXPECT_EQ(Environ::zoneOffset(), -3600);
-    if (zone != nullptr && std::strncmp(zone, "EST", 3) == 0)
-        EXPECT_EQ(Environ::zoneOffset(), 5 * 3600);
+TEST(EnvironZoneChild, ZoneOffsetIsWestOfUniversalTime) {
+    const char* expected = std::getenv("QD_ZONE_CHILD");
+    if (expected == nullptr) GTEST_SKIP() << "run by ZonesAgreeWithTheDateProgram";
+    EXPECT_EQ(Environ::zoneOffset(), std::atoi(expected)) << std::getenv("TZ");
 }

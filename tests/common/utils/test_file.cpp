@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -266,6 +267,7 @@ TEST(PlainFileTest, FailuresOfTheFileOperationsStoreTheError) {
 }
 
 TEST(PlainFileTest, VerboseFailureIsPrintedWithItsPrefix) {
+    std::setlocale(LC_ALL, "C");  // the system text compared is the C locale's
     VerboseOn verbose;
     testing::internal::CaptureStderr();
     PlainFile file("/nonexistent-dir-qd/none", O_RDONLY, 0);

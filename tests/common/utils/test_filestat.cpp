@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/utils/filestat.h"
+#include "support/bytes.h"
 
 namespace {
 
@@ -63,10 +64,6 @@ class PathVariable {
     bool hadOld_;
     std::string old_;
 };
-
-std::string text(const RString& s) {
-    return s.c_str();
-}
 
 }  // namespace
 
@@ -135,30 +132,30 @@ TEST_F(FileStatTest, FindInPathSearchesTheNameThenEachDirectoryInOrder) {
 
     RString result("unchanged");
     EXPECT_TRUE(FileStat::findInPath(RString("tool"), result));
-    EXPECT_EQ(text(result), path("b/tool"));
+    EXPECT_EQ(str(result), path("b/tool"));
     EXPECT_TRUE(FileStat::findInPath(RString("other"), result));
-    EXPECT_EQ(text(result), path("a/other"));
+    EXPECT_EQ(str(result), path("a/other"));
 
     result = "unchanged";
     EXPECT_FALSE(FileStat::findInPath(RString("missing"), result));
-    EXPECT_EQ(text(result), "unchanged");
+    EXPECT_EQ(str(result), "unchanged");
 
     // An absolute name is taken as it is.
     EXPECT_TRUE(FileStat::findInPath(RString(path("a/other").c_str()), result));
-    EXPECT_EQ(text(result), path("a/other"));
+    EXPECT_EQ(str(result), path("a/other"));
 
     // A relative name is tried in the current directory before PATH.
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(::chdir(path("a").c_str()), 0);
     EXPECT_TRUE(FileStat::findInPath(RString("other"), result));
-    EXPECT_EQ(text(result), "other");
+    EXPECT_EQ(str(result), "other");
     // An empty component does not stand for the current directory.
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     makeFile("solo", 0755);
     EXPECT_FALSE(FileStat::findInPath(RString("./missing"), result));
     EXPECT_TRUE(FileStat::findInPath(RString("solo"), result));
-    EXPECT_EQ(text(result), "solo");
+    EXPECT_EQ(str(result), "solo");
     ASSERT_EQ(::chdir(cwd), 0);
 }
 
@@ -166,7 +163,7 @@ TEST_F(FileStatTest, FindInPathFindsASystemProgram) {
     PathVariable variable("::/bin::/usr/bin:");
     RString result;
     ASSERT_TRUE(FileStat::findInPath(RString("ls"), result));
-    EXPECT_EQ(text(result), "/bin/ls");
+    EXPECT_EQ(str(result), "/bin/ls");
 }
 
 TEST_F(FileStatTest, FindInPathNeedsThePathVariable) {
@@ -176,7 +173,7 @@ TEST_F(FileStatTest, FindInPathNeedsThePathVariable) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(FileStat::findInPath(RString(tool.c_str()), result));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Environment variable PATH doesn't exist\n");
-    EXPECT_EQ(text(result), "unchanged");
+    EXPECT_EQ(str(result), "unchanged");
 }
 
 TEST_F(FileStatTest, CopyFileCopiesEveryByte) {

@@ -5,24 +5,18 @@
 #include <string>
 
 #include "common/utils/htmlescape.h"
+#include "support/bytes.h"
 
 namespace {
 
-RString rs(const std::string& s) {
-    return RString(s.data(), static_cast<int>(s.size()));
-}
-std::string ss(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
-
 std::string decoded(const std::string& text) {
     RString s = rs(text);
-    return ss(s.decodeEntities());
+    return str(s.decodeEntities());
 }
 
 std::string folded(const std::string& text) {
     RString s = rs(text);
-    return ss(s.transliterate());
+    return str(s.transliterate());
 }
 
 struct Case {
@@ -142,8 +136,8 @@ TEST(HtmlEscaping, EscapesSpecialCharacters) {
     };
     for (const Case& c : cases) {
         RString text = rs(c.input);
-        EXPECT_EQ(c.expected, ss(htmlEscape(text))) << c.input;
-        EXPECT_EQ(c.expected, ss(text)) << c.input;
+        EXPECT_EQ(c.expected, str(htmlEscape(text))) << c.input;
+        EXPECT_EQ(c.expected, str(text)) << c.input;
     }
 }
 
@@ -157,7 +151,7 @@ TEST(HtmlEscaping, EscapesLatin1Letters) {
     };
     for (const Case& c : cases) {
         RString text = rs(c.input);
-        EXPECT_EQ(c.expected, ss(htmlEscapeLatin1(text))) << c.input;
+        EXPECT_EQ(c.expected, str(htmlEscapeLatin1(text))) << c.input;
     }
 }
 
@@ -167,7 +161,7 @@ TEST(HtmlEscaping, ReplacesMapKeysOverTheWholeLength) {
     map.insert('x', "[x]");
     map.insert('x', "ignored: a key is inserted once");
     RString text = rs(std::string("ax\0b", 4));
-    EXPECT_EQ("a[x]<NUL>b", ss(htmlReplaceChars_(text, map)));
+    EXPECT_EQ("a[x]<NUL>b", str(htmlReplaceChars_(text, map)));
     EXPECT_EQ(2, map.count());
 }
 

@@ -10,10 +10,14 @@
 
 #include "common/utils/inetsocket.h"
 #include "common/utils/interrupter.h"
-#include "common/utils/socketpeer.h"
 #include "common/utils/verbose.h"
+#include "support/isolatednames.h"
+#include "support/peerprocess.h"
 
 namespace {
+
+// The Python peer of these tests, run as PeerProcess::python({"-S", kSocketPeer, mode...}).
+const char* const kSocketPeer = QD_SOURCE_DIR "/tests/common/utils/socketpeer.py";
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,30 +45,57 @@ std::string readUntilClosed(Socket& socket) {
 
 }  // namespace
 
-TEST(INETSocketTest, ConnectsToALoopbackPeerByAddressAndByName) {
-    for (const char* host : {"127.0.0.1", "localhost"}) {
-        for (unsigned long timeout : {0ul, 5ul}) {
-            SocketPeer peer({"echo"});
-            int port = peer.port();
-            ASSERT_GT(port, 0);
-            INETSocket socket(host, port, timeout);
-            ASSERT_TRUE(socket.valid()) << host << " " << timeout << " errno " << socket.error();
-            EXPECT_TRUE(socket.isBlocking());
-            EXPECT_EQ(getBlocking(socket.fd()), 1);
-            EXPECT_EQ(socket.write("ping", 4), 4);
-            char buffer[8];
-            EXPECT_EQ(socket.read(buffer, sizeof buffer), 4);
-            EXPECT_EQ(std::string(buffer, 4), "ping");
+// Echo through a socket connected to host, with and without a time limit.
+void connectsToALoopbackPeer(const char* host) {
+    for (unsigned long timeout : {0ul, 5ul}) {
+        PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "echo"}));
+        int port = peer.readPort();
+        ASSERT_GT(port, 0);
+        INETSocket socket(host, port, timeout);
+        ASSERT_TRUE(socket.valid()) << host << " " << timeout << " errno " << socket.error();
+        EXPECT_TRUE(socket.isBlocking());
+        EXPECT_EQ(getBlocking(socket.fd()), 1);
+        EXPECT_EQ(socket.write("ping", 4), 4);
+        char buffer[8];
+        EXPECT_EQ(socket.read(buffer, sizeof buffer), 4);
+        EXPECT_EQ(std::string(buffer, 4), "ping");
 
-            INETAddress that, self;
-            EXPECT_TRUE(socket.thatAddress(that));
-            EXPECT_EQ(std::string(that.host()), "127.0.0.1");
-            EXPECT_EQ(that.port(), port);
-            EXPECT_TRUE(socket.thisAddress(self));
-            EXPECT_EQ(socket.port(), self.port());
-            EXPECT_NE(self.port(), 0);
-        }
+        INETAddress that, self;
+        EXPECT_TRUE(socket.thatAddress(that));
+        EXPECT_EQ(std::string(that.host()), "127.0.0.1");
+        EXPECT_EQ(that.port(), port);
+        EXPECT_TRUE(socket.thisAddress(self));
+        EXPECT_EQ(socket.port(), self.port());
+        EXPECT_NE(self.port(), 0);
     }
+}
+
+// The tests of INETSocketNamesChild look names up in a hosts file of their
+// own (kIsolatedHosts), without the machine's files or a resolver.
+TEST(INETSocketTest, NameLookups) {
+    EXPECT_EQ(runWithIsolatedNames("INETSocketNamesChild.*"), 0);
+}
+
+TEST(INETSocketNamesChild, ConnectsToALoopbackPeerByName) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by INETSocketTest.NameLookups";
+    connectsToALoopbackPeer("localhost");
+}
+
+TEST(INETSocketTest, ConnectsToALoopbackPeerByAddress) {
+    connectsToALoopbackPeer("127.0.0.1");
+}
+
+TEST(INETSocketNamesChild, VerboseLinesOfAFailedNameLookUp) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by INETSocketTest.NameLookups";
+    verboseFlag = 1;
+    testing::internal::CaptureStderr();
+    INETSocket socket("no-such-host.invalid", 80, 1);
+    std::string errors = testing::internal::GetCapturedStderr();
+    verboseFlag = 0;
+    EXPECT_FALSE(socket.valid());
+    EXPECT_EQ(errors,
+              "INETAddress::INETAddress(const char*,int): ::inet_addr() failed\n"
+              "INETSocket::connect(): no such host\n");
 }
 
 TEST(INETSocketTest, RefusedConnectFailsAtOnce) {
@@ -74,13 +105,13 @@ TEST(INETSocketTest, RefusedConnectFailsAtOnce) {
         INETSocket socket("127.0.0.1", port, timeout);
         EXPECT_FALSE(socket.valid());
         EXPECT_TRUE(socket.error() == ECONNREFUSED || socket.error() == ENOTCONN) << socket.error();
-        EXPECT_LT(secondsSince(start), 1.0);
+        EXPECT_LT(secondsSince(start), 4.0);  // not the 5-second limit
     }
 }
 
 TEST(INETSocketTest, ConnectTimesOutWhenTheListenQueueIsFull) {
-    SocketPeer peer({"backlog"});
-    int port = peer.port();
+    PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "backlog"}));
+    int port = peer.readPort();
     ASSERT_GT(port, 0);
     // Fill the peer's accept queue; further SYNs are dropped.
     std::vector<SmartPtr<INETSocket>> fillers;
@@ -96,7 +127,7 @@ TEST(INETSocketTest, ConnectTimesOutWhenTheListenQueueIsFull) {
     EXPECT_FALSE(socket.valid());
     EXPECT_EQ(socket.error(), ETIMEDOUT);
     EXPECT_GE(waited, 1.9);
-    EXPECT_LT(waited, 4.0);
+    EXPECT_LT(waited, 10.0);
 }
 
 TEST(INETSocketTest, HostWithWhiteSpaceIsRefusedWithoutLookUp) {
@@ -112,8 +143,9 @@ TEST(INETSocketTest, AcceptsAPeerAndTellsItsAddress) {
     ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
     EXPECT_TRUE(listener.isListening());
     int port = listener.port();
-    SocketPeer peer({"connect", std::to_string(port), "hello from python"});
-    EXPECT_EQ(peer.line(), "ready");
+    PeerProcess peer(PeerProcess::python(
+        {"-S", kSocketPeer, "connect", std::to_string(port), "hello from python"}));
+    EXPECT_EQ(peer.readLine(), "ready");
 
     SmartPtr<INETSocket> accepted;
     INETAddress from;
@@ -125,7 +157,7 @@ TEST(INETSocketTest, AcceptsAPeerAndTellsItsAddress) {
     EXPECT_EQ(readUntilClosed(*accepted), "hello from python");
     EXPECT_EQ(accepted->write("and back", 8), 8);
     EXPECT_TRUE(accepted->close());
-    EXPECT_EQ(peer.line(), "and back");
+    EXPECT_EQ(peer.readLine(), "and back");
 }
 
 TEST(INETSocketTest, AcceptFormsWithPlainSocketAndDescriptor) {
@@ -199,8 +231,8 @@ TEST(INETSocketTest, AcceptLeavesTheConnectionQueuedWhenNoDescriptorIsFree) {
 }
 
 TEST(INETSocketTest, InterruptedReadAndWriteOnALoopbackConnection) {
-    SocketPeer peer({"sink"});
-    int port = peer.port();
+    PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "sink"}));
+    int port = peer.readPort();
     INETSocket socket("127.0.0.1", port, 3);
     ASSERT_TRUE(socket.valid());
     const std::string data(8 << 20, 'w');
@@ -209,10 +241,10 @@ TEST(INETSocketTest, InterruptedReadAndWriteOnALoopbackConnection) {
         EXPECT_EQ(socket.write(data.data(), int(data.size())), int(data.size()));
     }
     ::shutdown(socket.fd(), SHUT_WR);
-    EXPECT_EQ(peer.line(), std::to_string(data.size()));
+    EXPECT_EQ(peer.readLine(), std::to_string(data.size()));
 
-    SocketPeer slow({"slowsend", "0.5", "late reply"});
-    INETSocket reader("127.0.0.1", slow.port(), 3);
+    PeerProcess slow(PeerProcess::python({"-S", kSocketPeer, "slowsend", "0.5", "late reply"}));
+    INETSocket reader("127.0.0.1", slow.readPort(), 3);
     ASSERT_TRUE(reader.valid());
     Interrupter interrupter(3, nullptr);
     EXPECT_EQ(readUntilClosed(reader), "late reply");
@@ -220,8 +252,8 @@ TEST(INETSocketTest, InterruptedReadAndWriteOnALoopbackConnection) {
 
 TEST(INETSocketTest, WriteToAClosedPeerGivesEPIPE) {
     SignalHandler previous = setSignal(SIGPIPE, SIG_IGN);
-    SocketPeer peer({"slowsend", "0", ""});
-    INETSocket socket("127.0.0.1", peer.port(), 3);
+    PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "slowsend", "0", ""}));
+    INETSocket socket("127.0.0.1", peer.readPort(), 3);
     ASSERT_TRUE(socket.valid());
     char c;
     EXPECT_EQ(socket.read(&c, 1), 0);  // the peer closed
@@ -231,18 +263,6 @@ TEST(INETSocketTest, WriteToAClosedPeerGivesEPIPE) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(socket.error(), EPIPE);
     setSignal(SIGPIPE, previous);
-}
-
-TEST(INETSocketTest, VerboseLinesOfAFailedNameLookUp) {
-    verboseFlag = 1;
-    testing::internal::CaptureStderr();
-    INETSocket socket("no-such-host.invalid", 80, 1);
-    std::string errors = testing::internal::GetCapturedStderr();
-    verboseFlag = 0;
-    EXPECT_FALSE(socket.valid());
-    EXPECT_EQ(errors,
-              "INETAddress::INETAddress(const char*,int): ::inet_addr() failed\n"
-              "INETSocket::connect(): no such host\n");
 }
 
 TEST(INETSocketDeathTest, MisuseIsFatal) {

@@ -4,14 +4,9 @@
 #include <string>
 
 #include "common/utils/nstr.h"
+#include "support/bytes.h"
 
-namespace {
-
-std::string bytes(const RString& s) {
-    return std::string(s.c_str(), s.length());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(NString, FormatsIntegersByteForByte) {
     struct Case {
@@ -74,7 +69,7 @@ TEST(NString, FormatsIntegersByteForByte) {
              Case{42, "", ""},
              Case{42, "%x,%d", "2a,42"},  // the base is reset between conversions
          }) {
-        EXPECT_EQ(bytes(NString(c.value, c.format)), c.text) << c.format << " of " << c.value;
+        EXPECT_EQ(str(NString(c.value, c.format)), c.text) << c.format << " of " << c.value;
     }
 }
 
@@ -89,26 +84,26 @@ TEST(NString, FormatsCharacters) {
                           Case{',', "[%c%c]", "[,,]"}, Case{',', "%%c", "%c"}}) {
         NString s;
         s.append(c.value, c.format);
-        EXPECT_EQ(bytes(s), c.text) << c.format;
+        EXPECT_EQ(str(s), c.text) << c.format;
     }
     NString nul;
     nul.append('\0', "<%c>");
-    EXPECT_EQ(bytes(nul), std::string("<\0>", 3));
+    EXPECT_EQ(str(nul), std::string("<\0>", 3));
 }
 
 TEST(NString, AppendingBuildsOnTheText) {
     NString s(3, "%ld");
     s.append(',', "%c").append(7, "%ld").append(',', "%c").append(9L, "%ld");
-    EXPECT_EQ(bytes(s), "3,7,9");
+    EXPECT_EQ(str(s), "3,7,9");
     NString wide;
     wide.append(4294967295u, "%u").append(' ', "%c").append(uint32_t(171), "%04X");
-    EXPECT_EQ(bytes(wide), "4294967295 00AB");
+    EXPECT_EQ(str(wide), "4294967295 00AB");
     NString copy(s);
     copy.append(1L, "%ld");
-    EXPECT_EQ(bytes(s), "3,7,9");
-    EXPECT_EQ(bytes(copy), "3,7,91");
+    EXPECT_EQ(str(s), "3,7,9");
+    EXPECT_EQ(str(copy), "3,7,91");
     s.append("!?", 1);  // the plain string operations remain
-    EXPECT_EQ(bytes(s), "3,7,9!");
+    EXPECT_EQ(str(s), "3,7,9!");
 }
 
 TEST(NString, ParsesNumbers) {

@@ -6,12 +6,9 @@
 
 #include "common/utils/posixregexp.h"
 #include "common/utils/verbose.h"
+#include "support/bytes.h"
 
 namespace {
-
-std::string text(const RString& s) {
-    return std::string(s.c_str(), size_t(s.length()));
-}
 
 const int kSlots = 5;
 
@@ -105,7 +102,9 @@ TEST(RegnTest, AgreesWithTheLibraryOnATableOfPatternsAndSubjects) {
     };
     const int cflagSets[] = {0, REG_ICASE, REG_NEWLINE, REG_NOSUB, REG_ICASE | REG_NEWLINE};
     const int eflagSets[] = {0, REG_NOTBOL, REG_NOTEOL, REG_NOTBOL | REG_NOTEOL};
-    int compared = 0;
+    // The library decides; the tally shows the table reaches every kind of
+    // outcome, so agreement is not agreement on one answer.
+    int matched = 0, unmatched = 0, refused = 0;
     for (int extendedFlag : {0, REG_EXTENDED}) {
         for (const std::string& pattern : extendedFlag ? extended : basic) {
             for (int cflags : cflagSets) {
@@ -117,13 +116,53 @@ TEST(RegnTest, AgreesWithTheLibraryOnATableOfPatternsAndSubjects) {
                         EXPECT_EQ(got, expected)
                             << "pattern '" << pattern << "' subject '" << subject << "' cflags "
                             << (cflags | extendedFlag) << " eflags " << eflags;
-                        ++compared;
+                        if (expected.code != 0) {
+                            ++refused;
+                        } else if (expected.result == 0) {
+                            ++matched;
+                        } else {
+                            ++unmatched;
+                        }
                     }
                 }
             }
         }
     }
-    EXPECT_GT(compared, 1000);
+    EXPECT_GT(matched, 0);
+    EXPECT_GT(unmatched, 0);
+    EXPECT_GT(refused, 0);
+}
+
+TEST(RegnTest, KnownOutcomes) {
+    using Positions = std::vector<std::pair<long, long>>;
+    struct Case {
+        const char* pattern;
+        const char* subject;
+        int cflags;
+        int code;
+        int result;
+        Positions first;  // the first three slots
+    };
+    const Case cases[] = {
+        {"a\\(b\\)*c", "xabbcx", 0, 0, 0, {{1, 5}, {3, 4}, {-1, -1}}},
+        {"(a)(b)?(c)*", "ac", REG_EXTENDED, 0, 0, {{0, 2}, {0, 1}, {-1, -1}}},
+        {"^line2", "line1\nline2", REG_NEWLINE, 0, 0, {{6, 11}, {-1, -1}, {-1, -1}}},
+        {"^line2", "line1\nline2", 0, 0, REG_NOMATCH, {{-7, -7}, {-7, -7}, {-7, -7}}},
+        {"B", "abc", REG_ICASE, 0, 0, {{1, 2}, {-1, -1}, {-1, -1}}},
+        {"\\(", "", 0, REG_EPAREN, -1, {}},
+        {"[", "", 0, REG_BADPAT, -1, {}},  // glibc: the pattern ends inside the list
+        {"a{3,2}", "", REG_EXTENDED, REG_BADBR, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const Outcome got = runCounted(c.pattern, c.subject, c.cflags, 0);
+        EXPECT_EQ(got.code, c.code);
+        EXPECT_EQ(got.result, c.result);
+        if (c.code == 0) {
+            ASSERT_EQ(got.positions.size(), size_t(kSlots));
+            EXPECT_EQ(Positions(got.positions.begin(), got.positions.begin() + 3), c.first);
+        }
+    }
 }
 
 TEST(RegnTest, EmbeddedNulBytesAreOrdinaryBytes) {
@@ -181,7 +220,7 @@ TEST(POSIXRegexpTest, UnmatchedClosingParenthesisIsCode8) {
         EXPECT_EQ(held->compileError(message), REG_EPAREN);
         char expected[128];
         ::regerror(REG_EPAREN, nullptr, expected, sizeof expected);
-        EXPECT_EQ(text(message), expected);
+        EXPECT_EQ(str(message), expected);
     }
 }
 
@@ -190,7 +229,7 @@ TEST(POSIXRegexpTest, CompiledAndDefaultExpressions) {
     EXPECT_TRUE(good.ok());
     RString message("untouched");
     EXPECT_EQ(good.compileError(message), 0);
-    EXPECT_EQ(text(message), "untouched");
+    EXPECT_EQ(str(message), "untouched");
 
     POSIXRegexp none;
     EXPECT_FALSE(none.ok());
@@ -225,28 +264,28 @@ TEST(POSIXRegexpTest, MatchObjectReportsSubexpressions) {
     EXPECT_EQ(end, -1);
     RString part("x");
     EXPECT_TRUE(matches.match(1, part));
-    EXPECT_EQ(text(part), "");
+    EXPECT_EQ(str(part), "");
     EXPECT_FALSE(matches.match(2, part));
     start = end = 42;
     EXPECT_FALSE(matches.range(2, start, end));
     EXPECT_FALSE(matches.range(-1, start, end));
     EXPECT_EQ(start, 42);
-    EXPECT_EQ(text(matches.match(-1)), "");
+    EXPECT_EQ(str(matches.match(-1)), "");
 
     ASSERT_EQ(expression.match(RString("xxabbbcyy"), matches), 0);
-    EXPECT_EQ(text(matches.match(0)), "abbbc");
-    EXPECT_EQ(text(matches.match(1)), "b");
+    EXPECT_EQ(str(matches.match(0)), "abbbc");
+    EXPECT_EQ(str(matches.match(1)), "b");
 
     // A failed match takes the new subject but keeps the old positions.
     RString error;
     EXPECT_EQ(expression.match("nothing here", matches, error), REG_NOMATCH);
-    EXPECT_EQ(text(matches.subject()), "nothing here");
+    EXPECT_EQ(str(matches.subject()), "nothing here");
     EXPECT_TRUE(matches.range(0, start, end));
     EXPECT_EQ(start, 2);
     EXPECT_EQ(end, 7);
     char nomatch[128];
     ::regerror(REG_NOMATCH, nullptr, nomatch, sizeof nomatch);
-    EXPECT_EQ(text(error), nomatch);
+    EXPECT_EQ(str(error), nomatch);
 }
 
 TEST(POSIXRegexpTest, CountedSubjectsAndPatternsKeepTheirNulBytes) {
@@ -257,7 +296,7 @@ TEST(POSIXRegexpTest, CountedSubjectsAndPatternsKeepTheirNulBytes) {
     EXPECT_EQ(expression.match(subject.c_str(), matches), REG_NOMATCH)
         << "a C string ends at the NUL";
     ASSERT_EQ(expression.match(subject.data(), int(subject.size()), matches), 0);
-    EXPECT_EQ(text(matches.match(1)), "42");
+    EXPECT_EQ(str(matches.match(1)), "42");
     EXPECT_EQ(matches.subject().length(), int(subject.size()));
     RString counted(subject.data(), int(subject.size()));
     EXPECT_EQ(expression.match(counted), 0);
@@ -270,7 +309,7 @@ TEST(POSIXRegexpTest, CountedSubjectsAndPatternsKeepTheirNulBytes) {
     EXPECT_EQ(nulPattern.match("yv", 2), REG_NOMATCH);
     POSIXRegexp sameByLength(withNul.data(), int(withNul.size()));
     EXPECT_EQ(sameByLength.match(counted, matches), 0);
-    EXPECT_EQ(text(matches.match(0)), withNul);
+    EXPECT_EQ(str(matches.match(0)), withNul);
 }
 
 TEST(POSIXRegexpTest, EveryMatchFormGivesTheSameAnswer) {
@@ -314,8 +353,8 @@ TEST(POSIXRegexpTest, EveryMatchFormGivesTheSameAnswer) {
         expression.match_(rsubject, m, error),
     };
     for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], 0) << "form " << i;
-    EXPECT_EQ(text(m.match(1)), "name");
-    EXPECT_EQ(text(m.match(2)), "123");
+    EXPECT_EQ(str(m.match(1)), "name");
+    EXPECT_EQ(str(m.match(2)), "123");
     EXPECT_EQ(slots[2].rm_so, 7);
     EXPECT_EQ(slots[2].rm_eo, 10);
     EXPECT_EQ(expression.match("no equals sign", 5, slots, 3), REG_NOMATCH);
@@ -326,9 +365,9 @@ TEST(POSIXRegexpTest, MatchingIntoTheMatchObjectsOwnSubject) {
     POSIXRegMatches matches(1);
     ASSERT_EQ(expression.match("abcdef", matches), 0);
     ASSERT_EQ(expression.match(matches.subject().c_str() + 1, matches), 0);
-    EXPECT_EQ(text(matches.match(1)), "cdef");
+    EXPECT_EQ(str(matches.match(1)), "cdef");
     ASSERT_EQ(expression.match(matches.subject(), matches), 0);
-    EXPECT_EQ(text(matches.match(0)), "bcdef");
+    EXPECT_EQ(str(matches.match(0)), "bcdef");
 }
 
 TEST(POSIXRegexpTest, ExpressionsAreSharedThroughSmartPointers) {

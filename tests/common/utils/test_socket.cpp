@@ -196,7 +196,7 @@ TEST(SocketTest, ReadRawDoesNotWait) {
     auto start = Clock::now();
     EXPECT_EQ(c.ours->readRaw(buffer, sizeof buffer), -1);
     EXPECT_EQ(c.ours->error(), EAGAIN);
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), 4.0);  // read() would wait 5 seconds
     (void)!::write(c.peer, "raw", 3);
     EXPECT_EQ(c.ours->readRaw(buffer, sizeof buffer), 3);
 }

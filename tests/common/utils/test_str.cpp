@@ -6,18 +6,7 @@
 #include <vector>
 
 #include "common/utils/str.h"
-
-namespace {
-
-std::string bytes(const RString& s) {
-    return std::string(s.c_str(), s.length());
-}
-
-RString raw(const std::string& s) {
-    return RString(s.data(), static_cast<int>(s.size()));
-}
-
-}  // namespace
+#include "support/bytes.h"
 
 TEST(RString, EmptyStringsShareOneRepresentation) {
     RString byDefault, fromNull(static_cast<const char*>(nullptr)), fromEmpty(""),
@@ -29,7 +18,7 @@ TEST(RString, EmptyStringsShareOneRepresentation) {
         EXPECT_EQ(s->c_str(), shared);
     }
     fromEmpty += 'x';
-    EXPECT_EQ(bytes(fromEmpty), "x");
+    EXPECT_EQ(str(fromEmpty), "x");
     EXPECT_EQ(byDefault.length(), 0);
     EXPECT_EQ(fromNull.length(), 0);
     EXPECT_STREQ(shared, "");
@@ -49,17 +38,17 @@ TEST(RString, ConstructionKeepsEveryByte) {
     EXPECT_EQ(withNul.length(), 3);
     EXPECT_EQ(withNul[1], '\0');
     EXPECT_EQ(withNul.c_str()[3], '\0');
-    EXPECT_EQ(bytes(RString("plain")), "plain");
-    EXPECT_EQ(bytes(RString(RString::OwnedAlt, "alt", 2)), "al");
+    EXPECT_EQ(str(RString("plain")), "plain");
+    EXPECT_EQ(str(RString(RString::OwnedAlt, "alt", 2)), "al");
 }
 
 TEST(RString, AdoptsATerminatedBuffer) {
     char* buffer = new char[4]{'a', 'b', 'c', '\0'};
     RString adopted(RString::EAT, buffer, 4);
     EXPECT_EQ(adopted.c_str(), buffer);
-    EXPECT_EQ(bytes(adopted), "abc");
+    EXPECT_EQ(str(adopted), "abc");
     adopted += "def";  // the adopted storage is full and must grow
-    EXPECT_EQ(bytes(adopted), "abcdef");
+    EXPECT_EQ(str(adopted), "abcdef");
 
     char keep[2] = {'z', '\0'};
     EXPECT_EQ(RString(RString::EAT, keep, 0).length(), 0);  // not adopted
@@ -107,14 +96,14 @@ TEST(RString, CopiesShareUntilOneChanges) {
         RString copy(original);
         EXPECT_EQ(copy.c_str(), original.c_str()) << c.name;
         c.change(copy);
-        EXPECT_EQ(bytes(original), "Hello\r\nab") << c.name;
-        EXPECT_EQ(bytes(copy), c.expected) << c.name;
+        EXPECT_EQ(str(original), "Hello\r\nab") << c.name;
+        EXPECT_EQ(str(copy), c.expected) << c.name;
 
         RString assigned;
         assigned = original;
         RString other(assigned);
         c.change(assigned);
-        EXPECT_EQ(bytes(other), "Hello\r\nab") << c.name;
+        EXPECT_EQ(str(other), "Hello\r\nab") << c.name;
     }
 }
 
@@ -124,8 +113,8 @@ TEST(RString, ConstantKindIsNeverChangedInPlace) {
     EXPECT_EQ(copy.c_str(), constant.c_str());
     copy += "!";
     copy = "again";
-    EXPECT_EQ(bytes(constant), "fixed");
-    EXPECT_EQ(bytes(copy), "again");
+    EXPECT_EQ(str(constant), "fixed");
+    EXPECT_EQ(str(copy), "again");
 }
 
 TEST(RString, AssigningTextReusesAnUnsharedBuffer) {
@@ -133,31 +122,31 @@ TEST(RString, AssigningTextReusesAnUnsharedBuffer) {
     const char* storage = s.c_str();
     s = "short";
     EXPECT_EQ(s.c_str(), storage);
-    EXPECT_EQ(bytes(s), "short");
+    EXPECT_EQ(str(s), "short");
     s = "0123456789";
     s = s.c_str() + 4;  // a text inside the string's own buffer
-    EXPECT_EQ(bytes(s), "456789");
+    EXPECT_EQ(str(s), "456789");
     EXPECT_EQ(s.c_str(), storage);
 }
 
 TEST(RString, AppendingToItself) {
     RString s("ab", 2);  // storage exactly full: appending must grow
     s += s;
-    EXPECT_EQ(bytes(s), "abab");
+    EXPECT_EQ(str(s), "abab");
     s.append(s.c_str() + 1, 2);
-    EXPECT_EQ(bytes(s), "ababba");
+    EXPECT_EQ(str(s), "ababba");
     RString shared(s);
     s += s;
-    EXPECT_EQ(bytes(s), "ababbaababba");
-    EXPECT_EQ(bytes(shared), "ababba");
+    EXPECT_EQ(str(s), "ababbaababba");
+    EXPECT_EQ(str(shared), "ababba");
     RString big(std::string(1000, 'x').c_str());
     for (int i = 0; i < 5; ++i) big += big;
-    EXPECT_EQ(bytes(big), std::string(32000, 'x'));
+    EXPECT_EQ(str(big), std::string(32000, 'x'));
     s.append("zz", 0);
     s.append("zz", -1);
     s += static_cast<const char*>(nullptr);
-    EXPECT_EQ(bytes(s), "ababbaababba");
-    EXPECT_EQ(bytes(RString("ab") + RString("c\0d", 3)), std::string("abc\0d", 5));
+    EXPECT_EQ(str(s), "ababbaababba");
+    EXPECT_EQ(str(RString("ab") + RString("c\0d", 3)), std::string("abc\0d", 5));
 }
 
 TEST(RString, Equality) {
@@ -170,7 +159,7 @@ TEST(RString, Equality) {
          {Case{"abc", "abc", true}, Case{"abc", "abd", false}, Case{"ab", "abc", false},
           Case{RString("a\0b", 3), RString("a\0c", 3), false},
           Case{RString("a\0b", 3), RString("a\0b", 3), true}, Case{"", RString(), true}}) {
-        EXPECT_EQ(c.a == c.b, c.equal) << bytes(c.a) << " vs " << bytes(c.b);
+        EXPECT_EQ(c.a == c.b, c.equal) << str(c.a) << " vs " << str(c.b);
         EXPECT_EQ(c.a != c.b, !c.equal);
     }
     const RString empty, text("abc"), withNul("ab\0x", 4);
@@ -194,10 +183,10 @@ TEST(RString, OrderOnUnsignedBytes) {
           Case{"abc", "ab", false}, Case{"abc", "abc", false}, Case{"z", "\xE4", true},
           Case{"\xE4", "z", false}, Case{"", "a", true}, Case{"", "", false},
           Case{RString("a\0", 2), "a", false}, Case{"a", RString("a\0", 2), false}}) {
-        EXPECT_EQ(c.a < c.b, c.less) << bytes(c.a) << " < " << bytes(c.b);
+        EXPECT_EQ(c.a < c.b, c.less) << str(c.a) << " < " << str(c.b);
         EXPECT_EQ(c.a < c.b.c_str(),
                   c.less && c.b.length() == static_cast<int>(strlen(c.b.c_str())))
-            << bytes(c.a) << " < text " << bytes(c.b);
+            << str(c.a) << " < text " << str(c.b);
         EXPECT_EQ(c.a.c_str() < c.b,
                   c.less && c.a.length() == static_cast<int>(strlen(c.a.c_str())));
     }
@@ -236,7 +225,7 @@ TEST(RString, FindEndReturnsTheIndexPastTheMatch) {
           Case{"hello", 0, "hello!", -1}, Case{"hello", 0, "llx", -1}, Case{"aaab", 0, "aab", 4},
           Case{"abcabd", 0, "abd", 6}, Case{"", 0, "a", -1}, Case{"", 0, "", -1}}) {
         EXPECT_EQ(c.text.findEnd(c.start, c.pattern), c.end)
-            << bytes(c.text) << " from " << c.start << " for " << (c.pattern ? c.pattern : "null");
+            << str(c.text) << " from " << c.start << " for " << (c.pattern ? c.pattern : "null");
         EXPECT_EQ(c.text.findEnd(c.start, RString(c.pattern)), c.end);
         if (c.start == 0) {
             EXPECT_EQ(c.text.findEnd(c.pattern), c.end);
@@ -273,16 +262,16 @@ TEST(RString, Substrings) {
     };
     for (Range r : {Range{1, 3, "ell"}, Range{3, 99, "lo"}, Range{-5, 1, "he"}, Range{3, 2, ""},
                     Range{5, 9, ""}, Range{0, -1, ""}, Range{4, 4, "o"}}) {
-        EXPECT_EQ(bytes(hello.substring(r.from, r.to)), r.result) << r.from << ".." << r.to;
+        EXPECT_EQ(str(hello.substring(r.from, r.to)), r.result) << r.from << ".." << r.to;
     }
     struct Tail {
         int from;
         const char* result;
     };
     for (Tail t : {Tail{2, "llo"}, Tail{0, "hello"}, Tail{-3, "hello"}, Tail{5, ""}, Tail{9, ""}}) {
-        EXPECT_EQ(bytes(hello.substring(t.from)), t.result) << t.from;
+        EXPECT_EQ(str(hello.substring(t.from)), t.result) << t.from;
     }
-    EXPECT_EQ(bytes(RString().substring(0, 3)), "");
+    EXPECT_EQ(str(RString().substring(0, 3)), "");
     struct Until {
         int start;
         char stop;
@@ -290,10 +279,10 @@ TEST(RString, Substrings) {
     };
     for (Until u : {Until{0, 'l', "he"}, Until{2, 'x', "llo"}, Until{5, 'l', ""}, Until{6, 'l', ""},
                     Until{-2, 'e', "h"}, Until{3, 'l', ""}}) {
-        EXPECT_EQ(bytes(hello.substringUntil(u.start, u.stop)), u.result) << u.start << u.stop;
+        EXPECT_EQ(str(hello.substringUntil(u.start, u.stop)), u.result) << u.start << u.stop;
     }
     // Without a stop byte the text ends at the next NUL.
-    EXPECT_EQ(bytes(RString("ab\0cd", 5).substringUntil(0, 'x')), "ab");
+    EXPECT_EQ(str(RString("ab\0cd", 5).substringUntil(0, 'x')), "ab");
 }
 
 TEST(RString, InPlaceByteOperations) {
@@ -320,9 +309,9 @@ TEST(RString, InPlaceByteOperations) {
          std::string("\x00\xFF\x80\x01", 4)},
     };
     for (const Case& c : cases) {
-        RString s = raw(c.in);
+        RString s = rs(c.in);
         c.op(s);
-        EXPECT_EQ(bytes(s), c.out) << c.name;
+        EXPECT_EQ(str(s), c.out) << c.name;
         EXPECT_EQ(s.c_str()[s.length()], '\0') << c.name;
     }
     RString untouched("no breaks");
@@ -336,41 +325,41 @@ TEST(RString, SqueezeKeepsCapacity) {
     s += "";
     s.squeeze('/');
     s += "cdefghij";  // the storage given back must still be usable
-    EXPECT_EQ(bytes(s), "a/bcdefghij");
+    EXPECT_EQ(str(s), "a/bcdefghij");
 }
 
 TEST(RString, GetlineReadsLines) {
     std::istringstream in("one\ntwo");
     RString line("previous");
-    EXPECT_EQ(bytes(line.getline(in)), "one");
-    EXPECT_EQ(bytes(line.getline(in)), "two");
+    EXPECT_EQ(str(line.getline(in)), "one");
+    EXPECT_EQ(str(line.getline(in)), "two");
     EXPECT_TRUE(in.eof());
 
     const std::string longLine(1200, 'L');
     const std::string exact(511, 'E');
     std::istringstream many(longLine + "\n\n" + exact + "\nlast;x");
-    EXPECT_EQ(bytes(line.getline(many)), longLine);
-    EXPECT_EQ(bytes(line.getline(many)), "");  // an empty line does not end the input
+    EXPECT_EQ(str(line.getline(many)), longLine);
+    EXPECT_EQ(str(line.getline(many)), "");  // an empty line does not end the input
     EXPECT_FALSE(many.fail());
-    EXPECT_EQ(bytes(line.getline(many)), exact);
-    EXPECT_EQ(bytes(line.getline(many, ';')), "last");
-    EXPECT_EQ(bytes(line.getline(many, ';')), "x");
+    EXPECT_EQ(str(line.getline(many)), exact);
+    EXPECT_EQ(str(line.getline(many, ';')), "last");
+    EXPECT_EQ(str(line.getline(many, ';')), "x");
 
     std::istringstream failed("text");
     failed.setstate(std::ios::failbit);
     line = "kept?";
-    EXPECT_EQ(bytes(line.getline(failed)), "");
+    EXPECT_EQ(str(line.getline(failed)), "");
 }
 
 TEST(RString, MovingLeavesAnEmptyString) {
     RString a("moved");
     RString b(std::move(a));
-    EXPECT_EQ(bytes(b), "moved");
+    EXPECT_EQ(str(b), "moved");
     EXPECT_EQ(a.length(), 0);  // NOLINT: a moved-from string is empty and usable
     a += "again";
-    EXPECT_EQ(bytes(a), "again");
+    EXPECT_EQ(str(a), "again");
     b = std::move(a);
-    EXPECT_EQ(bytes(b), "again");
+    EXPECT_EQ(str(b), "again");
     std::ostringstream out;
     out << RString("x\0y", 3);
     EXPECT_EQ(out.str(), std::string("x\0y", 3));

@@ -6,6 +6,7 @@
 #include "api/cplusplus/private/objectfield_private.h"
 #include "api/cplusplus/public/qd_api_object.h"
 #include "api/cplusplus/public/qd_api_objectarray.h"
+#include "support/bytes.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ std::string keyOf(const char* text, const char* order, const char* languages = "
                   const Attributes& typeInfo = Attributes()) {
     QD_Private_Object object(RString(text), true);  // keeps Parent
     object.MainKey(order, QD_Private_Object::splitLanguageWords(languages), typeInfo);
-    return std::string(object.key().c_str(), object.key().length());
+    return str(object.key());
 }
 
 std::vector<std::string> sortedNames(const std::vector<const char*>& texts, const char* order,

@@ -9,17 +9,11 @@
 
 #include "common/secure/crypt/lib/crypt.h"
 #include "common/utils/verbose.h"
+#include "support/bytes.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
-
-RString rs(const std::string& s) {
-    return RString(s.data(), static_cast<int>(s.size()));
-}
-std::string ss(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
 
 std::string hex(const unsigned char* bytes, size_t n) {
     std::string text;
@@ -78,7 +72,7 @@ TEST(Crypt, CipherEqualsOpensslTwoKeyTripleDes) {
         for (const std::string& plain : plains) {
             RString cipher = crypt.encrypt(rs(plain), false);
             EXPECT_EQ((plain.size() + 7) / 8 * 8, static_cast<size_t>(cipher.length()));
-            EXPECT_TRUE(ss(cipher) == opensslCipher(phrase, plain)) << phrase << " / " << plain;
+            EXPECT_TRUE(str(cipher) == opensslCipher(phrase, plain)) << phrase << " / " << plain;
         }
     }
 }
@@ -88,7 +82,7 @@ TEST(Crypt, HexCipherRoundTrips) {
     ASSERT_TRUE(crypt.setkey("secret"));
     RString cipher = crypt.encrypt("123456789", true);
     ASSERT_EQ(32, cipher.length());
-    EXPECT_EQ(std::string::npos, ss(cipher).find_first_not_of("0123456789ABCDEF"));
+    EXPECT_EQ(std::string::npos, str(cipher).find_first_not_of("0123456789ABCDEF"));
     EXPECT_EQ(RString("123456789"), crypt.decrypt(cipher, true));
 
     RString binary = crypt.encrypt("123456789", false);
@@ -101,9 +95,9 @@ TEST(Crypt, DecryptRefusesBrokenCiphers) {
     Crypt crypt;
     ASSERT_TRUE(crypt.setkey("secret"));
     RString hexCipher = crypt.encrypt("123456789", true);
-    std::string lower = ss(hexCipher);
+    std::string lower = str(hexCipher);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    ASSERT_NE(ss(hexCipher), lower) << "the cipher needs a letter digit for this test";
+    ASSERT_NE(str(hexCipher), lower) << "the cipher needs a letter digit for this test";
 
     const RString binary = crypt.encrypt("123456789", false);
     struct Case {
@@ -221,7 +215,7 @@ TEST(Crypt, PasswordHashEqualsSystemCrypt) {
         RString ours = Crypt::crypt(c.key, c.salt);
         EXPECT_EQ(RString(system), ours) << c.key << " / " << c.salt;
         EXPECT_EQ(13, ours.length());
-        EXPECT_EQ(std::string(c.salt, 2), ss(ours).substr(0, 2));
+        EXPECT_EQ(std::string(c.salt, 2), str(ours).substr(0, 2));
     }
     // Short salts are read no further than they go; like invalid ones they
     // give no hash.
@@ -240,14 +234,39 @@ TEST(Crypt, HexTextConversion) {
     for (const Case& c : cases) {
         RString text = rs(c.bytes);
         EXPECT_TRUE(Crypt::str2hex(text));
-        EXPECT_EQ(c.hex, ss(text));
+        EXPECT_EQ(c.hex, str(text));
         EXPECT_TRUE(Crypt::hex2str(text));
-        EXPECT_TRUE(ss(text) == c.bytes);
+        EXPECT_TRUE(str(text) == c.bytes);
     }
     for (const char* bad : {"ABC", "0g", "0a", " 1", "4-"}) {
         RString text = bad;
         EXPECT_FALSE(Crypt::hex2str(text)) << bad;
         EXPECT_EQ(RString(bad), text) << bad;
+    }
+}
+
+// The digits are 0-9 and A-F only: both ends of each range, the bytes just
+// outside them, and the lower-case letters are refused.
+TEST(Crypt, HexDigitRangesEndToEnd) {
+    struct Case {
+        char digit;
+        int value;  // -1: refused
+    };
+    const Case cases[] = {{'/', -1}, {'0', 0},  {'9', 9},  {':', -1}, {'@', -1}, {'A', 10},
+                          {'F', 15}, {'G', -1}, {'a', -1}, {'f', -1}, {'\0', -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.digit));
+        for (const std::string& text :
+             {std::string("4") + c.digit, std::string(1, c.digit) + "4"}) {
+            RString value = rs(text);
+            EXPECT_EQ(Crypt::hex2str(value), c.value >= 0);
+            if (c.value >= 0) {
+                const int byte = text[0] == '4' ? 0x40 + c.value : c.value * 16 + 4;
+                EXPECT_EQ(str(value), std::string(1, char(byte)));
+            } else {
+                EXPECT_EQ(str(value), text);
+            }
+        }
     }
 }
 

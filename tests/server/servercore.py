@@ -1,0 +1,207 @@
+"""What every protocol module of the loopback test server shares: the event
+log, a connection with a receive buffer and an idle time-out, and the faults
+a test asks for on the command line.
+
+A fault is written NAME, NAME=VALUE, NAME@K or NAME=VALUE@K.  Without @K it
+applies to every request of every connection; with @K only to the K-th
+request (counted from 1) of each connection.
+"""
+
+import json
+import socket
+import threading
+import time
+
+# Faults every request/answer protocol gets from Connection.answer().
+GENERIC_FAULTS = {
+    "close-on-accept": "close every connection right after accepting it",
+    "close-after": "=N: answer N requests, then close when the next one arrives",
+    "stall": "read requests but never answer (until the idle time-out)",
+    "delay": "=MS: wait MS milliseconds before answering",
+    "split": "=MS: send each answer in two halves MS milliseconds apart",
+    "truncate": "=N: send only the first N bytes of the answer, then close",
+}
+
+
+class Log:
+    """JSON lines, one per event, flushed at once so tests can read them."""
+
+    def __init__(self, path):
+        self.lock = threading.Lock()
+        self.file = open(path, "a", encoding="utf-8") if path else None
+
+    def write(self, **entry):
+        if self.file is None:
+            return
+        with self.lock:
+            self.file.write(json.dumps(entry, sort_keys=True) + "\n")
+            self.file.flush()
+
+
+class ConnectionLog:
+    """The log as one connection sees it: every entry carries its number."""
+
+    def __init__(self, log, number):
+        self.log = log
+        self.number = number
+
+    def write(self, **entry):
+        self.log.write(conn=self.number, **entry)
+
+
+class Fault:
+    def __init__(self, name, value=None, request=None):
+        self.name = name
+        self.value = value
+        self.request = request
+
+    def applies_to(self, request):
+        return self.request is None or self.request == request
+
+
+def parse_fault(text, known):
+    """One --fault value; raises ValueError with a readable reason."""
+    request = None
+    if "@" in text:
+        text, _, at = text.partition("@")
+        request = _positive_int(at, "request number after @")
+    name, has_value, value = text.partition("=")
+    if name not in known:
+        raise ValueError("unknown fault %r (known: %s)" % (name, ", ".join(sorted(known))))
+    return Fault(name, value if has_value else None, request)
+
+
+def _positive_int(text, what):
+    try:
+        value = int(text, 0)
+    except ValueError:
+        raise ValueError("%s is not a number: %r" % (what, text))
+    if value < 1:
+        raise ValueError("%s must be 1 or more" % what)
+    return value
+
+
+class Faults:
+    """The faults of one server run, asked per request."""
+
+    def __init__(self, faults=()):
+        self.faults = list(faults)
+
+    def get(self, name, request=None):
+        """The fault's value ("" when it has none) for this request, or None."""
+        for fault in self.faults:
+            if fault.name == name and (request is None or fault.applies_to(request)):
+                return fault.value if fault.value is not None else ""
+        return None
+
+    def number(self, name, request=None, default=0):
+        value = self.get(name, request)
+        if value is None:
+            return None
+        return int(value, 0) if value else default
+
+
+class IdleTimeout(Exception):
+    """The peer sent nothing for the idle time-out."""
+
+
+class Connection:
+    """A served socket with a receive buffer.
+
+    Every receive waits at most the idle time-out, so a test that wedges
+    fails within seconds instead of waiting for the server's lifetime.
+    answer() sends one answer and applies the generic faults.
+    """
+
+    def __init__(self, sock, faults, log, idle_timeout):
+        self.sock = sock
+        self.faults = faults
+        self.log = log
+        self.idle_timeout = idle_timeout
+        self.buffer = bytearray()
+        self.requests = 0
+        sock.settimeout(idle_timeout)
+
+    def fill(self):
+        """Reads more into the buffer; False when the peer closed."""
+        try:
+            data = self.sock.recv(65536)
+        except socket.timeout:
+            raise IdleTimeout()
+        if not data:
+            return False
+        self.buffer += data
+        return True
+
+    def read_byte(self):
+        while not self.buffer:
+            if not self.fill():
+                return None
+        value = bytes(self.buffer[:1])
+        del self.buffer[:1]
+        return value
+
+    def read_line(self, end=b"\n"):
+        """One line with its end, or None when the peer closed first."""
+        while True:
+            at = self.buffer.find(end)
+            if at >= 0:
+                line = bytes(self.buffer[:at + len(end)])
+                del self.buffer[:at + len(end)]
+                return line
+            if not self.fill():
+                return None
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def next_request(self):
+        """Counts a request; its number (from 1) is what faults are asked with."""
+        self.requests += 1
+        return self.requests
+
+    def answer(self, data, request=None):
+        """Sends the answer to a request with the generic faults applied.
+
+        False means the connection must end now.
+        """
+        if request is None:
+            request = self.requests
+        limit = self.faults.number("close-after")
+        if limit is not None and request > limit:
+            self.fault("close-after", request)
+            return False
+        if self.faults.get("stall", request) is not None:
+            self.fault("stall", request)
+            return True
+        delay = self.faults.number("delay", request)
+        if delay:
+            self.fault("delay", request)
+            time.sleep(delay / 1000.0)
+        truncate = self.faults.number("truncate", request)
+        if truncate is not None:
+            self.fault("truncate", request)
+            self.send(data[:truncate])
+            return False
+        split = self.faults.number("split", request)
+        if split is not None:
+            self.fault("split", request)
+            half = len(data) // 2
+            self.send(data[:half])
+            time.sleep(split / 1000.0)
+            self.send(data[half:])
+            return True
+        self.send(data)
+        return True
+
+    def fault(self, name, request):
+        self.log.write(event="fault", name=name, request=request)
+
+    def linger(self):
+        """Waits (up to the idle time-out) for the peer to give up, so that it
+        sees our bytes before the close and cannot pass a test by waiting."""
+        try:
+            while self.sock.recv(65536):
+                pass
+        except OSError:
+            pass
