@@ -1,6 +1,5 @@
 #include "api/ssp/cplusplus/read_scalars.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -19,13 +18,33 @@ bool isDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
-// The rest of the stream's text after its position, up to a NUL byte.
-std::string restOf(const QDParseStream& stream) {
+bool atEnd(const QDParseStream& stream) {
+    const int32_t next = stream.position() + 1;
+    return next >= stream.text().length() || stream.text()[next] == '\0';
+}
+
+// The bytes after the stream's position that the number's grammar can
+// span: white space, a sign and digits, and for floats a point, digits and
+// an exponent. Copying only these keeps a read linear in what it consumes.
+std::string numberRun(const QDParseStream& stream, bool floating) {
     const RString& text = stream.text();
-    std::string rest;
-    for (int32_t i = stream.position() + 1; i < text.length() && text[i] != '\0'; ++i)
-        rest += text[i];
-    return rest;
+    int32_t i = stream.position() + 1;
+    const int32_t length = text.length();
+    auto at = [&](int32_t k) { return k < length ? static_cast<unsigned char>(text[k]) : -1; };
+    while (isWhite(at(i))) ++i;
+    if (at(i) == '+' || at(i) == '-') ++i;
+    while (isDigit(at(i))) ++i;
+    if (floating) {
+        if (at(i) == '.') ++i;
+        while (isDigit(at(i))) ++i;
+        if (at(i) == 'e' || at(i) == 'E') {
+            ++i;
+            if (at(i) == '+' || at(i) == '-') ++i;
+            while (isDigit(at(i))) ++i;
+        }
+    }
+    const int32_t from = stream.position() + 1;
+    return std::string(text.c_str() + from, static_cast<size_t>(i - from));
 }
 
 void moveToEnd(QDParseStream& stream) {
@@ -76,14 +95,13 @@ bool isOctal(int c) {
 
 ErrorPrivate QDIntegerReader::read(QDParseStream& stream) {
     const int32_t start = stream.position();
-    const std::string rest = restOf(stream);
-    if (rest.empty()) {
+    if (atEnd(stream)) {
         QD_VERBOSE_LINE("QDIntegerReader::read(): unexpected end");
         moveToEnd(stream);
         return ssp_parse_error(kModule, 1, stream);
     }
+    const std::string rest = numberRun(stream, false);
     char* end = nullptr;
-    errno = 0;
     const long value = std::strtol(rest.c_str(), &end, 10);
     if (end == rest.c_str()) {
         QD_VERBOSE_LINE("QDIntegerReader::read(): ::strtol() failed");
@@ -102,12 +120,12 @@ ErrorPrivate QDIntegerReader::read(QDParseStream& stream) {
 
 ErrorPrivate QDFloatReader::read(QDParseStream& stream) {
     const int32_t start = stream.position();
-    const std::string rest = restOf(stream);
-    if (rest.empty()) {
+    if (atEnd(stream)) {
         QD_VERBOSE_LINE("QDFloatReader::read(): unexpected end");
         moveToEnd(stream);
         return ssp_parse_error(kModule, 1, stream);
     }
+    const std::string rest = numberRun(stream, true);
     const size_t length = decimalFloatLength(rest);
     if (length == 0) {
         QD_VERBOSE_LINE("QDFloatReader::read(): ::strtol() failed");

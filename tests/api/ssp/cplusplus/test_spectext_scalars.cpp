@@ -52,6 +52,22 @@ TEST(QDIntegerReader, StopsAtANulByte) {
     EXPECT_EQ("50021/1@2", readChain(reader, std::string("\0001", 2)));
 }
 
+// Each read looks only at the bytes its number can span: reading many
+// numbers from one long text stays linear (the ctest time-out guards it).
+TEST(QDIntegerReader, ManyNumbersInOneLongText) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += " 7";
+    QDParseStream stream(RString(text.data(), static_cast<int>(text.size())));
+    int read = 0;
+    for (;; ++read) {
+        int32_t value = 0;
+        if (QDIntegerReader(value).read(stream).error()) break;
+        ASSERT_EQ(7, value);
+    }
+    EXPECT_EQ(200000, read);
+    EXPECT_EQ(static_cast<int32_t>(text.size()), stream.position());
+}
+
 TEST(QDFloatReader, ReadsDecimalNumbersOnly) {
     struct Case {
         const char* text;
