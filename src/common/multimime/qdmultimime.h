@@ -129,7 +129,7 @@ class MultiMimePartIO : public TransparentIO {
     int read(void* buffer, int length) override { return multi_->read(buffer, length); }
     int write(const void* data, int length) override { return 0; }
     void egoist(bool on) override {}
-    bool doTheHack(Hack action) override { return false; }
+    bool doTheHack(Hack) override { return false; }
 
   private:
     QD_MultiMime* multi_;
