@@ -117,7 +117,8 @@ void rawPingPong(benchmark::State& state) {
 }
 
 // Answers the negotiation for binary mode in this host's order, then sends
-// every request back as it came.
+// every request back as it came.  Like the raw peer it reads each frame
+// with one call when the frame arrived whole.
 void rpcEcho(int fd) {
     char letter;
     if (!readExactly(fd, &letter, 1)) return;
@@ -125,14 +126,23 @@ void rpcEcho(int fd) {
     if (!readExactly(fd, &letter, 1)) return;
     const char own = hostOrderLetter();
     writeAll(fd, &own, 1);
-    std::vector<char> frame;
+    std::vector<char> buffer(1 << 20);
+    size_t held = 0;
     for (;;) {
-        int32_t length;
-        if (!readExactly(fd, reinterpret_cast<char*>(&length), 4) || length < 12) return;
-        frame.resize(size_t(length));
-        std::memcpy(frame.data(), &length, 4);
-        if (!readExactly(fd, frame.data() + 4, size_t(length) - 4)) return;
-        if (!writeAll(fd, frame.data(), frame.size())) return;
+        ssize_t n = read(fd, buffer.data() + held, buffer.size() - held);
+        if (n <= 0) return;
+        held += size_t(n);
+        size_t start = 0;
+        while (held - start >= 4) {
+            int32_t length;
+            std::memcpy(&length, buffer.data() + start, 4);
+            if (length < 12 || size_t(length) > buffer.size()) return;
+            if (held - start < size_t(length)) break;
+            if (!writeAll(fd, buffer.data() + start, size_t(length))) return;
+            start += size_t(length);
+        }
+        std::memmove(buffer.data(), buffer.data() + start, held - start);
+        held -= start;
     }
 }
 

@@ -47,7 +47,7 @@ void ConnectRequest::release_() {
     if (target_.timeout > 0) Dispatcher::instance()->stopTimer(this);
 }
 
-int ConnectRequest::outputReady(int fd) {
+IOResult ConnectRequest::outputReady(int fd) {
     QD_VERBOSE_LINE("ConnectRequest::outputReady()");
     QD_ASSERT(fd == fd_, "ConnectRequest::outputReady(): not my file number");
     release_();
@@ -63,11 +63,11 @@ int ConnectRequest::outputReady(int fd) {
             std::perror("ConnectRequest::outputReady(): ::getpeername()");
         close(fd);
         user->connectError(target);
-        return 0;
+        return IOResult::DONE;
     }
     SmartPtr<INETSocket> socket(new INETSocket(fd, 1));
     user->connected(target, socket);
-    return 0;
+    return IOResult::DONE;
 }
 
 void ConnectRequest::timerExpired(long, long) {

@@ -35,7 +35,7 @@ class ConnectRequest : public IOHandler {
     ConnectRequest(ConnecterUser* user, const ConnectTarget& target, Connecter* connecter);
     ~ConnectRequest() override;
 
-    int outputReady(int fd) override;
+    IOResult outputReady(int fd) override;
     void timerExpired(long sec, long usec) override;
 
     bool valid() const { return fd_ >= 0; }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/Dispatch/dispatcher_unix.h"
+#include "common/Dispatch/dispatcher.h"
 #include "common/Dispatch/eventhandler.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
@@ -21,7 +21,7 @@ void checkType(int type) {
 
 }  // namespace
 
-QDEventDispatcher_UNIX::QDEventDispatcher_UNIX(Dispatcher_UNIX* owner) : owner_(owner) {
+QDEventDispatcher_UNIX::QDEventDispatcher_UNIX(Dispatcher* owner) : owner_(owner) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) < 0) {
         int error = errno;
@@ -88,7 +88,7 @@ void QDEventDispatcher_UNIX::send(const QDEvent& event) {
     ++sent_;
 }
 
-int QDEventDispatcher_UNIX::inputReady(int fd) {
+IOResult QDEventDispatcher_UNIX::inputReady(int fd) {
     QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(%d)", fd);
     if (fd != readFd_) {
         char text[128];
@@ -99,7 +99,7 @@ int QDEventDispatcher_UNIX::inputReady(int fd) {
     }
     char* buffer = reinterpret_cast<char*>(&event_);
     ssize_t got = read(readFd_, buffer + filled_, sizeof event_ - filled_);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return IOResult::DONE;
     if (got < 0) {
         char text[128];
         std::snprintf(text, sizeof text,
@@ -110,7 +110,7 @@ int QDEventDispatcher_UNIX::inputReady(int fd) {
     filled_ += size_t(got);
     if (filled_ < sizeof event_) {
         QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(): incomplete event");
-        return 0;
+        return IOResult::DONE;
     }
     filled_ = 0;
     ++received_;
@@ -120,8 +120,8 @@ int QDEventDispatcher_UNIX::inputReady(int fd) {
     auto found = handlers_[event.type].find(event.object);
     if (found == handlers_[event.type].end()) {
         QD_VERBOSE_LINE("QDEventDispatcher_UNIX::inputReady(): discarding event");
-        return 0;
+        return IOResult::DONE;
     }
     found->second->handleEvent(event);
-    return 0;
+    return IOResult::DONE;
 }

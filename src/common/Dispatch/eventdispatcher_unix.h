@@ -7,7 +7,7 @@
 #include "common/Dispatch/dpevent.h"
 #include "common/Dispatch/iohandler.h"
 
-class Dispatcher_UNIX;
+class Dispatcher;
 class QDEventHandler;
 
 // The posted-event channel of a loop: a socket pair whose read end the loop
@@ -17,7 +17,7 @@ class QDEventDispatcher_UNIX : public IOHandler {
   public:
     static constexpr int TYPES = 4;
 
-    explicit QDEventDispatcher_UNIX(Dispatcher_UNIX* owner);
+    explicit QDEventDispatcher_UNIX(Dispatcher* owner);
     ~QDEventDispatcher_UNIX() override;
     QDEventDispatcher_UNIX(const QDEventDispatcher_UNIX&) = delete;
     QDEventDispatcher_UNIX& operator=(const QDEventDispatcher_UNIX&) = delete;
@@ -26,7 +26,7 @@ class QDEventDispatcher_UNIX : public IOHandler {
     void unregisterHandler(void* object, int type);
     void send(const QDEvent& event);
     // Reads at most one event a call; the rest wait for the next pass.
-    int inputReady(int fd) override;
+    IOResult inputReady(int fd) override;
 
     int sentCount() const { return sent_; }
     int receivedCount() const { return received_; }
@@ -38,7 +38,7 @@ class QDEventDispatcher_UNIX : public IOHandler {
     int received_ = 0;
     QDEvent event_;
     std::size_t filled_ = 0;
-    Dispatcher_UNIX* owner_;
+    Dispatcher* owner_;
     std::map<void*, QDEventHandler*> handlers_[TYPES];
 };
 

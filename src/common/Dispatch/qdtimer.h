@@ -15,6 +15,9 @@ class QDTimerHandler {
     virtual void timerExpired(QDTimer* timer, const TimeVal& now) = 0;
 };
 
+// The timer for new code (rather than TimerManager or Dispatcher::startTimer,
+// which the existing transport classes keep using).
+//
 // A one-shot timer with an interval.  A zero interval runs as one
 // microsecond, that is in the next pass; an infinite one (negative seconds)
 // keeps the timer running without ever expiring.

@@ -60,9 +60,12 @@ TIOINETRequestPtr TIOINETFactoryDirect::takePending_(int id, const char* operati
         if (position->number != id) continue;
         TIOINETRequestPtr request = position->request;
         pending_.erase(position);
-        const std::string prefix = std::string("TIOINETFactoryDirect::") + operation + "(): ";
-        QD_ASSERT(request.ok(), (prefix + "nil request").c_str());
-        QD_ASSERT(request->issuer(), (prefix + "nil request user").c_str());
+        // The texts are put together only when an assertion fails.
+        const auto text = [operation](const char* what) {
+            return std::string("TIOINETFactoryDirect::") + operation + "(): " + what;
+        };
+        QD_ASSERT(request.ok(), text("nil request").c_str());
+        QD_ASSERT(request->issuer(), text("nil request user").c_str());
         return request;
     }
     const std::string text =

@@ -29,6 +29,9 @@ class OneShotTimer : public IOHandler {
     TimerUser* user_;
 };
 
+// New code uses QDTimer (qdtimer.h); this serves the existing transport
+// classes.
+//
 // Lets one object own any number of pending one-shot expiries and cancel all
 // of them with one call.
 class TimerManager {

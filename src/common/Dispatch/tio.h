@@ -33,12 +33,15 @@ class TransparentIO : public virtual RefCountedMTSafe {
     virtual int write(const void* data, int length) = 0;
     // With true the event loop serves only this channel until egoist(false).
     virtual void egoist(bool on) = 0;
-    // Requests for the socket channel at the bottom of a stack of wrappers:
-    // HACK_CLOSE closes the socket; HACK_SET_READY marks the descriptor ready
-    // for the mask argument points to (an int).
-    virtual bool doTheHack(int action, void* argument) = 0;
-
-    enum Hack { HACK_CLOSE = 0, HACK_SET_READY = 1 };
+    // Requests for the socket channel at the bottom of a stack of wrappers.
+    enum Hack : int {
+        HACK_CLOSE,             // closes the socket
+        HACK_SET_READY_INPUT,   // the next pass calls the reader without waiting
+        HACK_SET_READY_OUTPUT,  // the next pass calls the writer without waiting
+    };
+    // True when the bottom channel knows the request; marking ready when
+    // nobody is registered for that direction does nothing.
+    virtual bool doTheHack(Hack action) = 0;
 
     TransparentIOUser* reader() const { return reader_; }
     TransparentIOUser* writer() const { return writer_; }

@@ -77,8 +77,8 @@ void TransparentBReadIO::egoist(bool on) {
     io_->egoist(on);
 }
 
-bool TransparentBReadIO::doTheHack(int action, void* argument) {
-    return io_->doTheHack(action, argument);
+bool TransparentBReadIO::doTheHack(Hack action) {
+    return io_->doTheHack(action);
 }
 
 void TransparentBReadIO::putBack(const void* data, int length) {

@@ -20,7 +20,7 @@ class TransparentBReadIO : public TransparentIO, public TransparentIOUser, publi
     int read(void* buffer, int size) override;
     int write(const void* data, int length) override;
     void egoist(bool on) override;
-    bool doTheHack(int action, void* argument) override;
+    bool doTheHack(Hack action) override;
     virtual void putBack(const void* data, int length);
 
     int heldBytes() const { return list_.bytes(); }

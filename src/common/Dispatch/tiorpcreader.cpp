@@ -55,23 +55,28 @@ TIOrpcstream& operator<<(TIOrpcstream& stream, const TIORpcOHeader& header) {
 
 TIORpcReader::TIORpcReader(TIOrpcstream* stream, int count)
     : table_(size_t(count), nullptr), stream_(stream), io_(stream->rdbuf()->io()) {
-    registerWithChannel_(
-        "TIORpcReader::TIORpcReader(TIOrpcstream*,int): stream already contains a request "
-        "(passing 'em around is not implemented)");
+    registerWithChannel_();
 }
 
 TIORpcReader::TIORpcReader(const TransparentIOPtr& io, int count, bool binary)
     : table_(size_t(count), nullptr), stream_(new TIOrpcstream), io_(io), ownsStream_(true) {
     stream_->attach(io);
     stream_->negotiate(binary);
-    registerWithChannel_(
-        "TIORpcReader::TIORpcReader(TIOrpcstream*,int): stream already contains a request "
-        "(how can he? I just made him.)");
+    registerWithChannel_();
 }
 
-void TIORpcReader::registerWithChannel_(const char* whenBuffered) {
-    if (io_.ok()) io_->registerInput(this);
-    QD_ASSERT(stream_->rdbuf()->read_request() != 0, whenBuffered);
+void TIORpcReader::registerWithChannel_() {
+    if (!io_.ok()) return;
+    io_->registerInput(this);
+    // A fast peer may send its first request in the same segment as its
+    // negotiation answer, and a writer's stream may already have read one:
+    // the channel would not report those bytes again, so the next pass
+    // serves them without waiting for input.
+    if (stream_->rdbuf()->read_request() == 0) serveBufferedRequestNextPass_();
+}
+
+void TIORpcReader::serveBufferedRequestNextPass_() {
+    io_->doTheHack(TransparentIO::HACK_SET_READY_INPUT);
 }
 
 TIORpcReader::~TIORpcReader() {
@@ -125,8 +130,5 @@ void TIORpcReader::inputReady(TransparentIO* io) {
     stream.needInput(true);
     // A further request that came with this one is served in the next pass
     // without waiting for more input.
-    if (stream.rdbuf()->read_request() == 0) {
-        int readMask = 0;
-        io_->doTheHack(TransparentIO::HACK_SET_READY, &readMask);
-    }
+    if (stream.rdbuf()->read_request() == 0) serveBufferedRequestNextPass_();
 }

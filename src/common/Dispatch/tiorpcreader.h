@@ -68,7 +68,10 @@ class TIORpcReader : public TransparentIOUser {
     TIOrpcstream* stream() const { return stream_; }
 
   private:
-    void registerWithChannel_(const char* whenBuffered);
+    // Registers for input; a request already buffered is served in the
+    // next pass.
+    void registerWithChannel_();
+    void serveBufferedRequestNextPass_();
     // Runs the handler of one request and skips what it left unread.
     void dispatchRequest_(TIORpcIHeader& header);
 

@@ -1,5 +1,7 @@
 #include "common/Dispatch/tsockio.h"
 
+#include <sys/ioctl.h>
+
 #include <cstdio>
 
 #include "common/Dispatch/dispatcher.h"
@@ -15,6 +17,7 @@ TransparentSocketIO::TransparentSocketIO(const SmartPtr<Socket>& socket, Dispatc
 
 TransparentSocketIO::~TransparentSocketIO() {
     QD_VERBOSE_LINE("TransparentSocketIO::~TransparentSocketIO()");
+    if (destroyed_) *destroyed_ = true;
     QD_ASSERT(!reader_,
               "TransparentSocketIO::~TransparentSocketIO(): still someone registered for read "
               "events");
@@ -57,7 +60,10 @@ void TransparentSocketIO::registerOutput(TransparentIOUser* writer) {
 
 int TransparentSocketIO::read(void* buffer, int size) {
     QD_VERBOSE_LINE("TransparentIOPtr::read(): %d bytes", size);
-    return socket_->read(static_cast<char*>(buffer), size);
+    const int got = socket_->read(static_cast<char*>(buffer), size);
+    lastReadFilled_ = size > 0 && got == size;
+    if (got > 0) knownWaiting_ = knownWaiting_ > got ? knownWaiting_ - got : 0;
+    return got;
 }
 
 int TransparentSocketIO::write(const void* data, int length) {
@@ -74,39 +80,70 @@ void TransparentSocketIO::egoist(bool on) {
         FD_ZERO(&except);
         FD_SET(socket_->fd(), &read);
         FD_SET(socket_->fd(), &write);
-        Dispatcher::instance()->replaceMasks(read, write, except);
+        loop_()->replaceMasks(read, write, except);
     } else {
-        Dispatcher::instance()->restoreMasks();
+        loop_()->restoreMasks();
     }
 }
 
-bool TransparentSocketIO::doTheHack(int action, void* argument) {
+bool TransparentSocketIO::doTheHack(Hack action) {
     switch (action) {
         case HACK_CLOSE:
             socket_->close();
             return true;
-        case HACK_SET_READY:
-            Dispatcher::instance()->setReady(socket_->fd(), *static_cast<int*>(argument));
+        case HACK_SET_READY_INPUT:
+            loop_()->setReady(socket_->fd(), DISPATCH_READ);
             return true;
-        default:
-            QD_FAIL("TransparentSocketIO::doTheHack(): unsupported hack called!");
+        case HACK_SET_READY_OUTPUT:
+            loop_()->setReady(socket_->fd(), DISPATCH_WRITE);
+            return true;
     }
+    QD_FAIL("TransparentSocketIO::doTheHack(): unsupported hack called!");
 }
 
-int TransparentSocketIO::inputReady(int fd) {
+IOResult TransparentSocketIO::inputReady(int fd) {
     if (fd != socket_->fd()) {
         char text[96];
         std::snprintf(text, sizeof text, "TransparentSocketIO::inputReady(): not my fd: %d", fd);
         QD_FAIL(text);
     }
     QD_ASSERT(reader_, "TransparentSocketIO::inputReady(): got no reader");
-    reader_->inputReady(this);
-    return 0;
+    // The reader may let go of this channel from its callback; the flag on
+    // this frame tells, and is passed on to an outer call of this function
+    // that a nested dispatch pass may have interrupted.
+    bool destroyed = false;
+    bool* const outer = destroyed_;
+    destroyed_ = &destroyed;
+    knownWaiting_ = 0;
+    for (int round = 0; round < MAX_READ_ROUNDS; ++round) {
+        lastReadFilled_ = false;
+        reader_->inputReady(this);
+        if (destroyed) {
+            if (outer) *outer = true;
+            return IOResult::DONE;
+        }
+        // A reader that asked for the next pass (input it holds already)
+        // gets it there; another round could consume that input first and
+        // leave the next pass a read that waits.
+        if (!reader_ || !lastReadFilled_ || loop_()->isReady(fd, DISPATCH_READ) || !inputWaiting_())
+            break;
+    }
+    destroyed_ = outer;
+    return IOResult::DONE;
 }
 
-int TransparentSocketIO::outputReady(int fd) {
+bool TransparentSocketIO::inputWaiting_() {
+    // One look at the receive queue covers the reads its count allows.
+    if (knownWaiting_ > 0) return true;
+    int waiting = 0;
+    if (ioctl(socket_->fd(), FIONREAD, &waiting) < 0) return false;
+    knownWaiting_ = waiting;
+    return waiting > 0;
+}
+
+IOResult TransparentSocketIO::outputReady(int fd) {
     QD_ASSERT(fd == socket_->fd(), "TransparentSocketIO::outputReady(): not my fd");
     QD_ASSERT(writer_, "TransparentSocketIO::outputReady(): got no writer");
     writer_->outputReady(this);
-    return 0;
+    return IOResult::DONE;
 }

@@ -10,7 +10,9 @@ class Dispatcher;
 // The channel over one socket.  Its descriptor is linked for reading exactly
 // while a reader is registered and for writing while a writer is; the socket
 // is non-blocking while either is registered and blocking otherwise.  It
-// keeps no buffer.
+// keeps no buffer.  While the reader's reads fill its buffer and more input
+// waits, the reader is called again at once: bulk input costs one wait in
+// the loop per MAX_READ_ROUNDS reads instead of one per read.
 class TransparentSocketIO : public TransparentIO, public IOHandler {
   public:
     // dispatcher nil: the process-wide loop.
@@ -22,19 +24,27 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     int read(void* buffer, int size) override;
     int write(const void* data, int length) override;
     void egoist(bool on) override;
-    bool doTheHack(int action, void* argument) override;
+    bool doTheHack(Hack action) override;
 
     const SmartPtr<Socket>& socket() const { return socket_; }
 
     // From the event loop.
-    int inputReady(int fd) override;
-    int outputReady(int fd) override;
+    IOResult inputReady(int fd) override;
+    IOResult outputReady(int fd) override;
+
+    static constexpr int MAX_READ_ROUNDS = 64;
 
   private:
     Dispatcher* loop_() const;
+    // Unread input is queued: a read would not wait.  The end of input
+    // counts as none; the loop's wait reports it in the next pass.
+    bool inputWaiting_();
 
     SmartPtr<Socket> socket_;
     Dispatcher* dispatcher_;
+    bool lastReadFilled_ = false;
+    int knownWaiting_ = 0;       // bytes queued at least, by the last look
+    bool* destroyed_ = nullptr;  // set while inputReady runs
 };
 
 #endif

@@ -17,10 +17,6 @@ const char BUILT_IN_TEXT[] =
     "%c.%r: No resource available:%.sourceName(): %n%.quote()     : %q%.file()      : %f%."
     "line()      : %l%.xPos()      : %x%.yPos()      : %y%.zPos()      : %z%.";
 
-void trace(const std::string& text) {
-    if (verboseFlag) std::cerr << text << std::endl;
-}
-
 // A regular file that the effective user may execute.
 bool isExecutableFile(const std::string& path) {
     struct stat st;
@@ -141,7 +137,7 @@ RString MessageHandler::expand(const RString& text, const UniversalErrorEntry& e
 
 RString MessageHandler::locate_binary(const RString& argv0) {
     const std::string program(argv0.c_str());
-    trace("MessageHandler::locate_binary(" + program + ")");
+    QD_VERBOSE_TEXT("MessageHandler::locate_binary(" + program + ")");
 
     char cwdBuffer[1024];
     if (!::getcwd(cwdBuffer, sizeof cwdBuffer)) {
@@ -152,21 +148,21 @@ RString MessageHandler::locate_binary(const RString& argv0) {
     std::string path;
 
     if (!program.empty() && program[0] == '/') {
-        trace("MessageHandler::locate_binary: absolute path");
+        QD_VERBOSE_TEXT("MessageHandler::locate_binary: absolute path");
         path = program;
         if (!isExecutableFile(path)) {
             std::cerr << "MessageHandler: cannot stat binary '" << path << "'" << std::endl;
             return RString(".");
         }
     } else if (program.find('/') != std::string::npos) {
-        trace("MessageHandler::locate_binary: argv0 with slash");
+        QD_VERBOSE_TEXT("MessageHandler::locate_binary: argv0 with slash");
         path = cwd + (endsWithSlash(cwd) ? "" : "/") + program;
         if (!isExecutableFile(path)) {
             std::cerr << "MessageHandler: cannot stat binary '" << path << "'" << std::endl;
             return RString(".");
         }
     } else {
-        trace("MessageHandler::locate_binary: argv0 without slash");
+        QD_VERBOSE_TEXT("MessageHandler::locate_binary: argv0 without slash");
         const char* env = std::getenv("PATH");
         if (!env || !*env) {
             std::cerr << "MessageHandler: environment variable PATH not set" << std::endl;
@@ -192,7 +188,7 @@ RString MessageHandler::locate_binary(const RString& argv0) {
         if (path.empty()) return RString();
     }
 
-    trace("MessageHandler::locate_binary: binary found");
+    QD_VERBOSE_TEXT("MessageHandler::locate_binary: binary found");
     size_t slash = path.rfind('/');
     std::string directory;
     if (slash == 0) {
@@ -200,6 +196,6 @@ RString MessageHandler::locate_binary(const RString& argv0) {
     } else {
         directory = path.substr(0, slash);
     }
-    trace("MessageHandler::locate_binary: path = " + directory);
+    QD_VERBOSE_TEXT("MessageHandler::locate_binary: path = " + directory);
     return RString(directory.c_str());
 }

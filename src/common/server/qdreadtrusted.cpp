@@ -15,8 +15,8 @@
 
 namespace {
 
-void trace(const char* text, const RString& detail = RString()) {
-    if (verboseFlag) std::cerr << text << detail << std::endl;
+void trace(const char* text, const RString& detail = RString(), const char* after = "") {
+    if (verboseFlag) std::cerr << text << detail << after << std::endl;
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ void trace(const char* text, const RString& detail = RString()) {
 QDReadTrusted::QDReadTrusted() {
     RString directory;
     if (Environ::getenv("DIRdbs", directory)) {
-        trace("QDReadTrusted::QDReadTrusted(): $DIRdbs set (was: ", directory + ")");
+        trace("QDReadTrusted::QDReadTrusted(): $DIRdbs set (was: ", directory, ")");
         // An empty value would make "/.trusted" a candidate.
         if (!directory.isEmpty()) candidates_.insert(directory + "/.trusted");
     }

@@ -23,17 +23,9 @@ const int kMaxWaits = 5;
 const int kWaitSeconds = 5;
 
 // Trace lines of the socket recovery, printed when the debug category
-// "UTILS_SOCKET" is enabled.
-void trace(const std::string& text) {
-    QD_TRACE("UTILS_SOCKET", text);
-}
-
-void verboseLine(const std::string& text) {
-    if (!verboseFlag) return;
-    std::fputs(text.c_str(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
+// "UTILS_SOCKET" is enabled.  Reads and writes are hot: their lines are
+// formatted only when they print.
+#define SOCKET_TRACE(...) QD_TRACEF("UTILS_SOCKET", __VA_ARGS__)
 
 // Waits until one descriptor is ready; select's result (1 ready, 0 timed out,
 // -1 error).
@@ -63,7 +55,6 @@ namespace {
 template <class Call>
 int transferWithRecovery(int fd, const char* name, bool forWriting, Call call, int& error,
                          int& waits) {
-    const std::string prefix = std::string("Socket::") + name + "(): ";
     for (;;) {
         ssize_t n = call();
         if (n >= 0) return int(n);
@@ -73,20 +64,20 @@ int transferWithRecovery(int fd, const char* name, bool forWriting, Call call, i
             return -1;
         }
         ++waits;
-        trace(prefix + "EAGAIN; trying to recover...");
+        SOCKET_TRACE("Socket::%s(): EAGAIN; trying to recover...", name);
         int ready = forWriting ? __survive_write__(fd) : __survive_read__(fd);
         if (ready == 1) {
-            trace(prefix + "EAGAIN; ...select ok; try again");
+            SOCKET_TRACE("Socket::%s(): EAGAIN; ...select ok; try again", name);
             continue;
         }
         if (ready == 0) {
-            trace(prefix + "EAGAIN; ...select TIMEOUT!");
+            SOCKET_TRACE("Socket::%s(): EAGAIN; ...select TIMEOUT!", name);
             error = EAGAIN;
             return -1;
         }
         error = errno;
-        trace(prefix + "__survive_" + name +
-              "__ returned unknown status; errno=" + std::to_string(error));
+        SOCKET_TRACE("Socket::%s(): __survive_%s__ returned unknown status; errno=%d", name, name,
+                     error);
         return -1;
     }
 }
@@ -147,7 +138,7 @@ bool Socket::set_blocking_(int fd, bool on) {
 }
 
 int Socket::write(const char* data, int length) {
-    verboseLine("Socket::write()");
+    QD_VERBOSE_LINE("Socket::write()");
     QD_ASSERT(valid(), "Socket::write(): invalid file number");
     if (blocking_) return writeFully_(data, length, false);
 
@@ -155,32 +146,31 @@ int Socket::write(const char* data, int length) {
     const size_t chunk = size_t(length < kMaxTransfer ? length : kMaxTransfer);
     int result = transferWithRecovery(
         fd(), "write", true, [&] { return ::write(fd(), data, chunk); }, error, waits);
-    if (waits > 0) trace("Socket::write(): end loop after " + std::to_string(waits) + " retries");
+    if (waits > 0) SOCKET_TRACE("Socket::write(): end loop after %d retries", waits);
     if (result < 0) setError(error);
-    verboseLine("Socket::write() wrote " + std::to_string(result) + " bytes");
+    QD_VERBOSE_LINE("Socket::write() wrote %d bytes", result);
     return result;
 }
 
 int Socket::read(char* buffer, int size) {
-    verboseLine("Socket::read()");
+    QD_VERBOSE_LINE("Socket::read()");
     QD_ASSERT(valid(), "Socket::read(): invalid file number");
 
     int waits = 0, error = 0;
     const size_t chunk = size_t(size < kMaxTransfer ? size : kMaxTransfer);
     int result = transferWithRecovery(
         fd(), "read", false, [&] { return ::read(fd(), buffer, chunk); }, error, waits);
-    if (waits > 0)
-        verboseLine("Socket::read(): end loop after " + std::to_string(waits) + " retries");
+    if (waits > 0) QD_VERBOSE_LINE("Socket::read(): end loop after %d retries", waits);
     if (result < 0) {
         setError(error);
-        verboseLine("Socket::read(): errno=" + std::to_string(error));
+        QD_VERBOSE_LINE("Socket::read(): errno=%d", error);
     }
-    verboseLine("Socket::read() read " + std::to_string(result) + " bytes");
+    QD_VERBOSE_LINE("Socket::read() read %d bytes", result);
     return result;
 }
 
 int Socket::readRaw(char* buffer, int size) {
-    verboseLine("Socket::readRaw()");
+    QD_VERBOSE_LINE("Socket::readRaw()");
     QD_ASSERT(valid(), "Socket::readRaw(): invalid file number");
     ssize_t n;
     do {
@@ -188,9 +178,9 @@ int Socket::readRaw(char* buffer, int size) {
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         saveErrno_();
-        verboseLine("Socket::readRaw(): errno=" + std::to_string(error()));
+        QD_VERBOSE_LINE("Socket::readRaw(): errno=%d", error());
     }
-    verboseLine("Socket::readRaw() read " + std::to_string(n) + " bytes");
+    QD_VERBOSE_LINE("Socket::readRaw() read %d bytes", int(n));
     return int(n);
 }
 

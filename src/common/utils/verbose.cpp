@@ -174,3 +174,9 @@ void verboseDiagnostic(const char* format, ...) {
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
+
+void verboseDiagnosticText(const char* text) {
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}

@@ -109,7 +109,22 @@ std::string tracePointer(const void* pointer);
         if (verboseFlag) verboseDiagnostic(__VA_ARGS__); \
     } while (0)
 
+// The same for a text put together from pieces; the expression is evaluated
+// only while verboseFlag is set, so a quiet program builds no strings:
+// QD_VERBOSE_TEXT(RString("ContentImpl_File::read(") + number(n) + " bytes)");
+#define QD_VERBOSE_TEXT(text)                           \
+    do {                                                \
+        if (verboseFlag) verboseDiagnosticText((text)); \
+    } while (0)
+
 // Writes the formatted text and a line feed to standard error and flushes.
 void verboseDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void verboseDiagnosticText(const char* text);
+inline void verboseDiagnosticText(const std::string& text) {
+    verboseDiagnosticText(text.c_str());
+}
+inline void verboseDiagnosticText(const RString& text) {
+    verboseDiagnosticText(text.c_str());
+}
 
 #endif

@@ -56,20 +56,20 @@ class LoopTest : public ::testing::Test {
 
 // A handler that records its calls and answers with a chosen result.
 struct RecordingHandler : IOHandler {
-    int result = 0;
+    IOResult result = IOResult::DONE;
     std::vector<std::pair<char, int>> calls;  // ('r' | 'w' | 'x', fd)
     std::function<void(int)> onInput;
 
-    int inputReady(int fd) override {
+    IOResult inputReady(int fd) override {
         calls.emplace_back('r', fd);
         if (onInput) onInput(fd);
         return result;
     }
-    int outputReady(int fd) override {
+    IOResult outputReady(int fd) override {
         calls.emplace_back('w', fd);
         return result;
     }
-    int exceptionReady(int fd) override {
+    IOResult exceptionReady(int fd) override {
         calls.emplace_back('x', fd);
         return result;
     }

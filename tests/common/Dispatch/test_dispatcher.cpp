@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "common/Dispatch/dispatcher.h"
-#include "common/Dispatch/dispatcher_unix.h"
 #include "common/Dispatch/expiryqueue.h"
 #include "loopfixture.h"
 
@@ -38,7 +37,7 @@ TEST_F(DispatcherTest, InputIsDeliveredAndResultOneCallsAgainWithoutData) {
     int in, out;
     makePipe(in, out);
     RecordingHandler handler;
-    handler.result = 2;  // anything above 0 asks for another call
+    handler.result = IOResult::AGAIN;
     loop().link(in, DISPATCH_READ, &handler);
     ASSERT_EQ(write(out, "x", 1), 1);
     long sec = 1, usec = 0;
@@ -53,7 +52,7 @@ TEST_F(DispatcherTest, InputIsDeliveredAndResultOneCallsAgainWithoutData) {
     EXPECT_TRUE(loop().dispatch(sec, usec));
     EXPECT_LT(secondsSince(start), 10.0);
     EXPECT_EQ(handler.count('r'), 2);
-    handler.result = 0;
+    handler.result = IOResult::DONE;
     sec = 0;
     usec = 100000;
     loop().dispatch(sec, usec);  // serves the last ready mark
@@ -67,9 +66,9 @@ TEST_F(DispatcherTest, InputIsDeliveredAndResultOneCallsAgainWithoutData) {
 // An object that only handles input, linked for writing too.
 struct InputOnly : IOHandler {
     int inputs = 0;
-    int inputReady(int) override {
+    IOResult inputReady(int) override {
         ++inputs;
-        return 0;
+        return IOResult::DONE;
     }
 };
 
@@ -89,7 +88,7 @@ TEST_F(DispatcherTest, NegativeResultDetachesReadHandlerToo) {
     int in, out;
     makePipe(in, out);
     RecordingHandler writer, reader;
-    writer.result = -1;
+    writer.result = IOResult::DETACH;
     loop().link(out, DISPATCH_WRITE, &writer);
     loop().link(out, DISPATCH_READ, &reader);
     long sec = 1, usec = 0;
@@ -118,7 +117,7 @@ TEST_F(DispatcherTest, DescriptorUnlinkedEarlierInThePassIsSkipped) {
 }
 
 TEST_F(DispatcherTest, NfdsShrinksOverTrailingFreeDescriptors) {
-    Dispatcher_UNIX impl;
+    Dispatcher impl;
     RecordingHandler handler;
     impl.link(9, DISPATCH_READ, &handler);
     impl.link(5, DISPATCH_WRITE, &handler);

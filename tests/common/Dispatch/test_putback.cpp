@@ -23,7 +23,7 @@ struct FakeChannel : TransparentIO {
     }
     int write(const void*, int length) override { return length; }
     void egoist(bool) override {}
-    bool doTheHack(int, void*) override { return true; }
+    bool doTheHack(Hack) override { return true; }
     void arrive(const std::string& bytes) {
         input += bytes;
         if (reader_) reader_->inputReady(this);

@@ -346,14 +346,16 @@ TEST_F(RpcTest, ReaderOnItsOwnChannelNegotiatesAndSkipsUnknownTypes) {
     EXPECT_EQ(reader.closed, 0);
 }
 
-TEST_F(RpcTest, ReaderOnAStreamThatHoldsARequestIsFatal) {
+TEST_F(RpcTest, ReaderOnAStreamThatHoldsARequestServesIt) {
     open({"--mode", "F", "--fault", "two-replies"}, false);
     send(50, 1);
     stream().flush();
     ASSERT_TRUE(waitForReplies(1));  // the second reply waits in the buffer
     reader_.reset();
-    EXPECT_DEATH(RecordingReader another(writer_->stream()),
-                 "stream already contains a request \\(passing 'em around is not implemented\\)");
+    RecordingReader another(writer_->stream());
+    EXPECT_TRUE(runUntil([&] { return !another.replies.empty(); }, 5.0));
+    ASSERT_EQ(another.replies.size(), 1u);
+    EXPECT_EQ(another.replies[0].number, 51u);
 }
 
 }  // namespace

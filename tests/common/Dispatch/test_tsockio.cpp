@@ -73,14 +73,13 @@ TEST_F(SocketChannelTest, SetReadyHackCallsTheReaderWithoutInput) {
     Counting reader;
     reader.reads = false;  // a read without input would wait for it
     channel_->registerInput(&reader);
-    int readMask = DISPATCH_READ;
-    EXPECT_TRUE(channel_->doTheHack(TransparentIO::HACK_SET_READY, &readMask));
+    EXPECT_TRUE(channel_->doTheHack(TransparentIO::HACK_SET_READY_INPUT));
     long sec = 1, usec = 0;
     EXPECT_TRUE(loop().dispatch(sec, usec));
     EXPECT_EQ(reader.inputs, 1);
     EXPECT_GT(sec * 1000000 + usec, 500000);  // did not wait
     channel_->registerInput(nullptr);
-    EXPECT_TRUE(channel_->doTheHack(TransparentIO::HACK_SET_READY, &readMask));
+    EXPECT_TRUE(channel_->doTheHack(TransparentIO::HACK_SET_READY_INPUT));
 }
 
 TEST_F(SocketChannelTest, EgoistServesOnlyThisChannelAndRestores) {
@@ -106,7 +105,7 @@ TEST_F(SocketChannelTest, MisuseIsFatal) {
     channel_->registerInput(&reader);
     EXPECT_DEATH(channel_->registerInput(&reader),
                  "TransparentSocketIO::registerInput\\(non-nil\\): already registered");
-    EXPECT_DEATH(channel_->doTheHack(7, nullptr), "unsupported hack called");
+    EXPECT_DEATH(channel_->doTheHack(TransparentIO::Hack(7)), "unsupported hack called");
     EXPECT_DEATH(channel_->inputReady(999),
                  "TransparentSocketIO::inputReady\\(\\): not my fd: 999");
     EXPECT_DEATH(new TransparentSocketIO(SmartPtr<Socket>(new Socket)),

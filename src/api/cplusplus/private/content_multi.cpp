@@ -8,12 +8,6 @@
 
 namespace {
 
-void trace(const RString& text) {
-    if (!verboseFlag) return;
-    fprintf(stderr, "%s\n", text.c_str());
-    fflush(stderr);
-}
-
 RString number(long n) {
     return NString(n, "%ld");
 }
@@ -44,7 +38,7 @@ void ContentImpl_Multi::add(const ContentPrivate& part) {
     QD_ASSERT(state_ == CM_ADDING,
               "ContentImpl_Multi::add(): already complete (state!=CM_ADDING))");
     if (part.eof()) {
-        trace("ContentImpl_Multi::add(): ignoring content which is at eof already");
+        QD_VERBOSE_TEXT("ContentImpl_Multi::add(): ignoring content which is at eof already");
         return;
     }
     const int partLength = part.length();
@@ -76,24 +70,24 @@ int ContentImpl_Multi::read(char* buffer, int n) {
         case CM_PUTBACK:
             return readPutback_(buffer, n);
         case CM_EOFTIMER:
-            trace("ContentImpl_Multi::read() (CM_EOFTIMER)");
+            QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_EOFTIMER)");
             // The user reached the end itself: the end timer has nothing
             // left to announce.
             stopTimer_();
             state_ = CM_EOF;
             return 0;
         case CM_EOF:
-            trace("ContentImpl_Multi::read() (CM_EOF)");
+            QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_EOF)");
             return 0;
         case CM_ERROR:
-            trace("ContentImpl_Multi::read() (CM_ERROR)");
+            QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_ERROR)");
             return -1;
     }
     return -1;
 }
 
 int ContentImpl_Multi::readParts_(char* buffer, int n) {
-    trace("ContentImpl_Multi::read() (CM_NORMAL)");
+    QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_NORMAL)");
     QD_ASSERT(parts_.count() > 0, "ContentImpl_Multi::read() (CM_NORMAL): none in my list");
     bool registered = user_ != nullptr;  // the sequence listens to the first part
     for (;;) {
@@ -106,7 +100,7 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
             return r;
         }
         if (r > 0) {
-            trace(RString("ContentImpl_Multi::read() (CM_NORMAL): nread==") + number(r));
+            QD_VERBOSE_TEXT(RString("ContentImpl_Multi::read() (CM_NORMAL): nread==") + number(r));
             if (part.eof()) {
                 if (registered) part.registerCallback(nullptr);
                 parts_.removeAt(0);
@@ -124,7 +118,7 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
         // The part returned nothing: only a part of unknown length at its
         // end may do so; anything else is a broken part.
         if (part.length() >= 0 || !part.eof()) {
-            trace("ContentImpl_Multi::read() (CM_NORMAL): encountered eof readingly");
+            QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_NORMAL): encountered eof readingly");
             error.add(makeContentReason(CONTENT_PART_ENDED_EARLY,
                                         RString("part ended after ") + number(part.consumed()) +
                                             " of " + number(part.length()) + " bytes"));
@@ -132,12 +126,12 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
             state_ = CM_ERROR;
             return -1;
         }
-        trace("ContentImpl_Multi::read() (CM_NORMAL): one more eof");
+        QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_NORMAL): one more eof");
         if (registered) part.registerCallback(nullptr);
         parts_.removeAt(0);
         registered = false;
         if (parts_.count() == 0) {
-            trace("ContentImpl_Multi::read() (CM_NORMAL): at overall eof");
+            QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_NORMAL): at overall eof");
             state_ = CM_EOF;
             return 0;
         }
@@ -145,20 +139,20 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
 }
 
 int ContentImpl_Multi::readPutback_(char* buffer, int n) {
-    trace("ContentImpl_Multi::read() (CM_PUTBACK)");
+    QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_PUTBACK)");
     const int r = area_.read(buffer, n);
     QD_ASSERT(r > 0,
               (RString("ContentImpl_Multi::read() (CM_PUTBACK): putback read() area returned ") +
                number(r))
                   .c_str());
     if (area_.bytes() == 0) {
-        trace("ContentImpl_Multi::read() (CM_PUTBACK): eof at putback area");
+        QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_PUTBACK): eof at putback area");
         if (user_) area_.registerCallback(nullptr);
         if (parts_.count() > 0) {
             if (user_) first_().registerCallback(this);
             state_ = CM_NORMAL;
         } else {
-            trace("ContentImpl_Multi::read() (CM_PUTBACK): at overall eof");
+            QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_PUTBACK): at overall eof");
             toEndOfParts_();
         }
     }
@@ -167,7 +161,7 @@ int ContentImpl_Multi::readPutback_(char* buffer, int n) {
 }
 
 void ContentImpl_Multi::putback(const char* data, int n) {
-    trace("ContentImpl_Multi::putback()");
+    QD_VERBOSE_TEXT("ContentImpl_Multi::putback()");
     QD_ASSERT(
         n >= 1,
         (RString("ContentImpl_Multi::putback(): cannot putback ") + number(n) + " bytes").c_str());
@@ -212,15 +206,15 @@ void ContentImpl_Multi::putback(const char* data, int n) {
 }
 
 void ContentImpl_Multi::cleanup() {
-    trace("ContentImpl_Multi::cleanup()");
+    QD_VERBOSE_TEXT("ContentImpl_Multi::cleanup()");
     QD_ASSERT(user_ == nullptr, "ContentImpl_Multi::cleanup(): still got a user");
     while (parts_.count() > 0) parts_.removeAt(0);
     state_ = CM_ERROR;
 }
 
 void ContentImpl_Multi::registerCallback(ContentImplUser* user) {
-    trace(RString("ContentImpl_Multi::registerCallback(") + contentPointerText(user) +
-          "): state: " + number(state_));
+    QD_VERBOSE_TEXT(RString("ContentImpl_Multi::registerCallback(") + contentPointerText(user) +
+                    "): state: " + number(state_));
     if (user_) {
         QD_ASSERT(user == nullptr, "ContentImpl_Multi::registerCallback(): already have a user");
         user_ = nullptr;
@@ -273,17 +267,18 @@ void ContentImpl_Multi::registerCallback(ContentImplUser* user) {
 }
 
 void ContentImpl_Multi::catchupLength() {
-    trace("ContentImpl_Multi::catchupLength()");
+    QD_VERBOSE_TEXT("ContentImpl_Multi::catchupLength()");
     if (length_ >= 0) {
         length_ -= consumed_;
     } else {
-        trace("ContentImpl_Multi::catchupLength(): length unknown, only setting consumed to 0");
+        QD_VERBOSE_TEXT(
+            "ContentImpl_Multi::catchupLength(): length unknown, only setting consumed to 0");
     }
     consumed_ = 0;
 }
 
 void ContentImpl_Multi::contentReady(ContentImpl*) {
-    trace("ContentImpl_Multi::contentReady()");
+    QD_VERBOSE_TEXT("ContentImpl_Multi::contentReady()");
     QD_ASSERT(user_ != nullptr,
               (RString("ContentImpl_Multi::contentReady() (state ") + number(state_) + "): no user")
                   .c_str());
@@ -293,7 +288,7 @@ void ContentImpl_Multi::contentReady(ContentImpl*) {
 }
 
 void ContentImpl_Multi::pbDataReady(QDPutbackArea*) {
-    trace("ContentImpl_Multi::pbDataReady()");
+    QD_VERBOSE_TEXT("ContentImpl_Multi::pbDataReady()");
     QD_ASSERT(state_ == CM_PUTBACK,
               (RString("ContentImpl_Multi::pbDataReady() (") + stateName(state_) + ")").c_str());
     QD_ASSERT(area_.bytes() > 0,
@@ -303,7 +298,7 @@ void ContentImpl_Multi::pbDataReady(QDPutbackArea*) {
 }
 
 void ContentImpl_Multi::timerExpired(QDTimer* timer, const TimeVal&) {
-    trace("ContentImpl_Multi::timerExpired()");
+    QD_VERBOSE_TEXT("ContentImpl_Multi::timerExpired()");
     QD_ASSERT(timer == timer_.get(), "ContentImpl_Multi::timerExpired(): not my timer");
     // A timer that fires after the state moved on has nothing to announce.
     if (state_ != CM_EOFTIMER || !user_) return;

@@ -14,12 +14,6 @@
 
 namespace {
 
-void trace(const RString& text) {
-    if (!verboseFlag) return;
-    fprintf(stderr, "%s\n", text.c_str());
-    fflush(stderr);
-}
-
 RString number(long n) {
     return NString(n, "%ld");
 }
@@ -46,7 +40,7 @@ ContentPrivate::~ContentPrivate() {
 
 void ContentPrivate::release_() {
     if (impl_.get() && impl_->refcount() == 1) {
-        trace("ContentPrivate::~ContentPrivate(): cleaning up");
+        QD_VERBOSE_TEXT("ContentPrivate::~ContentPrivate(): cleaning up");
         impl_->cleanup();
     }
     impl_ = ContentImplPtr();
@@ -99,7 +93,7 @@ const ErrorPrivate& ContentPrivate::error() const {
 ContentImpl_Passive::ContentImpl_Passive() : timer_(new QDTimer(TimeVal(0, 0), this)) {}
 
 ContentImpl_Passive::~ContentImpl_Passive() {
-    trace("ContentImpl_Passive::~ContentImpl_Passive()");
+    QD_VERBOSE_TEXT("ContentImpl_Passive::~ContentImpl_Passive()");
     QD_ASSERT(user_ == nullptr,
               (RString("ContentImpl_Passive::~ContentImpl_Passive(): still have a user (was: ") +
                contentPointerText(user_) + ")")
@@ -108,7 +102,8 @@ ContentImpl_Passive::~ContentImpl_Passive() {
 }
 
 void ContentImpl_Passive::registerCallback(ContentImplUser* user) {
-    trace(RString("ContentImpl_Passive::registerCallback(") + contentPointerText(user) + ")");
+    QD_VERBOSE_TEXT(RString("ContentImpl_Passive::registerCallback(") + contentPointerText(user) +
+                    ")");
     if (user) {
         QD_ASSERT(user_ == nullptr,
                   (RString("ContentImpl_Passive::registerCallback(") + contentPointerText(user) +
@@ -117,14 +112,15 @@ void ContentImpl_Passive::registerCallback(ContentImplUser* user) {
         user_ = user;
         timer_->start();
     } else if (user_) {
-        trace("ContentImpl_Passive::registerCallback(): stopping timer");
+        QD_VERBOSE_TEXT("ContentImpl_Passive::registerCallback(): stopping timer");
         if (timer_->isRunning()) timer_->stop();
         user_ = nullptr;
     }
 }
 
 void ContentImpl_Passive::timerExpired(QDTimer* timer, const TimeVal&) {
-    trace(RString("ContentImpl_Passive::timerExpired(") + contentPointerText(timer) + ")");
+    QD_VERBOSE_TEXT(RString("ContentImpl_Passive::timerExpired(") + contentPointerText(timer) +
+                    ")");
     QD_ASSERT(user_ != nullptr, (RString("ContentImpl_Passive::timerExpired(") +
                                  contentPointerText(timer) + "): no user")
                                     .c_str());
@@ -135,12 +131,12 @@ void ContentImpl_Passive::timerExpired(QDTimer* timer, const TimeVal&) {
 // --------------------------------------------------------- ContentImpl_Error
 
 ContentImpl_Error::ContentImpl_Error() {
-    trace("ContentImpl_Error::ContentImpl_Error()");
+    QD_VERBOSE_TEXT("ContentImpl_Error::ContentImpl_Error()");
     error.add(makeContentReason(2));
 }
 
 ContentImpl_Error::ContentImpl_Error(const ErrorPrivate& reasons) {
-    trace("ContentImpl_Error::ContentImpl_Error(const ErrorPrivate&)");
+    QD_VERBOSE_TEXT("ContentImpl_Error::ContentImpl_Error(const ErrorPrivate&)");
     QD_ASSERT(reasons.error(),
               "ContentImpl_Error::ContentImpl_Error(): this must only be used for *real* errors");
     error.add(reasons);
@@ -149,11 +145,11 @@ ContentImpl_Error::ContentImpl_Error(const ErrorPrivate& reasons) {
 // ------------------------------------------------------- ContentImpl_RString
 
 ContentImpl_RString::ContentImpl_RString(const RString& text) : text_(text) {
-    trace("ContentImpl_RString::ContentImpl_RString()");
+    QD_VERBOSE_TEXT("ContentImpl_RString::ContentImpl_RString()");
 }
 
 int ContentImpl_RString::read(char* buffer, int n) {
-    trace(RString("ContentImpl_RString::read(") + number(n) + " bytes)");
+    QD_VERBOSE_TEXT(RString("ContentImpl_RString::read(") + number(n) + " bytes)");
     QD_ASSERT(
         n >= 0,
         (RString("ContentImpl_RString::read(): cannot read ") + number(n) + " bytes").c_str());
@@ -165,12 +161,12 @@ int ContentImpl_RString::read(char* buffer, int n) {
         memcpy(buffer, text_.c_str() + consumed_, k);
         consumed_ += k;
     }
-    trace(RString("ContentImpl_RString::read(): had ") + number(k) + " bytes");
+    QD_VERBOSE_TEXT(RString("ContentImpl_RString::read(): had ") + number(k) + " bytes");
     return k;
 }
 
 void ContentImpl_RString::putback(const char*, int n) {
-    trace(RString("ContentImpl_RString::putback(") + number(n) + " bytes)");
+    QD_VERBOSE_TEXT(RString("ContentImpl_RString::putback(") + number(n) + " bytes)");
     QD_ASSERT(n <= consumed_,
               (RString("ContentImpl_RString::putback(): cannot putback more than were consumed (") +
                number(n) + ">" + number(consumed_) + ")")
@@ -179,7 +175,7 @@ void ContentImpl_RString::putback(const char*, int n) {
 }
 
 void ContentImpl_RString::cleanup() {
-    trace("ContentImpl_RString::cleanup()");
+    QD_VERBOSE_TEXT("ContentImpl_RString::cleanup()");
     QD_ASSERT(user() == nullptr,
               (RString("ContentImpl_RString::cleanup(): still have a user (was: ") +
                contentPointerText(user()) + ")")
@@ -187,7 +183,7 @@ void ContentImpl_RString::cleanup() {
 }
 
 void ContentImpl_RString::catchupLength() {
-    trace("ContentImpl_RString::catchupLength()");
+    QD_VERBOSE_TEXT("ContentImpl_RString::catchupLength()");
     text_ = text_.substring(consumed_);
     consumed_ = 0;
 }
@@ -195,9 +191,10 @@ void ContentImpl_RString::catchupLength() {
 // --------------------------------------------------------- ContentImpl_File
 
 ContentImpl_File::ContentImpl_File(const char* path) {
-    trace("ContentImpl_File::ContentImpl_File()");
+    QD_VERBOSE_TEXT("ContentImpl_File::ContentImpl_File()");
     if (!file_.open(path, O_RDONLY, 0666)) {
-        trace(RString("ContentImpl_File::ContentImpl_File(): could not open file ") + path);
+        QD_VERBOSE_TEXT(RString("ContentImpl_File::ContentImpl_File(): could not open file ") +
+                        path);
         error.add(makeContentReason(1, Environ::errorString(file_.error())));
         length_ = 0;
         return;
@@ -214,29 +211,29 @@ ContentImpl_File::ContentImpl_File(const char* path) {
 }
 
 int ContentImpl_File::read(char* buffer, int n) {
-    trace(RString("ContentImpl_File::read(") + number(n) + " bytes)");
+    QD_VERBOSE_TEXT(RString("ContentImpl_File::read(") + number(n) + " bytes)");
     QD_ASSERT(n >= 0,
               (RString("ContentImpl_File::read(): cannot read ") + number(n) + " bytes").c_str());
     if (error.error()) {
-        trace("ContentImpl_File::read(): already have an error");
+        QD_VERBOSE_TEXT("ContentImpl_File::read(): already have an error");
         return -1;
     }
     const int result = file_.read(buffer, n);
     if (result > 0) {
         consumed_ += result;
     } else if (result < 0) {
-        trace(RString("ContentImpl_File::read(): error reading from file (errno was: ") +
-              number(file_.error()) + ")");
+        QD_VERBOSE_TEXT(RString("ContentImpl_File::read(): error reading from file (errno was: ") +
+                        number(file_.error()) + ")");
         error.add(makeContentReason(1, Environ::errorString(file_.error())));
     } else {
-        trace("ContentImpl_File::read(): eof");
+        QD_VERBOSE_TEXT("ContentImpl_File::read(): eof");
     }
-    trace(RString("ContentImpl_File::read(): had ") + number(result) + " bytes");
+    QD_VERBOSE_TEXT(RString("ContentImpl_File::read(): had ") + number(result) + " bytes");
     return result;
 }
 
 void ContentImpl_File::putback(const char*, int n) {
-    trace(RString("ContentImpl_File::putback(") + number(n) + " bytes)");
+    QD_VERBOSE_TEXT(RString("ContentImpl_File::putback(") + number(n) + " bytes)");
     QD_ASSERT(n <= consumed_,
               (RString("ContentImpl_File::putback(): cannot putback more than were consumed (") +
                number(n) + ">" + number(consumed_) + ")")
@@ -246,14 +243,14 @@ void ContentImpl_File::putback(const char*, int n) {
 }
 
 void ContentImpl_File::cleanup() {
-    trace("ContentImpl_File::cleanup()");
+    QD_VERBOSE_TEXT("ContentImpl_File::cleanup()");
     QD_ASSERT(user() == nullptr, (RString("ContentImpl_File::cleanup(): still have a user (was: ") +
                                   contentPointerText(user()) + ")")
                                      .c_str());
 }
 
 void ContentImpl_File::catchupLength() {
-    trace("ContentImpl_File::catchupLength()");
+    QD_VERBOSE_TEXT("ContentImpl_File::catchupLength()");
     length_ -= consumed_;
     start_ += consumed_;
     consumed_ = 0;

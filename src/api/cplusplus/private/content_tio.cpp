@@ -9,12 +9,6 @@
 
 namespace {
 
-void trace(const RString& text) {
-    if (!verboseFlag) return;
-    fprintf(stderr, "%s\n", text.c_str());
-    fflush(stderr);
-}
-
 RString number(long n) {
     return NString(n, "%ld");
 }
@@ -31,9 +25,9 @@ ContentImpl_TIO::ContentImpl_TIO(const TransparentIOPtr& io, int length)
       timer_(new QDTimer(TimeVal(0, 0), this)) {}
 
 ContentImpl_TIO::~ContentImpl_TIO() {
-    trace("ContentImpl_TIO::~ContentImpl_TIO()");
+    QD_VERBOSE_TEXT("ContentImpl_TIO::~ContentImpl_TIO()");
     static const char* const names[] = {"(CT_NORMAL)", "(CT_EOFTIMER)", "(CT_EOF)"};
-    trace(RString("ContentImpl_TIO::~ContentImpl_TIO() ") + names[state_]);
+    QD_VERBOSE_TEXT(RString("ContentImpl_TIO::~ContentImpl_TIO() ") + names[state_]);
     QD_ASSERT(user_ == nullptr,
               (RString("ContentImpl_TIO::~ContentImpl_TIO(): still have a user (was: ") +
                pointer(user_) + ")")
@@ -83,18 +77,18 @@ int ContentImpl_TIO::read(char* buffer, int n) {
                    number(left) + ")")
                       .c_str());
         if (left == 0) {
-            trace("ContentImpl_TIO::read(): do not have anything to read anymore");
+            QD_VERBOSE_TEXT("ContentImpl_TIO::read(): do not have anything to read anymore");
             toEnd_();
             return 0;
         }
-        trace(RString("ContentImpl_TIO::read(): user wants ") + number(n) + ", have " +
-              number(left));
+        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): user wants ") + number(n) + ", have " +
+                        number(left));
         if (n > left) n = left;
     }
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::read(): nil io");
     const int r = io_->read(buffer, n);
     if (r < 0) {
-        trace(RString("ContentImpl_TIO::read(): read returned ") + number(r));
+        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): read returned ") + number(r));
         toEnd_();
         return r;
     }
@@ -109,10 +103,10 @@ int ContentImpl_TIO::read(char* buffer, int n) {
         }
         return 0;
     }
-    trace(RString("ContentImpl_TIO::read(): read ") + number(r) + " bytes");
+    QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): read ") + number(r) + " bytes");
     consumed_ += r;
     if (length_ >= 0 && consumed_ == length_) {
-        trace("ContentImpl_TIO::read(): eof");
+        QD_VERBOSE_TEXT("ContentImpl_TIO::read(): eof");
         state_ = CT_EOFTIMER;
         if (user_) {
             timer_->start();
@@ -123,7 +117,7 @@ int ContentImpl_TIO::read(char* buffer, int n) {
 }
 
 void ContentImpl_TIO::putback(const char* data, int n) {
-    trace(RString("ContentImpl_TIO::putback(") + number(n) + " bytes)");
+    QD_VERBOSE_TEXT(RString("ContentImpl_TIO::putback(") + number(n) + " bytes)");
     QD_ASSERT(n <= consumed_,
               (RString("ContentImpl_TIO::putback(): cannot putback more than were consumed (") +
                number(n) + ">" + number(consumed_) + ")")
@@ -165,15 +159,15 @@ void ContentImpl_TIO::putback(const char* data, int n) {
 }
 
 void ContentImpl_TIO::registerCallback(ContentImplUser* user) {
-    trace(RString("ContentImpl_TIO::registerCallback(") + pointer(user) + ")");
+    QD_VERBOSE_TEXT(RString("ContentImpl_TIO::registerCallback(") + pointer(user) + ")");
     if (user) {
         QD_ASSERT(user_ == nullptr, (RString("ContentImpl_TIO::registerCallback(") + pointer(user) +
                                      "): already have a user (namely, " + pointer(user_) + ")")
                                         .c_str());
         user_ = user;
     } else if (user_) {
-        trace(RString("ContentImpl_TIO::registerCallback(): unlinking (user was ") +
-              pointer(user_) + ")");
+        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::registerCallback(): unlinking (user was ") +
+                        pointer(user_) + ")");
         user_ = nullptr;
     }
     switch (state_) {
@@ -194,17 +188,18 @@ void ContentImpl_TIO::registerCallback(ContentImplUser* user) {
 }
 
 void ContentImpl_TIO::catchupLength() {
-    trace("ContentImpl_TIO::catchupLength()");
+    QD_VERBOSE_TEXT("ContentImpl_TIO::catchupLength()");
     if (length_ >= 0) {
         length_ -= consumed_;
     } else {
-        trace("ContentImpl_TIO::catchupLength(): length unknown, only setting consumed to 0");
+        QD_VERBOSE_TEXT(
+            "ContentImpl_TIO::catchupLength(): length unknown, only setting consumed to 0");
     }
     consumed_ = 0;
 }
 
 void ContentImpl_TIO::inputReady(TransparentIO* io) {
-    trace("ContentImpl_TIO::inputReady()");
+    QD_VERBOSE_TEXT("ContentImpl_TIO::inputReady()");
     QD_ASSERT(io == io_.get(),
               (RString("ContentImpl_TIO::inputReady(") + pointer(io) + "): not my io").c_str());
     QD_ASSERT(user_ != nullptr,
@@ -220,7 +215,7 @@ void ContentImpl_TIO::outputReady(TransparentIO* io) {
 }
 
 void ContentImpl_TIO::timerExpired(QDTimer*, const TimeVal&) {
-    trace("ContentImpl_TIO::timerExpired()");
+    QD_VERBOSE_TEXT("ContentImpl_TIO::timerExpired()");
     // A timer that fires after the state moved on has nothing to announce.
     if (state_ != CT_EOFTIMER || !user_) return;
     user_->contentReady(this);
@@ -228,11 +223,11 @@ void ContentImpl_TIO::timerExpired(QDTimer*, const TimeVal&) {
 
 ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io)
     : ContentImpl_TIO(io, -1) {
-    trace("ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(io)");
+    QD_VERBOSE_TEXT("ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(io)");
 }
 ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io, int length)
     : ContentImpl_TIO(io, length) {
-    trace("ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(io,length)");
+    QD_VERBOSE_TEXT("ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(io,length)");
 }
 
 void ContentImpl_TIO_Cleanup::cleanup() {
@@ -241,15 +236,15 @@ void ContentImpl_TIO_Cleanup::cleanup() {
                pointer(user_) + ")")
                   .c_str());
     int remaining = length() - consumed_;
-    trace(RString("ContentImpl_TIO_Cleanup::cleanup(): have to clean ") + number(remaining) +
-          " bytes");
+    QD_VERBOSE_TEXT(RString("ContentImpl_TIO_Cleanup::cleanup(): have to clean ") +
+                    number(remaining) + " bytes");
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO_Cleanup::cleanup(): nil io");
     char buffer[4096];
     while (remaining > 0) {
         const int r = io_->read(buffer, remaining < 4096 ? remaining : 4096);
         if (r <= 0) {
-            trace(RString("ContentImpl_TIO_Cleanup::cleanup(): read() returned ") + number(r) +
-                  ", giving up");
+            QD_VERBOSE_TEXT(RString("ContentImpl_TIO_Cleanup::cleanup(): read() returned ") +
+                            number(r) + ", giving up");
             break;
         }
         remaining -= r;
@@ -258,11 +253,11 @@ void ContentImpl_TIO_Cleanup::cleanup() {
 
 ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io)
     : ContentImpl_TIO(io, -1) {
-    trace("ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(io)");
+    QD_VERBOSE_TEXT("ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(io)");
 }
 ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io, int length)
     : ContentImpl_TIO(io, length) {
-    trace("ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(io,length)");
+    QD_VERBOSE_TEXT("ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(io,length)");
 }
 
 void ContentImpl_TIO_NoCleanup::cleanup() {
@@ -270,5 +265,5 @@ void ContentImpl_TIO_NoCleanup::cleanup() {
               (RString("ContentImpl_TIO_NoCleanup::cleanup(): still have a user (was: ") +
                pointer(user_) + ")")
                   .c_str());
-    trace("ContentImpl_TIO_NoCleanup::cleanup(): ignoring");
+    QD_VERBOSE_TEXT("ContentImpl_TIO_NoCleanup::cleanup(): ignoring");
 }

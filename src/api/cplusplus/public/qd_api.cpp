@@ -1,6 +1,7 @@
 #include "api/cplusplus/public/qd_api.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,28 @@ QD_API_insertAnchor_Out QD_API::insertAnchor(const QD_API_insertAnchor_In& in) {
 
 QD_API_clone_Out QD_API::clone(const QD_API_clone_In&) {
     QD_FAIL("QD_API::clone is not supported for this kind of API (abstract)");
+}
+
+const char* QD_API_operationName(QD_API_Operation operation) {
+    static const char* const names[] = {
+#define QD_API_NAME_(name, kind) #name,
+        QD_API_OPERATIONS(QD_API_NAME_)
+#undef QD_API_NAME_
+    };
+    const size_t index = static_cast<size_t>(operation);
+    return index < QD_API_OPERATION_COUNT ? names[index] : nullptr;
+}
+
+bool QD_API_operationByName(const char* name, QD_API_Operation& operation) {
+    if (!name) return false;
+    for (size_t index = 0; index < QD_API_OPERATION_COUNT; ++index) {
+        const QD_API_Operation candidate = static_cast<QD_API_Operation>(index);
+        if (std::strcmp(QD_API_operationName(candidate), name) == 0) {
+            operation = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 QD_APIHolder::~QD_APIHolder() {
