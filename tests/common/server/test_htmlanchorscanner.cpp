@@ -5,6 +5,7 @@
 
 #include "common/communication/messagesink.h"
 #include "common/server/htmlanchorscanner.h"
+#include "common/server/newhtmlparser.h"
 #include "support/bytes.h"
 
 namespace {
@@ -233,6 +234,137 @@ TEST(HTMLAnchorScannerTest, UnknownTagsAreReportedOnlyWhenNotTolerant) {
     EXPECT_FALSE(scanner.parse(RString("<p>\n<blah>x")));
     HTMLAnchorScanner::tolerantTags = true;
     EXPECT_EQ(capture.lines, std::vector<std::string>{"W Error:2:tag not found: blah\n"});
+}
+
+TEST(HTMLAnchorScannerTest, AnchorsAndText) {
+    ReportCapture capture;
+    Scanner scanner;
+    ASSERT_TRUE(scanner.parse(RString(
+        "\n  <html><head><title>\n  Two\tlines\n here </title></head>\n"
+        "<body bgcolor=\"white\"><p>x <a href=\"a.html\">one <a HREF=\"http://other.org/b\" "
+        "rel=\"Annotation\" target=\"t\">two</a> "
+        "<a name=\"dest;;id=0000abcd\" href=\"#top\" rel=\"next\">three</a>"
+        "<a name=\"id=00000001\">four</A></body>")));
+    EXPECT_TRUE(capture.lines.empty());
+    EXPECT_EQ(scanner.title, "Two lines  here");
+    EXPECT_EQ(scanner.bodyAttributes, "\nBody=bgcolor=white");
+    EXPECT_EQ(scanner.takeAll(), "<p>x one two threefour</body>");
+    EXPECT_EQ(scanner.anchorList(),
+              "src http://www.example.org/dir/a.html type= [5,9]|"
+              "src http://other.org/b type=annotation [9,12] attrs=HtmlAttr=target=t\n|"
+              "src http://www.example.org/dir/page.html#top type= [13,18] "
+              "attrs=HtmlAttr=rel=next\n|"
+              "dest dest [13,18] id=0x0000abcd|"
+              "dest id=00000001 [18,22]|");
+    const HtmlAnchor* first = static_cast<const HtmlAnchor*>(scanner.anchors.first());
+    const HtmlAnchor* second = static_cast<const HtmlAnchor*>(first->next());
+    EXPECT_TRUE(first->uri().isRelative()) << "same scheme, host and port as the base";
+    EXPECT_FALSE(second->uri().isRelative());
+    EXPECT_EQ(scanner.finishCalls, 4) << "HTML, HEAD, TITLE and the end of the input";
+}
+
+TEST(HTMLAnchorScannerTest, HeadInformation) {
+    ReportCapture capture;
+    Scanner scanner;
+    scanner.setLocalFileBase(true);
+    ASSERT_TRUE(scanner.parse(
+        RString("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">\n"
+                "<meta name=\"author\" content=\"me\"><meta http-equiv=\"refresh\" context=\"5\">\n"
+                "<link rel=\"rel\" title=\"t\" href=\"style.css\">\n"
+                "<base href=\"file:/home/x/\" target=\"main\">\n<a href=\"p.html\">p</a>")));
+    EXPECT_EQ(scanner.doctypePublicId, "-//W3C//DTD HTML 3.2//EN");
+    EXPECT_EQ(scanner.meta, "\nauthor=me\nHTTPEquiv=refresh=5");
+    EXPECT_EQ(scanner.baseTarget, "main");
+    EXPECT_EQ(scanner.anchorList(),
+              "src http://www.example.org/dir/style.css type=htmllink [0,0] "
+              "attrs=HtmlAttr=rel\nHtmlAttr=title=t\n|"
+              "src http://www.example.org/p.html type= [0,1]|");
+    EXPECT_EQ(capture.lines, (std::vector<std::string>{"I BASE: file:/home/x/", "I SPECIAL BASE: /",
+                                                       "I BASE: TARGET main"}));
+
+    const char* const forms[][2] = {
+        {"<!DOCTYPE html SYSTEM \"about:legacy-compat\">", ""},
+        {"<!DOCTYPE html PUBLIC \"-//A//EN\" \"http://h/a.dtd\">", ""},
+        {"<!DOCTYPE html \"x\">", ""},
+    };
+    for (const auto& form : forms) {
+        scanner.reset();
+        EXPECT_TRUE(scanner.parse(RString(form[0]))) << form[0];
+        EXPECT_EQ(scanner.doctypePublicId, form[1]) << form[0];
+    }
+}
+
+TEST(HTMLAnchorScannerTest, LinkAttributesInTags) {
+    ReportCapture capture;
+    Scanner scanner;
+    ASSERT_TRUE(scanner.parse(
+        RString("<p>ab<img alt=\"x\" usemap=\"#m\" src=\"i.gif\" width=1>c<h1 src=h.gif>H</h1>"
+                "<hr size=2><applet code=\"pkg.Main\" codebase=\"http://h/cls\" width=5></applet>"
+                "<area href=\"z.html\">")));
+    EXPECT_TRUE(capture.lines.empty());
+    EXPECT_EQ(scanner.takeAll(),
+              "<p>ab<img alt=\"x\" width=1>c<h1>H</h1><hr size=2><applet width=5></applet><area>");
+    EXPECT_EQ(scanner.anchorList(),
+              "src http://www.example.org/dir/i.gif type=intag [17,17] attrs=TagAttr=SRC\n|"
+              "src http://www.example.org/dir/page.html#m type=intag [17,17] "
+              "attrs=TagAttr=USEMAP\n|"
+              "src http://www.example.org/dir/h.gif type=intag [30,30] attrs=TagAttr=SRC\n|"
+              "src http://h/cls/pkg/Main.class type=applet [55,55] "
+              "attrs=CodeBase=http://h/cls\nCode=pkg.Main.class\n|"
+              "src http://www.example.org/dir/z.html type=intag [78,78] attrs=TagAttr=HREF\n|");
+}
+
+TEST(HTMLAnchorScannerTest, CommentsScriptsAndLiteralText) {
+    ReportCapture capture;
+    Scanner scanner;
+    ASSERT_TRUE(
+        scanner.parse(RString("<!-- one -- -- two --\n>< !-- a < b -->"
+                              "<script>if (a <b) x();</script><xmp><a href=\"x\">y</a></xmp><p>")));
+    EXPECT_TRUE(capture.lines.empty());
+    EXPECT_EQ(scanner.anchors.count(), 0);
+    EXPECT_EQ(scanner.bodyOffset, 52) << "the comments and the script up to the tag <b in it";
+    EXPECT_EQ(scanner.takeAll(),
+              "<!-- one -- -- two --\n>< !-- a < b --><script>if (a <b) x();</script>"
+              "<xmp><a href=\"x\">y</a></xmp><p>");
+}
+
+// The collecting parser as the document insertion uses it.
+struct Collector : NewHTMLParser {
+    bool complete() override { return flushPending(); }
+};
+
+// On documents both readers understand, they find the same anchors at the
+// same places of the same text. (The collecting parser leaves links to other
+// servers and to the page itself in the body; the scanner takes them out.)
+TEST(HTMLAnchorScannerTest, AgreesWithTheCollectingParserOnSimpleDocuments) {
+    const char* const documents[] = {
+        "<p>See <a href=\"a.html\">one</a> and <a href=\"sub/b.html\">two</a>.</p>",
+        "<a name=\"top\">Top</a><p>text <a href=\"other.html#top\">up</a> more",
+        "<h2>Head</h2><ul><li><a href=\"../x/y.html\">y</a></li><li><a href=\"z.html\">z</a>"
+        "</li></ul>",
+    };
+    for (const char* html : documents) {
+        SCOPED_TRACE(html);
+        ReportCapture capture;
+        Scanner scanner;
+        Collector collector;
+        ASSERT_TRUE(collector.setBase("http://www.example.org/dir/page.html"));
+        ASSERT_TRUE(scanner.parse(RString(html)));
+        ASSERT_TRUE(collector.parse(RString(html)));
+        EXPECT_EQ(scanner.takeAll(), str(collector.body()));
+        IntrusiveListItem* ours = scanner.anchors.first();
+        IntrusiveListItem* theirs = collector.anchors().first();
+        EXPECT_EQ(scanner.anchors.count(), collector.anchors().count());
+        for (; ours && theirs; ours = ours->next(), theirs = theirs->next()) {
+            const HtmlAnchor& a = static_cast<const HtmlAnchor&>(*ours);
+            const HtmlAnchor& b = static_cast<const HtmlAnchor&>(*theirs);
+            EXPECT_EQ(a.isSource(), b.isSource());
+            EXPECT_EQ(str(a.uri().toString()), str(b.uri().toString()));
+            EXPECT_EQ(str(a.name()), str(b.name()));
+            EXPECT_EQ(a.start(), b.start());
+            EXPECT_EQ(a.end(), b.end());
+        }
+    }
 }
 
 }  // namespace
