@@ -486,11 +486,13 @@ ObjectID HTMLAnchorScanner::parseNameId(RString& value) {
 
 bool HTMLAnchorScanner::structureWithFinish_(RString& chunk) {
     if (!end()) return false;
+    if (chunk.index('>') < 0) return noEndOfTag_(chunk, "tag");
     consume_(chunk);
     return true;
 }
 
 bool HTMLAnchorScanner::plainStructure_(RString& chunk) {
+    if (chunk.index('>') < 0) return noEndOfTag_(chunk, "tag");
     consume_(chunk);
     return true;
 }
@@ -500,6 +502,7 @@ bool HTMLAnchorScanner::headEnd_(RString& chunk) {
         error_(prefix_("Error:") + ":unexpected end of header: " + chunk + "\n");
         return false;
     }
+    if (chunk.index('>') < 0) return noEndOfTag_(chunk, "tag");
     consume_(chunk);
     return true;
 }
