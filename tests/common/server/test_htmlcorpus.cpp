@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "common/communication/messagesink.h"
+#include "common/server/htmlanchorscanner.h"
 #include "common/server/htmlbody.h"
 #include "common/server/htmllinks.h"
 #include "common/server/newhtmlparser.h"
@@ -455,6 +458,45 @@ TEST(HTMLCorpusTest, EveryDeviationClassIsRecognised) {
     EXPECT_TRUE(eventProblems("<p>x", links).empty());
 }
 
+// The older scanner over one page, its reports counted instead of printed.
+// Its text and anchors must stay consistent wherever the parse stopped.
+struct ScannerRun : HTMLAnchorScanner {
+    struct Counter : MessageReceiver {
+        bool receive(const RString&) override {
+            ++count;
+            return true;
+        }
+        long count = 0;
+    };
+    bool end() override { return ended() ? flush() : true; }
+
+    // True when the scanner read the page to its end.
+    bool run(const std::string& doc) {
+        Counter counter;
+        MessageSink& sink = parserMessageSink();
+        MessageReceiver* oldError = sink.setErrorReceiver(&counter);
+        MessageReceiver* oldWarning = sink.setWarningReceiver(&counter);
+        MessageReceiver* oldInfo = sink.setInfoReceiver(&counter);
+        init();
+        EXPECT_TRUE(setBase("http://docs.example.org/python/page.html"));
+        const bool complete = parse(RString(doc.data(), static_cast<int>(doc.size())));
+        sink.setErrorReceiver(oldError);
+        sink.setWarningReceiver(oldWarning);
+        sink.setInfoReceiver(oldInfo);
+        const int collected = textLength;
+        char* text = takeText();
+        EXPECT_EQ(static_cast<int>(strlen(text)), collected);
+        EXPECT_LE(collected, static_cast<int>(doc.size()));
+        delete[] text;
+        for (IntrusiveListItem* item = anchors.first(); item; item = item->next()) {
+            const HtmlAnchor& a = static_cast<const HtmlAnchor&>(*item);
+            EXPECT_LE(a.start(), a.end());
+            EXPECT_LE(a.end(), collected);
+        }
+        return complete;
+    }
+};
+
 TEST(HTMLCorpusTest, PagesOfTheDocumentationPackage) {
     const std::vector<std::string> all = corpusPages();
     ASSERT_GE(all.size(), 300u) << "the documentation package (scripts/setup.sh) is missing: "
@@ -463,6 +505,7 @@ TEST(HTMLCorpusTest, PagesOfTheDocumentationPackage) {
     const auto started = std::chrono::steady_clock::now();
     Comparison comparison;
     long bytes = 0, largest = 0;
+    long scannedToTheEnd = 0, scannerAnchors = 0;
     for (const std::string& path : pages) {
         SCOPED_TRACE(path);
         const std::string doc = readFile(path);
@@ -492,14 +535,26 @@ TEST(HTMLCorpusTest, PagesOfTheDocumentationPackage) {
         RString all;
         EXPECT_TRUE(body.getBody(RString(doc.data(), static_cast<int>(doc.size())), all));
         EXPECT_LE(all.length(), static_cast<int>(doc.size()));
+
+        // The older scanner refuses the head of these pages (the short
+        // DOCTYPE, META CHARSET), so it also reads each page from its BODY on.
+        ScannerRun scanner;
+        scanner.run(doc);
+        size_t bodyAt = doc.find("<body");
+        if (bodyAt == std::string::npos) bodyAt = 0;
+        if (scanner.run(doc.substr(bodyAt))) ++scannedToTheEnd;
+        scannerAnchors += scanner.anchors.count();
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << pages.size() << " pages, " << bytes << " bytes (largest " << largest << ") in "
               << seconds << " s; links: ours " << comparison.ours << ", libxml2 "
               << comparison.theirs << "; deviations by class:\n"
-              << countsText(comparison);
+              << countsText(comparison) << "older scanner: " << scannedToTheEnd
+              << " pages to the end, " << scannerAnchors << " anchors\n";
     EXPECT_GT(comparison.ours, 5000);
+    EXPECT_GT(scannerAnchors, 0);
+    EXPECT_GT(scannedToTheEnd, static_cast<long>(pages.size() / 2));
     EXPECT_GT(largest, 1 << 20);
     for (size_t i = 0; i < comparison.unclassified.size() && i < 20; ++i)
         ADD_FAILURE() << comparison.unclassified[i];
