@@ -307,6 +307,14 @@ QDDcHeader::State QDDcHeader::step_(unsigned char c) {
 
 bool QDDcHeader::add(char c) {
     state_ = step_(static_cast<unsigned char>(c));
+    // An end offset needs a begin offset; such a header could not even be
+    // written back, so a peer's is refused rather than kept.
+    if (state_ == TERM && endoff_ >= 0 && begoff_ < 0) {
+        if (verboseFlag)
+            std::fprintf(stderr, "QDDcHeader::add(): end offset %ld without a begin offset\n",
+                         static_cast<long>(endoff_));
+        state_ = MYOWNERROR;
+    }
     if (++count_ > MAX_SIZE && state_ != MYOWNERROR) {
         if (verboseFlag)
             std::fprintf(stderr, "QDDcHeader::add(): exceeded maximum header size (which is %d)\n",
