@@ -361,6 +361,117 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(result.stdout, "")
 
 
+class NativeProtocolTest(unittest.TestCase):
+    """The native module: READY, IDENTIFY, COMMAND, navigation and its faults."""
+
+    def start(self, *options):
+        server = Server(*options, protocol="native")
+        self.addCleanup(server.stop)
+        sock = server.connect()
+        mode = negotiate(sock, b"T")
+        return server, sock, mode
+
+    def request(self, sock, mode, number, msg_type, body=b""):
+        sock.sendall(frame(mode, number, msg_type, body))
+        reply, rest = read_reply(sock, mode)
+        self.assertEqual(rest, b"")
+        return reply
+
+    def ready(self, sock, mode, word=752):
+        return self.request(sock, mode, word, 25)
+
+    def test_ready_word_code_and_message(self):
+        cases = [
+            (("--version", "740", "--compress"), 740 | (1 << 30), b"\0\0\0\0"),
+            (("--version", "713", "--ready-message", "ServerString$x"), 713,
+             b"\0\0\0\0ServerString$x\0"),
+            (("--version", "752", "--ready-error", "40"), 752, b"\x28\0\0\0"),
+            (("--version", "704", "--ready-message", "hello"), 704, b"hello\0"),
+            (("--version", "704",), 704, b""),
+        ]
+        for options, word, body in cases:
+            with self.subTest(options=options):
+                server, sock, mode = self.start(*options)
+                reply = self.ready(sock, mode, 752 | (1 << 30))
+                self.assertEqual((reply.number, reply.type, reply.arguments), (word, 25, body))
+                logged = server.log("ready")[0]
+                self.assertEqual((logged["client_version"], logged["compress"]), (752, True))
+
+    def test_version_list_gives_each_connection_the_next(self):
+        server, sock, mode = self.start("--version", "704,0x2f0")
+        words = [self.ready(sock, mode).number]
+        for _ in range(2):
+            other = server.connect()
+            words.append(self.ready(other, negotiate(other, b"T"), 752).number)
+        self.assertEqual(words, [704, 752, 704])
+
+    def test_identify_plain_trusted_and_refused(self):
+        server, sock, mode = self.start("--user", "ann:pw", "--trusted-secret", "S")
+        self.ready(sock, mode)
+        enc = Encoder(mode)
+        reply = self.request(sock, mode, 1, 24,
+                             enc.uint32(1).string("ann@1.2.3.4").string("pw").string("v").bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).string(), b"0x00010001 ann")
+        credential = "AuthType=setuid\nUName=bob\nValue=S\n"
+        reply = self.request(sock, mode, 2, 24,
+                             Encoder(mode).uint32(0).string("").string(credential).bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).string(), b"0x00010002 bob(setuid)")
+        reply = self.request(sock, mode, 3, 24,
+                             Encoder(mode).uint32(1).string("ann").string("no").bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).string(), b"0x00000000 anonymous")
+        accepted = [e["accepted"] for e in server.log("identify", 3)]
+        self.assertEqual(accepted, [True, True, False])
+
+    def test_commands_and_navigation_by_version(self):
+        for version, coded in ((752, True), (704, False)):
+            with self.subTest(version=version):
+                server, sock, mode = self.start("--version", str(version))
+                self.ready(sock, mode)
+                reply = self.request(sock, mode, 5, 26,
+                                     Encoder(mode).uint32(1).string("dcstat").bytes())
+                self.assertIn(b"PassivePort=4712", Decoder(mode, reply.arguments).string())
+                sock.sendall(frame(mode, 6, 26, Encoder(mode).uint32(0).string("x").bytes()))
+                reply = self.request(sock, mode, 7, 44, Encoder(mode).uint32(0x100).bytes())
+                self.assertEqual(reply.number, 7)  # nothing came for request 6
+                decoder = Decoder(mode, reply.arguments)
+                if coded:
+                    self.assertEqual(decoder.int32(), 0)
+                self.assertEqual([decoder.int32()] + [decoder.uint32() for _ in range(3)],
+                                 [3, 0x101, 0x102, 0x103])
+
+    def test_faults(self):
+        server, sock, mode = self.start("--fault", "stray@2", "--fault", "duplicate@3",
+                                        "--fault", "unknown-type@4", "--fault", "error=19@5",
+                                        "--fault", "no-reply@6")
+        self.ready(sock, mode)
+        body = Encoder(mode).uint32(0x102).bytes()
+        sock.sendall(frame(mode, 2, 4, body))
+        stray, rest = read_reply(sock, mode)
+        self.assertEqual((stray.number, stray.type), (1002, 4))
+        sock.sendall(frame(mode, 3, 4, body))
+        sock.sendall(frame(mode, 4, 4, body))
+        sock.sendall(frame(mode, 5, 4, body))
+        sock.sendall(frame(mode, 6, 4, body))
+        sock.sendall(frame(mode, 7, 4, body))
+        buffer = rest
+        replies = []
+        while len(replies) < 6:
+            request, buffer = split_request(mode, buffer)
+            if request is None:
+                buffer += sock.recv(65536)
+                continue
+            replies.append(request)
+        self.assertEqual([(r.number, r.type) for r in replies],
+                         [(2, 4), (3, 4), (3, 4), (4, 13), (4, 4), (5, 4)])
+        self.assertEqual(Decoder(mode, replies[5].arguments).int32(), 19)
+        request, buffer = split_request(mode, buffer)
+        while request is None:
+            buffer += sock.recv(65536)
+            request, buffer = split_request(mode, buffer)
+        self.assertEqual(request.number, 7)  # 6 got no reply
+        self.assertEqual(Decoder(mode, request.arguments).int32(), 0)
+
+
 class LifetimeTest(unittest.TestCase):
     def test_ends_when_stdin_closes(self):
         server = Server()

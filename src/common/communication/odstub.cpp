@@ -1,0 +1,569 @@
+#include "common/communication/odstub.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "api/cplusplus/public/qd_api.h"
+#include "common/Dispatch/dispatcher.h"
+#include "common/Dispatch/tifs.h"
+#include "common/Dispatch/timermanager.h"
+#include "common/Dispatch/tsockio.h"
+#include "common/communication/oderror.h"
+#include "common/communication/odobuffer.h"
+#include "common/communication/odreader.h"
+#include "common/utils/environ.h"
+#include "common/utils/idletimeout.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+// Reads a line from standard input, which must be a terminal, without echo.
+RString promptPassword(const char* prompt) {
+    std::cerr << prompt << std::flush;
+    termios saved{};
+    const bool terminal = tcgetattr(0, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(0, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    char c;
+    while (::read(0, &c, 1) == 1 && c != '\n') line += c;
+    if (terminal) tcsetattr(0, TCSAFLUSH, &saved);
+    std::cerr << std::endl;
+    return RString(line.data(), int(line.size()));
+}
+
+}  // namespace
+
+OdStub::OdStub(const RString& host, int port, bool binaryMode, bool distributed, bool compress,
+               int version, int timeout)
+    : TIORpcWriter() {
+    open_(host, port, binaryMode);
+    setUp_(host, port, version, timeout);
+    if (init(distributed, compress)) identify(RString(), RString());
+}
+
+OdStub::OdStub(const RString& host, int port, const RString& clientString, bool binaryMode,
+               bool distributed, bool compress, int version, int timeout)
+    : TIORpcWriter() {
+    open_(host, port, binaryMode);
+    clientString_ = clientString;
+    setUp_(host, port, version, timeout);
+    if (init(distributed, compress)) identify(RString(), RString());
+}
+
+OdStub::OdStub(const RString& user, const RString& passwd, const RString& host, int port,
+               bool binaryMode, bool distributed, bool compress, int version, int timeout)
+    : TIORpcWriter() {
+    open_(host, port, binaryMode);
+    setUp_(host, port, version, timeout);
+    if (init(distributed, compress)) identify(user, passwd);
+}
+
+OdStub::OdStub(const RString& host, int port, bool binaryMode, bool distributed, bool compress,
+               int version, int timeout, bool)
+    : TIORpcWriter() {
+    open_(host, port, binaryMode);
+    setUp_(host, port, version, timeout);
+    init(distributed, compress);
+}
+
+OdStub::~OdStub() {
+    if (reader_) {
+        delete reader_;
+        TransparentIOPtr io = stream_->rdbuf()->io();
+        if (io.ok()) {
+            io->registerInput(nullptr);
+            io->registerOutput(nullptr);
+        }
+    }
+    delete encoder_;
+    recQueue_.deleteAll();
+    waitQueue_.deleteAll();
+}
+
+void OdStub::open_(const RString& host, int port, bool binary) {
+    RString address;
+    if (!Environ::hostAddress(host, address)) {
+        QD_VERBOSE_LINE("OdStub::open_(): host name lookup failed");
+        fail_(false);
+        return;
+    }
+    const INETAddress target(address.c_str(), port);
+    if (!target.isSet()) {
+        fail_(false);
+        return;
+    }
+    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
+    TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
+    if (!response.ok() || !response->io().ok()) {
+        QD_VERBOSE_LINE("OdStub::open_(): connect failed");
+        fail_(false);
+        return;
+    }
+    // The negotiation reads the peer's letters on a blocking socket: a peer
+    // that accepts and then stays silent is given up after the inactivity
+    // limit (plus the socket's own grace period).
+    const auto* channel = dynamic_cast<const TransparentSocketIO*>(response->io().get());
+    const int fd = channel && channel->socket().ok() ? channel->socket()->fd() : -1;
+    if (fd >= 0) {
+        const timeval limit{idleTimeoutSeconds(), 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    const bool negotiated = connect_(response->io(), binary);
+    if (fd >= 0) {
+        const timeval none{0, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    }
+    if (!negotiated) {
+        QD_VERBOSE_LINE("OdStub::open_(): negotiate error");
+        fail_(false);
+    }
+}
+
+void OdStub::setUp_(const RString& host, int port, int version, int timeout) {
+    state_ = 0;
+    requestCounter_ = 0;
+    waitState_ = OD_IDLE;
+    firstIdentification_ = true;
+    host_ = host;
+    port_ = port;
+    timeout_ = timeout;
+    versionWord_.version(version);
+}
+
+RString OdStub::placeholderPassword() {
+    RString value;
+    if (Environ::getenv(PLACEHOLDER_SETTING, value) && !value.isEmpty()) return value;
+    return PLACEHOLDER_DEFAULT;
+}
+
+bool OdStub::init(bool distributed, bool compress) {
+    distributed_ = distributed;
+    compress_ = compress;
+    Environ::getenv("ODDISTRIBUTED", distributed_);
+    Environ::getenv("ODCOMPRESS", compress_);
+    state_ = 0;
+    readyReceived_ = false;
+    waitState_ = OD_IDLE;
+    awaitedRequest_ = 0;
+    if (!stream_ || stream_->fail()) {
+        state_ = OD_SERVER_NOT_RESPONDING;
+        return false;
+    }
+    delete reader_;
+    delete encoder_;
+    reader_ = new ODReader(stream_, this);
+    encoder_ = new OdOBuffer(0);
+    encoder_->binary(stream_->binary());
+    encoder_->swapped(stream_->swapped());
+    TimerManager::instance()->startTimer(READY_TIMEOUT_SECONDS, 0, reader_);
+    sendReady();
+    while (!readyReceived_ && state_ == 0) Dispatcher::instance()->dispatch();
+    if (state_ != OD_CONNECTION_TIMED_OUT) TimerManager::instance()->stopTimer(reader_);
+    QD_VERBOSE_LINE("OdStub::init(): state %d, version %d", state_, version());
+    return state_ == 0;
+}
+
+void OdStub::sendReady() {
+    uint32_t word = versionWord_.word();
+    if (distributed_) word |= OdVersionWord::DISTRIBUTED_BIT;
+    if (compress_) word |= OdVersionWord::COMPRESS_BIT;
+    encoder_->start(word, OD_READY);
+    encoder_->send(*stream_);
+    flush_();
+}
+
+void OdStub::flush_() {
+    stream_->flush();
+}
+
+bool OdStub::identify(const RString& user, const RString& passwd) {
+    RString name;
+    RString password;
+    if (!user.isEmpty()) {
+        name = user;
+        password = passwd.isEmpty() ? placeholderPassword() : passwd;
+    } else {
+        RString login;
+        RString databaseField;
+        if (!Environ::getpw(login, databaseField)) return false;
+        // The password database's field is never sent: the server learns who
+        // we are from the credential or checks the placeholder.
+        password = placeholderPassword();
+        setuidIdentify(login);
+        RString known = user_;
+        const int parenthesis = known.index('(');
+        if (parenthesis >= 0) known = known.substring(0, parenthesis - 1);
+        if (known == login) return true;
+        name = login;
+    }
+    name += "@";
+    name += Environ::hostAddress();
+    return identify_(name, password, 1);
+}
+
+bool OdStub::identify_(const RString& user, const RString& passwd, uint32_t flag) {
+    RString password = passwd;
+    if (password.isEmpty()) {
+        if (!isatty(0)) {
+            std::cerr << "OdStub::identify_(): no password given and standard input is not a "
+                         "terminal: identification abandoned"
+                      << std::endl;
+            return false;
+        }
+        password = promptPassword("Password:");
+        flag = 0;
+    }
+    const int32_t number = ++requestCounter_;
+    if (!newRequest_(number, OD_IDENTIFY)) return false;
+    encoder_->start(uint32_t(number), OD_IDENTIFY);
+    *encoder_ << OD_UL32(flag) << user << password;
+    if (firstIdentification_ && version() > 701) {
+        RString clientText = QD_API::clientVersion();
+        if (version() > 711) {
+            clientText += "\n";
+            clientText += clientString_;
+        }
+        *encoder_ << clientText;
+    }
+    encoder_->send(*stream_);
+    flush_();
+    QD_VERBOSE_LINE("OdStub::identify_(): IDENTIFY #%d sent", number);
+    Request* reply = waitRequ(number, OD_IDENTIFY);
+    firstIdentification_ = false;
+    userId_ = ObjectID(reply->text);
+    user_ = reply->text.substring(11);
+    delete reply;
+    return true;
+}
+
+bool OdStub::readTrusted_(RString& content) {
+    return trusted_.read(content) == QDReadTrusted::READ;
+}
+
+bool OdStub::trustedIdentify(const RString& user, const Array<RString>& groups) {
+    const RString name = user.isEmpty() ? RString("odsystem") : user;
+    RString content;
+    if (!readTrusted_(content)) return false;
+    RString credential = "AuthType=trusted\nUName=";
+    credential += name;
+    for (int i = 0; i < groups.count(); ++i) {
+        credential += "\nGroup=";
+        credential += groups[i];
+    }
+    credential += "\nValue=";
+    credential += content;
+    credential += "\n";
+    return identify_(RString(), credential, 0);
+}
+
+bool OdStub::setuidIdentify(const RString& user, const RString& trusted) {
+    if (user.isEmpty()) return false;
+    RString credential = "AuthType=setuid\nUName=";
+    credential += user;
+    credential += "\nValue=";
+    credential += trusted;
+    credential += "\n";
+    return identify_(RString(), credential, 0);
+}
+
+bool OdStub::setuidIdentify(const RString& user) {
+    if (user.isEmpty()) return false;
+    RString content;
+    if (!readTrusted_(content)) return false;
+    return setuidIdentify(user, content);
+}
+
+bool OdStub::isBusy() {
+    if (waitState_ == OD_IDLE) return false;
+    setState_(OD_PRIOR_REQUEST_NOT_FINISHED);
+    return true;
+}
+
+bool OdStub::takeServerMessage(RString& message) {
+    if (!serverMessagePending_) return false;
+    message = serverMessage_;
+    serverMessagePending_ = false;
+    return true;
+}
+
+void OdStub::connectionClosed() {
+    std::cerr << "Fatal error: ODReader::connectionClosed by ODServer!" << std::endl;
+    state_ = OD_SERVER_NOT_RESPONDING;
+}
+
+Request* OdStub::find_(IntrusiveList& queue, int32_t requestId, int32_t type) {
+    for (IntrusiveListItem* item = queue.first(); item; item = item->next()) {
+        Request* record = static_cast<Request*>(item);
+        if (record->type == type && record->requestId == requestId) return record;
+    }
+    return nullptr;
+}
+
+Request* OdStub::newRequest_(int32_t requestId, int32_t type) {
+    if (isBusy()) return nullptr;
+    // A stub whose connection failed at the handshake has nothing to send on.
+    if (!encoder_) return nullptr;
+    if (version() <= 704) {
+        if (find_(recQueue_, 0, type) || find_(waitQueue_, 0, type)) {
+            setState_(OD_PRIOR_REQUEST_NOT_FINISHED);
+            return nullptr;
+        }
+        requestId = 0;
+    }
+    Request* record = new Request(requestId, type);
+    waitQueue_.append(record);
+    return record;
+}
+
+Request* OdStub::remWaiting(int32_t requestId, int32_t type) {
+    Request* record = find_(waitQueue_, matchNumber_(requestId), type);
+    if (record) waitQueue_.remove(record);
+    return record;
+}
+
+void OdStub::fileReply(Request* record) {
+    recQueue_.append(record);
+}
+
+void OdStub::becomeIdle_() {
+    awaitedRequest_ = 0;
+    waitState_ = OD_IDLE;
+}
+
+bool OdStub::dispatchOnce_() {
+    // A wait without its own limit still gives up after the shared
+    // inactivity limit; the time counts from the last event.
+    long seconds = timeout_ > 0 ? timeout_ : idleTimeoutSeconds();
+    long microseconds = 0;
+    Dispatcher::instance()->dispatch(seconds, microseconds);
+    if (seconds != 0) return true;
+    QD_VERBOSE_LINE("OdStub::waitRequ(): timed out");
+    state_ = OD_SERVER_NOT_RESPONDING;
+    return false;
+}
+
+Request* OdStub::waitRequ(int32_t requestId, int32_t type) {
+    requestId = matchNumber_(requestId);
+    if (waitState_ != OD_IDLE) {
+        // Called from inside another wait's dispatch pass: never dispatch.
+        Request* record = find_(recQueue_, requestId, type);
+        if (record) {
+            recQueue_.remove(record);
+            setState_(record->error);
+            return record;
+        }
+        record = find_(waitQueue_, requestId, type);
+        if (record) {
+            waitQueue_.remove(record);
+            record->ok = false;
+        } else {
+            record = new Request(requestId, type);
+        }
+        setState_(OD_PRIOR_REQUEST_NOT_FINISHED);
+        return record;
+    }
+    awaitedRequest_ = requestId;
+    waitState_ = type;
+    for (;;) {
+        Request* record = find_(recQueue_, requestId, type);
+        if (record) {
+            recQueue_.remove(record);
+            becomeIdle_();
+            setState_(record->error);
+            return record;
+        }
+        if (state_ != OD_SERVER_NOT_RESPONDING) dispatchOnce_();
+        if (state_ == OD_SERVER_NOT_RESPONDING || state_ == OD_REORGANIZATION ||
+            state_ == OD_USER_LIMIT) {
+            // The request is given up: its records go now, so a late reply
+            // finds nothing to fill and a later request of the type is free.
+            for (IntrusiveList* queue : {&waitQueue_, &recQueue_}) {
+                Request* stale = find_(*queue, requestId, type);
+                if (stale) {
+                    queue->remove(stale);
+                    delete stale;
+                }
+            }
+            becomeIdle_();
+            return new Request(requestId, type);
+        }
+    }
+}
+
+void OdStub::command(const RString& text, RString& reply) {
+    const int32_t number = ++requestCounter_;
+    if (!newRequest_(number, OD_COMMAND)) {
+        if (state_ == OD_PRIOR_REQUEST_NOT_FINISHED) reply = "ERROR:Request pending";
+        return;
+    }
+    encoder_->start(uint32_t(number), OD_COMMAND);
+    *encoder_ << OD_UL32(1) << text;
+    encoder_->send(*stream_);
+    flush_();
+    Request* answer = waitRequ(number, OD_COMMAND);
+    reply = answer->text;
+    delete answer;
+}
+
+void OdStub::commandNoReply(const RString& text) {
+    if (!encoder_) return;
+    long seconds = 0;
+    long microseconds = 0;
+    Dispatcher::instance()->dispatch(seconds, microseconds);
+    const int32_t number = ++requestCounter_;
+    encoder_->start(uint32_t(number), OD_COMMAND);
+    *encoder_ << OD_UL32(0) << text;
+    encoder_->send(*stream_);
+    flush_();
+}
+
+bool OdStub::sendIdRequest_(int32_t type, const ObjectID& id, int32_t& number) {
+    number = ++requestCounter_;
+    if (!newRequest_(number, type)) return false;
+    encoder_->start(uint32_t(number), uint32_t(type));
+    *encoder_ << id;
+    encoder_->send(*stream_);
+    flush_();
+    return true;
+}
+
+bool OdStub::idListRequest_(int32_t type, const ObjectID& id, ObjIdArray& ids) {
+    ids.clear();
+    int32_t number = 0;
+    if (!sendIdRequest_(type, id, number)) return false;
+    Request* answer = waitRequ(number, type);
+    const bool ok = answer->ok;
+    if (ok) ids = answer->ids;
+    delete answer;
+    return ok;
+}
+
+bool OdStub::docByAnchor(const ObjectID& anchor, ObjectID& document) {
+    int32_t number = 0;
+    if (!sendIdRequest_(OD_DOCBYANCHOR, anchor, number)) {
+        document = ObjectID();
+        return false;
+    }
+    Request* answer = waitRequ(number, OD_DOCBYANCHOR);
+    document = answer->id;
+    const bool ok = answer->ok;
+    delete answer;
+    return ok;
+}
+
+bool OdStub::childList3(const ObjectID& id, ObjIdArray& ids) {
+    return idListRequest_(OD_CHILDLIST3, id, ids);
+}
+
+int OdStub::childList3Count(const ObjectID& id, ObjIdArray& ids) {
+    childList3(id, ids);
+    return ids.count();
+}
+
+bool OdStub::parents(const ObjectID& id, ObjIdArray& ids) {
+    return idListRequest_(OD_PARENTS, id, ids);
+}
+
+int OdStub::parentsCount(const ObjectID& id, ObjIdArray& ids) {
+    parents(id, ids);
+    return ids.count();
+}
+
+bool OdStub::childList5(const ObjectID& id, ObjIdArray& ids) {
+    return idListRequest_(OD_CHILDLIST5, id, ids);
+}
+
+int OdStub::childList5Count(const ObjectID& id, ObjIdArray& ids) {
+    childList5(id, ids);
+    return ids.count();
+}
+
+int OdStub::request6(const ObjectID& id, ObjIdArray& ids) {
+    int32_t number = 0;
+    if (!sendIdRequest_(OD_OBJIDS6, id, number)) {
+        ids.clear();
+        return 0;
+    }
+    Request* answer = waitRequ(number, OD_OBJIDS6);
+    ids = answer->ids;
+    delete answer;
+    return ids.count();
+}
+
+bool OdStub::anchors(const ObjectID& document, ObjIdArray& ids) {
+    return idListRequest_(OD_ANCHORS, document, ids);
+}
+
+int OdStub::anchorsCount(const ObjectID& document, ObjIdArray& ids) {
+    anchors(document, ids);
+    return ids.count();
+}
+
+bool OdStub::idPair(const ObjectID& id, ObjectID& first, ObjectID& second) {
+    int32_t number = 0;
+    if (!sendIdRequest_(OD_IDPAIR, id, number)) return false;
+    Request* answer = waitRequ(number, OD_IDPAIR);
+    const bool ok = answer->ok;
+    if (ok) {
+        first = answer->id;
+        second = answer->id2;
+    }
+    delete answer;
+    return ok;
+}
+
+bool OdStub::idPair(const ObjectID& id, ObjectID& second) {
+    ObjectID first;
+    return idPair(id, first, second);
+}
+
+bool OdStub::srcsOfDst(const ObjectID& destination, ObjIdArray& ids, uint32_t flags) {
+    if (version() < 6) {
+        std::cerr << "Error: CSP version less than 0.06" << std::endl;
+        state_ = OD_WRONG_VERSION;
+        return false;
+    }
+    const int32_t number = ++requestCounter_;
+    if (!newRequest_(number, OD_SRCSOFDST)) {
+        ids.clear();
+        return false;
+    }
+    encoder_->start(uint32_t(number), OD_SRCSOFDST);
+    *encoder_ << destination;
+    if (version() >= 752) *encoder_ << OD_UL32(flags);
+    encoder_->send(*stream_);
+    flush_();
+    Request* answer = waitRequ(number, OD_SRCSOFDST);
+    ids.clear();
+    const bool ok = answer->ok;
+    if (ok) ids = answer->ids;
+    delete answer;
+    return ok;
+}
+
+bool OdStub::children(const ObjectID& id, ObjIdArray& ids) {
+    ids.clear();
+    if (version() > 704) return idListRequest_(OD_CHILDREN, id, ids);
+    // Old servers have no single request for all children: the two lists
+    // are merged, an id found in both once.
+    if (!childList3(id, ids)) return false;
+    ObjIdArray more;
+    if (!childList5(id, more)) return false;
+    ids.unite(more);
+    return true;
+}
+
+int OdStub::childrenCount(const ObjectID& id, ObjIdArray& ids) {
+    children(id, ids);
+    return ids.count();
+}

@@ -1,0 +1,19 @@
+#include "common/utils/idletimeout.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "common/utils/environ.h"
+
+int idleTimeoutSeconds() {
+    RString text;
+    if (!Environ::getenv(IDLE_TIMEOUT_SETTING, text) || text.isEmpty())
+        return DEFAULT_IDLE_TIMEOUT_SECONDS;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value <= 0 || value > INT_MAX)
+        return DEFAULT_IDLE_TIMEOUT_SECONDS;
+    return int(value);
+}

@@ -1,0 +1,319 @@
+"""native: the document server's native protocol over the RPC stream.
+
+After the RPC negotiation the client sends READY with its version word in
+the request-number field (bits 0-13 the version, bit 30 compression, bit 31
+distributed); the answer carries this server's word (--version, and bit 30
+with --compress) and, from version 713 on, an error code and an optional
+message.  Then IDENTIFY (24), COMMAND (26) and the navigation requests are
+answered from a small in-memory store (nativestore.py):
+
+  2 DOCBYANCHOR  3 CHILDLIST3 (documents)  4 PARENTS  5 CHILDLIST5
+  (collections)  6 OBJIDS6  8 ANCHORS  18 IDPAIR  19 SRCSOFDST  44 CHILDREN
+
+Requests of any other type get an error-code reply (code 37).  Besides the
+generic faults, this protocol has (each may be limited to request K with @K):
+
+  error=CODE      answer with this error code (where the reply has one)
+  no-reply        read the request but send nothing for it
+  stray           first send a reply of the same type numbered n+1000
+  duplicate       send the reply twice
+  unknown-type    first send a message of type 13, which has no reply family
+"""
+
+
+
+import argparse
+
+import nativestore
+from rpcserver import negotiate
+from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
+
+FAULTS = {
+    "error": "=CODE: answer with this error code (where the reply has one)",
+    "no-reply": "read the request but send nothing for it",
+    "stray": "first send a reply of the same type numbered n+1000",
+    "duplicate": "send the reply twice",
+    "unknown-type": "first send a message of type 13, which has no reply family",
+}
+
+READY = 25
+IDENTIFY = 24
+COMMAND = 26
+COMPRESS_BIT = 1 << 30
+VERSION_MASK = 0x3FFF
+NOT_IMPLEMENTED = 37
+OBJECT_NOT_FOUND = 8
+
+
+def add_arguments(parser):
+    parser.add_argument("--mode", choices=["T", "F"], default="T",
+                        help="the mode letter this side sends: T binary wanted, F text")
+    parser.add_argument("--order", choices=["l", "B"], default="l",
+                        help="the byte order this side claims and reads integers in")
+    parser.add_argument("--version", type=version_list, default=[752],
+                        help="the protocol version of the READY answer (default 752); a "
+                        "comma-separated list gives the K-th connection the K-th version, "
+                        "round and round")
+    parser.add_argument("--compress", action="store_true",
+                        help="set the compression bit in the READY answer")
+    parser.add_argument("--ready-error", type=int, default=0,
+                        help="error code of the READY answer (versions 713 and up)")
+    parser.add_argument("--ready-message", default="",
+                        help="message text of the READY answer")
+    parser.add_argument("--user", action="append", default=[], metavar="NAME:PASSWORD",
+                        help="a user that plain identification accepts (repeatable)")
+    parser.add_argument("--trusted-secret",
+                        help="the credential value that trusted and setuid identification accept")
+
+
+def version_list(text):
+    try:
+        versions = [int(part, 0) for part in text.split(",")]
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a list of versions: %r" % text)
+    if not versions or any(v < 0 or v > VERSION_MASK for v in versions):
+        raise argparse.ArgumentTypeError("versions are 0 to %d" % VERSION_MASK)
+    return versions
+
+
+class NativeSession:
+    """One connection's state: the negotiated mode and the server's version."""
+
+    def __init__(self, connection, mode, arguments, log):
+        self.connection = connection
+        self.mode = mode
+        self.arguments = arguments
+        self.log = log
+        number = getattr(log, "number", 1)
+        self.version = arguments.version[(number - 1) % len(arguments.version)]
+        self.store = nativestore.Store()
+        self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
+
+    def encoder(self):
+        return Encoder(self.mode)
+
+    def reply(self, number, msg_type, body):
+        return frame(self.mode, number, msg_type, body)
+
+    # READY ---------------------------------------------------------------
+
+    def ready(self, request):
+        word = self.version | (COMPRESS_BIT if self.arguments.compress else 0)
+        self.log.write(event="ready", client_word=request.number,
+                       client_version=request.number & VERSION_MASK,
+                       compress=bool(request.number & COMPRESS_BIT),
+                       distributed=bool(request.number & (1 << 31)))
+        body = self.encoder()
+        message = self.arguments.ready_message
+        if self.version >= 713:
+            body.int32(self.arguments.ready_error)
+            if message:
+                body.string(message)
+        elif message:
+            body.string(message)
+        return self.reply(word, READY, body.bytes())
+
+    # IDENTIFY ------------------------------------------------------------
+
+    def identify(self, request):
+        decoder = Decoder(self.mode, request.arguments)
+        flag = decoder.uint32()
+        user = decoder.string().decode("latin-1")
+        password = decoder.string().decode("latin-1")
+        client = decoder.string().decode("latin-1") if decoder.remaining() else None
+        text, how = self.check_identity(user, password)
+        self.log.write(event="identify", flag=flag, user=user, how=how,
+                       client=client, accepted=text is not None)
+        if text is None:
+            text = "0x00000000 anonymous"
+        return self.reply(request.number, IDENTIFY, self.encoder().string(text).bytes())
+
+    def check_identity(self, user, password):
+        """The reply text (user id, a blank, the user text) or None."""
+        if not user and password.startswith("AuthType="):
+            fields = {}
+            for line in password.split("\n"):
+                key, _, value = line.partition("=")
+                if key == "Group":
+                    fields.setdefault("Group", []).append(value)
+                elif key:
+                    fields[key] = value
+            kind = fields.get("AuthType")
+            secret = self.arguments.trusted_secret
+            if kind not in ("trusted", "setuid") or secret is None:
+                return None, kind
+            if fields.get("Value") != secret:
+                return None, kind
+            name = fields.get("UName", "")
+            groups = ",".join(fields.get("Group", []))
+            suffix = "(%s%s)" % (kind, ":" + groups if groups else "")
+            return "0x%08x %s%s" % (self.store.user_id(name), name, suffix), kind
+        name = user.partition("@")[0]
+        if name in self.users and self.users[name] == password:
+            return "0x%08x %s" % (self.store.user_id(name), name), "plain"
+        return None, "plain"
+
+    # COMMAND -------------------------------------------------------------
+
+    def command(self, request, index):
+        decoder = Decoder(self.mode, request.arguments)
+        wants_reply = decoder.uint32()
+        text = decoder.string().decode("latin-1")
+        self.log.write(event="command", text=text, reply=bool(wants_reply))
+        if not wants_reply:
+            return None
+        if text == "stat":
+            answer = "Server statistics\nVersion=%d\nRequests=%d\n" % (
+                self.version, self.connection.requests)
+        elif text == "dcstat":
+            answer = "PassivePort=4712\nPassiveAddr=127.0.0.1\n"
+        else:
+            answer = "ERROR:unknown command"
+        return self.reply(request.number, COMMAND, self.encoder().string(answer).bytes())
+
+    # Navigation ----------------------------------------------------------
+
+    def code_word(self, body, code):
+        """The leading error code, which servers up to 704 do not send."""
+        if self.version > 704:
+            body.int32(code)
+
+    def id_list(self, request, lookup, index, coded=True):
+        decoder = Decoder(self.mode, request.arguments)
+        object_id = decoder.uint32()
+        if request.type == nativestore.SRCSOFDST and self.version >= 752:
+            self.log.write(event="flags", value=decoder.uint32())
+        ids = lookup(object_id)
+        code = self.forced_error(index)
+        if code is None:
+            code = 0 if ids is not None else OBJECT_NOT_FOUND
+        body = self.encoder()
+        if coded:
+            self.code_word(body, code)
+        ids = ids if (ids is not None and code == 0) else []
+        body.int32(len(ids))
+        for value in ids:
+            body.uint32(value)
+        return self.reply(request.number, request.type, body.bytes())
+
+    def doc_by_anchor(self, request, index):
+        object_id = Decoder(self.mode, request.arguments).uint32()
+        document = self.store.document_of_anchor(object_id)
+        code = self.forced_error(index)
+        if code is None:
+            code = 0 if document is not None else OBJECT_NOT_FOUND
+        body = self.encoder()
+        self.code_word(body, code)
+        body.int32(document or 0)
+        return self.reply(request.number, request.type, body.bytes())
+
+    def id_pair(self, request, index):
+        object_id = Decoder(self.mode, request.arguments).uint32()
+        pair = self.store.link_ends(object_id)
+        code = self.forced_error(index)
+        if code is None:
+            code = 0 if pair is not None else OBJECT_NOT_FOUND
+        body = self.encoder().int32(code)
+        if code == 0:
+            body.int32(pair[0]).int32(pair[1])
+        return self.reply(request.number, request.type, body.bytes())
+
+    def forced_error(self, index):
+        value = self.arguments.faults.get("error", index)
+        if value is None:
+            return None
+        self.connection.fault("error", index)
+        return int(value, 0) if value else 511
+
+    def answer_for(self, request, index):
+        """The reply frame for a request, or None when none is due."""
+        store = self.store
+        if request.type == READY:
+            return self.ready(request)
+        if request.type == IDENTIFY:
+            return self.identify(request)
+        if request.type == COMMAND:
+            return self.command(request, index)
+        lists = {
+            nativestore.CHILDLIST3: (store.documents_in, True),
+            nativestore.PARENTS: (store.parents_of, True),
+            nativestore.CHILDLIST5: (store.collections_in, True),
+            nativestore.OBJIDS6: (store.children_of, False),
+            nativestore.ANCHORS: (store.anchors_of, True),
+            nativestore.SRCSOFDST: (store.sources_of, True),
+            nativestore.CHILDREN: (store.children_of, True),
+        }
+        if request.type in lists:
+            lookup, coded = lists[request.type]
+            return self.id_list(request, lookup, index, coded)
+        if request.type == nativestore.DOCBYANCHOR:
+            return self.doc_by_anchor(request, index)
+        if request.type == nativestore.IDPAIR:
+            return self.id_pair(request, index)
+        code = self.forced_error(index)
+        body = self.encoder().int32(NOT_IMPLEMENTED if code is None else code)
+        return self.reply(request.number, request.type, body.bytes())
+
+
+def serve(connection, arguments, log):
+    try:
+        mode = negotiate(connection, arguments, log)
+    except ProtocolError as error:
+        log.write(event="error", text=str(error))
+        connection.linger()
+        return
+    log.write(event="negotiated", mode=mode.describe())
+    session = NativeSession(connection, mode, arguments, log)
+    while True:
+        try:
+            request, rest = split_request(mode, connection.buffer)
+        except ProtocolError as error:
+            log.write(event="error", text=str(error))
+            return
+        if request is None:
+            if not connection.fill():
+                return
+            continue
+        connection.buffer = bytearray(rest)
+        index = connection.next_request()
+        log.write(event="request", index=index, number=request.number, type=request.type,
+                  raw=request.raw.hex(), arguments=request.arguments.hex())
+        try:
+            data = session.answer_for(request, index)
+        except ProtocolError as error:
+            log.write(event="error", text=str(error))
+            return
+        if data is None:
+            continue
+        if not send_with_faults(connection, session, request, index, data):
+            return
+
+
+def send_with_faults(connection, session, request, index, data):
+    faults = session.arguments.faults
+    if faults.get("no-reply", index) is not None:
+        connection.fault("no-reply", index)
+        return True
+    before = b""
+    if faults.get("unknown-type", index) is not None:
+        connection.fault("unknown-type", index)
+        before += session.reply(request.number, 13, session.encoder().int32(0).bytes())
+    if faults.get("stray", index) is not None:
+        connection.fault("stray", index)
+        stray_number = (request.number + 1000) & 0xFFFFFFFF
+        before += frame(session.mode, stray_number, request.type, data_body(session, data))
+    if faults.get("duplicate", index) is not None:
+        connection.fault("duplicate", index)
+        data += data
+    return connection.answer(before + data, index)
+
+
+def data_body(session, data):
+    """The body of a reply frame made by frame(): what follows its header."""
+    decoder = Decoder(session.mode, data[session.mode.length_width:])
+    decoder.uint32()
+    decoder.int32()
+    return decoder.rest()
+
+
+
