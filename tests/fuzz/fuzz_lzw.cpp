@@ -1,7 +1,7 @@
 // LZW: the first byte picks the code width (9..16) and the mode. Any code
 // stream decodes without harm into no more than its codes can spell; what
-// the encoder writes decodes back to its input, whole and through the
-// stream coders with small buffers.
+// the encoder writes from a non-empty input decodes back to it, whole and
+// through the stream coders with small buffers.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const size_t codes = input.size() * 8 / 9 + 1;
     FUZZ_CHECK(plain.size() <= codes * (codes + 1) / 2 + codes);
 
+    // An empty input has nothing to encode (the encoder refuses it).
+    if (input.empty()) return 0;
     const std::string coded = encode(input, bits, mode);
     FUZZ_CHECK(decode(coded, bits, mode, rc) == input);
     FUZZ_CHECK(rc == 0);
