@@ -295,6 +295,11 @@ RString SearchAttributes::convertTime(const RString& text, bool localToUTC, bool
         seconds += number * scale;
         from = letter + 1;
     }
-    const time_t then = std::time(nullptr) - static_cast<time_t>(seconds);
+    // A span past all time (or no number at all) must not overflow the
+    // conversion: it reaches back to 1970 at most.
+    const time_t now = std::time(nullptr);
+    if (!(seconds >= 0)) seconds = 0;
+    if (seconds > static_cast<double>(now)) seconds = static_cast<double>(now);
+    const time_t then = now - static_cast<time_t>(seconds);
     return Environ::timeString(then, !utc);
 }

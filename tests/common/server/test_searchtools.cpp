@@ -195,6 +195,17 @@ TEST(SearchToolsTest, ConvertTime) {
                     got == str(Environ::timeString(after, false)))
             << c.text << " gave " << got;
     }
+    // Spans past all time reach back to 1970; a span that is no number is none.
+    for (const char* text : {"-2h5555555555555555555555555555555555555530m", "-1e300d", "-1e400d"})
+        EXPECT_EQ(str(SearchAttributes::convertTime(text, false, true)),
+                  str(Environ::timeString(0, false)))
+            << text;
+    const time_t before = std::time(nullptr);
+    const std::string got = str(SearchAttributes::convertTime("-nand", false, true));
+    const time_t after = std::time(nullptr);
+    EXPECT_TRUE(got == str(Environ::timeString(before, false)) ||
+                got == str(Environ::timeString(after, false)))
+        << got;
 }
 
 }  // namespace
