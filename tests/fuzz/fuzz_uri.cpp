@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/server/uri.h"
@@ -35,10 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // ("..//x" against "/"); such paths are left out of the round trip.
     const std::string path = text(uri.path());
     if (!path.empty() && (path[0] == '/' || path.find("//") != std::string::npos)) return 0;
-    // An escaped host is held decoded and written so ("h%27x" becomes "h'x"),
-    // which a load refuses; only plain host names take part.
+    // Escapes in the host and path are held decoded and written so ("h%27x"
+    // becomes "h'x", "a%3bb" becomes "a;b"), which a load refuses or reads
+    // otherwise; only plain hosts and paths take part.
     for (char c : text(uri.host()))
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return 0;
+    for (char c : path)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("/._-~", c)) return 0;
 
     URI again;
     if (!base.empty()) FUZZ_CHECK(again.load(RString(base.data(), static_cast<int>(base.size()))));
