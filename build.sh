@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for building, running and testing.
 #   bash build.sh demo    set up, build the programs and run qdjs on an example
-#   bash build.sh check   set up, build with the sanitizers and run every test
+#   bash build.sh check   set up, build with the sanitizers, run every test and
+#                         smoke-run the fuzz targets
 #   bash build.sh bench   set up, build the benchmark programs (optimised)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,6 +34,8 @@ case "${1:-demo}" in
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
       ctest --test-dir build/check -j "$jobs" --output-on-failure --no-tests=error
+    # Every fuzz target builds (clang, build/fuzz) and passes its seeds.
+    QD_JOBS=$jobs bash scripts/fuzz.sh --smoke
     ;;
   bench)
     configure build/bench -DCMAKE_BUILD_TYPE=Release -DQD_TESTS=OFF -DQD_BENCHMARKS=ON

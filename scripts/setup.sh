@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   cmake g++ make ninja-build pkg-config ccache clang-format
+  # the fuzz targets (scripts/fuzz.sh): clang and its libFuzzer runtime
+  clang libclang-rt-dev
   # libraries the programs link
   libssl-dev libdb5.3-dev db5.3-util libmozjs-102-dev
   # tests and benchmarks

@@ -134,15 +134,8 @@ int TIOrpcbuf::read_request() {
         malformed_ = true;
         return -1;
     }
-    if (length > long(in_.size())) {
-        // Room for this request and as much again behind it.
-        std::vector<char> bigger(size_t(2 * length));
-        const int unread = available();
-        std::memcpy(bigger.data(), gptr(), size_t(unread));
-        consumedBefore_ += gptr() - eback();
-        in_.swap(bigger);
-        setg(in_.data(), in_.data(), in_.data() + unread);
-    }
+    // The get area grows as the request's bytes arrive (see underflow), never
+    // on the peer's word alone.
     if (available() < length) {
         QD_VERBOSE_LINE("TIOrpcbuf::read_request(): navail < length");
         return -1;
@@ -221,6 +214,14 @@ TIOrpcbuf::int_type TIOrpcbuf::underflow() {
     consumedBefore_ += gptr() - eback();
     std::memmove(in_.data(), gptr(), size_t(unread));
     setg(in_.data(), in_.data(), in_.data() + unread);
+    if (unread == int(in_.size()) && in_.size() < size_t(2) * MAX_REQUEST) {
+        // Full with a request still arriving: twice the room, so what is
+        // kept stays within twice what the peer has actually sent.
+        std::vector<char> bigger(2 * in_.size());
+        std::memcpy(bigger.data(), in_.data(), size_t(unread));
+        in_.swap(bigger);
+        setg(in_.data(), in_.data(), in_.data() + unread);
+    }
     const int room = int(in_.size()) - unread;
     if (room == 0) return traits_type::eof();
     int got;

@@ -224,7 +224,10 @@ const char* MagicNumberTest::parseString_(const char* p, Entry& entry) {
 }
 
 bool MagicNumberTest::matches_(Entry& entry, const char* data, long length) {
-    if (entry.offset < 0 || entry.offset + entry.valueLength > length) return false;
+    // Compared without a sum: an offset near the largest number must not
+    // overflow past the data's length.
+    if (entry.offset < 0 || entry.offset > static_cast<long long>(length) - entry.valueLength)
+        return false;
     const unsigned char* at = reinterpret_cast<const unsigned char*>(data) + entry.offset;
     switch (entry.type) {
         case kByte:

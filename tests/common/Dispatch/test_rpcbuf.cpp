@@ -126,9 +126,8 @@ TEST_F(RpcBufferTest, RequestLengthsAtBothLimitsInBothModes) {
         // Nothing is consumed, and a refused length stays refused.
         EXPECT_EQ(buffer().available(), int(c.buffered));
         EXPECT_EQ(buffer().read_request(), c.result);
-        if (c.length == kMax) {
-            EXPECT_EQ(buffer().getAreaSize(), 2 * kMax);
-        }
+        // A length alone never sizes the get area.
+        EXPECT_EQ(buffer().getAreaSize(), TIOrpcbuf::INITIAL_SIZE);
         TearDown();
         SetUp();
     }
@@ -178,15 +177,25 @@ TEST_F(RpcBufferTest, BinaryRequestOneByteShortWaitsWithItsTrace) {
     EXPECT_EQ(buffer().requestLength(), 30);
 }
 
-TEST_F(RpcBufferTest, LongerRequestGrowsTheGetAreaBeforeItArrives) {
-    open(false);
-    const long length = 5000;
-    receive(lengthField(false, length) + "1 2 ");
-    EXPECT_EQ(buffer().read_request(), -1);
-    EXPECT_EQ(buffer().getAreaSize(), 2 * length);
-    receive(std::string(size_t(length) - 15, 'x'));
-    EXPECT_EQ(buffer().read_request(), 0);
-    EXPECT_EQ(buffer().getAreaSize(), 2 * length);
+// A peer's length field decides no allocation: the get area grows (doubling)
+// only as the request's bytes arrive, and holds the whole request at last.
+TEST_F(RpcBufferTest, LongerRequestGrowsTheGetAreaAsItArrives) {
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        open(binary);
+        const std::string frame = frameOf(binary, 5000);
+        receive(frame.substr(0, 15));
+        EXPECT_EQ(buffer().read_request(), -1);
+        EXPECT_EQ(buffer().getAreaSize(), TIOrpcbuf::INITIAL_SIZE);
+        receive(frame.substr(15, TIOrpcbuf::INITIAL_SIZE - 15));
+        EXPECT_EQ(buffer().getAreaSize(), TIOrpcbuf::INITIAL_SIZE);
+        receive(frame.substr(TIOrpcbuf::INITIAL_SIZE));
+        EXPECT_EQ(buffer().read_request(), 0);
+        EXPECT_EQ(buffer().requestLength(), 5000);
+        EXPECT_EQ(buffer().getAreaSize(), 4 * TIOrpcbuf::INITIAL_SIZE);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(RpcBufferTest, OpenRequestIsNeverSentInPart) {

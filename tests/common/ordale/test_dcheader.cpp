@@ -201,6 +201,36 @@ TEST(DcHeaderParse, FailsOnMalformedHeadersWithoutEndingTheProcess) {
     }
 }
 
+// A parsed header can always be written: one that gives an end offset
+// without a begin offset (which the writer refuses) is refused as input.
+TEST(DcHeaderParse, AnEndOffsetWithoutABeginOffsetFails) {
+    const std::string refused[] = {
+        "ODHDR\nendoff=9\n" + NUL,
+        "ODHDR\nendoff=0\n" + NUL,
+        "ODHDR\nbegoff=-1\nendoff=4\n" + NUL,
+    };
+    for (const std::string& text : refused) {
+        QDDcHeader header;
+        EXPECT_EQ(feed(header, text), static_cast<int>(text.size()) - 1) << text;
+        EXPECT_EQ(header.state(), QDDcHeader::MYOWNERROR) << text;
+    }
+    const struct {
+        std::string text;
+        std::string written;
+    } kept[] = {
+        {"ODHDR\nbegoff=0\nendoff=9\n" + NUL,
+         "ODHDR\nver=1\ntype=7\nZ=0\nbegoff=0\nendoff=9\n" + NUL},
+        {"ODHDR\nbegoff=5\n" + NUL, "ODHDR\nver=1\ntype=7\nZ=0\nbegoff=5\nendoff=-1\n" + NUL},
+        {"ODHDR\nendoff=-1\n" + NUL, "ODHDR\nver=1\ntype=7\nZ=0\n" + NUL},
+    };
+    for (const auto& c : kept) {
+        QDDcHeader header;
+        EXPECT_EQ(feed(header, c.text), static_cast<int>(c.text.size())) << c.text;
+        ASSERT_TRUE(header.complete()) << c.text;
+        EXPECT_EQ(written(header), c.written) << c.text;
+    }
+}
+
 TEST(DcHeaderParse, ReturnsTheOffsetOfTheFirstDocumentByte) {
     std::string block = "ODHDR\nsz=10\nref=3\n" + NUL + "0123456789";
     QDDcHeader header;

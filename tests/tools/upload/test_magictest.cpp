@@ -42,6 +42,20 @@ TEST_F(MagicTest, LoadStatusAndMessages) {
 }
 
 // Garbage as a magic file loads with errors and never breaks a test.
+// Offsets at and past the data's end, up to the largest number a rule can
+// name, match nothing (and compute no position past the data).
+TEST_F(MagicTest, OffsetsAtTheDataEndAndBeyond) {
+    auto magic = load(
+        "3 string ab at three\n"
+        "2 string ab at two\n"
+        "9223372036854775807 string ab far\n"
+        "9223372036854775807 byte 0 far byte\n");
+    EXPECT_EQ(magic->status(), 0);
+    EXPECT_EQ(describe(*magic, "xxab"), "at two");
+    EXPECT_EQ(describe(*magic, "xxxa"), "#7");
+    EXPECT_EQ(describe(*magic, std::string(64, 'a')), "#7");
+}
+
 TEST_F(MagicTest, GarbageMagicFile) {
     std::string garbage;
     uint32_t state = 12345;

@@ -1,0 +1,65 @@
+// Multipart bodies. The first byte picks the block size (1 to 16) and
+// whether the delimiter repeats its own start; the rest is the body. Fed
+// whole and fed in blocks, the decoder gives the same parts, the same final
+// state and the same reason; the parts never hold more bytes than the body.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/multimime/boundarydecoder.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+struct Outcome {
+    std::vector<std::string> parts;
+    int state = 0;
+    int code = 0;
+    bool operator==(const Outcome& o) const {
+        return parts == o.parts && state == o.state && code == o.code;
+    }
+};
+
+Outcome decode(const std::string& boundary, const std::string& body, size_t block) {
+    BoundaryDecoder decoder(RString(boundary.c_str()), "\r\n", "\r\n", "--");
+    Outcome outcome;
+    std::string part;
+    auto drain = [&] {
+        BDBlock piece;
+        while (decoder.get(piece)) {
+            if (piece.data.ok()) part.append(piece.data->bytes(), size_t(piece.data->length()));
+            if (piece.last) {
+                outcome.parts.push_back(part);
+                part.clear();
+            }
+        }
+    };
+    for (size_t from = 0; from < body.size(); from += block) {
+        const size_t n = std::min(block, body.size() - from);
+        decoder.add(DataPtr(Data::copyOf(body.data() + from, int(n))));
+        drain();
+    }
+    const ErrorPrivate error = decoder.add(DataPtr());
+    drain();
+    if (!part.empty()) outcome.parts.push_back(part + "<unended>");
+    outcome.state = decoder.state();
+    if (error.reasons().count() > 0) outcome.code = error.reasons()[0].code();
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    if (size < 1 || size > 20000) return 0;
+    const size_t block = 1 + bytes[0] % 16;
+    const std::string boundary = bytes[0] & 16 ? "--b-b" : "--b";
+    const std::string body(reinterpret_cast<const char*>(bytes) + 1, size - 1);
+    const Outcome whole = decode(boundary, body, body.size() + 1);
+    size_t total = 0;
+    for (const std::string& part : whole.parts) total += part.size();
+    FUZZ_CHECK(total <= body.size() + 10 * whole.parts.size());
+    FUZZ_CHECK(decode(boundary, body, block) == whole);
+    return 0;
+}

@@ -1,0 +1,52 @@
+// URIs: the input is a base and a reference separated by the first NUL; any
+// text loads or fails without harm. A web URI with a host writes a text that
+// loads to the same text again (the text form drops the params, and a
+// hostless path is written without its slash, so only web URIs come back).
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "common/server/uri.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+std::string text(const RString& s) {
+    return std::string(s.c_str(), s.length());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    if (size > 20000) return 0;
+    const std::string input(reinterpret_cast<const char*>(bytes), size);
+    const size_t split = input.find('\0');
+    const std::string base = split == std::string::npos ? "" : input.substr(0, split);
+    const std::string reference = split == std::string::npos ? input : input.substr(split + 1);
+
+    URI uri;
+    if (!base.empty() && !uri.load(RString(base.data(), static_cast<int>(base.size())))) return 0;
+    if (!uri.load(RString(reference.data(), static_cast<int>(reference.size())))) return 0;
+    const RString written = uri.toString();
+    if (!uri.isHttp() || uri.noHost()) return 0;
+    // A resolved path may hold an empty segment that an absolute text refuses
+    // ("..//x" against "/"); such paths are left out of the round trip.
+    const std::string path = text(uri.path());
+    if (!path.empty() && (path[0] == '/' || path.find("//") != std::string::npos)) return 0;
+    // Escapes in the host and path are held decoded and written so ("h%27x"
+    // becomes "h'x", "a%3bb" becomes "a;b"), which a load refuses or reads
+    // otherwise; only plain hosts and paths take part.
+    for (char c : text(uri.host()))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return 0;
+    for (char c : path)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("/._-~", c)) return 0;
+
+    URI again;
+    if (!base.empty()) FUZZ_CHECK(again.load(RString(base.data(), static_cast<int>(base.size()))));
+    FUZZ_CHECK(again.load(written));
+    FUZZ_CHECK(text(again.toString()) == text(written));
+    return 0;
+}
