@@ -4,21 +4,12 @@
 
 #include "common/http/httphdr.h"
 #include "common/utils/verbose.h"
+#include "headerdump.h"
 #include "support/bytes.h"
 
 namespace {
 
 // name=value|... over all fields in order.
-std::string dump(const HeaderFields& fields) {
-    std::string out;
-    for (int i = 0; i < fields.count(); ++i) {
-        for (int v = 0; v < fields[i].values().count(); ++v) {
-            out += str(fields[i].name()) + "=" + str(fields[i].values()[v]) + "|";
-        }
-    }
-    return out;
-}
-
 struct ParseCase {
     const char* name;
     std::string input;

@@ -5,19 +5,10 @@
 #include "common/http/base64.h"
 #include "common/http/httprequest.h"
 #include "common/http/httpresponse.h"
+#include "headerdump.h"
 #include "support/bytes.h"
 
 namespace {
-
-std::string dump(const HeaderFields& fields) {
-    std::string out;
-    for (int i = 0; i < fields.count(); ++i) {
-        for (int v = 0; v < fields[i].values().count(); ++v) {
-            out += str(fields[i].name()) + "=" + str(fields[i].values()[v]) + "|";
-        }
-    }
-    return out;
-}
 
 const RString kBlank(" ");
 const RString kCRLF("\r\n");

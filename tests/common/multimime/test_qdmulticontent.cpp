@@ -1,0 +1,239 @@
+// The part collector: parts in memory up to 10240 bytes and in private
+// temporary files above, the files' removal, and the errors that end a
+// collection.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/private/content_tio.h"
+#include "common/Dispatch/loopfixture.h"
+#include "common/Dispatch/tsockio.h"
+#include "common/utils/socket.h"
+#include "mimetestutil.h"
+
+namespace {
+
+using namespace mimetest;
+
+const std::string D = "--b";
+
+std::string pattern(size_t n, int seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + size_t(seed)) % 251);
+    // No delimiter can hide in these bytes: '\r' never precedes '\n'.
+    for (char& c : s)
+        if (c == '\r') c = 'r';
+    return s;
+}
+
+std::string body(const std::vector<std::string>& payloads) {
+    std::string out;
+    for (size_t i = 0; i < payloads.size(); ++i)
+        out += D + "\r\nPart: " + std::to_string(i) + "\r\n\r\n" + payloads[i] + "\r\n";
+    return out + D + "--\r\n";
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+class MultiPartContentTest : public LoopTest {
+  protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        char name[] = "/tmp/qd-parts-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override {
+        DocBuffer::tmpDir(".");
+        EXPECT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
+        LoopTest::TearDown();
+    }
+    std::string dir_;
+};
+
+TEST_F(MultiPartContentTest, SmallPartsInBodyOrder) {
+    Notified notified;
+    MultiPartContent collector(&notified, dir_.c_str());
+    {
+        QD_MultiMime reader(
+            rstr(D),
+            ContentImplPtr(new ContentImpl_RString(rstr(body({"one", "", "three\r\nlines"})))), 5);
+        reader.start(false, &collector);
+        ASSERT_TRUE(runUntilDone(collector));
+    }
+    EXPECT_EQ(notified.calls, 1);
+    EXPECT_FALSE(collector.error().error());
+    std::vector<SplitPart> parts = partsOf(collector);
+    ASSERT_EQ(parts.size(), 3u);
+    const char* bodies[] = {"one", "", "three\r\nlines"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(parts[i].body, bodies[i]);
+        EXPECT_EQ(parts[i].fields, (Fields{{"part", std::to_string(i)}}));
+    }
+}
+
+TEST_F(MultiPartContentTest, LargerThan10240BytesGoesToAPrivateFileRemovedWithItsContent) {
+    const std::vector<std::string> payloads = {pattern(10240, 1), pattern(10241, 2)};
+    MultiPartContent collector(nullptr, dir_.c_str());
+    {
+        QD_MultiMime reader(rstr(D), ContentImplPtr(new ContentImpl_RString(rstr(body(payloads)))),
+                            4096);
+        reader.start(false, &collector);
+        ASSERT_TRUE(runUntilDone(collector));
+    }
+    ASSERT_FALSE(collector.error().error());
+    Array<ContentPair> pairs = collector.pairs();
+    ASSERT_EQ(pairs.count(), 2);
+    EXPECT_NE(dynamic_cast<ContentImpl_RString*>(pairs[0].content->impl().get()), nullptr);
+    auto* file = dynamic_cast<ContentImpl_TmpFile*>(pairs[1].content->impl().get());
+    ASSERT_NE(file, nullptr);
+    const std::string path = file->path().c_str();
+    EXPECT_EQ(path.rfind(dir_ + "/", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(filesIn(dir_).size(), 1u);  // the spill file became the part file
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(pairs[i].content->length(), int(payloads[size_t(i)].size()));
+        std::string got;
+        ASSERT_TRUE(readAll(*pairs[i].content->impl(), 1000, got));
+        EXPECT_EQ(got, payloads[size_t(i)]);
+    }
+    deletePairs(pairs);
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(filesIn(dir_).empty());
+}
+
+TEST_F(MultiPartContentTest, ReadErrorEndsTheCollectionKeepingEarlierParts) {
+    // The second part's source fails in the middle.
+    struct Failing : ContentImpl_Passive {
+        std::string bytes = D + "\r\nPart: 0\r\n\r\nkept\r\n" + D + "\r\nPart: 1\r\n\r\nlost...";
+        size_t at = 0;
+        int length() override { return -1; }
+        int consumed() override { return int(at); }
+        bool eof() override { return false; }
+        int read(char* buffer, int n) override {
+            if (at == bytes.size()) {
+                error.add(UniversalErrorEntry(9, "gone").setSource(50002));
+                return -1;
+            }
+            const size_t k = std::min(size_t(n), bytes.size() - at);
+            memcpy(buffer, bytes.data() + at, k);
+            at += k;
+            return int(k);
+        }
+        void putback(const char*, int) override {}
+        void cleanup() override {}
+        void catchupLength() override {}
+    };
+    Notified notified;
+    MultiPartContent collector(&notified, dir_.c_str());
+    {
+        QD_MultiMime reader(rstr(D), ContentImplPtr(new Failing), 8);
+        reader.start(false, &collector);
+        ASSERT_TRUE(runUntilDone(collector));
+    }
+    EXPECT_EQ(notified.calls, 1);
+    ASSERT_TRUE(collector.error().error());
+    EXPECT_EQ(collector.error().reasons()[0].source(), QD_MultiMime::SOURCE);
+    EXPECT_EQ(collector.error().reasons()[0].code(), QD_MultiMime::SOURCE_FAILED);
+    std::vector<SplitPart> parts = partsOf(collector);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].body, "kept");
+}
+
+TEST_F(MultiPartContentTest, PartThatCannotBeStoredIsAnError) {
+    const std::string missing = dir_ + "/missing";
+    MultiPartContent collector(nullptr, missing.c_str());
+    {
+        QD_MultiMime reader(rstr(D),
+                            ContentImplPtr(new ContentImpl_RString(
+                                rstr(body({"small", pattern(20000, 3), "after"})))),
+                            4096);
+        reader.start(false, &collector);
+        ASSERT_TRUE(runUntilDone(collector));
+    }
+    ASSERT_TRUE(collector.error().error());
+    EXPECT_EQ(collector.error().reasons()[0].source(), MultiPartContent::SOURCE);
+    EXPECT_EQ(collector.error().reasons()[0].code(), MultiPartContent::CANNOT_STORE_PART);
+    std::vector<SplitPart> parts = partsOf(collector);
+    ASSERT_EQ(parts.size(), 1u);  // never a short second part
+    EXPECT_EQ(parts[0].body, "small");
+}
+
+TEST_F(MultiPartContentTest, ForeignContentIsRefusedWithAWarning) {
+    MultiPartContent collector(nullptr, dir_.c_str());
+    ContentImplPtr stranger(new ContentImpl_RString("x"));
+    testing::internal::CaptureStderr();
+    collector.contentReady(stranger.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "abused by someone else?!?\n");
+    EXPECT_FALSE(collector.done());
+    EXPECT_EQ(stranger->consumed(), 0);
+    EXPECT_EQ(collector.pairs().count(), 0);
+}
+
+// A socket whose peer has sent everything and closed: the end of the input
+// is seen through a read, after which the socket never calls again.
+TEST_F(MultiPartContentTest, SocketThatEndsEarlyOrWithoutTheLastLineEnd) {
+    struct Case {
+        const char* name;
+        std::string body;
+        size_t parts;
+        int source;
+        int code;
+    };
+    const std::string two = D + "\r\nPart: 0\r\n\r\nfirst\r\n" + D + "\r\nPart: 1\r\n\r\nsecond";
+    const std::vector<Case> cases = {
+        {"complete", two + "\r\n" + D + "--\r\n", 2, 0, 0},
+        {"no line end after the close tag", two + "\r\n" + D + "--", 2, 0, 0},
+        {"cut inside the last part", two, 1, BoundaryDecoder::SOURCE, BoundaryDecoder::INCOMPLETE},
+        {"cut inside a delimiter", two + "\r\n--", 1, BoundaryDecoder::SOURCE,
+         BoundaryDecoder::INCOMPLETE},
+    };
+    for (const Case& c : cases) {
+        for (int blockSize : {1, 3, 4096}) {
+            int ends[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+            ASSERT_EQ(write(ends[1], c.body.data(), c.body.size()), ssize_t(c.body.size()));
+            close(ends[1]);
+            ContentImplPtr source(new ContentImpl_TIO_NoCleanup(
+                TransparentIOPtr(new TransparentSocketIO(SmartPtr<Socket>(new Socket(ends[0]))))));
+            ErrorPrivate error;
+            int notifyCalls = 0;
+            const std::vector<SplitPart> parts =
+                splitCollected(source, D, blockSize, error, dir_.c_str(), &notifyCalls);
+            EXPECT_EQ(notifyCalls, 1) << c.name << " " << blockSize;
+            EXPECT_EQ(parts.size(), c.parts) << c.name << " " << blockSize;
+            if (!parts.empty()) {
+                EXPECT_EQ(parts[0].body, "first") << c.name;
+            }
+            if (c.code == 0) {
+                EXPECT_FALSE(error.error()) << c.name << " " << blockSize;
+                if (parts.size() == 2) {
+                    EXPECT_EQ(parts[1].body, "second") << c.name;
+                }
+            } else {
+                ASSERT_TRUE(error.error()) << c.name << " " << blockSize;
+                EXPECT_EQ(error.reasons()[0].source(), c.source) << c.name;
+                EXPECT_EQ(error.reasons()[0].code(), c.code) << c.name;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The multipart reader in both modes: the calls its user gets, reads in the
+// part states, and the errors of the decoder, the header parser and the
+// source.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Dispatch/loopfixture.h"
+#include "mimetestutil.h"
+
+namespace {
+
+using namespace mimetest;
+
+const std::string D = "--b";
+
+// A content that hands out its bytes and then fails.
+class FailingContent : public ContentImpl_Passive {
+  public:
+    explicit FailingContent(const std::string& bytes) : bytes_(bytes) {}
+    int length() override { return -1; }
+    int consumed() override { return int(at_); }
+    bool eof() override { return false; }
+    int read(char* buffer, int n) override {
+        if (at_ == bytes_.size()) {
+            error.add(UniversalErrorEntry(77, "disk gone").setSource(50002));
+            return -1;
+        }
+        const size_t k = std::min(size_t(n), bytes_.size() - at_);
+        memcpy(buffer, bytes_.data() + at_, k);
+        at_ += k;
+        return int(k);
+    }
+    void putback(const char*, int) override {}
+    void cleanup() override {}
+    void catchupLength() override {}
+
+  private:
+    std::string bytes_;
+    size_t at_ = 0;
+};
+
+ContentImplPtr text(const std::string& body) {
+    return ContentImplPtr(new ContentImpl_RString(rstr(body)));
+}
+
+// Records the calls; reads nothing, so the reader drops every part.
+struct IgnoringUser : QD_MultiMimeUser {
+    void newPart(const HttpHeaderPtr& header, const ContentImplPtr& content) override {
+        headers.push_back(header.ok() ? fieldsOf(*header) : Fields{{"<end>", ""}});
+        EXPECT_EQ(header.ok(), content.ok());
+    }
+    void finished(const ErrorPrivate& e) override {
+        ++finishedCalls;
+        error = e;
+    }
+    std::vector<Fields> headers;
+    int finishedCalls = 0;
+    ErrorPrivate error;
+};
+
+int firstCode(const ErrorPrivate& e, int source) {
+    if (e.reasons().count() == 0) return 0;
+    EXPECT_EQ(e.reasons()[0].source(), source);
+    return e.reasons()[0].code();
+}
+
+const std::string twoParts =
+    D + "\r\nA: 1\r\n\r\nfirst\r\n" + D + "\r\nB: 2\r\n\r\nsecond\r\n" + D + "--\r\n";
+
+class MultiMimeTest : public LoopTest {
+  protected:
+    bool runUntilCalled(IgnoringUser& user, size_t calls) {
+        return runUntil([&] { return user.headers.size() >= calls || user.finishedCalls > 0; });
+    }
+};
+
+TEST_F(MultiMimeTest, NonBlockingUserGetsEveryPartThenTheEnd) {
+    for (int blockSize : {1, 2, 5, 17, 4096}) {
+        IgnoringUser user;
+        QD_MultiMime reader(rstr(D), text(twoParts), blockSize);
+        EXPECT_FALSE(reader.start(false, &user).error());
+        ASSERT_TRUE(runUntilCalled(user, 3)) << blockSize;
+        const std::vector<Fields> expected = {{{"a", "1"}}, {{"b", "2"}}, {{"<end>", ""}}};
+        EXPECT_EQ(user.headers, expected) << blockSize;
+        EXPECT_EQ(user.finishedCalls, 0);
+        EXPECT_FALSE(reader.error().error());
+    }
+}
+
+TEST_F(MultiMimeTest, BlockingIgnoredPartsAreDropped) {
+    IgnoringUser user;
+    QD_MultiMime reader(rstr(D), text(twoParts), 3);
+    EXPECT_FALSE(reader.start(true, &user).error());
+    const std::vector<Fields> expected = {{{"a", "1"}}, {{"b", "2"}}};
+    EXPECT_EQ(user.headers, expected);
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string body;
+    int source;
+    int code;
+    size_t parts;  // parts handed out before the error
+};
+
+TEST_F(MultiMimeTest, ErrorsInBothModes) {
+    const std::vector<ErrorCase> cases = {
+        {"header without its empty line", D + "\r\nX: 1\r\n" + D + "--\r\n", QD_MultiMime::SOURCE,
+         QD_MultiMime::HEADER_INCOMPLETE, 0},
+        {"no boundary at the start", "preamble\r\n" + twoParts, BoundaryDecoder::SOURCE,
+         BoundaryDecoder::NO_FIRST_BOUNDARY, 0},
+        {"bad header", D + "\r\nA: 1\r\n\r\nx\r\n" + D + "\r\nbad line\r\n\r\ny\r\n" + D + "--",
+         QD_MultiMime::SOURCE, QD_MultiMime::BAD_HEADER, 1},
+        {"body cut short", D + "\r\nA: 1\r\n\r\nfirst\r\n" + D + "\r\nB: 2\r\n\r\nsec",
+         BoundaryDecoder::SOURCE, BoundaryDecoder::INCOMPLETE, 2},
+    };
+    for (const ErrorCase& c : cases) {
+        for (int blockSize : {1, 4, 4096}) {
+            IgnoringUser blocking;
+            QD_MultiMime first(rstr(D), text(c.body), blockSize);
+            const ErrorPrivate error = first.start(true, &blocking);
+            EXPECT_EQ(firstCode(error, c.source), c.code) << c.name << " " << blockSize;
+            EXPECT_EQ(firstCode(first.error(), c.source), c.code) << c.name;
+            EXPECT_EQ(blocking.headers.size(), c.parts) << c.name;
+
+            IgnoringUser nonBlocking;
+            QD_MultiMime second(rstr(D), text(c.body), blockSize);
+            second.start(false, &nonBlocking);
+            ASSERT_TRUE(runUntil([&] { return nonBlocking.finishedCalls > 0; })) << c.name;
+            EXPECT_EQ(firstCode(nonBlocking.error, c.source), c.code) << c.name;
+            EXPECT_EQ(nonBlocking.headers.size(), c.parts) << c.name;
+            EXPECT_EQ(second.state(), QD_MultiMime::MM_ERROR);
+        }
+    }
+}
+
+TEST_F(MultiMimeTest, SourceReadErrorIsAnErrorNotAShortBody) {
+    IgnoringUser user;
+    QD_MultiMime reader(rstr(D), ContentImplPtr(new FailingContent(D + "\r\nA: 1\r\n\r\nsome")),
+                        4096);
+    const ErrorPrivate error = reader.start(true, &user);
+    ASSERT_TRUE(error.error());
+    EXPECT_EQ(firstCode(error, QD_MultiMime::SOURCE), QD_MultiMime::SOURCE_FAILED);
+    ASSERT_EQ(error.reasons().count(), 2);
+    EXPECT_EQ(error.reasons()[1].code(), 77);  // the source's own reason follows
+}
+
+// Reads a part through the reader itself, the way a part content does.
+struct PieceReader : QD_MultiMimeUser {
+    QD_MultiMime* reader = nullptr;
+    std::vector<std::string> bodies;
+    std::vector<int> afterEnd;
+    void newPart(const HttpHeaderPtr&, const ContentImplPtr&) override {
+        char c;
+        EXPECT_EQ(reader->read(&c, 0), 0);  // consumes nothing
+        std::string body;
+        int n;
+        int rounds = 0;
+        while ((n = reader->read(&c, 1)) == 1 && ++rounds < 100000) body += c;
+        EXPECT_EQ(n, 0);
+        bodies.push_back(body);
+        afterEnd.push_back(reader->read(&c, 1));
+    }
+};
+
+TEST_F(MultiMimeTest, BlockingReadsOneByteAtATime) {
+    PieceReader user;
+    QD_MultiMime reader(rstr(D), text(twoParts), 7);
+    user.reader = &reader;
+    EXPECT_FALSE(reader.start(true, &user).error());
+    EXPECT_EQ(user.bodies, (std::vector<std::string>{"first", "second"}));
+    // Once a part has ended, no part is current until the next one.
+    EXPECT_EQ(user.afterEnd, (std::vector<int>{-2, -2}));
+}
+
+// The last part ends in one source read and its close tag comes in the next.
+TEST_F(MultiMimeTest, BlockingCloseTagInALaterRead) {
+    const std::string body = D + "\r\nA: 1\r\n\r\nx\r\n" + D + "--\r\n";
+    const int endOfDelimiter = int(body.size()) - 4;
+    ErrorPrivate error;
+    std::vector<SplitPart> parts = splitBlocking(body, D, endOfDelimiter, error);
+    EXPECT_FALSE(error.error());
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].body, "x");
+}
+
+TEST_F(MultiMimeTest, MisuseEndsTheProgram) {
+    struct Registering : QD_MultiMimeUser {
+        void newPart(const HttpHeaderPtr&, const ContentImplPtr& content) override {
+            content->registerCallback(&user);
+        }
+        struct : ContentImplUser {
+            void contentReady(ContentImpl*) override {}
+        } user;
+    };
+    EXPECT_DEATH(
+        {
+            Registering user;
+            QD_MultiMime reader(rstr(D), text(twoParts), 64);
+            reader.start(true, &user);
+        },
+        "must not register because of blocking_header_");
+    EXPECT_DEATH(
+        {
+            QD_MultiMime reader(rstr(D), text(twoParts), 64);
+            reader.doTheHack(0, nullptr);
+        },
+        "QD_MultiMime::doTheHack\\(action=0\\): not supposed to be called here");
+    EXPECT_DEATH(QD_MultiMime(rstr(D), text(twoParts), 4097), "block size out of range");
+}
+
+}  // namespace
