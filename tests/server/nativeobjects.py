@@ -267,7 +267,12 @@ class ObjectHandlers:
         parameters = latin(d.string())
         self.log(event="insert", record=record, parameters=parameters)
         fields = dict(line.partition("=")[::2] for line in parameters.split("\n") if line)
-        document = int(fields.get("Doc", "0"), 16)
+        if "Doc" not in fields:
+            # An object that belongs nowhere: stored by id alone.
+            object_id = self.store.new_id()
+            self.store.records[object_id] = [line for line in record.split("\n") if line]
+            return self.id_body(index, object_id)
+        document = int(fields["Doc"], 16)
         destination = int(fields["Dest"], 16) if "Dest" in fields else None
         return self.id_body(index, self.store.insert_anchor(record, document, destination))
 

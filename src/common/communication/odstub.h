@@ -177,8 +177,7 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool changeObjectVersioned(const ObjectID& id, const RString& modify);
     bool request101(const ObjectID& id, const RString& text);
     bool moveCopyDocs(bool move, const ObjectID& from, const ObjectID& to, const ObjIdArray& ids);
-    bool moveCopyColls(bool move, const ObjectID& from, const ObjectID& to,
-                       const ObjIdArray& ids);
+    bool moveCopyColls(bool move, const ObjectID& from, const ObjectID& to, const ObjIdArray& ids);
     bool deleteObject(const ObjectID& id);
     bool lockObject(const ObjectID& id);
     bool unlockObject(const ObjectID& id);
@@ -230,9 +229,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
                          const ObjectID& end, ObjectID& newId);
     // The record text of an anchor (source anchors carry title and keyword,
     // link anchors the link type); empty when the position is empty.
-    static RString anchorRecord(const RString& author, const RString& rights,
-                                const RString& expire, const RString& open,
-                                const RString& created, const RString* title,
+    static RString anchorRecord(const RString& author, const RString& rights, const RString& expire,
+                                const RString& open, const RString& created, const RString* title,
                                 const RString* keyword, const RString& position,
                                 const RString* linkType);
     // "start end\n" in the ten-character id form; empty when end < start.
@@ -240,8 +238,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
 
     // Version control. A server too old for a request gets nothing and the
     // state becomes 37.
-    bool checkInVersion(const ObjectID& id, int32_t major, int32_t minor,
-                        const RString& parameters, bool keep);
+    bool checkInVersion(const ObjectID& id, int32_t major, int32_t minor, const RString& parameters,
+                        bool keep);
     bool checkOutVersion(const ObjectID& id, ObjectID& newId);
     bool checkOutVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& newId);
     bool revertToVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& newId);
@@ -260,8 +258,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool deleteVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId);
     bool purgeVersions(const ObjectID& id, int32_t major, int32_t minor);
     bool checkOutFromParent(const ObjectID& id, const ObjectID& parent, ObjectID& newId);
-    bool putVersion(const RString& host, int port, const Array<RString>& items,
-                    const ObjectID& id, const RString& parameters);
+    bool putVersion(const RString& host, int port, const Array<RString>& items, const ObjectID& id,
+                    const RString& parameters);
     bool putVersion(const RString& host, int port, const ObjectID& id, const RString& parameters);
     bool changeObjectKeepTime(const ObjectID& id, const RString& modify);
     bool freeVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId);
@@ -277,14 +275,12 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool checkAccessRights(const RString& request, RString& answer);
     bool insertConfiguration(const ObjectID& id, int32_t major, int32_t minor,
                              const RString& parameters, ObjectID& newId);
-    bool deleteConfiguration(const ObjectID& id, int32_t major, int32_t minor,
-                             ObjectID& resultId);
+    bool deleteConfiguration(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId);
     bool getConfigurationHistory(const ObjectID& id, RStringArray& texts);
     bool request75(const ObjectID& id, const RString& first, const RString& second,
                    const RString& third);
     bool saveConfiguration(const ObjectID& id, bool flag, int32_t major, int32_t minor,
-                           const RString& parameters, ObjectID& idWhenFlag,
-                           ObjectID& idOtherwise);
+                           const RString& parameters, ObjectID& idWhenFlag, ObjectID& idOtherwise);
     bool loadConfiguration(const ObjectID& id, bool flag, int32_t major, int32_t minor,
                            ObjectID& resultId);
     bool restoreConfiguration(const ObjectID& id, bool flag, int32_t major, int32_t minor,
@@ -356,8 +352,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool finishId_(int32_t number, int32_t type, ObjectID* out);
     bool finishOk_(int32_t number, int32_t type);
     bool objectRecord_(int32_t type, const ObjectID& id, RString& record, const uint32_t* flags);
-    bool countedObjects_(int32_t type, ObjIdArray& ids, const RString* query,
-                         RStringArray& records, uint32_t leading, bool cut);
+    bool countedObjects_(int32_t type, ObjIdArray& ids, const RString* query, RStringArray& records,
+                         uint32_t leading, bool cut);
     bool idRequest_(int32_t type, const ObjectID& id, ObjectID& out);
     bool errorRequest_(int32_t type, const ObjectID& id, const RString* text);
     bool versionIdRequest_(int32_t type, const ObjectID& id, int32_t major, int32_t minor,

@@ -224,8 +224,8 @@ bool OdStub::ObjectByIdQuery(ObjIdArray& ids, const RString& query, RStringArray
     return ok;
 }
 
-bool OdStub::retrieveObjectsByQuery(ObjIdArray& ids, const RString& query,
-                                    RStringArray& records, uint32_t flags) {
+bool OdStub::retrieveObjectsByQuery(ObjIdArray& ids, const RString& query, RStringArray& records,
+                                    uint32_t flags) {
     trace_("OdStub::retrieveObjectsByQuery");
     return countedObjects_(RETRIEVE_OBJECTS, ids, &query, records, flags, true);
 }
@@ -262,8 +262,7 @@ bool OdStub::GetObjByFtQuery(const RString& query, FtDocList& list) {
     return ftQuery_(query, nullptr, list);
 }
 
-bool OdStub::GetObjByFtQueryColl(const RString& query, const ObjIdArray& scope,
-                                 FtDocList& list) {
+bool OdStub::GetObjByFtQueryColl(const RString& query, const ObjIdArray& scope, FtDocList& list) {
     return ftQuery_(query, &scope, list);
 }
 
@@ -478,41 +477,39 @@ bool OdStub::insertDocAnchor(const RString& record, const ObjectID& document, Ob
 
 bool OdStub::insertDestAnchor(const RString& record, const ObjectID& document, ObjectID& newId,
                               const ObjectID& destination) {
-    return InsertObject(record,
-                        "Doc=" + document.string() + "\nDest=" + destination.string() + "\n",
-                        newId);
+    return InsertObject(
+        record, "Doc=" + document.string() + "\nDest=" + destination.string() + "\n", newId);
 }
 
-bool OdStub::insertDocAnchor(const ObjectID& document, const RString& author,
-                             const RString& rights, const RString& expire, const RString& open,
-                             const RString& created, const RString& position, const RString& hint,
-                             const RString& linkType, ObjectID& newId) {
+bool OdStub::insertDocAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                             const RString& expire, const RString& open, const RString& created,
+                             const RString& position, const RString& hint, const RString& linkType,
+                             ObjectID& newId) {
     const RString record =
         anchorRecord(author, rights, expire, open, created, nullptr, nullptr, position, &linkType);
     if (record.isEmpty()) return false;
     return insertDocAnchor(record, document, newId, hint);
 }
 
-bool OdStub::insertDocAnchor(const ObjectID& document, const RString& author,
-                             const RString& rights, const RString& expire, const RString& open,
-                             const RString& created, const RString& position, const RString& hint,
-                             ObjectID& newId) {
+bool OdStub::insertDocAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                             const RString& expire, const RString& open, const RString& created,
+                             const RString& position, const RString& hint, ObjectID& newId) {
     return insertDocAnchor(document, author, rights, expire, open, created, position, hint,
                            RString(), newId);
 }
 
-bool OdStub::insertDocAnchor(const ObjectID& document, const RString& author,
-                             const RString& rights, const RString& expire, const RString& open,
-                             const RString& created, const ObjectID& start, const ObjectID& end,
-                             const RString& hint, const RString& linkType, ObjectID& newId) {
+bool OdStub::insertDocAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                             const RString& expire, const RString& open, const RString& created,
+                             const ObjectID& start, const ObjectID& end, const RString& hint,
+                             const RString& linkType, ObjectID& newId) {
     return insertDocAnchor(document, author, rights, expire, open, created,
                            offsetPosition(start, end), hint, linkType, newId);
 }
 
-bool OdStub::insertDocAnchor(const ObjectID& document, const RString& author,
-                             const RString& rights, const RString& expire, const RString& open,
-                             const RString& created, const ObjectID& start, const ObjectID& end,
-                             const RString& hint, ObjectID& newId) {
+bool OdStub::insertDocAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                             const RString& expire, const RString& open, const RString& created,
+                             const ObjectID& start, const ObjectID& end, const RString& hint,
+                             ObjectID& newId) {
     return insertDocAnchor(document, author, rights, expire, open, created,
                            offsetPosition(start, end), hint, RString(), newId);
 }
@@ -532,8 +529,8 @@ bool OdStub::insertDestAnchor(const ObjectID& document, const RString& author,
                               const RString& rights, const RString& expire, const RString& open,
                               const RString& created, const RString& position,
                               const ObjectID& destination, ObjectID& newId) {
-    return insertDestAnchor(document, author, rights, expire, open, created, position,
-                            destination, RString(), newId);
+    return insertDestAnchor(document, author, rights, expire, open, created, position, destination,
+                            RString(), newId);
 }
 
 bool OdStub::insertDestAnchor(const ObjectID& document, const RString& author,
@@ -553,20 +550,20 @@ bool OdStub::insertDestAnchor(const ObjectID& document, const RString& author,
                             offsetPosition(start, end), destination, RString(), newId);
 }
 
-bool OdStub::insertSrcAnchor(const ObjectID& document, const RString& author,
-                             const RString& rights, const RString& expire, const RString& open,
-                             const RString& created, const RString& title, const RString& keyword,
-                             const RString& position, ObjectID& newId) {
+bool OdStub::insertSrcAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                             const RString& expire, const RString& open, const RString& created,
+                             const RString& title, const RString& keyword, const RString& position,
+                             ObjectID& newId) {
     const RString record =
         anchorRecord(author, rights, expire, open, created, &title, &keyword, position, nullptr);
     if (record.isEmpty()) return false;
     return insertAnchor(record, document, newId);
 }
 
-bool OdStub::insertSrcAnchor(const ObjectID& document, const RString& author,
-                             const RString& rights, const RString& expire, const RString& open,
-                             const RString& created, const RString& title, const RString& keyword,
-                             const ObjectID& start, const ObjectID& end, ObjectID& newId) {
+bool OdStub::insertSrcAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                             const RString& expire, const RString& open, const RString& created,
+                             const RString& title, const RString& keyword, const ObjectID& start,
+                             const ObjectID& end, ObjectID& newId) {
     return insertSrcAnchor(document, author, rights, expire, open, created, title, keyword,
                            offsetPosition(start, end), newId);
 }

@@ -105,15 +105,13 @@ bool OdStub::checkOutVersion(const ObjectID& id, ObjectID& newId) {
     return idRequest_(CHECKOUTVERSION, id, newId);
 }
 
-bool OdStub::checkOutVersion(const ObjectID& id, int32_t major, int32_t minor,
-                             ObjectID& newId) {
+bool OdStub::checkOutVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& newId) {
     if (version() < 750) return checkOutVersion(id, newId);
     trace_("OdStub::checkOutVersion(2)");
     return versionIdRequest_(CHECKOUT_VERSION2, id, major, minor, newId);
 }
 
-bool OdStub::revertToVersion(const ObjectID& id, int32_t major, int32_t minor,
-                             ObjectID& newId) {
+bool OdStub::revertToVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& newId) {
     if (!needs_(718, "OdStub::revertToVersion")) return false;
     return versionIdRequest_(REVERTTOVERSION, id, major, minor, newId);
 }
@@ -166,8 +164,7 @@ bool OdStub::getFinalVersion(const ObjectID& id, ObjectID& versionId) {
     return idRequest_(GETFINALVERSION, id, versionId);
 }
 
-bool OdStub::commitVersion(const ObjectID& id, int32_t major, int32_t minor,
-                           ObjectID& versionId) {
+bool OdStub::commitVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& versionId) {
     if (!needs_(750, "OdStub::commitVersion")) return false;
     return versionIdRequest_(COMMITVERSION, id, major, minor, versionId);
 }
@@ -182,8 +179,8 @@ bool OdStub::linkDocumentVersion(const ObjectID& id, int32_t major, int32_t mino
     return finishOk_(number, LINKDOCUMENTVERSION);
 }
 
-bool OdStub::insertVersion(const ObjectID& id, int32_t major, int32_t minor,
-                           const RString& record, const RString& parameters, ObjectID& newId) {
+bool OdStub::insertVersion(const ObjectID& id, int32_t major, int32_t minor, const RString& record,
+                           const RString& parameters, ObjectID& newId) {
     if (!needs_(727, "OdStub::insertVersion")) return false;
     int32_t number = 0;
     if (!begin_(INSERTVERSION, number)) return false;
@@ -194,8 +191,7 @@ bool OdStub::insertVersion(const ObjectID& id, int32_t major, int32_t minor,
     return finishId_(number, INSERTVERSION, &newId);
 }
 
-bool OdStub::deleteVersion(const ObjectID& id, int32_t major, int32_t minor,
-                           ObjectID& resultId) {
+bool OdStub::deleteVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId) {
     if (!needs_(727, "OdStub::deleteVersion")) return false;
     return versionIdRequest_(DELETEVERSION, id, major, minor, resultId);
 }

@@ -308,8 +308,8 @@ void QD_MultiMime::registerInput(TransparentIOUser* reader) {
     reader_ = reader;
 }
 
-bool QD_MultiMime::doTheHack(int action, void*) {
-    QD_FAIL((std::string("QD_MultiMime::doTheHack(action=") + std::to_string(action) +
+bool QD_MultiMime::doTheHack(Hack action) {
+    QD_FAIL((std::string("QD_MultiMime::doTheHack(action=") + std::to_string(int(action)) +
              "): not supposed to be called here")
                 .c_str());
 }
