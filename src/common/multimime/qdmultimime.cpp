@@ -309,8 +309,8 @@ void QD_MultiMime::registerInput(TransparentIOUser* reader) {
 }
 
 bool QD_MultiMime::doTheHack(Hack action) {
-    QD_FAIL((std::string("QD_MultiMime::doTheHack(action=") + std::to_string(int(action)) +
-             "): not supposed to be called here")
+    QD_FAIL((std::string("QD_MultiMime::doTheHack(action=") +
+             std::to_string(static_cast<int>(action)) + "): not supposed to be called here")
                 .c_str());
 }
 
