@@ -20,6 +20,11 @@ packages=(
   strace
 )
 
+# The fuzz build (cmake -DQD_FUZZ=ON) needs clang and its libFuzzer runtime.
+if [ "${QD_FUZZ:-0}" = 1 ]; then
+  packages+=(clang)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
