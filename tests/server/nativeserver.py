@@ -10,6 +10,10 @@ answered from a small in-memory store (nativestore.py):
   2 DOCBYANCHOR  3 CHILDLIST3 (documents)  4 PARENTS  5 CHILDLIST5
   (collections)  6 OBJIDS6  8 ANCHORS  18 IDPAIR  19 SRCSOFDST  44 CHILDREN
 
+and the object, query, write, lock, version, configuration, progress and
+service requests (nativeobjects.py); with --compress their counted and
+entries blocks are sent compressed (compress -b 12).
+
 Requests of any other type get an error-code reply (code 37).  Besides the
 generic faults, this protocol has (each may be limited to request K with @K):
 
@@ -24,6 +28,7 @@ generic faults, this protocol has (each may be limited to request K with @K):
 
 import argparse
 
+import nativeobjects
 import nativestore
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
@@ -62,6 +67,8 @@ def add_arguments(parser):
                         help="message text of the READY answer")
     parser.add_argument("--user", action="append", default=[], metavar="NAME:PASSWORD",
                         help="a user that plain identification accepts (repeatable)")
+    parser.add_argument("--dcstat", default="PassivePort=4712\nPassiveAddr=127.0.0.1\n",
+                        help="the answer text of the dcstat command ('\\n' for line ends)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
 
@@ -88,6 +95,7 @@ class NativeSession:
         self.version = arguments.version[(number - 1) % len(arguments.version)]
         self.store = nativestore.Store()
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
+        self.objects = nativeobjects.ObjectHandlers(self)
 
     def encoder(self):
         return Encoder(self.mode)
@@ -166,7 +174,7 @@ class NativeSession:
             answer = "Server statistics\nVersion=%d\nRequests=%d\n" % (
                 self.version, self.connection.requests)
         elif text == "dcstat":
-            answer = "PassivePort=4712\nPassiveAddr=127.0.0.1\n"
+            answer = self.arguments.dcstat.replace("\\n", "\n")
         else:
             answer = "ERROR:unknown command"
         return self.reply(request.number, COMMAND, self.encoder().string(answer).bytes())
@@ -250,6 +258,11 @@ class NativeSession:
             return self.doc_by_anchor(request, index)
         if request.type == nativestore.IDPAIR:
             return self.id_pair(request, index)
+        body = self.objects.answer(request, index)
+        if body is None:
+            return None
+        if body is not NotImplemented:
+            return self.reply(request.number, request.type, body)
         code = self.forced_error(index)
         body = self.encoder().int32(NOT_IMPLEMENTED if code is None else code)
         return self.reply(request.number, request.type, body.bytes())

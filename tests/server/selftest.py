@@ -649,6 +649,81 @@ class NativeProtocolTest(unittest.TestCase):
         self.assertEqual(Decoder(mode, request.arguments).int32(), 0)
 
 
+class NativeObjectsTest(unittest.TestCase):
+    """The native module's object, version and service requests."""
+
+    start = NativeProtocolTest.start
+    request = NativeProtocolTest.request
+    ready = NativeProtocolTest.ready
+
+    def test_object_record_and_its_error(self):
+        server, sock, mode = self.start()
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 2, 7, Encoder(mode).uint32(0x101).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        self.assertEqual(decoder.string(),
+                         b"ObjectID=0x00000101\nType=Document\nDocumentType=text\nName=a\n"
+                         b"Author=alice\n")
+        reply = self.request(sock, mode, 3, 7, Encoder(mode).uint32(0x999).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(8).bytes())
+
+    def counted(self, compress):
+        options = ("--compress",) if compress else ()
+        server, sock, mode = self.start(*options)
+        self.ready(sock, mode)
+        body = Encoder(mode).uint32(1).int32(3).uint32(0x101).uint32(0x999).uint32(0x103)
+        reply = self.request(sock, mode, 2, 11, body.bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        ids = [decoder.uint32() for _ in range(decoder.int32())]
+        lengths = [decoder.int32() for _ in ids]
+        return ids, lengths, decoder.rest()
+
+    def test_counted_objects_plain_and_compressed(self):
+        ids, lengths, block = self.counted(False)
+        self.assertEqual(ids, [0x101, 0x103])
+        self.assertEqual(lengths, [len(block) - lengths[1], lengths[1]])
+        self.assertTrue(block.startswith(b"ObjectID=0x00000101\n"))
+        _, _, packed = self.counted(True)
+        # The block is compress -b 12 output without its three-byte header.
+        unpacked = subprocess.run(["compress", "-d", "-c"], input=b"\x1f\x9d\x8c" + packed,
+                                  stdout=subprocess.PIPE, check=True).stdout
+        self.assertEqual(unpacked, block)
+
+    def test_counted_string_must_announce_its_length(self):
+        server, sock, mode = self.start()
+        self.ready(sock, mode)
+        good = Encoder(mode).uint32(6).string("alice").uint32(4).string("web").bytes()
+        reply = self.request(sock, mode, 2, 62, good)
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).bytes())
+        bad = Encoder(mode).uint32(5).string("alice").uint32(4).string("web").bytes()
+        sock.sendall(frame(mode, 3, 62, bad))
+        self.assertEqual(recv_until_close(sock), b"")
+        self.assertIn("counted string", server.log("error")[0]["text"])
+
+    def test_versions_progress_and_server_list(self):
+        server, sock, mode = self.start()
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 2, 54, Encoder(mode).uint32(0x101).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(0x302).bytes())
+        reply = self.request(sock, mode, 3, 86)
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(1).bytes())
+        reply = self.request(sock, mode, 4, 88,
+                             Encoder(mode).uint32(1).uint32(4).string("50%").bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).bytes())
+        reply = self.request(sock, mode, 5, 89, Encoder(mode).uint32(1).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).string("50%").bytes())
+        reply = self.request(sock, mode, 6, 99)
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        count = decoder.int32()
+        self.assertEqual(count, 2)
+        [decoder.uint32() for _ in range(count)]
+        lengths = [decoder.int32() for _ in range(count)]
+        self.assertEqual(len(decoder.rest()), sum(lengths))
+
+
 class LifetimeTest(unittest.TestCase):
     def test_ends_when_stdin_closes(self):
         server = Server()

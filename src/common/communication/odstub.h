@@ -16,6 +16,10 @@
 
 class ODReader;
 class OdOBuffer;
+class FtDocList;
+
+// One text per object or entry of a list reply, in the reply's order.
+typedef Array<RString> RStringArray;
 
 // The word of the READY exchange: bits 0 to 13 the protocol version, bit 30
 // compression, bit 31 distributed operation.
@@ -52,6 +56,8 @@ enum OdMessageType {
     OD_UNLOCK = 30,
     OD_CHILDREN = 44,
     OD_UNLOCK_VERSION = 84,
+    OD_MAPID = 43,
+    OD_REQUEST42 = 42,
     OD_IDLE = 103,  // the wait state when no wait is in progress
 };
 
@@ -131,6 +137,168 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool children(const ObjectID& id, ObjIdArray& ids);
     int childrenCount(const ObjectID& id, ObjIdArray& ids);
 
+    // Objects and queries. The record outputs are written whatever the reply
+    // says (empty after a failure).
+    bool GetObject(const ObjectID& id, RString& record);
+    virtual bool retrieveObject(const ObjectID& id, RString& record, uint32_t flags);
+    bool GetAndLock(const ObjectID& id, RString& record);
+    bool lockVersion(const ObjectID& id, RString& record);
+    // Wait for the server's answer only from version 740; older servers send
+    // none that the reader keeps.
+    void unlock(const ObjectID& id);
+    void unlockVersion(const ObjectID& id);
+    bool idsByQuery(const RString& query, ObjIdArray& ids);
+    int countByQuery(const RString& query, ObjIdArray& ids);
+    bool idsByQueryColl(const RString& query, const ObjIdArray& scope, ObjIdArray& ids);
+    int countByQueryColl(const RString& query, const ObjIdArray& scope, ObjIdArray& ids);
+    bool ObjectByIdQuery(ObjIdArray& ids, const RString& query, RStringArray& records, bool flag);
+    virtual bool retrieveObjectsByQuery(ObjIdArray& ids, const RString& query,
+                                        RStringArray& records, uint32_t flags);
+    bool getObjectStats(ObjIdArray& ids, RStringArray& texts);
+    bool GetObjByFtQuery(const RString& query, FtDocList& list);
+    bool GetObjByFtQueryColl(const RString& query, const ObjIdArray& scope, FtDocList& list);
+    bool request31First(ObjIdArray& first, const ObjIdArray& second);
+    bool request31Second(const ObjIdArray& first, ObjIdArray& second);
+    bool request33(ObjIdArray& first, const ObjIdArray& second);
+    // The first collection named name (compared transliterated), or the
+    // empty id.
+    ObjectID collectionByName(const RString& name);
+    bool isCollection(const ObjectID& id);
+
+    // Inserting, changing, moving, removing and locking.
+    bool insertDocument(const RString& record, const ObjectID& parent, const RString& text,
+                        ObjectID& newId);
+    bool insertAnchor(const RString& record, const ObjectID& document, ObjectID& newId);
+    bool insertCollection(const RString& record, const ObjectID& parent, ObjectID& newId);
+    bool InsertObject(const RString& record, const RString& parameters, ObjectID& newId);
+    bool changeDocument(const ObjectID& id, const RString& first, const RString& second,
+                        const RString& third);
+    bool changeObject(const ObjectID& id, const RString& modify);
+    bool changeObjectVersioned(const ObjectID& id, const RString& modify);
+    bool request101(const ObjectID& id, const RString& text);
+    bool moveCopyDocs(bool move, const ObjectID& from, const ObjectID& to, const ObjIdArray& ids);
+    bool moveCopyColls(bool move, const ObjectID& from, const ObjectID& to, const ObjIdArray& ids);
+    bool deleteObject(const ObjectID& id);
+    bool lockObject(const ObjectID& id);
+    bool unlockObject(const ObjectID& id);
+
+    // Anchor builders: they build the anchor's record and insert it. Those
+    // given a position fail without sending when it is empty; those given
+    // offsets fail when the end lies before the start.
+    bool insertDocAnchor(const RString& record, const ObjectID& document, ObjectID& newId,
+                         const RString& hint);
+    bool insertDestAnchor(const RString& record, const ObjectID& document, ObjectID& newId,
+                          const ObjectID& destination);
+    bool insertDocAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                         const RString& expire, const RString& open, const RString& created,
+                         const RString& position, const RString& hint, const RString& linkType,
+                         ObjectID& newId);
+    bool insertDocAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                         const RString& expire, const RString& open, const RString& created,
+                         const RString& position, const RString& hint, ObjectID& newId);
+    bool insertDocAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                         const RString& expire, const RString& open, const RString& created,
+                         const ObjectID& start, const ObjectID& end, const RString& hint,
+                         const RString& linkType, ObjectID& newId);
+    bool insertDocAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                         const RString& expire, const RString& open, const RString& created,
+                         const ObjectID& start, const ObjectID& end, const RString& hint,
+                         ObjectID& newId);
+    bool insertDestAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                          const RString& expire, const RString& open, const RString& created,
+                          const RString& position, const ObjectID& destination,
+                          const RString& linkType, ObjectID& newId);
+    bool insertDestAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                          const RString& expire, const RString& open, const RString& created,
+                          const RString& position, const ObjectID& destination, ObjectID& newId);
+    bool insertDestAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                          const RString& expire, const RString& open, const RString& created,
+                          const ObjectID& start, const ObjectID& end, const ObjectID& destination,
+                          const RString& linkType, ObjectID& newId);
+    bool insertDestAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                          const RString& expire, const RString& open, const RString& created,
+                          const ObjectID& start, const ObjectID& end, const ObjectID& destination,
+                          ObjectID& newId);
+    bool insertSrcAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                         const RString& expire, const RString& open, const RString& created,
+                         const RString& title, const RString& keyword, const RString& position,
+                         ObjectID& newId);
+    bool insertSrcAnchor(const ObjectID& document, const RString& author, const RString& rights,
+                         const RString& expire, const RString& open, const RString& created,
+                         const RString& title, const RString& keyword, const ObjectID& start,
+                         const ObjectID& end, ObjectID& newId);
+    // The record text of an anchor (source anchors carry title and keyword,
+    // link anchors the link type); empty when the position is empty.
+    static RString anchorRecord(const RString& author, const RString& rights, const RString& expire,
+                                const RString& open, const RString& created, const RString* title,
+                                const RString* keyword, const RString& position,
+                                const RString* linkType);
+    // "start end\n" in the ten-character id form; empty when end < start.
+    static RString offsetPosition(const ObjectID& start, const ObjectID& end);
+
+    // Version control. A server too old for a request gets nothing and the
+    // state becomes 37.
+    bool checkInVersion(const ObjectID& id, int32_t major, int32_t minor, const RString& parameters,
+                        bool keep);
+    bool checkOutVersion(const ObjectID& id, ObjectID& newId);
+    bool checkOutVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& newId);
+    bool revertToVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& newId);
+    bool getVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& versionId);
+    bool getCommittedVersion(const ObjectID& id, ObjectID& versionId);
+    bool getExperimentalVersion(const ObjectID& id, ObjectID& versionId);
+    bool getVersionHistory(const ObjectID& id, ObjIdArray& ids);
+    bool getActualVersion(const ObjectID& id, ObjectID& versionId);
+    bool duplicate(const ObjectID& id, const ObjectID& parent, ObjectID& newId);
+    bool getFinalVersion(const ObjectID& id, ObjectID& versionId);
+    bool commitVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& versionId);
+    bool linkDocumentVersion(const ObjectID& id, int32_t major, int32_t minor,
+                             const ObjectID& other);
+    bool insertVersion(const ObjectID& id, int32_t major, int32_t minor, const RString& record,
+                       const RString& parameters, ObjectID& newId);
+    bool deleteVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId);
+    bool purgeVersions(const ObjectID& id, int32_t major, int32_t minor);
+    bool checkOutFromParent(const ObjectID& id, const ObjectID& parent, ObjectID& newId);
+    bool putVersion(const RString& host, int port, const Array<RString>& items, const ObjectID& id,
+                    const RString& parameters);
+    bool putVersion(const RString& host, int port, const ObjectID& id, const RString& parameters);
+    bool changeObjectKeepTime(const ObjectID& id, const RString& modify);
+    bool freeVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId);
+    bool InsertVersionAnchor(const RString& record, const RString& parameters, ObjectID& newId);
+    bool getInitialVersion(const ObjectID& id, ObjectID& versionId);
+
+    // Configurations, progress and server services.
+    ObjectID mapId(uint32_t first, uint32_t second);
+    // "0x<hex> 0x<hex>"; a part that does not parse is sent as 0.
+    ObjectID mapId(const RString& text);
+    void request42();
+    bool userInGroups(const RString& user, const RString& groups);
+    bool checkAccessRights(const RString& request, RString& answer);
+    bool insertConfiguration(const ObjectID& id, int32_t major, int32_t minor,
+                             const RString& parameters, ObjectID& newId);
+    bool deleteConfiguration(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId);
+    bool getConfigurationHistory(const ObjectID& id, RStringArray& texts);
+    bool request75(const ObjectID& id, const RString& first, const RString& second,
+                   const RString& third);
+    bool saveConfiguration(const ObjectID& id, bool flag, int32_t major, int32_t minor,
+                           const RString& parameters, ObjectID& idWhenFlag, ObjectID& idOtherwise);
+    bool loadConfiguration(const ObjectID& id, bool flag, int32_t major, int32_t minor,
+                           ObjectID& resultId);
+    bool restoreConfiguration(const ObjectID& id, bool flag, int32_t major, int32_t minor,
+                              ObjectID& resultId);
+    bool retrieveChildren(const ObjectID& id, RStringArray& texts);
+    bool startProgress(uint32_t& progress);
+    bool endProgress(uint32_t progress);
+    bool updateProgressStatus(uint32_t progress, const RString& status);
+    bool getProgressStatus(uint32_t progress, RString& status);
+    bool executeQDDAP(const RString& request, RString& answer);
+    bool getServerList(RStringArray& texts);
+    // The document-cache server's passive endpoint; asked once per stub.
+    bool dcServerAddress(INETAddress& address);
+
+    // Cuts a list reply's text block into count pieces by their lengths; a
+    // piece never reaches past the block.
+    static void splitByLengths(const Request& reply, int count, RStringArray& out);
+
     int state() const { return state_; }
     int version() const { return versionWord_.version(); }
     const RString& serverString() const { return serverString_; }
@@ -174,6 +342,33 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool sendIdRequest_(int32_t type, const ObjectID& id, int32_t& number);
     bool idListRequest_(int32_t type, const ObjectID& id, ObjIdArray& ids);
     bool readTrusted_(RString& content);
+    // A version test: below minimum, state 37 (even over 7) and false.
+    bool needs_(int minimum, const char* name);
+    // Registers a request and starts its encoding; false when refused.
+    bool begin_(int32_t type, int32_t& number);
+    // Sends what begin_ started.
+    void send_();
+    // Waits, delivers the reply's id on success and releases the record.
+    bool finishId_(int32_t number, int32_t type, ObjectID* out);
+    bool finishOk_(int32_t number, int32_t type);
+    bool objectRecord_(int32_t type, const ObjectID& id, RString& record, const uint32_t* flags);
+    bool countedObjects_(int32_t type, ObjIdArray& ids, const RString* query, RStringArray& records,
+                         uint32_t leading, bool cut);
+    bool idRequest_(int32_t type, const ObjectID& id, ObjectID& out);
+    bool errorRequest_(int32_t type, const ObjectID& id, const RString* text);
+    bool versionIdRequest_(int32_t type, const ObjectID& id, int32_t major, int32_t minor,
+                           ObjectID& out);
+    bool entriesRequest_(int32_t type, const ObjectID& id, RStringArray& texts);
+    void countedString_(const RString& text);
+    bool configurationRequest_(int32_t type, const ObjectID& id, bool flag, int32_t major,
+                               int32_t minor, ObjectID& out);
+    void lateUnlock_(int32_t type, const ObjectID& id);
+    bool ftQuery_(const RString& query, const ObjIdArray* scope, FtDocList& list);
+    bool twoListRequest_(int32_t type, const uint32_t* leading, const ObjIdArray& first,
+                         const ObjIdArray& second, ObjIdArray& result);
+    bool moveCopy_(int32_t type, bool move, const ObjectID& from, const ObjectID& to,
+                   const ObjIdArray& ids);
+    static void trace_(const char* text);
 
     int32_t state_ = 0;
     ODReader* reader_ = nullptr;

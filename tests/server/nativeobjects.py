@@ -1,0 +1,542 @@
+"""The native module's object requests: records, queries, writes, locks,
+versions, configurations, progress and the server services.
+
+Every handler takes (session, request, index) and returns the reply body
+(bytes) or None when the request gets no reply.  Error codes used:
+
+  8   object not found        19  object locked       23  syntax error
+  26  wrong version           35  query overflow (servers 702-704 send a flag)
+"""
+
+import subprocess
+
+from rpcstream import Decoder, ProtocolError
+
+OBJECT_NOT_FOUND = 8
+OBJECT_LOCKED = 19
+NOT_LOCKED = 30
+NO_SUCH_VERSION = 32
+NO_SUCH_PROGRESS = 33
+
+
+def compress12(data):
+    """A compressed block: compress -b 12 output without its 3-byte header."""
+    out = subprocess.run(["compress", "-b", "12", "-c"], input=data,
+                         stdout=subprocess.PIPE, check=False).stdout
+    if len(out) < 3:
+        raise ProtocolError("compress failed")
+    return out[3:]
+
+
+def latin(data):
+    return data.decode("latin-1")
+
+
+def counted_string(decoder):
+    """An OD_UL32 of the length with its NUL, then the NUL-terminated text."""
+    length = decoder.uint32()
+    text = decoder.string()
+    if length != len(text) + 1:
+        raise ProtocolError("counted string of %d announced as %d" % (len(text) + 1, length))
+    return latin(text)
+
+
+def id_array(decoder):
+    count = decoder.int32()
+    if count < 0 or count > decoder.remaining():
+        raise ProtocolError("bad id count %d" % count)
+    return [decoder.uint32() for _ in range(count)]
+
+
+def item_list(decoder):
+    count = decoder.int32()
+    items = []
+    for _ in range(count):
+        length = decoder.int32()
+        if length < 0 or length > decoder.remaining():
+            raise ProtocolError("bad item length %d" % length)
+        items.append(latin(decoder.data[decoder.pos:decoder.pos + length]))
+        decoder.pos += length
+    return items
+
+
+class ObjectHandlers:
+    """Reply bodies for the object, version and service requests."""
+
+    def __init__(self, session):
+        self.session = session
+        self.store = session.store
+
+    # Helpers -------------------------------------------------------------
+
+    def enc(self):
+        return self.session.encoder()
+
+    def code(self, index, default):
+        forced = self.session.forced_error(index)
+        return default if forced is None else forced
+
+    def id_body(self, index, found):
+        """An id reply: the code, and on success the id."""
+        code = self.code(index, 0 if found is not None else OBJECT_NOT_FOUND)
+        body = self.enc().int32(code)
+        if code == 0:
+            body.int32(found)
+        return body.bytes()
+
+    def code_body(self, index, ok=True, failure=OBJECT_NOT_FOUND):
+        return self.enc().int32(self.code(index, 0 if ok else failure)).bytes()
+
+    def log(self, **fields):
+        self.session.log.write(**fields)
+
+    def block(self, text):
+        data = text.encode("latin-1")
+        return compress12(data) if self.session.arguments.compress and data else data
+
+    def counted_objects(self, index, pairs, coded=True):
+        """ids, one length per id and the texts back to back."""
+        code = self.code(index, 0)
+        body = self.enc()
+        if coded:
+            body.int32(code)
+        if code != 0:
+            pairs = []
+        body.int32(len(pairs))
+        for object_id, _ in pairs:
+            body.uint32(object_id)
+        if pairs:
+            for _, text in pairs:
+                body.int32(len(text.encode("latin-1")))
+            body.raw(self.block("".join(text for _, text in pairs)))
+        return body.bytes()
+
+    def entries(self, index, texts):
+        code = self.code(index, 0 if texts is not None else OBJECT_NOT_FOUND)
+        body = self.enc().int32(code)
+        if code != 0:
+            return body.bytes()
+        body.int32(len(texts))
+        for text in texts:
+            body.int32(len(text.encode("latin-1")))
+        if texts:
+            body.raw(self.block("".join(texts)))
+        return body.bytes()
+
+    # Objects and locks ---------------------------------------------------
+
+    def record_body(self, index, object_id, lock=False):
+        record = self.store.record(object_id)
+        code = self.code(index, 0 if record is not None else OBJECT_NOT_FOUND)
+        if code == 0 and lock:
+            code = self.store.lock(object_id)
+        body = self.enc()
+        if self.session.version <= 704 and not lock:
+            body.int32(1 if code == 0 else 0)
+        else:
+            body.int32(code)
+        if code == 0:
+            body.string(record)
+        return body.bytes()
+
+    def get_object(self, request, index, d):
+        return self.record_body(index, d.uint32())
+
+    def get_and_lock(self, request, index, d):
+        return self.record_body(index, d.uint32(), lock=True)
+
+    def retrieve_object(self, request, index, d):
+        flags = d.uint32()
+        self.log(event="retrieve", flags=flags)
+        return self.record_body(index, d.uint32())
+
+    def unlock(self, request, index, d):
+        object_id = d.uint32()
+        self.store.locks.discard(object_id)
+        return self.code_body(index)
+
+    def lock_object(self, request, index, d):
+        return self.enc().int32(self.code(index, self.store.lock(d.uint32()))).bytes()
+
+    def unlock_object(self, request, index, d):
+        object_id = d.uint32()
+        held = object_id in self.store.locks
+        self.store.locks.discard(object_id)
+        return self.code_body(index, held, NOT_LOCKED)
+
+    # Queries -------------------------------------------------------------
+
+    def query_ids_body(self, index, ids):
+        code = self.code(index, 0 if ids is not None else 23)
+        body = self.enc()
+        version = self.session.version
+        if version > 704:
+            body.int32(code)
+        elif version >= 702:
+            body.int32(0 if code == 35 else 1)
+        ids = ids if (ids is not None and code in (0, 35)) else []
+        body.int32(len(ids))
+        for value in ids:
+            body.uint32(value)
+        return body.bytes()
+
+    def ids_by_query(self, request, index, d):
+        return self.query_ids_body(index, self.store.query(latin(d.string())))
+
+    def ids_by_query_coll(self, request, index, d):
+        scope = id_array(d)
+        return self.query_ids_body(index, self.store.query(latin(d.string()), scope))
+
+    def objects_by_query(self, request, index, d, coded, with_flag=True):
+        flag = d.uint32() if with_flag else None
+        ids = id_array(d)
+        query = latin(d.string()) if d.remaining() else ""
+        self.log(event="objects", flag=flag, ids=ids, query=query)
+        matching = self.store.query(query) if query else None
+        pairs = [(i, self.store.record(i)) for i in ids
+                 if self.store.record(i) is not None and (matching is None or i in matching)]
+        return self.counted_objects(index, pairs, coded)
+
+    def object_by_id_query(self, request, index, d):
+        return self.objects_by_query(request, index, d, self.session.version > 704)
+
+    def retrieve_objects(self, request, index, d):
+        return self.objects_by_query(request, index, d, True)
+
+    def object_stats(self, request, index, d):
+        ids = id_array(d)
+        pairs = [(i, "Size=%d\nLocked=%d\n" % (len(self.store.texts.get(i, "")),
+                                                int(i in self.store.locks)))
+                 for i in ids if self.store.record(i) is not None]
+        return self.counted_objects(index, pairs)
+
+    def full_text(self, request, index, d):
+        scope = id_array(d) if request.type == 35 else None
+        hits = self.store.full_text(latin(d.string()), scope)
+        body = self.enc().int32(self.code(index, 0)).int32(len(hits))
+        for object_id, weight, positions in hits:
+            # Weights travel as text in every mode.
+            body.int32(object_id).raw(b"%g " % weight).int32(len(positions))
+            for position in positions:
+                body.int32(position)
+        return body.bytes()
+
+    def request31(self, request, index, d):
+        leading = d.uint32()
+        first, second = id_array(d), id_array(d)
+        result = (sorted(set(first) & set(second)) if leading == 0
+                  else sorted(set(second) - set(first)))
+        return self.id_list_body(index, result)
+
+    def request33(self, request, index, d):
+        first, second = id_array(d), id_array(d)
+        return self.id_list_body(index, sorted(set(first) | set(second)))
+
+    def id_list_body(self, index, ids):
+        code = self.code(index, 0 if ids is not None else OBJECT_NOT_FOUND)
+        body = self.enc().int32(code)
+        ids = ids if code == 0 else []
+        body.int32(len(ids))
+        for value in ids:
+            body.uint32(value)
+        return body.bytes()
+
+    # Writes --------------------------------------------------------------
+
+    def insert_doc(self, request, index, d):
+        parent = d.uint32()
+        record = latin(d.string())
+        text = latin(d.string()) if d.remaining() else None
+        self.log(event="insert", parent=parent, record=record, text=text)
+        return self.id_body(index, self.store.insert(record, parent, text))
+
+    def insert_coll(self, request, index, d):
+        parent = d.uint32()
+        record = latin(d.string())
+        self.log(event="insert", parent=parent, record=record, text=None)
+        return self.id_body(index, self.store.insert(record, parent, None, collection=True))
+
+    def insert_anchor(self, request, index, d):
+        document = d.uint32()
+        record = latin(d.string())
+        self.log(event="insert", document=document, record=record)
+        return self.id_body(index, self.store.insert_anchor(record, document, None))
+
+    def insert_object(self, request, index, d):
+        record = latin(d.string())
+        parameters = latin(d.string())
+        self.log(event="insert", record=record, parameters=parameters)
+        fields = dict(line.partition("=")[::2] for line in parameters.split("\n") if line)
+        if "Doc" not in fields:
+            # An object that belongs nowhere: stored by id alone.
+            object_id = self.store.new_id()
+            self.store.records[object_id] = [line for line in record.split("\n") if line]
+            return self.id_body(index, object_id)
+        document = int(fields["Doc"], 16)
+        destination = int(fields["Dest"], 16) if "Dest" in fields else None
+        return self.id_body(index, self.store.insert_anchor(record, document, destination))
+
+    def change_object(self, request, index, d):
+        object_id = d.uint32()
+        command = latin(d.string())
+        self.log(event="change", id=object_id, command=command)
+        return self.code_body(index, self.store.change(object_id, command))
+
+    def change_document(self, request, index, d):
+        object_id = d.uint32()
+        texts = [latin(d.string()) for _ in range(3)]
+        self.log(event="change", id=object_id, texts=texts)
+        ok = object_id in self.store.documents
+        if ok:
+            self.store.texts[object_id] = texts[2]
+        return self.code_body(index, ok)
+
+    def request101(self, request, index, d):
+        object_id = d.uint32()
+        self.log(event="request101", id=object_id, text=latin(d.string()))
+        return self.code_body(index, self.store.exists(object_id))
+
+    def move_copy(self, request, index, d):
+        move = d.uint32()
+        source, target = d.uint32(), d.uint32()
+        count = d.uint32()
+        ids = [d.uint32() for _ in range(count)]
+        self.log(event="move", move=move, source=source, target=target, ids=ids)
+        return self.code_body(index, self.store.move_copy(bool(move), source, target, ids))
+
+    def delete_object(self, request, index, d):
+        return self.code_body(index, self.store.delete(d.uint32()))
+
+    # Versions ------------------------------------------------------------
+
+    def version_pair(self, d):
+        major, minor = d.uint32(), d.uint32()
+        return (major - (1 << 32) if major >= 1 << 31 else major,
+                minor - (1 << 32) if minor >= 1 << 31 else minor)
+
+    def check_in(self, request, index, d):
+        object_id = d.uint32()
+        number = self.version_pair(d)
+        parameters = counted_string(d)
+        keep = d.uint32() if d.remaining() else None
+        self.log(event="checkin", id=object_id, number=list(number), parameters=parameters,
+                 keep=keep)
+        return self.code_body(index, self.store.versions.check_in(object_id, number))
+
+    def check_out(self, request, index, d):
+        return self.id_body(index, self.store.versions.check_out(d.uint32()))
+
+    def check_out2(self, request, index, d):
+        object_id = d.uint32()
+        number = self.version_pair(d)
+        return self.id_body(index, self.store.versions.check_out(object_id, number))
+
+    def version_id(self, request, index, d):
+        object_id = d.uint32()
+        number = self.version_pair(d)
+        versions = self.store.versions
+        action = {52: versions.revert, 53: versions.get, 61: versions.commit,
+                  66: versions.delete, 82: versions.free}[request.type]
+        self.log(event="version", type=request.type, id=object_id, number=list(number))
+        return self.id_body(index, action(object_id, number))
+
+    def named_version(self, request, index, d):
+        versions = self.store.versions
+        which = {54: "committed", 55: "experimental", 57: "actual", 60: "final",
+                 98: "initial"}[request.type]
+        return self.id_body(index, versions.named(d.uint32(), which))
+
+    def history(self, request, index, d):
+        return self.id_list_body(index, self.store.versions.history(d.uint32()))
+
+    def duplicate(self, request, index, d):
+        object_id, parent = d.uint32(), d.uint32()
+        record = self.store.record(object_id)
+        if record is None:
+            return self.id_body(index, None)
+        return self.id_body(index, self.store.insert(record, parent,
+                                                     self.store.texts.get(object_id)))
+
+    def link_version(self, request, index, d):
+        object_id = d.uint32()
+        number = self.version_pair(d)
+        other = d.uint32()
+        self.log(event="version", type=request.type, id=object_id, number=list(number),
+                 other=other)
+        return self.code_body(index, self.store.versions.get(object_id, number) is not None)
+
+    def insert_version(self, request, index, d):
+        object_id = d.uint32()
+        number = self.version_pair(d)
+        record = counted_string(d)
+        parameters = counted_string(d)
+        self.log(event="version", type=request.type, id=object_id, number=list(number),
+                 record=record, parameters=parameters)
+        return self.id_body(index, self.store.versions.insert(object_id, number))
+
+    def purge(self, request, index, d):
+        object_id = d.uint32()
+        number = self.version_pair(d)
+        return self.code_body(index, self.store.versions.purge(object_id, number))
+
+    def check_out_from_parent(self, request, index, d):
+        object_id, parent = d.uint32(), d.uint32()
+        self.log(event="version", type=request.type, id=object_id, parent=parent)
+        return self.id_body(index, self.store.versions.check_out(object_id))
+
+    def put_version(self, request, index, d):
+        object_id = d.uint32()
+        port = d.int32()
+        host = latin(d.string())
+        parameters = latin(d.string())
+        lists = []
+        while d.remaining():
+            lists.append(item_list(d))
+        self.log(event="putversion", id=object_id, port=port, host=host,
+                 parameters=parameters, items=lists)
+        return self.code_body(index, self.store.exists(object_id))
+
+    def insert_version_anchor(self, request, index, d):
+        record = latin(d.string())
+        parameters = latin(d.string())
+        self.log(event="insert", record=record, parameters=parameters)
+        fields = dict(line.partition("=")[::2] for line in parameters.split("\n") if line)
+        return self.id_body(index, self.store.insert_anchor(
+            record, int(fields.get("Doc", "0"), 16), None))
+
+    # Configurations ------------------------------------------------------
+
+    def insert_configuration(self, request, index, d):
+        object_id = d.uint32()
+        number = self.version_pair(d)
+        parameters = counted_string(d) if d.remaining() else None
+        self.log(event="configuration", type=request.type, id=object_id,
+                 number=list(number), parameters=parameters)
+        return self.id_body(index, self.store.configure(object_id, number, parameters or ""))
+
+    def delete_configuration(self, request, index, d):
+        object_id = d.uint32()
+        number = self.version_pair(d)
+        return self.id_body(index, self.store.unconfigure(object_id, number))
+
+    def configuration_history(self, request, index, d):
+        return self.entries(index, self.store.configurations.get(d.uint32()))
+
+    def flagged_configuration(self, request, index, d):
+        object_id, flag = d.uint32(), d.uint32()
+        number = self.version_pair(d)
+        parameters = counted_string(d) if request.type == 76 else None
+        self.log(event="configuration", type=request.type, id=object_id, flag=flag,
+                 number=list(number), parameters=parameters)
+        if request.type == 76:
+            return self.id_body(index, self.store.configure(object_id, number, parameters))
+        known = self.store.configurations.get(object_id)
+        return self.id_body(index, object_id if known else None)
+
+    def request75(self, request, index, d):
+        object_id = d.uint32()
+        texts = [latin(d.string()) for _ in range(3)]
+        self.log(event="request75", id=object_id, texts=texts)
+        return self.code_body(index, self.store.exists(object_id))
+
+    def retrieve_children(self, request, index, d):
+        children = self.store.children_of(d.uint32())
+        texts = None if children is None else [self.store.record(c) for c in children]
+        return self.entries(index, texts)
+
+    # Progress ------------------------------------------------------------
+
+    def start_progress(self, request, index, d):
+        return self.id_body(index, self.store.start_progress())
+
+    def end_progress(self, request, index, d):
+        return self.code_body(index, self.store.progress.pop(d.uint32(), None) is not None,
+                              NO_SUCH_PROGRESS)
+
+    def update_progress(self, request, index, d):
+        progress = d.uint32()
+        status = counted_string(d)
+        ok = progress in self.store.progress
+        if ok:
+            self.store.progress[progress] = status
+        return self.code_body(index, ok, NO_SUCH_PROGRESS)
+
+    def get_progress(self, request, index, d):
+        status = self.store.progress.get(d.uint32())
+        code = self.code(index, 0 if status is not None else NO_SUCH_PROGRESS)
+        body = self.enc().int32(code)
+        if code == 0:
+            body.string(status)
+        return body.bytes()
+
+    # Services ------------------------------------------------------------
+
+    def map_id(self, request, index, d):
+        first, second = d.uint32(), d.uint32()
+        self.log(event="mapid", first=first, second=second)
+        return self.id_body(index, self.store.id_map.get((first, second)))
+
+    def request42(self, request, index, d):
+        self.log(event="request42")
+        return None
+
+    def user_in_groups(self, request, index, d):
+        user, groups = counted_string(d), counted_string(d)
+        self.log(event="groups", user=user, groups=groups)
+        member = set(self.store.groups.get(user, ()))
+        return self.code_body(index, bool(member & set(groups.split(","))), 3)
+
+    def check_access(self, request, index, d):
+        text = latin(d.string())
+        answer = "" if text == "none" else "Access=%s\nRights=R:a\n" % text
+        return self.enc().string(answer).bytes()
+
+    def execute_qddap(self, request, index, d):
+        message = counted_string(d)
+        self.log(event="qddap", message=message)
+        code = self.code(index, 0)
+        body = self.enc().int32(code)
+        if code == 0:
+            body.string("QDDAP/1.0 200 OK\nLength=%d\n" % len(message))
+        return body.bytes()
+
+    def server_list(self, request, index, d):
+        pairs = [(0x10 + i, text) for i, text in enumerate(self.store.servers)]
+        return self.counted_objects(index, pairs)
+
+    def table(self):
+        t = {7: self.get_object, 29: self.get_and_lock, 79: self.retrieve_object,
+             83: self.get_and_lock, 30: self.unlock, 84: self.unlock,
+             9: self.ids_by_query, 10: self.ids_by_query_coll,
+             11: self.object_by_id_query, 80: self.retrieve_objects, 49: self.object_stats,
+             34: self.full_text, 35: self.full_text, 31: self.request31, 33: self.request33,
+             14: self.insert_doc, 15: self.insert_anchor, 17: self.insert_coll,
+             32: self.insert_object, 27: self.change_object, 59: self.change_object,
+             74: self.change_object, 28: self.change_document, 101: self.request101,
+             22: self.move_copy, 23: self.move_copy, 37: self.delete_object,
+             47: self.lock_object, 48: self.unlock_object,
+             50: self.check_in, 51: self.check_out, 100: self.check_out2,
+             56: self.history, 58: self.duplicate, 63: self.link_version,
+             65: self.insert_version, 67: self.purge, 68: self.check_out_from_parent,
+             73: self.put_version, 85: self.insert_version_anchor,
+             70: self.insert_configuration, 71: self.delete_configuration,
+             72: self.configuration_history, 76: self.flagged_configuration,
+             77: self.flagged_configuration, 78: self.flagged_configuration,
+             75: self.request75, 81: self.retrieve_children,
+             86: self.start_progress, 87: self.end_progress, 88: self.update_progress,
+             89: self.get_progress, 43: self.map_id, 42: self.request42,
+             62: self.user_in_groups, 69: self.check_access, 92: self.execute_qddap,
+             99: self.server_list}
+        for msg_type in (52, 53, 61, 66, 82):
+            t[msg_type] = self.version_id
+        for msg_type in (54, 55, 57, 60, 98):
+            t[msg_type] = self.named_version
+        return t
+
+    def answer(self, request, index):
+        """The reply body, None for no reply, or NotImplemented."""
+        handler = self.table().get(request.type)
+        if handler is None:
+            return NotImplemented
+        decoder = Decoder(self.session.mode, request.arguments)
+        return handler(request, index, decoder)
