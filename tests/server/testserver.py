@@ -25,12 +25,14 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import dcacheserver  # noqa: E402
 import nativeserver  # noqa: E402
 import rpcserver  # noqa: E402
 from servercore import (GENERIC_FAULTS, Connection, ConnectionLog, Faults, IdleTimeout,  # noqa: E402
                         Log, parse_fault)
 
 PROTOCOLS = {
+    "dcache": dcacheserver,
     "native": nativeserver,
     "rpc": rpcserver,
 }
