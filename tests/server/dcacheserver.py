@@ -135,7 +135,8 @@ def serve(connection, arguments, log):
         return
     if arguments.serve == "download":
         log.write(event="download", bytes=arguments.size)
-    elif arguments.serve == "upload":
+        return
+    if arguments.serve == "upload":
         receive_upload(connection, log)
         return
     connection.linger()

@@ -31,12 +31,12 @@ void FromTransparentIO::init_io_(const TransparentIOPtr& io) {
 }
 
 void FromTransparentIO::startTimer_() {
-    timer_.stop();
+    if (timer_.isRunning()) timer_.stop();
     timer_.start();
 }
 
 void FromTransparentIO::stopTimer_() {
-    timer_.stop();
+    if (timer_.isRunning()) timer_.stop();
 }
 
 void FromTransparentIO::spool_(const char* who) {

@@ -25,7 +25,7 @@ ToTransparentIO::ToTransparentIO(Spooler* spooler, long timeout, int maxwrite, i
 
 ToTransparentIO::~ToTransparentIO() {
     QD_VERBOSE_LINE("ToTransparentIO::~ToTransparentIO()");
-    timer_.stop();
+    if (timer_.isRunning()) timer_.stop();
     if (registered_ && io_.ok()) io_->registerOutput(nullptr);
 }
 
@@ -41,12 +41,12 @@ void ToTransparentIO::register_(bool on) {
     io_->registerOutput(on ? this : nullptr);
     if (on)
         restartTimer_();
-    else
+    else if (timer_.isRunning())
         timer_.stop();
 }
 
 void ToTransparentIO::restartTimer_() {
-    timer_.stop();
+    if (timer_.isRunning()) timer_.stop();
     timer_.start();
 }
 

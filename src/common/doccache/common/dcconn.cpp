@@ -122,7 +122,7 @@ void DcConnection::cancel(DcConnectionUser* user) {
 }
 
 void DcConnection::finish_(State state, Error error, bool releaseIo) {
-    timer_.stop();
+    if (timer_.isRunning()) timer_.stop();
     if (registeredOut_) io_->registerOutput(nullptr);
     if (registeredIn_) io_->registerInput(nullptr);
     registeredOut_ = registeredIn_ = false;
@@ -139,7 +139,7 @@ int DcConnection::report_() {
 }
 
 void DcConnection::restartTimer_() {
-    timer_.stop();
+    if (timer_.isRunning()) timer_.stop();
     timer_.start();
 }
 
