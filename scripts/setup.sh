@@ -10,8 +10,12 @@ packages=(
   libssl-dev libdb5.3-dev db5.3-util libmozjs-102-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 libcrypt-dev
+  # HTML reader: real pages to read, and an independent HTML parser to compare links with
+  python3-doc libxml2-dev
   # real peers the tests talk to
-  curl socat ncompress file python3-aiosmtpd tar gzip
+  curl socat ncompress file python3-aiosmtpd tar gzip tinyproxy squid
+  # tracing the system calls of a test program
+  strace
 )
 
 missing=()

@@ -2,6 +2,7 @@
 """Self-test of the loopback test server: a plain Python client drives it
 through the negotiation, the framing and every misbehaviour."""
 
+import base64
 import json
 import os
 import socket
@@ -324,6 +325,182 @@ class FaultTest(unittest.TestCase):
         sock.sendall(b"         0 ")
         self.assertEqual(recv_until_close(sock), b"")
         self.assertIn("bad request length", self.server.log("error")[0]["text"])
+
+
+def qdtp_body(objects=b"QD_API_QDTP_TYPE=String\nabc\n\n", action="QD_API_QDTP_OBJECT",
+              version=8):
+    return (b"Version=%d\nAction=%s\nContentLength=%d\n\n" % (version, action.encode(),
+                                                              len(objects))) + objects
+
+
+def post(body, uri="/cgi-bin/QD_API_QDTP", version="1.0", fields=()):
+    head = "POST %s HTTP/%s\r\n" % (uri, version)
+    head += "".join("%s: %s\r\n" % field for field in fields)
+    head += "Content-length: %d\r\n\r\n" % len(body)
+    return head.encode("latin-1") + body
+
+
+class AnswerReader:
+    """Answers from one socket; bytes past an answer stay for the next read."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.data = b""
+
+    def more(self):
+        piece = self.sock.recv(65536)
+        self.data += piece
+        return bool(piece)
+
+    def answer(self):
+        """Status line, fields (lower-case names) and body of one answer: the
+        body is Content-Length bytes, or everything up to the close without one."""
+        while b"\r\n\r\n" not in self.data:
+            if not self.more():
+                raise EOFError("closed in the head: %r" % self.data)
+        head, _, self.data = self.data.partition(b"\r\n\r\n")
+        lines = head.decode("latin-1").split("\r\n")
+        fields = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            fields[name.strip().lower()] = value.strip()
+        if "content-length" not in fields:
+            return lines[0], fields, self.rest()
+        length = int(fields["content-length"])
+        while len(self.data) < length:
+            if not self.more():
+                raise EOFError("closed in the body")
+        body, self.data = self.data[:length], self.data[length:]
+        return lines[0], fields, body
+
+    def rest(self):
+        """Everything up to the close."""
+        while self.more():
+            pass
+        rest, self.data = self.data, b""
+        return rest
+
+
+class QdtpTest(unittest.TestCase):
+    def server(self, *options):
+        server = Server(*options, protocol="qdtp")
+        self.addCleanup(server.stop)
+        return server
+
+    def ask(self, server, request, reader=None):
+        reader = reader or AnswerReader(server.connect())
+        reader.sock.sendall(request)
+        return reader.answer()
+
+    def test_request_forms_are_echoed(self):
+        server = self.server()
+        body = qdtp_body()
+        forms = [
+            ("/cgi-bin/QD_API_QDTP", "1.0", ()),
+            ("http://qd.example/cgi-bin/QD_API_QDTP", "1.0", ()),
+            ("http://qd.example:8080/cgi-bin/QD_API_QDTP", "1.1",
+             (("Host", "qd.example:8080"), ("Connection", "close"))),
+        ]
+        for uri, version, fields in forms:
+            with self.subTest(uri=uri):
+                status, headers, answer = self.ask(server, post(body, uri, version, fields))
+                self.assertEqual(status, "HTTP/1.0 200 OK")
+                self.assertEqual(headers["connection"], "close")
+                self.assertEqual(answer, b"Version=8\nAction=QD_API_QDTP_OBJECT\n"
+                                         b"ContentLength=29\n\nQD_API_QDTP_TYPE=String\nabc\n\n")
+        logged = server.log("request", 3)
+        self.assertEqual([e["uri"] for e in logged], [f[0] for f in forms])
+        self.assertEqual([e["host"] for e in logged], [None, None, "qd.example:8080"])
+        self.assertEqual(logged[0]["body"], body.hex())
+        self.assertEqual(logged[0]["action"], "QD_API_QDTP_OBJECT")
+
+    def test_keep_alive_when_asked(self):
+        server = self.server("--keep-alive-token", "kEeP-aLiVe")
+        reader = AnswerReader(server.connect())
+        request = post(qdtp_body(), fields=(("Connection", "keep-alive"),))
+        # Two requests in one send: each body is exactly its Content-length.
+        reader.sock.sendall(request + request)
+        for _ in range(2):
+            status, headers, body = reader.answer()
+            self.assertEqual(headers["connection"], "kEeP-aLiVe")
+            self.assertTrue(body.endswith(b"abc\n\n"))
+        http11 = post(qdtp_body(), version="1.1")
+        self.assertEqual(self.ask(server, http11, reader)[1]["connection"], "kEeP-aLiVe")
+        self.assertEqual(len(server.log("answer", 3)), 3)
+        self.assertEqual(len(server.log("accepted")), 1)
+
+    def test_credentials_paths_methods_and_lengths(self):
+        server = self.server("--user", "alice:secret")
+        good = base64.b64encode(b"alice:secret").decode()
+        bad = base64.b64encode(b"alice:guess").decode()
+        cases = [
+            (post(b"", fields=(("Authorization", "Basic " + good),)), 200, b""),
+            (post(b"", fields=(("Authorization", "Basic " + bad),)), 401, b"unauthorized\n"),
+            (post(b"", fields=(("Authorization", "Digest x"),)), 401, b"unauthorized\n"),
+            (post(b""), 200, b""),
+            (post(b"", uri="/cgi-bin/other"), 404, b"not found\n"),
+            (b"GET /cgi-bin/QD_API_QDTP HTTP/1.0\r\n\r\n", 405, b"method not allowed\n"),
+            (b"POST /cgi-bin/QD_API_QDTP HTTP/1.0\r\n\r\n", 411, b"length required\n"),
+        ]
+        for request, status, body in cases:
+            with self.subTest(request=request[:40], status=status):
+                line, headers, answer = self.ask(server, request)
+                self.assertEqual(int(line.split(" ")[1]), status)
+                self.assertEqual(answer, body)
+                if status == 401:
+                    self.assertEqual(headers["www-authenticate"], 'Basic realm="QDTP"')
+        users = [e["user"] for e in server.log("request", len(cases))]
+        self.assertEqual(users[:4], ["alice", None, None, ""])
+
+    def test_reasons_versions_and_line_ends(self):
+        server = self.server("--reason", "5", "--server-version", "5", "--crlf")
+        _, _, answer = self.ask(server, post(qdtp_body(b"", "QD_API_QDTP_VERSIONNEGOTIATION")))
+        self.assertTrue(answer.startswith(b"Version=5\r\nAction=QD_API_QDTP_VERSIONNEGOTIATION\r\n"))
+        self.assertIn(b"ReasonCount=1\r\n\r\nQD_API_QDTP_TYPE=Error\r\nCount=1\r\n\r\n"
+                      b"QD_API_QDTP_TYPE=Reason\r\nQD_Reason_source=10002\r\n", answer)
+        self.assertIn(b"QD_Reason_code=5\r\n", answer)
+        _, _, answer = self.ask(server, post(qdtp_body(version=3)))
+        self.assertTrue(answer.startswith(b"Version=3\r\n"))
+
+    def test_faults(self):
+        request = post(qdtp_body())
+        cases = [
+            ("status=404", lambda s, h, b: (s, b) == ("HTTP/1.0 404 Not Found",
+                                                      b"status on request\n")),
+            ("body=hello", lambda s, h, b: b == b"hello"),
+            ("no-length", lambda s, h, b: "content-length" not in h and b.endswith(b"abc\n\n")),
+            ("wrong-version=3", lambda s, h, b: b.startswith(b"Version=3\n")),
+        ]
+        for fault, check in cases:
+            with self.subTest(fault=fault):
+                server = self.server("--fault", fault)
+                self.assertTrue(check(*self.ask(server, request)))
+        for fault, expected in (("close-mid-head", b"HTTP/1.0 200 OK\r\nServer: q"),
+                                ("bad-status-line", b"HTTP/1.0 2x0 OK\r\n")):
+            with self.subTest(fault=fault):
+                sock = self.server("--fault", fault).connect()
+                sock.sendall(request)
+                self.assertTrue(recv_until_close(sock).startswith(expected))
+
+    def test_close_mid_body_and_keep_alive_faults(self):
+        server = self.server("--fault", "close-mid-body")
+        sock = server.connect()
+        sock.sendall(post(qdtp_body()))
+        data = recv_until_close(sock)
+        head, _, body = data.partition(b"\r\n\r\n")
+        self.assertIn(b"Content-Length: 83", head)
+        self.assertEqual(len(body), 41)
+
+        keep = post(qdtp_body(), fields=(("Connection", "Keep-Alive"),))
+        server = self.server("--fault", "no-keep-alive")
+        self.assertEqual(self.ask(server, keep)[1]["connection"], "close")
+
+        server = self.server("--fault", "drop-after-answer", "--fault", "extra-byte=0@1")
+        reader = AnswerReader(server.connect())
+        status, headers, body = self.ask(server, keep, reader)
+        self.assertEqual(headers["connection"], "Keep-Alive")
+        self.assertEqual(reader.rest(), b"!")
+        self.assertEqual(len(server.log("extra-byte")), 1)
 
 
 class IdleTimeoutTest(unittest.TestCase):

@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import dcacheserver  # noqa: E402
 import nativeserver  # noqa: E402
+import qdtpserver  # noqa: E402
 import rpcserver  # noqa: E402
 from servercore import (GENERIC_FAULTS, Connection, ConnectionLog, Faults, IdleTimeout,  # noqa: E402
                         Log, parse_fault)
@@ -34,6 +35,7 @@ from servercore import (GENERIC_FAULTS, Connection, ConnectionLog, Faults, IdleT
 PROTOCOLS = {
     "dcache": dcacheserver,
     "native": nativeserver,
+    "qdtp": qdtpserver,
     "rpc": rpcserver,
 }
 

@@ -308,9 +308,9 @@ void QD_MultiMime::registerInput(TransparentIOUser* reader) {
     reader_ = reader;
 }
 
-bool QD_MultiMime::doTheHack(int action, void*) {
-    QD_FAIL((std::string("QD_MultiMime::doTheHack(action=") + std::to_string(action) +
-             "): not supposed to be called here")
+bool QD_MultiMime::doTheHack(Hack action) {
+    QD_FAIL((std::string("QD_MultiMime::doTheHack(action=") +
+             std::to_string(static_cast<int>(action)) + "): not supposed to be called here")
                 .c_str());
 }
 

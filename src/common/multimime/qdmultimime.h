@@ -74,7 +74,7 @@ class QD_MultiMime : public TransparentIO, public ContentImplUser, public QDTime
     int read(void* buffer, int length) override;
     int write(const void* data, int length) override { return 0; }
     void egoist(bool on) override {}
-    bool doTheHack(int action, void* argument) override;
+    bool doTheHack(Hack action) override;
 
     void contentReady(ContentImpl* content) override;
     void timerExpired(QDTimer* timer, const TimeVal& now) override;
@@ -129,7 +129,7 @@ class MultiMimePartIO : public TransparentIO {
     int read(void* buffer, int length) override { return multi_->read(buffer, length); }
     int write(const void* data, int length) override { return 0; }
     void egoist(bool on) override {}
-    bool doTheHack(int action, void* argument) override { return false; }
+    bool doTheHack(Hack) override { return false; }
 
   private:
     QD_MultiMime* multi_;

@@ -307,6 +307,15 @@ QDDcHeader::State QDDcHeader::step_(unsigned char c) {
 
 bool QDDcHeader::add(char c) {
     state_ = step_(static_cast<unsigned char>(c));
+    // A received header must be one this side could send on: an end offset
+    // needs a begin offset. Taking such a header would make a copy of it
+    // unwritable.
+    if (state_ == TERM && !offsetsWritable_()) {
+        if (verboseFlag)
+            std::fprintf(stderr, "QDDcHeader::add(): end offset %ld without a begin offset\n",
+                         static_cast<long>(endoff_));
+        state_ = MYOWNERROR;
+    }
     if (++count_ > MAX_SIZE && state_ != MYOWNERROR) {
         if (verboseFlag)
             std::fprintf(stderr, "QDDcHeader::add(): exceeded maximum header size (which is %d)\n",
@@ -374,7 +383,7 @@ bool QDDcHeader::is_tcp_(const std::string& value, INETAddress& out) {
 
 void QDDcHeader::write(OBuffer& out) const {
     QD_ASSERT(complete(), "QDDcHeader::write(): attempt to write an incomplete header");
-    QD_ASSERT(!(endoff_ >= 0 && begoff_ < 0), "QDDcHeader::write(): invalid begin offset");
+    QD_ASSERT(offsetsWritable_(), "QDDcHeader::write(): invalid begin offset");
     char line[64];
     auto put = [&out, &line](int n) { out.append(line, n); };
     out.append("ODHDR\n");

@@ -12,7 +12,9 @@
 //   [mytcp=..\n] [begoff=..\n endoff=..\n] NUL
 // at most 1024 bytes. A header built for sending is complete from the start
 // and written with write(); a header built for receiving is fed byte by byte
-// with add() until it is complete (TERM) or has failed (MYOWNERROR).
+// with add() until it is complete (TERM) or has failed (MYOWNERROR). A
+// received header that write() could not send (an end offset without a
+// begin offset) fails at its terminating NUL.
 class QDDcHeader {
   public:
     enum State {
@@ -81,6 +83,7 @@ class QDDcHeader {
 
   private:
     void copyFields_(const QDDcHeader& other);
+    bool offsetsWritable_() const { return !(endoff_ >= 0 && begoff_ < 0); }
     State step_(unsigned char c);
     void startTag_(unsigned char c);
     void set_();

@@ -2,6 +2,7 @@
 #define QD_COMMON_SERVER_HTMLANCHOR_H
 
 #include "common/ordale/objectid.h"
+#include "common/server/attributes.h"
 #include "common/server/uri.h"
 #include "common/utils/intrusivelist.h"
 #include "common/utils/str.h"
@@ -59,6 +60,25 @@ class HtmlAnchor : public IntrusiveListItem {
     int start_;
     int end_ = 0;
     RString linkType_;
+};
+
+// The link of an A element, waiting for the element's end tag to know where
+// the anchor ends.
+class PendingAnchor : public IntrusiveListItem {
+  public:
+    PendingAnchor(const RString& url, const RString& role, const RString& attributes, int position,
+                  const AttributeEntry& annotation)
+        : url(url),
+          role(role),
+          attributes(attributes),
+          position(position),
+          annotation(annotation) {}
+
+    RString url;   // the link text, or "+++" when the tag stayed in the body
+    RString role;  // "src" or "dest"
+    RString attributes;
+    int position;
+    AttributeEntry annotation;  // the link's REL values
 };
 
 #endif

@@ -1,13 +1,9 @@
 #include "common/server/htmlbody.h"
 
+#include "common/server/attributetext.h"
 #include "common/server/htmltagtable.h"
 
 namespace {
-
-const HTMLTagTable& tagTable() {
-    static const HTMLTagTable table;
-    return table;
-}
 
 enum Kind { HTML = 0, BODY = 1, DOCTYPE = 8, HEAD = 11, NOFRAMES = 15 };
 
@@ -21,7 +17,7 @@ RString cutEndTag(const RString& source) {
 
 }  // namespace
 
-HTMLBody::HTMLBody() : parser_(&tagTable()) {}
+HTMLBody::HTMLBody() : parser_(&HTMLTagTable::shared()) {}
 
 bool HTMLBody::getBody(const RString& text, RString& out) {
     parser_.setInput(text);
@@ -71,9 +67,11 @@ bool HTMLBody::handle(const ParserEvent& parserEvent) {
                 inBody_ = true;
                 for (int i = 0; i < event.attributeCount(); ++i) {
                     const TagEventAttribute* attribute = event.attributeAt(i);
-                    bodyAttributes_ += attribute->name;
+                    // Written into another page's BODY tag: the text must
+                    // stay inside its attribute.
+                    bodyAttributes_ += escapeAttributeText(attribute->name);
                     bodyAttributes_ += "=\"";
-                    bodyAttributes_ += attribute->value;
+                    bodyAttributes_ += escapeAttributeText(attribute->value);
                     bodyAttributes_ += "\" ";
                 }
             } else if (inNoframes_) {

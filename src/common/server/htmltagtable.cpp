@@ -91,3 +91,8 @@ HTMLTagTable::HTMLTagTable() {
 HTMLTagTable::~HTMLTagTable() {
     for (int i = 0; i < count(); ++i) delete (*this)[i].attrInfos;
 }
+
+const HTMLTagTable& HTMLTagTable::shared() {
+    static const HTMLTagTable table;
+    return table;
+}

@@ -9,6 +9,9 @@
 class HTMLTagTable : public TagInfoArray {
   public:
     HTMLTagTable();
+    // The one instance every HTML reader of the process uses; nothing
+    // changes it after it is built.
+    static const HTMLTagTable& shared();
     ~HTMLTagTable();
     HTMLTagTable(const HTMLTagTable&) = delete;
     HTMLTagTable& operator=(const HTMLTagTable&) = delete;

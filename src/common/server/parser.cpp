@@ -1,29 +1,69 @@
 #include "common/server/parser.h"
 
 #include <cctype>
+#include <cstring>
+#include <iostream>
+
+#include "common/utils/verbose.h"
 
 namespace {
 
-bool isSpace(int c) {
-    return c < 128 && std::isspace(c);
+// The C locale's classes of the bytes, looked up once per character.
+// ORDINARY: a byte that text simply adds to the current word.
+enum CharClass : unsigned char { SPACE = 1, ALNUM = 2, NAME = 4, ORDINARY = 8 };
+
+struct CharClasses {
+    unsigned char of[256] = {};
+    CharClasses() {
+        for (int c = 0; c < 128; ++c) {
+            if (std::isspace(c)) of[c] |= SPACE;
+            if (std::isalnum(c)) of[c] |= ALNUM | NAME;
+        }
+        for (int c : {'.', '_', ':', '#'}) of[c] |= NAME;
+        for (int c = 1; c < 256; ++c)
+            if (!(of[c] & SPACE) && c != '<' && c != '&') of[c] |= ORDINARY;
+    }
+};
+const CharClasses kClasses;
+
+inline bool isSpace(int c) {
+    return kClasses.of[c & 0xff] & SPACE;
 }
-bool isAlnum(int c) {
-    return c < 128 && std::isalnum(c);
+inline bool isAlnum(int c) {
+    return kClasses.of[c & 0xff] & ALNUM;
 }
-bool isNameChar(int c) {
-    return isAlnum(c) || c == '.' || c == '_' || c == ':' || c == '#';
+inline bool isNameChar(int c) {
+    return kClasses.of[c & 0xff] & NAME;
 }
 
-void appendByte(RString& text, int c) {
+void appendByte(std::string& text, int c) {
     if (c != 0) text += static_cast<char>(c);
 }
 
-bool endsWith(const RString& text, char c) {
-    return !text.isEmpty() && text[text.length() - 1] == c;
+bool endsWith(const std::string& text, char c) {
+    return !text.empty() && text.back() == c;
 }
 
-RString withoutLast(const RString& text, int n) {
-    return RString(text.c_str(), text.length() > n ? text.length() - n : 0);
+void dropLast(std::string& text, size_t n) {
+    text.resize(text.size() > n ? text.size() - n : 0);
+}
+
+RString toR(const std::string& text) {
+    return RString(text.data(), static_cast<int>(text.size()));
+}
+
+void upperInPlace(std::string& text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Byte order of RString: unsigned bytes.
+int compareName(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
 }  // namespace
@@ -97,8 +137,17 @@ Parser::~Parser() {
     delete collectingTag_;
 }
 
+void Parser::setInput(std::istream& input) {
+    DocumentParser::setInput(input);
+    startDocument();
+}
+
 void Parser::setInput(const RString& text) {
     DocumentParser::setInput(text);
+    startDocument();
+}
+
+void Parser::startDocument() {
     state_ = 0;
     currentCharOffsetPos_ = -1;
     line_ = 1;
@@ -118,13 +167,13 @@ ParserEvent* Parser::getNextEvent() {
     eventReady_ = false;
     while (!eventReady_ && good()) {
         currentCharOffsetPos_ = offset();
-        if (context_.isEmpty() && (state_ == 0 || state_ == 15 || state_ == 16))
+        if (context_.empty() && (state_ == 0 || state_ == 15 || state_ == 16))
             lastStartOffset_ = currentCharOffsetPos_;
         const int c = readChar();
         if (eof()) {
             endOfInput_ = true;
             createGlyph();
-            currentTag_ = tagTable_ ? tagTable_->find("IGNORED") : nullptr;
+            currentTag_ = findTag_("IGNORED");
             TagEvent* event = new TagEvent(
                 lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
             event->kind = kindOfCurrent();
@@ -139,6 +188,7 @@ ParserEvent* Parser::getNextEvent() {
             ++column_;
         }
         parseChar(c);
+        if (!eventReady_ && !inComment_) takeRun_();
     }
 
     ParserEvent* event = takeFirstEvent();
@@ -146,11 +196,39 @@ ParserEvent* Parser::getNextEvent() {
         if (event->type() == ParserEvent::TAG) processTagEvent(static_cast<TagEvent*>(event));
         return event;
     }
+    QD_VERBOSE_LINE("Parser::getNextEvent: last event encountered");
     if ((state_ == 8 || state_ == 9) && !errorMade_) {
         errorMade_ = true;
         return new ErrorEvent(lastStartOffset_, nullptr, column_, line_, "attributes", "");
     }
     return nullptr;
+}
+
+void Parser::takeRun_() {
+    // Words of text and quoted attribute values make up most of a page, and
+    // each of their characters would only be added to the word and to the
+    // raw text: such runs are taken at once, with the same effect.
+    const int ahead = bytesAhead();
+    if (ahead == 0) return;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
+    int n = 0;
+    if (state_ == 0) {
+        while (n < ahead && (kClasses.of[bytes[n]] & ORDINARY)) ++n;
+        if (n == 0) return;
+        if (context_.empty()) lastStartOffset_ = offset();
+        inTag_ = false;
+    } else if (state_ == 8 || state_ == 9) {
+        const unsigned char quote = state_ == 8 ? '\'' : '"';
+        while (n < ahead && bytes[n] != quote && bytes[n] != '\n' && bytes[n] != 0) ++n;
+        if (n == 0) return;
+    } else {
+        return;
+    }
+    const char* run = reinterpret_cast<const char*>(bytes);
+    context_.append(run, static_cast<size_t>(n));
+    (inTag_ ? attributesBuffer_ : textBuffer_).append(run, static_cast<size_t>(n));
+    column_ += n;
+    skipBytes(n);
 }
 
 void Parser::parseChar(int c) {
@@ -159,12 +237,12 @@ void Parser::parseChar(int c) {
     }
     if (inComment_) {
         if (commentKeptOpen_) {
-            if (commentBuffer_.isEmpty()) commentBuffer_ = "<!";
+            if (commentBuffer_.empty()) commentBuffer_ = "<!";
             appendByte(commentBuffer_, c);
             return;
         }
         // The comment closed with the previous character.
-        textBuffer_ = withoutLast(textBuffer_, 2);
+        dropLast(textBuffer_, 2);
         inComment_ = false;
         queueComment();
         appendByte(textBuffer_, c);
@@ -299,6 +377,7 @@ bool Parser::handleChar(int c) {
             const bool asText = attributeCaptured_ < 0;
             if (asText) addChar('=');
             if (c == '>') {
+                QD_VERBOSE_LINE("Parser::HTML: found = but no value");
                 startElement();
             } else if (c == '\'' || c == '"') {
                 if (asText) addChar(c);
@@ -354,7 +433,7 @@ bool Parser::handleChar(int c) {
         case 14:
             markComment();
             if (c == '>') {
-                context_ = RString();
+                context_.clear();
                 state_ = 0;
             } else if (c != '-') {
                 state_ = 13;
@@ -407,14 +486,14 @@ bool Parser::handleChar(int c) {
             if (c == '<') {
                 if (collectingTag_ != nullptr) {
                     collectingTag_->addAttribute(
-                        new TagEventAttribute(RString("INFOTEXT"), context_));
+                        new TagEventAttribute(RString("INFOTEXT"), toR(context_)));
                     appendEvent(collectingTag_);
                     collectingTag_ = nullptr;
                 }
                 state_ = 1;
-                context_ = RString();
-                blindText_ = RString();
-            } else if (!isSpace(c) || !context_.isEmpty()) {
+                context_.clear();
+                blindText_.clear();
+            } else if (!isSpace(c) || !context_.empty()) {
                 addChar(c);
             }
             return false;
@@ -428,56 +507,58 @@ void Parser::addChar(int c) {
 }
 
 void Parser::createGlyph() {
-    if (context_.isEmpty()) return;
-    context_ = RString();
+    if (context_.empty()) return;
+    context_.clear();
     lastStartOffset_ = currentCharOffsetPos_;
 }
 
 void Parser::lookupTag() {
-    context_.toUpper();
-    const TagInfo* found = tagTable_ ? tagTable_->find(context_) : nullptr;
+    upperInPlace(context_);
+    const TagInfo* found = findTag_(context_);
     if (found != nullptr) {
         currentTag_ = found;
         currentTagFound_ = 1;
     } else {
-        currentTag_ = tagTable_ ? tagTable_->find("IGNORED") : nullptr;
+        currentTag_ = findTag_("IGNORED");
         currentTagFound_ = -1;
     }
-    context_ = RString();
+    context_.clear();
     capturedAttributes_.clear();
 }
 
 void Parser::handleAttributeName() {
-    currentAttributeName_ = RString();
-    const RString written(context_);
-    context_.toUpper();
+    currentAttributeName_.clear();
+    const std::string written(context_);
+    upperInPlace(context_);
+    QD_VERBOSE_LINE("Parser::handle_attribute_name: context_: %s", context_.c_str());
     const AttrInfoArray* infos = currentTag_ ? currentTag_->attrInfos : nullptr;
-    bool captured = false;
-    if (infos != nullptr && infos->contains(context_)) {
-        currentAttribute_ = infos->get(context_);
-        captured = true;
-    } else if (infos != nullptr && infos->contains("QD_REM_ATTRS")) {
-        const AttrInfo wildcard = infos->get("QD_REM_ATTRS");
-        if (wildcard.type == 3 || wildcard.type == 5) {
-            currentAttribute_ = wildcard;
-            captured = true;
+    const AttrInfo* found = findAttr_(infos, context_.c_str());
+    if (found != nullptr) {
+        QD_VERBOSE_LINE("Parser::handle_attribute_name: bFound = true");
+    } else if (const AttrInfo* wildcard = findAttr_(infos, "QD_REM_ATTRS")) {
+        if (wildcard->type == 3 || wildcard->type == 5) {
+            found = wildcard;
+            QD_VERBOSE_LINE("Parser::handle_attribute_name: bFound = true");
+            QD_VERBOSE_LINE("Parser::handle_attribute_name: current_attribute_:");
+            if (verboseFlag) std::cerr << *wildcard;
         }
     }
-    if (captured) {
+    if (found != nullptr) {
+        currentAttribute_ = found;
         currentAttributeName_ = written;
         attributeCaptured_ = 1;
-        if (currentAttribute_.type == 5) {
-            if (!blindText_.isEmpty() && attributeNamePending_) blindText_ += ' ';
+        if (currentAttribute_->type == 5) {
+            if (!blindText_.empty() && attributeNamePending_) blindText_ += ' ';
             blindText_ += written;
         }
     } else {
-        if (!blindText_.isEmpty() && attributeNamePending_) blindText_ += ' ';
-        if (!blindText_.isEmpty() && !endsWith(blindText_, ' ')) blindText_ += ' ';
+        if (!blindText_.empty() && attributeNamePending_) blindText_ += ' ';
+        if (!blindText_.empty() && !endsWith(blindText_, ' ')) blindText_ += ' ';
         blindText_ += written;
         attributeCaptured_ = -1;
     }
     attributeNamePending_ = true;
-    context_ = RString();
+    context_.clear();
 }
 
 void Parser::handleAttributeValue() {
@@ -485,16 +566,52 @@ void Parser::handleAttributeValue() {
         blindText_ += context_;
         blindText_ += ' ';
     } else {
-        if (currentAttribute_.type == 5) {
+        if (currentAttribute_ != nullptr && currentAttribute_->type == 5) {
             blindText_ += "=\"";
             blindText_ += context_;
             blindText_ += "\" ";
         }
-        capturedAttributes_.add(currentAttributeName_, context_);
+        QD_VERBOSE_LINE("Parser::handle_attribute_value: context_: %s", context_.c_str());
+        capture_(currentAttributeName_, context_);
     }
     attributeNamePending_ = false;
-    currentAttributeName_ = RString();
-    context_ = RString();
+    currentAttributeName_.clear();
+    context_.clear();
+}
+
+void Parser::capture_(const std::string& name, const std::string& value) {
+    std::string kept;
+    kept.reserve(value.size());
+    for (char c : value)
+        if (c != '\r' && c != '\n') kept += c;
+    auto at = capturedAttributes_.begin();
+    while (at != capturedAttributes_.end() && compareName(at->first.c_str(), name.c_str()) < 0)
+        ++at;
+    if (at != capturedAttributes_.end() && at->first == name) {
+        if (kept < at->second) at->second = kept;
+        return;
+    }
+    capturedAttributes_.emplace(at, name, kept);
+}
+
+const TagInfo* Parser::findTag_(const std::string& name) const {
+    if (tagTable_ == nullptr) return nullptr;
+    int low = 0, high = tagTable_->count() - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const TagInfo& row = (*tagTable_)[middle];
+        const int order = compareName(row.name.c_str(), name.c_str());
+        if (order == 0) return &row;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return nullptr;
+}
+
+const AttrInfo* Parser::findAttr_(const AttrInfoArray* infos, const char* name) {
+    return infos == nullptr ? nullptr : infos->row(name);
 }
 
 void Parser::queue(TagEvent* event) {
@@ -512,11 +629,13 @@ void Parser::startElement() {
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
         OpenElement* element = new OpenElement(currentTag_);
-        for (int i = 0; i < capturedAttributes_.count(); ++i) {
-            const AttributeEntry& entry = capturedAttributes_[i];
-            const RString value = entry.firstValue();
-            event->addAttribute(new TagEventAttribute(entry.name(), value));
-            element->attributes.append(new TagEventAttribute(entry.name(), value));
+        for (const auto& attribute : capturedAttributes_) {
+            const RString name = toR(attribute.first);
+            const RString value = toR(attribute.second);
+            QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", name.c_str());
+            QD_VERBOSE_LINE("Parser::startElement: attr_value: %s", value.c_str());
+            event->addAttribute(new TagEventAttribute(name, value));
+            element->attributes.append(new TagEventAttribute(name, value));
         }
         event->attrInfos = currentTag_->attrInfos;
         event->keepTag = currentTag_->keepTag;
@@ -529,13 +648,13 @@ void Parser::startElement() {
             delete collectingTag_;
             collectingTag_ = event;
             state_ = 18;
-            context_ = RString();
+            context_.clear();
             return;
         }
         queue(event);
     }
     state_ = 0;
-    context_ = RString();
+    context_.clear();
     eventReady_ = true;
 }
 
@@ -559,7 +678,7 @@ void Parser::endElement() {
     if (openElements_.openCount(2) > 0) contentMode_ = 2;
     if (openElements_.openCount(1) > 0) contentMode_ = 1;
     state_ = 0;
-    context_ = RString();
+    context_.clear();
     eventReady_ = true;
 }
 
@@ -570,38 +689,78 @@ void Parser::queueComment() {
     queue(event);
 }
 
+void Parser::traceBuffers_(bool comment) const {
+    verboseDiagnostic(comment ? "Parser::processTagEvent: -------> Comment <-------"
+                              : "Parser::processTagEvent: -------> Tag <-------");
+    verboseDiagnostic("Parser::processTagEvent: text_buffer_: |%s|", textBuffer_.c_str());
+    verboseDiagnostic("Parser::processTagEvent: comment_buffer_: |%s|", commentBuffer_.c_str());
+    verboseDiagnostic("Parser::processTagEvent: blindText_: |%s|", blindText_.c_str());
+}
+
 void Parser::processTagEvent(TagEvent* event) {
-    RString saved;
+    char saved = 0;
+    if (verboseFlag) traceBuffers_(event->kind == -1);
     if (event->kind == -1) {
-        if (!textBuffer_.isEmpty()) {
-            saved = RString(textBuffer_.c_str() + textBuffer_.length() - 1, 1);
-            textBuffer_ = withoutLast(textBuffer_, 1);
+        // The character after the comment stays for the next event.
+        if (!textBuffer_.empty()) {
+            saved = textBuffer_.back();
+            textBuffer_.pop_back();
         }
-        event->sourceText = textBuffer_ + commentBuffer_;
-        event->text = textBuffer_;
-        event->blindText = commentBuffer_;
+        event->text = toR(textBuffer_);
+        event->blindText = toR(commentBuffer_);
+        event->sourceText = event->text + event->blindText;
     } else {
-        event->sourceText = textBuffer_ + attributesBuffer_;
-        if (blindText_.isEmpty()) {
+        const size_t rawTextLength = textBuffer_.size();
+        bool lastByteChanged = false;
+        RString source;
+        if (!attributesBuffer_.empty()) {
+            source = toR(textBuffer_);
+            source.append(attributesBuffer_.data(), static_cast<int>(attributesBuffer_.size()));
+        }
+        if (blindText_.empty()) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
             if (endsWith(textBuffer_, ' ')) {
-                textBuffer_ = withoutLast(textBuffer_, 1);
-                textBuffer_ += '>';
-            } else if (!endsWith(textBuffer_, '>') && textBuffer_.index('<') >= 0) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
+                textBuffer_.back() = '>';
+                lastByteChanged = true;
+            } else if (!endsWith(textBuffer_, '>') && textBuffer_.find('<') != std::string::npos) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
                 textBuffer_ += '>';
             }
         } else {
+            QD_VERBOSE_LINE("Parser::processTagEvent: have blindText");
             if (!endsWith(textBuffer_, '\n') && !endsWith(textBuffer_, '\t') &&
-                !endsWith(textBuffer_, ' '))
+                !endsWith(textBuffer_, ' ')) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: add space");
                 textBuffer_ += ' ';
-            if (endsWith(blindText_, ' ')) blindText_ = withoutLast(blindText_, 1);
-            if (!endsWith(blindText_, '>')) blindText_ += '>';
-            event->blindText = blindText_;
+            }
+            if (endsWith(blindText_, ' ')) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (space)");
+                blindText_.pop_back();
+            }
+            if (!endsWith(blindText_, '>')) {
+                QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (no >)");
+                blindText_ += '>';
+            }
+            event->blindText = toR(blindText_);
         }
-        event->text = textBuffer_;
+        event->text = toR(textBuffer_);
+        // Mostly the tag had no attribute part and its text was not changed:
+        // then both are one string.
+        if (!attributesBuffer_.empty())
+            event->sourceText = source;
+        else if (textBuffer_.size() == rawTextLength && !lastByteChanged)
+            event->sourceText = event->text;
+        else if (lastByteChanged)
+            event->sourceText = toR(textBuffer_.substr(0, rawTextLength - 1) + ' ');
+        else
+            event->sourceText = RString(event->text.c_str(), static_cast<int>(rawTextLength));
+        QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
     }
-    commentBuffer_ = RString();
-    attributesBuffer_ = RString();
-    textBuffer_ = saved;
-    blindText_ = RString();
+    commentBuffer_.clear();
+    attributesBuffer_.clear();
+    textBuffer_.clear();
+    if (saved != 0) textBuffer_ += saved;
+    blindText_.clear();
     errorMade_ = false;
 }

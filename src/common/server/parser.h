@@ -1,6 +1,10 @@
 #ifndef QD_COMMON_SERVER_PARSER_H
 #define QD_COMMON_SERVER_PARSER_H
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "common/server/attributes.h"
 #include "common/server/documentparser.h"
 #include "common/server/taginfo.h"
@@ -38,12 +42,15 @@ class Parser : public DocumentParser {
     ~Parser() override;
 
     void setTagTable(const TagInfoArray* table) { tagTable_ = table; }
+    void setInput(std::istream& input) override;
     void setInput(const RString& text) override;
     ParserEvent* getNextEvent() override;
-    bool contextIsEmpty() const { return context_.isEmpty(); }
+    bool contextIsEmpty() const { return context_.empty(); }
 
   private:
+    void startDocument();
     void parseChar(int c);
+    void takeRun_();
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);
     void createGlyph();
@@ -56,6 +63,11 @@ class Parser : public DocumentParser {
     void queueComment();
     void processTagEvent(TagEvent* event);
     void markComment();
+    void traceBuffers_(bool comment) const;
+    void capture_(const std::string& name, const std::string& value);
+    // Binary searches of the table by a name in upper case.
+    const TagInfo* findTag_(const std::string& name) const;
+    static const AttrInfo* findAttr_(const AttrInfoArray* infos, const char* name);
     int kindOfCurrent() const { return currentTag_ ? currentTag_->kind : 9; }
 
     int currentCharOffsetPos_ = -1;
@@ -63,18 +75,23 @@ class Parser : public DocumentParser {
     int line_ = 1;
     int column_ = 0;
     int state_ = 0;
-    RString context_;
-    RString textBuffer_;
-    RString blindText_;
-    RString attributesBuffer_;
-    RString commentBuffer_;
+    // The buffers grow and shrink once per character: plain byte strings
+    // that keep their room when cleared.
+    std::string context_;
+    std::string textBuffer_;
+    std::string blindText_;
+    std::string attributesBuffer_;
+    std::string commentBuffer_;
     bool inTag_ = false;
     const TagInfo* currentTag_ = nullptr;
     int currentTagFound_ = 0;
     int attributeCaptured_ = 0;
-    AttrInfo currentAttribute_;
-    Attributes capturedAttributes_;
-    RString currentAttributeName_;
+    const AttrInfo* currentAttribute_ = nullptr;  // a row of the table
+    // The captured attributes of the current tag: sorted by name in byte
+    // order; a name written twice keeps the smaller value, and values lose
+    // their CR and LF, as in an object's attribute list.
+    std::vector<std::pair<std::string, std::string>> capturedAttributes_;
+    std::string currentAttributeName_;
     bool inComment_ = false;
     bool commentKeptOpen_ = false;
     bool attributeNamePending_ = false;

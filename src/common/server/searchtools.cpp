@@ -14,6 +14,9 @@
 
 namespace {
 
+// 0001/01/01 00:00:00 UTC in seconds since 1970.
+const time_t kEarliestTime = -62135596800;
+
 std::string toStd(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
 }
@@ -295,6 +298,13 @@ RString SearchAttributes::convertTime(const RString& text, bool localToUTC, bool
         seconds += number * scale;
         from = letter + 1;
     }
-    const time_t then = std::time(nullptr) - static_cast<time_t>(seconds);
+    // The earliest time the text form can hold with its four-digit year is
+    // 0001/01/01 00:00:00 UTC; a span that reaches further back (or is no
+    // number at all, such as "inf" or "nan") is an error. Checking the double
+    // before converting it keeps the arithmetic within time_t.
+    const time_t now = std::time(nullptr);
+    const double longest = static_cast<double>(now) - static_cast<double>(kEarliestTime);
+    if (!(seconds >= 0 && seconds <= longest)) return RString();
+    const time_t then = now - static_cast<time_t>(seconds);
     return Environ::timeString(then, !utc);
 }

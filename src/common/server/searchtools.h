@@ -76,7 +76,9 @@ class SearchAttributes : public SearchNode {
     static RString wildcardToRegexp(const RString& text);
     // A time value: an absolute "YYYY/MM/DD hh:mm:ss" (converted from local
     // time when localToUTC is set), or one with "-" or "minus" counting days,
-    // hours and minutes back from now.
+    // hours and minutes back from now. A relative time that reaches back
+    // before 0001/01/01 00:00:00 UTC, or whose amount is no finite number,
+    // is an error: the result is then empty.
     static RString convertTime(const RString& text, bool localToUTC, bool utc);
 
     // With operator "~": the value is a wildcard text (wildcardToRegexp).

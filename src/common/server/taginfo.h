@@ -1,6 +1,8 @@
 #ifndef QD_COMMON_SERVER_TAGINFO_H
 #define QD_COMMON_SERVER_TAGINFO_H
 
+#include <iosfwd>
+
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
@@ -27,6 +29,8 @@ class AttrInfoArray : public SortedArray<AttrInfo> {
              const RString& addInfo2);
     AttrInfo get(const RString& name) const;
     bool contains(const RString& name) const;
+    // The entry itself, without copies; null when there is none.
+    const AttrInfo* row(const char* name) const;
 };
 
 // One row of the HTML tag table.
@@ -58,5 +62,13 @@ class TagInfoArray : public SortedArray<TagInfo> {
     const TagInfo* find(const RString& name) const;
     bool contains(const RString& name) const;
 };
+
+// Text forms for trace output: an AttrInfo as four "Key=value" lines, a
+// TagInfo as "TAG: " and its name, an array as its elements each followed
+// by a blank, then a line end.
+std::ostream& operator<<(std::ostream& out, const AttrInfo& info);
+std::ostream& operator<<(std::ostream& out, const TagInfo& info);
+std::ostream& operator<<(std::ostream& out, const AttrInfoArray& infos);
+std::ostream& operator<<(std::ostream& out, const TagInfoArray& infos);
 
 #endif

@@ -2,14 +2,17 @@
 
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/errorhandler/universalerrorhandler.h"
-#include "common/utils/posixregexp.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
 namespace {
+
+typedef std::string_view Text;
 
 const RString kSourceName("URI");
 const RString kHttp("http");
@@ -30,34 +33,43 @@ enum : uint16_t {
     QUERY = 1 << 8,
 };
 
-struct ClassTable {
-    uint16_t bits[256] = {};
-    ClassTable() {
-        for (int c = 0; c < 256; ++c) {
-            uint16_t b = 0;
-            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))
-                b |= HEX;
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) b |= ALPHA;
-            if (c >= '0' && c <= '9') b |= DIGIT;
-            if (std::strchr("$+-._", c) && c) b |= SAFE;
-            if (std::strchr("!'()*,", c) && c) b |= EXTRA;
-            if ((std::strchr(">[\\]^{|}~\"`", c) && c) || c >= 128) b |= NATIONAL;
-            if ((std::strchr("!$&'()*,-.@_\"", c) && c) || (b & (ALPHA | DIGIT))) b |= XALPHA;
-            const uint16_t common = ALPHA | DIGIT | SAFE | EXTRA | NATIONAL;
-            if ((b & common) || (std::strchr(":&=@", c) && c)) b |= PATH;
-            if ((b & common) || (std::strchr("&/:;=?@", c) && c)) b |= QUERY;
-            bits[c] = b;
-        }
+constexpr bool inSet(const char* set, int c) {
+    for (; *set; ++set) {
+        if (static_cast<unsigned char>(*set) == c) return true;
     }
+    return false;
+}
+
+constexpr uint16_t classOf(int c) {
+    uint16_t b = 0;
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) b |= HEX;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) b |= ALPHA;
+    if (c >= '0' && c <= '9') b |= DIGIT;
+    if (inSet("$+-._", c)) b |= SAFE;
+    if (inSet("!'()*,", c)) b |= EXTRA;
+    if (inSet(">[\\]^{|}~\"`", c) || c >= 128) b |= NATIONAL;
+    if (inSet("!$&'()*,-.@_\"", c) || (b & (ALPHA | DIGIT))) b |= XALPHA;
+    const uint16_t common = ALPHA | DIGIT | SAFE | EXTRA | NATIONAL;
+    if ((b & common) || inSet(":&=@", c)) b |= PATH;
+    if ((b & common) || inSet("&/:;=?@", c)) b |= QUERY;
+    return b;
+}
+
+struct ClassTable {
+    uint16_t bits[256];
 };
 
-const ClassTable& classes() {
-    static const ClassTable table;
+constexpr ClassTable makeClassTable() {
+    ClassTable table = {};
+    for (int c = 0; c < 256; ++c) table.bits[c] = classOf(c);
     return table;
 }
 
+// Built by the compiler: no start-up work and no guard on every look-up.
+constexpr ClassTable kClasses = makeClassTable();
+
 inline bool is(unsigned char c, uint16_t bit) {
-    return (classes().bits[c] & bit) != 0;
+    return (kClasses.bits[c] & bit) != 0;
 }
 
 int hexValue(unsigned char c) {
@@ -196,13 +208,7 @@ void trimBlanks(std::string& t) {
     t = t.substr(start, end - start);
 }
 
-// "%3b" or "%3B" at position i.
-bool isEscapedSemicolon(const std::string& t, size_t i) {
-    return i + 2 < t.size() && t[i] == '%' && t[i + 1] == '3' &&
-           (t[i + 2] == 'b' || t[i + 2] == 'B');
-}
-
-bool allOf(const std::string& t, uint16_t bit) {
+bool allOf(Text t, uint16_t bit) {
     for (char c : t) {
         if (!is(static_cast<unsigned char>(c), bit)) return false;
     }
@@ -210,7 +216,7 @@ bool allOf(const std::string& t, uint16_t bit) {
 }
 
 // ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$
-bool isHostNumber(const std::string& t) {
+bool isHostNumber(Text t) {
     int parts = 0;
     size_t i = 0;
     while (true) {
@@ -225,24 +231,125 @@ bool isHostNumber(const std::string& t) {
 }
 
 // ^[^.]+(\.[^.]+)*$
-bool isHostName(const std::string& t) {
+bool isHostName(Text t) {
     if (t.empty() || t.front() == '.' || t.back() == '.') return false;
-    return t.find("..") == std::string::npos;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] == '.' && t[i + 1] == '.') return false;
+    }
+    return true;
 }
 
-// The one pattern the parse needs: a segment followed by "..".
-POSIXRegexp* gParentDir = nullptr;
+RString toR(Text t) {
+    return RString(t.data(), static_cast<int>(t.size()));
+}
 
-bool readHex8_(const std::string& t, size_t at, uint32_t& value) {
+Text view(const RString& s) {
+    return Text(s.c_str(), static_cast<size_t>(s.length()));
+}
+
+bool startsWith(Text t, Text prefix) {
+    return t.size() >= prefix.size() && t.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Stores text in field unless the field holds it already, which saves the
+// allocation of a new string.
+void assign(RString& field, Text text) {
+    if (view(field) != text) field = toR(text);
+}
+
+// "%3b" or "%3B" at position i.
+bool isEscapedSemicolon(Text t, size_t i) {
+    return i + 2 < t.size() && t[i] == '%' && t[i + 1] == '3' &&
+           (t[i + 2] == 'b' || t[i + 2] == 'B');
+}
+
+// The checks in place: when every byte is accepted and there is no escape,
+// the text stands as it is (checked refers to it). Otherwise the text is
+// copied to store and the full check runs there, decoding what it decodes.
+template <class Accept, class Decode>
+bool checkInPlace(Text text, Accept accept, Decode decode, std::string& store, Text& checked) {
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '%') {
+            store.assign(text.data(), text.size());
+            if (!checkChars(store, 0, store.size(), accept, decode)) return false;
+            checked = store;
+            return true;
+        }
+        if (!accept(c)) return false;
+    }
+    checked = text;
+    return true;
+}
+
+bool acceptQuery(unsigned char c) {
+    return is(c, QUERY);
+}
+bool decodeNothing(unsigned char) {
+    return false;
+}
+bool acceptFragment(unsigned char c) {
+    return c == ' ' || is(c, QUERY);
+}
+
+// The leftmost step "segment/.." that the path folding removes, as the
+// POSIX pattern (^|/)[^/]+/\.\.(/|$) finds it: from start (the slash before
+// the segment, or 0) to end (past the slash after "..", if any).
+bool findParentStep(const std::string& t, size_t& start, size_t& end) {
+    const size_t size = t.size();
+    for (size_t s = 0; s < size; ++s) {
+        size_t segment;
+        if (t[s] == '/') {
+            segment = s + 1;
+        } else if (s == 0) {
+            segment = 0;
+        } else {
+            continue;
+        }
+        size_t slash = segment;
+        while (slash < size && t[slash] != '/') ++slash;
+        if (slash == segment || slash + 3 > size) continue;
+        if (t[slash + 1] != '.' || t[slash + 2] != '.') continue;
+        if (slash + 3 == size) {
+            start = s;
+            end = size;
+            return true;
+        }
+        if (t[slash + 3] == '/') {
+            start = s;
+            end = slash + 4;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether cleanPath() can change the path at all: every rule needs a "."
+// next to a slash or at an end.
+bool mayFold(Text t) {
+    if (t.empty()) return false;
+    if (t[0] == '.' || t.back() == '.') return true;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if ((t[i] == '/' && t[i + 1] == '.') || (t[i] == '.' && t[i + 1] == '/')) return true;
+    }
+    return false;
+}
+
+// The index of the first of the two bytes at or after from, or npos; a
+// plain loop beats a library search on texts this short.
+size_t findEither(Text t, size_t from, char a, char b) {
+    for (size_t i = from; i < t.size(); ++i) {
+        if (t[i] == a || t[i] == b) return i;
+    }
+    return Text::npos;
+}
+
+bool readHex8_(Text t, size_t at, uint32_t& value) {
     if (at + 8 > t.size()) return false;
-    return URI::readHex8(t.c_str() + at, value);
+    return URI::readHex8(t.data() + at, value);
 }
 
 }  // namespace
-
-void URI::init() {
-    if (!gParentDir) gParentDir = new POSIXRegexp("\\(^\\|/\\)[^/]\\{1,\\}/\\.\\.\\(/\\|$\\)");
-}
 
 URI::URI(const URI& other)
     : fragment_(other.fragment_),
@@ -291,6 +398,14 @@ URI::~URI() {
 bool URI::warn_(const RString& text) const {
     UniversalErrorHandler::warning(UniversalErrorEntry(2, text), SOURCE, kSourceName);
     return false;
+}
+
+bool URI::warnScheme_(const char* what, Text text) const {
+    RString message("uri:");
+    message += scheme_;
+    message += what;
+    message.append(text.data(), static_cast<int>(text.size()));
+    return warn_(message);
 }
 
 void URI::trace_(const RString& text) const {
@@ -462,22 +577,27 @@ bool URI::load(const RString& text) {
     noHost_ = false;
     globalFirst_ = 0;
     objectId_ = 0;
-    fragment_ = RString();
+    if (!fragment_.isEmpty()) fragment_ = RString();
     localFragment_ = false;
 
-    RString reference = text;
-    const int hash = text.index('#');
-    if (hash >= 0) {
+    Text reference = view(text);
+    const size_t hash = reference.find('#');
+    if (hash != Text::npos) {
         if (verboseFlag) trace_("URL has Fragment");
         if (hash == 0) {
             localFragment_ = true;
             if (verboseFlag) trace_("its a local fragment");
         }
-        RString fragment(text.c_str() + hash + 1, text.length() - hash - 1);
-        if (!fragment.isEmpty() && !checkFragment(fragment)) return false;
-        fragment_ = fragment;
+        const Text fragment = reference.substr(hash + 1);
+        if (!fragment.empty()) {
+            std::string store;
+            Text checked;
+            if (!checkInPlace(fragment, acceptFragment, acceptFragment, store, checked))
+                return false;
+            fragment_ = toR(checked);
+        }
         if (verboseFlag) trace_("URI::load(): fragmentid: " + fragment_);
-        reference = RString(text.c_str(), hash);
+        reference = reference.substr(0, hash);
     }
     if (verboseFlag) trace_("start URI parsing");
     valid_ = pUri(reference);
@@ -488,75 +608,142 @@ bool URI::load(const RString& text) {
     return valid_;
 }
 
-bool URI::pUri(RString reference) {
-    const bool wasValid = valid_;
-    const RString heldScheme = wasValid ? scheme_ : RString();
-    const RString heldHost = wasValid ? host_ : RString();
-    const RString heldPort = wasValid ? port_ : RString();
+namespace {
 
-    std::string t = toStd(reference);
-    const size_t colon = t.find(':');
-    const size_t slash = t.find('/');
-    const bool isRelativeText =
-        colon == std::string::npos || (slash != std::string::npos && slash < colon);
+struct Server {
+    RString scheme;
+    RString host;
+    RString port;
+};
+
+// The scheme name of an absolute reference: blanks removed, capitals made
+// small, then checked as ialpha (which may decode escapes); name is set only
+// when the check passes. False after the warning of the check; empty is
+// false without one.
+bool schemeName(Text text, RString& name) {
+    bool plain = !text.empty();
+    for (char c : text) {
+        if (c == ' ' || c == '%' || (c >= 'A' && c <= 'Z')) plain = false;
+    }
+    if (plain) {
+        bool ok = is(static_cast<unsigned char>(text[0]), ALPHA);
+        for (size_t i = 1; ok && i < text.size(); ++i)
+            ok = is(static_cast<unsigned char>(text[i]), XALPHA);
+        if (ok) {
+            // The common schemes share one string each.
+            for (const RString* known : {&kHttp, &kHttps, &kOrdale, &kMailto}) {
+                if (view(*known) == text) {
+                    if (name != *known) name = *known;
+                    return true;
+                }
+            }
+            name = toR(text);
+            return true;
+        }
+    }
+    std::string candidate(text);
+    removeBlanks(candidate);
+    for (char& c : candidate) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    RString checked = toR(candidate);
+    if (checked.isEmpty() || !URI::checkScheme(checked)) return false;
+    name = checked;
+    return true;
+}
+
+// Leading blanks go while more than one byte remains, then trailing ones;
+// inner blanks become "%20" (in store, when there are any).
+Text withoutBlanks(Text t, std::string& store) {
+    while (t.size() > 1 && t[0] == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (t.find(' ') == Text::npos) return t;
+    store.assign(t.data(), t.size());
+    normaliseBlanks(store);
+    return store;
+}
+
+// Text with the three bytes at i replaced by one ';', in store.
+Text semicolonAt(Text t, size_t i, std::string& store) {
+    std::string replaced;
+    replaced.reserve(t.size());
+    replaced.append(t.data(), i);
+    replaced += ';';
+    replaced.append(t.data() + i + 3, t.size() - i - 3);
+    store.swap(replaced);
+    return store;
+}
+
+}  // namespace
+
+bool URI::pUri(Text t) {
+    const bool wasValid = valid_;
+    // The held scheme, host and port, to tell at the end whether the
+    // reference stays on the same server; only a valid value is a base. They
+    // are kept just before they may change, which most references never do.
+    std::optional<Server> held;
+    auto keepServer = [&] {
+        if (wasValid && !held) held.emplace(Server{scheme_, host_, port_});
+    };
+
+    // Absolute when a colon comes before any slash.
+    const size_t colonOrSlash = findEither(t, 0, ':', '/');
+    const bool isRelativeText = colonOrSlash == Text::npos || t[colonOrSlash] == '/';
+    const size_t colon = isRelativeText ? Text::npos : colonOrSlash;
 
     if (isRelativeText) {
         if (verboseFlag) trace_("URI::pUri(): relative");
         absolute_ = false;
         relative_ = true;
         if (!wasValid) return warn_("pUri: no defaults");
-        if (scheme_ == kOrdale) return pOrdale(reference);
-        if (scheme_ == kMailto) return pMailto(reference);
+        if (scheme_ == kOrdale) return pOrdale(t);
+        if (scheme_ == kMailto) return pMailto(t);
         if (!isHttp()) return warn_("pUri: only http scheme relative");
     } else {
         if (verboseFlag) trace_("URI::pUri(): absolute");
         absolute_ = true;
         relative_ = false;
-        std::string candidate = t.substr(0, colon);
-        removeBlanks(candidate);
-        for (char& c : candidate) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        RString name = toR(candidate);
-        if (name.isEmpty() || !checkScheme(name)) return warn_("uri:scheme: " + reference);
-        if (verboseFlag) trace_("URI::pUri(): scheme \"" + name + "\"");
-        scheme_ = name;
-        host_ = RString();
-        port_ = RString();
-        path_ = RString();
-        search_ = RString();
-        params_ = RString();
-        t.erase(0, colon + 1);
-        if (scheme_ == kOrdale) return pOrdale(toR(t));
-        if (scheme_ == kMailto) return pMailto(toR(t));
+        keepServer();
+        if (!schemeName(t.substr(0, colon), scheme_)) return warn_("uri:scheme: " + toR(t));
+        if (verboseFlag) trace_("URI::pUri(): scheme \"" + scheme_ + "\"");
+        if (!host_.isEmpty()) host_ = RString();
+        if (!port_.isEmpty()) port_ = RString();
+        if (!path_.isEmpty()) path_ = RString();
+        if (!search_.isEmpty()) search_ = RString();
+        if (!params_.isEmpty()) params_ = RString();
+        t.remove_prefix(colon + 1);
+        if (scheme_ == kOrdale) return pOrdale(t);
+        if (scheme_ == kMailto) return pMailto(t);
     }
 
-    normaliseBlanks(t);
+    std::string blanksStore;
+    t = withoutBlanks(t, blanksStore);
 
     if (!isHttp()) {
-        RString whole = toR(t);
-        if (!whole.isEmpty() && !checkSearch(whole)) return warn_("uri: " + whole);
-        path_ = whole;
-        search_ = RString();
+        std::string store;
+        Text checked = t;
+        if (!t.empty() && !checkInPlace(t, acceptQuery, decodeNothing, store, checked))
+            return warn_("uri: " + toR(t));
+        assign(path_, checked);
+        if (!search_.isEmpty()) search_ = RString();
         return true;
     }
     if (verboseFlag) trace_("URI::pUri(): \"http\" scheme");
 
-    const RString prefix = "uri:" + scheme_;
     size_t p = 0;
-    if (absolute_ && t.compare(0, 2, "//") != 0) return warn_(prefix + ": " + toR(t));
+    if (absolute_ && !startsWith(t, "//")) return warnScheme_(": ", t);
 
-    if (t.compare(0, 2, "//") == 0) {
+    if (startsWith(t, "//")) {
         if (verboseFlag) trace_("URI::pUri(): abs or //: " + toR(t));
         absolute_ = true;
         relative_ = false;
         size_t start = 2;
         while (start < t.size() && t[start] == '/') ++start;
         size_t end = t.find('/', start);
-        if (end == std::string::npos) end = t.size();
-        const RString hostAndPort = toR(t.substr(start, end - start));
-        if (hostAndPort.isEmpty() || !hostPort(hostAndPort))
-            return warn_(prefix + ":hostport: " + toR(t));
+        if (end == Text::npos) end = t.size();
+        const Text hostAndPort = t.substr(start, end - start);
+        keepServer();
+        if (hostAndPort.empty() || !hostPort(hostAndPort)) return warnScheme_(":hostport: ", t);
         if (end == t.size()) {
             t = "/";
             p = 0;
@@ -568,91 +755,125 @@ bool URI::pUri(RString reference) {
         absolute_ = true;
     }
 
+    // A path relative to the held one: joined in joinedStore.
+    std::string joinedStore;
     if (!absolute_) {
-        if (isEscapedSemicolon(t, p)) t.replace(p, 3, ";");
-        const std::string held = toStd(path_);
-        if (p < t.size() && t[p] != ';' && t[p] != '?') {
+        const Text held = view(path_);
+        joinedStore += '/';
+        if (isEscapedSemicolon(t, p)) {
+            joinedStore.append(held.data(), held.size());
+            joinedStore += ';';
+            joinedStore.append(t.data() + p + 3, t.size() - p - 3);
+            if (verboseFlag) trace_("URI::pUri(): CORRECT 2 >" + toR(joinedStore) + "<");
+        } else if (p < t.size() && t[p] != ';' && t[p] != '?') {
             if (verboseFlag) trace_("URI::pUri(): cutting path");
             const size_t lastSlash = held.rfind('/');
-            const std::string directory =
-                lastSlash == std::string::npos ? std::string() : held.substr(0, lastSlash + 1);
-            t = "/" + directory + t.substr(p);
-            if (verboseFlag) trace_("URI::pUri(): CORRECT 1 >" + toR(t) + "<");
+            if (lastSlash != Text::npos) joinedStore.append(held.data(), lastSlash + 1);
+            joinedStore.append(t.data() + p, t.size() - p);
+            if (verboseFlag) trace_("URI::pUri(): CORRECT 1 >" + toR(joinedStore) + "<");
         } else {
-            t = "/" + held + t.substr(p);
-            if (verboseFlag) trace_("URI::pUri(): CORRECT 2 >" + toR(t) + "<");
+            joinedStore.append(held.data(), held.size());
+            joinedStore.append(t.data() + p, t.size() - p);
+            if (verboseFlag) trace_("URI::pUri(): CORRECT 2 >" + toR(joinedStore) + "<");
         }
+        t = joinedStore;
         p = 0;
     }
 
-    std::string path;
+    Text path;
+    bool tilde = false;
+    std::string semicolonStore;
+    std::string pathStore;
     if (p < t.size() && t[p] == '/') {
         ++p;
-        if (isEscapedSemicolon(t, p)) t.replace(p, 3, ";");
-        if (p < t.size() && (t[p] == ';' || t[p] == '?')) {
-            path.clear();
-        } else {
-            size_t end = t.find_first_of(";?", p);
-            if (end == std::string::npos) end = t.size();
+        if (isEscapedSemicolon(t, p)) t = semicolonAt(t, p, semicolonStore);
+        if (!(p < t.size() && (t[p] == ';' || t[p] == '?'))) {
+            size_t end = findEither(t, p, ';', '?');
+            if (end == Text::npos) end = t.size();
             const size_t percent = t.find('%', p);
-            if (percent != std::string::npos && percent < end && isEscapedSemicolon(t, percent)) {
-                t.replace(percent, 3, ";");
+            if (percent != Text::npos && percent < end && isEscapedSemicolon(t, percent)) {
+                t = semicolonAt(t, percent, semicolonStore);
                 end = percent;
             }
             path = t.substr(p, end - p);
             p = end;
         }
-        std::string tilde;
         if (path.size() >= 3 && path[0] == '%' && path[1] == '7' &&
             (path[2] == 'e' || path[2] == 'E')) {
-            if (path.size() == 3 || path[3] == '/') return warn_(prefix + ":path: " + toR(t));
-            tilde = "~";
-            path.erase(0, 3);
+            if (path.size() == 3 || path[3] == '/') return warnScheme_(":path: ", t);
+            tilde = true;
+            path.remove_prefix(3);
         } else if (path.size() >= 2 && path[0] == '~' && path[1] != '/') {
-            tilde = "~";
-            path.erase(0, 1);
+            tilde = true;
+            path.remove_prefix(1);
         }
         if (!path.empty()) {
-            RString checked = toR(path);
             const unsigned char first = static_cast<unsigned char>(path[0]);
-            if (!(is(first, PATH) || first == '%') || !checkPath(checked))
-                return warn_(prefix + ":path: " + toR(t));
-            path = toStd(checked);
+            if (!(is(first, PATH) || first == '%')) return warnScheme_(":path: ", t);
+            bool plain = true;
+            for (char c : path) {
+                if (c != '/' && !is(static_cast<unsigned char>(c), PATH)) {
+                    plain = false;
+                    break;
+                }
+            }
+            if (!plain) {
+                // Escapes to decode, or a byte to report: the full check.
+                RString checked = toR(path);
+                if (!checkPath(checked)) return warnScheme_(":path: ", t);
+                pathStore.assign(checked.c_str(), static_cast<size_t>(checked.length()));
+                path = pathStore;
+            }
         }
-        path = tilde + path;
+        if (tilde) {
+            std::string withTilde = "~";
+            withTilde.append(path.data(), path.size());
+            pathStore.swap(withTilde);
+            path = pathStore;
+        }
     }
 
-    std::string params;
+    std::string paramsStore;
     if (p < t.size() && t[p] == ';') {
         ++p;
         while (p < t.size() && t[p] == '?') ++p;
         size_t end = t.find('?', p);
-        if (end == std::string::npos) end = t.size();
-        params = t.substr(p, end - p);
+        if (end == Text::npos) end = t.size();
+        paramsStore.assign(t.data() + p, end - p);
         p = end;
-        if (params.empty() || !checkParams_(params)) return warn_(prefix + ":params: " + toR(t));
+        if (paramsStore.empty() || !checkParams_(paramsStore)) return warnScheme_(":params: ", t);
     }
 
-    std::string search;
+    Text search;
     if (p < t.size() && t[p] == '?') {
         search = t.substr(p + 1);
         p = t.size();
-        if (!search.empty() && !checkSearch_(search)) return warn_(prefix + ":search: " + toR(t));
+        std::string unused;
+        Text checked;
+        if (!search.empty() && !checkInPlace(search, acceptQuery, decodeNothing, unused, checked))
+            return warnScheme_(":search: ", t);
     }
 
-    if (p < t.size()) return warn_(prefix + ":unknown: " + toR(t));
+    if (p < t.size()) return warnScheme_(":unknown: ", t);
 
-    path_ = toR(path);
-    search_ = toR(search);
-    params_ = toR(params);
+    assign(path_, path);
+    assign(search_, search);
+    assign(params_, paramsStore);
     globalFirst_ = 0;
     objectId_ = 0;
-    if (!relative_ && scheme_ == heldScheme && host_ == heldHost && port_ == heldPort)
-        relative_ = true;
+    bool sameServer;
+    if (!wasValid) {
+        sameServer = scheme_.isEmpty() && host_.isEmpty() && port_.isEmpty();
+    } else if (held) {
+        sameServer = scheme_ == held->scheme && host_ == held->host && port_ == held->port;
+    } else {
+        sameServer = true;
+    }
+    if (!relative_ && sameServer) relative_ = true;
 
     if (relative_ && search.empty()) {
         uint32_t a, b;
-        if (path.compare(0, 2, "0x") == 0 && readHex8_(path, 2, a)) {
+        if (startsWith(path, "0x") && readHex8_(path, 2, a)) {
             if (path.size() == 10) {
                 objectId_ = a;
             } else if (path[10] == '_') {
@@ -662,7 +883,10 @@ bool URI::pUri(RString reference) {
                 }
             } else if (path[10] == '0') {
                 if (path.size() == 20 && path[11] == 'x' && readHex8_(path, 12, b)) {
-                    path_ = toR(path.substr(0, 10) + "_" + path.substr(10));
+                    std::string separated(path.substr(0, 10));
+                    separated += '_';
+                    separated.append(path.data() + 10, path.size() - 10);
+                    path_ = toR(separated);
                     globalFirst_ = a;
                     objectId_ = b;
                 }
@@ -672,7 +896,7 @@ bool URI::pUri(RString reference) {
     return true;
 }
 
-bool URI::pOrdale(const RString& text) {
+bool URI::pOrdale(Text text) {
     globalFirst_ = 0;
     objectId_ = 0;
     noHost_ = false;
@@ -680,7 +904,7 @@ bool URI::pOrdale(const RString& text) {
     search_ = RString();
     params_ = RString();
 
-    const std::string t = toStd(text);
+    const std::string t(text);
     std::string pathPart, params, query;
     const size_t semicolon = t.find(';');
     const size_t question = t.find('?');
@@ -706,9 +930,9 @@ bool URI::pOrdale(const RString& text) {
     if (pathPart.compare(0, 2, "//") == 0) {
         size_t end = pathPart.find('/', 2);
         if (end == std::string::npos) end = pathPart.size();
-        const RString hostAndPort = toR(pathPart.substr(2, end - 2));
-        if (hostAndPort.isEmpty() || !hostPort(hostAndPort))
-            return warn_("pOrdale:hostport: " + text);
+        const Text hostAndPort = Text(pathPart).substr(2, end - 2);
+        if (hostAndPort.empty() || !hostPort(hostAndPort))
+            return warn_("pOrdale:hostport: " + toR(text));
         pathPart = end < pathPart.size() ? pathPart.substr(end + 1) : std::string();
     } else {
         noHost_ = true;
@@ -717,9 +941,9 @@ bool URI::pOrdale(const RString& text) {
 
     if (pathPart.compare(0, 2, "0x") == 0) {
         uint32_t a, b;
-        if (!readHex8_(pathPart, 2, a)) return warn_("pOrdale: no object id: " + text);
+        if (!readHex8_(pathPart, 2, a)) return warn_("pOrdale: no object id: " + toR(text));
         if (pathPart.size() == 10) {
-            if (!query.empty()) return warn_("pOrdale: no query for local oid: " + text);
+            if (!query.empty()) return warn_("pOrdale: no query for local oid: " + toR(text));
             path_ = toR(pathPart);
             objectId_ = a;
         } else if (pathPart[10] == '_' || pathPart[10] == '0') {
@@ -728,13 +952,13 @@ bool URI::pOrdale(const RString& text) {
             const bool ok = pathPart.size() == second + 10 &&
                             pathPart.compare(second, 2, "0x") == 0 &&
                             readHex8_(pathPart, second + 2, b);
-            if (!ok) return warn_("pOrdale: no global oid: " + text);
-            if (!query.empty()) return warn_("pOrdale: no query for global oid: " + text);
+            if (!ok) return warn_("pOrdale: no global oid: " + toR(text));
+            if (!query.empty()) return warn_("pOrdale: no query for global oid: " + toR(text));
             path_ = toR(separated ? pathPart : pathPart.substr(0, 10) + "_" + pathPart.substr(10));
             globalFirst_ = a;
             objectId_ = b;
         } else {
-            return warn_("pOrdale: no local oid: " + text);
+            return warn_("pOrdale: no local oid: " + toR(text));
         }
     } else {
         RString checked = toR(pathPart);
@@ -751,73 +975,92 @@ bool URI::pOrdale(const RString& text) {
     return true;
 }
 
-bool URI::pMailto(const RString& text) {
-    mailAddress_ = text;
+bool URI::pMailto(Text text) {
+    mailAddress_ = toR(text);
     return true;
 }
 
-bool URI::hostPort(const RString& text) {
-    const std::string t = toStd(text);
+bool URI::hostPort(Text t) {
     size_t start = 0;
     while (start < t.size() && t[start] == ':') ++start;
     const size_t colon = t.find(':', start);
-    RString host =
-        toR(t.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-    if (host.isEmpty() || !httpHost(host)) return false;
-    if (!valid_) port_ = RString();
-    if (colon != std::string::npos) {
-        const RString port = toR(t.substr(colon + 1));
-        if (!httpPort(port)) return warn_("uri:" + scheme_ + ":port: " + text);
-        const char* defaultPort = scheme_ == kOrdale ? "418" : "80";
-        if (port != defaultPort) port_ = port;
-        if (verboseFlag) trace_("URI::httpPort(): was a port: " + port);
+    const Text host = t.substr(start, colon == Text::npos ? Text::npos : colon - start);
+    std::string hostStore;
+    Text checkedHost;
+    if (host.empty() || !httpHost(host, hostStore, checkedHost)) return false;
+    if (!valid_ && !port_.isEmpty()) port_ = RString();
+    if (colon != Text::npos) {
+        const Text port = t.substr(colon + 1);
+        if (!httpPort(port)) return warnScheme_(":port: ", t);
+        const Text defaultPort = scheme_ == kOrdale ? "418" : "80";
+        if (port != defaultPort) assign(port_, port);
+        if (verboseFlag) trace_("URI::httpPort(): was a port: " + toR(port));
     }
-    host_ = host;
+    assign(host_, checkedHost);
     return true;
 }
 
-bool URI::httpHost(RString& host) {
-    const std::string t = toStd(host);
-    if (verboseFlag) trace_("uri::httpHost str=" + host);
+bool URI::httpHost(Text t, std::string& store, Text& checked) {
+    if (verboseFlag) trace_("uri::httpHost str=" + toR(t));
+    checked = t;
     if (isHostNumber(t)) {
         if (verboseFlag) trace_("URI::httpHost(): host number");
         return true;
     }
-    if (t.size() < 4 && t.find_first_not_of('.') == std::string::npos && !t.empty()) {
+    if (t.size() < 4 && t.find_first_not_of('.') == Text::npos && !t.empty()) {
         if (verboseFlag) trace_("URI::httpHost(): host exception");
         return true;
     }
-    const RString failure = "uri:" + scheme_ + ":host: " + host;
     if (!isHostName(t)) {
         if (verboseFlag) trace_("uri::httpHost failed");
-        return warn_(failure);
+        return warnScheme_(":host: ", t);
     }
+    // Labels of letters and digits (the last one starting with a letter)
+    // stand as they are; anything else takes the full check of each label,
+    // which decodes escapes.
+    bool plain = true;
+    bool labelStart = true;
+    size_t lastLabel = 0;
+    for (size_t i = 0; plain && i < t.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        if (c == '.') {
+            labelStart = true;
+            lastLabel = i + 1;
+        } else {
+            plain = labelStart ? is(c, ALPHA | DIGIT) : is(c, XALPHA | DIGIT) && c != '%';
+            labelStart = false;
+        }
+    }
+    if (plain && is(static_cast<unsigned char>(t[lastLabel]), ALPHA)) return true;
+
     std::string rebuilt;
     size_t i = 0;
     while (true) {
         size_t end = t.find('.', i);
-        const bool last = end == std::string::npos;
+        const bool last = end == Text::npos;
         if (last) end = t.size();
-        std::string label = t.substr(i, end - i);
+        std::string label(t.substr(i, end - i));
         if (!checkLabel_(label) || (last && !checkIalpha_(label))) {
             if (verboseFlag) trace_("uri::httpHost failed");
-            return warn_(failure);
+            return warnScheme_(":host: ", t);
         }
         rebuilt += label;
         if (last) break;
         rebuilt += '.';
         i = end + 1;
     }
-    host = toR(rebuilt);
+    store.swap(rebuilt);
+    checked = store;
     return true;
 }
 
-bool URI::httpPort(const RString& port) {
-    if (allOf(toStd(port), DIGIT)) return true;
-    return warn_("uri:" + scheme_ + ":port: " + port);
+bool URI::httpPort(Text port) {
+    if (allOf(port, DIGIT)) return true;
+    return warnScheme_(":port: ", port);
 }
 
 void URI::cleanPath() {
+    if (!mayFold(view(path_))) return;
     std::string t = toStd(path_);
     const std::string before = t;
     while (t.size() > 1 && t.compare(0, 2, "./") == 0) t.erase(0, 2);
@@ -845,20 +1088,12 @@ void URI::cleanPath() {
                 break;
             }
         }
-        // Every match holds "/..": without it the pattern cannot match.
-        if (t.find("/..") == std::string::npos) {
+        size_t s = 0;
+        size_t e = 0;
+        if (!findParentStep(t, s, e)) {
             if (verboseFlag) trace_("URI::cleanPath(): no more match; stop");
             break;
         }
-        regmatch_t match[1];
-        if (gParentDir->exec_(t.c_str(), static_cast<int>(t.size()), match, 1) != 0) {
-            if (verboseFlag) trace_("URI::cleanPath(): no more match; stop");
-            break;
-        }
-        QD_ASSERT(match[0].rm_so >= 0,
-                  "URI::cleanPath(): matched re_pdir, but cannot get the $0 subexpression");
-        const size_t s = static_cast<size_t>(match[0].rm_so);
-        const size_t e = static_cast<size_t>(match[0].rm_eo);
         const char* which = s == 0 ? "(2)" : "(1)";
         if (verboseFlag)
             trace_(RString("URI::cleanPath() ") + which + ": path before compressing: " + toR(t));
@@ -870,22 +1105,56 @@ void URI::cleanPath() {
 }
 
 RString URI::toString() const {
-    std::string out = toStd(scheme_);
-    out += ':';
+    // Put together on the stack when it fits, so that the result string is
+    // the only allocation.
+    char local[512];
+    std::string large;
+    char* out = local;
+    size_t used = 0;
+    auto put = [&](const char* bytes, size_t count) {
+        if (out == local && used + count > sizeof local) {
+            large.assign(local, used);
+            out = nullptr;
+        }
+        if (out == local) {
+            std::memcpy(local + used, bytes, count);
+        } else {
+            large.append(bytes, count);
+        }
+        used += count;
+    };
+    auto putString = [&](const RString& s) { put(s.c_str(), static_cast<size_t>(s.length())); };
+
+    putString(scheme_);
+    put(":", 1);
     if (noHost_) {
-        out += path_.isEmpty() ? std::string("/") : toStd(path_);
+        if (path_.isEmpty()) {
+            put("/", 1);
+        } else {
+            putString(path_);
+        }
     } else if (isHttp() || isOrdale()) {
-        out += "//";
-        out += toStd(host_);
-        if (!port_.isEmpty()) out += ":" + toStd(port_);
-        out += '/';
-        out += toStd(path_);
+        put("//", 2);
+        putString(host_);
+        if (!port_.isEmpty()) {
+            put(":", 1);
+            putString(port_);
+        }
+        put("/", 1);
+        putString(path_);
     } else if (scheme_ == kMailto) {
-        out += toStd(mailAddress_);
+        putString(mailAddress_);
     } else {
-        out += toStd(path_);
+        putString(path_);
     }
-    if (!search_.isEmpty()) out += "?" + toStd(search_);
-    if (!fragment_.isEmpty()) out += "#" + toStd(fragment_);
-    return toR(out);
+    if (!search_.isEmpty()) {
+        put("?", 1);
+        putString(search_);
+    }
+    if (!fragment_.isEmpty()) {
+        put("#", 1);
+        putString(fragment_);
+    }
+    const char* text = out == local ? local : large.data();
+    return RString(text, static_cast<int>(used));
 }

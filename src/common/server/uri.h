@@ -2,6 +2,8 @@
 #define QD_COMMON_SERVER_URI_H
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "common/utils/str.h"
 
@@ -92,19 +94,26 @@ class URI {
     static bool checkXpalphas(RString& text);
     static bool checkScheme(RString& name);
 
-    // Compiles the pattern once per process; units call it at start-up.
-    static void init();
-
   private:
-    bool pUri(RString text);
-    bool pOrdale(const RString& text);
-    bool pMailto(const RString& text);
-    bool hostPort(const RString& text);
-    bool httpHost(RString& host);
-    bool httpPort(const RString& port);
+    // The parse reads the caller's text in place; a component is copied
+    // only when it has to change (escapes decoded, blanks escaped, a
+    // relative path joined to the held one).
+    typedef std::string_view Text;
+
+    bool pUri(Text text);
+    bool pOrdale(Text text);
+    bool pMailto(Text text);
+    bool hostPort(Text text);
+    // The host as it is to be stored (escapes decoded) in checked, which
+    // refers to text or to store.
+    bool httpHost(Text host, std::string& store, Text& checked);
+    bool httpPort(Text port);
     void cleanPath();
-    // Reports a parse problem; always false.
+    // Reports a parse problem; always false. The text is only put together
+    // when there is something to report.
     bool warn_(const RString& text) const;
+    // "uri:" + scheme + what + text.
+    bool warnScheme_(const char* what, Text text) const;
     void trace_(const RString& text) const;
 
     RString fragment_;
@@ -123,10 +132,5 @@ class URI {
     uint32_t objectId_ = 0;
     RString mailAddress_;
 };
-
-struct URIInit {
-    URIInit() { URI::init(); }
-};
-static URIInit qdURIInit_;
 
 #endif

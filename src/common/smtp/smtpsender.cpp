@@ -25,15 +25,22 @@ bool hasLineBreak(const RString& text) {
     return text.index('\r') >= 0 || text.index('\n') >= 0;
 }
 
-// Doubles a '.' at the start of every line so that no line of the message
-// can end the data.
-RString dotStuffed(const RString& message) {
+// Sends every line end as CRLF and doubles a '.' at the start of every line,
+// so that no line of the message can end the data. A server splits lines
+// and removes the added dot only at CRLF: a bare LF would leave the doubled
+// dot in the stored message (and RFC 5321 forbids bare LFs). Text already in
+// CRLF goes out unchanged apart from the dots; a lone CR is not a line end
+// and passes through.
+RString wireText(const RString& message) {
+    const char* text = message.c_str();
+    const int length = message.length();
     std::string out;
-    out.reserve(static_cast<size_t>(message.length()) + 16);
+    out.reserve(static_cast<size_t>(length) + static_cast<size_t>(length) / 16 + 16);
     bool lineStart = true;
-    for (int i = 0; i < message.length(); ++i) {
-        const char c = message[i];
+    for (int i = 0; i < length; ++i) {
+        const char c = text[i];
         if (lineStart && c == '.') out += '.';
+        if (c == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
         out += c;
         lineStart = (c == '\n');
     }
@@ -201,7 +208,7 @@ RString SMTPSender::message_() const {
     RString message = header_.fields().all(kFieldSep, kFieldEnd, RString());
     if (message.length() > 0) message += "\r\n";
     message += body_;
-    return dotStuffed(message);
+    return wireText(message);
 }
 
 int SMTPSender::send() {

@@ -3,7 +3,8 @@
 
 // Delivers mail to an SMTP server over a blocking TCP connection: greets the
 // server, names the sender and the recipients, transmits header and body
-// (dot-stuffed) and reports the server's answer as a code and a text.
+// (every line end as CRLF, dot-stuffed) and reports the server's answer as a
+// code and a text.
 //
 // A greeted connection stays open after send() so that further messages can
 // follow; quit() or the destructor ends it. Only the first error since

@@ -19,18 +19,24 @@
 
 namespace {
 
-// Process-wide values, made by the set-up and never freed. Plain pointers so
-// that they are valid whatever the order of static initialisation.
-bool setUpDone = false;
-QDMutexLock* environmentLock = nullptr;
-QDMutexLock* timeLock = nullptr;
-RString* theUserName = nullptr;
-RString* theHostName = nullptr;
-RString* theHostAddress = nullptr;
-int32_t theZoneOffset = 0;
+// Process-wide values, each made on first use and never freed, so that they
+// are valid whatever the order of static initialisation and no program pays
+// for a look-up it does not need: the host's address may wait for the
+// resolver, which must not happen before main.
+QDMutexLock& environmentLock() {
+    static QDMutexLock* lock = new QDMutexLock;
+    return *lock;
+}
+QDMutexLock& timeLock() {
+    static QDMutexLock* lock = new QDMutexLock;
+    return *lock;
+}
 // The "name=value" texts handed to putenv; kept reachable for ever because
 // the environment refers to them.
-std::vector<char*>* environmentTexts = nullptr;
+std::vector<char*>& environmentTexts() {
+    static std::vector<char*>* texts = new std::vector<char*>;
+    return *texts;
+}
 
 const uint32_t kInstantBit = 0x80000000u;
 const uint32_t kLastDayBefore1970 = 2147483647u;
@@ -108,12 +114,12 @@ DateValue instantValue(const DateFields& fields, bool local) {
     } else {
         // Shifted by the zone offset, local standard time gives the
         // universal instant.
-        broken.tm_sec -= theZoneOffset;
+        broken.tm_sec -= Environ::zoneOffset();
         broken.tm_isdst = 0;
     }
     time_t seconds;
     {
-        QDMutexGuard guard(timeLock);
+        QDMutexGuard guard(&timeLock());
         seconds = std::mktime(&broken);
     }
     // Instants before 1970 or beyond the 31-bit range count as 0.
@@ -140,56 +146,56 @@ char* environmentText(const char* name, const char* value) {
 
 }  // namespace
 
-void Environ::setUp_() {
-    if (setUpDone) return;
-    setUpDone = true;
-    environmentLock = new QDMutexLock;
-    timeLock = new QDMutexLock;
-    environmentTexts = new std::vector<char*>;
-    theUserName = new RString;
-    theHostName = new RString;
-    theHostAddress = new RString;
-
-    RString password;
-    getpw(*theUserName, password);
-
-    tzset();
-    struct tm secondDay;
-    std::memset(&secondDay, 0, sizeof secondDay);
-    secondDay.tm_year = 70;
-    secondDay.tm_mday = 2;
-    secondDay.tm_isdst = 0;
-    theZoneOffset = int32_t(std::mktime(&secondDay) - 86400);
-
-    // Sized for the longest name the system allows.
-    char name[HOST_NAME_MAX + 1];
-    if (::gethostname(name, sizeof name) < 0) {
-        std::perror("gethostname()");
-        QD_FAIL("__QD_Hostname_Init__::__QD_Hostname_Init__(): ::gethostname() failed");
-    }
-    name[HOST_NAME_MAX] = '\0';
-    *theHostName = name;
-    Environ::hostAddress(*theHostName, *theHostAddress);
-}
-
 int32_t Environ::zoneOffset() {
-    return theZoneOffset;
+    static const int32_t offset = [] {
+        tzset();
+        struct tm secondDay;
+        std::memset(&secondDay, 0, sizeof secondDay);
+        secondDay.tm_year = 70;
+        secondDay.tm_mday = 2;
+        secondDay.tm_isdst = 0;
+        return int32_t(std::mktime(&secondDay) - 86400);
+    }();
+    return offset;
 }
 
 const RString& Environ::userName() {
-    return *theUserName;
+    static const RString* name = [] {
+        RString* user = new RString;
+        RString password;
+        getpw(*user, password);
+        return user;
+    }();
+    return *name;
 }
+
 const RString& Environ::hostName() {
-    return *theHostName;
+    static const RString* name = [] {
+        // Sized for the longest name the system allows.
+        char text[HOST_NAME_MAX + 1];
+        if (::gethostname(text, sizeof text) < 0) {
+            std::perror("gethostname()");
+            QD_FAIL("Environ::hostName(): ::gethostname() failed");
+        }
+        text[HOST_NAME_MAX] = '\0';
+        return new RString(text);
+    }();
+    return *name;
 }
+
 const RString& Environ::hostAddress() {
-    return *theHostAddress;
+    static const RString* address = [] {
+        RString* dotted = new RString;
+        Environ::hostAddress(hostName(), *dotted);
+        return dotted;
+    }();
+    return *address;
 }
 
 bool Environ::getenv(const char* name, RString& value) {
     const char* text;
     {
-        QDMutexGuard guard(environmentLock);
+        QDMutexGuard guard(&environmentLock());
         text = std::getenv(name);
     }
     if (text == nullptr) return false;
@@ -213,8 +219,8 @@ bool Environ::getenv(const char* name, bool& value) {
 
 void Environ::setenv(const char* name, const char* value) {
     char* text = environmentText(name, value);
-    QDMutexGuard guard(environmentLock);
-    environmentTexts->push_back(text);
+    QDMutexGuard guard(&environmentLock());
+    environmentTexts().push_back(text);
     ::putenv(text);
 }
 

@@ -13,8 +13,10 @@
 typedef uint32_t DateValue;
 
 // Static operations around the process and its host: environment variables,
-// the user's login name and the host's name and address (read once at
-// start-up), host look-ups, error texts, and time and date texts.
+// the user's login name and the host's name and address (each looked up once,
+// on first use, never before main: a resolver that does not answer must not
+// delay every program start), host look-ups, error texts, and time and date
+// texts.
 class Environ {
   public:
     // The marker of a text whose year cannot be read (also the day value of
@@ -69,22 +71,9 @@ class Environ {
     static RString localToUTC(const char* text);
     static RString utcToLocal(const char* text);
 
-    // Seconds local standard time lies west of universal time.
+    // Seconds local standard time lies west of universal time, as TZ gave it
+    // at the first call.
     static int32_t zoneOffset();
-
-  private:
-    friend class __QD_Hostname_Init__;
-    static void setUp_();
 };
-
-// Sets up Environ's process-wide values once, before main: every unit that
-// includes this header holds one such object, so the values are there before
-// any static constructor of that unit can use them.
-class __QD_Hostname_Init__ {
-  public:
-    __QD_Hostname_Init__() { Environ::setUp_(); }
-};
-
-static __QD_Hostname_Init__ qdHostnameInit_;
 
 #endif

@@ -206,7 +206,7 @@ TEST_F(MultiMimeTest, MisuseEndsTheProgram) {
     EXPECT_DEATH(
         {
             QD_MultiMime reader(rstr(D), text(twoParts), 64);
-            reader.doTheHack(0, nullptr);
+            reader.doTheHack(TransparentIO::HACK_CLOSE);
         },
         "QD_MultiMime::doTheHack\\(action=0\\): not supposed to be called here");
     EXPECT_DEATH(QD_MultiMime(rstr(D), text(twoParts), 4097), "block size out of range");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/ordale/dcheader.h"
 #include "common/utils/verbose.h"
@@ -82,10 +84,95 @@ TEST(DcHeaderParse, CompletesOnTheAcceptedForms) {
         EXPECT_EQ(header.ver(), 1);
         EXPECT_EQ(header.Z(), 0);
     }
-    QDDcHeader offsets;
-    feed(offsets, "ODHDR\nbegoff=3\nendoff=8\n" + NUL);
-    EXPECT_EQ(offsets.begOffset(), 3);
-    EXPECT_EQ(offsets.endOffset(), 8);
+    // Offsets the writer can send: any begin offset with no end offset, and
+    // an end offset from 0 up behind a begin offset from 0 up.
+    struct Offsets {
+        std::string text;
+        long begoff;
+        long endoff;
+    } offsets[] = {
+        {"ODHDR\nbegoff=3\nendoff=8\n" + NUL, 3, 8}, {"ODHDR\nbegoff=0\nendoff=0\n" + NUL, 0, 0},
+        {"ODHDR\nendoff=-1\n" + NUL, -1, -1},        {"ODHDR\nbegoff=5\nendoff=-1\n" + NUL, 5, -1},
+        {"ODHDR\nbegoff=-7\n" + NUL, -7, -1},        {"ODHDR\nendoff=6\nbegoff=2\n" + NUL, 2, 6},
+    };
+    for (const Offsets& c : offsets) {
+        QDDcHeader header;
+        EXPECT_EQ(feed(header, c.text), static_cast<int>(c.text.size())) << c.text;
+        EXPECT_TRUE(header.complete()) << c.text;
+        EXPECT_EQ(header.begOffset(), c.begoff) << c.text;
+        EXPECT_EQ(header.endOffset(), c.endoff) << c.text;
+    }
+}
+
+namespace {
+
+// Parses the text; when the header completes, writes it (which must not
+// end the process), checks that the written text parses to a header that
+// writes the same text, and returns true.
+bool acceptedHeaderIsWritable(const std::string& text) {
+    QDDcHeader header;
+    feed(header, text);
+    if (!header.complete()) return false;
+    const std::string out = written(header);
+    QDDcHeader again;
+    EXPECT_EQ(feed(again, out), static_cast<int>(out.size())) << out;
+    EXPECT_TRUE(again.complete()) << out;
+    EXPECT_EQ(written(again), out) << "from " << testing::PrintToString(text);
+    return true;
+}
+
+}  // namespace
+
+TEST(DcHeaderParse, EveryAcceptedHeaderCanBeWrittenAndReadBack) {
+    const std::string accepted[] = {
+        NUL,
+        "ODHDR\nsz=0\nref=-4\n" + NUL,
+        "ODHDR\nsz=2147483647\nref=2147483647\n" + NUL,
+        "ODHDR\nsz=-2147483648\n" + NUL,
+        "ODHDR\nbegoff=-9\nendoff=-9\n" + NUL,
+        "ODHDR\nbegoff=1\nendoff=-5\n" + NUL,
+        "ODHDR\nyourtcp=10.1.2.3,65535\nmytcp=1.2.3.4,0\n" + NUL,
+    };
+    for (const std::string& text : accepted)
+        EXPECT_TRUE(acceptedHeaderIsWritable(text)) << testing::PrintToString(text);
+
+    // Headers put together from whole lines and from fragments of the text
+    // form, always ending in a NUL; the seed is fixed so that a failure
+    // repeats.
+    const std::vector<std::string> lines = {
+        "begoff=2\n",  "begoff=-1\n", "begoff=0\n", "endoff=0\n", "endoff=7\n",
+        "endoff=-1\n", "sz=3\n",      "ref=1\n",    "sz=0\n",     "mytcp=10.1.2.3,4712\n"};
+    const std::vector<std::string> fragments = {
+        "ODHDR",     "odhdr", "\n",     "\r",     " ",       "\r\n",       "=",
+        "sz",        "ref",   "begoff", "endoff", "yourtcp", "mytcp",      "type",
+        "Z",         "-",     "0",      "5",      "-1",      "2147483648", "10.1.2.3,4712",
+        "0.0.0.0,0", "x",     "#",      "\xE9",   NUL};
+    std::mt19937 random(26);
+    std::uniform_int_distribution<size_t> pickLine(0, lines.size() - 1);
+    std::uniform_int_distribution<size_t> pickFragment(0, fragments.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    std::uniform_int_distribution<int> percent(0, 99);
+    int complete = 0;
+    int withEndOffset = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = round % 2 ? "ODHDR\n" : "";
+        for (int n = length(random); n > 0; --n)
+            text +=
+                percent(random) < 70 ? lines[pickLine(random)] : fragments[pickFragment(random)];
+        text += NUL;
+        QDDcHeader probe;
+        feed(probe, text);
+        if (probe.complete() && probe.endOffset() >= 0) ++withEndOffset;
+        if (acceptedHeaderIsWritable(text)) ++complete;
+        if (HasFailure()) {
+            ADD_FAILURE() << "input " << testing::PrintToString(text);
+            break;
+        }
+    }
+    // The pieces must reach the interesting headers, or the check proves
+    // nothing.
+    EXPECT_GT(complete, 2000);
+    EXPECT_GT(withEndOffset, 200);
 }
 
 TEST(DcHeaderParse, FailsOnMalformedHeadersWithoutEndingTheProcess) {
@@ -93,7 +180,15 @@ TEST(DcHeaderParse, FailsOnMalformedHeadersWithoutEndingTheProcess) {
         "ODHDR\nsz=10 " + NUL,     // NUL after white space behind a value
         "ODHDR\n1key=5\n" + NUL,   // a key must start with a letter after LF
         "ODHDR\nsz=1\n#\n" + NUL,  // a stray byte after LF
-        "OD\xC8R" + NUL,          "X", "ODHDR\nk-y=1\n" + NUL, "ODHDR\n\xE9",
+        "OD\xC8R" + NUL,
+        "X",
+        "ODHDR\nk-y=1\n" + NUL,
+        "ODHDR\n\xE9",
+        // An end offset without a begin offset: the writer could not send it.
+        "ODHDR\nendoff=5\n" + NUL,
+        "ODHDR\nendoff=0" + NUL,
+        "ODHDR\nbegoff=-1\nendoff=0\n" + NUL,
+        "ODHDR\nbegoff=4\nbegoff=-2\nendoff=9\n" + NUL,
     };
     for (const std::string& text : cases) {
         QDDcHeader header;

@@ -91,4 +91,12 @@ TEST(HTMLBodyTest, SecondCallContinuesFromTheFirstState) {
     EXPECT_STREQ(extractor.body().c_str(), "onetwo");
 }
 
+TEST(HTMLBodyTest, BodyAttributesCannotLeaveTheirQuotes) {
+    HTMLBody extractor;
+    RString out;
+    ASSERT_TRUE(extractor.getBody("<BODY onload=\"a&amp;b\" title='x\"y<z'>t</BODY>", out));
+    EXPECT_STREQ(extractor.bodyAttributes().c_str(),
+                 "onload=\"a&amp;amp;b\" title=\"x&quot;y&lt;z\" ");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@ const HTMLTagTable& table() {
 }
 
 // Every event of the document, in order; one of the tests checks its fields.
-std::vector<std::unique_ptr<ParserEvent>> readAll(const char* html) {
+std::vector<std::unique_ptr<ParserEvent>> readAll(const char* html, int length = -1) {
     Parser parser(&table());
-    parser.setInput(html);
+    parser.setInput(length < 0 ? RString(html) : RString(html, length));
     std::vector<std::unique_ptr<ParserEvent>> events;
     for (int guard = 0; guard < 1000; ++guard) {
         ParserEvent* event = parser.getNextEvent();
@@ -117,6 +118,157 @@ TEST(ParserTest, EndTagWithBlankMakesNoEvent) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(str(tag(events, 1).name), "IGNORED");
     EXPECT_EQ(str(tag(events, 1).sourceText), "x</B >y");
+}
+
+// One line per event: name, offset, text, kept text and source text, and
+// the captured attributes.
+std::string render(const std::vector<std::unique_ptr<ParserEvent>>& events) {
+    std::string out;
+    for (const auto& event : events) {
+        if (event->type() != ParserEvent::TAG) {
+            out += "ERROR@" + std::to_string(event->offset) + "\n";
+            continue;
+        }
+        const TagEvent& t = static_cast<const TagEvent&>(*event);
+        out += str(t.name) + "@" + std::to_string(t.offset) + " text[" + str(t.text) + "] blind[" +
+               str(t.blindText) + "] source[" + str(t.sourceText) + "]";
+        for (int i = 0; i < t.attributeCount(); ++i)
+            out += " " + str(t.attributeAt(i)->name) + "=" + str(t.attributeAt(i)->value);
+        out += "\n";
+    }
+    return out;
+}
+
+struct TokenCase {
+    const char* label;
+    std::string html;
+    const char* events;
+};
+
+const TokenCase kTokenCases[] = {
+    {"offsets: a tag after a blank, after a word, after a reference and after a lone '&'",
+     "ab <B>c</B>&amp;<I>x&<P>",
+     "IGNORED@3 text[ab <B>] blind[] source[ab <B>]\n"
+     "IGNORED@7 text[c</B>] blind[] source[c</B>]\n"
+     "IGNORED@16 text[&amp;<I>] blind[] source[&amp;<I>]\n"
+     // A lone '&' starts a reference that the '<' ends: the tag is dated
+     // from the '&'.
+     "IGNORED@20 text[x&<P>] blind[] source[x&<P>]\n"
+     "IGNORED@24 text[] blind[] source[]\n"},
+    {"a literal element's end tag after text is dated from its '/'", "<XMP>ab</XMP>",
+     "XMP@0 text[<XMP>] blind[] source[<XMP>]\n"
+     "~XMP@8 text[ab</XMP>] blind[] source[ab</XMP>]\n"
+     "IGNORED@13 text[] blind[] source[]\n"},
+    {"a comment is dated from the character after it", "a<!--c-->bc",
+     "!--@9 text[a] blind[<!--c-->] source[a<!--c-->]\n"
+     "IGNORED@11 text[bc] blind[] source[bc]\n"},
+    {"four dashes form one comment", "<!---->x",
+     "!--@7 text[] blind[<!---->] source[<!---->]\n"
+     "IGNORED@8 text[x] blind[] source[x]\n"},
+    {"a zero byte reaches no buffer but counts in the offsets", std::string("a\0b<B>", 6),
+     "IGNORED@3 text[ab<B>] blind[] source[ab<B>]\n"
+     "IGNORED@6 text[] blind[] source[]\n"},
+    {"the smaller of two values of one captured attribute", "<A HREF=\"b\" HREF=\"a\">",
+     "A@0 text[<A>] blind[] source[<A HREF=\"b\" HREF=\"a\">] HREF=a\n"
+     "IGNORED@21 text[] blind[] source[]\n"},
+    {"names differing in case are two attributes, in byte order", "<A href=b HREF=a>",
+     "A@0 text[<A>] blind[] source[<A href=b HREF=a>] HREF=a href=b\n"
+     "IGNORED@17 text[] blind[] source[]\n"},
+    {"a captured value loses its line breaks", "<A HREF=\"x\r\ny\">",
+     "A@0 text[<A>] blind[] source[<A HREF=\"x\r\ny\">] HREF=xy\n"
+     "IGNORED@15 text[] blind[] source[]\n"},
+    {"an attribute carried as text keeps its single quotes", "<IMG SRC=\"i.gif\" ALT='a b'>",
+     "IMG@0 text[<IMG ] blind[ALT='a b'>] source[<IMG SRC=\"i.gif\" ALT='a b'>] SRC=i.gif\n"
+     "IGNORED@27 text[] blind[] source[]\n"},
+    {"a type-5 attribute is captured and written back in double quotes",
+     "<AREA HREF=x TARGET=_top>",
+     "AREA@0 text[<AREA ] blind[TARGET=\"_top\">] source[<AREA HREF=x TARGET=_top>] HREF=x "
+     "TARGET=_top\n"
+     "IGNORED@25 text[] blind[] source[]\n"},
+    {"a captured attribute without value is dropped", "<A NAME HREF=x>",
+     "A@0 text[<A>] blind[] source[<A NAME HREF=x>] HREF=x\n"
+     "IGNORED@15 text[] blind[] source[]\n"},
+    {"'<' and a blank open an unknown tag up to the next '>'", "a < b>c<>",
+     "IGNORED@2 text[a < ] blind[b>] source[a < b>]\n"
+     "IGNORED@7 text[c<>] blind[] source[c<>]\n"
+     "IGNORED@9 text[] blind[] source[]\n"},
+    {"an input ending inside a tag gives only the end mark, dated from the last word", "x<A HREF=y",
+     "IGNORED@10 text[x<A>] blind[] source[x<A HREF=y]\n"},
+    {"a title's text: leading blanks dropped, references kept", "<TITLE>\n  A &amp; B</TITLE>",
+     "TITLE@0 text[<TITLE>\n  A &amp; B</TITLE>] blind[] source[<TITLE>\n  A &amp; B</TITLE>] "
+     "INFOTEXT=A &amp; B\n"
+     // The end tag of a collected element keeps the start tag's offset.
+     "~TITLE@0 text[] blind[] source[]\n"
+     "IGNORED@27 text[] blind[] source[]\n"},
+    {"inside SCRIPT '<' with a letter and other end tags are text",
+     "<SCRIPT>if(a<b)x='</B>'</SCRIPT>",
+     "SCRIPT@0 text[<SCRIPT>] blind[] source[<SCRIPT>]\n"
+     "~SCRIPT@24 text[if(a<b)x='</B>'</SCRIPT>] blind[] source[if(a<b)x='</B>'</SCRIPT>]\n"
+     "IGNORED@32 text[] blind[] source[]\n"},
+};
+
+TEST(ParserTest, EventsOfHandComputedDocuments) {
+    for (const TokenCase& c : kTokenCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(render(readAll(c.html.c_str(), int(c.html.size()))), c.events);
+    }
+}
+
+TEST(ParserTest, StreamAndStringInputGiveTheSameEvents) {
+    const std::string html =
+        "<HTML><HEAD><TITLE>t</TITLE></HEAD>\n<BODY BGCOLOR=red>\n<A HREF=\"a.html\">x</A>"
+        "<!-- c --><IMG SRC=i ALT='y'>&amp; end";
+    Parser parser(&table());
+    std::istringstream stream(html);
+    parser.setInput(stream);
+    std::vector<std::unique_ptr<ParserEvent>> fromStream;
+    for (int guard = 0; guard < 100; ++guard) {
+        ParserEvent* event = parser.getNextEvent();
+        if (event == nullptr) break;
+        fromStream.emplace_back(event);
+    }
+    const std::string expected = render(readAll(html.c_str(), int(html.size())));
+    EXPECT_EQ(render(fromStream), expected);
+    // The last character is handled in both forms.
+    EXPECT_NE(expected.find("IGNORED@" + std::to_string(html.size()) +
+                            " text[&amp; end] blind[] "
+                            "source[&amp; end]"),
+              std::string::npos)
+        << expected;
+}
+
+TEST(ParserTest, UnfinishedCommentIsDropped) {
+    // The comment's own text never reaches an event.
+    const auto events = readAll("a<!-- open");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(str(tag(events, 0).name), "IGNORED");
+    EXPECT_EQ(str(tag(events, 0).sourceText).find("open"), std::string::npos);
+}
+
+TEST(ParserTest, ErrorEventComesOnceAfterTheEndMark) {
+    Parser parser(&table());
+    parser.setInput("<A HREF='x");
+    std::unique_ptr<ParserEvent> end(parser.getNextEvent());
+    std::unique_ptr<ParserEvent> error(parser.getNextEvent());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->type(), ParserEvent::ERROR);
+    EXPECT_EQ(parser.getNextEvent(), nullptr);
+    EXPECT_EQ(parser.getNextEvent(), nullptr);
+}
+
+TEST(ParserTest, ParserReadsOneDocumentAfterAnother) {
+    Parser parser(&table());
+    for (const char* html : {"<XMP>a<B>", "<P>b"}) {
+        parser.setInput(html);
+        std::vector<std::unique_ptr<ParserEvent>> events;
+        while (ParserEvent* event = parser.getNextEvent()) events.emplace_back(event);
+        // The unclosed XMP of the first document does not make the second
+        // one literal.
+        if (std::string(html) == "<P>b") {
+            ASSERT_EQ(events.size(), 2u);
+            EXPECT_EQ(str(tag(events, 0).sourceText), "<P>");
+        }
+    }
 }
 
 }  // namespace

@@ -197,4 +197,31 @@ TEST(SearchToolsTest, ConvertTime) {
     }
 }
 
+TEST(SearchToolsTest, ConvertTimeRefusesSpansBeyondTheEarliestTime) {
+    // Amounts that are no finite number, or reach far outside any time.
+    for (const char* text :
+         {"-1e30h", "-1e30d", "-9.3e18m", "-infd", "-nanh", "-1e308d1e308d", "minus 1e20 days"}) {
+        EXPECT_EQ(str(SearchAttributes::convertTime(text, false, true)), "") << text;
+    }
+    // The earliest time is 0001/01/01 00:00:00 UTC: the whole minutes from
+    // then to now reach it, one minute more is refused. A minute boundary
+    // passing between the reading of the clock and the calls moves the
+    // limit, so that case is tried again.
+    const long long earliest = -62135596800LL;
+    bool pinned = false;
+    for (int attempt = 0; attempt < 3 && !pinned; ++attempt) {
+        const long long minutes = (static_cast<long long>(std::time(nullptr)) - earliest) / 60;
+        const std::string at = "-" + std::to_string(minutes) + "m";
+        const std::string beyond = "-" + std::to_string(minutes + 1) + "m";
+        const std::string gotAt = str(SearchAttributes::convertTime(at.c_str(), false, true));
+        const std::string gotBeyond =
+            str(SearchAttributes::convertTime(beyond.c_str(), false, true));
+        if ((static_cast<long long>(std::time(nullptr)) - earliest) / 60 != minutes) continue;
+        pinned = true;
+        EXPECT_EQ(gotAt.substr(0, 17), "0001/01/01 00:00:") << at << " gave " << gotAt;
+        EXPECT_EQ(gotBeyond, "") << beyond;
+    }
+    EXPECT_TRUE(pinned);
+}
+
 }  // namespace

@@ -452,3 +452,22 @@ TEST(URITest, RFC3986Examples) {
 }
 
 }  // namespace
+
+// "." and ".." steps fold as they always have: a segment followed by "/.."
+// goes, leftmost first, and only a whole ".." segment counts.
+TEST(URITest, PathFolding) {
+    const struct {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"http://h/a/b/..", "http://h/a/"},       {"http://h/a/../../b", "http://h/b"},
+        {"http://h/a/..x/b", "http://h/a/..x/b"}, {"http://h/.../../b", "http://h/b"},
+        {"http://h/a//../b", "http://h/a//../b"}, {"http://h/./a/./b/.", "http://h/a/b/"},
+        {"http://h/a/./../b/..", "http://h/"},    {"http://h/x/../y/../z", "http://h/z"},
+    };
+    for (const auto& c : cases) {
+        URI uri;
+        EXPECT_TRUE(uri.load(c.text)) << c.text;
+        EXPECT_EQ(str(uri.toString()), c.folded) << c.text;
+    }
+}

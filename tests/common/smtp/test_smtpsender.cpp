@@ -128,10 +128,11 @@ TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].from, "sender@example.org");
     EXPECT_EQ(messages[0].to, (std::vector<std::string>{"a@example.org", "b@example.org"}));
-    EXPECT_EQ(
-        messages[0].content,
-        "Subject: Hello\r\nTo: a@example.org, b@example.org\r\nX-Mailer: DO-Dovu 1.0\r\n\r\n" +
-            body + "\r\n");
+    // The bare line feed goes out as CRLF.
+    EXPECT_EQ(messages[0].content,
+              "Subject: Hello\r\nTo: a@example.org, b@example.org\r\nX-Mailer: DO-Dovu 1.0\r\n\r\n"
+              "line one\r\n.starts with a dot\r\n.\r\n..two dots\r\nbare line feed\r\n"
+              "no final line end\r\n");
     EXPECT_EQ(messages[1].to, std::vector<std::string>{"c@example.org"});
     // The body's own final line end is followed by the end-of-data line end:
     // the server sees an empty last line.
@@ -163,9 +164,54 @@ TEST_F(SMTPPeer, DialogueBytesOnTheWire) {
               "RCPT TO:<b@y>\r\n"
               "DATA\r\n"
               "To: a@y, b@y\r\nX-Mailer: DO-Dovu 1.0\r\n\r\n"
-              "..\r\n..x\n\r\n.."
+              "..\r\n..x\r\n\r\n.."
               "\r\n.\r\n"
               "QUIT\r\n");
+}
+
+// Bodies with bare line feeds, CRLF and both, with dots at the start of
+// lines: the server stores each with every line end as CRLF and every dot
+// as sent (it removes the added dot only after a CRLF).
+TEST_F(SMTPPeer, RealServerStoresBodiesAsSentWhateverTheirLineEnds) {
+    record_ = tempPath("smtp_lineends");
+    const int port =
+        startServer({"/usr/bin/python3", kScriptDir + "aiosmtpd_recorder.py", record_});
+    ASSERT_GT(port, 0);
+
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string stored;
+    } cases[] = {
+        {"line feeds", "Hello\n.dot line\nbye\n", "Hello\r\n.dot line\r\nbye\r\n"},
+        {"CRLF", "Hello\r\n.dot line\r\n..two\r\nbye\r\n",
+         "Hello\r\n.dot line\r\n..two\r\nbye\r\n"},
+        {"mixed", ".first\n.\r\n..\n\n.\nlast", ".first\r\n.\r\n..\r\n\r\n.\r\nlast"},
+        {"lone CR", "a\r.b\r\n.c", "a\r.b\r\n.c"},
+        {"only a dot", ".", "."},
+        {"line feeds only", "\n\n", "\r\n\r\n"},
+    };
+    {
+        SMTPSender sender("127.0.0.1", port);
+        sender.setFrom("sender@example.org");
+        sender.addRecipients("a@example.org");
+        sender.header().fields().set(MAIL_X_MAILER, "m");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            sender.setBody(rs(c.body));
+            EXPECT_EQ(sender.send(), 250) << str(sender.errorText());
+        }
+        EXPECT_EQ(sender.quit(), 221);
+    }
+    server_.stop();
+    const std::vector<Accepted> messages = readAccepted(record_);
+    ASSERT_EQ(messages.size(), sizeof cases / sizeof cases[0]);
+    const std::string header = "To: a@example.org\r\nX-Mailer: m\r\n\r\n";
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        // The server keeps the line end that precedes the end-of-data dot.
+        EXPECT_EQ(messages[i].content, header + cases[i].stored + "\r\n");
+    }
 }
 
 struct ScriptCase {

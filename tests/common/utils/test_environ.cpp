@@ -117,7 +117,7 @@ TEST(EnvironTest, SetenvForms) {
     EXPECT_STREQ(std::getenv("QD_TEST_SET"), "");
 }
 
-TEST(EnvironTest, StartUpValuesDescribeThisProcessAndHost) {
+TEST(EnvironTest, ValuesDescribeThisProcessAndHost) {
     struct passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(str(Environ::userName()), entry->pw_name);
@@ -131,6 +131,39 @@ TEST(EnvironTest, StartUpValuesDescribeThisProcessAndHost) {
     RString address;
     if (Environ::hostAddress(Environ::hostName(), address))
         EXPECT_EQ(str(Environ::hostAddress()), str(address));
+}
+
+// The files the user and host look-ups read (or the resolver they ask) that
+// this test program opened, traced by strace while it ran only the tests
+// the filter selects.
+std::vector<std::string> lookUpFilesOpened(const std::string& filter) {
+    char trace[] = "/tmp/qd_environ_trace_XXXXXX";
+    const int fd = ::mkstemp(trace);
+    if (fd >= 0) ::close(fd);
+    // The leak checker cannot work under a tracer.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,open,socket,connect -o " +
+        std::string(trace) + " /proc/" + std::to_string(::getpid()) +
+        "/exe --gtest_filter=" + filter + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> found;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* marker : {"/etc/passwd", "/etc/hosts", "/etc/resolv.conf",
+                                   "/etc/nsswitch.conf", "socket(AF_INET", "socket(AF_UNIX"}) {
+            if (line.find(marker) != std::string::npos) found.push_back(line);
+        }
+    }
+    ::unlink(trace);
+    return found;
+}
+
+// A program start looks nothing up: a resolver that does not answer must
+// not hold up every program. The look-ups happen on first use.
+TEST(EnvironTest, NothingIsLookedUpBeforeFirstUse) {
+    EXPECT_EQ(lookUpFilesOpened("NoSuchTest.None"), std::vector<std::string>());
+    // The same trace sees the look-ups once they are used.
+    EXPECT_FALSE(lookUpFilesOpened("EnvironTest.ValuesDescribeThisProcessAndHost").empty());
 }
 
 // The tests of EnvironNamesChild look names up in a hosts file of their own

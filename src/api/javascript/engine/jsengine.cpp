@@ -365,6 +365,10 @@ JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp) {
 }
 
 bool initStandardClasses(JSContext* cx, JS::HandleObject global) {
+    // A global whose class resolves the standard classes (the plain class
+    // does) gets each one when a script first names it: a script uses few of
+    // them, and making them all costs every program start a millisecond.
+    if (JS::GetClass(global)->getResolve() == JS_ResolveStandardClass) return true;
     JSAutoRealm realm(cx, global);
     return JS::InitRealmStandardClasses(cx);
 }

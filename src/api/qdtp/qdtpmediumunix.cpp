@@ -1,0 +1,281 @@
+#include "api/qdtp/qdtpmediumunix.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "api/cplusplus/private/content_tio.h"
+#include "api/qdtp/qdtpproterror.h"
+#include "common/Dispatch/tiobr.h"
+#include "common/Dispatch/tsockio.h"
+#include "common/http/base64.h"
+#include "common/http/httprequest.h"
+#include "common/utils/nstr.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const char* const kCategory = "QDTPMEDIUM";
+const char* const kPath = "/cgi-bin/QD_API_QDTP";
+const char* const kUserAgent = "QD_API_QDTP/0.2";
+const int kDefaultHttpPort = 80;
+// A body that keeps yielding nothing without reporting its end is given up
+// after this many empty reads in a row.
+const int kMaxEmptyBodyReads = 16;
+
+RString decimal(long value) {
+    return NString(value, "%ld");
+}
+
+// The host goes into the request line through a proxy: a line break or a
+// blank in it would change the request's text.
+bool hostIsSafe(const RString& host) {
+    for (int i = 0; i < host.length(); ++i) {
+        const char c = host[i];
+        if (c == '\r' || c == '\n' || c == ' ' || c == '\t') return false;
+    }
+    return true;
+}
+
+// The reply's Content-length: -1 (unknown) when absent, 0, negative or not
+// representable.
+int replyLength(const HTTPResponse& response) {
+    const long value = std::strtol(response.header().getContentLength().c_str(), nullptr, 10);
+    if (value <= 0 || value > INT_MAX) return -1;
+    return int(value);
+}
+
+bool statusIsSuccess(const HTTPResponse& response) {
+    return response.status().length() > 0 && response.status()[0] == '2';
+}
+
+}  // namespace
+
+QDTPMediumUnix::QDTPMediumUnix() = default;
+
+QDTPMediumUnix::~QDTPMediumUnix() = default;
+
+// ---------------------------------------------------------- address, proxy
+
+bool QDTPMediumUnix::open(const RString& host, int port) {
+    host_ = host;
+    port_ = port;
+    if (proxyhost_.isEmpty()) {
+        proxyhost_ = host;
+        proxyport_ = port;
+    }
+    return true;
+}
+
+bool QDTPMediumUnix::setproxy(const RString& host, int port) {
+    if (host != host_ || port != port_) {
+        proxyhost_ = host;
+        proxyport_ = port;
+        use_proxy_ = true;
+    } else {
+        QD_TRACE(kCategory, "QDTPMediumUnix::setproxy(): proxy is the server; proxy reset");
+        proxyhost_ = host_;
+        proxyport_ = port_;
+        use_proxy_ = false;
+    }
+    return true;
+}
+
+// ----------------------------------------------------------- the exchanges
+
+QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RString& password) {
+    RString credential(user);
+    credential += ":";
+    credential += password;
+    authorization_ = RString("Basic ") + base64Encode(credential);
+    QD_TRACE(kCategory, "QDTPMediumUnix::identify(): checking the credential of a user");
+
+    HTTPResponse response;
+    ErrorPrivate error;
+    TransparentIOPtr reply = request_(ContentImplPtr(new ContentImpl_EOF()), response, error);
+    if (!reply.ok()) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
+
+    const int length = replyLength(response);
+    if (length > 0) {
+        // Dropping the content reads and discards the reply's body, so the
+        // connection is clean for the next request.
+        ContentPrivate discarded(ContentImplPtr(new ContentImpl_TIO_Cleanup(reply, length)),
+                                 nullptr);
+    }
+    if (statusIsSuccess(response)) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
+
+    QD_TRACE(kCategory, "QDTPMediumUnix::identify(): refused with status "
+                            << response.status().c_str() << "; credential forgotten");
+    authorization_ = RString();
+    error.add(makeQDTPError(QDTP_IDENTIFY_REFUSED));
+    return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
+}
+
+QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
+    HTTPResponse response;
+    ErrorPrivate error;
+    TransparentIOPtr reply = request_(body, response, error);
+    if (!reply.ok()) return QDTPResponsePtr(new QDTPResponse(error));
+    if (!statusIsSuccess(response)) {
+        QD_TRACE(kCategory, "QDTPMediumUnix::qdtp(): status " << response.status().c_str());
+        error.add(makeQDTPError(QDTP_HTTP_STATUS, response.status()));
+        return QDTPResponsePtr(new QDTPResponse(error));
+    }
+    ContentImplPtr content(new ContentImpl_TIO_Cleanup(reply, replyLength(response)));
+    return QDTPResponsePtr(new QDTPResponse(ContentPrivate(content, nullptr)));
+}
+
+// ------------------------------------------------------------ one request
+
+RString QDTPMediumUnix::requestHead_(int contentLength) const {
+    RString uri;
+    if (use_proxy_) {
+        uri = "http://";
+        uri += host_;
+        if (port_ != kDefaultHttpPort) {
+            uri += ":";
+            uri += decimal(port_);
+        }
+    }
+    uri += kPath;
+    HTTPRequest request("POST", uri, "HTTP/1.0");
+    HeaderFields& fields = request.header().fields();
+    if (!authorization_.isEmpty()) fields.set(HTTP_AUTHORIZATION, authorization_);
+    if (keep_alive_) fields.set(HTTP_CONNECTION, "Keep-Alive");
+    fields.set(HTTP_CONTENT_LENGTH, decimal(contentLength));
+    fields.set(HTTP_USER_AGENT, kUserAgent);
+    QD_TRACE(kCategory, "QDTPMediumUnix: POST " << uri.c_str() << " to " << proxyhost_.c_str()
+                                                << ":" << proxyport_ << " ("
+                                                << (authorization_.isEmpty() ? "no " : "with ")
+                                                << "credential, " << contentLength << " bytes)");
+    return request.get(" ", " ", "\r\n", ": ", "\r\n", "\r\n");
+}
+
+TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPResponse& response,
+                                          ErrorPrivate& error) {
+    if (!hostIsSafe(host_)) {
+        error.add(makeQDTPError(QDTP_UNSAFE_VALUE, RString("server host")));
+        fail_();
+        return TransparentIOPtr();
+    }
+    const int length = body->length();
+    if (length < 0) {
+        error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));
+        fail_();
+        return TransparentIOPtr();
+    }
+    const RString head = requestHead_(length);
+    if (!protectedWrite_(error, head.c_str(), head.length()) || !sendBody_(body, length, error)) {
+        fail_();
+        return TransparentIOPtr();
+    }
+    return readHead_(response, error);
+}
+
+void QDTPMediumUnix::fail_() {
+    server_keep_alive_ = false;
+}
+
+// Streams exactly the announced number of body bytes: never more (the
+// server would take them for the next request), and a body that ends or
+// fails early breaks the request, whose connection is then dropped.
+bool QDTPMediumUnix::sendBody_(const ContentImplPtr& body, int length, ErrorPrivate& error) {
+    int sent = 0;
+    int emptyReads = 0;
+    while (sent < length) {
+        const int wanted = length - sent < kBufferSize ? length - sent : kBufferSize;
+        const int got = body->read(buffer_, wanted);
+        if (got > 0) {
+            emptyReads = 0;
+            if (!socketWrite_(buffer_, got)) {
+                error.add(makeQDTPError(QDTP_WRITE_FAILED, socket_->error(), 0));
+                return false;
+            }
+            sent += got;
+            continue;
+        }
+        if (got == 0 && !body->eof() && ++emptyReads < kMaxEmptyBodyReads) continue;
+        QD_TRACE(kCategory,
+                 "QDTPMediumUnix: the body ended after " << sent << " of " << length << " bytes");
+        error.add(body->error);
+        error.add(makeQDTPError(QDTP_WRITE_FAILED, 0, 0));
+        socket_ = QDTPSocketPtr();
+        return false;
+    }
+    return true;
+}
+
+TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate& error) {
+    TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
+    SmartPtr<TransparentBReadIO> reader(new TransparentBReadIO(channel));
+    while (!response.complete() && response.ok()) {
+        const int got = reader->read(buffer_, kBufferSize);
+        if (got <= 0) break;
+        const int used = response.add(buffer_, got);
+        if (response.complete() && used < got) reader->putBack(buffer_ + used, got - used);
+    }
+    if (!response.complete()) {
+        QD_TRACE(kCategory, "QDTPMediumUnix: no complete reply head");
+        error.add(makeQDTPError(QDTP_HTTP_HEAD_FAILED));
+        fail_();
+        return TransparentIOPtr();
+    }
+    RString connection(response.header().getConnection());
+    connection.toLower();
+    server_keep_alive_ = keep_alive_ && connection == "keep-alive";
+    QD_TRACE(kCategory, "QDTPMediumUnix: reply " << response.status().c_str()
+                                                 << (server_keep_alive_ ? ", kept alive" : ""));
+    return TransparentIOPtr(reader.get());
+}
+
+// ------------------------------------------------------------ connections
+
+bool QDTPMediumUnix::protectedWrite_(ErrorPrivate& error, const char* data, int length) {
+    if (!server_keep_alive_ || !socket_.ok() || socket_->fd() < 0) {
+        if (!reopen_(error)) return false;
+    } else {
+        // Reuse only a connection that is idle: nothing to read and not
+        // closed by the server. A byte found here is stale and is dropped
+        // with the connection.
+        bool idle = false;
+        if (socket_->blocking(false)) {
+            char byte;
+            const int got = socket_->readRaw(&byte, 1);
+            idle = got < 0 && socket_->error() == EAGAIN;
+            socket_->blocking(true);
+        }
+        if (idle) {
+            QD_TRACE(kCategory, "QDTPMediumUnix: reusing the kept-alive connection");
+        } else {
+            QD_TRACE(kCategory, "QDTPMediumUnix: kept-alive connection unusable; reconnecting");
+            if (!reopen_(error)) return false;
+        }
+    }
+    if (socketWrite_(data, length)) return true;
+    error.add(makeQDTPError(QDTP_WRITE_FAILED, socket_->error(), 0));
+    return false;
+}
+
+bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
+    socket_ = QDTPSocketPtr(new QDTPSocket(proxyhost_.c_str(), proxyport_));
+    if (socket_->valid()) {
+        ++connections_opened_;
+        socket_->blocking(true);
+        return true;
+    }
+    QD_TRACE(kCategory,
+             "QDTPMediumUnix: cannot connect to " << proxyhost_.c_str() << ":" << proxyport_);
+    error.add(makeQDTPError(QDTP_CONNECT_FAILED, proxyhost_, proxyport_));
+    return false;
+}
+
+bool QDTPMediumUnix::socketWrite_(const char* data, int length) {
+    if (length <= 0) return false;
+    int written = 0;
+    while (written < length) {
+        const int n = socket_->write(data + written, length - written);
+        if (n <= 0) return false;
+        written += n;
+    }
+    return true;
+}

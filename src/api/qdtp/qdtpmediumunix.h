@@ -1,0 +1,75 @@
+#ifndef QD_API_QDTP_QDTPMEDIUMUNIX_H
+#define QD_API_QDTP_QDTPMEDIUMUNIX_H
+
+// The medium over a TCP socket. Each exchange is one HTTP/1.0 POST of the
+// message body to /cgi-bin/QD_API_QDTP (the absolute URI through a proxy),
+// with the fields Authorization (after identification), Connection (when
+// keep-alive is wished), Content-length and User-Agent. The reply head is
+// read with the HTTP response parser; the body stays on the connection and
+// is handed out as a stream that reads no further than the reply's
+// Content-length (or to the close without one).
+//
+// A connection is reused only when keep-alive is wished and the server
+// agreed to it on the previous reply; before reuse a one-byte non-blocking
+// read checks that the server has neither closed it nor left bytes on it
+// (such a byte is dropped with the old connection), else a new one is
+// opened.
+
+#include "api/qdtp/qdtpmedium.h"
+#include "api/qdtp/qdtpsocket.h"
+#include "common/Dispatch/tio.h"
+#include "common/http/httpresponse.h"
+
+class QDTPMediumUnix : public QDTPMedium {
+  public:
+    static constexpr int kBufferSize = 1024;
+
+    QDTPMediumUnix();
+    ~QDTPMediumUnix() override;
+    QDTPMediumUnix(const QDTPMediumUnix&) = delete;
+    QDTPMediumUnix& operator=(const QDTPMediumUnix&) = delete;
+
+    bool open(const RString& host, int port) override;
+    bool setproxy(const RString& host, int port) override;
+    QDTPIdentifyResponsePtr identify(const RString& user, const RString& password) override;
+    QDTPResponsePtr qdtp(const ContentImplPtr& body) override;
+
+    // What the medium connects to and whether requests go through a proxy.
+    const RString& connectHost() const { return proxyhost_; }
+    int connectPort() const { return proxyport_; }
+    bool usesProxy() const { return use_proxy_; }
+    bool hasCredential() const { return !authorization_.isEmpty(); }
+    // How many connections this medium has opened so far.
+    int connectionsOpened() const { return connections_opened_; }
+
+  protected:
+    // One HTTP exchange: the stream at the reply's first body byte, or an
+    // empty pointer after appending a reason to error.
+    TransparentIOPtr request_(const ContentImplPtr& body, HTTPResponse& response,
+                              ErrorPrivate& error);
+    // Writes the request head on a usable connection.
+    bool protectedWrite_(ErrorPrivate& error, const char* data, int length);
+    // Opens a new connection.
+    bool reopen_(ErrorPrivate& error);
+    // Writes bytes to the connection; appends no reason.
+    bool socketWrite_(const char* data, int length);
+
+  private:
+    RString requestHead_(int contentLength) const;
+    bool sendBody_(const ContentImplPtr& body, int length, ErrorPrivate& error);
+    TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
+    void fail_();
+
+    RString host_;
+    int port_ = 0;
+    RString proxyhost_;
+    int proxyport_ = 0;
+    bool use_proxy_ = false;
+    bool server_keep_alive_ = false;
+    RString authorization_;
+    char buffer_[kBufferSize];
+    QDTPSocketPtr socket_;
+    int connections_opened_ = 0;
+};
+
+#endif

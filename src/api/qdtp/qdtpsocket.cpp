@@ -1,0 +1,58 @@
+#include "api/qdtp/qdtpsocket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "common/utils/idletimeout.h"
+
+QDTPSocket::QDTPSocket(const char* host, int port)
+    : INETSocket(host, port, static_cast<unsigned long>(idleTimeoutSeconds())) {}
+
+bool QDTPSocket::wait_(short event) {
+    const int seconds = idleTimeoutSeconds();
+    const int limitMs = seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
+    for (;;) {
+        pollfd p{fd(), event, 0};
+        const int ready = ::poll(&p, 1, limitMs);
+        if (ready > 0) return true;
+        if (ready == 0) {
+            setError(ETIMEDOUT);
+            return false;
+        }
+        if (errno != EINTR) {
+            saveErrno_();
+            return false;
+        }
+    }
+}
+
+int QDTPSocket::read(char* buffer, int size) {
+    for (;;) {
+        if (!wait_(POLLIN)) return -1;
+        const ssize_t n = ::recv(fd(), buffer, size_t(size), MSG_DONTWAIT);
+        if (n >= 0) return int(n);
+        if (errno != EINTR && errno != EAGAIN) {
+            saveErrno_();
+            return -1;
+        }
+    }
+}
+
+int QDTPSocket::write(const char* data, int length) {
+    int written = 0;
+    while (written < length) {
+        if (!wait_(POLLOUT)) return -1;
+        const ssize_t n =
+            ::send(fd(), data + written, size_t(length - written), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            written += int(n);
+        } else if (errno != EINTR && errno != EAGAIN) {
+            saveErrno_();
+            return -1;
+        }
+    }
+    return written;
+}

@@ -1,0 +1,473 @@
+#include "common/server/htmltageventhandler.h"
+
+#include <string>
+#include <vector>
+
+#include "common/errorhandler/universalerrorhandler.h"
+#include "common/server/attributes.h"
+#include "common/server/newhtmlparser.h"
+#include "common/server/taginfo.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+enum Kind {
+    COMMENT = -1,
+    HTML = 0,
+    BODY = 1,
+    FRAMESET = 2,
+    ANCHOR = 3,
+    INTAG = 4,
+    BASE = 5,
+    LINK = 6,
+    META = 7,
+    DOCTYPE = 8,
+    APPLET = 10,
+    HEAD = 11,
+    TITLE = 12,
+    SCRIPT = 13,
+    STYLE = 14
+};
+
+enum AttrType { LINK_ATTR = 0, ANNOTATION = 2, EXTRA = 3, IGNORED_ATTR = 4, EXTRA_KEPT = 5 };
+
+const char* const kWildcard = "QD_REM_ATTRS";
+
+RString upper(const RString& text) {
+    RString copy(text);
+    copy.toUpper();
+    return copy;
+}
+
+// One line break for a leading run of CR and LF: "\r\n" when the run holds
+// both, else the one it holds.
+RString foldLeadingBreaks(const RString& text) {
+    int run = 0;
+    bool cr = false, lf = false;
+    while (run < text.length() && (text[run] == '\r' || text[run] == '\n')) {
+        (text[run] == '\r' ? cr : lf) = true;
+        ++run;
+    }
+    if (run == 0) return text;
+    RString folded(cr && lf ? "\r\n" : cr ? "\r" : "\n");
+    folded.append(text.c_str() + run, text.length() - run);
+    return folded;
+}
+
+// Every CR LF pair, then every CR, then every LF becomes one blank.
+RString breaksToBlanks(const RString& value) {
+    RString out;
+    for (int i = 0; i < value.length(); ++i) {
+        const char c = value[i];
+        if (c == '\r' && i + 1 < value.length() && value[i + 1] == '\n') ++i;
+        out += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    return out;
+}
+
+// The values of an entry, each followed by a line feed, in set order.
+RString joinLines(const AttributeEntry* entry) {
+    RString lines;
+    if (entry == nullptr) return lines;
+    for (int i = 0; i < entry->count(); ++i) {
+        lines += entry->value(i);
+        lines += '\n';
+    }
+    return lines;
+}
+
+// The description of an attribute: its own, else the tag's wildcard; null
+// when the tag has neither.
+const AttrInfo* describe(const AttrInfoArray* infos, const char* upperName, bool& own) {
+    if (infos == nullptr) return nullptr;
+    if (const AttrInfo* info = infos->row(upperName)) {
+        own = true;
+        return info;
+    }
+    own = false;
+    return infos->row(kWildcard);
+}
+
+// An attribute name in upper case, as the table writes names.
+std::string upperName(const RString& name) {
+    std::string upper(name.c_str(), static_cast<size_t>(name.length()));
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+}  // namespace
+
+// The behaviours of the kinds. Each is made with no delegate of its own.
+#define QD_TAG_HANDLER(Name)                                                                \
+    class HTMLTagEventHandler_##Name : public HTMLTagEventHandler {                         \
+      public:                                                                               \
+        explicit HTMLTagEventHandler_##Name(TagEvent* e) : HTMLTagEventHandler(e, false) {} \
+                                                                                            \
+      protected:                                                                            \
+        bool handleKind(NewHTMLParser& p) override;                                         \
+    };
+QD_TAG_HANDLER(Comment)
+QD_TAG_HANDLER(Html)
+QD_TAG_HANDLER(Body)
+QD_TAG_HANDLER(Frameset)
+QD_TAG_HANDLER(Anchor)
+QD_TAG_HANDLER(Intag)
+QD_TAG_HANDLER(Base)
+QD_TAG_HANDLER(Link)
+QD_TAG_HANDLER(Meta)
+QD_TAG_HANDLER(Doctype)
+QD_TAG_HANDLER(Applet)
+QD_TAG_HANDLER(Head)
+QD_TAG_HANDLER(Title)
+QD_TAG_HANDLER(Script)
+QD_TAG_HANDLER(Style)
+#undef QD_TAG_HANDLER
+
+HTMLTagEventHandler::HTMLTagEventHandler(TagEvent* event, bool withDelegate) : event(event) {
+    if (verboseFlag) verboseDiagnostic("HTMLTagEventHandler: Tag: %s", event->name.c_str());
+    if (!withDelegate) return;
+    switch (event->kind) {
+        case COMMENT:
+            delegate = new HTMLTagEventHandler_Comment(event);
+            break;
+        case HTML:
+            delegate = new HTMLTagEventHandler_Html(event);
+            break;
+        case BODY:
+            delegate = new HTMLTagEventHandler_Body(event);
+            break;
+        case FRAMESET:
+            delegate = new HTMLTagEventHandler_Frameset(event);
+            break;
+        case ANCHOR:
+            delegate = new HTMLTagEventHandler_Anchor(event);
+            break;
+        case INTAG:
+            delegate = new HTMLTagEventHandler_Intag(event);
+            break;
+        case BASE:
+            delegate = new HTMLTagEventHandler_Base(event);
+            break;
+        case LINK:
+            delegate = new HTMLTagEventHandler_Link(event);
+            break;
+        case META:
+            delegate = new HTMLTagEventHandler_Meta(event);
+            break;
+        case DOCTYPE:
+            delegate = new HTMLTagEventHandler_Doctype(event);
+            break;
+        case APPLET:
+            delegate = new HTMLTagEventHandler_Applet(event);
+            break;
+        case HEAD:
+            delegate = new HTMLTagEventHandler_Head(event);
+            break;
+        case TITLE:
+            delegate = new HTMLTagEventHandler_Title(event);
+            break;
+        case SCRIPT:
+            delegate = new HTMLTagEventHandler_Script(event);
+            break;
+        case STYLE:
+            delegate = new HTMLTagEventHandler_Style(event);
+            break;
+        default:
+            break;  // plain tags are copied through
+    }
+}
+
+HTMLTagEventHandler::~HTMLTagEventHandler() {
+    delete delegate;
+}
+
+bool HTMLTagEventHandler::handle(NewHTMLParser& p) {
+    p.line_ = event->line;
+    p.tagText_ = event->sourceText;
+    return delegate != nullptr ? delegate->handleKind(p) : handleKind(p);
+}
+
+bool HTMLTagEventHandler::handleKind(NewHTMLParser& p) {
+    if (!p.inHead_) {
+        if (p.state_ == 0) p.state_ = 1;
+        if (!p.inBody_ &&
+            (!event->text.isEmpty() || !event->blindText.isEmpty() || !event->sourceText.isEmpty()))
+            p.inBody_ = true;
+    }
+    return copyTag(p);
+}
+
+bool HTMLTagEventHandler::copyTag(NewHTMLParser& p) {
+    processBuffer(p, true);
+    return true;
+}
+
+bool HTMLTagEventHandler::inBody(const NewHTMLParser& p) {
+    return p.state_ == 1 || p.state_ == 2;
+}
+
+void HTMLTagEventHandler::enterBody(NewHTMLParser& p) {
+    if (p.inHead_) return;
+    p.inBody_ = true;
+    if (p.state_ == 0) p.state_ = 1;
+}
+
+int HTMLTagEventHandler::processBuffer(NewHTMLParser& p, bool withTag) {
+    RString text(event->text);
+    // Line breaks that open the body collapse into one.
+    if (isStartTag() && p.buf_.length() == p.bodyoffs_) text = foldLeadingBreaks(text);
+    if (withTag) {
+        QD_VERBOSE_LINE("processBuffer: withTag");
+        const int position = p.buf_.length() + text.length() - 1;
+        p.appendBody(text.c_str(), text.length());
+        p.appendBody(event->blindText.c_str(), event->blindText.length());
+        return position;
+    }
+    QD_VERBOSE_LINE("processBuffer: withoutTag");
+    // The text before the tag reaches the body, the tag itself does not:
+    // what goes is all but the last run of characters other than '<' and
+    // the '<' before it.
+    int runEnd = text.length();
+    while (runEnd > 0 && text[runEnd - 1] == '<') --runEnd;
+    int runStart = runEnd;
+    while (runStart > 0 && text[runStart - 1] != '<') --runStart;
+    const int keep = text.length() - (runEnd - runStart) - 1;
+    if (keep > 0) p.appendBody(text.c_str(), keep);
+    return p.buf_.length();
+}
+
+bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode) {
+    const AttrInfoArray* infos = event->attrInfos;
+    Attributes extras;
+    Attributes annotations;
+    bool isAnnotation = false;
+
+    std::vector<std::string> names;
+    for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next())
+        names.push_back(upperName(static_cast<TagEventAttribute*>(item)->name));
+
+    int index = 0;
+    for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next(), ++index) {
+        const TagEventAttribute& attribute = *static_cast<TagEventAttribute*>(item);
+        bool own = false;
+        const AttrInfo* described = describe(infos, names[index].c_str(), own);
+        if (described == nullptr) continue;
+        const AttrInfo& info = *described;
+        if (info.type == EXTRA || info.type == EXTRA_KEPT) {
+            extras.add(info.addInfo2, info.addInfo1 + "=" + attribute.name + "=" +
+                                          breaksToBlanks(attribute.value));
+        } else if (info.type == ANNOTATION) {
+            RString lower(attribute.value);
+            if (lower.toLower() == "annotation") {
+                QD_VERBOSE_LINE("* IS ANNOTATION");
+                isAnnotation = true;
+            }
+            annotations.add(info.addInfo1, attribute.value);
+        }
+    }
+
+    index = 0;
+    for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next(), ++index) {
+        const TagEventAttribute& attribute = *static_cast<TagEventAttribute*>(item);
+        bool own = false;
+        const AttrInfo* described = describe(infos, names[index].c_str(), own);
+        if (described == nullptr || !own || described->type != LINK_ATTR) continue;
+        const AttrInfo& info = *described;
+        const RString name(names[index].c_str(), static_cast<int>(names[index].size()));
+        RString lines = joinLines(extras.get(name));
+        const AttributeEntry* annotation = annotations.get(name);
+        const AttributeEntry annotationEntry = annotation ? *annotation : AttributeEntry();
+        RString value = attribute.value;
+        switch (mode) {
+            case 0:
+                lines += "TagAttr=" + attribute.name + "\n";
+                // fall through
+            case 1:
+                if (!p.addAnchor(value, info.addInfo1, lines, position)) return false;
+                break;
+            default: {
+                if (verboseFlag)
+                    verboseDiagnostic("processAttrs() : BEGIN_ANCHOR -- value = %s", value.c_str());
+                URI target(p.base_);
+                target.load(value);
+                if ((target.isLocalFragment() || !target.isRelative()) && !isAnnotation) {
+                    // Links to other servers and within the page stay HTML.
+                    QD_VERBOSE_LINE("  ==> is local or external");
+                    value = "+++";
+                    const int open = event->sourceText.index('<');
+                    if (open >= 0)
+                        p.appendBody(event->sourceText.c_str() + open,
+                                     event->sourceText.length() - open);
+                }
+                p.addPending(value, info.addInfo1, lines, position, annotationEntry);
+                break;
+            }
+        }
+    }
+
+    const AttrInfo* wildcard = infos != nullptr ? infos->row(kWildcard) : nullptr;
+    if (wildcard != nullptr && (wildcard->type == EXTRA || wildcard->type == EXTRA_KEPT)) {
+        if (const AttributeEntry* documentLines = extras.get("QD_OBJECT")) {
+            if (event->name == "BODY") p.bodyAttrs_ = joinLines(documentLines);
+        }
+    }
+    return true;
+}
+
+bool HTMLTagEventHandler_Comment::handleKind(NewHTMLParser& p) {
+    return copyTag(p);
+}
+
+bool HTMLTagEventHandler_Html::handleKind(NewHTMLParser& p) {
+    if (isStartTag()) return true;
+    return copyTag(p);
+}
+
+bool HTMLTagEventHandler_Body::handleKind(NewHTMLParser& p) {
+    if (!isStartTag() || p.state_ == 2) return copyTag(p);
+    p.state_ = 1;
+    int position = 0;
+    processAttrs(p, position, 1);
+    p.inBody_ = true;
+    return true;
+}
+
+bool HTMLTagEventHandler_Frameset::handleKind(NewHTMLParser& p) {
+    if (isStartTag()) {
+        if (p.state_ == 1) return copyTag(p);
+        p.state_ = 2;
+        p.inBody_ = true;
+    }
+    processBuffer(p, event->keepTag);
+    return true;
+}
+
+bool HTMLTagEventHandler_Anchor::handleKind(NewHTMLParser& p) {
+    enterBody(p);
+    int position = processBuffer(p, event->keepTag);
+    if (isStartTag())
+        processAttrs(p, position, 2);
+    else
+        p.flushPending();
+    return true;
+}
+
+bool HTMLTagEventHandler_Intag::handleKind(NewHTMLParser& p) {
+    enterBody(p);
+    int position = processBuffer(p, true);
+    if (isStartTag()) processAttrs(p, position, 0);
+    return true;
+}
+
+bool HTMLTagEventHandler_Base::handleKind(NewHTMLParser& p) {
+    if (inBody(p)) return copyTag(p);
+    for (int i = 0; i < event->attributeCount(); ++i) {
+        const TagEventAttribute& attribute = *event->attributeAt(i);
+        const RString name = upper(attribute.name);
+        if (name == "HREF") {
+            RString href = attribute.value;
+            if (p.localFileBase_ && href.startsWith("file")) {
+                if (p.localRoot_.isEmpty())
+                    href = "/";
+                else
+                    href = p.localRoot_[0] == '/' ? p.localRoot_ : "/" + p.localRoot_;
+            }
+            if (!p.setBaseHref(href)) return false;
+        } else if (name == "TARGET") {
+            p.target_ = attribute.value;
+        }
+    }
+    return true;
+}
+
+bool HTMLTagEventHandler_Link::handleKind(NewHTMLParser& p) {
+    if (inBody(p)) return copyTag(p);
+    int position = 0;
+    processAttrs(p, position, 1);
+    return true;
+}
+
+bool HTMLTagEventHandler_Meta::handleKind(NewHTMLParser& p) {
+    if (inBody(p)) return copyTag(p);
+    RString key, content;
+    bool httpEquiv = false;
+    for (int i = 0; i < event->attributeCount(); ++i) {
+        const TagEventAttribute& attribute = *event->attributeAt(i);
+        const RString name = upper(attribute.name);
+        if (name == "NAME") {
+            key = attribute.value;
+            httpEquiv = false;
+        } else if (name == "HTTP-EQUIV") {
+            key = attribute.value;
+            httpEquiv = true;
+        } else if (name == "CONTENT") {
+            content = attribute.value;
+        }
+    }
+    if (!key.isEmpty() && !content.isEmpty()) {
+        p.meta_ += httpEquiv ? "\nHTTPEquiv=" : "\n";
+        p.meta_ += key + "=" + content;
+    }
+    return true;
+}
+
+bool HTMLTagEventHandler_Doctype::handleKind(NewHTMLParser& p) {
+    const RString& kept = event->blindText;
+    if (isStartTag() && !kept.isEmpty())
+        p.doctype_ = kept.length() > 3 ? RString(kept.c_str() + 1, kept.length() - 3) : RString();
+    return true;
+}
+
+bool HTMLTagEventHandler_Applet::handleKind(NewHTMLParser& p) {
+    enterBody(p);
+    const int position = processBuffer(p, event->keepTag);
+    if (!isStartTag()) return true;
+    RString code, codebase;
+    for (int i = 0; i < event->attributeCount(); ++i) {
+        const TagEventAttribute& attribute = *event->attributeAt(i);
+        const RString name = upper(attribute.name);
+        if (name == "CODE") code = attribute.value;
+        if (name == "CODEBASE") codebase = attribute.value;
+    }
+    RString link = code;
+    if (!codebase.isEmpty()) {
+        const bool slash = codebase[codebase.length() - 1] == '/';
+        link = codebase + (slash ? "" : "/") + code;
+    }
+    p.addAnchor(link, "applet", "CodeBase=" + codebase + "\nCode=" + code + "\n", position);
+    return true;
+}
+
+bool HTMLTagEventHandler_Head::handleKind(NewHTMLParser& p) {
+    if (inBody(p)) return copyTag(p);
+    p.inHead_ = isStartTag();
+    return true;
+}
+
+bool HTMLTagEventHandler_Title::handleKind(NewHTMLParser& p) {
+    if (inBody(p)) return copyTag(p);
+    if (isStartTag() && event->attributeCount() > 0) {
+        RString title = event->attributeAt(0)->value;
+        p.title_ = title.replace('\t', ' ').replace('\n', ' ');
+    }
+    return true;
+}
+
+bool HTMLTagEventHandler_Script::handleKind(NewHTMLParser& p) {
+    int position = processBuffer(p, event->keepTag);
+    if (isStartTag()) processAttrs(p, position, 1);
+    return true;
+}
+
+bool HTMLTagEventHandler_Style::handleKind(NewHTMLParser& p) {
+    processBuffer(p, event->keepTag);
+    return true;
+}
+
+bool HTMLErrorEventHandler::handle(NewHTMLParser& p) {
+    p.line_ = event->line;
+    if (event->source != nullptr) return true;
+    return UniversalErrorHandler::error(UniversalErrorEntry(4), NewHTMLParser::SOURCE,
+                                        NewHTMLParser::sourceName());
+}

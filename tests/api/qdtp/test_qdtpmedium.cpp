@@ -1,0 +1,437 @@
+// The HTTP medium against the loopback test server: identification, status
+// failures, broken replies, reply bodies of known and unknown length,
+// keep-alive, the inactivity limit, and requests refused before sending.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "api/qdtp/qdtpmediumunix.h"
+#include "api/qdtp/qdtpproterror.h"
+#include "common/http/base64.h"
+#include "common/utils/verbose.h"
+#include "qdtppeers.h"
+#include "qdtptestutil.h"
+
+namespace {
+
+using Codes = std::vector<std::string>;
+
+std::string field(const std::string& line, const std::string& name) {
+    return TestServer::field(line, name);
+}
+
+// The request entries of the log once `count` answers have gone out.
+std::vector<std::string> requestsAfter(const TestServer& server, size_t count) {
+    EXPECT_EQ(server.events("answer", count).size(), count);
+    return server.events("request", 0);
+}
+
+size_t connections(const TestServer& server) {
+    return server.events("accepted", 0).size();
+}
+
+// A content that claims more bytes than it gives.
+class ShortContent : public ContentImpl_RString {
+  public:
+    ShortContent() : ContentImpl_RString("0123456789") {}
+    int length() override { return 100; }
+};
+
+// A content of unknown length.
+class UnknownLengthContent : public ContentImpl_RString {
+  public:
+    UnknownLengthContent() : ContentImpl_RString("abc") {}
+    int length() override { return -1; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------- identification
+
+TEST_F(QDTPMediumTest, IdentifyAcceptedKeepsTheCredential) {
+    TestServer server({"qdtp", "--user", "alice:secret"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    QDTPIdentifyResponsePtr identified = medium.identify("alice", "secret");
+    EXPECT_EQ(reasons(identified->error), Codes{});
+    EXPECT_TRUE(medium.hasCredential());
+    exchangeOk(medium);
+
+    const std::vector<std::string> requests = requestsAfter(server, 2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(field(requests[0], "content_length"), "0");
+    EXPECT_EQ(field(requests[0], "body"), "");
+    for (const std::string& request : requests) {
+        EXPECT_EQ(field(request, "user"), "alice");
+        EXPECT_EQ(field(request, "http_version"), "1.0");
+        EXPECT_EQ(field(request, "uri"), "/cgi-bin/QD_API_QDTP");
+    }
+}
+
+TEST_F(QDTPMediumTest, IdentifyRefusedForgetsTheCredential) {
+    struct Case {
+        std::vector<std::string> server;
+        const char* password;
+    };
+    const std::vector<Case> cases = {
+        {{"qdtp", "--user", "alice:secret"}, "wrong"},                              // 401
+        {{"qdtp", "--user", "alice:secret", "--fault", "status=302@1"}, "secret"},  // not 2xx
+        {{"qdtp", "--user", "alice:secret", "--fault", "status=500@1"}, "secret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server.back());
+        TestServer server(c.server);
+        ASSERT_TRUE(server.ok());
+        QDTPMediumUnix medium;
+        medium.setKeepAlive(true);  // so that the next request is the connection's second
+        medium.open("127.0.0.1", server.port());
+        QDTPIdentifyResponsePtr identified = medium.identify("alice", c.password);
+        EXPECT_EQ(reasons(identified->error), Codes{"10003:15"});
+        EXPECT_FALSE(medium.hasCredential());
+        exchangeOk(medium);
+        const std::vector<std::string> requests = requestsAfter(server, 2);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(field(requests[1], "user"), "");  // no Authorization field at all
+        EXPECT_EQ(field(requests[1], "head").find(TestServer::hex("Authorization")),
+                  std::string::npos);
+    }
+}
+
+TEST_F(QDTPMediumTest, IdentifyReadsAndDiscardsTheReplyBody) {
+    // With keep-alive the next request reuses the connection only when the
+    // 12 body bytes were taken off it.
+    TestServer server({"qdtp", "--user", "alice:secret", "--fault", "body=hello world!@1"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.setKeepAlive(true);
+    medium.open("127.0.0.1", server.port());
+    EXPECT_EQ(reasons(medium.identify("alice", "secret")->error), Codes{});
+    exchangeOk(medium);
+    requestsAfter(server, 2);
+    EXPECT_EQ(connections(server), 1u);
+    EXPECT_EQ(medium.connectionsOpened(), 1);
+}
+
+// -------------------------------------------------------- status failures
+
+TEST_F(QDTPMediumTest, StatusOtherThan2xxIsReason14WithTheStatus) {
+    for (const char* status : {"404", "500", "302", "199"}) {
+        SCOPED_TRACE(status);
+        TestServer server({"qdtp", "--fault", std::string("status=") + status});
+        ASSERT_TRUE(server.ok());
+        QDTPMediumUnix medium;
+        medium.open("127.0.0.1", server.port());
+        QDTPResponsePtr response = exchange(medium);
+        ASSERT_EQ(reasons(response->error), Codes{"10003:14"});
+        EXPECT_EQ(str(lastReason(response->error).quote()), status);
+        EXPECT_FALSE(response->content.impl().ok());
+        requestsAfter(server, 1);
+        EXPECT_EQ(connections(server), 1u);  // a redirection is not followed
+    }
+}
+
+TEST_F(QDTPMediumTest, RefusedConnectIsReason11WithHostAndPort) {
+    const int nobody = freeLoopbackPort();
+    ASSERT_GT(nobody, 0);
+    QDTPMediumUnix direct;
+    direct.open("127.0.0.1", nobody);
+    QDTPResponsePtr response = exchange(direct);
+    ASSERT_EQ(reasons(response->error), Codes{"10003:11"});
+    EXPECT_EQ(str(lastReason(response->error).file()), "127.0.0.1");
+    EXPECT_EQ(lastReason(response->error).line(), nobody);
+    EXPECT_EQ(str(lastReason(response->error).quote()), "");
+
+    // Through a proxy the reason names the proxy, which is what failed.
+    QDTPMediumUnix proxied;
+    proxied.setproxy("127.0.0.1", nobody);
+    proxied.open("qd.example", 80);
+    QDTPIdentifyResponsePtr identified = proxied.identify("u", "p");
+    ASSERT_EQ(reasons(identified->error), Codes{"10003:11"});
+    EXPECT_EQ(lastReason(identified->error).line(), nobody);
+    EXPECT_TRUE(proxied.hasCredential());  // kept after a failed exchange
+}
+
+// ----------------------------------------------------------- broken replies
+
+TEST_F(QDTPMediumTest, BrokenOrMissingReplyHeadIsReason13) {
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    for (const char* fault : {"close-mid-head", "bad-status-line", "truncate=0", "stall"}) {
+        SCOPED_TRACE(fault);
+        TestServer server({"qdtp", "--fault", fault});
+        ASSERT_TRUE(server.ok());
+        QDTPMediumUnix medium;
+        medium.open("127.0.0.1", server.port());
+        QDTPResponsePtr response = exchange(medium);
+        EXPECT_EQ(reasons(response->error), Codes{"10003:13"});
+        EXPECT_FALSE(response->content.impl().ok());
+    }
+}
+
+TEST_F(QDTPMediumTest, ReplyBodyOfKnownAndUnknownLength) {
+    struct Case {
+        std::vector<std::string> server;
+        int length;  // what the content announces
+    };
+    const int echoLength = int(echoOf(kObjects).size());
+    const std::vector<Case> cases = {
+        {{"qdtp"}, echoLength},
+        {{"qdtp", "--fault", "no-length"}, -1},  // read to the close
+        {{"qdtp", "--http-version", "1.1"}, echoLength},
+        {{"qdtp", "--fault", "split=50"}, echoLength},  // head and body in pieces
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server.back());
+        TestServer server(c.server);
+        ASSERT_TRUE(server.ok());
+        QDTPMediumUnix medium;
+        medium.open("127.0.0.1", server.port());
+        QDTPResponsePtr response = exchange(medium);
+        ASSERT_EQ(reasons(response->error), Codes{});
+        EXPECT_EQ(response->content.length(), c.length);
+        const BodyRead read = readBody(response->content);
+        EXPECT_EQ(read.bytes, echoOf(kObjects));
+        EXPECT_EQ(read.last, 0);
+        EXPECT_TRUE(response->content.eof());
+    }
+}
+
+TEST_F(QDTPMediumTest, BodyCutShortFailsTheStream) {
+    TestServer server({"qdtp", "--fault", "close-mid-body"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    QDTPResponsePtr response = exchange(medium);
+    ASSERT_EQ(reasons(response->error), Codes{});
+    const BodyRead read = readBody(response->content);
+    EXPECT_EQ(read.last, -1);
+    EXPECT_LT(read.bytes.size(), echoOf(kObjects).size());
+    EXPECT_EQ(reasons(response->content.error()), Codes{"50002:4"});
+}
+
+// --------------------------------------------------------------- keep-alive
+
+TEST_F(QDTPMediumTest, KeepAliveReusesTheConnectionOnlyWhenBothAgree) {
+    struct Case {
+        std::vector<std::string> server;
+        bool wish;
+        size_t connections;
+    };
+    const std::vector<Case> cases = {
+        {{"qdtp"}, true, 1},
+        {{"qdtp", "--keep-alive-token", "kEeP-aLiVe"}, true, 1},
+        {{"qdtp", "--http-version", "1.1"}, true, 1},
+        {{"qdtp", "--fault", "no-keep-alive"}, true, 4},  // the server says close
+        {{"qdtp"}, false, 4},                             // not asked for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server.back() + (c.wish ? " wished" : " not wished"));
+        TestServer server(c.server);
+        ASSERT_TRUE(server.ok());
+        QDTPMediumUnix medium;
+        medium.setKeepAlive(c.wish);
+        medium.open("127.0.0.1", server.port());
+        exchangeOk(medium);
+        exchangeOk(medium);
+        // A body nobody reads is taken off the connection when dropped.
+        EXPECT_EQ(reasons(exchange(medium)->error), Codes{});
+        exchangeOk(medium);
+        const std::vector<std::string> requests = requestsAfter(server, 4);
+        EXPECT_EQ(connections(server), c.connections);
+        EXPECT_EQ(medium.connectionsOpened(), int(c.connections));
+        for (const std::string& request : requests)
+            EXPECT_EQ(field(request, "connection"), c.wish ? "Keep-Alive" : "null");
+    }
+}
+
+TEST_F(QDTPMediumTest, KeptAliveConnectionClosedByTheServerIsReplacedSilently) {
+    TestServer server({"qdtp", "--fault", "drop-after-answer@1"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.setKeepAlive(true);
+    medium.open("127.0.0.1", server.port());
+    exchangeOk(medium);
+    ASSERT_EQ(server.events("closed", 1).size(), 1u);  // the server has gone
+    exchangeOk(medium);
+    requestsAfter(server, 2);
+    EXPECT_EQ(connections(server), 2u);
+    EXPECT_EQ(medium.connectionsOpened(), 2);
+}
+
+TEST_F(QDTPMediumTest, StaleByteOnAKeptConnectionIsDroppedWithIt) {
+    // The byte comes well after the reply, so it waits on the connection.
+    TestServer server({"qdtp", "--fault", "extra-byte=1000@1"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.setKeepAlive(true);
+    medium.open("127.0.0.1", server.port());
+    exchangeOk(medium);  // reads exactly Content-length bytes
+    ASSERT_EQ(server.events("extra-byte", 1).size(), 1u);
+    exchangeOk(medium);  // on a new connection, without the stale byte
+    requestsAfter(server, 2);
+    EXPECT_EQ(connections(server), 2u);
+}
+
+// ---------------------------------------------------------- writes, limits
+
+TEST_F(QDTPMediumTest, WritingToAVanishedPeerIsReason12NotADeath) {
+    TestServer server({"qdtp", "--fault", "close-on-accept"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    QDTPResponsePtr response = medium.qdtp(bodyOf(std::string(8 << 20, 'x')));
+    ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
+    const int error = lastReason(response->error).xPos();
+    EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
+}
+
+TEST_F(QDTPMediumTest, APeerThatStopsReadingEndsTheWriteAfterTheInactivityLimit) {
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    int port = 0;
+    const int listener = listenLoopback(port);  // accepts in the kernel, never reads
+    ASSERT_GE(listener, 0);
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", port);
+    QDTPResponsePtr response = medium.qdtp(bodyOf(std::string(32 << 20, 'x')));
+    close(listener);
+    ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
+    EXPECT_EQ(lastReason(response->error).xPos(), ETIMEDOUT);
+}
+
+TEST_F(QDTPMediumTest, RequestsThatCannotBeSentCorrectlyAreRefusedBeforeConnecting) {
+    TestServer server({"qdtp"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.setproxy("127.0.0.1", server.port());
+    for (const char* host : {"evil\r\nX-Injected: 1", "two words", "tab\there", "lf\n"}) {
+        SCOPED_TRACE(host);
+        medium.open(host, 80);
+        QDTPResponsePtr response = exchange(medium);
+        ASSERT_EQ(reasons(response->error), Codes{"10003:18"});
+        EXPECT_EQ(str(lastReason(response->error).quote()), "server host");
+    }
+    medium.open("qd.example", 80);
+    QDTPResponsePtr unknown = medium.qdtp(ContentImplPtr(new UnknownLengthContent()));
+    ASSERT_EQ(reasons(unknown->error), Codes{"10003:16"});
+    EXPECT_EQ(lastReason(unknown->error).xPos(), -1);
+    EXPECT_EQ(medium.connectionsOpened(), 0);
+
+    exchangeOk(medium);  // the first request that reached the server
+    const std::vector<std::string> requests = requestsAfter(server, 1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(field(requests[0], "uri"), "http://qd.example/cgi-bin/QD_API_QDTP");
+    EXPECT_EQ(connections(server), 1u);
+}
+
+TEST_F(QDTPMediumTest, ABodyThatEndsEarlyBreaksTheRequest) {
+    TestServer server({"qdtp"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    QDTPResponsePtr response = medium.qdtp(ContentImplPtr(new ShortContent()));
+    ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
+    // The server saw the connection end before the promised 100 bytes.
+    ASSERT_EQ(server.events("error", 1).size(), 1u);
+    EXPECT_EQ(field(server.events("error", 0)[0], "text"), "body ended early");
+}
+
+TEST_F(QDTPMediumTest, ProxyEqualToTheServerIsDropped) {
+    TestServer server({"qdtp"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    medium.setproxy("127.0.0.1", server.port());
+    EXPECT_FALSE(medium.usesProxy());
+    exchangeOk(medium);
+    EXPECT_EQ(field(requestsAfter(server, 1)[0], "uri"), "/cgi-bin/QD_API_QDTP");
+
+    QDTPMediumUnix proxied;
+    proxied.setproxy("127.0.0.1", server.port());
+    proxied.open("127.0.0.1", 80);
+    EXPECT_TRUE(proxied.usesProxy());
+    EXPECT_EQ(str(proxied.connectHost()), "127.0.0.1");
+    EXPECT_EQ(proxied.connectPort(), server.port());
+}
+
+// ------------------------------------------------------------ exact bytes
+
+TEST_F(QDTPMediumTest, FirstRequestBytesAsSocatRecordsThem) {
+    TestServer server({"qdtp", "--user", "alice:secret"});
+    ASSERT_TRUE(server.ok());
+    const std::string tail = "Content-length: 65\r\nUser-Agent: QD_API_QDTP/0.2\r\n\r\n";
+    const std::string path = "POST /cgi-bin/QD_API_QDTP HTTP/1.0\r\n";
+    const std::string credential = "Authorization: Basic YWxpY2U6c2VjcmV0\r\n";
+    const std::string keep = "Connection: Keep-Alive\r\n";
+    struct Case {
+        const char* name;
+        bool identify, keepAlive, proxy;
+        int serverPort;  // the port named in the absolute URI
+        std::string head;
+    };
+    const std::vector<Case> cases = {
+        {"plain", false, false, false, 0, path + tail},
+        {"credential", true, false, false, 0, path + credential + tail},
+        {"keep-alive", false, true, false, 0, path + keep + tail},
+        {"proxy, port 80", false, false, true, 80,
+         "POST http://qd.example/cgi-bin/QD_API_QDTP HTTP/1.0\r\n" + tail},
+        {"proxy, port 8080", false, false, true, 8080,
+         "POST http://qd.example:8080/cgi-bin/QD_API_QDTP HTTP/1.0\r\n" + tail},
+        {"everything", true, true, true, 4711,
+         "POST http://qd.example:4711/cgi-bin/QD_API_QDTP HTTP/1.0\r\n" + credential + keep + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocatTap tap(server.port());
+        ASSERT_TRUE(tap.ok());
+        QDTPMediumUnix medium;
+        medium.setKeepAlive(c.keepAlive);
+        if (c.proxy) {
+            medium.setproxy("127.0.0.1", tap.port());
+            medium.open("qd.example", c.serverPort);
+        } else {
+            medium.open("127.0.0.1", tap.port());
+        }
+        std::string identification;
+        if (c.identify) {
+            ASSERT_EQ(reasons(medium.identify("alice", "secret")->error), Codes{});
+            identification = c.head.substr(0, c.head.size() - tail.size()) +
+                             "Content-length: 0\r\nUser-Agent: QD_API_QDTP/0.2\r\n\r\n";
+        }
+        QDTPResponsePtr response = medium.qdtp(bodyOf(negotiationBody()));
+        ASSERT_EQ(reasons(response->error), Codes{});
+        EXPECT_EQ(readBody(response->content).bytes,
+                  "Version=8\nAction=QD_API_QDTP_VERSIONNEGOTIATION\nContentLength=0\n\n");
+        const std::string expected = identification + c.head + negotiationBody();
+        EXPECT_EQ(tap.sent(expected.size()), expected);
+        if (std::string(c.name) == "plain") EXPECT_EQ(expected.size(), 152u);
+    }
+}
+
+TEST_F(QDTPMediumTest, TracesNeverShowTheCredential) {
+    TestServer server({"qdtp", "--user", "alice:s3cr3t-pw", "--fault", "status=401@2"});
+    ASSERT_TRUE(server.ok());
+    TempDir dir;
+    Verbose::instance().setLevel("ALL");
+    ASSERT_TRUE(Verbose::instance().setOutput(dir.file("trace").c_str()));
+    {
+        QDTPMediumUnix medium;
+        medium.setKeepAlive(true);
+        medium.setproxy("127.0.0.1", server.port());
+        medium.open("qd.example", 8080);
+        EXPECT_EQ(reasons(medium.identify("alice", "s3cr3t-pw")->error), Codes{});
+        EXPECT_EQ(reasons(exchange(medium)->error), Codes{"10003:14"});
+        exchangeOk(medium);
+    }
+    Verbose::setInstance(new Verbose());  // quiet again, trace file closed
+    const std::string trace = dir.read("trace");
+    EXPECT_NE(trace.find("QDTPMediumUnix: POST http://qd.example:8080/cgi-bin/QD_API_QDTP"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("with credential"), std::string::npos);
+    EXPECT_EQ(trace.find("s3cr3t-pw"), std::string::npos);
+    EXPECT_EQ(trace.find(str(base64Encode("alice:s3cr3t-pw"))), std::string::npos);
+    EXPECT_EQ(trace.find("Basic"), std::string::npos);
+}

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/errorhandler/universalerrorhandler.h"
+#include "common/server/htmltageventhandler.h"
+#include "common/server/htmltagtable.h"
+#include "common/server/newhtmlparser.h"
+#include "support/bytes.h"
+
+namespace {
+
+// The parser as the document insertion uses it, minus the storing.
+class Collector : public NewHTMLParser {
+  public:
+    Collector() { EXPECT_TRUE(setBase("http://www.example.org/dir/page.html")); }
+    bool complete() override {
+        ++completions;
+        return true;
+    }
+    // One line per anchor.
+    std::string anchorList() const {
+        std::string out;
+        for (IntrusiveListItem* item = anchors_.first(); item; item = item->next()) {
+            const HtmlAnchor& a = static_cast<const HtmlAnchor&>(*item);
+            if (a.isSource())
+                out += "src " + str(a.uri().toString()) + " type=" + str(a.linkType());
+            else
+                out += "dest " + str(a.name());
+            out += " [" + std::to_string(a.start()) + "," + std::to_string(a.end()) + "]";
+            if (a.anchorId() != 0) out += " id=" + str(a.anchorId().string());
+            if (!a.attributes().isEmpty()) out += " attrs=" + str(a.attributes());
+            out += "|";
+        }
+        return out;
+    }
+    int completions = 0;
+};
+
+struct AnchorCase {
+    const char* label;
+    const char* html;
+    const char* body;
+    const char* anchors;
+};
+
+const AnchorCase kAnchorCases[] = {
+    {"an A element leaves the body, its text spans the anchor, TARGET goes with the link",
+     "<BODY>x<A HREF=\"a.html\" TARGET=\"_top\">link</A>y</BODY>", "xlinky</BODY>",
+     "src http://www.example.org/dir/a.html type= [1,5] attrs=HtmlAttr=TARGET=_top\n|"},
+    {"a link to another server stays HTML", "<BODY><A HREF=\"http://other.org/x\">t</A></BODY>",
+     "<A HREF=\"http://other.org/x\">t</A></BODY>", ""},
+    {"a link within the page stays HTML", "<A HREF=\"#part\">t</A>", "<A HREF=\"#part\">t</A>", ""},
+    {"an annotation to another server becomes an anchor",
+     "<A REL=\"Annotation\" HREF=\"http://other.org/x\">t</A>", "t",
+     "src http://other.org/x type=Annotation [0,1]|"},
+    {"NAME and HREF: the destination comes first, both span the text",
+     "p<A NAME=\"n;id=1a2b\" HREF=\"a.html\">t</A>", "pt",
+     "dest n [1,2] id=0x00001a2b|src http://www.example.org/dir/a.html type= [1,2]|"},
+    {"a destination name that begins with a semicolon has no name", "<A NAME=\";;id=7\">t</A>", "t",
+     "dest  [0,1] id=0x00000007|"},
+    {"unclosed A elements all end at the next end tag", "<A HREF=a>x<A HREF=b>y</A>z", "xyz",
+     "src http://www.example.org/dir/b type= [1,2]|src http://www.example.org/dir/a type= [0,2]|"},
+    {"IMG: the kept tag follows the anchor position, other attributes stay",
+     "<BODY>ab<IMG SRC=\"i.gif\" USEMAP=\"#m\" WIDTH=5>c", "ab<IMG WIDTH=5>c",
+     "src http://www.example.org/dir/i.gif type=intag [6,6] attrs=TagAttr=SRC\n|"
+     "src http://www.example.org/dir/page.html#m type=intag [6,6] attrs=TagAttr=USEMAP\n|"},
+    {"an image map's AREA keeps its TARGET in the tag and in the link lines",
+     "<MAP NAME=\"m\"><AREA HREF=\"a.html\" TARGET=\"_top\" SHAPE=rect></MAP>",
+     "<MAP NAME=\"m\"><AREA TARGET=\"_top\" SHAPE=rect></MAP>",
+     "src http://www.example.org/dir/a.html type=intag [19,19] attrs=HtmlAttr=TARGET=_top\n"
+     "TagAttr=HREF\n|"},
+    {"BODY: background link at 0, the tag and the text before it leave the body",
+     "<HTML>\n<BODY BGCOLOR=\"#fff\" BACKGROUND=\"bg.gif\">x", "x",
+     "src http://www.example.org/dir/bg.gif type=background [0,0]|"},
+    {"frames: the frameset stays, FRAME links are inline anchors",
+     "<HTML><HEAD><TITLE>T</TITLE></HEAD><FRAMESET COLS=\"50%,50%\"><FRAME "
+     "SRC=\"a.html\"><NOFRAMES>no<BODY>b</BODY></NOFRAMES></FRAMESET></HTML>",
+     "<FRAMESET COLS=\"50%,50%\"><FRAME><NOFRAMES>no<BODY>b</BODY></NOFRAMES></FRAMESET></HTML>",
+     "src http://www.example.org/dir/a.html type=intag [31,31] attrs=TagAttr=SRC\n|"},
+    {"head tags after the body began are copied like unknown tags",
+     "<BODY>a<META NAME=x CONTENT=y><TITLE>t</TITLE><BASE HREF=\"http://b.org/\"><LINK "
+     "HREF=s.css><HEAD>",
+     "a<META><TITLE>t</TITLE><BASE><LINK><HEAD>", ""},
+    {"LINK before the body is a document link at 0", "<HEAD><LINK REL=style HREF=s.css></HEAD>", "",
+     "src http://www.example.org/dir/s.css type=htmllink [0,0] attrs=HtmlAttr=REL=style\n|"},
+    {"line breaks that open the body fold into one", "<HTML>\r\n<BODY>\r\n\n\r<P>x", "\r\n<P>x",
+     ""},
+    {"the end mark brings the last text", "<BODY>a<B>b", "a<B>b", ""},
+};
+
+TEST(NewHTMLParserTest, BodiesAndAnchors) {
+    for (const AnchorCase& c : kAnchorCases) {
+        SCOPED_TRACE(c.label);
+        Collector parser;
+        ASSERT_TRUE(parser.parse(c.html));
+        EXPECT_EQ(parser.completions, 1);
+        EXPECT_EQ(str(parser.body()), c.body);
+        EXPECT_EQ(parser.anchorList(), c.anchors);
+        char* copy = parser.bodyCopy();
+        EXPECT_STREQ(copy, c.body);
+        delete[] copy;
+    }
+}
+
+TEST(NewHTMLParserTest, DocumentSlots) {
+    Collector parser;
+    ASSERT_TRUE(parser.parse(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<HTML><HEAD><TITLE>a\tb\nc"
+        "</TITLE><META NAME=\"author\" CONTENT=\"me\"><META HTTP-EQUIV=\"refresh\" CONTENT=\"5\">"
+        "<META NAME=\"empty\"><BASE TARGET=\"main\"></HEAD><BODY TEXT=black BGCOLOR=white>x"));
+    EXPECT_EQ(str(parser.title_), "a b c");
+    EXPECT_EQ(str(parser.meta_), "\nauthor=me\nHTTPEquiv=refresh=5");
+    // Only the quoted identifier is kept text; the captured HTML is not.
+    EXPECT_EQ(str(parser.doctype_), "-//W3C//DTD 4.01//EN");
+    EXPECT_EQ(str(parser.target_), "main");
+    EXPECT_EQ(str(parser.bodyAttrs_), "Body=BGCOLOR=white\nBody=TEXT=black\n");
+    EXPECT_EQ(str(parser.body()), "x");
+    EXPECT_TRUE(parser.inBody_);
+    EXPECT_EQ(parser.state_, 1);
+
+    parser.reset();
+    EXPECT_TRUE(parser.title_.isEmpty() && parser.meta_.isEmpty() && parser.body().isEmpty());
+    EXPECT_EQ(parser.anchors().count(), 0);
+    EXPECT_EQ(parser.state_, 0);
+}
+
+TEST(NewHTMLParserTest, HeadTextCountsInTheBodyOffset) {
+    Collector parser;
+    ASSERT_TRUE(parser.parse("<HEAD><!-- c --><SCRIPT>s</SCRIPT></HEAD>"));
+    EXPECT_FALSE(parser.inBody_);
+    EXPECT_EQ(str(parser.body()), "<!-- c --><SCRIPT>s</SCRIPT>");
+    EXPECT_EQ(parser.bodyoffs_, parser.body().length());
+    EXPECT_EQ(parser.total_, parser.body().length());
+    char* copy = Collector().bodyCopy();
+    EXPECT_EQ(copy[0], '\0');
+    delete[] copy;
+}
+
+TEST(NewHTMLParserTest, BaseHrefMovesTheBase) {
+    Collector parser;
+    ASSERT_TRUE(parser.parse("<BASE HREF=\"http://b.org/x/\"><A HREF=\"y.html\">t</A>"));
+    EXPECT_EQ(parser.anchorList(), "src http://b.org/x/y.html type= [0,1]|");
+
+    // A local file base stands for the local root.
+    Collector local;
+    local.setLocalFileBase(true, "root/sub/");
+    ASSERT_TRUE(local.parse("<BASE HREF=\"file:/home/me/\"><A HREF=\"y.html\">t</A>"));
+    EXPECT_EQ(local.anchorList(), "src http://www.example.org/root/sub/y.html type= [0,1]|");
+    Collector bare;
+    bare.setLocalFileBase(true, "");
+    ASSERT_TRUE(bare.parse("<BASE HREF=\"file:x\"><A HREF=\"y.html\">t</A>"));
+    EXPECT_EQ(bare.anchorList(), "src http://www.example.org/y.html type= [0,1]|");
+}
+
+// The reasons filed while parsing html; the result of parse in ok.
+std::vector<std::string> reasonsOf(Collector& parser, const char* html, bool& ok) {
+    UniversalErrorHandler& recorder = UniversalErrorHandler::instance();
+    recorder.keepWarnings = true;
+    recorder.keepErrors = true;
+    recorder.clear();
+    ok = parser.parse(html);
+    std::vector<std::string> reasons;
+    for (const UniversalErrorEntry& e : recorder.errors)
+        if (e.source() == 30000)
+            reasons.push_back("error " + std::to_string(e.code()) + " " + str(e.quote()));
+    for (const UniversalErrorEntry& w : recorder.warnings)
+        if (w.source() == 30000)
+            reasons.push_back("warning " + std::to_string(w.code()) + " " + str(w.quote()) + " @" +
+                              std::to_string(w.line()));
+    recorder.clear();
+    return reasons;
+}
+
+TEST(NewHTMLParserTest, FailuresAndWarnings) {
+    bool ok = false;
+    {
+        Collector parser;
+        EXPECT_EQ(reasonsOf(parser, "<BODY>\n<A HREF=\"open", ok),
+                  std::vector<std::string>{"error 4 "});
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(parser.completions, 0);
+    }
+    {
+        Collector parser;
+        EXPECT_EQ(reasonsOf(parser, "<BASE HREF=\"http:g\"><A HREF=x>t</A>", ok),
+                  std::vector<std::string>{"error 15 http:g"});
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(parser.anchors().count(), 0);
+    }
+    {
+        // A bad inline link is skipped with a warning; parsing goes on.
+        Collector parser;
+        EXPECT_EQ(reasonsOf(parser, "<BODY>\n<IMG SRC=\"http:g\">\n<IMG SRC=ok.gif>", ok),
+                  std::vector<std::string>{"warning 2 http:g @2"});
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(parser.anchors().count(), 1);
+    }
+    {
+        // A bad A link stops the flush with warnings 12 and 13; the records
+        // not yet taken wait for the next end tag.
+        Collector parser;
+        EXPECT_EQ(reasonsOf(parser, "<A HREF=a>x<A REL=annotation HREF=\"http:g\">y</A>", ok),
+                  (std::vector<std::string>{"warning 12 http:g @0", "warning 13  @0"}));
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(parser.pending_.count(), 1);
+        EXPECT_TRUE(parser.flushPending());
+        EXPECT_EQ(parser.anchorList(), "src http://www.example.org/dir/a type= [0,2]|");
+    }
+    {
+        Collector parser;
+        EXPECT_FALSE(parser.setBase("http:g"));
+        EXPECT_TRUE(parser.setBase("http://c.org/"));
+    }
+}
+
+TEST(HTMLTagEventHandlerTest, ExtraValuesBecomeOneLine) {
+    // The tokenizer already drops line breaks from captured values; an event
+    // made otherwise still gives one line per value.
+    Collector parser;
+    TagEvent event(0, "A", 1);
+    event.kind = 3;
+    event.attrInfos = HTMLTagTable::shared().find("A")->attrInfos;
+    event.addAttribute(new TagEventAttribute("HREF", "a.html"));
+    event.addAttribute(new TagEventAttribute("TITLE", "x\r\ny\rz\nw"));
+    HTMLTagEventHandler handler(&event, false);
+    int position = 0;
+    EXPECT_TRUE(handler.processAttrs(parser, position, 1));
+    EXPECT_EQ(
+        parser.anchorList(),
+        "src http://www.example.org/dir/a.html type=src [0,0] attrs=HtmlAttr=TITLE=x y z w\n|");
+}
+
+TEST(NewHTMLParserTest, StreamInputGivesTheSameResult) {
+    const char* html = "<BODY>x<A HREF=\"a.html\">link</A><IMG SRC=i.gif ALT=y>";
+    Collector fromString;
+    ASSERT_TRUE(fromString.parse(html));
+    std::istringstream stream(html);
+    Collector fromStream;
+    ASSERT_TRUE(fromStream.parse(stream));
+    EXPECT_EQ(str(fromStream.body()), str(fromString.body()));
+    EXPECT_EQ(fromStream.anchorList(), fromString.anchorList());
+}
+
+}  // namespace
