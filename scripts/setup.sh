@@ -10,6 +10,8 @@ packages=(
   libssl-dev libdb5.3-dev db5.3-util libmozjs-102-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 libcrypt-dev
+  # time zones with a history, for the date tests
+  tzdata
   # HTML reader: real pages to read, and an independent HTML parser to compare links with
   python3-doc libxml2-dev
   # real peers the tests talk to
@@ -17,6 +19,11 @@ packages=(
   # tracing the system calls of a test program
   strace
 )
+
+# The fuzz build (cmake -DQD_FUZZ=ON) needs clang and its libFuzzer runtime.
+if [ "${QD_FUZZ:-0}" = 1 ]; then
+  packages+=(clang)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include "api/javascript/javascriptruntime.h"
 #include "api/javascript/qdjsutils.h"
 #include "common/errorhandler/programerror.h"
+#include "common/resrep/res_init.h"
 #include "common/utils/cmdlineparser.h"
 #include "common/utils/filestat.h"
 #include "common/utils/verbose.h"
@@ -52,8 +53,9 @@ CommandLineParser::Option options[] = {
 
 const int FATAL = 101;
 
-// The resource settings the options give; the resource repository takes
-// them over once it is part of the program.
+// The resource settings the options give. The repository is initialised with
+// the directory and the default language; -reslang chooses both the language
+// of the script's resources and the default one.
 struct ResourceSettings {
     RString directory = "$HOME/lumigate";
     RString language = "en";
@@ -120,6 +122,9 @@ int main(int argc, char** argv) {
     sigfillset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
 
+    // Released last, after the engine: it keeps the resource cache alive.
+    ResInitPtr resourceRepository = new ResInit();
+
     // The client API formats reasons with the message catalogue beside the
     // program and names the program in every error line; its result is not
     // examined: a missing catalogue only means plainer messages.
@@ -127,6 +132,7 @@ int main(int argc, char** argv) {
     apiSettings.programPath = QD_API_String(argv[0]);
     apiSettings.clientVersion = QD_API_String(VERSION_STRING);
     QD_API::init(apiSettings);
+    ResInit::instance(resourceRepository.get());
 
     ResourceSettings resources;
     long maxMemory = 8388608;
@@ -168,6 +174,7 @@ int main(int argc, char** argv) {
                 if (!isResourceLanguage(resources.language))
                     fatalError("reslang has to be one of fr, ge, en, sp, it, da, nl, sv, no or pt!",
                                FATAL);
+                resources.defaultLanguage = resources.language;
                 break;
             }
             case OPT_RESWARN:
@@ -189,6 +196,10 @@ int main(int argc, char** argv) {
     int scriptIndex = parserPosition(parser, argc, argv) + 1;
     if (scriptIndex >= argc) fatalError("* need a file to process", FATAL);
     const char* scriptPath = argv[scriptIndex];
+
+    // Reads no file or directory: resource files are looked for only when a
+    // script asks for a resource.
+    ResInit::instance()->init(resources.directory, resources.defaultLanguage);
 
     auto* runtime = new JavaScriptRuntime(static_cast<uint32_t>(maxMemory));
     if (!runtime->rt()) fatalError("* javascript initialization error (runtime)", FATAL);
@@ -215,5 +226,6 @@ int main(int argc, char** argv) {
     delete context;
     delete runtime;
     QDJS_Utils::mainScriptDir() = RString();
+    resourceRepository = ResInitPtr();
     return 0;
 }

@@ -109,18 +109,15 @@ DateValue instantValue(const DateFields& fields, bool local) {
     broken.tm_hour = fields.hour;
     broken.tm_min = fields.minute;
     broken.tm_sec = fields.second;
+    time_t seconds;
     if (local) {
         broken.tm_isdst = -1;
-    } else {
-        // Shifted by the zone offset, local standard time gives the
-        // universal instant.
-        broken.tm_sec -= Environ::zoneOffset();
-        broken.tm_isdst = 0;
-    }
-    time_t seconds;
-    {
         QDMutexGuard guard(&timeLock());
         seconds = std::mktime(&broken);
+    } else {
+        // Universal texts are converted without the zone: an offset taken
+        // once would be wrong in zones whose standard offset has changed.
+        seconds = timegm(&broken);
     }
     // Instants before 1970 or beyond the 31-bit range count as 0.
     if (seconds < 0 || seconds > time_t(INT32_MAX)) seconds = 0;

@@ -14,7 +14,9 @@ import sys
 import tempfile
 import time
 import unittest
-import warnings
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from system_crypt import crypt as system_crypt  # noqa: E402
 
 QDJS = None
 ENCODER = None
@@ -111,6 +113,76 @@ class CommandLine(QdjsTest):
     def test_empty_and_missing_scripts(self):
         self.script("empty.js", "")
         self.expect(["empty.js"], stderr=COMPILATION_FAILED, status=101)
+
+
+class ResourceStartUp(QdjsTest):
+    """qdjs initialises the resource repository after its options and before
+    the script; the repository's traces show the root and default language
+    it was given. Addresses in traces differ from run to run and are
+    compared as ADDR."""
+
+    def env(self, home):
+        env = {b"PATH": os.environb.get(b"PATH", b"/usr/bin:/bin"), b"TZ": b"UTC", b"LC_ALL": b"C"}
+        if home is not None:
+            env[b"HOME"] = home
+        for key in (b"ASAN_OPTIONS", b"UBSAN_OPTIONS", b"LSAN_OPTIONS"):
+            if key in os.environb:
+                env[key] = os.environb[key]
+        return env
+
+    @staticmethod
+    def init_trace(resdir, stored, root, language):
+        return (b"Adr. of ResourceCache: ADDR\n"
+                b"FileABSMaker::FileABSMaker: resdir: " + resdir + b"\n"
+                b"FileABSMaker::FileABSMaker: Stored resdir_: " + stored + b"\n"
+                b"ABSMakerList::addABSMaker: Adr. of ABSMakerList: ADDR\n"
+                b"ABSMakerList::addABSMaker: Adr. of absmaker: ADDR\n"
+                b"LocalResourceHandler::LocalResourceHandler: default language: " + language + b"\n"
+                b"FileABSMaker::setResdir: resdir: " + resdir + b"\n"
+                b"FileABSMaker::setResdir: resdir after simplify: " + root + b"\n")
+
+    def test_the_repository_gets_the_root_and_the_language(self):
+        hello = self.script("hello.js", "print('hello');\n")
+        trace = ["-vlevel", "DEB_QD_RES"]
+        cases = [
+            (b"/home/u", [], self.init_trace(b"$HOME/lumigate", b"/home/u/lumigate/", b"/home/u/lumigate/", b"en")),
+            (None, [], self.init_trace(b"$HOME/lumigate", b"/lumigate/", b"/lumigate/", b"en")),
+            # A HOME that names itself is expanded once: start-up ends.
+            (b"/x/$HOME", [], self.init_trace(b"$HOME/lumigate", b"/x/$HOME/lumigate/", b"/x/$HOME/lumigate/", b"en")),
+            (b"/h", ["-reslang", "ge"], self.init_trace(b"$HOME/lumigate", b"/h/lumigate/", b"/h/lumigate/", b"ge")),
+            (b"/h", ["-reslang", "pt", "-reslang", ""], self.init_trace(b"$HOME/lumigate", b"/h/lumigate/", b"/h/lumigate/", b"pt")),
+            (b"/h", ["-reslang", ""], self.init_trace(b"$HOME/lumigate", b"/h/lumigate/", b"/h/lumigate/", b"en")),
+            # A missing folder is no start-up error: nothing is read before a
+            # script asks for a resource.
+            (b"/h", ["-resroot", "/no/such/folder", "-reslang", "fr"],
+             self.init_trace(b"/no/such/folder", b"/no/such/folder/", b"/no/such/folder/", b"fr")),
+            (b"/h", ["-resroot", ""], self.init_trace(b"", b"", b"", b"en")),
+            (b"/h", ["-resroot", "./res"], self.init_trace(b"./res", b"res/", b"res/", b"en")),
+            (b"/h", ["-resroot", "."], self.init_trace(b".", b"", b"", b"en")),
+            (b"/h", ["-resroot", "C:"], self.init_trace(b"C:", b"C:/", b"C:/", b"en")),
+        ]
+        for home, args, stderr in cases:
+            with self.subTest(home=home, args=args):
+                out, err, status = self.run_qdjs(trace + args + [hello], env=self.env(home))
+                err = re.sub(rb"0x[0-9a-f]+", b"ADDR", err)
+                self.assertEqual((out, err, status), (b"hello\n", stderr, 0))
+
+    def test_without_tracing_resource_options_are_silent(self):
+        hello = self.script("hello.js", "print('hello');\n")
+        for args in (["-resroot", "/no/such/folder"], ["-resroot", os.path.join(self.dir, "hello.js")],
+                     ["-reslang", "sv", "-reswarn"], ["-resr", "", "-resl", "no"]):
+            with self.subTest(args=args):
+                self.expect(args + [hello], b"hello\n", env=self.env(b"/x/$HOME"))
+
+    def test_bad_languages_end_start_up(self):
+        hello = self.script("hello.js", "print('hello');\n")
+        message = fatal(b"reslang has to be one of fr, ge, en, sp, it, da, nl, sv, no or pt!")
+        for language in ["de", "EN", "en ", " en", "e", "enn", "f\xe9"]:
+            with self.subTest(language=language):
+                self.expect(["-reslang", language, hello], b"", message, 101)
+        # The check happens at the option, before the script is looked for.
+        self.expect(["-reslang", "xx", "missing.js"], b"", message, 101)
+        self.expect(["-reslang", "ge", "-reslang", "xx", hello], b"", message, 101)
 
 
 class Output(QdjsTest):
@@ -301,23 +373,15 @@ class ShellFunctions(QdjsTest):
                            report(b"s.js", 1, b"system: invalid number of arguments") + EVALUATION_FAILED, 101)
 
     def test_crypt_matches_the_system_crypt(self):
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore", DeprecationWarning)
-            try:
-                import crypt as system_crypt
-            except ImportError:
-                system_crypt = None
-        keys = ["secret", "", "longer than eight characters"]
+        keys = ["secret", "", "longer than eight characters", "caf\xe9"]
         out, err, status = self.run_qdjs([self.script(
             "c.js", "".join("print(crypt(%r, 'ab'));\n" % k for k in keys))])
         self.assertEqual((err, status), (b"", 0))
-        lines = out.decode().splitlines()
-        self.assertEqual(len(lines), 3)
+        lines = out.decode("latin-1").splitlines()
+        self.assertEqual(len(lines), len(keys))
         for key, line in zip(keys, lines):
-            self.assertEqual(len(line), 13)
-            self.assertTrue(line.startswith("ab"))
-            if system_crypt:
-                self.assertEqual(line, system_crypt.crypt(key, "ab"))
+            with self.subTest(key=key):
+                self.assertEqual(line, system_crypt(key, "ab"))
         self.assertEqual(lines[0], "abNANd1rDfiNc")
 
     def test_crypt_with_a_random_salt_and_errors(self):

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/communication/nativetestenv.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
-#include "common/communication/nativetestenv.h"
 #include "support/peerprocess.h"
 
 namespace {
@@ -63,8 +63,8 @@ TEST_F(OdTransferTest, PipeAndPutDocumentBodiesAcrossVersions) {
     const std::string reference = "Refno=0x00000001";
     for (int v : versions) {
         SCOPED_TRACE(v);
-        OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false,
-                                  false, OdStub::CLIENT_VERSION, 0));
+        OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
+                                  OdStub::CLIENT_VERSION, 0));
         ASSERT_EQ(stub->version(), v);
         // The test server refuses transfers with 37: the reply still arrives.
         EXPECT_FALSE(stub->pipeDocument(host.c_str(), 4242, ObjectID(0x100), 1));

@@ -348,8 +348,12 @@ TEST(EnvironTest, ZonesAgreeWithTheDateProgram) {
     const struct {
         const char* zone;
         int offset;
-    } zones[] = {
-        {"UTC0", 0}, {"CET-1CEST,M3.5.0,M10.5.0/3", -3600}, {"EST5EDT,M4.1.0,M10.5.0", 5 * 3600}};
+    } zones[] = {{"UTC0", 0},
+                 {"CET-1CEST,M3.5.0,M10.5.0/3", -3600},
+                 {"EST5EDT,M4.1.0,M10.5.0", 5 * 3600},
+                 // +5:30 in 1970 and +5:45 since 1986: universal texts must not
+                 // depend on the offset of 1970.
+                 {"Asia/Kathmandu", -(5 * 3600 + 30 * 60)}};
     for (const auto& z : zones) {
         const std::string offset = std::to_string(z.offset);
         pid_t child = ::fork();

@@ -41,6 +41,10 @@ class DC_MemberSpec : public SSP_TypeSpec {
     int32_t order() const { return order_; }
     void order(int32_t o) { order_ = o; }
 
+    // Whether values, range and literal default fit the type and one
+    // another: 50046/1..5.
+    ErrorPrivate validate() const;
+
     bool operator==(const DC_MemberSpec& other) const { return order_ == other.order_; }
     bool operator<(const DC_MemberSpec& other) const { return order_ < other.order_; }
 

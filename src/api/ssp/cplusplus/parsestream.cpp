@@ -37,7 +37,12 @@ ErrorPrivate ssp_parse_error(int module, int reason, const QDParseStream& stream
 
 ErrorPrivate ssp_parse_error(int module, int reason, const RString& quote,
                              const QDParseStream& stream) {
+    return ssp_parse_error_at(module, reason, stream.position(), quote);
+}
+
+ErrorPrivate ssp_parse_error_at(int module, int reason, int32_t position, const RString& quote,
+                                const RString& file) {
     ErrorPrivate error;
-    error.add(ssp_reason(module, reason, quote).setXPos(stream.position()));
+    error.add(ssp_reason(module, reason, quote, file).setXPos(position));
     return error;
 }

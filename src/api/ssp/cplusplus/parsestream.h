@@ -40,5 +40,9 @@ ErrorPrivate ssp_parse_ok();
 ErrorPrivate ssp_parse_error(int module, int reason, const QDParseStream& stream);
 ErrorPrivate ssp_parse_error(int module, int reason, const RString& quote,
                              const QDParseStream& stream);
+// The same at a position other than the stream's, with an optional second
+// text (the file field).
+ErrorPrivate ssp_parse_error_at(int module, int reason, int32_t position,
+                                const RString& quote = RString(), const RString& file = RString());
 
 #endif

@@ -1,0 +1,123 @@
+#include "api/ssp/cplusplus/read_memberspec.h"
+
+#include "api/ssp/cplusplus/dc_names.h"
+#include "api/ssp/cplusplus/read_spec.h"
+#include "api/ssp/cplusplus/read_valuespecs.h"
+#include "api/ssp/cplusplus/ssp_error.h"
+#include "common/utils/verbose.h"
+
+ErrorPrivate DC_AccessSpecReader::access(const RString& value, int32_t& out) {
+    RString keyword(value.c_str(), value.length());
+    keyword.toLower();
+    for (int32_t code : {DC_AccessSpec::PUBLIC, DC_AccessSpec::PROTECTED, DC_AccessSpec::PRIVATE}) {
+        if (keyword == DC_AccessSpec::string(code)) {
+            out = code;
+            return ssp_no_error();
+        }
+    }
+    QD_VERBOSE_LINE(
+        "DC_AccessSpecReader::access(): possible values are: \"public\", \"protected\", "
+        "\"private\" (was: %s)",
+        value.c_str());
+    return ssp_error(kModule, 2, value);
+}
+
+ErrorPrivate DC_AccessSpecReader::read(QDParseStream& stream) {
+    static const RString kAccess(RString::Constant, "Access");
+    RString tag;
+    RString word;
+    QDTagReader valueReader(word);
+    ErrorPrivate result = SSP_SpecReader(tag, valueReader, kAccess).read(stream);
+    if (result.error()) {
+        if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
+            QD_VERBOSE_LINE("DC_AccessSpecReader::read(): not a <access-spec> (tag was: %s)",
+                            tag.c_str());
+            result.add(ssp_parse_error(kModule, 1, stream));
+        }
+        return result;
+    }
+    return access(word, out_);
+}
+
+namespace {
+enum Kind { ACCESS, DEFAULT, CAPTION, ORDER, KIND_COUNT };
+const char* const kKindNames[KIND_COUNT] = {"access", "default", "caption", "order"};
+const int kDuplicateReasons[KIND_COUNT] = {3, 4, 5, 7};
+}  // namespace
+
+ErrorPrivate DC_MemberSpecReader::read(QDParseStream& stream) {
+    SSP_TypeSpec type;
+    ErrorPrivate result = SSP_TypeSpecReader(type).read(stream);
+    if (result.error()) {
+        QD_VERBOSE_LINE("DC_MemberSpecReader::read(): error reading first spec, <type-spec>");
+        result.add(ssp_error(kModule, 1));
+        return result;
+    }
+    RString name;
+    result.add(SSP_NameSpecReader(name).read(stream));
+    if (result.error()) {
+        QD_VERBOSE_LINE("DC_MemberSpecReader::read(): error reading second spec, <name-spec>");
+        result.add(ssp_error(kModule, 2));
+        return result;
+    }
+    out_ = DC_MemberSpec(type, name);
+
+    bool seen[KIND_COUNT] = {};
+    for (;;) {
+        QDWhiteReader().read(stream);
+        if (stream.peek() < 0) {
+            result.add(out_.validate());
+            return result;
+        }
+        const QDParseStream saved = stream;
+        const ErrorPrivate savedResult = result;
+        const int32_t position = stream.position();
+        int kind = 0;
+        for (; kind < KIND_COUNT; ++kind) {
+            stream = saved;
+            result = savedResult;
+            ErrorPrivate attempt;
+            int otherTag = 0;
+            if (kind == ACCESS) {
+                int32_t access = DC_AccessSpec::PRIVATE;
+                attempt = DC_AccessSpecReader(access).read(stream);
+                otherTag = DC_AccessSpecReader::kModule;
+                if (!attempt.error() && !seen[kind]) out_.access(access);
+            } else if (kind == DEFAULT) {
+                SSP_DefaultSpec def;
+                attempt = SSP_DefaultSpecReader(def, type).read(stream);
+                otherTag = SSP_DefaultSpecReader::kModule;
+                if (!attempt.error() && !seen[kind]) out_.def(def);
+            } else if (kind == CAPTION) {
+                SSP_CaptionSpec captions;
+                attempt = SSP_CaptionSpecReader(captions).read(stream);
+                otherTag = SSP_CaptionSpecReader::kModule;
+                if (!attempt.error() && !seen[kind]) out_.captions(captions);
+            } else {
+                int32_t order = 0;
+                attempt = SSP_OrderSpecReader(order).read(stream);
+                otherTag = SSP_OrderSpecReader::kModule;
+                if (!attempt.error() && !seen[kind]) out_.order(order);
+            }
+            if (attempt.error() && ssp_lastReasonIs(attempt, otherTag, 1)) continue;
+            result.add(attempt);
+            if (result.error()) return result;
+            break;
+        }
+        if (kind == KIND_COUNT) {
+            stream = saved;
+            result = savedResult;
+            result.add(ssp_parse_error_at(kModule, 6, position));
+            return result;
+        }
+        if (seen[kind]) {
+            QD_VERBOSE_LINE("DC_MemberSpecReader::read(): duplicate <%s-spec> at pos %d",
+                            kKindNames[kind], position);
+            result.add(ssp_parse_error_at(kModule, kDuplicateReasons[kind], position));
+            return result;
+        }
+        QD_VERBOSE_LINE("DC_MemberSpecReader::read(): found a <%s-spec> at pos %d",
+                        kKindNames[kind], position);
+        seen[kind] = true;
+    }
+}

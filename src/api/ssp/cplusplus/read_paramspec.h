@@ -1,0 +1,43 @@
+#ifndef QD_API_SSP_CPLUSPLUS_READ_PARAMSPEC_H
+#define QD_API_SSP_CPLUSPLUS_READ_PARAMSPEC_H
+
+#include "api/ssp/cplusplus/paramspec.h"
+#include "api/ssp/cplusplus/paramspecs.h"
+#include "api/ssp/cplusplus/readwrite.h"
+#include "common/utils/array.h"
+
+// One parameter spec: (Type: ..) directly followed by (Name: ..), then the
+// optional specs in any order, each at most once, and validation. Without
+// delimiters the spec runs to the end of the text; with them it ends before
+// the first delimiter byte, which is left unread.
+class SSP_ParamSpecReader : public QDReaderBase {
+  public:
+    enum { kModule = 50010 };
+    explicit SSP_ParamSpecReader(SSP_ParamSpec& target) : target_(target) {}
+    SSP_ParamSpecReader(SSP_ParamSpec& target, const RString& delimiters)
+        : target_(target), delimiters_(delimiters) {}
+    ErrorPrivate read(QDParseStream& stream) override;
+
+  private:
+    // Reads one optional spec at a "(": the kind read (0..7), or -1 with the
+    // reasons in result.
+    int readOptional_(QDParseStream& stream, ErrorPrivate& result);
+
+    SSP_ParamSpec& target_;
+    RString delimiters_;
+};
+
+// A parenthesised list of parenthesised parameter specs; and a list read
+// from attribute values holding one parameter spec each.
+class SSP_ParamSpecsReader : public QDReaderBase {
+  public:
+    enum { kModule = 50077 };
+    explicit SSP_ParamSpecsReader(SSP_ParamSpecs& target) : target_(target) {}
+    ErrorPrivate read(QDParseStream& stream) override;
+    ErrorPrivate readValues(const Array<RString>& values);
+
+  private:
+    SSP_ParamSpecs& target_;
+};
+
+#endif

@@ -1,0 +1,232 @@
+#include "api/ssp/cplusplus/read_spec.h"
+
+#include "api/ssp/cplusplus/dc_names.h"
+#include "api/ssp/cplusplus/read_scalars.h"
+#include "api/ssp/cplusplus/ssp_error.h"
+#include "common/utils/verbose.h"
+
+bool ssp_lastReasonIs(const ErrorPrivate& error, int source, int code) {
+    const UniversalError& reasons = error.reasons();
+    if (reasons.count() == 0) return false;
+    const UniversalErrorEntry& last = reasons[reasons.count() - 1];
+    return last.source() == source && last.code() == code;
+}
+
+namespace {
+RString lowered(const RString& text) {
+    RString copy(text.c_str(), text.length());
+    copy.toLower();
+    return copy;
+}
+}  // namespace
+
+ErrorPrivate SSP_SpecReader::read(QDParseStream& stream) {
+    int c = stream.get();
+    if (c < 0) {
+        QD_VERBOSE_LINE("SSP_SpecReader::read(): unexpected end right before the beginning");
+        return ssp_parse_error(kModule, 1, stream);
+    }
+    if (c != '(') {
+        QD_VERBOSE_LINE("SSP_SpecReader::read(): '(' expected");
+        return ssp_parse_error(kModule, 2, stream);
+    }
+    QDWhiteReader().read(stream);
+    ErrorPrivate result = QDTagReader(tag_).read(stream);
+    if (result.error()) {
+        QD_VERBOSE_LINE("SSP_SpecReader::read(): error reading <tag>");
+        result.add(ssp_parse_error(kModule, 6, stream));
+        return result;
+    }
+    if (expected_.length() != 0 && tag_ != expected_) {
+        result.add(ssp_parse_error_at(kModule, 5, stream.position(), tag_, expected_));
+        return result;
+    }
+    QDWhiteReader().read(stream);
+    c = stream.get();
+    if (c < 0) {
+        QD_VERBOSE_LINE("SSP_SpecReader::read(): unexpected end (':' expected)");
+        result.add(ssp_parse_error(kModule, 1, stream));
+        return result;
+    }
+    if (c != ':') {
+        QD_VERBOSE_LINE("SSP_SpecReader::read(): ':' expected");
+        result.add(ssp_parse_error(kModule, 3, stream));
+        return result;
+    }
+    QDWhiteReader().read(stream);
+    result.add(valueReader_.read(stream));
+    if (result.error()) {
+        QD_VERBOSE_LINE("SSP_SpecReader::read(): failed reading value part");
+        result.add(ssp_error(kModule, 7));
+        return result;
+    }
+    QDWhiteReader().read(stream);
+    c = stream.get();
+    if (c == ')') return result;
+    QD_VERBOSE_LINE(c < 0 ? "SSP_SpecReader::read(): unexpected end (')' expected)"
+                          : "SSP_SpecReader::read(): ')' expected");
+    result.add(ssp_parse_error(kModule, 4, stream));
+    return result;
+}
+
+namespace {
+// The type code of a type name, 0 when there is none ("undefined" has no
+// name in the text).
+int32_t typeCode(const RString& name) {
+    for (int32_t code = 1; code <= SSP_Type::kLastCode; ++code)
+        if (SSP_Type::string(code) == name) return code;
+    return SSP_Type::T_UNDEF;
+}
+}  // namespace
+
+ErrorPrivate SSP_TypeNameReader::read(QDParseStream& stream) {
+    RString name;
+    ErrorPrivate result = QDTagReader(name).read(stream);
+    if (result.error()) {
+        result.add(ssp_parse_error(kModule, 1, stream));
+        return result;
+    }
+    QDWhiteReader().read(stream);
+    const int32_t code = typeCode(name);
+    if (code == SSP_Type::T_UNDEF) {
+        QD_VERBOSE_LINE("SSP_TypeNameReader::read(): unknown type \"%s\"", name.c_str());
+        result.add(ssp_parse_error(kModule, 3, name, stream));
+        return result;
+    }
+    RString className;
+    const QDParseStream saved = stream;
+    if (stream.get() == '(') {
+        QDWhiteReader().read(stream);
+        result.add(QDTagReader(className).read(stream));
+        if (result.error()) {
+            result.add(ssp_parse_error(kModule, 1, stream));
+            return result;
+        }
+        QDWhiteReader().read(stream);
+        if (stream.get() != ')') {
+            QD_VERBOSE_LINE("SSP_TypeNameReader::read(): expecting ')'");
+            result.add(ssp_parse_error(kModule, 2, stream));
+            return result;
+        }
+    } else {
+        stream = saved;
+    }
+    const SSP_TypeSpec read(code, className);
+    result.add(read.validate());
+    if (!result.error()) target_ = read;
+    return result;
+}
+
+ErrorPrivate SSP_TypeSpecReader::read(QDParseStream& stream) {
+    RString tag;
+    SSP_TypeNameReader nameReader(target_);
+    ErrorPrivate result = SSP_SpecReader(tag, nameReader, dc_kwType).read(stream);
+    if (!result.error()) return result;
+    if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
+        QD_VERBOSE_LINE("SSP_TypeSpecReader::read(): not a <type-spec> (tag was: %s)", tag.c_str());
+        result.add(ssp_parse_error(kModule, 1, stream));
+    } else {
+        result.add(ssp_parse_error(kModule, 2, stream));
+    }
+    return result;
+}
+
+ErrorPrivate SSP_NameSpecReader::read(QDParseStream& stream) {
+    RString tag;
+    RString name;
+    QDTagReader valueReader(name);
+    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwName).read(stream);
+    if (!result.error()) {
+        name_ = name;
+        return result;
+    }
+    if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
+        QD_VERBOSE_LINE("SSP_NameSpecReader::read(): not a <name-spec> (tag was: %s)", tag.c_str());
+        return ssp_parse_error(kModule, 1, stream);
+    }
+    result.add(ssp_error(kModule, 2));
+    return result;
+}
+
+ErrorPrivate SSP_InOutSpecReader::read(QDParseStream& stream) {
+    RString tag;
+    RString word;
+    QDTagReader valueReader(word);
+    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwInOut).read(stream);
+    if (result.error()) {
+        if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5))
+            result.add(ssp_parse_error(kModule, 1, stream));
+        return result;
+    }
+    const RString keyword = lowered(word);
+    if (keyword == dc_in) {
+        target_.direction = SSP_InOutSpec::S_IN;
+    } else if (keyword == dc_out) {
+        target_.direction = SSP_InOutSpec::S_OUT;
+    } else if (keyword == dc_inout) {
+        target_.direction = SSP_InOutSpec::S_INOUT;
+    } else {
+        QD_VERBOSE_LINE(
+            "SSP_InOutSpecReader::read(): possible values are: \"in\", \"out\", \"inout\" (was: "
+            "%s)",
+            keyword.c_str());
+        result.add(ssp_parse_error(kModule, 2, stream));
+    }
+    return result;
+}
+
+ErrorPrivate SSP_NecessitySpecReader::read(QDParseStream& stream) {
+    RString tag;
+    RString word;
+    QDTagReader valueReader(word);
+    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwNecessity).read(stream);
+    if (result.error()) {
+        if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5))
+            return ssp_parse_error(kModule, 1, stream);
+        return result;
+    }
+    const RString keyword = lowered(word);
+    if (keyword == dc_required) {
+        target_.necessity = SSP_NecessitySpec::REQUIRED;
+    } else if (keyword == dc_optional) {
+        target_.necessity = SSP_NecessitySpec::OPTIONAL;
+    } else {
+        QD_VERBOSE_LINE("SSP_NecessitySpecReader::read(): invalid necessity \"%s)",
+                        keyword.c_str());
+        result.add(ssp_parse_error(kModule, 2, stream));
+        return result;
+    }
+    target_.given = true;
+    return result;
+}
+
+ErrorPrivate SSP_PromptSpecReader::read(QDParseStream& stream) {
+    RString tag;
+    bool prompt = true;
+    QDBooleanReader valueReader(prompt);
+    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwPrompt).read(stream);
+    if (!result.error()) {
+        target_ = prompt;
+        return result;
+    }
+    if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
+        QD_VERBOSE_LINE("SSP_PromptSpecReader::read(): not a <prompt-spec> (tag was: %s)",
+                        tag.c_str());
+        return ssp_parse_error(kModule, 1, stream);
+    }
+    return result;
+}
+
+ErrorPrivate SSP_OrderSpecReader::read(QDParseStream& stream) {
+    RString tag;
+    QDIntegerReader valueReader(target_);
+    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwOrder).read(stream);
+    if (!result.error()) return result;
+    if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
+        QD_VERBOSE_LINE("SSP_OrderSpecReader::read(): not a <order-spec> (tag was: %s)",
+                        tag.c_str());
+        return ssp_parse_error(kModule, 1, stream);
+    }
+    result.add(ssp_error(kModule, 2));
+    return result;
+}

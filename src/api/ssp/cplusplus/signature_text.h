@@ -1,0 +1,38 @@
+#ifndef QD_API_SSP_CPLUSPLUS_SIGNATURE_TEXT_H
+#define QD_API_SSP_CPLUSPLUS_SIGNATURE_TEXT_H
+
+#include "api/ssp/cplusplus/readwrite.h"
+#include "api/ssp/cplusplus/signature.h"
+
+// A method signature as text: (Class: ..)(Method: ..)(Language: ..)
+// (Context: ..), in this order, then optionally (Parameters: list). The
+// text after the signature is not examined. The target changes only on
+// success.
+class DC_MethodSignatureReader : public QDReaderBase {
+  public:
+    enum { kModule = 50076 };
+    explicit DC_MethodSignatureReader(DC_MethodSignature& target) : target_(target) {}
+    ErrorPrivate read(QDParseStream& stream) override;
+
+  private:
+    DC_MethodSignature& target_;
+};
+
+// The canonical signature text without blanks; the Parameters spec only
+// when there are parameters, written without captions and prompt flags.
+// The language version is not written.
+class DC_MethodSignatureWriter : public QDWriterBase {
+  public:
+    explicit DC_MethodSignatureWriter(const DC_MethodSignature& signature);
+    ErrorPrivate write(RString& out) override;
+
+  private:
+    RString className_;
+    RString methodName_;
+    RString language_;
+    RString version_;
+    RString context_;
+    SSP_ParamSpecs paramSpecs_;
+};
+
+#endif

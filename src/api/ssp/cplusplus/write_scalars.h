@@ -1,0 +1,63 @@
+#ifndef QD_API_SSP_CPLUSPLUS_WRITE_SCALARS_H
+#define QD_API_SSP_CPLUSPLUS_WRITE_SCALARS_H
+
+#include "api/cplusplus/public/qd_api_languagestring.h"
+#include "api/ssp/cplusplus/readwrite.h"
+
+// The token writers of the spec text. Each appends its value's text to the
+// output and never fails.
+
+class QDIntegerWriter : public QDWriterBase {
+  public:
+    explicit QDIntegerWriter(long value) : value_(value) {}
+    ErrorPrivate write(RString& out) override;
+
+  private:
+    long value_;
+};
+
+class QDBooleanWriter : public QDWriterBase {
+  public:
+    explicit QDBooleanWriter(bool value) : value_(value) {}
+    ErrorPrivate write(RString& out) override;
+
+  private:
+    bool value_;
+};
+
+// "%f": six decimals, never an exponent.
+class QDFloatWriter : public QDWriterBase {
+  public:
+    explicit QDFloatWriter(double value) : value_(value) {}
+    ErrorPrivate write(RString& out) override;
+
+  private:
+    double value_;
+};
+
+// A C string: letters, digits and a fixed set of punctuation as they are,
+// the usual control escapes, everything else as \x and two hex digits, so
+// that the text survives being embedded in any spec.
+class QDCStringWriter : public QDWriterBase {
+  public:
+    QDCStringWriter(const RString& text, bool quoted) : quoted_(quoted), text_(text) {}
+    ErrorPrivate write(RString& out) override;
+
+  private:
+    bool quoted_;
+    RString text_;
+};
+
+// The language code, ":" and the text as one C string.
+class QDLanguageStringWriter : public QDWriterBase {
+  public:
+    QDLanguageStringWriter(const QD_API_LanguageString& value, bool quoted)
+        : value_(value), quoted_(quoted) {}
+    ErrorPrivate write(RString& out) override;
+
+  private:
+    QD_API_LanguageString value_;
+    bool quoted_;
+};
+
+#endif
