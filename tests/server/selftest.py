@@ -743,5 +743,58 @@ class LifetimeTest(unittest.TestCase):
         process.stdout.close()
 
 
+class DcacheTest(unittest.TestCase):
+    HEADER = b"ODHDR\nver=1\ntype=7\nZ=0\n\0"
+
+    def server(self, *options):
+        server = Server(*options, protocol="dcache")
+        self.addCleanup(server.stop)
+        return server
+
+    def test_download_follows_the_answer_header(self):
+        server = self.server("--serve", "download", "--size", "300")
+        sock = server.connect()
+        sock.sendall(self.HEADER)
+        stream = recv_until_close(sock)
+        answer, rest = stream.split(b"\0", 1)
+        port = sock.getsockname()[1]
+        self.assertIn(b"yourtcp=127.0.0.1,%d\n" % port, answer)
+        document_header, document = rest.split(b"\0", 1)
+        self.assertIn(b"sz=300\n", document_header)
+        self.assertEqual(document, bytes(((i * 31 + 7) & 0xFF) for i in range(300)))
+
+    def test_upload_ends_at_size_or_half_close(self):
+        server = self.server("--serve", "upload")
+        for header, body, count in [(b"ODHDR\nver=1\ntype=7\nsz=3\nref=4\nZ=0\n\0", b"abcdef", 3),
+                                    (self.HEADER, b"abcdef", 6)]:
+            sock = server.connect()
+            sock.sendall(b"\0")
+            sock.sendall(header + body)
+            sock.shutdown(socket.SHUT_WR)
+            recv_until_close(sock)
+        uploads = server.log("upload", 2)
+        self.assertEqual([u["bytes"] for u in uploads], [3, 6])
+        self.assertEqual(uploads[0]["refno"], 4)
+
+    def test_header_faults(self):
+        for fault, check in [("garbage-header", lambda a: a.startswith(b"XYZZY")),
+                             ("close-mid-header", lambda a: a == b"ODHDR\nver="),
+                             ("split-header=1", lambda a: a.startswith(b"ODHDR\n")),
+                             ("header-with-data", lambda a: a.endswith(b"\0" + bytes(
+                                 ((i * 31 + 7) & 0xFF) for i in range(16))))]:
+            with self.subTest(fault=fault):
+                server = self.server("--fault", fault)
+                sock = server.connect()
+                sock.sendall(self.HEADER)
+                if fault in ("garbage-header", "close-mid-header"):
+                    answer = recv_until_close(sock)
+                else:
+                    answer = b""
+                    after = 16 if fault == "header-with-data" else 0
+                    while b"\0" not in answer or len(answer.split(b"\0", 1)[1]) < after:
+                        answer += sock.recv(4096)
+                self.assertTrue(check(answer), answer)
+
+
 if __name__ == "__main__":
     unittest.main()

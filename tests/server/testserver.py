@@ -25,6 +25,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import dcacheserver  # noqa: E402
 import nativeserver  # noqa: E402
 import qdtpserver  # noqa: E402
 import rpcserver  # noqa: E402
@@ -32,6 +33,7 @@ from servercore import (GENERIC_FAULTS, Connection, ConnectionLog, Faults, IdleT
                         Log, parse_fault)
 
 PROTOCOLS = {
+    "dcache": dcacheserver,
     "native": nativeserver,
     "qdtp": qdtpserver,
     "rpc": rpcserver,

@@ -6,6 +6,7 @@
 #include "common/Dispatch/tiorpcwriter.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odrequest.h"
+#include "common/communication/odtransfer.h"
 #include "common/ordale/objectid.h"
 #include "common/server/qdreadtrusted.h"
 #include "common/utils/array.h"
@@ -58,6 +59,14 @@ enum OdMessageType {
     OD_UNLOCK_VERSION = 84,
     OD_MAPID = 43,
     OD_REQUEST42 = 42,
+    OD_GETTEXT = 12,
+    OD_PIPEDOCUMENT = 36,
+    OD_PUTDOCUMENT = 38,
+    OD_GETREMOTE = 39,
+    OD_GETREMOTEOBJECTS = 40,
+    OD_PUTREMOTE = 41,
+    OD_GETCGI = 45,
+    OD_PUTCGI = 46,
     OD_IDLE = 103,  // the wait state when no wait is in progress
 };
 
@@ -121,6 +130,52 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     void command(const RString& text, RString& reply);
     // The server command without waiting for an answer.
     void commandNoReply(const RString& text);
+
+    // Document transfer (odtransfer.cpp).  The content itself travels over
+    // a document-cache connection; host and port name its endpoint.
+    bool getText(const RString& record, const QDRangeSpec& range, QDDcHeader& header,
+                 RString& text);
+    bool getText(const RString& record, RString& text);
+    bool pipeDocument(const RString& host, int32_t port, const Array<RString>& items,
+                      const ObjectID& id, const QDRangeSpec& range, const RString& reference);
+    bool pipeDocument(const RString& host, int32_t port, const ObjectID& id,
+                      const QDRangeSpec& range, const RString& reference);
+    bool pipeDocument(const RString& host, int32_t port, const ObjectID& id,
+                      const RString& reference);
+    bool pipeDocument(const RString& host, int32_t port, const Array<RString>& items,
+                      const ObjectID& id, const QDRangeSpec& range, long refno);
+    bool pipeDocument(const RString& host, int32_t port, const ObjectID& id,
+                      const QDRangeSpec& range, long refno);
+    bool pipeDocument(const RString& host, int32_t port, const ObjectID& id, long refno);
+    bool putDocument(const RString& host, int32_t port, const Array<RString>& items,
+                     const ObjectID& id, const RString& parameters);
+    bool putDocument(const RString& host, int32_t port, const ObjectID& id,
+                     const RString& parameters);
+    bool getRemote(const RString& request, const RString& data, RString& text);
+    bool getRemoteObjects(const RString& request, const RString& data, RStringArray& texts);
+    bool putRemote(const RString& request, const RString& data, const RString& host, int32_t port,
+                   const Array<RString>& items, int32_t number);
+    bool putRemote(const RString& request, const RString& data, const RString& host, int32_t port,
+                   int32_t number);
+    bool getCGI(const RString& request, const RString& data, RString& text);
+    bool putCGI(const RString& host, int32_t port, const Array<RString>& items,
+                const RString& request, const RString& data, int32_t number);
+    bool putCGI(const RString& host, int32_t port, const RString& request, const RString& data,
+                int32_t number);
+    // "Refno=" and the number in the ten-character form; empty when negative.
+    static RString referenceText(long refno);
+
+  private:
+    // Transfer requests: register and start the body / send and wait.
+    bool beginTransfer_(int32_t type, int32_t& number);
+    Request* endTransfer_(int32_t number, int32_t type);
+    bool versionRefused_(bool refused);
+    void counted_(const RString& bytes);
+    void items_(const Array<RString>& items);
+    void traceEndpoint_(const char* operation, const RString& host, int32_t port,
+                        const Array<RString>* items);
+
+  public:
     bool docByAnchor(const ObjectID& anchor, ObjectID& document);
     bool childList3(const ObjectID& id, ObjIdArray& ids);
     int childList3Count(const ObjectID& id, ObjIdArray& ids);

@@ -1,0 +1,52 @@
+#ifndef QD_COMMON_SPOOL_FROMTIO_H
+#define QD_COMMON_SPOOL_FROMTIO_H
+
+#include "common/Dispatch/qdtimer.h"
+#include "common/Dispatch/tio.h"
+#include "common/spool/from.h"
+
+struct FromTIOArgs : FromArgs {
+    TransparentIOPtr io;
+    // Seconds without input before the source fails with DC_JOB_TIMED_OUT;
+    // 0 or less: the shared inactivity limit (idleTimeoutSeconds()), so no
+    // transfer waits for ever.
+    long timeout = -1;
+};
+
+// A source that reads a transparent IO channel as the event loop reports
+// input, one block of at most blocksize bytes per event.
+class FromTransparentIO : public From, public TransparentIOUser, public QDTimerHandler {
+  public:
+    explicit FromTransparentIO(const FromTIOArgs& args);
+    ~FromTransparentIO() override;
+
+    const char* name() const override { return "FromTransparentIO"; }
+    void suspend_() override;
+    void wakeup_() override;
+
+    void inputReady(TransparentIO* io) override;
+    void outputReady(TransparentIO*) override {}
+    void timerExpired(QDTimer* timer, const TimeVal& now) override;
+
+    long timeout() const { return timeout_; }
+
+  protected:
+    void init_io_(const TransparentIOPtr& io);
+    void start_() override;
+    void stop_() override;
+    void try_read_() override;
+    bool read_(SpoolDataPtr& dp) override;
+    int process_data_(SpoolDataPtr& dp) override;
+
+  private:
+    void startTimer_();
+    void stopTimer_();
+    void spool_(const char* who);
+
+    TransparentIOPtr io_;
+    long timeout_;
+    bool registered_ = false;
+    QDTimer timer_;
+};
+
+#endif
