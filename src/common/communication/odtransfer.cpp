@@ -192,7 +192,7 @@ bool OdStub::getRemoteObjects(const RString& request, const RString& data, RStri
         if (piece < 0) piece = 0;
         // A piece never reaches past the end of the text.
         if (piece > total - position) piece = total - position;
-        texts.push_back(RString(bytes + position, piece));
+        texts.append(RString(bytes + position, piece));
         position += piece;
     }
     delete answer;

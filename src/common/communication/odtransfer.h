@@ -2,7 +2,6 @@
 #define QD_COMMON_COMMUNICATION_ODTRANSFER_H
 
 #include <cstdint>
-#include <vector>
 
 #include "common/utils/str.h"
 
@@ -15,8 +14,5 @@ struct QDRangeSpec {
     int32_t begin = 0;
     int32_t end = -1;
 };
-
-// One text per object of a getRemoteObjects reply.
-typedef std::vector<RString> RStringArray;
 
 #endif
