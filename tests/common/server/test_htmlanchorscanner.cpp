@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "anchorlist.h"
 #include "common/communication/messagesink.h"
 #include "common/server/htmlanchorscanner.h"
 #include "common/server/newhtmlparser.h"
@@ -70,21 +71,7 @@ class Scanner : public HTMLAnchorScanner {
         delete[] joined;
         return out;
     }
-    std::string anchorList() const {
-        std::string out;
-        for (IntrusiveListItem* item = anchors.first(); item; item = item->next()) {
-            const HtmlAnchor& a = static_cast<const HtmlAnchor&>(*item);
-            if (a.isSource())
-                out += "src " + str(a.uri().toString()) + " type=" + str(a.linkType());
-            else
-                out += "dest " + str(a.name());
-            out += " [" + std::to_string(a.start()) + "," + std::to_string(a.end()) + "]";
-            if (a.anchorId() != 0) out += " id=" + str(a.anchorId().string());
-            if (!a.attributes().isEmpty()) out += " attrs=" + str(a.attributes());
-            out += "|";
-        }
-        return out;
-    }
+    std::string anchorList() const { return ::anchorList(anchors); }
     int finishCalls = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "anchorlist.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/htmltageventhandler.h"
 #include "common/server/htmltagtable.h"
@@ -21,21 +22,7 @@ class Collector : public NewHTMLParser {
         return true;
     }
     // One line per anchor.
-    std::string anchorList() const {
-        std::string out;
-        for (IntrusiveListItem* item = anchors_.first(); item; item = item->next()) {
-            const HtmlAnchor& a = static_cast<const HtmlAnchor&>(*item);
-            if (a.isSource())
-                out += "src " + str(a.uri().toString()) + " type=" + str(a.linkType());
-            else
-                out += "dest " + str(a.name());
-            out += " [" + std::to_string(a.start()) + "," + std::to_string(a.end()) + "]";
-            if (a.anchorId() != 0) out += " id=" + str(a.anchorId().string());
-            if (!a.attributes().isEmpty()) out += " attrs=" + str(a.attributes());
-            out += "|";
-        }
-        return out;
-    }
+    std::string anchorList() const { return ::anchorList(anchors_); }
     int completions = 0;
 };
 
