@@ -1,5 +1,5 @@
 // What a method call costs in the type layer: checking a caller's list of
-// ten arguments against ten parameter specs and building the list the
+// ten arguments against ten parameter descriptions and building the list the
 // function receives, and what handing a value on costs (values are shared;
 // a copy is made only where a function gets its own).
 #include <benchmark/benchmark.h>

@@ -25,7 +25,7 @@ class QD_DC_API_ClassDefinition {
     DC_ClassDefinitionPtr definition_;
 };
 
-// A list of member specs; copies copy every spec.
+// A list of member descriptions; copies copy every one.
 class QD_DC_API_MemberSpecArray {
   public:
     QD_DC_API_MemberSpecArray() = default;
@@ -60,7 +60,7 @@ class QD_DC_API_MethodArray {
     DC_MethodArray methods_;
 };
 
-// Owns a list of parameter specs; copies copy every spec.
+// Owns a list of parameter descriptions; copies copy every one.
 class QD_DC_API_ParamSpecs {
   public:
     QD_DC_API_ParamSpecs() = default;

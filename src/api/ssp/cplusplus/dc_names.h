@@ -7,7 +7,7 @@
 
 // The fixed names of the document-class layer: attribute names, reserved
 // method and parameter names, languages, built-in classes, type names and
-// the keywords of the spec text. Everything else refers to these constants
+// the keywords of the definition text. Everything else refers to these constants
 // instead of repeating the literals.
 //
 // Entries of DC_NAMES_BOTH exist as an RString (dc_<id>) and as a
@@ -174,7 +174,7 @@
 #define DC_NAMES_RSTRING(X)                                 \
     /* the MIME type of method documents */                 \
     X(methodMimeType, "application/vnd.quendle-method")     \
-    /* spec-language keywords */                            \
+    /* definition-text keywords */                          \
     X(kwCaption, "Caption")                                 \
     X(kwDefault, "Default")                                 \
     X(kwInOut, "InOut")                                     \

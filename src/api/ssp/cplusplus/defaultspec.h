@@ -15,9 +15,9 @@ class SSP_DefaultSpec {
     // A literal default holding a fresh copy of v.
     explicit SSP_DefaultSpec(const SSP_Value& v);
 
-    // Turn a spec without default into one filled from a member or a system
+    // Turn a description without default into one filled from a member or a system
     // attribute; a second fill, or a fill after a literal, is a fatal
-    // assertion. An empty name leaves the spec without default.
+    // assertion. An empty name leaves it without default.
     void fill_member(const RString& member);
     void fill_system(const RString& attribute);
 

@@ -21,7 +21,7 @@ class SSP_NamedValue {
     SSP_CaptionSpec captions_;
 };
 
-// The values a parameter or member may take, all of the spec's type, in
+// The values a parameter or member may take, all of the enumeration's type, in
 // the order they were added.
 class SSP_EnumSpec : public SSP_TypeSpec {
   public:

@@ -19,7 +19,7 @@ struct DC_AccessSpec {
 
 // One data member of a document class: its type (the base part), name,
 // allowed values, range, default, access, captions and position. Member
-// specs order by their order values alone.
+// descriptions order by their order values alone.
 class DC_MemberSpec : public SSP_TypeSpec {
   public:
     DC_MemberSpec() = default;

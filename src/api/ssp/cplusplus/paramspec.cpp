@@ -22,7 +22,7 @@ ErrorPrivate SSP_ParamSpec::reason_(int reason) const {
     return ssp_error(SSP_ERR_PARAMSPEC, reason, name_.name);
 }
 
-// An optional out or inout parameter is what validate() refuses; a spec
+// An optional out or inout parameter is what validate() refuses; a parameter
 // that was never validated (a converter or caller can build one) gets the
 // same reason here instead of ending the process.
 ErrorPrivate SSP_ParamSpec::unvalidated_() const {

@@ -37,11 +37,11 @@ class SSP_ParamSpec {
     int32_t order() const { return order_; }
     void order(int32_t o) { order_ = o; }
 
-    // Specs order by their order values alone.
+    // Parameters order by their order values alone.
     bool operator==(const SSP_ParamSpec& other) const { return order_ == other.order_; }
     bool operator<(const SSP_ParamSpec& other) const { return order_ < other.order_; }
 
-    // Checks the spec in itself; a default without stated necessity makes
+    // Checks the parameter in itself; a default without stated necessity makes
     // the parameter optional.
     ErrorPrivate validate();
     // Checks this parameter of a caller's argument list.

@@ -7,7 +7,7 @@
 #include "api/ssp/cplusplus/params.h"
 #include "api/ssp/cplusplus/paramspec.h"
 
-// The parameter specs of one function in declaration order, each also
+// The parameters of one function in declaration order, each also
 // reachable by name. Copies are deep.
 class SSP_ParamSpecs {
   public:
@@ -22,17 +22,17 @@ class SSP_ParamSpecs {
     bool get(const RString& name, SSP_ParamSpec& out) const;
     bool contains(const RString& name) const;
 
-    // 50018/1 (quote: the name) for a second spec of the same name.
+    // 50018/1 (quote: the name) for a second parameter of the same name.
     QD_API_Error add(const SSP_ParamSpec& spec);
     // Orders by order value unless already strictly ascending.
     void sort();
-    // 50018/2 for every argument without a spec; then each spec's check.
+    // 50018/2 for every argument without a parameter; then each parameter's check.
     QD_API_Error check(const SSP_Parameters& in) const;
     // The same, filling the list the function body receives (sorted).
     QD_API_Error check(SSP_Parameters& in, SSP_Parameters& out) const;
-    // Same count and pairwise matching specs by name; 50018/3 otherwise.
+    // Same count and pairwise matching parameters by name; 50018/3 otherwise.
     QD_API_Error match(const SSP_ParamSpecs& other) const;
-    // Afterwards the specs are in name order; false when the name is absent.
+    // Afterwards the parameters are in name order; false when the name is absent.
     bool remove(const RString& name);
 
   private:

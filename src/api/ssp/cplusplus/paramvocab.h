@@ -6,7 +6,7 @@
 #include "api/cplusplus/private/error_private.h"
 #include "common/utils/str.h"
 
-// The small facts of a parameter spec besides its type, default, values,
+// The small facts of a parameter description besides its type, default, values,
 // range and captions: its name, necessity, direction and prompt flag.
 
 struct SSP_NameSpec {
@@ -19,7 +19,7 @@ struct SSP_NameSpec {
 struct SSP_NecessitySpec {
     enum Code : int32_t { REQUIRED = 0, OPTIONAL = 1 };
 
-    bool given = false;  // the spec text stated a necessity
+    bool given = false;  // the definition text stated a necessity
     int32_t necessity = REQUIRED;
 
     // "required" or "optional"; another code is a fatal assertion.

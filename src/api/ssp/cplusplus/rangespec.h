@@ -4,8 +4,8 @@
 #include "api/ssp/cplusplus/typespec.h"
 #include "api/ssp/cplusplus/value.h"
 
-// The range a parameter or member may take: inclusive bounds of the spec's
-// type; a nil bound is open on that side.
+// The range a parameter or member may take: inclusive bounds of the range's
+// own type; a nil bound is open on that side.
 class SSP_RangeSpec : public SSP_TypeSpec {
   public:
     SSP_RangeSpec() = default;

@@ -17,8 +17,8 @@ class DC_AccessSpecReader : public QDReaderBase {
     int32_t& out_;
 };
 
-// One member spec, the whole text: (Type: ..) directly followed by
-// (Name: ..), then access, default, caption and order specs in any order,
+// One member, the whole text: (Type: ..) directly followed by
+// (Name: ..), then access, default, caption and order items in any order,
 // each at most once, white space before each and at the end; validated.
 class DC_MemberSpecReader : public QDReaderBase {
   public:

@@ -116,8 +116,8 @@ ErrorPrivate SSP_ParamSpecReader::read(QDParseStream& stream) {
         QDWhiteReader().read(stream);
         const int c = stream.peek();
         if (c == '(') {
-            // A duplicate must not overwrite the first spec of its kind, so
-            // the spec is read into a scratch copy of the target.
+            // A duplicate must not overwrite the first item of its kind, so
+            // the item is read into a scratch copy of the target.
             const int32_t savedPosition = stream.position();
             const SSP_ParamSpec before = target_;
             const int kind = readOptional_(stream, result);

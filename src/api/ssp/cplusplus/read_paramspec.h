@@ -6,9 +6,9 @@
 #include "api/ssp/cplusplus/readwrite.h"
 #include "common/utils/array.h"
 
-// One parameter spec: (Type: ..) directly followed by (Name: ..), then the
-// optional specs in any order, each at most once, and validation. Without
-// delimiters the spec runs to the end of the text; with them it ends before
+// One parameter: (Type: ..) directly followed by (Name: ..), then the
+// optional items in any order, each at most once, and validation. Without
+// delimiters the parameter runs to the end of the text; with them it ends before
 // the first delimiter byte, which is left unread.
 class SSP_ParamSpecReader : public QDReaderBase {
   public:
@@ -19,7 +19,7 @@ class SSP_ParamSpecReader : public QDReaderBase {
     ErrorPrivate read(QDParseStream& stream) override;
 
   private:
-    // Reads one optional spec at a "(": the kind read (0..7), or -1 with the
+    // Reads one optional item at a "(": the kind read (0..7), or -1 with the
     // reasons in result.
     int readOptional_(QDParseStream& stream, ErrorPrivate& result);
 
@@ -27,8 +27,8 @@ class SSP_ParamSpecReader : public QDReaderBase {
     RString delimiters_;
 };
 
-// A parenthesised list of parenthesised parameter specs; and a list read
-// from attribute values holding one parameter spec each.
+// A parenthesised list of parenthesised parameters; and a list read
+// from attribute values holding one parameter each.
 class SSP_ParamSpecsReader : public QDReaderBase {
   public:
     enum { kModule = 50077 };

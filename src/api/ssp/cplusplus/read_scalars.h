@@ -4,7 +4,7 @@
 #include "api/cplusplus/public/qd_api_languagestring.h"
 #include "api/ssp/cplusplus/readwrite.h"
 
-// The token readers of the spec text: each reads one scalar at the stream's
+// The token readers of the definition text: each reads one scalar at the stream's
 // position into the target it was made over and leaves the stream just
 // after what it consumed. A failing reader leaves its target untouched,
 // except the C-string reader, which keeps what it appended.

@@ -8,10 +8,10 @@
 #include "api/ssp/cplusplus/typespec.h"
 
 // Whether the error's last reason is source/code: how a caller recognises
-// "a spec with another tag stands here" and tries the next kind.
+// "an item with another tag stands here" and tries the next kind.
 bool ssp_lastReasonIs(const ErrorPrivate& error, int source, int code);
 
-// One spec, "(" tag ":" value ")", with white space allowed inside but not
+// One item, "(" tag ":" value ")", with white space allowed inside but not
 // before the "("; the value is read by the given reader. With an expected
 // tag, another tag fails with 50006/5 (quote: the tag read, file: the one
 // expected) before anything further is read.

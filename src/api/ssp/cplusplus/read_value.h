@@ -5,7 +5,7 @@
 #include "api/ssp/cplusplus/typespec.h"
 #include "api/ssp/cplusplus/value.h"
 
-// One typed value of a scalar type. String form 0 (inside specs): a quoted
+// One typed value of a scalar type. String form 0 (inside items): a quoted
 // C string or "c:" and one; 1: a quoted C string; 2: the rest of the text,
 // unquoted (member values in instance attributes). Types without a text
 // form fail with 50020/1 (quote: the type's name). out is set only on

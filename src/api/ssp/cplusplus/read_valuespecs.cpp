@@ -148,7 +148,7 @@ ErrorPrivate SSP_NamedValueReader::read(QDParseStream& stream) {
     QD_ASSERT(value.ok(), "SSP_NamedValueReader::read(): read nil value of type");
     QDWhiteReader().read(stream);
 
-    // Captions are optional: a spec that does not read as captions is left
+    // Captions are optional: an item that does not read as captions is left
     // for the closing parenthesis to refuse.
     const QDParseStream saved = stream;
     SSP_CaptionSpec captions;

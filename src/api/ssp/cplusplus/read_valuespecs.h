@@ -9,7 +9,7 @@
 #include "api/ssp/cplusplus/typespec.h"
 #include "common/utils/array.h"
 
-// Readers of the specs that carry values or captions: captions, defaults,
+// Readers of the items that carry values or captions: captions, defaults,
 // enumerations and ranges. Values are read with the type of the parameter
 // or member they belong to, in string form 0.
 
@@ -71,7 +71,7 @@ class SSP_DefaultValueReader : public QDReaderBase {
     int stringForm_;
 };
 
-// (Default: value part); the target is assigned only after the whole spec.
+// (Default: value part); the target is assigned only after the whole item.
 class SSP_DefaultSpecReader : public QDReaderBase {
   public:
     enum { kModule = 50019 };
@@ -84,7 +84,7 @@ class SSP_DefaultSpecReader : public QDReaderBase {
     SSP_TypeSpec type_;
 };
 
-// One enumeration item: "(" value [caption spec] ")".
+// One enumeration entry: "(" value [captions] ")".
 class SSP_NamedValueReader : public QDReaderBase {
   public:
     enum { kModule = 50031 };

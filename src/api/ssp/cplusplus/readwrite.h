@@ -5,7 +5,7 @@
 #include "api/ssp/cplusplus/parsestream.h"
 #include "common/utils/str.h"
 
-// The bases of the spec text readers and writers. A reader is made over
+// The bases of the definition text readers and writers. A reader is made over
 // what it fills, reads once and is dropped; a writer appends its text.
 class QDReaderBase {
   public:

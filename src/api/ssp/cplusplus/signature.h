@@ -7,7 +7,7 @@
 #include "api/ssp/cplusplus/paramspecs.h"
 
 // Identifies a method independently of its code: class, method name,
-// language (with version and context) and parameter specs.
+// language (with version and context) and parameter descriptions.
 class DC_MethodSignature {
   public:
     // The method must belong to a committed class and have a function with
@@ -24,7 +24,7 @@ class DC_MethodSignature {
     const SSP_ParamSpecs& paramSpecs() const { return paramSpecs_; }
 
     // 50078/1..4 for the first differing text (quote: this one's, file:
-    // the other's); the version is not compared; then the parameter specs.
+    // the other's); the version is not compared; then the parameters.
     ErrorPrivate match(const DC_MethodSignature& other) const;
 
   private:

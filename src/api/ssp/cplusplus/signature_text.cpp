@@ -8,7 +8,7 @@
 
 namespace {
 
-// One spec of any tag whose value is a tag; reasons failed / wrongTag of
+// One item of any tag whose value is a tag; reasons failed / wrongTag of
 // the signature reader when it cannot be read or has another tag.
 bool readNamedSpec(QDParseStream& stream, const RString& expected, RString& value, int failed,
                    int wrongTag, ErrorPrivate& result) {

@@ -18,7 +18,7 @@ class DC_MethodSignatureReader : public QDReaderBase {
     DC_MethodSignature& target_;
 };
 
-// The canonical signature text without blanks; the Parameters spec only
+// The canonical signature text without blanks; the Parameters item only
 // when there are parameters, written without captions and prompt flags.
 // The language version is not written.
 class DC_MethodSignatureWriter : public QDWriterBase {

@@ -4,7 +4,7 @@
 #include "api/cplusplus/public/qd_api_languagestring.h"
 #include "api/ssp/cplusplus/readwrite.h"
 
-// The token writers of the spec text. Each appends its value's text to the
+// The token writers of the definition text. Each appends its value's text to the
 // output and never fails.
 
 class QDIntegerWriter : public QDWriterBase {
@@ -37,7 +37,7 @@ class QDFloatWriter : public QDWriterBase {
 
 // A C string: letters, digits and a fixed set of punctuation as they are,
 // the usual control escapes, everything else as \x and two hex digits, so
-// that the text survives being embedded in any spec.
+// that the text survives being embedded in any item.
 class QDCStringWriter : public QDWriterBase {
   public:
     QDCStringWriter(const RString& text, bool quoted) : quoted_(quoted), text_(text) {}

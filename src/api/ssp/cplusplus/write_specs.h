@@ -11,7 +11,7 @@
 #include "api/ssp/cplusplus/readwrite.h"
 #include "api/ssp/cplusplus/typespec.h"
 
-// The writers of the spec text: one canonical form, "(" tag ": " value ")"
+// The writers of the definition text: one canonical form, "(" tag ": " value ")"
 // with no other blanks. A writer that fails leaves out as it was.
 
 // Frames any value: 50061/1 (quote: tag) when the tag is not a tag,
@@ -165,7 +165,7 @@ class SSP_PromptSpecWriter : public QDWriterBase {
     SSP_PromptSpec prompt_;
 };
 
-// Option bits of the parameter-spec writers.
+// Option bits of the parameter writers.
 enum SSP_ParamSpecWriterOptions { SSP_WRITE_CAPTIONS = 1, SSP_WRITE_PROMPT = 2 };
 
 // Type, name, stated necessity, direction, literal default, values, range,
@@ -182,7 +182,7 @@ class SSP_ParamSpecWriter : public QDWriterBase {
     int options_;
 };
 
-// "(" then "(" spec ")" for each parameter in list order, then ")".
+// "(" then "(" items ")" for each parameter in list order, then ")".
 class SSP_ParamSpecsWriter : public QDWriterBase {
   public:
     SSP_ParamSpecsWriter(const SSP_ParamSpecs& specs, int options)

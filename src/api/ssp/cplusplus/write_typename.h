@@ -4,8 +4,8 @@
 #include "api/ssp/cplusplus/readwrite.h"
 #include "api/ssp/cplusplus/typespec.h"
 
-// Writes a type spec as its type name, followed by "(class)" where the
-// spec names a class. On any error out is left as it was.
+// Writes a type as its type name, followed by "(class)" where the
+// type names a class. On any error out is left as it was.
 class SSP_TypeNameWriter : public QDWriterBase {
   public:
     explicit SSP_TypeNameWriter(const SSP_TypeSpec& spec) : spec_(spec) {}

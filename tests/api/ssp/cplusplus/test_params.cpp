@@ -97,7 +97,7 @@ TEST(SSPParameters, SortByOrderNumber) {
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), positions(list));
 }
 
-// --- parameter specs --------------------------------------------------
+// --- parameters -------------------------------------------------------
 
 SSP_ParamSpec spec(const char* name, int type, int direction = 0) {
     SSP_ParamSpec s;
@@ -335,7 +335,7 @@ TEST(SSPParamSpecs, CheckReportsEveryUnknownNameFirst) {
     ASSERT_FALSE(in.insert(SSP_Variable("u", integer(1))).error());
     ASSERT_FALSE(in.insert(SSP_Variable("v", integer(1))).error());
     EXPECT_TRUE(hasReasons(list.check(in).impl_(), {{50018, 2, "u"}, {50018, 2, "v"}}));
-    // With out: only the first spec runs after an unknown name.
+    // With out: only the first parameter is checked after an unknown name.
     SSP_Parameters out;
     EXPECT_TRUE(hasReasons(list.check(in, out).impl_(),
                            {{50018, 2, "u"}, {50018, 2, "v"}, {50016, 8, "x"}}));

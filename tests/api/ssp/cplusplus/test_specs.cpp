@@ -19,7 +19,7 @@ SSP_ValuePtr text(const char* v) {
     return new SSP_Value_String(RString(v));
 }
 
-// --- type specs -------------------------------------------------------
+// --- types ------------------------------------------------------------
 
 TEST(SSPTypeSpec, MatchReasonsByOwnType) {
     // Reason code by own type: 1..10 give code+1, the language string 21,
@@ -113,7 +113,7 @@ TEST(SSPDefaultSpec, LiteralOrSharedZero) {
     const SSP_DefaultSpec copied(*five);
     EXPECT_NE(five.get(), &copied.value());
 
-    // An empty name leaves the spec without default, so a fill may follow.
+    // An empty name leaves it without default, so a fill may follow.
     SSP_DefaultSpec late;
     late.fill_member("");
     late.fill_member("count");

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "api/ssp/cplusplus/deftext_util.h"
 #include "api/ssp/cplusplus/read_scalars.h"
-#include "api/ssp/cplusplus/spectext_util.h"
 #include "api/ssp/cplusplus/write_scalars.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// libFuzzer entry over the spec text readers. The first byte chooses the
+// libFuzzer entry over the definition text readers. The first byte chooses the
 // reader and its parameters, the rest is the text. Every reader must end
-// with a result on any input; parameter specs, lists, member specs and
+// with a result on any input; parameters, lists, members and
 // signatures that read must also write, and their text must read again.
 
 #include <cstddef>

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "api/ssp/cplusplus/deftext_util.h"
 #include "api/ssp/cplusplus/read_memberspec.h"
 #include "api/ssp/cplusplus/read_paramspec.h"
 #include "api/ssp/cplusplus/signature_text.h"
-#include "api/ssp/cplusplus/spectext_util.h"
 #include "api/ssp/cplusplus/value_scalars.h"
 #include "api/ssp/cplusplus/write_specs.h"
 #include "api/ssp/cplusplus/write_value.h"
@@ -21,7 +21,7 @@ std::string textOf(const SSP_ValuePtr& value) {
     return str(out);
 }
 
-// Everything a parameter spec holds, as one line.
+// Everything a parameter description holds, as one line.
 std::string describe(const SSP_ParamSpec& p) {
     std::ostringstream s;
     s << p.type().type().code() << ":" << p.type().className().c_str() << " " << p.name().c_str()

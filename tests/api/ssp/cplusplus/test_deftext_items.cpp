@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "api/ssp/cplusplus/deftext_util.h"
 #include "api/ssp/cplusplus/read_scalars.h"
 #include "api/ssp/cplusplus/read_spec.h"
 #include "api/ssp/cplusplus/read_value.h"
 #include "api/ssp/cplusplus/read_valuespecs.h"
-#include "api/ssp/cplusplus/spectext_util.h"
 #include "api/ssp/cplusplus/value_scalars.h"
 #include "api/ssp/cplusplus/write_value.h"
 
@@ -18,7 +18,7 @@ const SSP_TypeSpec kString(SSP_Type::T_STRING);
 const SSP_TypeSpec kBoolean(SSP_Type::T_BOOLEAN);
 const SSP_TypeSpec kFloat(SSP_Type::T_FLOAT);
 
-// The text of a scalar value as the spec writers write it (mode 1).
+// The text of a scalar value as the item writers write it (mode 1).
 std::string textOf(const SSP_ValuePtr& value) {
     if (!value.ok()) return "nil";
     RString out;
