@@ -30,10 +30,12 @@ import argparse
 
 import nativeobjects
 import nativestore
+import nativetransfer
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
 
 FAULTS = {
+    **nativetransfer.FAULTS,
     "error": "=CODE: answer with this error code (where the reply has one)",
     "no-reply": "read the request but send nothing for it",
     "stray": "first send a reply of the same type numbered n+1000",
@@ -71,6 +73,7 @@ def add_arguments(parser):
                         help="the answer text of the dcstat command ('\\n' for line ends)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
+    nativetransfer.add_arguments(parser)
 
 
 def version_list(text):
@@ -96,6 +99,7 @@ class NativeSession:
         self.store = nativestore.Store()
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
         self.objects = nativeobjects.ObjectHandlers(self)
+        self.transfers = nativetransfer.TransferHandlers(self)
 
     def encoder(self):
         return Encoder(self.mode)
@@ -174,7 +178,7 @@ class NativeSession:
             answer = "Server statistics\nVersion=%d\nRequests=%d\n" % (
                 self.version, self.connection.requests)
         elif text == "dcstat":
-            answer = self.arguments.dcstat.replace("\\n", "\n")
+            answer = self.transfers.dcstat() or self.arguments.dcstat.replace("\\n", "\n")
         else:
             answer = "ERROR:unknown command"
         return self.reply(request.number, COMMAND, self.encoder().string(answer).bytes())
@@ -259,6 +263,8 @@ class NativeSession:
         if request.type == nativestore.IDPAIR:
             return self.id_pair(request, index)
         body = self.objects.answer(request, index)
+        if body is NotImplemented:
+            body = self.transfers.answer(request, index)
         if body is None:
             return None
         if body is not NotImplemented:
