@@ -44,7 +44,11 @@
 namespace {
 
 const size_t kCopyBuffer = 64 * 1024;
-const char* const kModes[] = {"raw-down", "dc-down", "raw-up", "dc-up"};
+// raw: 64 KiB read or write loop; dc: through a cache connection and the
+// spooler; dc-read: a 64 KiB read loop on a cache connection, as a caller
+// that reads a document itself does.
+const char* const kModes[] = {"raw-down", "dc-down", "dc-read", "raw-up", "dc-up"};
+const size_t kModeCount = sizeof kModes / sizeof kModes[0];
 
 // Peer side ------------------------------------------------------------------
 
@@ -254,6 +258,22 @@ bool cacheDownload(int port, size_t bytes, int blocksize) {
     return ok;
 }
 
+bool cacheRead(int port, size_t bytes) {
+    Dispatcher loop;
+    Dispatcher::instance(&loop);
+    size_t got = 0;
+    {
+        DcConnectionPtr connection = DcConnectionFactory::instance()->make(
+            TIOINETAttributes(INETAddress("127.0.0.1", port)), nullptr);
+        std::vector<char> buffer(kCopyBuffer);
+        if (connection->state() == DcConnection::NEGOTIATED)
+            for (int n; (n = connection->read(buffer.data(), int(buffer.size()))) > 0;)
+                got += size_t(n);
+    }
+    Dispatcher::instance(nullptr);
+    return got == headerText(long(bytes)).size() + bytes;
+}
+
 bool cacheUpload(int port, size_t bytes, int blocksize) {
     Dispatcher loop;
     Dispatcher::instance(&loop);
@@ -292,7 +312,7 @@ int runOne(const std::string& mode, size_t bytes, int blocksize) {
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return 1;
     const bool cache = mode.compare(0, 3, "dc-") == 0;
-    const bool download = mode.find("down") != std::string::npos;
+    const bool download = mode.find("down") != std::string::npos || mode == "dc-read";
     const pid_t peer = fork();
     if (peer == 0) servePeer(listener, cache, download, bytes);
     close(listener);
@@ -302,6 +322,7 @@ int runOne(const std::string& mode, size_t bytes, int blocksize) {
     if (mode == "raw-down") ok = rawDownload(port, bytes);
     if (mode == "raw-up") ok = rawUpload(port, bytes);
     if (mode == "dc-down") ok = cacheDownload(port, bytes, blocksize);
+    if (mode == "dc-read") ok = cacheRead(port, bytes);
     if (mode == "dc-up") ok = cacheUpload(port, bytes, blocksize);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -381,8 +402,8 @@ int drive(size_t mb, int reps, int blocksize) {
     std::map<std::string, long> rss;
     for (int rep = 0; rep < reps; ++rep) {
         // Alternate the order so that no mode always runs first.
-        for (size_t i = 0; i < 4; ++i) {
-            const std::string mode = kModes[rep % 2 ? 3 - i : i];
+        for (size_t i = 0; i < kModeCount; ++i) {
+            const std::string mode = kModes[rep % 2 ? kModeCount - 1 - i : i];
             Run run;
             if (!measure(mode, mb, blocksize, run)) {
                 std::fprintf(stderr, "%s failed\n", mode.c_str());
@@ -396,8 +417,8 @@ int drive(size_t mb, int reps, int blocksize) {
     std::printf("%-9s %10s %10s %9s %12s %12s %12s\n", "mode", "best MB/s", "median", "x raw",
                 "syscalls/MB", "peak RSS KB", "RSS 1 MB KB");
     for (const char* mode : kModes) {
-        const std::string raw =
-            std::string(mode).find("down") != std::string::npos ? "raw-down" : "raw-up";
+        const bool upload = std::string(mode).find("-up") != std::string::npos;
+        const std::string raw = upload ? "raw-up" : "raw-down";
         const std::vector<double>& r = rates[mode];
         const double best = *std::max_element(r.begin(), r.end());
         const double mid = median(r);
