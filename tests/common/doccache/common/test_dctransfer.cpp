@@ -299,24 +299,44 @@ TEST_F(DcTransferTest, TransfersToAnUnknownEndpointFail) {
     EXPECT_EQ(stub_->state(), kNoConnection);
 }
 
-TEST_F(DcTransferTest, SilentCacheFailsTheSpooledDownload) {
-    TestServer server(serverOptions({"--fault", "dc-stall"}));
-    ASSERT_TRUE(server.ok());
-    ASSERT_TRUE(connect(server));
-    DcConnectionPtr connection = cacheConnection();
-    SpoolerPtr spooler(new Spooler);
-    FromTIOArgs args;
-    args.io = connection.get();
-    args.timeout = 1;
-    spooler->from(new FromTransparentIO(args));
-    SmartPtr<CollectSink> sink(new CollectSink);
-    spooler->to(sink.get());
-    spooler->begin();
-    ASSERT_TRUE(stub_->pipeDocument(host(connection), port(connection), ObjectID(0x504), 1));
-    ASSERT_TRUE(runUntil([&] { return spooler->ended(); }, 20));
-    EXPECT_EQ(spooler->error().dcCode(), DcErrorBase::DC_JOB_TIMED_OUT);
-    EXPECT_TRUE(sink->bytes.empty());
-    spooler->end();
+TEST_F(DcTransferTest, CacheFaultsDuringASpooledDownload) {
+    struct Case {
+        const char* fault;
+        int spoolerCode;
+        size_t received;  // document bytes after the header
+    };
+    // A silent cache fails the source after its time-out; a cache that
+    // closes early ends the document short of the size its header gave,
+    // which the reader sees.
+    const Case cases[] = {{"dc-stall", DcErrorBase::DC_JOB_TIMED_OUT, 0},
+                          {"dc-truncate=100", DcErrorBase::DC_NO_ERROR, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TestServer server(serverOptions({"--fault", c.fault}));
+        ASSERT_TRUE(server.ok());
+        ASSERT_TRUE(connect(server));
+        DcConnectionPtr connection = cacheConnection();
+        SpoolerPtr spooler(new Spooler);
+        FromTIOArgs args;
+        args.io = connection.get();
+        args.timeout = 1;
+        spooler->from(new FromTransparentIO(args));
+        SmartPtr<CollectSink> sink(new CollectSink);
+        spooler->to(sink.get());
+        spooler->begin();
+        ASSERT_TRUE(stub_->pipeDocument(host(connection), port(connection), ObjectID(0x504), 1));
+        ASSERT_TRUE(runUntil([&] { return spooler->ended(); }, 20));
+        EXPECT_EQ(spooler->error().dcCode(), c.spoolerCode);
+        if (c.received == 0) {
+            EXPECT_TRUE(sink->bytes.empty());
+        } else {
+            long announced = -1, refno = -1;
+            EXPECT_TRUE(documentOf(sink->bytes, announced, refno) == patternBytes(0, c.received));
+            EXPECT_EQ(announced, long(kSizes[4]));
+        }
+        spooler->end();
+        stub_ = nullptr;
+    }
 }
 
 TEST_F(DcTransferTest, UploadCutShortByTheCacheIsNeverDone) {
