@@ -4,6 +4,7 @@
 // reports everything it can find.
 
 #include <string>
+#include <unordered_map>
 
 #include "api/ssp/cplusplus/accessmethod.h"
 #include "api/ssp/cplusplus/classdef.h"
@@ -26,6 +27,11 @@ enum { kModule = 50035 };
 UniversalErrorEntry reason(int code, const RString& quote = RString(),
                            const RString& file = RString()) {
     return ssp_reason(kModule, code, quote, file);
+}
+
+// Names may hold any byte, NUL included.
+std::string nameKey(const RString& name) {
+    return std::string(name.c_str(), static_cast<size_t>(name.length()));
 }
 
 }  // namespace
@@ -102,16 +108,17 @@ void DC_ClassDefinition::collectDeclaringAncestors_(
     }
 }
 
+// Counting the names first keeps the namesake test linear in the number of
+// members; a member has a namesake exactly when its name is counted twice.
 void DC_ClassDefinition::commitMemberNames_() {
+    std::unordered_map<std::string, int> counts;
+    for (int i = 0; i < members_.count(); ++i) ++counts[nameKey(members_[i].name())];
     for (int i = 0; i < members_.count(); ++i) {
         const RString& member = members_[i].name();
-        for (int j = 0; j < members_.count(); ++j) {
-            if (j != i && members_[j].name() == member) {
-                QD_TRACE(kTrace, "DC_ClassDefinition::commit(): "
-                                     << name_.c_str() << ": member twice: " << member.c_str());
-                error_.add(reason(6, member));
-                break;
-            }
+        if (counts[nameKey(member)] > 1) {
+            QD_TRACE(kTrace, "DC_ClassDefinition::commit(): " << name_.c_str() << ": member twice: "
+                                                              << member.c_str());
+            error_.add(reason(6, member));
         }
         Array<DC_ClassDefinitionPtr> declaring;
         Array<const DC_ClassDefinition*> visited;
