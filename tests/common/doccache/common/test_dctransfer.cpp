@@ -340,7 +340,9 @@ TEST_F(DcTransferTest, CacheFaultsDuringASpooledDownload) {
 }
 
 TEST_F(DcTransferTest, UploadCutShortByTheCacheIsNeverDone) {
-    TestServer server(serverOptions({"--fault", "dc-close-upload=4096"}));
+    // The native connection must outlive a sink that may only fail by its
+    // time-out on a loaded machine (when the close is no reset).
+    TestServer server(serverOptions({"--fault", "dc-close-upload=4096", "--idle-timeout", "60"}));
     ASSERT_TRUE(server.ok());
     ASSERT_TRUE(connect(server));
     RString before;
@@ -348,7 +350,7 @@ TEST_F(DcTransferTest, UploadCutShortByTheCacheIsNeverDone) {
     DcConnectionPtr connection = cacheConnection();
     SpoolerPtr spooler(new Spooler);
     spooler->from(new MemorySource(patternBytes(0, 10u * 1024 * 1024), 2));
-    SmartPtr<ToTransparentIO> sink(new ToTransparentIO(nullptr, connection.get(), 20));
+    SmartPtr<ToTransparentIO> sink(new ToTransparentIO(nullptr, connection.get(), 5));
     spooler->to(sink.get());
     spooler->begin();
     EXPECT_FALSE(stub_->putDocument(host(connection), port(connection), ObjectID(0x101), ""));
