@@ -3,7 +3,9 @@ resolution meets beyond the plain store.
 
   0x100          the root collection also carries the name "/"
   0x101          versions 1.0 0x301, 1.1 0x302 and 1.8 0x303; GOid 0x7f000001 0x00000101
-  0x104          also a member of the null collection 0 (a parent list with 0)
+  0x104          also a member of the null collection 0 (a parent list with 0);
+                 MAPID maps 0xabcdef01 0x00000002 to it
+  0x301..0x303   the records of 0x101's versions (QD_Version=1.0 ...)
   0x500          "remote-ok": RemoteID 0x00000001 0x00000002, which MAPID maps
   0x501          "remote-down": RemoteID 0x0a000001 0x00000009, which MAPID cannot map
   0x600..0x608   server objects, by UServer address:
@@ -38,6 +40,10 @@ def install(store):
     store.records[0x104].append("GOid=0x7f000001 0x00000104")
     store.versions.by_document[0x101][(1, 8)] = 0x303
     store.collections[0] = [0x104]
+    store.id_map[(0xABCDEF01, 2)] = 0x104
+    for (major, minor), version in store.versions.by_document[0x101].items():
+        store.records[version] = ["Type=Document", "DocumentType=text", "Name=a",
+                                  "QD_Version=%d.%d" % (major, minor)]
     store.records[0x500] = ["Type=Document", "DocumentType=text", "Name=remote-ok",
                             "RemoteID=0x00000001 0x00000002"]
     store.records[0x501] = ["Type=Document", "DocumentType=text", "Name=remote-down",
