@@ -346,7 +346,9 @@ bool OdStub::dispatchOnce_() {
     long seconds = timeout_ > 0 ? timeout_ : idleTimeoutSeconds();
     long microseconds = 0;
     Dispatcher::instance()->dispatch(seconds, microseconds);
-    if (seconds != 0) return true;
+    // What is left of the limit: an event in its last second leaves whole
+    // seconds 0 but microseconds over, and is no time-out.
+    if (seconds != 0 || microseconds != 0) return true;
     QD_VERBOSE_LINE("OdStub::waitRequ(): timed out");
     state_ = OD_SERVER_NOT_RESPONDING;
     return false;

@@ -242,9 +242,10 @@ TEST_F(GetObjectTest, ObjectListsAtEachProtocolGeneration) {
         bool accessFromServer;
         int statsRequests;
     } cases[] = {
+        // The caller's flag 4 passes through; 729 sends the flag word 0.
         {"729", 11, "0", true, 3},
-        {"735", 80, "0", false, 0},
-        {"752", 80, "2", true, 0},
+        {"735", 80, "4", false, 0},
+        {"752", 80, "6", true, 0},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> options = {"--version", c.version};
@@ -254,7 +255,7 @@ TEST_F(GetObjectTest, ObjectListsAtEachProtocolGeneration) {
         for (uint32_t id : {0x101u, 0x102u, 0x104u}) ids.insert(ObjectID(id));
         QD_Private_ObjectField objects;
         const ErrorPrivate error =
-            get_objects(server, ids, RString(), selector({"QD_EffectiveAccess"}), objects);
+            get_objects(server, ids, RString(), selector({"QD_EffectiveAccess"}), objects, 4);
         ASSERT_FALSE(error.error()) << c.version << " " << reasons(error);
         ASSERT_EQ(objects.objects.count(), 3) << c.version;
         ASSERT_EQ(ids.count(), 3);

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +149,23 @@ TEST_F(QDServerTest, StatReadOnceWithCustomIndexTypes) {
     EXPECT_EQ(str(server.ftstat()), "FTEngine=loopback 1.0\n");
     EXPECT_EQ(str(server.ftstat()), "FTEngine=loopback 1.0\n");
     EXPECT_EQ(commands(server, peer), (std::vector<std::string>{"stat", "ftstat"}));
+}
+
+TEST_F(QDServerTest, SilentServerEndsTheWaitAfterTheInactivityLimit) {
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    // Request 3, after READY and IDENTIFY, is the "stat" command.
+    TestServer peer({"native", "--fault", "stall@3"});
+    ASSERT_TRUE(peer.ok());
+    QD_Server server("127.0.0.1", peer.port());
+    // Answers within the one-second limit are no time-out.
+    ASSERT_FALSE(server.error_.error()) << server.stub_->state();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(list(server.customIdx()).empty());
+    EXPECT_EQ(list(server.languages()), std::vector<std::string>{"en"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(server.stub_->state(), 7);
+    EXPECT_EQ(peer.events("fault", 1).size(), 1u);
+    unsetenv("QD_IDLE_TIMEOUT");
 }
 
 TEST_F(QDServerTest, StubSetAfterConstructionIsUsedOnFirstUse) {
