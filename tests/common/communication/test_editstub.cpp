@@ -12,6 +12,7 @@
 
 #include "common/communication/editstub.h"
 #include "common/communication/nativetestenv.h"
+#include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/textanchor.h"
 #include "support/bytes.h"
 #include "support/peerprocess.h"
@@ -173,6 +174,30 @@ TEST(EditStubText, ObjectIdTextAndPlainQueryValues) {
                  {"x&", true},
                  {std::string("a\0b", 3), false}};
     for (const auto& c : cases) EXPECT_EQ(isPlainQueryValue(rs(c.value)), c.plain) << c.value;
+}
+
+TEST(EditStubReasons, RecordedUnderTheEditStubSource) {
+    UniversalErrorHandler& recorder = UniversalErrorHandler::instance();
+    recorder.clear();
+    recorder.keepErrors = true;
+    recorder.keepWarnings = true;
+    EditStub::reportWarning(UniversalErrorEntry(5));
+    EXPECT_FALSE(EditStub::reportError(UniversalErrorEntry(6, RString("q"))));
+    UniversalErrorEntry own(7);
+    own.setSource(1234).setSourceName(RString("Other"));
+    EditStub::reportError(own);
+    ASSERT_EQ(recorder.warnings.count(), 1);
+    EXPECT_EQ(recorder.warnings[0].source(), 30005);
+    EXPECT_EQ(str(recorder.warnings[0].sourceName()), "EditStub");
+    EXPECT_EQ(recorder.warnings[0].type(), UniversalErrorEntry::WARNING);
+    ASSERT_EQ(recorder.errors.count(), 2);
+    EXPECT_EQ(recorder.errors[0].source(), 30005);
+    EXPECT_EQ(str(recorder.errors[0].quote()), "q");
+    EXPECT_EQ(recorder.errors[1].source(), 1234);
+    EXPECT_TRUE(recorder.failed);
+    recorder.keepErrors = false;
+    recorder.keepWarnings = false;
+    recorder.clear();
 }
 
 class Collector {
