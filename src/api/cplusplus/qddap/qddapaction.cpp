@@ -39,7 +39,7 @@ const RString* actionNames() {
 int QDDAPAction::action(const RString& name) {
     RString upper(name);
     upper.toUpper();
-    QD_TRACE("QDTPOBJECT", "QDDAPAction::action(" << upper << ")");
+    QD_TRACE("QDTPOBJECT|DEB", "QDDAPAction::action(" << upper << ")");
     const RString* names = actionNames();
     for (int code = 1; code < QD_DAP_ACTION_COUNT; ++code) {
         if (names[code] == upper) return code;

@@ -323,6 +323,14 @@ int QDDAPObject::add(const char* bytes, int length) {
         }
     }
     for (; i < length && !complete_; ++i) {
+        // A run of ordinary bytes is kept at once.
+        const int run = i;
+        while (i < length && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+        if (i > run) {
+            kept.append(bytes + run, size_t(i - run));
+            lineEnds = 0;
+        }
+        if (i == length) break;
         const char c = bytes[i];
         if (c == '\n') {
             if (++lineEnds == 2)
