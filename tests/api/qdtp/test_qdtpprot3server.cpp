@@ -234,6 +234,20 @@ TEST_F(Protocol3ServerTest, ServerErrorWithAndWithoutResults) {
     }
 }
 
+TEST_F(Protocol3ServerTest, RepliesInCRLFLinesAndInPieces) {
+    TestServer server({"qdtp", "--store", "--crlf", "--reason", "5", "--fault", "split=50"});
+    ASSERT_TRUE(server.ok());
+    SmartPtr<QDTPProtocol3> p = connect(server);
+    QD_API_object_In in;
+    in.objectIdentifier = "0x00000001";
+    const QD_API_object_Out out = p->object(in);
+    EXPECT_EQ(trail(out.error), Trail{"10002:5"});
+    EXPECT_FALSE(out.error.error());  // the server's warning is last
+    EXPECT_EQ(str(out.object.impl_().attributes().toRecord()),
+              "DocumentType=collection\nName=rootcollection\nObjectID=0x00000001\n"
+              "Type=Collection\n");
+}
+
 TEST_F(Protocol3ServerTest, MisbehavingServer) {
     struct Case {
         std::string fault;

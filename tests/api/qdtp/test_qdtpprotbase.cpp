@@ -241,14 +241,17 @@ TEST_F(ProtocolBaseTest, RefusedBeforeAnythingIsSent) {
 
 TEST_F(ProtocolBaseTest, ObjectsLargerThanOneReadAndOneByteReads) {
     const std::string big = "Title=en:" + std::string(5000, 't') + "\n";
-    const std::string reply = replyHeader(3, 1) + errorHeader(1) + serverReason(3, 1) +
-                              wire("ObjectArray", "Count=2\nSortOrder=Title\n") +
-                              wire("Object", big) + wire("Object", "Name=small\r\n") +
-                              "document bytes";
-    for (bool oneByte : {false, true}) {
-        SCOPED_TRACE(oneByte ? "one byte a read" : "1024 bytes a read");
+    const std::string objects = replyHeader(3, 1) + errorHeader(1) + serverReason(3, 1) +
+                                wire("ObjectArray", "Count=2\nSortOrder=Title\n") +
+                                wire("Object", big) + wire("Object", "Name=small\n");
+    std::string crlf;  // the same with every line ending in CR LF
+    for (char c : objects) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (int run = 0; run < 4; ++run) {
+        const bool oneByte = run & 1;
+        SCOPED_TRACE(std::string(oneByte ? "one byte a read" : "1024 bytes a read") +
+                     (run & 2 ? ", CR LF" : ", LF"));
         medium_->oneByteReads = oneByte;
-        Exchange x = exchange(reply);
+        Exchange x = exchange((run & 2 ? crlf : objects) + "document bytes");
         ASSERT_TRUE(x.ok);
         EXPECT_EQ(trail(x.error), Trail{"10002:3w"});
         const QD_Private_ObjectField field =
@@ -263,6 +266,15 @@ TEST_F(ProtocolBaseTest, ObjectsLargerThanOneReadAndOneByteReads) {
         EXPECT_EQ(str(field.params.sortOrder()), "Title");
         EXPECT_EQ(rest(x.response), "document bytes");
     }
+}
+
+TEST_F(ProtocolBaseTest, ReplyHeaderActionAndContentLengthAreNotChecked) {
+    Exchange x =
+        exchange("Version=3\nAction=QD_API_QDTP_FIND\nContentLength=999\n\n" + wireString("abc"));
+    EXPECT_TRUE(x.ok);
+    EXPECT_EQ(trail(x.error), Trail{});
+    EXPECT_EQ(x.header->action(), int(QD_API_QDTP_Action::FIND));
+    EXPECT_EQ(rest(x.response), wireString("abc"));
 }
 
 TEST_F(ProtocolBaseTest, StreamLengthCountsFromAfterTheLastReason) {
