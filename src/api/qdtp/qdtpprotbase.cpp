@@ -1,6 +1,7 @@
 #include "api/qdtp/qdtpprotbase.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "api/cplusplus/private/content_multi.h"
 #include "api/cplusplus/private/object_private.h"
@@ -16,6 +17,14 @@ const char* const kCategory = "QDTPPROTBASE";
 
 RString decimal(long value) {
     return NString(value, "%ld");
+}
+
+// A reason's positions are 32 bits wide: a larger number from a reply is
+// clamped rather than wrapped into another value.
+int clampToInt(long value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int(value);
 }
 
 ContentPrivate stringPart(const RString& text) {
@@ -159,7 +168,7 @@ bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPri
 
     const long replyVersion = header->version();
     if (replyVersion != version()) {
-        error.add(makeQDTPError(QDTP_VERSION_MISMATCH, int(replyVersion), version()));
+        error.add(makeQDTPError(QDTP_VERSION_MISMATCH, clampToInt(replyVersion), version()));
         return false;
     }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,12 +153,12 @@ TEST_F(ProtocolBaseTest, FailuresOfTheExchange) {
 }
 
 TEST_F(ProtocolBaseTest, VersionMismatchCarriesBothVersionsAndKeepsTheHeader) {
-    for (int answered : {0, 8}) {
+    for (long answered : {0L, 8L, 99999999999L}) {
         SCOPED_TRACE(answered);
-        const Exchange x =
-            exchange(answered ? replyHeader(answered) : std::string("ReasonCount=0\n\n"));
+        const Exchange x = exchange(answered ? "Version=" + std::to_string(answered) + "\n\n"
+                                             : std::string("ReasonCount=0\n\n"));
         ASSERT_EQ(trail(x.error), Trail{"10003:4"});
-        EXPECT_EQ(last(x.error).xPos(), answered);
+        EXPECT_EQ(last(x.error).xPos(), answered > INT32_MAX ? INT32_MAX : answered);
         EXPECT_EQ(last(x.error).yPos(), 3);
         ASSERT_TRUE(x.header.ok());
         EXPECT_EQ(x.header->version(), answered);
