@@ -28,6 +28,7 @@ generic faults, this protocol has (each may be limited to request K with @K):
 
 import argparse
 
+import nativefixture
 import nativeobjects
 import nativestore
 from rpcserver import negotiate
@@ -69,6 +70,8 @@ def add_arguments(parser):
                         help="a user that plain identification accepts (repeatable)")
     parser.add_argument("--dcstat", default="PassivePort=4712\nPassiveAddr=127.0.0.1\n",
                         help="the answer text of the dcstat command ('\\n' for line ends)")
+    parser.add_argument("--fixture", metavar="FILE",
+                        help="a JSON file of objects to add to the store (nativefixture.py)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
 
@@ -94,6 +97,8 @@ class NativeSession:
         number = getattr(log, "number", 1)
         self.version = arguments.version[(number - 1) % len(arguments.version)]
         self.store = nativestore.Store()
+        if arguments.fixture:
+            nativefixture.load(self.store, arguments.fixture)
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
         self.objects = nativeobjects.ObjectHandlers(self)
 
