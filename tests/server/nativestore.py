@@ -148,6 +148,8 @@ class Store:
         return True
 
     def move_copy(self, move, source, target, ids):
+        if move and target == 0:
+            return self.unlink(source, ids)
         if source not in self.collections or target not in self.collections:
             return False
         if any(i not in self.collections[source] for i in ids):
@@ -157,6 +159,22 @@ class Store:
                 self.collections[source].remove(object_id)
             if object_id not in self.collections[target]:
                 self.collections[target].append(object_id)
+        return True
+
+    def unlink(self, source, ids):
+        """A move into 0: out of the source collection; an anchor moved out
+        of 0 leaves its document."""
+        if source == 0:
+            if any(i not in self.anchors for i in ids):
+                return False
+            for object_id in ids:
+                self.anchors.pop(object_id)
+            return True
+        members = self.collections.get(source)
+        if members is None or any(i not in members for i in ids):
+            return False
+        for object_id in ids:
+            members.remove(object_id)
         return True
 
     def delete(self, object_id):
@@ -267,6 +285,7 @@ class Versions:
         return object_id
 
     def version_record(self, version, text):
+        self.store.documents.add(version)
         self.store.records.setdefault(version, ["Type=Document", "DocumentType=text",
                                                 "QD_Version=" + text])
 
