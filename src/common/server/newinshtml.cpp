@@ -212,18 +212,17 @@ bool NewInsHTML::replace_(Attributes& list, const RString& author, const RString
 
 bool NewInsHTML::reconcileAnchors_(const ObjIdArray& ids, const Array<RString>& records) {
     // The parsed anchors by their link id, each id's anchors in list order,
-    // so that a present anchor finds the first one as a list search would,
-    // in constant time. Id 0 is a link without an id: nothing present can
-    // be its counterpart.
+    // so that a present anchor finds the first one still in the list, as a
+    // search from the front would, in constant time. Links without an id
+    // (0) meet present anchors without a global id in list order.
     std::unordered_map<uint32_t, std::deque<HtmlAnchor*>> byId;
     for (IntrusiveListItem* item = anchors_.first(); item != nullptr; item = item->next()) {
         HtmlAnchor* anchor = static_cast<HtmlAnchor*>(item);
-        if (anchor->anchorId() != ObjectID()) byId[anchor->anchorId().id()].push_back(anchor);
+        byId[anchor->anchorId().id()].push_back(anchor);
     }
     for (int i = 0; i < ids.count() && i < records.count(); ++i) {
         const ObjectID anchorId = ids[i];
-        const uint32_t key = linkId(records[i]);
-        auto found = key == 0 ? byId.end() : byId.find(key);
+        auto found = byId.find(linkId(records[i]));
         if (found == byId.end() || found->second.empty()) {
             REASONS.notice(ANCHOR_REMOVED, anchorId.string());
             if (!stub_->deleteObject(anchorId)) {
