@@ -301,6 +301,47 @@ TEST(NewInsHTMLTest, InsertProgressNoParentAndOldServers) {
     }
 }
 
+TEST(NewInsHTMLTest, ObjectIdLinksNeedAServerThatTakesGlobalDestinations) {
+    const char* const page =
+        "<html><head><title>T</title></head><body><a href=\"/0x00000123\">a</a> and "
+        "<a href=\"/0x00000001_0x00000124\">b</a> and <a href=\"c.html\">c</a></body></html>";
+    struct Case {
+        int version;
+        bool ok;
+        std::vector<std::string> parameters;
+    } cases[] = {
+        {713, false, {"Doc=0x00001000\nHint=c.html"}},
+        {714,
+         true,
+         {"Doc=0x00001000\nGDest=0x00000000 0x00000123",
+          "Doc=0x00001000\nGDest=0x00000001 0x00000124", "Doc=0x00001000\nHint=c.html"}},
+    };
+    for (const Case& c : cases) {
+        NativeStage stage(c.version);
+        ASSERT_TRUE(stage.ok());
+        NewInsHTML document(&stage.stub());
+        document.setParentId(0x100);
+        ASSERT_TRUE(document.setBase("http://www.example.org/"));
+        EXPECT_EQ(document.parse(RString(page)), c.ok);
+        std::vector<std::string> parameters;
+        for (const std::string& line : stage.logged("insert"))
+            if (line.find("\"parameters\"") != std::string::npos)
+                parameters.push_back(NativeStage::field(line, "parameters"));
+        EXPECT_EQ(parameters, c.parameters) << c.version;
+        std::vector<Reason> skipped;
+        for (const Reason& r : NativeStage::reasons(INS))
+            if (r.code == 8) skipped.push_back(r);
+        if (c.ok) {
+            EXPECT_TRUE(skipped.empty());
+        } else {
+            EXPECT_EQ(skipped,
+                      (std::vector<Reason>{
+                          warning(INS, 8, "URI: http://www.example.org/0x00000123"),
+                          warning(INS, 8, "URI: http://www.example.org/0x00000001_0x00000124")}));
+        }
+    }
+}
+
 TEST(NewInsHTMLTest, AnchorRecords) {
     RString record;
     EXPECT_TRUE(makeAnchorRecord("", "", "", "", "", "2026/01/02 03:04:05", "", 1, 0x20, record));
