@@ -5,6 +5,7 @@
 
 #include "common/server/changeattr.h"
 #include "common/server/nativestage.h"
+#include "common/server/secretmask.h"
 
 namespace {
 
@@ -141,6 +142,24 @@ TEST(ChangeAttrTest, FailedFirstStepSendsNoSecondAndNothingToChangeSendsNothing)
         list("Name=Index.html\nKeyword=a\nObjectID=0x00000700\n"), SortedArray<RString>(), false,
         false, false, false, false));
     EXPECT_TRUE(quiet.types().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SecretMaskTest, PasswordValuesNeverShow) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Name=a\nPwd=secret\n", "Name=a\nPwd=*****\n"},
+        {"\nadd UserPwd=x\nrem Password=y", "\nadd UserPwd=*****\nrem Password=*****"},
+        {"passwd=z", "passwd=*****"},
+        {"Keyword=pwd\nPw=keep", "Keyword=pwd\nPw=keep"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(str(maskSecrets(c.in)), c.out) << c.in;
 }
 
 }  // namespace
