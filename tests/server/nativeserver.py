@@ -30,6 +30,7 @@ import argparse
 
 import nativefixture
 import nativeobjects
+import nativepool
 import nativestore
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
@@ -74,6 +75,24 @@ def add_arguments(parser):
                         help="a JSON file of objects to add to the store (nativefixture.py)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
+    parser.add_argument("--stat-extra", default="",
+                        help="lines appended to the stat command's answer ('\\n' for line ends)")
+    parser.add_argument("--ftstat", default="FTEngine=loopback\\n",
+                        help="the answer text of the ftstat command ('\\n' for line ends)")
+    parser.add_argument("--type-error", action="append", default=[], type=type_error,
+                        metavar="TYPE=CODE",
+                        help="answer every request of this message type with this error code "
+                        "(where the reply has one; repeatable)")
+    parser.add_argument("--pool", action="store_true",
+                        help="add the server-pool fixture of nativepool.py to the store")
+
+
+def type_error(text):
+    kind, equals, code = text.partition("=")
+    try:
+        return int(kind, 0), int(code, 0)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not TYPE=CODE: %r" % text)
 
 
 def version_list(text):
@@ -99,6 +118,10 @@ class NativeSession:
         self.store = nativestore.Store()
         if arguments.fixture:
             nativefixture.load(self.store, arguments.fixture)
+        if arguments.pool:
+            nativepool.install(self.store)
+        self.type_errors = dict(arguments.type_error)
+        self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
         self.objects = nativeobjects.ObjectHandlers(self)
 
@@ -178,6 +201,9 @@ class NativeSession:
         if text == "stat":
             answer = "Server statistics\nVersion=%d\nRequests=%d\n" % (
                 self.version, self.connection.requests)
+            answer += self.arguments.stat_extra.replace("\\n", "\n")
+        elif text == "ftstat":
+            answer = self.arguments.ftstat.replace("\\n", "\n")
         elif text == "dcstat":
             answer = self.arguments.dcstat.replace("\\n", "\n")
         else:
@@ -232,6 +258,9 @@ class NativeSession:
         return self.reply(request.number, request.type, body.bytes())
 
     def forced_error(self, index):
+        if self.current_type in self.type_errors:
+            self.connection.fault("type-error", index)
+            return self.type_errors[self.current_type]
         value = self.arguments.faults.get("error", index)
         if value is None:
             return None
@@ -241,6 +270,7 @@ class NativeSession:
     def answer_for(self, request, index):
         """The reply frame for a request, or None when none is due."""
         store = self.store
+        self.current_type = request.type
         if request.type == READY:
             return self.ready(request)
         if request.type == IDENTIFY:
