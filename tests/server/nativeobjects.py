@@ -18,8 +18,9 @@ OBJECT_LOCKED = 19
 NOT_LOCKED = 30
 NO_SUCH_VERSION = 32
 NO_SUCH_PROGRESS = 33
-# A document without a committed version is not version controlled (44);
-# one without a working copy has no experimental version (46).
+# With --version-codes a document without a committed version is not version
+# controlled (44) and one without a working copy has no experimental version
+# (46).
 MISSING_VERSION = {"committed": 44, "experimental": 46}
 
 
@@ -368,8 +369,8 @@ class ObjectHandlers:
                  98: "initial"}[request.type]
         object_id = d.uint32()
         found = versions.named(object_id, which)
-        if (found is None and versions.known(versions.owner(object_id))
-                and which in MISSING_VERSION):
+        if (found is None and self.session.arguments.version_codes
+                and versions.known(versions.owner(object_id)) and which in MISSING_VERSION):
             return self.code_body(index, False, MISSING_VERSION[which])
         return self.id_body(index, found)
 

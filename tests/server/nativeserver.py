@@ -73,6 +73,9 @@ def add_arguments(parser):
                         help="the answer text of the dcstat command ('\\n' for line ends)")
     parser.add_argument("--fixture", metavar="FILE",
                         help="a JSON file of objects to add to the store (nativefixture.py)")
+    parser.add_argument("--version-codes", action="store_true",
+                        help="a missing committed version answers 44, a missing working copy 46 "
+                        "(else 8)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
     parser.add_argument("--stat-extra", default="",

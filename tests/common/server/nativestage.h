@@ -59,8 +59,12 @@ class NativeStage {
     // empty); extra: further server options.
     explicit NativeStage(int version, const std::string& fixture = "",
                          std::vector<std::string> extra = {}, const char* user = "alice") {
-        std::vector<std::string> options = {"native", "--version", std::to_string(version),
-                                            "--user", std::string(user) + ":wonder"};
+        std::vector<std::string> options = {"native",
+                                            "--version",
+                                            std::to_string(version),
+                                            "--user",
+                                            std::string(user) + ":wonder",
+                                            "--version-codes"};
         if (!fixture.empty()) {
             char name[] = "/tmp/qdfixture-XXXXXX";
             const int fd = mkstemp(name);
