@@ -8,6 +8,7 @@
 // holds more than the reply bytes can spell.
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -66,7 +67,20 @@ class Listener {
 // talking ends it.
 class PeerConnection {
   public:
-    PeerConnection(int fd, bool binary) : fd_(fd), binary_(binary) {}
+    PeerConnection(int fd, bool binary) : fd_(fd), binary_(binary) {
+        // Replies sent a byte per write go out at once, not held for the
+        // acknowledgement of the one before.
+        int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        quickAck();
+    }
+    // The stub writes its handshake letter and its first request in two
+    // small writes; acknowledging at once lets the second go without the
+    // delayed acknowledgement's wait (the flag lasts until the next read).
+    void quickAck() const {
+        int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    }
     ~PeerConnection() { close(fd_); }
 
     bool readable() const {
@@ -79,6 +93,7 @@ class PeerConnection {
             char block[4096];
             const ssize_t got = recv(fd_, block, std::min(sizeof block, n - out.size()), 0);
             if (got <= 0) return false;
+            quickAck();
             out.append(block, size_t(got));
         }
         return true;
