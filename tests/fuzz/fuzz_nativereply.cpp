@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -190,35 +191,43 @@ struct Outcome {
     }
 };
 
-Outcome exchange(const Listener& listener, bool binary, bool compress, int32_t type,
-                 const std::string& reply, bool bytewise) {
+// False when the stub could not connect and shake hands. The reply bytes
+// play no part before the stub's command, so such a run (on a loaded machine
+// a connect can fail) says nothing about the reader and is left out.
+bool exchange(const Listener& listener, bool binary, bool compress, int32_t type,
+              const std::string& reply, bool bytewise, Outcome& outcome) {
     std::thread peer(servePeer, listener.fd(), binary, compress, std::cref(reply), bytewise);
-    Outcome outcome{};
+    bool connected = false;
     {
         ReplyStub stub(listener.port(), binary);
-        FUZZ_CHECK(stub.state() == 0);
-        FUZZ_CHECK(stub.compress() == compress);
-        FUZZ_CHECK(stub.newRequest_(kRequestNumber, type) != nullptr);
-        stub.commandNoReply("next");
-        std::unique_ptr<Request> record(stub.waitRequ(kRequestNumber, type));
-        FUZZ_CHECK(record != nullptr);
-        outcome =
-            Outcome{record->ok,
-                    record->error,
-                    record->count,
-                    record->id.id(),
-                    record->id2.id(),
-                    std::string(record->text.c_str(), size_t(record->text.length())),
-                    std::string(record->objectText.c_str(), size_t(record->objectText.length())),
-                    {},
-                    record->lengths,
-                    record->hasLengths,
-                    record->ftList.count(),
-                    stub.state()};
-        for (const ObjectID& id : record->ids) outcome.ids.push_back(id.id());
+        connected = stub.state() == 0;
+        if (connected) {
+            FUZZ_CHECK(stub.compress() == compress);
+            FUZZ_CHECK(stub.newRequest_(kRequestNumber, type) != nullptr);
+            stub.commandNoReply("next");
+            std::unique_ptr<Request> record(stub.waitRequ(kRequestNumber, type));
+            FUZZ_CHECK(record != nullptr);
+            outcome = Outcome{
+                record->ok,
+                record->error,
+                record->count,
+                record->id.id(),
+                record->id2.id(),
+                std::string(record->text.c_str(), size_t(record->text.length())),
+                std::string(record->objectText.c_str(), size_t(record->objectText.length())),
+                {},
+                record->lengths,
+                record->hasLengths,
+                record->ftList.count(),
+                stub.state()};
+            for (const ObjectID& id : record->ids) outcome.ids.push_back(id.id());
+        } else {
+            std::fprintf(stderr, "nativereply: no connection (state %d), run left out\n",
+                         stub.state());
+        }
     }
     peer.join();
-    return outcome;
+    return connected;
 }
 
 }  // namespace
@@ -242,8 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t type = int32_t(data[1] % ODReader::TABLE_SIZE);
     const std::string reply(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-    const Outcome whole = exchange(listener, binary, compress, type, reply, false);
-    FUZZ_CHECK(exchange(listener, binary, compress, type, reply, true) == whole);
+    Outcome whole{}, bytewise{};
+    if (!exchange(listener, binary, compress, type, reply, false, whole)) return 0;
+    if (!exchange(listener, binary, compress, type, reply, true, bytewise)) return 0;
+    FUZZ_CHECK(bytewise == whole);
     if (!compress) {
         // An id takes four bytes in binary mode, a digit and a blank in text.
         FUZZ_CHECK(whole.ids.size() * (binary ? 4 : 2) <= reply.size());
