@@ -1080,8 +1080,19 @@ void URI::cleanPath() {
         out.append(t, from, std::string::npos);
         t.swap(out);
     }
+    // Folding can take away all that stood before an empty segment
+    // ("..//x", "a/..//x"). A path that begins with a slash is not one a
+    // text gives back: after the host's slash it is refused, and without a
+    // host "//" reads as a server name. So the slashes it exposes go too
+    // (a path that began with one keeps its own).
+    const bool rooted = before[0] == '/';
     while (true) {
-        while (t.size() > 1 && t.compare(0, 2, "..") == 0) {
+        while (!t.empty()) {
+            if (!rooted && t[0] == '/') {
+                t.erase(0, std::min(t.find_first_not_of('/'), t.size()));
+                continue;
+            }
+            if (t.size() < 2 || t.compare(0, 2, "..") != 0) break;
             if (t.size() > 2 && t[2] == '/') {
                 t.erase(0, 3);
             } else if (t.size() == 2) {
@@ -1103,12 +1114,6 @@ void URI::cleanPath() {
         if (verboseFlag)
             trace_(RString("URI::cleanPath() ") + which + ": path after compressing: " + toR(t));
     }
-    // Folding can take away all that stood before an empty segment
-    // ("..//x", "a/..//x"). A path that begins with a slash is not one a
-    // text gives back: after the host's slash it is refused, and without a
-    // host "//" reads as a server name. The slashes it exposed go as well.
-    if (before[0] != '/' && !t.empty() && t[0] == '/')
-        t.erase(0, std::min(t.find_first_not_of('/'), t.size()));
     if (t != before) path_ = toR(t);
 }
 

@@ -501,6 +501,7 @@ TEST(URITest, WrittenTextLoadsBackTheSameHostAndPath) {
         {"http://h/", "a/..//x", "http://h/x", "h", "x"},
         {"http://h/", ".//x", "http://h/x", "h", "x"},
         {"http://h/", "..//", "http://h/", "h", ""},
+        {"http://h/", "x/..//../y", "http://h/y", "h", "y"},  // exposes "/../" first
         {"", "http://h/a//../b", "http://h/a//../b", "h", "a//../b"},
     };
     for (const auto& c : cases) {
