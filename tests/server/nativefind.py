@@ -11,6 +11,10 @@ for key queries, full-text queries in two languages and object filters.
   "de" texts      0x3031 (ft49) "zebra" (weight 1) and 0x3000 (ft0)
                   "zebra x" (1/2); the other documents have no German text
   0x4001          the collection "findscope", which holds 0x2000 and 0x3001
+  0x5000..0x5003  "Keyword=en:gamma", names dup0..dup3, with global ids:
+                  0x5001's maps to 0x5000 (a second copy of that object),
+                  0x5002's to itself (and it is a shortcut to "key0"),
+                  0x5003's to nothing the id map knows
 
 --find-hits N adds N objects 0x100000.. with "Keyword=en:bulk" and a GOid that
 the id map maps back to each object (one MAPID per object found).
@@ -43,6 +47,16 @@ def install(store, hits=0):
                                    FULL_TEXT_FIRST: "zebra x"}}
     store.records[0x4001] = ["Type=Document", "DocumentType=collection", "Name=findscope"]
     store.collections[0x4001] = [0x2000, FULL_TEXT_FIRST + 1]
+    for n in range(4):
+        store.records[0x5000 + n] = ["Type=Document", "DocumentType=text", "Name=dup%d" % n,
+                                     "Keyword=en:gamma"]
+        store.documents.add(0x5000 + n)
+    store.records[0x5001].append("GOid=0x%08x 0x00005000" % LOCAL_SERVER)
+    store.records[0x5002].append("GOid=0x%08x 0x00005002" % LOCAL_SERVER)
+    store.records[0x5002].append("QD_ShortcutID=key0")
+    store.records[0x5003].append("GOid=0x0a0a0a0a 0x00005003")
+    store.id_map[(LOCAL_SERVER, 0x5000)] = 0x5000
+    store.id_map[(LOCAL_SERVER, 0x5002)] = 0x5002
     for i in range(hits):
         object_id = BULK_FIRST + i
         store.records[object_id] = [

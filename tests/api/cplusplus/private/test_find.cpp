@@ -122,6 +122,7 @@ class FindTest : public ::testing::Test {
 
 const int IDS_BY_QUERY = 9;
 const int COMMAND = 26;
+const int MAP_ID = 43;
 const int FULL_TEXT = 34;
 const int RETRIEVE_OBJECTS = 80;
 
@@ -284,6 +285,29 @@ TEST_F(FindTest, ObjectQueryFiltersAndPagesWithoutRepeats) {
     q.object = "Author=key*";
     Result range = run(q);
     EXPECT_EQ(page(range.objects), "key2:100 key1:100");
+}
+
+TEST_F(FindTest, SecondCopiesOfAnObjectAreDropped) {
+    connect();
+    requestsSince();
+    Query q;
+    q.key = "Keyword=gamma";
+    q.pageSize = 2;
+    Result first = run(q);
+    ASSERT_FALSE(first.error.error()) << reasons(first.error);
+    // dup1 is dup0 under another id; a global id that cannot be mapped
+    // (dup3) keeps its object.
+    EXPECT_EQ(page(first.objects), "dup3:100 dup2:100");
+    EXPECT_EQ(first.end, 2);
+    EXPECT_TRUE(first.more);
+    EXPECT_EQ(requestsSince().at(MAP_ID), 3);
+
+    q.start = first.end;
+    Result second = run(q);
+    EXPECT_EQ(page(second.objects), "dup0:100");
+    EXPECT_EQ(second.end, 4);
+    EXPECT_FALSE(second.more);
+    EXPECT_EQ(second.found, -4);  // the candidates, duplicates included
 }
 
 TEST_F(FindTest, ScopeLimitsAndUnresolvedEntriesBecomeNotes) {
