@@ -16,8 +16,9 @@ for key queries, full-text queries in two languages and object filters.
                   0x5002's to itself (and it is a shortcut to "key0"),
                   0x5003's to nothing the id map knows
 
---find-hits N adds N objects 0x100000.. with "Keyword=en:bulk" and a GOid that
-the id map maps back to each object (one MAPID per object found).
+--find-hits N adds N objects 0x100000.. with "Keyword=en:bulk", the text "yak"
+and i % 50 filler words, and a GOid that the id map maps back to each object
+(one MAPID per object found).
 """
 
 KEY_IDS = (0x2000, 0x2001, 0x2002)
@@ -63,3 +64,4 @@ def install(store, hits=0):
             "Type=Document", "DocumentType=text", "Name=bulk%d" % i, "Keyword=en:bulk",
             "GOid=0x%08x 0x%08x" % (LOCAL_SERVER, object_id)]
         store.id_map[(LOCAL_SERVER, object_id)] = object_id
+        store.texts[object_id] = " ".join(["yak"] + ["x"] * (i % 50))

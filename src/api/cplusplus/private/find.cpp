@@ -5,11 +5,13 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "api/cplusplus/private/get_object.h"
+#include "common/communication/oderror.h"
 #include "common/fulltext/common/ftdoclist.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/qdassert.h"
@@ -504,7 +506,7 @@ ErrorPrivate find_private(QD_Server& server, const Array<RString>& scope,
             verbose(RString(scoped ? "find(): idsByQueryColl() failed "
                                    : "find(): idsByQuery() failed ") +
                     number(stub.state()));
-            return makeNativeError(stub.state() != 0 ? stub.state() : 511);
+            return makeNativeError(stub.state() != 0 ? stub.state() : OD_UNDEFINED_ERROR);
         }
         for (const ObjectID& id : found)
             if (id != ObjectID()) keyIds.append(id);
@@ -518,17 +520,18 @@ ErrorPrivate find_private(QD_Server& server, const Array<RString>& scope,
                                         true));
     }
 
-    // Full text: one request a language, weights of a document summed.
-    FtDocList fullText(1.0f);
+    // Full text: one request a language, weights of a document summed. The
+    // lists are handed on, never copied: they hold every hit.
+    std::unique_ptr<FtDocList> fullText(new FtDocList(1.0f));
     if (!fullTextQuery.isEmpty()) {
         for (int i = 0; i < languages.count(); ++i) {
             const RString request = languages[i] + ":" + fullTextQuery;
-            FtDocList reply(1.0f);
-            const bool ok = scoped ? stub.GetObjByFtQueryColl(request, scopeIds, reply)
-                                   : stub.GetObjByFtQuery(request, reply);
-            if (!ok || stub.state() != 0 || reply.failed()) {
+            std::unique_ptr<FtDocList> reply(new FtDocList(1.0f));
+            const bool ok = scoped ? stub.GetObjByFtQueryColl(request, scopeIds, *reply)
+                                   : stub.GetObjByFtQuery(request, *reply);
+            if (!ok || stub.state() != 0 || reply->failed()) {
                 verbose("find(): GetObjByFtQuery[Coll]() failed " + number(stub.state()));
-                const int code = stub.state() != 0 ? stub.state() : 511;
+                const int code = stub.state() != 0 ? stub.state() : OD_UNDEFINED_ERROR;
                 if (i == 0) {
                     ErrorPrivate error = notes;
                     error.add(makeNativeError(code));
@@ -537,12 +540,10 @@ ErrorPrivate find_private(QD_Server& server, const Array<RString>& scope,
                 return makeNativeError(code);
             }
             if (i == 0) {
-                fullText = reply;
+                fullText = std::move(reply);
             } else {
                 DocAction sum;
-                FtDocList* merged = fullText.merge(reply, &sum, nullptr);
-                fullText = *merged;
-                delete merged;
+                fullText.reset(fullText->merge(*reply, &sum, nullptr));
             }
         }
     }
@@ -552,10 +553,10 @@ ErrorPrivate find_private(QD_Server& server, const Array<RString>& scope,
     std::unordered_map<uint32_t, float> weights;
     std::unordered_map<uint32_t, int> ranks;
     float maxWeight = 0;
-    if (fullText.count() > 0) {
-        fullText.sort(1);
-        maxWeight = fullText.first()->document->features.weight();
-        for (FtDocNode* node = fullText.first(); node; node = fullText.next(node)) {
+    if (fullText->count() > 0) {
+        fullText->sort(1);
+        maxWeight = fullText->first()->document->features.weight();
+        for (FtDocNode* node = fullText->first(); node; node = node->next()) {
             const uint32_t id = node->document->id;
             if (id == 0) continue;
             if (keyIds.contains(ObjectID(id))) {
