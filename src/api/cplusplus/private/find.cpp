@@ -116,7 +116,6 @@ QD_QueryComputer::QD_QueryComputer(const Attributes& typeInfo,
                                    const SortedArray<RString>& languages)
     : languages_(languages) {
     typeOf_ = [typeInfo](const RString& key) {
-        AttributeEntry entry;
         for (int i = 0; i < typeInfo.count(); ++i) {
             const AttributeEntry& e = typeInfo.entry(i);
             if (e.name() == key) return e.count() > 0 ? e.value(0) : RString();
