@@ -71,59 +71,42 @@ int compareName(const char* a, const char* b) {
 
 // ---------------------------------------------------------------------------
 
-void OpenElementList::push(OpenElement* element) {
-    items_.append(element);
-    switch (element->tag->contentMode) {
+namespace {
+
+int& counterOf(int contentMode, int& preformatted, int& literal, int& raw, int& none) {
+    switch (contentMode) {
         case 4:
-            ++preformatted_;
-            break;
+            return preformatted;
         case 1:
-            ++literal_;
-            break;
+            return literal;
         case 2:
-            ++raw_;
-            break;
+            return raw;
         default:
-            break;
+            return none;
     }
 }
 
-OpenElement* OpenElementList::findFirst(const RString& name) const {
-    for (IntrusiveListItem* item = items_.first(); item != nullptr; item = item->next()) {
-        OpenElement* element = static_cast<OpenElement*>(item);
-        if (element->tag->name == name) return element;
-    }
-    return nullptr;
+}  // namespace
+
+void OpenElementList::push(const TagInfo* tag) {
+    items_.push_back(tag);
+    int none = 0;
+    ++counterOf(tag->contentMode, preformatted_, literal_, raw_, none);
 }
 
-OpenElement* OpenElementList::findFirst(const TagInfo* tag) const {
-    for (IntrusiveListItem* item = items_.first(); item != nullptr; item = item->next()) {
-        OpenElement* element = static_cast<OpenElement*>(item);
-        if (element->tag == tag) return element;
+bool OpenElementList::removeFirst(const TagInfo* tag) {
+    for (auto at = items_.begin(); at != items_.end(); ++at) {
+        if (*at != tag) continue;
+        int none = 0;
+        --counterOf(tag->contentMode, preformatted_, literal_, raw_, none);
+        items_.erase(at);
+        return true;
     }
-    return nullptr;
-}
-
-void OpenElementList::remove(OpenElement* element) {
-    switch (element->tag->contentMode) {
-        case 4:
-            --preformatted_;
-            break;
-        case 1:
-            --literal_;
-            break;
-        case 2:
-            --raw_;
-            break;
-        default:
-            break;
-    }
-    items_.remove(element);
-    delete element;
+    return false;
 }
 
 void OpenElementList::clear() {
-    items_.deleteAll();
+    items_.clear();
     preformatted_ = literal_ = raw_ = 0;
 }
 
@@ -641,7 +624,9 @@ void Parser::handleAttributeValue() {
 
 void Parser::capture_(const std::string& name, const std::string& value) {
     RString kept;
-    if (value.find_first_of("\r\n") == std::string::npos) {
+    bool hasLineBreak = false;
+    for (char c : value) hasLineBreak |= c == '\r' || c == '\n';
+    if (!hasLineBreak) {
         kept = toR(value);
     } else {
         std::string stripped;
@@ -726,7 +711,6 @@ void Parser::startElement() {
         queue(event);
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
-        OpenElement* element = new OpenElement(currentTag_);
         for (Captured& attribute : capturedAttributes_) {
             QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", attribute.name.c_str());
             QD_VERBOSE_LINE("Parser::startElement: attr_value: %s", attribute.value.c_str());
@@ -737,7 +721,7 @@ void Parser::startElement() {
         event->keepTag = currentTag_->keepTag;
         event->kind = currentTag_->kind;
         capturedAttributes_.clear();
-        openElements_.push(element);
+        openElements_.push(currentTag_);
         contentMode_ = currentTag_->contentMode;
         literalTag_ = contentMode_ == 1 ? currentTag_ : nullptr;
         if (contentMode_ == 3) {
@@ -765,7 +749,7 @@ void Parser::endElement() {
         event->keepTag = currentTag_->keepTag;
         event->kind = currentTag_->kind;
         capturedAttributes_.clear();
-        if (OpenElement* open = openElements_.findFirst(currentTag_)) openElements_.remove(open);
+        openElements_.removeFirst(currentTag_);
         currentTag_ = nullptr;
         queue(event);
     }

@@ -9,26 +9,18 @@
 #include "common/server/documentparser.h"
 #include "common/server/taginfo.h"
 
-// An element whose start tag was read and whose end tag was not yet.
-class OpenElement : public IntrusiveListItem {
-  public:
-    explicit OpenElement(const TagInfo* tag) : tag(tag) {}
-    const TagInfo* tag;
-};
-
+// The elements whose start tag was read and whose end tag was not yet, as
+// their rows of the tag table, outermost first.
 class OpenElementList {
   public:
-    void push(OpenElement* element);
-    // The outermost open element of that tag name, or null.
-    OpenElement* findFirst(const RString& name) const;
-    // The same for a row of the table (whose names are unique).
-    OpenElement* findFirst(const TagInfo* tag) const;
-    void remove(OpenElement* element);
+    void push(const TagInfo* tag);
+    // Removes the outermost open element of that row; false when none.
+    bool removeFirst(const TagInfo* tag);
     void clear();
     int openCount(int contentMode) const;
 
   private:
-    IntrusiveList items_;
+    std::vector<const TagInfo*> items_;
     int preformatted_ = 0;
     int literal_ = 0;
     int raw_ = 0;
