@@ -22,6 +22,11 @@ generic faults, this protocol has (each may be limited to request K with @K):
   stray           first send a reply of the same type numbered n+1000
   duplicate       send the reply twice
   unknown-type    first send a message of type 13, which has no reply family
+
+The directory request (92) is answered by the QDDAP engine (qddapengine.py),
+one directory per connection; its faults qddap-status=N, qddap-no-version,
+qddap-count=N, qddap-truncate=N, qddap-wrong-type=K and
+qddap-reason=TYPE:CODE[:QUOTE] bend its answers.
 """
 
 
@@ -29,7 +34,9 @@ generic faults, this protocol has (each may be limited to request K with @K):
 import argparse
 
 import nativeobjects
+import nativepool
 import nativestore
+import qddapengine
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
 
@@ -39,6 +46,13 @@ FAULTS = {
     "stray": "first send a reply of the same type numbered n+1000",
     "duplicate": "send the reply twice",
     "unknown-type": "first send a message of type 13, which has no reply family",
+    "qddap-status": "=N: directory answers carry status N (default 301) and nothing else",
+    "qddap-no-version": "directory answers leave out QDDAP-Version",
+    "qddap-count": "=N: the error block's Count= is N (default: the reason count + 1)",
+    "qddap-truncate": "=N: directory answers are cut after N bytes",
+    "qddap-wrong-type": "=K: the K-th result object (default 1) of a directory answer has a "
+    "wrong type",
+    "qddap-reason": "=TYPE:CODE[:QUOTE]: a server reason put before a directory answer's own",
 }
 
 READY = 25
@@ -71,6 +85,24 @@ def add_arguments(parser):
                         help="the answer text of the dcstat command ('\\n' for line ends)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
+    parser.add_argument("--stat-extra", default="",
+                        help="lines appended to the stat command's answer ('\\n' for line ends)")
+    parser.add_argument("--ftstat", default="FTEngine=loopback\\n",
+                        help="the answer text of the ftstat command ('\\n' for line ends)")
+    parser.add_argument("--type-error", action="append", default=[], type=type_error,
+                        metavar="TYPE=CODE",
+                        help="answer every request of this message type with this error code "
+                        "(where the reply has one; repeatable)")
+    parser.add_argument("--pool", action="store_true",
+                        help="add the server-pool fixture of nativepool.py to the store")
+
+
+def type_error(text):
+    kind, equals, code = text.partition("=")
+    try:
+        return int(kind, 0), int(code, 0)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not TYPE=CODE: %r" % text)
 
 
 def version_list(text):
@@ -94,8 +126,13 @@ class NativeSession:
         number = getattr(log, "number", 1)
         self.version = arguments.version[(number - 1) % len(arguments.version)]
         self.store = nativestore.Store()
+        if arguments.pool:
+            nativepool.install(self.store)
+        self.type_errors = dict(arguments.type_error)
+        self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
         self.objects = nativeobjects.ObjectHandlers(self)
+        self.qddap = qddapengine.Engine()
 
     def encoder(self):
         return Encoder(self.mode)
@@ -173,6 +210,9 @@ class NativeSession:
         if text == "stat":
             answer = "Server statistics\nVersion=%d\nRequests=%d\n" % (
                 self.version, self.connection.requests)
+            answer += self.arguments.stat_extra.replace("\\n", "\n")
+        elif text == "ftstat":
+            answer = self.arguments.ftstat.replace("\\n", "\n")
         elif text == "dcstat":
             answer = self.arguments.dcstat.replace("\\n", "\n")
         else:
@@ -227,6 +267,9 @@ class NativeSession:
         return self.reply(request.number, request.type, body.bytes())
 
     def forced_error(self, index):
+        if self.current_type in self.type_errors:
+            self.connection.fault("type-error", index)
+            return self.type_errors[self.current_type]
         value = self.arguments.faults.get("error", index)
         if value is None:
             return None
@@ -236,6 +279,7 @@ class NativeSession:
     def answer_for(self, request, index):
         """The reply frame for a request, or None when none is due."""
         store = self.store
+        self.current_type = request.type
         if request.type == READY:
             return self.ready(request)
         if request.type == IDENTIFY:

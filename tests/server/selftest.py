@@ -16,6 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import qddapengine  # noqa: E402
 from rpcstream import Decoder, Encoder, Mode, ProtocolError, frame, split_request  # noqa: E402
 
 
@@ -723,6 +724,41 @@ class NativeObjectsTest(unittest.TestCase):
         lengths = [decoder.int32() for _ in range(count)]
         self.assertEqual(len(decoder.rest()), sum(lengths))
 
+    def test_pool_fixture_type_errors_and_info_commands(self):
+        server, sock, mode = self.start("--pool", "--type-error", "57=44",
+                                        "--stat-extra", "CustomIndex=Price:Integer\\n",
+                                        "--ftstat", "FTEngine=x\\n")
+        self.ready(sock, mode)
+
+        def command(number, text):
+            reply = self.request(sock, mode, number, 26,
+                                 Encoder(mode).uint32(1).string(text).bytes())
+            return Decoder(mode, reply.arguments).string()
+
+        self.assertTrue(command(2, "stat").endswith(b"CustomIndex=Price:Integer\n"))
+        self.assertEqual(command(3, "ftstat"), b"FTEngine=x\n")
+        # Every GETACTUALVERSION gets the forced code, other types do not.
+        for number in (4, 5):
+            reply = self.request(sock, mode, number, 57, Encoder(mode).uint32(0x101).bytes())
+            self.assertEqual(reply.arguments, Encoder(mode).int32(44).bytes())
+        reply = self.request(sock, mode, 6, 54, Encoder(mode).uint32(0x101).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(0x302).bytes())
+        # Server objects by address, the root by "/", a failed mapping.
+        reply = self.request(sock, mode, 7, 9, Encoder(mode).string("UServer=10.0.0.5").bytes())
+        self.assertEqual(reply.arguments,
+                         Encoder(mode).int32(0).int32(2).uint32(0x603).uint32(0x604).bytes())
+        reply = self.request(sock, mode, 8, 9, Encoder(mode).string("Name=/").bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(1).uint32(0x100).bytes())
+        reply = self.request(sock, mode, 9, 43, Encoder(mode).uint32(0x0a000001).uint32(9).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(8).bytes())
+        # The access flag adds the synthetic access attributes.
+        for number, flags, present in ((10, 0, False), (11, 2, True)):
+            reply = self.request(sock, mode, number, 79,
+                                 Encoder(mode).uint32(flags).uint32(0x101).bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0)
+            self.assertEqual(b"QD_EffectiveAccess=rw\n" in decoder.string(), present)
+
 
 class LifetimeTest(unittest.TestCase):
     def test_ends_when_stdin_closes(self):
@@ -794,6 +830,49 @@ class DcacheTest(unittest.TestCase):
                     while b"\0" not in answer or len(answer.split(b"\0", 1)[1]) < after:
                         answer += sock.recv(4096)
                 self.assertTrue(check(answer), answer)
+
+
+class QddapEngineTest(unittest.TestCase):
+    """The directory engine on its own: requests in, answers out."""
+
+    @staticmethod
+    def message(action, body, version="1", length=None):
+        length = len(body) if length is None else length
+        return ("POST %s HTTP/1.0\r\nContent-length: %d\r\nQDDAP-Version: %s\r\n\r\n%s"
+                % (action, length, version, body))
+
+    GETUSER = "QD_DAP_TYPE=String\n%s\n\nQD_DAP_TYPE=StringArray\n%s\nQD_DAP_TYPE=Object\n\n"
+
+    def test_answers_results_reasons_and_refusals(self):
+        engine = qddapengine.Engine()
+        answer, action = engine.answer(self.message("qd_dap_getuser", self.GETUSER % ("bob", "")))
+        self.assertEqual(action, "QD_DAP_GETUSER")
+        self.assertEqual(answer, "HTTP/1.0 200 Ok\r\nQDDAP-Version: 1\r\n\r\n"
+                         "QD_DAP_TYPE=Object\nMail=bob@example.org\nName=Bob Builder\nuid=bob\n\n"
+                         "QD_DAP_TYPE=Object\n\n")
+        answer, _ = engine.answer(self.message("QD_DAP_GETUSER", self.GETUSER % ("zed", "")))
+        self.assertIn("QDDAP_ReasonCount: 1\r\n", answer)
+        self.assertTrue(answer.endswith("QD_Reason_type=0\n\n"))
+        for bad in ["QDDAP/1.0 SEARCH", self.message("QD_DAP_STAT", "x", length=2)]:
+            self.assertTrue(engine.answer(bad)[0].startswith("HTTP/1.0 400 "))
+        answer, _ = engine.answer(self.message("QD_DAP_STAT", "QD_DAP_TYPE=Object\n\n", "2"))
+        self.assertIn("QD_Reason_code=6\n", answer)
+
+    def test_knobs(self):
+        engine = qddapengine.Engine()
+        request = self.message("QD_DAP_GETUSER", self.GETUSER % ("bob", "Fax\n"))
+        plain, _ = engine.answer(request)
+        self.assertIn("Count=1\n", plain)
+        for knobs, check in [
+                (qddapengine.Knobs(status=301), lambda a: a.startswith("HTTP/1.0 301 ")),
+                (qddapengine.Knobs(no_version=True), lambda a: "QDDAP-Version" not in a),
+                (qddapengine.Knobs(count=""), lambda a: "Count=2\n" in a),
+                (qddapengine.Knobs(truncate="9"), lambda a: a == plain[:9]),
+                (qddapengine.Knobs(wrong_type=""), lambda a: a.count("QD_DAP_TYPE=String\n") == 1),
+                (qddapengine.Knobs(reason="0:41:q"),
+                 lambda a: "QDDAP_ReasonCount: 2" in a and "QD_Reason_code=41\n" in a)]:
+            with self.subTest(knobs=vars(knobs)):
+                self.assertTrue(check(engine.answer(request, knobs)[0]))
 
 
 if __name__ == "__main__":

@@ -11,3 +11,20 @@ SSP_LanguageProps::SSP_LanguageProps(const RString& language)
 void SSP_LanguageProps::setContext(const RString& context) {
     context_ = context.length() == 0 ? dc_core : context;
 }
+
+SSP_LanguageProps ssp_builtinLanguage() {
+    return SSP_LanguageProps(dc_builtin);
+}
+
+SSP_Function::SSP_Function(const SSP_FunctionDefinitionPtr& definition) : definition_(definition) {
+    QD_ASSERT(definition_.ok(), "SSP_Function::SSP_Function(): nil fundef");
+}
+
+ErrorPrivate SSP_Function::execute(DC_API_Private& context, SSP_ParametersPtr& arguments) {
+    QD_ASSERT(arguments.ok(), "SSP_Function::execute(): nil arguments");
+    SSP_ParametersPtr checked = new SSP_Parameters;
+    ErrorPrivate result;
+    result.add(definition_->paramSpecs().check(*arguments, *checked).impl_());
+    if (result.error()) return result;
+    return execute_(context, checked);
+}

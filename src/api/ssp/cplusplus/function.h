@@ -1,14 +1,20 @@
 #ifndef QD_API_SSP_CPLUSPLUS_FUNCTION_H
 #define QD_API_SSP_CPLUSPLUS_FUNCTION_H
 
+#include "api/cplusplus/private/error_private.h"
+#include "api/ssp/cplusplus/params.h"
 #include "api/ssp/cplusplus/paramspecs.h"
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
+class DC_API_Private;
+
 // The execution language of a function: name, version and context. Order
-// and equality look at the language name alone.
+// and equality look at the language name alone, so that the interpreter
+// registry holds one interpreter per language whatever its version.
 class SSP_LanguageProps {
   public:
+    // "No language": all three texts empty.
     SSP_LanguageProps() = default;
     // An empty language is a fatal assertion; the context starts as "core".
     explicit SSP_LanguageProps(const RString& language);
@@ -29,21 +35,44 @@ class SSP_LanguageProps {
     RString context_;
 };
 
-// What is known of a function without running it.
+// What is known of a function without running it. Filled once, by a reader
+// or a generator, before it is handed to a function; read only afterwards.
 class SSP_FunctionDefinition : public virtual RefCountedMTSafe {
   public:
+    SSP_FunctionDefinition() = default;
+
     const RString& name() const { return name_; }
-    void name(const RString& n) { name_ = n; }
+    SSP_FunctionDefinition& setName(const RString& n) {
+        name_ = n;
+        return *this;
+    }
     const SSP_ParamSpecs& paramSpecs() const { return paramSpecs_; }
-    void paramSpecs(const SSP_ParamSpecs& specs) { paramSpecs_ = specs; }
+    SSP_FunctionDefinition& setParamSpecs(const SSP_ParamSpecs& specs) {
+        paramSpecs_ = specs;
+        return *this;
+    }
     const SSP_LanguageProps& language() const { return language_; }
-    void language(const SSP_LanguageProps& l) { language_ = l; }
+    SSP_FunctionDefinition& setLanguage(const SSP_LanguageProps& l) {
+        language_ = l;
+        return *this;
+    }
+    // The entry function inside the body text.
     const RString& function() const { return function_; }
-    void function(const RString& f) { function_ = f; }
+    SSP_FunctionDefinition& setFunction(const RString& f) {
+        function_ = f;
+        return *this;
+    }
+    // Set-uid: the function runs with the rights of its author.
     bool suid() const { return suid_; }
-    void suid(bool s) { suid_ = s; }
+    SSP_FunctionDefinition& setSUID(bool s) {
+        suid_ = s;
+        return *this;
+    }
     const RString& author() const { return author_; }
-    void author(const RString& a) { author_ = a; }
+    SSP_FunctionDefinition& setAuthor(const RString& a) {
+        author_ = a;
+        return *this;
+    }
 
   private:
     RString name_;
@@ -56,19 +85,40 @@ class SSP_FunctionDefinition : public virtual RefCountedMTSafe {
 
 typedef SmartPtr<SSP_FunctionDefinition> SSP_FunctionDefinitionPtr;
 
-// An executable function with its definition. The execution machinery is
-// added by the derived classes of the class model.
+// The source text of a function, fetched on demand.
+class SSP_FunctionBody : public virtual RefCountedMTSafe {
+  public:
+    virtual ErrorPrivate get(RString& text) = 0;
+};
+
+typedef SmartPtr<SSP_FunctionBody> SSP_FunctionBodyPtr;
+
+// An executable function with its definition. Callers run it through
+// execute(), which checks the arguments first; derived classes implement
+// execute_().
 class SSP_Function : public virtual RefCountedMTSafe {
   public:
-    explicit SSP_Function(const SSP_FunctionDefinitionPtr& definition) : definition_(definition) {}
+    // A nil definition is a fatal assertion.
+    explicit SSP_Function(const SSP_FunctionDefinitionPtr& definition);
     ~SSP_Function() override = default;
 
     const SSP_FunctionDefinitionPtr& definition() const { return definition_; }
+
+    // Checks the arguments against the parameter specs into a fresh list
+    // (out parameters get fresh values shared with the caller's list) and
+    // runs execute_ on it; a failed check is returned and nothing runs.
+    ErrorPrivate execute(DC_API_Private& context, SSP_ParametersPtr& arguments);
+
+  protected:
+    virtual ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) = 0;
 
   private:
     SSP_FunctionDefinitionPtr definition_;
 };
 
 typedef SmartPtr<SSP_Function> SSP_FunctionPtr;
+
+// The language properties of the built-in functions: "builtin", context "core".
+SSP_LanguageProps ssp_builtinLanguage();
 
 #endif

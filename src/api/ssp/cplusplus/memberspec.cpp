@@ -15,7 +15,7 @@ const RString& DC_AccessSpec::string(int32_t code) {
         case PRIVATE:
             return dc_private_;
     }
-    const std::string text = "DC_AccessSpec::string(): forgot one (" + std::to_string(code) + ")";
+    const std::string text = "DC_AccessSpec::string(): hmm...: " + std::to_string(code);
     QD_FAIL(text.c_str());
 }
 

@@ -3,12 +3,17 @@
 #include "api/ssp/cplusplus/dc_names.h"
 #include "common/utils/qdassert.h"
 
-// A method is static when its function takes no instance ("qd_this").
 DC_Method::DC_Method(const RString& name, int32_t access, const SSP_FunctionPtr& function,
-                     bool isDefault)
-    : name_(name), access_(access), function_(function), isDefault_(isDefault) {
-    if (function_.ok() && function_->definition().ok())
-        isStatic_ = !function_->definition()->paramSpecs().contains(dc_qd_this);
+                     const SSP_CaptionSpec& captions, bool isDefault)
+    : name_(name),
+      access_(access),
+      function_(function),
+      captions_(captions),
+      isDefault_(isDefault) {
+    QD_ASSERT(function_.ok(), "DC_Method::DC_Method(): nil function");
+    QD_ASSERT(function_->definition().ok(), "DC_Method::DC_Method(): function with nil definition");
+    isStatic_ =
+        !function_->definition()->paramSpecs().contains(dc_qd_this) || name_ == dc_constructor;
 }
 
 DC_Method::DC_Method(const DC_Method& other)
@@ -24,4 +29,10 @@ DC_Method::DC_Method(const DC_Method& other)
 DC_ClassDefinition& DC_Method::clasS() const {
     QD_ASSERT(class_ != nullptr, "DC_Method::clasS(): have no class");
     return *class_;
+}
+
+void DC_Method::set_class_(DC_ClassDefinition* owner) {
+    QD_ASSERT(class_ == nullptr, "DC_Method::set_class_(): already have one");
+    QD_ASSERT(owner != nullptr, "DC_Method::set_class_(): attempt to erase class");
+    class_ = owner;
 }

@@ -1,5 +1,6 @@
 #include "api/ssp/cplusplus/signature.h"
 
+#include "api/ssp/cplusplus/classdef.h"
 #include "api/ssp/cplusplus/ssp_error.h"
 #include "common/utils/qdassert.h"
 

@@ -1,6 +1,7 @@
 #ifndef QD_API_SSP_CPLUSPLUS_VALUE_PTR_H
 #define QD_API_SSP_CPLUSPLUS_VALUE_PTR_H
 
+#include "api/ssp/cplusplus/classdef.h"
 #include "api/ssp/cplusplus/value.h"
 #include "common/utils/smartptr.h"
 
@@ -9,7 +10,15 @@
 // value system only shares it.
 class DC_Ptr : public virtual RefCountedMTSafe {
   public:
+    DC_Ptr() = default;
+    // The instance's class, the most derived one; fixed for the pointer's life.
+    explicit DC_Ptr(const DC_ClassDefinitionPtr& classdef) : classdef_(classdef) {}
     ~DC_Ptr() override = default;
+
+    const DC_ClassDefinitionPtr& classdef() const { return classdef_; }
+
+  private:
+    DC_ClassDefinitionPtr classdef_;
 };
 
 typedef SmartPtr<DC_Ptr> DC_PtrPtr;

@@ -386,6 +386,12 @@ TEST(DCMethodSignature, MatchOrder) {
         base.match(DC_MethodSignature("A", "m", language("javascript"), SSP_ParamSpecs())).error());
 }
 
+// A function that is never run: the signature needs only its definition.
+struct NoBody : SSP_Function {
+    using SSP_Function::SSP_Function;
+    ErrorPrivate execute_(DC_API_Private&, SSP_ParametersPtr&) override { return ErrorPrivate(); }
+};
+
 struct CommittedClass : DC_ClassDefinition {
     explicit CommittedClass(const RString& name) : DC_ClassDefinition(name) {
         state_set_(COMMITTED);
@@ -394,9 +400,10 @@ struct CommittedClass : DC_ClassDefinition {
 
 TEST(DCMethodSignature, FromAMethodOfACommittedClass) {
     SSP_FunctionDefinitionPtr definition = new SSP_FunctionDefinition;
-    definition->language(language("javascript", "1.3", "qdjs"));
-    definition->paramSpecs(listOf({{"a", 1}}));
-    DC_Method method("show", DC_AccessSpec::PUBLIC, new SSP_Function(definition));
+    definition->setLanguage(language("javascript", "1.3", "qdjs"))
+        .setParamSpecs(listOf({{"a", 1}}));
+    DC_Method method("show", DC_AccessSpec::PUBLIC, new NoBody(definition), SSP_CaptionSpec(),
+                     false);
     CommittedClass owner("Document");
     method.set_class_(&owner);
     const DC_MethodSignature signature(method);

@@ -1,0 +1,26 @@
+#ifndef QD_API_SSP_CPLUSPLUS_DEFAULT_DTOR_H
+#define QD_API_SSP_CPLUSPLUS_DEFAULT_DTOR_H
+
+#include "api/cplusplus/private/error_private.h"
+#include "api/ssp/cplusplus/dc_api_private.h"
+#include "api/ssp/cplusplus/function.h"
+#include "api/ssp/cplusplus/method.h"
+
+// The body of a generated "destructor": it unsets the instance-pointer
+// members its class declares, which removes the objects they refer to. That
+// needs instance pointers with storage; until they exist a run reports
+// dc_runtimeUnavailable.
+class DC_Default_Destructor : public SSP_Function {
+  public:
+    explicit DC_Default_Destructor(const SSP_FunctionDefinitionPtr& definition)
+        : SSP_Function(definition) {}
+
+  protected:
+    ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;
+};
+
+// The generated public "destructor" with the single parameter "qd_this".
+// Never an error.
+ErrorPrivate make_default_destructor(const RString& className, DC_MethodPtr& out);
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef QD_API_SSP_CPLUSPLUS_GENERATED_SPECS_H
+#define QD_API_SSP_CPLUSPLUS_GENERATED_SPECS_H
+
+#include <cstdint>
+
+#include "api/ssp/cplusplus/captionspec.h"
+#include "api/ssp/cplusplus/function.h"
+#include "api/ssp/cplusplus/paramspec.h"
+#include "api/ssp/cplusplus/typespec.h"
+
+// Building blocks of the methods that class commit generates.
+
+// A parameter with stated necessity and direction, prompt on, order 0 and
+// nothing else.
+SSP_ParamSpec dc_generatedSpec(const SSP_TypeSpec& type, const RString& name, int32_t necessity,
+                               int32_t direction);
+// "qd_this": a required in instance pointer of any class.
+SSP_ParamSpec dc_thisSpec();
+// The captions when there is at least one, else one English caption.
+SSP_CaptionSpec dc_captionsOr(const SSP_CaptionSpec& captions, const RString& english);
+// A plain definition in language "builtin" over the parameters.
+SSP_FunctionDefinitionPtr dc_builtinDefinition(const SSP_ParamSpecs& specs);
+
+#endif

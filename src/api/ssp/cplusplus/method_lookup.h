@@ -1,0 +1,71 @@
+#ifndef QD_API_SSP_CPLUSPLUS_METHOD_LOOKUP_H
+#define QD_API_SSP_CPLUSPLUS_METHOD_LOOKUP_H
+
+#include <memory>
+
+#include "api/cplusplus/private/error_private.h"
+#include "api/ssp/cplusplus/classdef.h"
+#include "api/ssp/cplusplus/function.h"
+#include "api/ssp/cplusplus/params.h"
+#include "api/ssp/cplusplus/value_ptr.h"
+#include "common/utils/array.h"
+#include "common/utils/smartptr.h"
+
+class DC_MethodLookup;
+typedef SmartPtr<DC_MethodLookup> DC_MethodLookupPtr;
+
+// Chooses the method a call runs: by name, language, context, parameters
+// and access, in the class first and then in its ancestors level by level.
+// One lookup stands for one class and owns one per superclass.
+//
+// The found method comes back through the out argument. The reasons say
+// why nothing was found; a result can end in a hint or a warning and then
+// does not test as an error, so callers look at the out argument to learn
+// whether a method was found.
+class DC_MethodLookup : public virtual RefCountedMTSafe {
+  public:
+    // A nil class is a fatal assertion.
+    explicit DC_MethodLookup(const DC_ClassDefinitionPtr& cls);
+    ~DC_MethodLookup() override;
+
+    // caller: the class whose code makes the call; nil from outside any
+    // method, which reaches public methods only.
+    ErrorPrivate find(const DC_ClassDefinitionPtr& caller, const RString& name,
+                      const SSP_ParametersPtr& arguments, const SSP_LanguageProps& language,
+                      DC_MethodPtr& method);
+    // Constructors and destructors are looked for in this class only.
+    ErrorPrivate find_constructor(const DC_ClassDefinitionPtr& caller,
+                                  const SSP_ParametersPtr& arguments,
+                                  const SSP_LanguageProps& language, DC_MethodPtr& method);
+    ErrorPrivate find_destructor(const DC_ClassDefinitionPtr& caller, const SSP_Value_Ptr& instance,
+                                 const SSP_LanguageProps& language, DC_MethodPtr& method);
+
+  protected:
+    void reset_local_();
+    void reset_();
+    void get_access_(const DC_ClassDefinitionPtr& caller, const SSP_Parameters& arguments,
+                     bool& inc_private, bool& inc_protected) const;
+    ErrorPrivate check_local_(const RString& name, const SSP_Parameters& arguments,
+                              bool inc_private, bool inc_protected, bool reportNow,
+                              const SSP_LanguageProps& language);
+    ErrorPrivate check_(const RString& name, const SSP_Parameters& arguments, bool inc_private,
+                        bool inc_protected, const SSP_LanguageProps& language);
+    ErrorPrivate find_local_(const RString& name, DC_MethodPtr& method) const;
+    ErrorPrivate find_(const RString& name, DC_MethodPtr& method) const;
+
+  private:
+    DC_ClassDefinitionPtr clasS_;
+    DC_MethodArray candidates_;
+    std::unique_ptr<Array<DC_MethodLookupPtr>> supers_;
+    DC_MethodArray matched_;
+    SSP_ParametersPtr params_;
+};
+
+// "m(string a, integer b)": the method name and each argument's type and
+// name, as the not-found reason quotes a call.
+RString dc_callText(const RString& name, const SSP_Parameters& arguments);
+// "m(integer a (1 - maxpos), string b (\"x\", \"y\"))": the method name and
+// its in and inout parameters with their ranges and allowed values.
+RString dc_signatureText(const DC_Method& method);
+
+#endif
