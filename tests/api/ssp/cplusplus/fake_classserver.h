@@ -57,8 +57,7 @@ class FakeClassServer : public UnimplementedAPI {
                                     {"ContainerType", "class"},
                                     {"QD_DC_ClassName", name},
                                     {"Name", name}};
-        attributes.insert(attributes.end(), more.begin(), more.end());
-        return add(goid, attributes, parents);
+        return add(goid, overridden(attributes, more), parents);
     }
     // A "Derived" collection inside a class.
     Node& addDerived(const std::string& goid, const std::string& owner) {
@@ -74,8 +73,7 @@ class FakeClassServer : public UnimplementedAPI {
                                     {"QD_DC_Access", "public"},
                                     {"QD_ExecutionLanguage", "JavaScript"},
                                     {"QD_ExecutionFunction", name}};
-        attributes.insert(attributes.end(), more.begin(), more.end());
-        return add(goid, attributes, {owner}, body);
+        return add(goid, overridden(attributes, more), {owner}, body);
     }
 
     QD_API_object_Out object(const QD_API_object_In& in) override {
@@ -163,6 +161,19 @@ class FakeClassServer : public UnimplementedAPI {
     int lastContentMode = -1;
 
   private:
+    // The base attributes with every key that `more` names replaced by
+    // the values there.
+    static AttributeList overridden(const AttributeList& base, const AttributeList& more) {
+        AttributeList result;
+        for (const auto& a : base) {
+            bool replaced = false;
+            for (const auto& m : more) replaced = replaced || m.first == a.first;
+            if (!replaced) result.push_back(a);
+        }
+        result.insert(result.end(), more.begin(), more.end());
+        return result;
+    }
+
     template <class Error>
     bool refuse(const std::string& request, Error& error) {
         log.push_back(request);
