@@ -545,3 +545,32 @@ TEST(DCClassRepositoryBuiltin, KnowsTheFourClassesByExactName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DCAPIPrivateClasses, TheContextFindsStoredClassesOnItsConnectionAndClearsItsCache) {
+    FakeClassServer server;
+    server.addClassCollection();
+    twoLevelHierarchy(server);
+    DC_API_Private context(new QD_APIHolder(&server, false));
+    context.clearCache();  // nothing made yet: nothing to clear, nothing sent
+    EXPECT_TRUE(server.log.empty());
+
+    DC_ClassDefinitionPtr a, again;
+    ASSERT_FALSE(context.classes().findClass("A", a, nullptr).error());
+    ASSERT_TRUE(a.ok());
+    const size_t cold = server.log.size();
+    ASSERT_FALSE(context.classes().findClass("A", again, nullptr).error());
+    EXPECT_EQ(cold, server.log.size());
+
+    // A set-uid run swaps the holder; classes still come from the own one.
+    FakeClassServer other;
+    context.api(new QD_APIHolder(&other, false));
+    context.clearCache();
+    ASSERT_FALSE(context.classes().findClass("A", again, nullptr).error());
+    EXPECT_TRUE(again.ok());
+    EXPECT_GT(server.log.size(), cold);
+    EXPECT_TRUE(other.log.empty());
+}
+
+}  // namespace
