@@ -125,8 +125,17 @@ class ObjectHandlers:
 
     # Objects and locks ---------------------------------------------------
 
-    def record_body(self, index, object_id, lock=False):
+    def access_lines(self, object_id, flags):
+        """The synthetic access attributes that the retrieve flag 2 asks for
+        (only objects of the --pool fixture have any)."""
+        if not flags or not flags & 2:
+            return ""
+        return getattr(self.store, "access", {}).get(object_id, "")
+
+    def record_body(self, index, object_id, lock=False, flags=0):
         record = self.store.record(object_id)
+        if record is not None:
+            record += self.access_lines(object_id, flags)
         code = self.code(index, 0 if record is not None else OBJECT_NOT_FOUND)
         if code == 0 and lock:
             code = self.store.lock(object_id)
@@ -148,7 +157,7 @@ class ObjectHandlers:
     def retrieve_object(self, request, index, d):
         flags = d.uint32()
         self.log(event="retrieve", flags=flags)
-        return self.record_body(index, d.uint32())
+        return self.record_body(index, d.uint32(), flags=flags)
 
     def unlock(self, request, index, d):
         object_id = d.uint32()
@@ -193,7 +202,7 @@ class ObjectHandlers:
         query = latin(d.string()) if d.remaining() else ""
         self.log(event="objects", flag=flag, ids=ids, query=query)
         matching = self.store.query(query) if query else None
-        pairs = [(i, self.store.record(i)) for i in ids
+        pairs = [(i, self.store.record(i) + self.access_lines(i, flag)) for i in ids
                  if self.store.record(i) is not None and (matching is None or i in matching)]
         return self.counted_objects(index, pairs, coded)
 
@@ -206,7 +215,8 @@ class ObjectHandlers:
     def object_stats(self, request, index, d):
         ids = id_array(d)
         pairs = [(i, "Size=%d\nLocked=%d\n" % (len(self.store.texts.get(i, "")),
-                                                int(i in self.store.locks)))
+                                                int(i in self.store.locks))
+                  + self.access_lines(i, 2))
                  for i in ids if self.store.record(i) is not None]
         return self.counted_objects(index, pairs)
 

@@ -29,6 +29,7 @@ generic faults, this protocol has (each may be limited to request K with @K):
 import argparse
 
 import nativeobjects
+import nativepool
 import nativestore
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
@@ -71,6 +72,24 @@ def add_arguments(parser):
                         help="the answer text of the dcstat command ('\\n' for line ends)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
+    parser.add_argument("--stat-extra", default="",
+                        help="lines appended to the stat command's answer ('\\n' for line ends)")
+    parser.add_argument("--ftstat", default="FTEngine=loopback\\n",
+                        help="the answer text of the ftstat command ('\\n' for line ends)")
+    parser.add_argument("--type-error", action="append", default=[], type=type_error,
+                        metavar="TYPE=CODE",
+                        help="answer every request of this message type with this error code "
+                        "(where the reply has one; repeatable)")
+    parser.add_argument("--pool", action="store_true",
+                        help="add the server-pool fixture of nativepool.py to the store")
+
+
+def type_error(text):
+    kind, equals, code = text.partition("=")
+    try:
+        return int(kind, 0), int(code, 0)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not TYPE=CODE: %r" % text)
 
 
 def version_list(text):
@@ -94,6 +113,10 @@ class NativeSession:
         number = getattr(log, "number", 1)
         self.version = arguments.version[(number - 1) % len(arguments.version)]
         self.store = nativestore.Store()
+        if arguments.pool:
+            nativepool.install(self.store)
+        self.type_errors = dict(arguments.type_error)
+        self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
         self.objects = nativeobjects.ObjectHandlers(self)
 
@@ -173,6 +196,9 @@ class NativeSession:
         if text == "stat":
             answer = "Server statistics\nVersion=%d\nRequests=%d\n" % (
                 self.version, self.connection.requests)
+            answer += self.arguments.stat_extra.replace("\\n", "\n")
+        elif text == "ftstat":
+            answer = self.arguments.ftstat.replace("\\n", "\n")
         elif text == "dcstat":
             answer = self.arguments.dcstat.replace("\\n", "\n")
         else:
@@ -227,6 +253,9 @@ class NativeSession:
         return self.reply(request.number, request.type, body.bytes())
 
     def forced_error(self, index):
+        if self.current_type in self.type_errors:
+            self.connection.fault("type-error", index)
+            return self.type_errors[self.current_type]
         value = self.arguments.faults.get("error", index)
         if value is None:
             return None
@@ -236,6 +265,7 @@ class NativeSession:
     def answer_for(self, request, index):
         """The reply frame for a request, or None when none is due."""
         store = self.store
+        self.current_type = request.type
         if request.type == READY:
             return self.ready(request)
         if request.type == IDENTIFY:

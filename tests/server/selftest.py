@@ -723,6 +723,41 @@ class NativeObjectsTest(unittest.TestCase):
         lengths = [decoder.int32() for _ in range(count)]
         self.assertEqual(len(decoder.rest()), sum(lengths))
 
+    def test_pool_fixture_type_errors_and_info_commands(self):
+        server, sock, mode = self.start("--pool", "--type-error", "57=44",
+                                        "--stat-extra", "CustomIndex=Price:Integer\\n",
+                                        "--ftstat", "FTEngine=x\\n")
+        self.ready(sock, mode)
+
+        def command(number, text):
+            reply = self.request(sock, mode, number, 26,
+                                 Encoder(mode).uint32(1).string(text).bytes())
+            return Decoder(mode, reply.arguments).string()
+
+        self.assertTrue(command(2, "stat").endswith(b"CustomIndex=Price:Integer\n"))
+        self.assertEqual(command(3, "ftstat"), b"FTEngine=x\n")
+        # Every GETACTUALVERSION gets the forced code, other types do not.
+        for number in (4, 5):
+            reply = self.request(sock, mode, number, 57, Encoder(mode).uint32(0x101).bytes())
+            self.assertEqual(reply.arguments, Encoder(mode).int32(44).bytes())
+        reply = self.request(sock, mode, 6, 54, Encoder(mode).uint32(0x101).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(0x302).bytes())
+        # Server objects by address, the root by "/", a failed mapping.
+        reply = self.request(sock, mode, 7, 9, Encoder(mode).string("UServer=10.0.0.5").bytes())
+        self.assertEqual(reply.arguments,
+                         Encoder(mode).int32(0).int32(2).uint32(0x603).uint32(0x604).bytes())
+        reply = self.request(sock, mode, 8, 9, Encoder(mode).string("Name=/").bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(1).uint32(0x100).bytes())
+        reply = self.request(sock, mode, 9, 43, Encoder(mode).uint32(0x0a000001).uint32(9).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(8).bytes())
+        # The access flag adds the synthetic access attributes.
+        for number, flags, present in ((10, 0, False), (11, 2, True)):
+            reply = self.request(sock, mode, number, 79,
+                                 Encoder(mode).uint32(flags).uint32(0x101).bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0)
+            self.assertEqual(b"QD_EffectiveAccess=rw\n" in decoder.string(), present)
+
 
 class LifetimeTest(unittest.TestCase):
     def test_ends_when_stdin_closes(self):

@@ -346,7 +346,11 @@ bool OdStub::dispatchOnce_() {
     long seconds = timeout_ > 0 ? timeout_ : idleTimeoutSeconds();
     long microseconds = 0;
     Dispatcher::instance()->dispatch(seconds, microseconds);
-    if (seconds != 0) return true;
+    // A wait's own time-out is counted in whole seconds: a pass that leaves
+    // less than a second counts as timed out. The inactivity limit is not:
+    // with a limit of one second every answer would arrive in its "last
+    // second", and a peer that answers steadily must never be cut off.
+    if (seconds != 0 || (timeout_ <= 0 && microseconds != 0)) return true;
     QD_VERBOSE_LINE("OdStub::waitRequ(): timed out");
     state_ = OD_SERVER_NOT_RESPONDING;
     return false;

@@ -1,0 +1,204 @@
+#ifndef QD_COMMON_COMMUNICATION_EDITSTUB_H
+#define QD_COMMON_COMMUNICATION_EDITSTUB_H
+
+#include <cstdint>
+
+#include "common/communication/editconst.h"
+#include "common/communication/messagesink.h"
+#include "common/communication/odstub.h"
+#include "common/errorhandler/universalerror.h"
+#include "common/ordale/objectid.h"
+#include "common/utils/intrusivelist.h"
+#include "common/utils/smartptr.h"
+#include "common/utils/sortedarray.h"
+#include "common/utils/str.h"
+
+// A MessageReceiver that hands each message to a member function of a
+// target it does not own (a virtual member is dispatched on the target's
+// dynamic type).
+template <class T>
+class MessageDelegate : public MessageReceiver {
+  public:
+    typedef bool (T::*Method)(const RString&);
+    MessageDelegate(T* target, Method method) : target_(target), method_(method) {}
+    bool receive(const RString& message) override { return (target_->*method_)(message); }
+
+  private:
+    T* target_;
+    Method method_;
+};
+
+// Swallows a message; answers false, so an error channel routed here reports
+// "not handled" rather than the true it answers after printing.
+class MessageDiscarder {
+  public:
+    bool discard(const RString&) { return false; }
+};
+
+// The arguments of the HTML rebuild of a stored document: its object record,
+// whether the whole page is rebuilt (head, body tag, anchors) or the stored
+// text comes back unchanged, and whether the page is meant for plain-text
+// output (link and image targets are then written differently).
+class GetHTMLTextArgs {
+  public:
+    explicit GetHTMLTextArgs(const RString& record) : record_(record) {}
+
+    const RString& record() const { return record_; }
+    bool wholeDocument() const { return wholeDocument_; }
+    GetHTMLTextArgs& setWholeDocument(bool whole) {
+        wholeDocument_ = whole;
+        return *this;
+    }
+    bool forPlainText() const { return forPlainText_; }
+    GetHTMLTextArgs& setForPlainText(bool plain) {
+        forPlainText_ = plain;
+        return *this;
+    }
+
+  private:
+    RString record_;
+    bool wholeDocument_ = true;
+    bool forPlainText_ = false;
+};
+
+// The native connection of the client API: an OdStub (connected, READY
+// exchanged and identified as the current system user by the constructor,
+// protocol version 752, waits bounded by the shared inactivity limit) with
+// the state that document assembly shares.
+//
+// Per connection: the base and current parent collection of inserted
+// documents, the language of inserted texts ("en" until setLanguage) and the
+// last document inserted by a collection sequence.
+//
+// Class-wide (one set for the whole process, changed for every EditStub at
+// once by the static setters): the defaults written into inserted
+// documents, the names and the reused document of the next insertion, and
+// the message sink that the HTML parsers and anchor insertion report to.
+//
+// A failed connection is not reported here: the caller reads state().
+class EditStub : public OdStub {
+  public:
+    // The source number and name of the reasons document assembly records.
+    static constexpr int ERROR_SOURCE = 30005;
+    static constexpr const char* ERROR_SOURCE_NAME = "EditStub";
+
+    EditStub(const RString& host, int port, bool binaryMode, bool distributed, bool compress);
+    EditStub(const RString& host, int port, const RString& clientString, bool binaryMode,
+             bool distributed, bool compress);
+    EditStub(const RString& user, const RString& password, const RString& host, int port,
+             bool binaryMode, bool distributed, bool compress);
+    ~EditStub() override = default;
+
+    // Per-connection state ------------------------------------------------
+
+    ObjectID parentCollection() const { return parentCollection_; }
+    void setParentCollection(ObjectID id) { parentCollection_ = id; }
+    const RString& baseCollectionName() const { return baseCollectionName_; }
+    ObjectID baseCollection() const { return baseCollection_; }
+    // Remembers the name and looks the collection up (0 when there is none,
+    // or when the name holds key-query operators and so is not asked for).
+    void setBaseCollection(const RString& name);
+    const RString& language() const { return language_; }
+    // A known language code (exact, case-sensitive) becomes the language:
+    // true. Anything else sets "en" and answers false.
+    bool setLanguage(const RString& code);
+    ObjectID lastDocument() const { return lastDocument_; }
+    void setLastDocument(ObjectID id) { lastDocument_ = id; }
+    bool showMessages() const { return showMessages_; }
+
+    // The parent collections of all ids, each once, in result; a request
+    // that fails adds nothing. False, result untouched, when no id has a
+    // parent.
+    bool parentsOf(const ObjIdArray& ids, ObjIdArray& result);
+
+    // Moves the first TextAnchor with the id from one list to the back of
+    // the other, ending it at position (never before its start). False and
+    // nothing changed when the id is not in from.
+    static bool moveTextAnchor(IntrusiveList& from, IntrusiveList& to, ObjectID id, int position);
+
+    // Class-wide defaults ---------------------------------------------------
+
+    static void setDefaultRights(const RString& rights) { defaults_().rights = rights; }
+    static void setDefaultTimeOpen(const RString& time) { defaults_().timeOpen = time; }
+    static void setDefaultTimeCreated(const RString& time) { defaults_().timeCreated = time; }
+    static void setDefaultTimeExpire(const RString& time) { defaults_().timeExpire = time; }
+    static void setDefaultAuthor(const RString& author) { defaults_().author = author; }
+    static void setDocumentTemplate(const RString& record) {
+        defaults_().documentTemplate = record;
+    }
+    static void setDocumentNames(const SortedArray<RString>& names) { defaults_().names = names; }
+    static void setReuseDocument(ObjectID id) { defaults_().reuseDocument = id; }
+    static const RString& defaultRights() { return defaults_().rights; }
+    static const RString& defaultTimeOpen() { return defaults_().timeOpen; }
+    static const RString& defaultTimeCreated() { return defaults_().timeCreated; }
+    static const RString& defaultTimeExpire() { return defaults_().timeExpire; }
+    static const RString& defaultAuthor() { return defaults_().author; }
+    static const RString& documentTemplate() { return defaults_().documentTemplate; }
+    static const SortedArray<RString>& documentNames() { return defaults_().names; }
+    static ObjectID reuseDocument() { return defaults_().reuseDocument; }
+    // Empties the class-wide defaults except the author, the pending names
+    // and the reused document, and puts this connection's parent collection
+    // back to its base collection.
+    void resetDefaults();
+
+    // Messages --------------------------------------------------------------
+
+    // The sink handed to the HTML parsers and anchor insertion.
+    static MessageSink& messageSink();
+    // The receiver that swallows messages.
+    static MessageReceiver& discardReceiver();
+
+    // Routes the sink's three channels for the life of the guard: to the
+    // discarding receiver when messages are not shown, to standard error
+    // (no receiver) when they are. The routing found before is restored when
+    // the guard goes, so one operation's choice never leaks into the next.
+    class MessageRouting {
+      public:
+        explicit MessageRouting(bool show);
+        ~MessageRouting();
+        MessageRouting(const MessageRouting&) = delete;
+        MessageRouting& operator=(const MessageRouting&) = delete;
+
+      private:
+        MessageReceiver* error_;
+        MessageReceiver* warning_;
+        MessageReceiver* info_;
+    };
+
+    // Records the entry with the process-wide reason recorder under source
+    // 30005 "EditStub" (an entry that names its own source keeps it).
+    static void reportWarning(const UniversalErrorEntry& entry);
+    static bool reportError(const UniversalErrorEntry& entry);
+
+  private:
+    struct Defaults {
+        RString author;
+        RString rights;
+        RString timeCreated;
+        RString timeOpen;
+        RString timeExpire;
+        RString documentTemplate;
+        SortedArray<RString> names;
+        ObjectID reuseDocument;
+    };
+    static Defaults& defaults_();
+
+    ObjectID parentCollection_;
+    RString baseCollectionName_;
+    RString language_;
+    ObjectID baseCollection_;
+    ObjectID lastDocument_;
+    bool showMessages_ = false;
+};
+
+typedef SmartPtr<EditStub> EditStubPtr;
+
+// "0x" and exactly eight lower-case hexadecimal digits.
+RString objectIdText(uint32_t value);
+
+// True when a value can go into a key query as one plain term: it holds
+// none of the query's operator tokens ("&&", "||", "&!") and no NUL byte,
+// which would cut the query short on the wire.
+bool isPlainQueryValue(const RString& value);
+
+#endif
