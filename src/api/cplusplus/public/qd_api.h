@@ -9,7 +9,7 @@
 
 // The client API's reason (module 50001) for a connection that cannot be
 // cloned.
-enum { QD_API_ERR_NOT_CLONEABLE = 90 };
+enum { QD_API_ERR_NOT_CLONEABLE = 120 };
 
 // The argument of QD_API::init.
 struct QD_API_init_In {

@@ -193,7 +193,7 @@ TEST(SSPFunctionExternal, SetUidRunsOnAClonedConnectionOnlyInLg) {
     // refuses the same way instead of ending the program.
     const QD_APIHolderPtr plainHolder = new QD_APIHolder(new UnimplementedAPI, true);
     DC_API_Private plainContext(plainHolder);
-    EXPECT_EQ("50001/90[alice]", run(lg, plainContext).reasons);
+    EXPECT_EQ("50001/120[alice]", run(lg, plainContext).reasons);
     EXPECT_EQ(runs, interpreter->texts.size());
     EXPECT_EQ(plainHolder.get(), plainContext.api().get());
 }
