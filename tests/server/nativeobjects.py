@@ -10,6 +10,8 @@ Every handler takes (session, request, index) and returns the reply body
 
 import subprocess
 
+import qddapengine
+
 from rpcstream import Decoder, ProtocolError
 
 OBJECT_NOT_FOUND = 8
@@ -503,12 +505,27 @@ class ObjectHandlers:
 
     def execute_qddap(self, request, index, d):
         message = counted_string(d)
-        self.log(event="qddap", message=message)
+        answer, action = self.session.qddap.answer(message, self.qddap_knobs(index))
+        self.log(event="qddap", message=message, action=action, answer=answer)
         code = self.code(index, 0)
         body = self.enc().int32(code)
         if code == 0:
-            body.string("QDDAP/1.0 200 OK\nLength=%d\n" % len(message))
+            body.string(answer)
         return body.bytes()
+
+    def qddap_knobs(self, index):
+        """The directory engine's misbehaviour asked for this request."""
+        def fault(name):
+            value = self.session.arguments.faults.get(name, index)
+            if value is not None:
+                self.session.connection.fault(name, index)
+            return value
+        status = fault("qddap-status")
+        return qddapengine.Knobs(status=int(status or "301", 0) if status is not None else None,
+                                 no_version=fault("qddap-no-version") is not None,
+                                 count=fault("qddap-count"), truncate=fault("qddap-truncate"),
+                                 wrong_type=fault("qddap-wrong-type"),
+                                 reason=fault("qddap-reason"))
 
     def server_list(self, request, index, d):
         pairs = [(0x10 + i, text) for i, text in enumerate(self.store.servers)]

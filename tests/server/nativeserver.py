@@ -22,6 +22,11 @@ generic faults, this protocol has (each may be limited to request K with @K):
   stray           first send a reply of the same type numbered n+1000
   duplicate       send the reply twice
   unknown-type    first send a message of type 13, which has no reply family
+
+The directory request (92) is answered by the QDDAP engine (qddapengine.py),
+one directory per connection; its faults qddap-status=N, qddap-no-version,
+qddap-count=N, qddap-truncate=N, qddap-wrong-type=K and
+qddap-reason=TYPE:CODE[:QUOTE] bend its answers.
 """
 
 
@@ -31,6 +36,7 @@ import argparse
 import nativeobjects
 import nativepool
 import nativestore
+import qddapengine
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
 
@@ -40,6 +46,13 @@ FAULTS = {
     "stray": "first send a reply of the same type numbered n+1000",
     "duplicate": "send the reply twice",
     "unknown-type": "first send a message of type 13, which has no reply family",
+    "qddap-status": "=N: directory answers carry status N (default 301) and nothing else",
+    "qddap-no-version": "directory answers leave out QDDAP-Version",
+    "qddap-count": "=N: the error block's Count= is N (default: the reason count + 1)",
+    "qddap-truncate": "=N: directory answers are cut after N bytes",
+    "qddap-wrong-type": "=K: the K-th result object (default 1) of a directory answer has a "
+    "wrong type",
+    "qddap-reason": "=TYPE:CODE[:QUOTE]: a server reason put before a directory answer's own",
 }
 
 READY = 25
@@ -119,6 +132,7 @@ class NativeSession:
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
         self.objects = nativeobjects.ObjectHandlers(self)
+        self.qddap = qddapengine.Engine()
 
     def encoder(self):
         return Encoder(self.mode)

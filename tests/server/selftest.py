@@ -16,6 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import qddapengine  # noqa: E402
 from rpcstream import Decoder, Encoder, Mode, ProtocolError, frame, split_request  # noqa: E402
 
 
@@ -829,6 +830,49 @@ class DcacheTest(unittest.TestCase):
                     while b"\0" not in answer or len(answer.split(b"\0", 1)[1]) < after:
                         answer += sock.recv(4096)
                 self.assertTrue(check(answer), answer)
+
+
+class QddapEngineTest(unittest.TestCase):
+    """The directory engine on its own: requests in, answers out."""
+
+    @staticmethod
+    def message(action, body, version="1", length=None):
+        length = len(body) if length is None else length
+        return ("POST %s HTTP/1.0\r\nContent-length: %d\r\nQDDAP-Version: %s\r\n\r\n%s"
+                % (action, length, version, body))
+
+    GETUSER = "QD_DAP_TYPE=String\n%s\n\nQD_DAP_TYPE=StringArray\n%s\nQD_DAP_TYPE=Object\n\n"
+
+    def test_answers_results_reasons_and_refusals(self):
+        engine = qddapengine.Engine()
+        answer, action = engine.answer(self.message("qd_dap_getuser", self.GETUSER % ("bob", "")))
+        self.assertEqual(action, "QD_DAP_GETUSER")
+        self.assertEqual(answer, "HTTP/1.0 200 Ok\r\nQDDAP-Version: 1\r\n\r\n"
+                         "QD_DAP_TYPE=Object\nMail=bob@example.org\nName=Bob Builder\nuid=bob\n\n"
+                         "QD_DAP_TYPE=Object\n\n")
+        answer, _ = engine.answer(self.message("QD_DAP_GETUSER", self.GETUSER % ("zed", "")))
+        self.assertIn("QDDAP_ReasonCount: 1\r\n", answer)
+        self.assertTrue(answer.endswith("QD_Reason_type=0\n\n"))
+        for bad in ["QDDAP/1.0 SEARCH", self.message("QD_DAP_STAT", "x", length=2)]:
+            self.assertTrue(engine.answer(bad)[0].startswith("HTTP/1.0 400 "))
+        answer, _ = engine.answer(self.message("QD_DAP_STAT", "QD_DAP_TYPE=Object\n\n", "2"))
+        self.assertIn("QD_Reason_code=6\n", answer)
+
+    def test_knobs(self):
+        engine = qddapengine.Engine()
+        request = self.message("QD_DAP_GETUSER", self.GETUSER % ("bob", "Fax\n"))
+        plain, _ = engine.answer(request)
+        self.assertIn("Count=1\n", plain)
+        for knobs, check in [
+                (qddapengine.Knobs(status=301), lambda a: a.startswith("HTTP/1.0 301 ")),
+                (qddapengine.Knobs(no_version=True), lambda a: "QDDAP-Version" not in a),
+                (qddapengine.Knobs(count=""), lambda a: "Count=2\n" in a),
+                (qddapengine.Knobs(truncate="9"), lambda a: a == plain[:9]),
+                (qddapengine.Knobs(wrong_type=""), lambda a: a.count("QD_DAP_TYPE=String\n") == 1),
+                (qddapengine.Knobs(reason="0:41:q"),
+                 lambda a: "QDDAP_ReasonCount: 2" in a and "QD_Reason_code=41\n" in a)]:
+            with self.subTest(knobs=vars(knobs)):
+                self.assertTrue(check(engine.answer(request, knobs)[0]))
 
 
 if __name__ == "__main__":

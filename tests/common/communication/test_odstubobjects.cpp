@@ -747,7 +747,7 @@ TEST_P(OdStubObjectsTest, ConfigurationsProgressAndServices) {
     EXPECT_FALSE(stub->checkAccessRights("none", answer));
     EXPECT_EQ(str(answer), "");
     EXPECT_TRUE(stub->executeQDDAP("QDDAP/1.0 SEARCH", answer));
-    EXPECT_EQ(str(answer), "QDDAP/1.0 200 OK\nLength=16\n");
+    EXPECT_EQ(str(answer), "HTTP/1.0 400 Bad Request\r\nQDDAP-Version: 1\r\n\r\n");
     EXPECT_TRUE(stub->request75(doc, "a", "", "c"));
     EXPECT_EQ(frames(*server, 75, 1)[0],
               golden(body().u32(0x101).str("a").str("").str("c"), stub->requestCounter(), 75));

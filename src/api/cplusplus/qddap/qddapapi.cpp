@@ -1,0 +1,563 @@
+#include "api/cplusplus/qddap/qddapapi.h"
+
+#include <cerrno>
+
+#include "api/cplusplus/private/content_multi.h"
+#include "api/cplusplus/qddap/qddapaction.h"
+#include "api/cplusplus/qddap/qddaperror.h"
+#include "api/cplusplus/qddap/qddaprequest.h"
+#include "api/cplusplus/qddap/qddapresponse.h"
+#include "common/utils/nstr.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const char* const kTrace = "QDDAP";
+
+// A stream that keeps answering reads with nothing while not at its end is
+// given up on after this many such reads in a row, rather than spun on.
+const int kMaxEmptyReads = 1000;
+
+// The request body: the wire texts of the input members in order, and the
+// first attribute that cannot be written safely.
+class RequestBody {
+  public:
+    template <class Value>
+    RequestBody& operator<<(const Value& value) {
+        const QDDAPObject object(value);
+        if (unsafe_.isEmpty()) unsafe_ = object.unsafeField();
+        text_ += object.text();
+        return *this;
+    }
+    RequestBody& operator<<(int32_t value) { return *this << long(value); }
+    // A password: its value never reaches a trace.
+    struct Secret {
+        const QD_API_String& value;
+    };
+    RequestBody& operator<<(const Secret& secret) {
+        QDDAPObject object;
+        object.markSecret();
+        object.assign(secret.value);
+        text_ += object.text();
+        return *this;
+    }
+
+    const RString& text() const { return text_; }
+    const RString& unsafe() const { return unsafe_; }
+
+  private:
+    RString text_;
+    RString unsafe_;
+};
+
+RString leftOutOrText(int action, const RString& text) {
+    if (action == QD_DAP_BIND) return "(left out: carries a password)";
+    return QDDAPObject::traceText(text);
+}
+
+bool bytesLeft(const ContentPrivate& content) {
+    // A content of unknown length (-1) has bytes left until it is at its end.
+    if (content.length() < 0) return !content.eof();
+    return content.length() - content.consumed() > 0;
+}
+
+}  // namespace
+
+// One operation's error and answer content.
+class QD_DAP_API::Call {
+  public:
+    explicit Call(const char* name) : name(name) {}
+
+    QD_API_Error result() const { return QD_API_Error::fromPrivate_(error); }
+
+    const char* name;
+    ErrorPrivate error;
+    ContentPrivate response;
+};
+
+QD_DAP_API::QD_DAP_API(const QD_APIHolderPtr& api) : api_(api), buffer_(new char[kBufferSize]) {}
+
+QD_DAP_API::~QD_DAP_API() {
+    delete[] buffer_;
+}
+
+// ------------------------------------------------------------ the exchange
+
+bool QD_DAP_API::start_(Call& call, int action, const RString& body, const RString& unsafeField) {
+    QD_TRACE(kTrace, "QD_DAP_API::" << call.name << "()");
+    QD_ASSERT(api_.get() != nullptr, (RString("QD_DAP_API::") + call.name + "(): no api_").c_str());
+    if (!unsafeField.isEmpty()) {
+        QD_TRACE(kTrace, "QD_DAP_API::" << call.name << "(): line feed in " << unsafeField);
+        call.error.add(QDDAPError::error(QDDAP_UNSAFE_VALUE, RString(), unsafeField));
+        return false;
+    }
+    if (request_(action, body, call.error, call.response)) return true;
+    QD_TRACE(kTrace, "QD_DAP_API::" << call.name << "(): request_ failed");
+    return false;
+}
+
+RString QD_DAP_API::make_header(const RString& actionName, int bodyLength) {
+    const QDDAPRequest request(actionName, version(), bodyLength);
+    const RString text = request.text();
+    QD_TRACE(kTrace, "QD_DAP_API::make_header(" << actionName << ", " << bodyLength << "): @"
+                                                << text << "@");
+    return text;
+}
+
+bool QD_DAP_API::request_(int action, const RString& body, ErrorPrivate& error,
+                          ContentPrivate& response) {
+    QD_ASSERT(api_.get() != nullptr && api_->api != nullptr, "QD_DAP_API::request_(): no api_");
+    const RString& actionName = QDDAPAction::name(action);
+    QD_TRACE(kTrace, "QD_DAP_API::request_(" << actionName << ")");
+    QD_TRACE("DEB", "QD_DAP_API::request_(): requestdata=@" << leftOutOrText(action, body) << "@");
+
+    ContentImpl_Multi* message = new ContentImpl_Multi();
+    const ContentImplPtr messagePtr(message);
+    message->add(ContentPrivate(
+        ContentImplPtr(new ContentImpl_RString(make_header(actionName, body.length()))), nullptr));
+    message->add(ContentPrivate(ContentImplPtr(new ContentImpl_RString(body)), nullptr));
+    message->commit();
+    QD_API_qddap_In in;
+    in.content = QD_API_Content(ContentPrivate(messagePtr, nullptr));
+
+    QD_API_qddap_Out out = api_->api->qddap(in);
+    if (out.error.error()) {
+        QD_TRACE(kTrace, "QD_DAP_API::request_(): API::qddap() failed");
+        error.add(out.error.impl_());
+        error.add(QDDAPError::error(QDDAP_API_FAILED));
+        return false;
+    }
+    QD_ASSERT(out.content.hasStream_(), "QD_DAP_API::request_(): ContentImpl notok!");
+    if (!out.content.ok()) {
+        QD_TRACE(kTrace, "QD_DAP_API::request_(): content not ok");
+        error.add(out.error.impl_());
+        error.add(QDDAPError::error(QDDAP_CONTENT_UNUSABLE));
+        return false;
+    }
+    ContentPrivate content(out.content.impl_());
+    QD_TRACE(kTrace, "QD_DAP_API::request_(): qddapcontent->length()="
+                         << content.length()
+                         << ", qddapcontent->consumed()=" << content.consumed());
+
+    QDDAPResponse head;
+    int lastRead = 0;
+    int lastTaken = 0;
+    int emptyReads = 0;
+    while (!head.complete() && head.ok() && !content.error().error() && !content.eof()) {
+        const int nread = content.read(buffer_, kBufferSize);
+        if (nread < 0) break;
+        if (nread == 0) {
+            if (++emptyReads > kMaxEmptyReads) break;
+            continue;
+        }
+        emptyReads = 0;
+        QD_TRACE(kTrace, "QD_DAP_API::request_(QDDAPResponse): buffer_=@"
+                             << QDDAPObject::traceText(RString(buffer_, nread)) << "@");
+        lastRead = nread;
+        lastTaken = head.add(buffer_, nread);
+        QD_TRACE(kTrace, "QD_DAP_API::request_(QDDAPResponse): nread=" << nread << ", consumed="
+                                                                       << lastTaken);
+    }
+    if (lastTaken < lastRead) {
+        QD_TRACE(kTrace, "QD_DAP_API::request_(): putback " << lastRead - lastTaken << " bytes");
+        content.putback(buffer_ + lastTaken, lastRead - lastTaken);
+    }
+    if (!head.ok()) {
+        QD_TRACE(kTrace, "QD_DAP_API::request_(): couldn't read QDDAPResponse!");
+        error.add(QDDAPError::error(QDDAP_BAD_HEAD));
+        return false;
+    }
+    QD_TRACE(kTrace, "QD_DAP_API::request_(): QDDAPResponse=@" << head.text() << "@");
+    if (head.status().isEmpty() || head.status()[0] != '2') {
+        QD_TRACE(kTrace,
+                 "QD_DAP_API::request_(): bad HTTP response code (" << head.status() << ")");
+        error.add(QDDAPError::error(QDDAP_BAD_STATUS, head.status(), head.reason()));
+        return false;
+    }
+    if (head.version() != version()) {
+        QD_TRACE(kTrace, "QD_DAP_API::request_(): version negotiation error: otherside="
+                             << head.version() << ", we have " << version());
+        error.add(QDDAPError::error(QDDAP_VERSION_MISMATCH, int(head.version()), version()));
+        return false;
+    }
+    const long reasonCount = head.reasonCount();
+    if (reasonCount > 0) {
+        QDDAPObject header;
+        if (!read_object_(error, header, content)) {
+            QD_TRACE(kTrace, "QD_DAP_API::request_(): couldn't read ReasonHeader");
+            error.add(QDDAPError::error(QDDAP_NO_ERROR_HEADER));
+            return false;
+        }
+        if (!header.isError()) {
+            QD_TRACE(kTrace, "QD_DAP_API::request_(): couldn't parse ReasonHeader");
+            error.add(
+                QDDAPError::error(QDDAP_BAD_ERROR_BLOCK, RString(), "couldn't parse ReasonHeader"));
+            return false;
+        }
+        if (header.count() != reasonCount) {
+            QD_TRACE(kTrace, "QD_DAP_API::request_(): ReasonCount ("
+                                 << header.count() << ") doesn't match Header (" << reasonCount
+                                 << ")");
+            error.add(QDDAPError::error(QDDAP_BAD_ERROR_BLOCK, RString(),
+                                        "ReasonCount doesn't match Header"));
+            return false;
+        }
+        QD_TRACE(kTrace, "QD_DAP_API::request_(): going to read " << reasonCount << " reasons");
+        if (!read_n_reasons_(error, int(reasonCount), content)) {
+            QD_TRACE(kTrace, "QD_DAP_API::request_(): couldn't read reason objects");
+            error.add(QDDAPError::error(QDDAP_BAD_ERROR_BLOCK, RString(),
+                                        "couldn't read reason objects"));
+            return false;
+        }
+        if (!bytesLeft(content) && error.error()) {
+            QD_TRACE(kTrace,
+                     "QD_DAP_API::request_(): got an error and no more content left -> return "
+                     "false");
+            return false;
+        }
+    }
+    response = content;
+    return true;
+}
+
+bool QD_DAP_API::read_object_(ErrorPrivate& error, QDDAPObject& object, ContentPrivate& content) {
+    QD_TRACE(kTrace, "QD_DAP_API::read_object_()");
+    if (!object.ok()) {
+        const RString why("QD_DAP_API::read_object_(): object not ok!");
+        QD_TRACE(kTrace, why);
+        error.add(QDDAPError::warning(QDDAP_OBJECT_REFUSED, why));
+        return false;
+    }
+    if (object.complete()) {
+        const RString why("QD_DAP_API::read_object_(): object already complete!");
+        QD_TRACE(kTrace, why);
+        error.add(QDDAPError::warning(QDDAP_OBJECT_REFUSED, why));
+        return false;
+    }
+    int lastRead = 0;
+    int lastErrno = 0;
+    while (object.ok() && !object.complete() && !content.eof()) {
+        errno = 0;
+        const int nread = content.read(buffer_, kBufferSize);
+        lastErrno = errno;
+        lastRead = nread;
+        QD_TRACE(kTrace, "QD_DAP_API::read_object_(): read returned " << nread << "!");
+        if (nread <= 0) {
+            QD_TRACE(kTrace, "QD_DAP_API::read_object_(): error or EOF while reading object");
+            error.add(QDDAPError::warning(QDDAP_OBJECT_ENDED, nread, lastErrno));
+            return false;
+        }
+        QD_TRACE("DEB", "QD_DAP_API::read_object_(): buffer=@"
+                            << QDDAPObject::traceText(RString(buffer_, nread)) << "@");
+        const int taken = object.add(buffer_, nread);
+        if (taken < 0 || taken > nread) {
+            QD_FAIL((RString("QD_DAP_API::read_object_(): bad nwrite: nread=") +
+                     NString(nread, "%ld") + ", nwrite=" + NString(taken, "%ld"))
+                        .c_str());
+        }
+        if (taken < nread) {
+            if (!object.complete()) {
+                QD_FAIL((RString("QD_DAP_API::read_object_(): oops, I want to putback ") +
+                         NString(nread - taken, "%ld") + " bytes, but object is not complete!")
+                            .c_str());
+            }
+            QD_TRACE(kTrace, "QD_DAP_API::read_object_(): putback " << nread - taken << " bytes");
+            content.putback(buffer_ + taken, nread - taken);
+        }
+    }
+    if (object.complete()) return true;
+    QD_TRACE(kTrace, "QD_DAP_API::read_object_(2): error or EOF while reading object");
+    error.add(QDDAPError::warning(QDDAP_OBJECT_ENDED, lastRead, lastErrno));
+    return false;
+}
+
+bool QD_DAP_API::read_n_reasons_(ErrorPrivate& error, int count, ContentPrivate& content) {
+    for (int i = 0; i < count; ++i) {
+        QDDAPObject object;
+        if (!read_object_(error, object, content)) return false;
+        if (!object.isReason()) {
+            QD_TRACE(kTrace, "QD_DAP_API::read_n_reasons_(): wrong type: " << object.type());
+            error.add(QDDAPError::warning(QDDAP_WRONG_TYPE, QDDAP_TYPE_REASON, object.type()));
+            return false;
+        }
+        error.add(object.makeReason().impl_());
+    }
+    return true;
+}
+
+bool QD_DAP_API::read_n_objects_(ErrorPrivate& error, QD_Private_ObjectField& array, int count,
+                                 ContentPrivate& content) {
+    for (int i = 0; i < count; ++i) {
+        QDDAPObject object;
+        if (!read_object_(error, object, content)) return false;
+        array.objects.append(QD_Private_Object(object.data(), true));
+    }
+    return true;
+}
+
+bool QD_DAP_API::responseObjectInternal_(ErrorPrivate& error, ContentPrivate& content,
+                                         QDDAPObject& object) {
+    QD_ASSERT(content.impl().get() != nullptr,
+              "QD_DAP_API::responseObjectInternal_(): ContentPrivate not ok");
+    QD_TRACE(kTrace, "QD_DAP_API::responseObjectInternal_()");
+    if (read_object_(error, object, content)) {
+        QD_TRACE(kTrace, "QD_DAP_API::responseObjectInternal_(): type=" << object.type());
+        return true;
+    }
+    QD_TRACE(kTrace, "QD_DAP_API::responseObjectInternal_(): couldn't read object");
+    error.add(QDDAPError::error(QDDAP_OBJECT_UNREADABLE));
+    return false;
+}
+
+QD_Private_Object QD_DAP_API::responseObject_(ErrorPrivate& error, ContentPrivate& content) {
+    QD_ASSERT(content.impl().get() != nullptr,
+              "QD_DAP_API::responseObject_(): ContentPrivate not ok");
+    QD_TRACE(kTrace, "QD_DAP_API::responseObject_()");
+    QDDAPObject object;
+    if (!read_object_(error, object, content)) {
+        QD_TRACE(kTrace, "QD_DAP_API::responseObject_(): couldn't read object");
+        error.add(QDDAPError::error(QDDAP_OBJECT_UNREADABLE));
+        return QD_Private_Object();
+    }
+    if (object.isObject()) return QD_Private_Object(object.data(), true);
+    QD_TRACE(kTrace, "QD_DAP_API::responseObject_(): object is not of type Object ("
+                         << object.type() << ")");
+    error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_OBJECT, object.type()));
+    return QD_Private_Object();
+}
+
+QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, ContentPrivate& content) {
+    QD_ASSERT(content.impl().get() != nullptr,
+              "QD_DAP_API::responseObjects_(): ContentPrivate not ok");
+    QD_TRACE(kTrace, "QD_DAP_API::responseObject_()");
+    QD_Private_ObjectField array;
+    QDDAPObject header;
+    if (!responseObjectInternal_(error, content, header) || !header.isObjectArray()) {
+        QD_TRACE(kTrace, "QD_DAP_API::responseObjects_(): object is not of type ObjectArray ("
+                             << header.type() << ")");
+        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_OBJECTARRAY, header.type()));
+        return array;
+    }
+    const long count = header.count();
+    QD_TRACE(kTrace, "QDDAPObject::responseObjects_(): going to read " << count << " objects");
+    if (!read_n_objects_(error, array, int(count), content)) {
+        QD_TRACE(kTrace, "QD_DAP_API::responseObjects_(): read_n_objects_ failed!");
+        error.add(QDDAPError::error(QDDAP_OBJECT_UNREADABLE));
+    }
+    return array;
+}
+
+bool QD_DAP_API::responseString_(ErrorPrivate& error, ContentPrivate& content, QD_API_String& out) {
+    QD_ASSERT(content.impl().get() != nullptr,
+              "QD_DAP_API::responseString_(): ContentPrivate not ok");
+    QD_TRACE(kTrace, "QD_DAP_API::responseString_()");
+    QDDAPObject object;
+    if (!responseObjectInternal_(error, content, object) || !object.isString()) {
+        QD_TRACE(kTrace, "QD_DAP_API::responseString_(): object is not of type String ("
+                             << object.type() << ")");
+        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_STRING, object.type()));
+        return false;
+    }
+    out = object.makeString();
+    return true;
+}
+
+bool QD_DAP_API::responseStringArray_(ErrorPrivate& error, ContentPrivate& content,
+                                      QD_API_StringArray& out) {
+    QD_ASSERT(content.impl().get() != nullptr,
+              "QD_DAP_API::responseStringArray_(): ContentPrivate not ok");
+    QD_TRACE(kTrace, "QD_DAP_API::responseStringArray_()");
+    QDDAPObject object;
+    if (!responseObjectInternal_(error, content, object) || !object.isStringArray()) {
+        QD_TRACE(kTrace, "QD_DAP_API::responseStringArray_(): object is not of type StringArray ("
+                             << object.type() << ")");
+        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_STRINGARRAY, object.type()));
+        return false;
+    }
+    out = object.makeStringArray();
+    return true;
+}
+
+// ----------------------------------------------------------- the operations
+
+namespace {
+
+QD_API_Object objectOf(const QD_Private_Object& object) {
+    return QD_API_Object(object);
+}
+
+QD_API_ObjectArray arrayOf(const QD_Private_ObjectField& field) {
+    QD_API_ObjectArray array;
+    array.impl_() = field;
+    return array;
+}
+
+}  // namespace
+
+// The operations whose answer is user_data alone.
+#define QD_DAP_API_USER_DATA_ONLY_(name, action, ...)                             \
+    QD_DAP_##name##_Out QD_DAP_API::name(const QD_DAP_##name##_In& in) {          \
+        Call call(#name);                                                         \
+        RequestBody body;                                                         \
+        body << __VA_ARGS__ << in.user_data;                                      \
+        QD_DAP_##name##_Out out;                                                  \
+        if (start_(call, action, body.text(), body.unsafe()))                     \
+            out.user_data = objectOf(responseObject_(call.error, call.response)); \
+        out.error = call.result();                                                \
+        return out;                                                               \
+    }
+
+QD_DAP_API_USER_DATA_ONLY_(bind, QD_DAP_BIND, in.uid << RequestBody::Secret{in.password})
+QD_DAP_API_USER_DATA_ONLY_(userInGroups, QD_DAP_USERINGROUPS, in.uid << in.gids)
+QD_DAP_API_USER_DATA_ONLY_(addUser, QD_DAP_ADDUSER, in.uid << in.parentgid << in.userattributes)
+QD_DAP_API_USER_DATA_ONLY_(addGroup, QD_DAP_ADDGROUP, in.gid << in.parentgid << in.groupattributes)
+QD_DAP_API_USER_DATA_ONLY_(changeUser, QD_DAP_CHANGEUSER, in.uid << in.changecommands)
+QD_DAP_API_USER_DATA_ONLY_(changeGroup, QD_DAP_CHANGEGROUP, in.gid << in.changecommands)
+QD_DAP_API_USER_DATA_ONLY_(deleteUser, QD_DAP_DELETEUSER, in.uid)
+QD_DAP_API_USER_DATA_ONLY_(deleteGroup, QD_DAP_DELETEGROUP, in.gid)
+QD_DAP_API_USER_DATA_ONLY_(addUserToGroup, QD_DAP_ADDUSERTOGROUP, in.uid << in.parentgid)
+QD_DAP_API_USER_DATA_ONLY_(addGroupToGroup, QD_DAP_ADDGROUPTOGROUP, in.gid << in.parentgid)
+QD_DAP_API_USER_DATA_ONLY_(removeUserFromGroup, QD_DAP_REMOVEUSERFROMGROUP, in.uid << in.parentgid)
+QD_DAP_API_USER_DATA_ONLY_(removeGroupFromGroup, QD_DAP_REMOVEGROUPFROMGROUP,
+                           in.gid << in.parentgid)
+#undef QD_DAP_API_USER_DATA_ONLY_
+
+QD_DAP_search_Out QD_DAP_API::search(const QD_DAP_search_In& in) {
+    Call call("search");
+    RequestBody body;
+    body << in.searchstring << in.attributeselector << in.user_data;
+    QD_DAP_search_Out out;
+    if (start_(call, QD_DAP_SEARCH, body.text(), body.unsafe())) {
+        out.users = arrayOf(responseObjects_(call.error, call.response));
+        // The groups are read even when the users failed.
+        if (call.error.error()) QD_TRACE(kTrace, "QD_DAP_API::search(): error after reading users");
+        out.groups = arrayOf(responseObjects_(call.error, call.response));
+        if (call.error.error()) {
+            QD_TRACE(kTrace, "QD_DAP_API::search(): error after reading groups");
+        } else {
+            out.user_data = objectOf(responseObject_(call.error, call.response));
+        }
+    }
+    out.error = call.result();
+    return out;
+}
+
+// The listing operations: one result array, then user_data unless it failed.
+#define QD_DAP_API_LISTING_(name, action, member, traceText)                          \
+    QD_DAP_##name##_Out QD_DAP_API::name(const QD_DAP_##name##_In& in) {              \
+        Call call(#name);                                                             \
+        RequestBody body;                                                             \
+        body << in.attributeselector << in.searchstring << in.user_data;              \
+        QD_DAP_##name##_Out out;                                                      \
+        if (start_(call, action, body.text(), body.unsafe())) {                       \
+            out.member = arrayOf(responseObjects_(call.error, call.response));        \
+            if (call.error.error()) {                                                 \
+                QD_TRACE(kTrace, traceText);                                          \
+            } else {                                                                  \
+                out.user_data = objectOf(responseObject_(call.error, call.response)); \
+            }                                                                         \
+        }                                                                             \
+        out.error = call.result();                                                    \
+        return out;                                                                   \
+    }
+
+QD_DAP_API_LISTING_(getUsers, QD_DAP_GETUSERS, users,
+                    "QD_DAP_API::getUsers(): error after reading ObjectField")
+QD_DAP_API_LISTING_(getGroups, QD_DAP_GETGROUPS, groups,
+                    "QD_DAP_API::getGroups(): error after reading ObjectField")
+#undef QD_DAP_API_LISTING_
+
+// The single-entry reads: the entry, then user_data unless it failed.
+#define QD_DAP_API_SINGLE_(name, action, key, member, traceText)                      \
+    QD_DAP_##name##_Out QD_DAP_API::name(const QD_DAP_##name##_In& in) {              \
+        Call call(#name);                                                             \
+        RequestBody body;                                                             \
+        body << in.key << in.attributeselector << in.user_data;                       \
+        QD_DAP_##name##_Out out;                                                      \
+        if (start_(call, action, body.text(), body.unsafe())) {                       \
+            out.member = objectOf(responseObject_(call.error, call.response));        \
+            if (call.error.error()) {                                                 \
+                QD_TRACE(kTrace, traceText);                                          \
+            } else {                                                                  \
+                out.user_data = objectOf(responseObject_(call.error, call.response)); \
+            }                                                                         \
+        }                                                                             \
+        out.error = call.result();                                                    \
+        return out;                                                                   \
+    }
+
+QD_DAP_API_SINGLE_(getUser, QD_DAP_GETUSER, uid, user,
+                   "QD_DAP_API::getUser(): error after reading user")
+QD_DAP_API_SINGLE_(getGroup, QD_DAP_GETGROUP, gid, group,
+                   "QD_DAP_API::getGroup()"
+                   ": error after reading group")
+#undef QD_DAP_API_SINGLE_
+
+QD_DAP_navigate_Out QD_DAP_API::navigate(const QD_DAP_navigate_In& in) {
+    Call call("navigate");
+    RequestBody body;
+    body << in.gid << in.user_data;
+    QD_DAP_navigate_Out out;
+    if (start_(call, QD_DAP_NAVIGATE, body.text(), body.unsafe())) {
+        // A failed read ends the operation with what was read before it.
+        if (!responseString_(call.error, call.response, out.gid)) {
+            QD_TRACE(kTrace, "QD_DAP_API::navigate(): error after reading gid");
+        } else if (!responseStringArray_(call.error, call.response, out.uids)) {
+            QD_TRACE(kTrace, "QD_DAP_API::navigate(): error after reading uids");
+        } else if (!responseStringArray_(call.error, call.response, out.gids)) {
+            QD_TRACE(kTrace, "QD_DAP_API::navigate(): error after reading gids");
+        } else {
+            out.user_data = objectOf(responseObject_(call.error, call.response));
+        }
+    }
+    out.error = call.result();
+    return out;
+}
+
+QD_DAP_getParentGroups_Out QD_DAP_API::getParentGroups(const QD_DAP_getParentGroups_In& in) {
+    Call call("getParentGroups");
+    RequestBody body;
+    body << in.uid << in.gid << in.mode << in.user_data;
+    QD_DAP_getParentGroups_Out out;
+    if (start_(call, QD_DAP_GETPARENTGROUPS, body.text(), body.unsafe())) {
+        if (!responseStringArray_(call.error, call.response, out.gids)) {
+            QD_TRACE(kTrace, "QD_DAP_API::getParentGroups(): error after reading gids");
+        } else {
+            out.user_data = objectOf(responseObject_(call.error, call.response));
+        }
+    }
+    out.error = call.result();
+    return out;
+}
+
+QD_DAP_stat_Out QD_DAP_API::stat(const QD_DAP_stat_In& in) {
+    Call call("stat");
+    RequestBody body;
+    body << in.user_data;
+    QD_DAP_stat_Out out;
+    if (start_(call, QD_DAP_STAT, body.text(), body.unsafe())) {
+        // All five or nothing: a failure drops what was read before it.
+        QD_DAP_stat_Out read;
+        const char* failed = nullptr;
+        if (!responseString_(call.error, call.response, read.dbtype)) {
+            failed = "QD_DAP_API::stat(): error after reading dbType";
+        } else if (!responseStringArray_(call.error, call.response, read.usersearchablefields)) {
+            failed = "QD_DAP_API::stat(): error after reading userSearchables";
+        } else if (!responseStringArray_(call.error, call.response, read.groupsearchablefields)) {
+            failed = "QD_DAP_API::stat(): error after reading groupSearchables";
+        } else if (!responseString_(call.error, call.response, read.uservisualization)) {
+            failed = "QD_DAP_API::stat(): error after reading userVisualization";
+        } else if (!responseString_(call.error, call.response, read.groupvisualization)) {
+            failed = "QD_DAP_API::stat(): error after reading groupVisualization";
+        }
+        if (failed) {
+            QD_TRACE(kTrace, failed);
+        } else {
+            out = read;
+            out.user_data = objectOf(responseObject_(call.error, call.response));
+        }
+    }
+    out.error = call.result();
+    return out;
+}

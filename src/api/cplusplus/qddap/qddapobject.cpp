@@ -1,0 +1,505 @@
+#include "api/cplusplus/qddap/qddapobject.h"
+
+#include <cerrno>
+#include <string>
+
+#include "api/cplusplus/private/content_private.h"
+#include "api/cplusplus/private/object_private.h"
+#include "api/cplusplus/qddap/qddaperror.h"
+#include "common/ordale/objrecord.h"
+#include "common/utils/nstr.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/sortedarray.h"
+#include "common/utils/verbose.h"
+
+const RString QDDAP_TYPE_KEY("QD_DAP_TYPE=");
+const RString QDDAP_TYPE_STRING("String");
+const RString QDDAP_TYPE_STRINGARRAY("StringArray");
+const RString QDDAP_TYPE_OBJECT("Object");
+const RString QDDAP_TYPE_REASON("Reason");
+const RString QDDAP_TYPE_INTEGER("Integer");
+const RString QDDAP_TYPE_OBJECTARRAY("ObjectArray");
+const RString QDDAP_TYPE_ERROR("Error");
+const RString QDDAP_COUNT_KEY("Count=");
+
+namespace {
+
+const char* const kTrace = "QDDAP_OBJECT";
+const char kLeftOut[] = "(left out: carries a password)";
+
+bool marksPassword(const RString& name) {
+    RString lower(name);
+    lower.toLower();
+    return lower.findEnd("passw") >= 0 || lower.findEnd("pwd") >= 0;
+}
+
+RString number(long n) {
+    return NString(n, "%ld");
+}
+
+// The keys of the reason lines, in the order they are written.
+const char kSource[] = "QD_Reason_source=";
+const char kSourceName[] = "QD_Reason_sourcename=";
+const char kCode[] = "QD_Reason_code=";
+const char kXPos[] = "QD_Reason_xpos=";
+const char kYPos[] = "QD_Reason_ypos=";
+const char kZPos[] = "QD_Reason_zpos=";
+const char kLine[] = "QD_Reason_line=";
+const char kQuote[] = "QD_Reason_quote=";
+const char kFile[] = "QD_Reason_file=";
+const char kUnrolled[] = "QD_Reason_isunrolled=";
+const char kType[] = "QD_Reason_type=";
+
+void numberLine(RString& out, const char* key, long value) {
+    if (value == 0) return;
+    out += key;
+    out += number(value);
+    out += '\n';
+}
+
+void textLine(RString& out, const char* key, RString value, bool escaped) {
+    if (value.isEmpty()) return;
+    if (escaped) QDDAPObject::escapeString(value);
+    out += key;
+    out += value;
+    out += '\n';
+}
+
+long numberValue(const RString& data, const char* key) {
+    RString value;
+    if (!findValue(data, key, value)) return 0;
+    return NString(value).toLong();
+}
+
+RString textValue(const RString& data, const char* key, bool escaped) {
+    RString value;
+    if (!findValue(data, key, value)) return RString();
+    if (escaped) QDDAPObject::unescapeString(value);
+    return value;
+}
+
+// Whether some line of the text begins with the key; at the index where
+// that line starts.
+bool findLine(const RString& text, const RString& key, int& at) {
+    if (text.startsWith(key)) {
+        at = 0;
+        return true;
+    }
+    int position = 0;
+    const RString pattern = RString("\n") + key;
+    const int end = text.findEnd(position, pattern);
+    if (end < 0) return false;
+    at = end - key.length();
+    return true;
+}
+
+bool endsWithLineFeed(const RString& text) {
+    return !text.isEmpty() && text[text.length() - 1] == '\n';
+}
+
+void assertType(bool holds, const char* text, const RString& type) {
+    if (holds) return;
+    QD_FAIL((RString(text) + type + ")").c_str());
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- QDDAPObject
+
+QDDAPObject::QDDAPObject(const QDDAPObject& other)
+    : RefCountedBase(other),
+      RefCountedMTSafe(other),
+      data_(other.data_),
+      type_(other.type_),
+      ok_(other.ok_),
+      complete_(other.complete_),
+      pendingCR_(other.pendingCR_),
+      tooLarge_(other.tooLarge_),
+      secret_(other.secret_),
+      unsafeField_(other.unsafeField_) {}
+
+QDDAPObject& QDDAPObject::operator=(const QDDAPObject& other) {
+    data_ = other.data_;
+    type_ = other.type_;
+    ok_ = other.ok_;
+    complete_ = other.complete_;
+    pendingCR_ = other.pendingCR_;
+    tooLarge_ = other.tooLarge_;
+    secret_ = other.secret_;
+    unsafeField_ = other.unsafeField_;
+    return *this;
+}
+
+QDDAPObject::QDDAPObject(ContentPrivate& content) {
+    char buffer[256];
+    int lastRead = 0;
+    int lastTaken = 0;
+    while (ok_ && !complete_ && !content.eof()) {
+        lastRead = content.read(buffer, int(sizeof buffer));
+        // A stream that gives nothing without being at its end would keep
+        // this loop going for ever; what has arrived is judged instead.
+        if (lastRead <= 0) break;
+        lastTaken = add(buffer, lastRead);
+        QD_TRACE("DEB_IDENTIFY", "QDDAPObject::QDDAPObject(): " << lastTaken << ":" << lastRead);
+    }
+    if (lastRead > 0 && lastTaken < lastRead) {
+        content.putback(buffer + lastTaken, lastRead - lastTaken);
+    }
+}
+
+QDDAPObject::~QDDAPObject() = default;
+
+void QDDAPObject::assign(const QD_API_String& value) {
+    RString text(value.impl_());
+    escapeString(text);
+    QD_TRACE(kTrace, "QDDAPObject:assign(QD_API_String): @"
+                         << (secret_ ? RString(kLeftOut) : traceText(text)) << "@");
+    data_ = text.isEmpty() ? RString() : text + "\n";
+    complete_ = true;
+    type_ = QDDAP_TYPE_STRING;
+}
+
+void QDDAPObject::assign(const QD_API_StringArray& value) {
+    data_ = RString();
+    type_ = RString();
+    complete_ = false;
+    QD_API_String element;
+    for (int i = 0; i < value.count(); ++i) {
+        if (!value.string(i, element)) continue;
+        RString text(element.impl_());
+        if (text.isEmpty()) continue;  // an empty line would end the object
+        escapeString(text);
+        QD_TRACE(kTrace, "QDDAPObject:assign(QD_API_StringArray): @" << traceText(text) << "@");
+        data_ += text;
+        data_ += '\n';
+    }
+    complete_ = true;
+    type_ = QDDAP_TYPE_STRINGARRAY;
+}
+
+void QDDAPObject::assign(const QD_API_Object& value) {
+    const Attributes& attributes = value.impl_().attributes();
+    unsafeField_ = RString();
+    for (int i = 0; i < attributes.count() && unsafeField_.isEmpty(); ++i) {
+        const AttributeEntry& entry = attributes.entry(i);
+        bool unsafe = entry.name().index('\n') >= 0;
+        for (int v = 0; v < entry.count() && !unsafe; ++v) unsafe = entry.value(v).index('\n') >= 0;
+        if (unsafe) unsafeField_ = entry.name().isEmpty() ? RString("(empty name)") : entry.name();
+    }
+    data_ = attributes.toRecord();
+    complete_ = true;
+    type_ = QDDAP_TYPE_OBJECT;
+}
+
+void QDDAPObject::assign(const QD_API_Reason& value) {
+    const UniversalErrorEntry& reason = value.impl_();
+    RString text;
+    numberLine(text, kSource, reason.source());
+    textLine(text, kSourceName, reason.sourceName(), false);
+    numberLine(text, kCode, reason.code());
+    numberLine(text, kXPos, reason.xPos());
+    numberLine(text, kYPos, reason.yPos());
+    numberLine(text, kZPos, reason.zPos());
+    numberLine(text, kLine, reason.line());
+    textLine(text, kQuote, reason.quote(), true);
+    textLine(text, kFile, reason.file(), true);
+    text += kUnrolled;
+    text += reason.unrolled() ? "1\n" : "0\n";
+    text += kType;
+    text += number(reason.type());
+    text += '\n';
+    if (reason.sourceName().index('\n') >= 0) unsafeField_ = kSourceName;
+    QD_TRACE(kTrace, "QDDAPObject::assign(Reason): Reason=@" << text << "@");
+    data_ = text;
+    complete_ = true;
+    type_ = QDDAP_TYPE_REASON;
+}
+
+void QDDAPObject::assign(long value) {
+    data_ = number(value) + "\n";
+    complete_ = true;
+    type_ = QDDAP_TYPE_INTEGER;
+}
+
+QD_API_String QDDAPObject::makeString() const {
+    assertType(isString(), "QDDAPObject::makeString(): this is not a String (type=", type_);
+    if (!complete_) return QD_API_String();
+    RString text = data_.isEmpty() ? data_ : data_.substring(0, data_.length() - 2);
+    unescapeString(text);
+    return QD_API_String(text);
+}
+
+QD_API_StringArray QDDAPObject::makeStringArray() const {
+    assertType(isStringArray(),
+               "QDDAPObject::makeStringArray(): this is not a StringArray (type=", type_);
+    SortedArray<RString> strings;
+    if (!complete_) return QD_API_StringArray(strings);
+    // Tokens are the runs between CR and LF bytes; empty lines give none.
+    int start = 0;
+    for (int i = 0; i <= data_.length(); ++i) {
+        if (i < data_.length() && data_[i] != '\r' && data_[i] != '\n') continue;
+        if (i > start) {
+            RString token = data_.substring(start, i - 1);
+            unescapeString(token);
+            strings.insert(token);
+        }
+        start = i + 1;
+    }
+    return QD_API_StringArray(strings);
+}
+
+QD_API_Object QDDAPObject::makeObject() const {
+    assertType(isObject(), "QDDAPObject::makeObject(): this is not an Object (type=", type_);
+    if (!complete_) return QD_API_Object();
+    return QD_API_Object(QD_Private_Object(data_, true));
+}
+
+QD_API_Reason QDDAPObject::makeReason() const {
+    assertType(isReason(), "QDDAPObject::makeReason(): this is not a Reason (type=", type_);
+    RString typeValue;
+    if (!complete_ || !findValue(data_, kType, typeValue))
+        return QD_API_Reason(QDDAPError::reason(QDDAP_NO_REASON));
+    UniversalErrorEntry reason;
+    reason.setSource(numberValue(data_, kSource))
+        .setSourceName(textValue(data_, kSourceName, false))
+        .setCode(numberValue(data_, kCode))
+        .setXPos(numberValue(data_, kXPos))
+        .setYPos(numberValue(data_, kYPos))
+        .setZPos(numberValue(data_, kZPos))
+        .setLine(numberValue(data_, kLine))
+        .setQuote(textValue(data_, kQuote, true))
+        .setFile(textValue(data_, kFile, true))
+        .setUnrolled(numberValue(data_, kUnrolled) != 0)
+        .setType(NString(typeValue).toLong());
+    return QD_API_Reason(reason);
+}
+
+long QDDAPObject::makeInteger() const {
+    assertType(isInteger(), "QDDAPObject::makeInteger(): this is not an Integer (type=", type_);
+    if (!complete_) return -1;
+    return NString(data_).toLong();
+}
+
+long QDDAPObject::count() const {
+    RString value;
+    if (!findValue(data_, QDDAP_COUNT_KEY, value)) return -1;
+    return NString(value).toLong();
+}
+
+bool QDDAPObject::setCount(long n) {
+    QD_TRACE(kTrace, "QDDAPObject::setCount(" << n << ")");
+    RString value;
+    if (findValue(data_, QDDAP_COUNT_KEY, value)) {
+        QD_TRACE(kTrace, "QDDAPObject::setCount(): already set, Count=" << value);
+        return false;
+    }
+    if (!data_.isEmpty() && !endsWithLineFeed(data_)) {
+        QD_TRACE(kTrace, "QDDAPObject::setCount(): incomplete last line!");
+        return false;
+    }
+    const RString line = QDDAP_COUNT_KEY + number(n) + "\n";
+    QD_TRACE(kTrace, "QDDAPObject::setCount(): going to add @" << line << "@");
+    data_ += line;
+    return true;
+}
+
+int QDDAPObject::add(const char* bytes, int length) {
+    if (complete_ || !ok_ || length <= 0) return 0;
+    int lineEnds = (data_.isEmpty() || endsWithLineFeed(data_)) ? 1 : 0;
+    std::string kept;
+    int i = 0;
+    if (pendingCR_) {
+        // The CR that ended the last piece: a line end when a LF follows.
+        pendingCR_ = false;
+        if (bytes[0] == '\n') {
+            i = 1;
+            if (++lineEnds == 2)
+                complete_ = true;
+            else
+                kept += '\n';
+        } else {
+            kept += '\r';
+            lineEnds = 0;
+        }
+    }
+    for (; i < length && !complete_; ++i) {
+        // A run of ordinary bytes is kept at once.
+        const int run = i;
+        while (i < length && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+        if (i > run) {
+            kept.append(bytes + run, size_t(i - run));
+            lineEnds = 0;
+        }
+        if (i == length) break;
+        const char c = bytes[i];
+        if (c == '\n') {
+            if (++lineEnds == 2)
+                complete_ = true;
+            else
+                kept += '\n';
+        } else if (c == '\r' && i + 1 == length) {
+            pendingCR_ = true;
+        } else if (c == '\r' && bytes[i + 1] == '\n') {
+            // part of the line end that the LF counts
+        } else {
+            kept += c;
+            lineEnds = 0;
+        }
+    }
+    if (size_t(data_.length()) + kept.size() > size_t(kMaxBytes)) {
+        QD_TRACE(kTrace, "QDDAPObject::add(): object exceeds " << kMaxBytes << " bytes");
+        data_ = RString();
+        type_ = RString();
+        complete_ = false;
+        pendingCR_ = false;
+        tooLarge_ = true;
+        ok_ = false;
+        return length;
+    }
+    if (!kept.empty()) {
+        const RString keptText(kept.data(), int(kept.size()));
+        QD_TRACE(kTrace, "TMP: " << traceText(keptText));
+        data_ += keptText;
+    }
+    if (complete_) {
+        QD_TRACE("DEB", "QDDAPObject::add(complete): @" << traceText(data_) << "@");
+        settleType_();
+    }
+    return i;
+}
+
+void QDDAPObject::settleType_() {
+    int at = 0;
+    if (!findLine(data_, QDDAP_TYPE_KEY, at)) {
+        QD_TRACE("DEB|QDDAP_OBJECT", "QDDAPObject::add(complete): couldn't determine type!");
+        return;
+    }
+    const int valueStart = at + QDDAP_TYPE_KEY.length();
+    int lineEnd = data_.index(valueStart, '\n');
+    if (lineEnd < 0) lineEnd = data_.length();
+    type_ = data_.substring(valueStart, lineEnd - 1);
+    QD_TRACE(kTrace, "QDDAPObject::add(complete): type_=" << type_);
+    if (at == 0) {
+        data_ = data_.substring(lineEnd + 1);
+    } else {
+        QD_TRACE(kTrace, "QDDAPObject::add(complete): type info not at the beginning");
+        ok_ = false;
+    }
+}
+
+RString QDDAPObject::text() const {
+    return QDDAP_TYPE_KEY + type_ + "\n" + data_ + "\n";
+}
+
+void QDDAPObject::reset() {
+    data_ = RString();
+    type_ = RString();
+    complete_ = false;
+    pendingCR_ = false;
+    tooLarge_ = false;
+    unsafeField_ = RString();
+}
+
+bool QDDAPObject::escapeString(RString& text) {
+    // The values may be secrets: the traces give lengths only.
+    QD_TRACE(kTrace, "QDDAPObject::escapeString(" << text.length() << " bytes)");
+    if (text.index('\n') < 0 && text.index('\\') < 0) {
+        QD_TRACE(kTrace, "QDDAPObject::escapeString(): return false");
+        return false;
+    }
+    std::string out;
+    out.reserve(size_t(text.length()) + 8);
+    for (int i = 0; i < text.length(); ++i) {
+        const char c = text[i];
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    text = RString(out.data(), int(out.size()));
+    QD_TRACE(kTrace, "QDDAPObject::escapeString(): return true, " << text.length() << " bytes");
+    return true;
+}
+
+bool QDDAPObject::unescapeString(RString& text) {
+    QD_TRACE(kTrace, "QDDAPObject::unescapeString(" << text.length() << " bytes)");
+    std::string out;
+    out.reserve(size_t(text.length()));
+    bool changed = false;
+    for (int i = 0; i < text.length(); ++i) {
+        const char c = text[i];
+        if (c != '\\' || i + 1 == text.length()) {
+            out += c;
+            continue;
+        }
+        const char next = text[++i];
+        if (next == 'n') {
+            out += '\n';
+            changed = true;
+        } else if (next == '\\') {
+            out += '\\';
+            changed = true;
+        } else {
+            QD_TRACE(kTrace,
+                     "QDDAPObject::unescapeString(): unhandled escaped char (" << next << ")");
+            out += c;
+            out += next;
+        }
+    }
+    if (!changed) {
+        QD_TRACE(kTrace, "QDDAPObject::unescapeString(): return false");
+        return false;
+    }
+    text = RString(out.data(), int(out.size()));
+    QD_TRACE(kTrace, "QDDAPObject::unescapeString(): return true, " << text.length() << " bytes");
+    return true;
+}
+
+RString QDDAPObject::traceText(const RString& text) {
+    int start = 0;
+    while (start < text.length()) {
+        int end = text.index(start, '\n');
+        if (end < 0) end = text.length();
+        const int equals = text.index(start, '=');
+        if (equals > start && equals < end && marksPassword(text.substring(start, equals - 1)))
+            return kLeftOut;
+        start = end + 1;
+    }
+    return text;
+}
+
+// ------------------------------------------------------------ QDDAPObjectField
+
+QDDAPObjectField::~QDDAPObjectField() = default;
+
+void QDDAPObjectField::assign(const QD_API_ObjectArray& objects) {
+    QD_API_Object object;
+    for (int i = 0; i < objects.count(); ++i) {
+        if (objects.object(i, object)) append(QDDAPObject(object));
+    }
+    finishHeader_();
+    header.setTypeObjectArray();
+}
+
+void QDDAPObjectField::assign(const QD_API_Error& error) {
+    QD_API_Reason reason;
+    for (int i = 0; i < error.count(); ++i) {
+        if (error.reason(i, reason)) append(QDDAPObject(reason));
+    }
+    finishHeader_();
+    header.setTypeError();
+}
+
+void QDDAPObjectField::finishHeader_() {
+    header.reset();
+    header.setCount(count());
+}
+
+RString QDDAPObjectField::all() const {
+    QD_TRACE(kTrace, "QDDAPObjectField::all(): count=" << count());
+    RString text = header.text();
+    for (int i = 0; i < count(); ++i) text += (*this)[i].text();
+    return text;
+}

@@ -1,0 +1,162 @@
+#ifndef QD_API_CPLUSPLUS_QDDAP_QDDAPOBJECT_H
+#define QD_API_CPLUSPLUS_QDDAP_QDDAPOBJECT_H
+
+// The typed text objects of the directory protocol: a type line
+// ("QD_DAP_TYPE=" and the type name), data lines and an empty line, all
+// ended by a line feed; a reader also takes CR LF as a line end.
+//
+// A QDDAPObject is built from a client API value (assign) and written out
+// (text), or filled from received bytes piece by piece (add) and turned back
+// into a value (the make operations). QDDAPObjectField writes the two list
+// forms, an object array and an error: a header object with "Count=", then
+// one element object each.
+
+#include "api/cplusplus/public/qd_api_error.h"
+#include "api/cplusplus/public/qd_api_object.h"
+#include "api/cplusplus/public/qd_api_objectarray.h"
+#include "api/cplusplus/public/qd_api_string.h"
+#include "api/cplusplus/public/qd_api_stringarray.h"
+#include "common/errorhandler/universalerror.h"
+#include "common/utils/array.h"
+#include "common/utils/smartptr.h"
+#include "common/utils/str.h"
+
+class ContentPrivate;
+
+extern const RString QDDAP_TYPE_KEY;  // "QD_DAP_TYPE="
+extern const RString QDDAP_TYPE_STRING;
+extern const RString QDDAP_TYPE_STRINGARRAY;
+extern const RString QDDAP_TYPE_OBJECT;
+extern const RString QDDAP_TYPE_REASON;
+extern const RString QDDAP_TYPE_INTEGER;
+extern const RString QDDAP_TYPE_OBJECTARRAY;
+extern const RString QDDAP_TYPE_ERROR;
+extern const RString QDDAP_COUNT_KEY;  // "Count="
+
+class QDDAPObject : public virtual RefCountedMTSafe {
+  public:
+    // The most data one received object may hold (64 MiB): an answer of
+    // unknown length cannot make the reader grow without end.
+    static constexpr int kMaxBytes = 64 * 1024 * 1024;
+
+    QDDAPObject() = default;
+    QDDAPObject(const QDDAPObject& other);
+    QDDAPObject& operator=(const QDDAPObject& other);
+    explicit QDDAPObject(const QD_API_String& value) { assign(value); }
+    explicit QDDAPObject(const QD_API_StringArray& value) { assign(value); }
+    explicit QDDAPObject(const QD_API_Object& value) { assign(value); }
+    explicit QDDAPObject(const QD_API_Reason& value) { assign(value); }
+    explicit QDDAPObject(long value) { assign(value); }
+    // Reads one object from the content; the bytes after it are put back.
+    explicit QDDAPObject(ContentPrivate& content);
+    ~QDDAPObject() override;
+
+    // Build the object from a value; it is complete afterwards.
+    virtual void assign(const QD_API_String& value);
+    virtual void assign(const QD_API_StringArray& value);
+    virtual void assign(const QD_API_Object& value);
+    virtual void assign(const QD_API_Reason& value);
+    virtual void assign(long value);
+
+    // The value back. Each asserts that the object has its type; an
+    // incomplete object gives the empty value (-1 for an Integer, reason
+    // 10004/9 for a Reason).
+    virtual QD_API_String makeString() const;
+    virtual QD_API_StringArray makeStringArray() const;
+    virtual QD_API_Object makeObject() const;
+    virtual QD_API_Reason makeReason() const;
+    virtual long makeInteger() const;
+
+    virtual const RString& type() const { return type_; }
+    virtual bool isString() const { return type_ == QDDAP_TYPE_STRING; }
+    virtual bool isStringArray() const { return type_ == QDDAP_TYPE_STRINGARRAY; }
+    virtual bool isObject() const { return type_ == QDDAP_TYPE_OBJECT; }
+    virtual bool isReason() const { return type_ == QDDAP_TYPE_REASON; }
+    virtual bool isInteger() const { return type_ == QDDAP_TYPE_INTEGER; }
+    virtual void setTypeString() { type_ = QDDAP_TYPE_STRING; }
+    virtual void setTypeStringArray() { type_ = QDDAP_TYPE_STRINGARRAY; }
+    virtual void setTypeObject() { type_ = QDDAP_TYPE_OBJECT; }
+    virtual void setTypeReason() { type_ = QDDAP_TYPE_REASON; }
+    virtual void setTypeInteger() { type_ = QDDAP_TYPE_INTEGER; }
+    virtual bool isObjectArray() const { return type_ == QDDAP_TYPE_OBJECTARRAY; }
+    virtual bool isError() const { return type_ == QDDAP_TYPE_ERROR; }
+    virtual void setTypeObjectArray() { type_ = QDDAP_TYPE_OBJECTARRAY; }
+    virtual void setTypeError() { type_ = QDDAP_TYPE_ERROR; }
+
+    // The value of the first "Count=" line, -1 without one.
+    virtual long count() const;
+    // Appends a "Count=" line; false (nothing changed) when there is one
+    // already or the last data line is unfinished.
+    virtual bool setCount(long n);
+
+    // The incremental reader: takes bytes of a received stream and returns
+    // how many belong to this object; the rest begins the next object. The
+    // object completes at its first empty line. A CR that ends one piece is
+    // judged by the first byte of the next. An object whose type line is not
+    // its first line is complete but not ok; one that outgrows kMaxBytes is
+    // neither (it takes everything and keeps nothing).
+    int add(const char* bytes, int length);
+    int add(const RString& text) { return add(text.c_str(), text.length()); }
+
+    // The wire text: the type line, the data lines, the empty line.
+    RString text() const;
+    const RString& data() const { return data_; }
+    bool ok() const { return ok_; }
+    bool complete() const { return complete_; }
+    bool tooLarge() const { return tooLarge_; }
+    void reset();
+
+    // Values the format writes verbatim (an object's attributes) must not
+    // hold a line feed, which would end their line early and add lines of
+    // their own. assign notes the first such attribute's name here; a
+    // request holding it must not be sent. Empty when every value is safe.
+    const RString& unsafeField() const { return unsafeField_; }
+
+    // A line feed becomes backslash n, a backslash two backslashes. Both
+    // rewrite the text and return true when they changed it.
+    static bool escapeString(RString& text);
+    static bool unescapeString(RString& text);
+
+    // Traces never show secrets: the value of an object marked secret (a
+    // password) is left out, and traceText gives a placeholder instead of a
+    // text with a line whose name marks a password ("passw", "pwd").
+    void markSecret() { secret_ = true; }
+    static RString traceText(const RString& text);
+
+  private:
+    void settleType_();
+
+    RString data_;
+    RString type_;
+    bool ok_ = true;
+    bool complete_ = false;
+    bool pendingCR_ = false;
+    bool tooLarge_ = false;
+    bool secret_ = false;
+    RString unsafeField_;
+};
+
+using QDDAPObjectPtr = SmartPtr<QDDAPObject>;
+
+// An object array or an error on the wire: the header object (type
+// "ObjectArray" or "Error" with the "Count=" line), then the elements.
+class QDDAPObjectField : public Array<QDDAPObject> {
+  public:
+    QDDAPObjectField() = default;
+    explicit QDDAPObjectField(const QD_API_ObjectArray& objects) { assign(objects); }
+    explicit QDDAPObjectField(const QD_API_Error& error) { assign(error); }
+    virtual ~QDDAPObjectField();
+
+    virtual void assign(const QD_API_ObjectArray& objects);
+    virtual void assign(const QD_API_Error& error);
+
+    // The header's text, then every element's.
+    RString all() const;
+
+    QDDAPObject header;
+
+  private:
+    void finishHeader_();
+};
+
+#endif
