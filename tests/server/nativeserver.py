@@ -33,14 +33,18 @@ qddap-reason=TYPE:CODE[:QUOTE] bend its answers.
 
 import argparse
 
+import nativefind
+import nativefixture
 import nativeobjects
 import nativepool
 import nativestore
+import nativetransfer
 import qddapengine
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
 
 FAULTS = {
+    **nativetransfer.FAULTS,
     "error": "=CODE: answer with this error code (where the reply has one)",
     "no-reply": "read the request but send nothing for it",
     "stray": "first send a reply of the same type numbered n+1000",
@@ -83,8 +87,14 @@ def add_arguments(parser):
                         help="a user that plain identification accepts (repeatable)")
     parser.add_argument("--dcstat", default="PassivePort=4712\nPassiveAddr=127.0.0.1\n",
                         help="the answer text of the dcstat command ('\\n' for line ends)")
+    parser.add_argument("--fixture", metavar="FILE",
+                        help="a JSON file of objects to add to the store (nativefixture.py)")
+    parser.add_argument("--version-codes", action="store_true",
+                        help="a missing committed version answers 44, a missing working copy 46 "
+                        "(else 8)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
+    nativetransfer.add_arguments(parser)
     parser.add_argument("--stat-extra", default="",
                         help="lines appended to the stat command's answer ('\\n' for line ends)")
     parser.add_argument("--ftstat", default="FTEngine=loopback\\n",
@@ -95,6 +105,10 @@ def add_arguments(parser):
                         "(where the reply has one; repeatable)")
     parser.add_argument("--pool", action="store_true",
                         help="add the server-pool fixture of nativepool.py to the store")
+    parser.add_argument("--find", action="store_true",
+                        help="add the find fixture of nativefind.py to the store")
+    parser.add_argument("--find-hits", type=int, default=0, metavar="N",
+                        help="with --find: N more objects with Keyword=bulk")
 
 
 def type_error(text):
@@ -126,12 +140,17 @@ class NativeSession:
         number = getattr(log, "number", 1)
         self.version = arguments.version[(number - 1) % len(arguments.version)]
         self.store = nativestore.Store()
+        if arguments.fixture:
+            nativefixture.load(self.store, arguments.fixture)
         if arguments.pool:
             nativepool.install(self.store)
+        if arguments.find:
+            nativefind.install(self.store, arguments.find_hits)
         self.type_errors = dict(arguments.type_error)
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
         self.objects = nativeobjects.ObjectHandlers(self)
+        self.transfers = nativetransfer.TransferHandlers(self)
         self.qddap = qddapengine.Engine()
 
     def encoder(self):
@@ -214,7 +233,7 @@ class NativeSession:
         elif text == "ftstat":
             answer = self.arguments.ftstat.replace("\\n", "\n")
         elif text == "dcstat":
-            answer = self.arguments.dcstat.replace("\\n", "\n")
+            answer = self.transfers.dcstat() or self.arguments.dcstat.replace("\\n", "\n")
         else:
             answer = "ERROR:unknown command"
         return self.reply(request.number, COMMAND, self.encoder().string(answer).bytes())
@@ -303,6 +322,8 @@ class NativeSession:
         if request.type == nativestore.IDPAIR:
             return self.id_pair(request, index)
         body = self.objects.answer(request, index)
+        if body is NotImplemented:
+            body = self.transfers.answer(request, index)
         if body is None:
             return None
         if body is not NotImplemented:

@@ -504,6 +504,46 @@ class QdtpTest(unittest.TestCase):
         self.assertEqual(len(server.log("extra-byte")), 1)
 
 
+class QdtpStoreTest(unittest.TestCase):
+    """The object store of --store, driven with plain version-3 messages."""
+
+    def send(self, server, action, objects, extra=b""):
+        reader = AnswerReader(server.connect())
+        body = qdtp_body(objects, "QD_API_QDTP_" + action, 3)
+        reader.sock.sendall(post(body + extra))
+        return reader.answer()[2].decode("latin-1")
+
+    def test_insert_list_read_and_errors(self):
+        server = Server("--store", protocol="qdtp")
+        self.addCleanup(server.stop)
+        obj = lambda lines: ("QD_API_QDTP_TYPE=Object\n%s\n" % lines).encode()
+        text = lambda value: ("QD_API_QDTP_TYPE=String\n%s\n\n" % value).encode()
+        none = b"QD_API_QDTP_TYPE=StringArray\n\n"
+        answer = self.send(server, "INSERT", obj("Name=doc\n") + obj("Parent=0x00000001\n") +
+                           none, b"bytes")
+        self.assertTrue(answer.startswith("Version=3\nAction=QD_API_QDTP_INSERT\n"))
+        self.assertIn("ObjectID=0x00000002\n", answer)
+        answer = self.send(server, "CHILDREN", text("0x00000001") + none + text("") + obj(""))
+        self.assertIn("QD_API_QDTP_TYPE=ObjectArray\nCount=1\nSortOrder=Name\n\n", answer)
+        self.assertTrue(self.send(server, "CONTENT", text("0x00000002") + obj("")).endswith(
+            "\n\nbytes"))
+        answer = self.send(server, "OBJECT", text("0x00000099") + text("") + none)
+        self.assertIn("ReasonCount=1\n", answer)
+        self.assertIn("QD_Reason_code=2\n", answer)
+        self.assertNotIn("QD_API_QDTP_TYPE=Object\n", answer)
+
+    def test_faults_of_the_store(self):
+        for fault, expected in (("wrong-type", "QD_API_QDTP_TYPE=String\nDocumentType=collection"),
+                                ("reason-count=3", "ReasonCount=3\n"),
+                                ("wrong-version=5", "Version=5\n")):
+            server = Server("--store", "--fault", fault, protocol="qdtp")
+            self.addCleanup(server.stop)
+            none = b"QD_API_QDTP_TYPE=StringArray\n\n"
+            answer = self.send(server, "OBJECT", b"QD_API_QDTP_TYPE=String\n0x00000001\n\n" +
+                               b"QD_API_QDTP_TYPE=String\n\n" + none)
+            self.assertIn(expected, answer, fault)
+
+
 class IdleTimeoutTest(unittest.TestCase):
     def test_silent_connection_is_closed(self):
         server = Server("--idle-timeout", "0.3")
@@ -760,6 +800,46 @@ class NativeObjectsTest(unittest.TestCase):
             self.assertEqual(b"QD_EffectiveAccess=rw\n" in decoder.string(), present)
 
 
+    def test_find_fixture_key_queries_and_full_text(self):
+        server, sock, mode = self.start("--find", "--find-hits", "3")
+        self.ready(sock, mode)
+        number = 1
+        cases = [
+            ("(Keyword=en:alpha)", [0x2000, 0x2001, 0x2002]),
+            ("((Keyword=en:alpha)&&(Size>15<))", [0x2001, 0x2002]),
+            ("((Keyword=en:alpha)&!(Size><15))", [0x2001, 0x2002]),
+            ("(Author=key0||Author=ft2)", [0x2000, 0x3002]),
+            ("(a=1||b=2&&c=3)", []),
+            ("(Author~.*[kK][eE][yY]1.*)", [0x2001]),
+            ("(Author~.*[fF][tT]4[]].*)", []),
+            ("(Author~.*[fF][tT]4\\..*)", []),
+            ("(TimeCreated>1999/05/01 00:00:00<1999/12/31 00:00:00)", [0x2001, 0x2002]),
+            ("(Keyword=en:bulk)", [0x100000, 0x100001, 0x100002]),
+        ]
+        for query, expected in cases:
+            number += 1
+            reply = self.request(sock, mode, number, 9, Encoder(mode).string(query).bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0, query)
+            self.assertEqual([decoder.uint32() for _ in range(decoder.int32())], expected, query)
+        # A query that does not parse is refused.
+        for query in ("(Author=x", "(Author=x))", "(=x)"):
+            number += 1
+            reply = self.request(sock, mode, number, 9, Encoder(mode).string(query).bytes())
+            self.assertEqual(Decoder(mode, reply.arguments).int32(), 23, query)
+        # Full text: the language prefix picks the texts; weights 1/(i+1).
+        for text, first in (("en:zebra", (0x2001, 0.01)), ("de:zebra", (0x3000, 0.5))):
+            number += 1
+            reply = self.request(sock, mode, number, 34, Encoder(mode).string(text).bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0)
+            count = decoder.int32()
+            self.assertEqual(count, 51 if text.startswith("en") else 2)
+            self.assertEqual(decoder.uint32(), first[0])
+            weight = decoder.rest().split(b" ", 1)[0]
+            self.assertAlmostEqual(float(weight), first[1], places=5)
+
+
 class LifetimeTest(unittest.TestCase):
     def test_ends_when_stdin_closes(self):
         server = Server()
@@ -830,6 +910,62 @@ class DcacheTest(unittest.TestCase):
                     while b"\0" not in answer or len(answer.split(b"\0", 1)[1]) < after:
                         answer += sock.recv(4096)
                 self.assertTrue(check(answer), answer)
+
+
+class NativeTransferTest(unittest.TestCase):
+    """--dcache: transfer requests matched to accepted cache connections."""
+
+    start = NativeProtocolTest.start
+    request = NativeProtocolTest.request
+    ready = NativeProtocolTest.ready
+
+    def cache_connection(self, port):
+        cache = socket.create_connection(("127.0.0.1", port), timeout=10)
+        self.addCleanup(cache.close)
+        cache.sendall(b"\0")  # a lone NUL is an empty client header
+        answer = b""
+        while not answer.endswith(b"\0"):
+            answer += recv_exactly(cache, 1)
+        own = "%s,%d" % cache.getsockname()
+        self.assertIn(("yourtcp=%s\n" % own).encode(), answer)
+        return cache, cache.getsockname()
+
+    def test_pipe_and_put_through_the_cache(self):
+        server, sock, mode = self.start("--dcache", "--document", "0x500:5000")
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 1, 26, Encoder(mode).uint32(1).string("dcstat").bytes())
+        text = Decoder(mode, reply.arguments).string().decode()
+        port = int(text.split("PassivePort=")[1].split()[0])
+
+        cache, (host, own) = self.cache_connection(port)
+        ref = b"Refno=0x00000001"
+        body = (Encoder(mode).uint32(0x500).int32(own).uint32(len(host)).raw(host.encode())
+                .uint32(0).int32(0).int32(-1).uint32(len(ref)).raw(ref).uint32(0).bytes())
+        reply = self.request(sock, mode, 2, 36, body)
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 0)
+        received = recv_until_close(cache)
+        head, _, document = received.partition(b"\0")
+        self.assertIn(b"sz=5000\n", head)
+        self.assertIn(b"ref=1\n", head)
+        self.assertEqual(document, bytes(((i * 31 + 7) & 0xFF) for i in range(5000)))
+        # The matched connection is used up: a second request finds nothing.
+        reply = self.request(sock, mode, 3, 36, body)
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 0x402)
+
+        cache, (host, own) = self.cache_connection(port)
+        cache.sendall(b"ODHDR\nver=1\ntype=7\nsz=3\nref=2\nZ=0\n\0abc")
+        reply = self.request(sock, mode, 4, 38, Encoder(mode).uint32(0x101).int32(own)
+                             .string(host).string("").uint32(0).bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 0)
+        self.assertEqual(server.log("upload")[0]["bytes"], 3)
+        record = b"ObjectID=0x00000101\n"
+        reply = self.request(sock, mode, 5, 12, Encoder(mode).uint32(len(record)).raw(record)
+                             .uint32(0).int32(0).int32(-1).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        header_length = decoder.uint32()
+        decoder.pos += header_length
+        self.assertEqual(decoder.rest(), Encoder(mode).uint32(3).raw(b"abc").bytes())
 
 
 class QddapEngineTest(unittest.TestCase):
