@@ -138,8 +138,14 @@ QD_API_insertAnchor_Out QD_API::insertAnchor(const QD_API_insertAnchor_In& in) {
     return out;
 }
 
-QD_API_clone_Out QD_API::clone(const QD_API_clone_In&) {
-    QD_FAIL("QD_API::clone is not supported for this kind of API (abstract)");
+QD_API_clone_Out QD_API::clone(const QD_API_clone_In& in) {
+    // A connection that cannot be cloned says so: a set-uid method stored on
+    // the server reaches this on any connection, and must not end the
+    // program.
+    QD_VERBOSE_LINE("QD_API::clone is not supported for this kind of API (abstract)");
+    QD_API_clone_Out out;
+    out.error = QD_API_Error::fromPrivate_(makeApiError(QD_API_ERR_NOT_CLONEABLE, in.user.impl_()));
+    return out;
 }
 
 const char* QD_API_operationName(QD_API_Operation operation) {

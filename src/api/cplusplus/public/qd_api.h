@@ -7,6 +7,10 @@
 #include "api/cplusplus/public/qd_api_records.h"
 #include "common/utils/smartptr.h"
 
+// The client API's reason (module 50001) for a connection that cannot be
+// cloned.
+enum { QD_API_ERR_NOT_CLONEABLE = 120 };
+
 // The argument of QD_API::init.
 struct QD_API_init_In {
     QD_API_String programPath;       // argv[0] as started
@@ -43,8 +47,9 @@ class QD_API {
 #undef QD_API_DECLARE_OPTIONAL_
 
     virtual ~QD_API();
-    // A new, independent connection to the same server; connections that
-    // cannot be cloned stop the process.
+    // A new, independent connection to the same server as the user asked
+    // for; a connection that cannot be cloned answers error
+    // QD_API_ERR_NOT_CLONEABLE (quoting the user) and no connection.
     virtual QD_API_clone_Out clone(const QD_API_clone_In& in);
 };
 

@@ -136,10 +136,17 @@ TEST(QD_API_defaults, InsertAnchor) {
     EXPECT_EQ(firstValue(api.received.parameters, "Hint"), "<none>");
 }
 
-TEST(QD_API_defaults, CloneIsFatal) {
+TEST(QD_API_defaults, CloneIsRefusedWithAnError) {
     UnimplementedAPI api;
-    EXPECT_DEATH(api.clone(QD_API_clone_In()),
-                 "QD_API::clone is not supported for this kind of API \\(abstract\\)");
+    QD_API_clone_In in;
+    in.user = "alice";
+    QD_API_clone_Out out = api.clone(in);
+    EXPECT_EQ(nullptr, out.api);
+    ASSERT_TRUE(out.error.isSuchError(50001, QD_API_ERR_NOT_CLONEABLE));
+    QD_API_Reason last;
+    ASSERT_TRUE(out.error.lastReason(last));
+    EXPECT_STREQ("alice", last.quote().string());
+    EXPECT_EQ(1, out.error.count());
 }
 
 TEST(QD_APIHolder, DeletesOwnedConnectionWithLastReference) {

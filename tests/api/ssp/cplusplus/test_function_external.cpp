@@ -189,6 +189,13 @@ TEST(SSPFunctionExternal, SetUidRunsOnAClonedConnectionOnlyInLg) {
     EXPECT_EQ("50001/80[alice]", run(lg, context).reasons);
     EXPECT_EQ(runs, interpreter->texts.size());
     EXPECT_EQ(holder.get(), context.api().get());
+    // A connection that cannot be cloned at all (the client API's default)
+    // refuses the same way instead of ending the program.
+    const QD_APIHolderPtr plainHolder = new QD_APIHolder(new UnimplementedAPI, true);
+    DC_API_Private plainContext(plainHolder);
+    EXPECT_EQ("50001/120[alice]", run(lg, plainContext).reasons);
+    EXPECT_EQ(runs, interpreter->texts.size());
+    EXPECT_EQ(plainHolder.get(), plainContext.api().get());
 }
 
 TEST(SSPFunction, ExecuteHandsAFreshCheckedListAndSharesOutValues) {
