@@ -41,6 +41,11 @@ int QDTPSocket::read(char* buffer, int size) {
     }
 }
 
+int QDTPSocket::readv(const iovec* buffers, int count) {
+    if (count <= 0) return 0;
+    return read(static_cast<char*>(buffers[0].iov_base), int(buffers[0].iov_len));
+}
+
 int QDTPSocket::write(const char* data, int length) {
     int written = 0;
     while (written < length) {

@@ -18,6 +18,8 @@ class QDTPSocket : public INETSocket {
     // Waits for readable bytes, then one read: the count, 0 at the end of the
     // stream, -1 with error() set (ETIMEDOUT after the inactivity limit).
     int read(char* buffer, int size) override;
+    // read() into the first buffer, so that every read waits the same way.
+    int readv(const iovec* buffers, int count) override;
     // Writes every byte: length, or -1 with error() set.
     int write(const char* data, int length) override;
 

@@ -1,6 +1,8 @@
 #ifndef QD_COMMON_DISPATCH_TIO_H
 #define QD_COMMON_DISPATCH_TIO_H
 
+#include <sys/uio.h>
+
 #include "common/utils/smartptr.h"
 
 class TransparentIO;
@@ -28,6 +30,11 @@ class TransparentIO : public virtual RefCountedMTSafe {
     virtual void registerInput(TransparentIOUser* reader) = 0;
     // 1 to size bytes, 0 at end of file, negative on error.
     virtual int read(void* buffer, int size) = 0;
+    // One read filling the buffers in turn: what read() answers, counted over
+    // all of them.  A channel without a vector read fills the first buffer.
+    virtual int readv(const iovec* buffers, int count) {
+        return count > 0 ? read(buffers[0].iov_base, int(buffers[0].iov_len)) : 0;
+    }
     // Bytes written (possibly short while a reader or writer is registered),
     // negative on error.
     virtual int write(const void* data, int length) = 0;

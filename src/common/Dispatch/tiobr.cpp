@@ -67,6 +67,12 @@ int TransparentBReadIO::read(void* buffer, int size) {
     return count;
 }
 
+int TransparentBReadIO::readv(const iovec* buffers, int count) {
+    if (!list_.empty()) return TransparentIO::readv(buffers, count);
+    QD_ASSERT(io_.ok(), "TransparentBReadIO::readv() no tio set");
+    return io_->readv(buffers, count);
+}
+
 int TransparentBReadIO::write(const void* data, int length) {
     QD_VERBOSE_LINE("TransparentBReadIO::write(%d bytes)", length);
     QD_ASSERT(io_.ok(), "TransparentBReadIO::write() no tio set");

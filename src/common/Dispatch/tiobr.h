@@ -18,6 +18,8 @@ class TransparentBReadIO : public TransparentIO, public TransparentIOUser, publi
     void registerInput(TransparentIOUser* reader) override;
     // Put-back bytes first; a read never mixes them with new input.
     int read(void* buffer, int size) override;
+    // Put-back bytes fill the first buffer only, as read() gives them.
+    int readv(const iovec* buffers, int count) override;
     int write(const void* data, int length) override;
     void egoist(bool on) override;
     bool doTheHack(Hack action) override;

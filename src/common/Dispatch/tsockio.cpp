@@ -66,6 +66,16 @@ int TransparentSocketIO::read(void* buffer, int size) {
     return got;
 }
 
+int TransparentSocketIO::readv(const iovec* buffers, int count) {
+    QD_VERBOSE_LINE("TransparentSocketIO::readv(): %d buffers", count);
+    size_t size = 0;
+    for (int i = 0; i < count; ++i) size += buffers[i].iov_len;
+    const int got = socket_->readv(buffers, count);
+    lastReadFilled_ = size > 0 && got > 0 && size_t(got) == size;
+    if (got > 0) knownWaiting_ = knownWaiting_ > got ? knownWaiting_ - got : 0;
+    return got;
+}
+
 int TransparentSocketIO::write(const void* data, int length) {
     QD_VERBOSE_LINE("TransparentSocketIO::write(%d bytes)", length);
     return socket_->write(static_cast<const char*>(data), length);

@@ -22,6 +22,7 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     void registerOutput(TransparentIOUser* writer) override;
     void registerInput(TransparentIOUser* reader) override;
     int read(void* buffer, int size) override;
+    int readv(const iovec* buffers, int count) override;
     int write(const void* data, int length) override;
     void egoist(bool on) override;
     bool doTheHack(Hack action) override;

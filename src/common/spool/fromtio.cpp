@@ -1,5 +1,11 @@
 #include "common/spool/fromtio.h"
 
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "common/spool/spooler.h"
 #include "common/utils/idletimeout.h"
 #include "common/utils/qdassert.h"
@@ -90,13 +96,26 @@ void FromTransparentIO::try_read_() {
     state_ = WAIT;
 }
 
+int FromTransparentIO::blocksPerRead() const {
+    const int byBytes = MAX_READ_BYTES / blocksize();
+    const int room = maxdata() - queued();
+    const int blocks = std::min({byBytes, room, MAX_BLOCKS_PER_READ});
+    return blocks > 1 ? blocks : 1;
+}
+
 bool FromTransparentIO::read_(SpoolDataPtr& dp) {
     QD_ASSERT(io_.ok(), "FromTransparentIO::read_(): IO not yet set");
-    char* buffer = new char[size_t(blocksize())];
-    const int n = io_->read(buffer, blocksize());
-    QD_VERBOSE_LINE("FromTransparentIO::read_(): read %d bytes", n);
+    const int count = blocksPerRead();
+    const size_t size = size_t(blocksize());
+    std::vector<std::unique_ptr<char[]>> buffers;
+    std::vector<iovec> vector(size_t(count), iovec{});
+    for (int i = 0; i < count; ++i) {
+        buffers.emplace_back(new char[size]);
+        vector[size_t(i)] = iovec{buffers.back().get(), size};
+    }
+    const int n = io_->readv(vector.data(), count);
+    QD_VERBOSE_LINE("FromTransparentIO::read_(): read %d bytes into %d blocks", n, count);
     if (n <= 0) {
-        delete[] buffer;
         if (n == 0) {
             dp = SpoolDataPtr(DataPtr(), SpoolDataPtr::END);
             return true;
@@ -105,8 +124,19 @@ bool FromTransparentIO::read_(SpoolDataPtr& dp) {
         error(DcError(DcErrorBase::DC_SOCKET_READ_ERROR));
         return false;
     }
-    dp = SpoolDataPtr(new Data(buffer, n), 0);
-    return false;
+    // The full blocks before the last one are queued here; the last goes back
+    // to the caller as the one block of a plain read would.
+    int left = n;
+    for (size_t i = 0;; ++i) {
+        const int length = left < blocksize() ? left : blocksize();
+        left -= length;
+        SpoolDataPtr block(new Data(buffers[i].release(), length), 0);
+        if (left == 0) {
+            dp = block;
+            return false;
+        }
+        state_ = process_data_(block);
+    }
 }
 
 int FromTransparentIO::process_data_(SpoolDataPtr& dp) {

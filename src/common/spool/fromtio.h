@@ -14,7 +14,10 @@ struct FromTIOArgs : FromArgs {
 };
 
 // A source that reads a transparent IO channel as the event loop reports
-// input, one block of at most blocksize bytes per event.
+// input.  One vector read per event fills as many blocks of blocksize bytes
+// as the queue has room for below maxdata (at least one, at most 64 KiB in
+// all): a block stays the most a sink is handed at once, while bulk input
+// costs one system call per 64 KiB instead of one per block.
 class FromTransparentIO : public From, public TransparentIOUser, public QDTimerHandler {
   public:
     explicit FromTransparentIO(const FromTIOArgs& args);
@@ -29,6 +32,11 @@ class FromTransparentIO : public From, public TransparentIOUser, public QDTimerH
     void timerExpired(QDTimer* timer, const TimeVal& now) override;
 
     long timeout() const { return timeout_; }
+    // Blocks the next read may fill.
+    int blocksPerRead() const;
+
+    static constexpr int MAX_READ_BYTES = 65536;
+    static constexpr int MAX_BLOCKS_PER_READ = 64;
 
   protected:
     void init_io_(const TransparentIOPtr& io);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,19 @@ int Socket::read(char* buffer, int size) {
         QD_VERBOSE_LINE("Socket::read(): errno=%d", error);
     }
     QD_VERBOSE_LINE("Socket::read() read %d bytes", result);
+    return result;
+}
+
+int Socket::readv(const iovec* buffers, int count) {
+    QD_VERBOSE_LINE("Socket::readv()");
+    QD_ASSERT(valid(), "Socket::readv(): invalid file number");
+    QD_ASSERT(count > 0, "Socket::readv(): no buffer");
+    const int used = count < IOV_MAX ? count : IOV_MAX;
+    int waits = 0, error = 0;
+    int result = transferWithRecovery(
+        fd(), "readv", false, [&] { return ::readv(fd(), buffers, used); }, error, waits);
+    if (result < 0) setError(error);
+    QD_VERBOSE_LINE("Socket::readv() read %d bytes", result);
     return result;
 }
 

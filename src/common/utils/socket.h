@@ -2,6 +2,7 @@
 #define QD_COMMON_UTILS_SOCKET_H
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include "common/utils/file.h"
 
@@ -19,6 +20,9 @@ class Socket : public OdFile {
     bool close() override;
     int write(const char* data, int length) override;
     int read(char* buffer, int size) override;
+    // One read into the buffers in turn (at most IOV_MAX of them), with the
+    // recovery of read(): the count, 0 at the end of the stream, -1 on error.
+    virtual int readv(const iovec* buffers, int count);
     // One read(2) of size bytes, repeated only after EINTR.
     virtual int readRaw(char* buffer, int size);
 

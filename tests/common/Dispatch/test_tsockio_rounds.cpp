@@ -1,10 +1,13 @@
 // A socket channel calls its reader again at once while the reader's reads
-// fill its buffer and more input waits.
+// fill its buffer (or all the buffers of a vector read) and more input
+// waits.
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/Dispatch/tsockio.h"
 #include "loopfixture.h"
@@ -13,6 +16,7 @@ namespace {
 
 struct ChunkReader : TransparentIOUser {
     int chunk = 16;
+    int pieces = 0;  // more than 0: one vector read into that many parts of chunk
     int calls = 0;
     int lastRead = -2;
     std::string got;
@@ -20,7 +24,14 @@ struct ChunkReader : TransparentIOUser {
     void inputReady(TransparentIO* io) override {
         ++calls;
         std::string buffer(size_t(chunk), '\0');
-        lastRead = io->read(&buffer[0], chunk);
+        if (pieces > 0) {
+            std::vector<iovec> parts;
+            const size_t part = size_t(chunk / pieces);
+            for (int i = 0; i < pieces; ++i) parts.push_back({&buffer[size_t(i) * part], part});
+            lastRead = io->readv(parts.data(), pieces);
+        } else {
+            lastRead = io->read(&buffer[0], chunk);
+        }
         if (lastRead > 0) got.append(buffer, 0, size_t(lastRead));
         if (afterRead) afterRead(io);
     }
@@ -93,6 +104,29 @@ TEST_F(ReadRoundsTest, OnePassReadsWhileReadsFillTheBuffer) {
             EXPECT_EQ(reader.lastRead, 1);
         }
         EXPECT_EQ(reader.got.size(), c.sent);
+    }
+}
+
+TEST_F(ReadRoundsTest, VectorReadsFillTheirBuffersInTurnAndCountAsOneRead) {
+    struct Case {
+        size_t sent;
+        int calls;
+        int lastRead;
+    };
+    // Two buffers of 8 bytes: full only when both are.
+    for (const Case& c : {Case{7, 1, 7}, Case{15, 1, 15}, Case{16, 1, 16}, Case{17, 2, 1}}) {
+        SCOPED_TRACE(c.sent);
+        reconnect();
+        ChunkReader reader;
+        reader.pieces = 2;
+        channel_->registerInput(&reader);
+        peerSends(c.sent);
+        onePass();
+        EXPECT_EQ(reader.calls, c.calls);
+        EXPECT_EQ(reader.lastRead, c.lastRead);
+        std::string expected;
+        for (size_t i = 0; i < c.sent; ++i) expected += char('a' + i % 26);
+        EXPECT_EQ(reader.got, expected);
     }
 }
 

@@ -1,11 +1,14 @@
 // The channel source of the spooler, driven by a scripted channel: caller
 // blocks and the header before the channel's bytes, a queue far beyond
-// maxdata that loses nothing, the end of input, and a read error.
+// maxdata that loses nothing, the end of input, a read error, and vector
+// reads that fill several blocks per input event.
 
 #include <gtest/gtest.h>
+#include <sys/uio.h>
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "common/Dispatch/tio.h"
 #include "common/spool/fromtio.h"
@@ -201,6 +204,131 @@ TEST(FromTransparentIOTest, LastBlockTravelsWithTheEndThenNothing) {
     EXPECT_FALSE(dp.ok());
     EXPECT_EQ(dp.flags, 0);
     spooler->end();
+}
+
+// A channel with a vector read: each call takes from one scripted chunk
+// (what one system call finds queued) and fills the buffers in turn, so a
+// chunk that ends inside the buffers is a short read.
+class VectorIO : public ScriptedIO {
+  public:
+    int readv(const iovec* buffers, int count) override {
+        buffersAsked.push_back(count);
+        if (chunks.empty()) return failAtEnd ? -1 : 0;
+        std::string& next = chunks.front();
+        size_t taken = 0;
+        for (int i = 0; i < count && taken < next.size(); ++i) {
+            const size_t n = std::min(buffers[i].iov_len, next.size() - taken);
+            next.copy(static_cast<char*>(buffers[i].iov_base), n, taken);
+            taken += n;
+        }
+        next.erase(0, taken);
+        if (next.empty()) chunks.pop_front();
+        return int(taken);
+    }
+
+    std::vector<int> buffersAsked;
+};
+
+// Records the length of every block, in order.
+class BlockSizeSink : public CollectSink {
+  public:
+    int put(const SpoolDataPtr& dp, bool finished) override {
+        if (dp.ok()) sizes.push_back(dp.length());
+        return CollectSink::put(dp, finished);
+    }
+    std::vector<int> sizes;
+};
+
+std::vector<int> repeated(int count, int size, std::vector<int> tail = {}) {
+    std::vector<int> sizes(size_t(count), size);
+    sizes.insert(sizes.end(), tail.begin(), tail.end());
+    return sizes;
+}
+
+TEST(FromTransparentIOTest, OneVectorReadFillsSeveralBlocks) {
+    struct Case {
+        const char* what;
+        std::vector<size_t> chunks;
+        int blocksize;
+        int maxdata;
+        std::vector<int> blockSizes;
+        std::vector<int> buffersAsked;  // per read, the last one finds the end
+    };
+    const int k = 4096;
+    const std::vector<Case> cases = {
+        {"three blocks and a piece", {3 * k + 100}, k, 20, repeated(3, k, {100}), {16, 16}},
+        {"short read in the middle", {k + 10, 2 * k}, k, 20, {k, 10, k, k}, {16, 16, 16}},
+        {"maxdata reached exactly", {3 * k}, k, 3, repeated(3, k), {3, 3}},
+        {"maxdata reached mid-read", {3 * k + 1}, k, 3, repeated(3, k, {1}), {3, 3, 3}},
+        {"64 KiB exactly", {16 * k}, k, 20, repeated(16, k), {16, 16}},
+        {"64 KiB and one byte", {16 * k + 1}, k, 20, repeated(16, k, {1}), {16, 16, 16}},
+        {"small blocks, at most 64",
+         {3 * 1000 + 999},
+         1000,
+         100,
+         {1000, 1000, 1000, 999},
+         {64, 64}},
+        {"block over 64 KiB", {70001}, 70000, 20, {70000, 1}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmartPtr<VectorIO> io(new VectorIO);
+        std::string expected;
+        for (size_t size : c.chunks) {
+            io->chunks.push_back(patternBytes(expected.size(), size));
+            expected += io->chunks.back();
+        }
+        FromTIOArgs args;
+        args.io = io.get();
+        args.blocksize = c.blocksize;
+        args.maxdata = c.maxdata;
+        SmartPtr<FromTransparentIO> source(new FromTransparentIO(args));
+        SpoolerPtr spooler(new Spooler);
+        spooler->from(source.get());
+        SmartPtr<BlockSizeSink> sink(new BlockSizeSink);
+        spooler->to(sink.get());
+        spooler->begin();
+        drain(*io, *spooler);
+        ASSERT_TRUE(spooler->ended());
+        EXPECT_TRUE(spooler->error().ok());
+        EXPECT_TRUE(sink->bytes == expected);
+        EXPECT_EQ(sink->sizes, c.blockSizes);
+        EXPECT_EQ(io->buffersAsked, c.buffersAsked);
+        EXPECT_EQ(io->reads, 0);
+        spooler->end();
+    }
+}
+
+TEST(FromTransparentIOTest, EndOrErrorRightAfterAMultiBlockRead) {
+    for (const bool failAtEnd : {false, true}) {
+        SCOPED_TRACE(failAtEnd);
+        SmartPtr<VectorIO> io(new VectorIO);
+        io->chunks = {patternBytes(0, 3 * 4096)};
+        io->failAtEnd = failAtEnd;
+        FromTIOArgs args;
+        args.io = io.get();
+        SmartPtr<FromTransparentIO> source(new FromTransparentIO(args));
+        SpoolerPtr spooler(new Spooler);
+        spooler->from(source.get());
+        SmartPtr<BlockSizeSink> sink(new BlockSizeSink);
+        spooler->to(sink.get());
+        spooler->begin();
+        ASSERT_TRUE(io->fire());
+        // The first event delivered all three blocks at once.
+        EXPECT_EQ(sink->sizes, repeated(3, 4096));
+        EXPECT_FALSE(spooler->ended());
+        ASSERT_TRUE(io->fire());
+        ASSERT_TRUE(spooler->ended());
+        EXPECT_TRUE(sink->bytes == patternBytes(0, 3 * 4096));
+        EXPECT_EQ(sink->blocks, 3);
+        const int code = failAtEnd ? DcErrorBase::DC_SOCKET_READ_ERROR : DcErrorBase::DC_NO_ERROR;
+        EXPECT_EQ(spooler->error().dcCode(), code);
+        EXPECT_EQ(source->state(), failAtEnd ? From::ERROR : From::FINISHED);
+        EXPECT_EQ(sink->state(), failAtEnd ? To::OK : To::FINISHED);
+        EXPECT_EQ(io->reader(), nullptr);
+        EXPECT_EQ(io->buffersAsked, std::vector<int>({16, 16}));
+        spooler->end();
+    }
 }
 
 TEST(FromTransparentIOTest, NilChannelWithoutErrorAbortsAtStart) {

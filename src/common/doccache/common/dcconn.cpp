@@ -267,6 +267,12 @@ int DcConnection::read(void* buffer, int size) {
     return io_->read(buffer, size);
 }
 
+int DcConnection::readv(const iovec* buffers, int count) {
+    if (state_ != NEGOTIATED)
+        failWithState("DcConnection::readv(): not yet NEGOTIATED (rather, ", state_);
+    return io_->readv(buffers, count);
+}
+
 int DcConnection::write(const void* data, int length) {
     if (state_ != NEGOTIATED)
         failWithState("DcConnection::write(): not yet NEGOTIATED (rather, ", state_);

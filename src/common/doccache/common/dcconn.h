@@ -60,6 +60,7 @@ class DcConnection : public TransparentIO, public TransparentIOUser, public QDTi
     void registerOutput(TransparentIOUser* writer) override;
     void registerInput(TransparentIOUser* reader) override;
     int read(void* buffer, int size) override;
+    int readv(const iovec* buffers, int count) override;
     int write(const void* data, int length) override;
     // A document-cache connection never takes the loop for itself.
     void egoist(bool) override {}
