@@ -34,6 +34,7 @@ qddap-reason=TYPE:CODE[:QUOTE] bend its answers.
 import argparse
 
 import nativeobjects
+import nativepages
 import nativepool
 import nativestore
 import qddapengine
@@ -93,6 +94,7 @@ def add_arguments(parser):
                         metavar="TYPE=CODE",
                         help="answer every request of this message type with this error code "
                         "(where the reply has one; repeatable)")
+    nativepages.add_arguments(parser)
     parser.add_argument("--pool", action="store_true",
                         help="add the server-pool fixture of nativepool.py to the store")
 
@@ -128,6 +130,7 @@ class NativeSession:
         self.store = nativestore.Store()
         if arguments.pool:
             nativepool.install(self.store)
+        nativepages.install(self.store, arguments)
         self.type_errors = dict(arguments.type_error)
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
