@@ -50,8 +50,13 @@ def add_arguments(parser):
                         help="leave yourtcp and mytcp out of the answer header")
 
 
+# Byte i is (i * 31 + 7) mod 256, so the pattern repeats every 256 bytes.
+_CYCLE = bytes(((i * 31 + 7) & 0xFF) for i in range(256))
+
+
 def pattern(start, count):
-    return bytes(((i * 31 + 7) & 0xFF) for i in range(start, start + count))
+    offset = start % 256
+    return (_CYCLE * ((offset + count) // 256 + 1))[offset:offset + count]
 
 
 def read_header(connection):

@@ -37,11 +37,13 @@ import nativeobjects
 import nativepages
 import nativepool
 import nativestore
+import nativetransfer
 import qddapengine
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
 
 FAULTS = {
+    **nativetransfer.FAULTS,
     "error": "=CODE: answer with this error code (where the reply has one)",
     "no-reply": "read the request but send nothing for it",
     "stray": "first send a reply of the same type numbered n+1000",
@@ -86,6 +88,7 @@ def add_arguments(parser):
                         help="the answer text of the dcstat command ('\\n' for line ends)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
+    nativetransfer.add_arguments(parser)
     parser.add_argument("--stat-extra", default="",
                         help="lines appended to the stat command's answer ('\\n' for line ends)")
     parser.add_argument("--ftstat", default="FTEngine=loopback\\n",
@@ -135,6 +138,7 @@ class NativeSession:
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
         self.objects = nativeobjects.ObjectHandlers(self)
+        self.transfers = nativetransfer.TransferHandlers(self)
         self.qddap = qddapengine.Engine()
 
     def encoder(self):
@@ -217,7 +221,7 @@ class NativeSession:
         elif text == "ftstat":
             answer = self.arguments.ftstat.replace("\\n", "\n")
         elif text == "dcstat":
-            answer = self.arguments.dcstat.replace("\\n", "\n")
+            answer = self.transfers.dcstat() or self.arguments.dcstat.replace("\\n", "\n")
         else:
             answer = "ERROR:unknown command"
         return self.reply(request.number, COMMAND, self.encoder().string(answer).bytes())
@@ -306,6 +310,8 @@ class NativeSession:
         if request.type == nativestore.IDPAIR:
             return self.id_pair(request, index)
         body = self.objects.answer(request, index)
+        if body is NotImplemented:
+            body = self.transfers.answer(request, index)
         if body is None:
             return None
         if body is not NotImplemented:

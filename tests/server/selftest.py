@@ -832,6 +832,62 @@ class DcacheTest(unittest.TestCase):
                 self.assertTrue(check(answer), answer)
 
 
+class NativeTransferTest(unittest.TestCase):
+    """--dcache: transfer requests matched to accepted cache connections."""
+
+    start = NativeProtocolTest.start
+    request = NativeProtocolTest.request
+    ready = NativeProtocolTest.ready
+
+    def cache_connection(self, port):
+        cache = socket.create_connection(("127.0.0.1", port), timeout=10)
+        self.addCleanup(cache.close)
+        cache.sendall(b"\0")  # a lone NUL is an empty client header
+        answer = b""
+        while not answer.endswith(b"\0"):
+            answer += recv_exactly(cache, 1)
+        own = "%s,%d" % cache.getsockname()
+        self.assertIn(("yourtcp=%s\n" % own).encode(), answer)
+        return cache, cache.getsockname()
+
+    def test_pipe_and_put_through_the_cache(self):
+        server, sock, mode = self.start("--dcache", "--document", "0x500:5000")
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 1, 26, Encoder(mode).uint32(1).string("dcstat").bytes())
+        text = Decoder(mode, reply.arguments).string().decode()
+        port = int(text.split("PassivePort=")[1].split()[0])
+
+        cache, (host, own) = self.cache_connection(port)
+        ref = b"Refno=0x00000001"
+        body = (Encoder(mode).uint32(0x500).int32(own).uint32(len(host)).raw(host.encode())
+                .uint32(0).int32(0).int32(-1).uint32(len(ref)).raw(ref).uint32(0).bytes())
+        reply = self.request(sock, mode, 2, 36, body)
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 0)
+        received = recv_until_close(cache)
+        head, _, document = received.partition(b"\0")
+        self.assertIn(b"sz=5000\n", head)
+        self.assertIn(b"ref=1\n", head)
+        self.assertEqual(document, bytes(((i * 31 + 7) & 0xFF) for i in range(5000)))
+        # The matched connection is used up: a second request finds nothing.
+        reply = self.request(sock, mode, 3, 36, body)
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 0x402)
+
+        cache, (host, own) = self.cache_connection(port)
+        cache.sendall(b"ODHDR\nver=1\ntype=7\nsz=3\nref=2\nZ=0\n\0abc")
+        reply = self.request(sock, mode, 4, 38, Encoder(mode).uint32(0x101).int32(own)
+                             .string(host).string("").uint32(0).bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 0)
+        self.assertEqual(server.log("upload")[0]["bytes"], 3)
+        record = b"ObjectID=0x00000101\n"
+        reply = self.request(sock, mode, 5, 12, Encoder(mode).uint32(len(record)).raw(record)
+                             .uint32(0).int32(0).int32(-1).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        header_length = decoder.uint32()
+        decoder.pos += header_length
+        self.assertEqual(decoder.rest(), Encoder(mode).uint32(3).raw(b"abc").bytes())
+
+
 class QddapEngineTest(unittest.TestCase):
     """The directory engine on its own: requests in, answers out."""
 

@@ -94,13 +94,37 @@ void ToTransparentIO::wakeup_() {
     register_(true);
 }
 
+// Blocks are usually 4 KiB, and one system call per block made a transfer
+// several times slower than a copy loop with 64 KiB buffers: the blocks
+// that wait go out together, in order, in one write.
+void ToTransparentIO::takeGathered_(const char*& bytes, int& length, SpoolDataPtr& first) {
+    first = take_();
+    QD_ASSERT(first.ok(), "ToTransparentIO::write_(): dp is empty");
+    bytes = first.data->bytes();
+    length = first.data->length();
+    if (queued() == 0 || length >= GATHER_LIMIT) return;
+    gather_.assign(bytes, bytes + length);
+    while (queued() > 0) {
+        SpoolDataPtr next = take_();
+        QD_ASSERT(next.ok(), "ToTransparentIO::write_(): dp is empty");
+        if (gather_.size() + size_t(next.length()) > size_t(GATHER_LIMIT)) {
+            putBack_(next);
+            break;
+        }
+        gather_.insert(gather_.end(), next.data->bytes(), next.data->bytes() + next.length());
+    }
+    bytes = gather_.data();
+    length = int(gather_.size());
+}
+
 bool ToTransparentIO::write_() {
     QD_ASSERT(queued() > 0, "ToTransparentIO::write_(): called though datalist_ empty");
-    SpoolDataPtr dp = take_();
-    QD_ASSERT(dp.ok(), "ToTransparentIO::write_(): dp is empty");
     QD_ASSERT(io_.ok(), "ToTransparentIO::write_(): IO not ok");
-    const int length = dp.data->length();
-    const int n = io_->write(dp.data->bytes(), length);
+    const char* bytes = nullptr;
+    int length = 0;
+    SpoolDataPtr first;
+    takeGathered_(bytes, length, first);
+    const int n = io_->write(bytes, length);
     if (n < 0) {
         QD_VERBOSE_LINE("ToTransparentIO::write_(): could not write");
         error(DcError(DcErrorBase::DC_SOCKET_WRITE_ERROR));
@@ -108,7 +132,7 @@ bool ToTransparentIO::write_() {
     }
     if (n < length) {
         QD_VERBOSE_LINE("ToTransparentIO::write_(): putting back rest");
-        putBack_(SpoolDataPtr(Data::copyOf(dp.data->bytes() + n, length - n), 0));
+        putBack_(SpoolDataPtr(Data::copyOf(bytes + n, length - n), 0));
     }
     return true;
 }

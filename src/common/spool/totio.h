@@ -1,6 +1,8 @@
 #ifndef QD_COMMON_SPOOL_TOTIO_H
 #define QD_COMMON_SPOOL_TOTIO_H
 
+#include <vector>
+
 #include "common/Dispatch/qdtimer.h"
 #include "common/Dispatch/tio.h"
 #include "common/spool/to.h"
@@ -10,6 +12,9 @@
 // timeout fails the sink with DC_JOB_TIMED_OUT.
 class ToTransparentIO : public To, public TransparentIOUser, public QDTimerHandler {
   public:
+    // The most bytes of consecutive queued blocks that one write carries.
+    enum { GATHER_LIMIT = 64 * 1024 };
+
     // timeout 0 or less: the shared inactivity limit (idleTimeoutSeconds()).
     ToTransparentIO(Spooler* spooler, const TransparentIOPtr& io, long timeout,
                     int maxwrite = DEFAULT_MAXWRITE, int maxcache = DEFAULT_MAXCACHE);
@@ -41,7 +46,12 @@ class ToTransparentIO : public To, public TransparentIOUser, public QDTimerHandl
     void register_(bool on);
     void restartTimer_();
 
+    // Takes the oldest block, joined with the blocks behind it up to
+    // GATHER_LIMIT bytes (copied into gather_) when more than one waits.
+    void takeGathered_(const char*& bytes, int& length, SpoolDataPtr& first);
+
     TransparentIOPtr io_;
+    std::vector<char> gather_;
     bool finished_ = false;
     bool registered_ = false;
     QDTimer timer_;

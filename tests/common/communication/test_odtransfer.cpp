@@ -66,9 +66,9 @@ TEST_F(OdTransferTest, PipeAndPutDocumentBodiesAcrossVersions) {
         OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false,
                                   OdStub::CLIENT_VERSION, 0));
         ASSERT_EQ(stub->version(), v);
-        // The test server refuses transfers with 37: the reply still arrives.
+        // A collection has no text to send: the reply still arrives.
         EXPECT_FALSE(stub->pipeDocument(host.c_str(), 4242, ObjectID(0x100), 1));
-        EXPECT_EQ(stub->state(), OD_NOT_IMPLEMENTED);
+        EXPECT_EQ(stub->state(), OD_OBJECT_NOT_FOUND);
         std::string body = hexWord(0x100) + hexWord(4242);
         if (v < 720) {
             body += hexBytes(host) + "00" + hexBytes(reference) + "00";

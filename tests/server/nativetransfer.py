@@ -1,0 +1,483 @@
+"""The native module's document transfers and the document cache beside it.
+
+With --dcache the native server also listens (127.0.0.1, a port of its own
+that the dcstat command reports as PassivePort/PassiveAddr) for
+document-cache connections.  Each one is negotiated as the dcache module
+does (the client's header, 24 bytes or a lone NUL, then this side's header
+naming the client's endpoint as "yourtcp" and its own as "mytcp") and then
+kept, keyed by the client's address and port, with everything the client
+sends after its header buffered.  The server never connects outward: a
+transfer request names the endpoint of a connection that is already there.
+
+  12 GETTEXT       the document's text in the reply (with its header from 720)
+  36 PIPEDOCUMENT  sends a header (sz, ref from "Refno=0x...") and the range
+                   [begin, end) of the text (end -1: to the end) to the
+                   endpoint's connection from a thread of its own, so that the
+                   reply never waits for the reader; then half-closes it
+  38 PUTDOCUMENT   takes the document from the endpoint's connection: a
+                   header, then "sz" bytes or, without "sz", everything up to
+                   the client's end of output; stores it as the object's text,
+                   then replies
+  39 GETREMOTE, 45 GETCGI   a data reply: "REMOTE " or "CGI " + request + "\\n"
+                   + the data
+  40 GETREMOTEOBJECTS       an objects reply: the request text and the data
+  41 PUTREMOTE, 46 PUTCGI   sends the data as a document (ref = the number)
+                   to the endpoint's connection, as PIPEDOCUMENT does
+
+An endpoint without a connection is answered with the document-cache error
+value 0x402 (class 4, "no connection"); an upload that ends before its size
+with 0x417 ("too few data"); an upload that stays silent for the idle
+time-out with 0x41d ("timed out").  Faults (each may be limited to request K
+of the native connection with @K):
+
+  dc-stall          match the endpoint, reply, but send nothing to it
+  dc-truncate=N     send the header and N bytes of the document, then close
+  dc-close-upload=N close the endpoint's connection once N document bytes of
+                    an upload have arrived
+
+--document ID:SIZE (repeatable) adds a document whose text is SIZE bytes of
+the pattern byte i = (i * 31 + 7) mod 256.  Log events: `dcache_accepted`
+(`peer`), `dcache_negotiated` (`peer`, `fields`), `pipe` (`id`, `host`,
+`port`, `bytes`, `refno`), `upload` (`id`, `bytes`, `crc32`, `refno`,
+`size`), `remote` (`type`, `host`, `port`, `bytes`).
+"""
+
+import socket
+import threading
+import time
+import zlib
+
+import dcacheserver
+from rpcstream import Decoder, ProtocolError
+from servercore import Connection, Faults
+
+FAULTS = {
+    "dc-stall": "match the endpoint and reply, but send nothing to it",
+    "dc-truncate": "=N: send the header and N document bytes, then close",
+    "dc-close-upload": "=N: close the endpoint's connection after N uploaded bytes",
+}
+
+GETTEXT = 12
+PIPEDOCUMENT = 36
+PUTDOCUMENT = 38
+GETREMOTE = 39
+GETREMOTEOBJECTS = 40
+PUTREMOTE = 41
+GETCGI = 45
+PUTCGI = 46
+
+DC_CLASS = 4 << 8
+DC_NO_CONNECTION = DC_CLASS | 2
+DC_TOO_FEW_DATA = DC_CLASS | 23
+DC_JOB_TIMED_OUT = DC_CLASS | 29
+OBJECT_NOT_FOUND = 8
+
+
+def add_arguments(parser):
+    parser.add_argument("--dcache", action="store_true",
+                        help="listen for document-cache connections beside the native server "
+                        "(dcstat reports their port)")
+    parser.add_argument("--document", action="append", default=[], metavar="ID:SIZE",
+                        help="a document of SIZE pattern bytes (repeatable)")
+
+
+# The cache side ------------------------------------------------------------
+
+
+class CacheConnection:
+    """One accepted document-cache connection and what its client sent."""
+
+    def __init__(self, sock, log, idle_timeout):
+        self.sock = sock
+        self.log = log
+        self.idle_timeout = idle_timeout
+        self.peer = sock.getpeername()
+        self.changed = threading.Condition()
+        self.received = bytearray()
+        self.ended = False
+        self.close_after = None  # dc-close-upload: bytes still to accept
+
+    def serve(self, hub):
+        connection = Connection(self.sock, Faults(), self.log, self.idle_timeout)
+        try:
+            fields = dcacheserver.read_header(connection)
+            if fields is None:
+                self.log.write(event="error", text="closed before its header")
+                return
+            self.log.write(event="dcache_negotiated", peer="%s,%d" % self.peer, fields=fields)
+            hub.register(self)
+            own = self.sock.getsockname()
+            connection.send(dcacheserver.header(self.peer, own))
+            self.take(bytes(connection.buffer))
+            connection.buffer.clear()
+            while True:
+                try:
+                    data = self.sock.recv(65536)
+                except socket.timeout:
+                    # Silence is the transfer's business: it has its own bound.
+                    continue
+                if not data:
+                    break
+                if not self.take(data):
+                    break
+        except OSError as error:
+            self.log.write(event="error", text=str(error))
+        finally:
+            with self.changed:
+                self.ended = True
+                self.changed.notify_all()
+            # Bytes still unread make the close a reset, which a writing
+            # client notices.
+            self.sock.close()
+
+    def take(self, data):
+        """Buffers bytes of the client; False once dc-close-upload closed it."""
+        with self.changed:
+            self.received += data
+            self.changed.notify_all()
+            return not self.cut_short()
+
+    def limit_upload(self, count):
+        """dc-close-upload: keep `count` document bytes, then close."""
+        with self.changed:
+            self.close_after = count
+            self.cut_short()
+            self.changed.notify_all()
+
+    def cut_short(self):
+        if self.close_after is None:
+            return False
+        end = self.received.find(b"\0")
+        if end < 0 or len(self.received) - end - 1 < self.close_after:
+            return False
+        del self.received[end + 1 + self.close_after:]
+        self.close_after = None
+        self.ended = True
+        self.close()
+        return True
+
+    def close(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def send_document(self, payload, refno, truncate=None):
+        """The header and the document, then the end of output."""
+        try:
+            self.sock.sendall(dcacheserver.header(None, None, len(payload), refno))
+            if truncate is not None:
+                self.sock.sendall(payload[:truncate])
+                self.close()
+                return
+            self.sock.sendall(payload)
+            self.sock.shutdown(socket.SHUT_WR)
+        except OSError as error:
+            self.log.write(event="error", text=str(error))
+
+    def upload(self):
+        """(code, header fields, document bytes): waits for the whole document;
+        silence for the idle time-out gives up."""
+        with self.changed:
+            while True:
+                result = self.complete_upload()
+                if result is not None:
+                    return result
+                before = len(self.received)
+                self.changed.wait(self.idle_timeout)
+                if len(self.received) == before and not self.ended:
+                    return DC_JOB_TIMED_OUT, {}, b""
+
+    def complete_upload(self):
+        end = self.received.find(b"\0")
+        if end < 0:
+            return (DC_TOO_FEW_DATA, {}, b"") if self.ended else None
+        fields = parse_fields(bytes(self.received[:end]))
+        body = self.received[end + 1:]
+        size = int(fields["sz"]) if "sz" in fields else None
+        if size is not None and len(body) >= size:
+            return 0, fields, bytes(body[:size])
+        if not self.ended:
+            return None
+        if size is None:
+            return 0, fields, bytes(body)
+        return DC_TOO_FEW_DATA, fields, bytes(body)
+
+
+def parse_fields(raw):
+    lines = raw.decode("latin-1").split("\n")
+    fields = {}
+    for line in lines[1:] if lines and lines[0].strip() == "ODHDR" else []:
+        name, _, value = line.strip().partition("=")
+        if name:
+            fields[name.lower()] = value.strip()
+    return fields
+
+
+class Hub:
+    """The cache listener of one server process and its connections."""
+
+    def __init__(self, log, idle_timeout):
+        self.log = log
+        self.idle_timeout = idle_timeout
+        self.lock = threading.Condition()
+        self.connections = {}
+        self.number = 0
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(64)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.accept_loop, daemon=True).start()
+
+    def accept_loop(self):
+        while True:
+            sock, peer = self.listener.accept()
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            sock.settimeout(self.idle_timeout)
+            with self.lock:
+                self.number += 1
+                number = self.number
+            log = DcacheLog(self.log, number)
+            log.write(event="dcache_accepted", peer="%s,%d" % peer)
+            threading.Thread(target=CacheConnection(sock, log, self.idle_timeout).serve,
+                             args=(self,), daemon=True).start()
+
+    def register(self, connection):
+        with self.lock:
+            self.connections[connection.peer] = connection
+            self.lock.notify_all()
+
+    def take(self, host, port):
+        """The connection of that endpoint, removed from the hub, or None."""
+        try:
+            address = socket.gethostbyname(host)
+        except OSError:
+            return None
+        with self.lock:
+            return self.connections.pop((address, port), None)
+
+
+class DcacheLog:
+    """Log lines of a cache connection carry `dconn` instead of `conn`."""
+
+    def __init__(self, log, number):
+        self.log = log
+        self.number = number
+
+    def write(self, **entry):
+        self.log.write(dconn=self.number, **entry)
+
+
+_hub = None
+_hub_lock = threading.Lock()
+
+
+def hub_for(arguments, log):
+    global _hub
+    with _hub_lock:
+        if _hub is None:
+            root = getattr(log, "log", log)
+            _hub = Hub(root, arguments.idle_timeout)
+        return _hub
+
+
+def pattern_text(size):
+    return dcacheserver.pattern(0, size).decode("latin-1")
+
+
+# The native side -----------------------------------------------------------
+
+
+class TransferHandlers:
+    """Reply bodies of the transfer requests of one native session."""
+
+    def __init__(self, session):
+        self.session = session
+        self.store = session.store
+        self.hub = hub_for(session.arguments, session.log) if session.arguments.dcache else None
+        for entry in session.arguments.document:
+            object_id, _, size = entry.partition(":")
+            object_id = int(object_id, 0)
+            if object_id not in self.store.records:
+                self.store.records[object_id] = ["Type=Document", "DocumentType=text",
+                                                  "Name=doc%x" % object_id]
+            self.store.documents.add(object_id)
+            self.store.texts[object_id] = pattern_text(int(size, 0))
+
+    def dcstat(self):
+        """The dcstat answer when this server has its own cache listener."""
+        if self.hub is None:
+            return None
+        return "PassivePort=%d\nPassiveAddr=127.0.0.1\n" % self.hub.port
+
+    def enc(self):
+        return self.session.encoder()
+
+    def code(self, index, default):
+        forced = self.session.forced_error(index)
+        return default if forced is None else forced
+
+    def fault(self, name, index):
+        value = self.session.arguments.faults.get(name, index)
+        if value is not None:
+            self.session.connection.fault(name, index)
+        return value
+
+    def answer(self, request, index):
+        handlers = {GETTEXT: self.get_text, PIPEDOCUMENT: self.pipe_document,
+                    PUTDOCUMENT: self.put_document, GETREMOTE: self.get_data,
+                    GETCGI: self.get_data, GETREMOTEOBJECTS: self.get_remote_objects,
+                    PUTREMOTE: self.put_data, PUTCGI: self.put_data}
+        handler = handlers.get(request.type)
+        if handler is None:
+            return NotImplemented
+        return handler(request.type, index, Decoder(self.session.mode, request.arguments))
+
+    # Helpers -------------------------------------------------------------
+
+    def counted(self, d, signed=False):
+        length = d.int32() if signed else d.uint32()
+        data = bytes(d.data[d.pos:d.pos + length])
+        if length < 0 or len(data) != length:
+            raise ProtocolError("counted block of %d bytes past the request's end" % length)
+        d.pos += length
+        return data
+
+    def text_of(self, object_id):
+        text = self.store.texts.get(object_id)
+        return None if text is None else text.encode("latin-1")
+
+    def send_to(self, host, port, payload, refno, index):
+        """0 once the document is on its way, or the error value."""
+        connection = self.hub.take(host, port) if self.hub else None
+        if connection is None:
+            return DC_NO_CONNECTION
+        if self.fault("dc-stall", index) is not None:
+            self.stalled = connection  # kept open, never written to
+            return 0
+        truncate = self.session.arguments.faults.number("dc-truncate", index)
+        if truncate is not None:
+            self.session.connection.fault("dc-truncate", index)
+        threading.Thread(target=connection.send_document, args=(payload, refno, truncate),
+                         daemon=True).start()
+        return 0
+
+    # Requests ------------------------------------------------------------
+
+    def get_text(self, kind, index, d):
+        version = self.session.version
+        if version >= 720:
+            record = self.counted(d).decode("latin-1")
+            d.uint32(), d.int32(), d.int32()
+        else:
+            record = d.string().decode("latin-1")
+        object_id = None
+        for line in record.split("\n"):
+            if line.startswith("ObjectID="):
+                object_id = int(line.partition("=")[2].split()[0], 16)
+        text = self.text_of(object_id) if object_id is not None else None
+        code = self.code(index, 0 if text is not None else OBJECT_NOT_FOUND)
+        body = self.enc()
+        if version <= 702:
+            body.int32(1 if code == 0 else 0)
+        else:
+            body.int32(code)
+        if code != 0:
+            return body.bytes()
+        if version < 720:
+            return body.raw(self.session.objects.block(text.decode("latin-1"))).bytes()
+        head = dcacheserver.header(None, None, len(text))
+        body.uint32(len(head)).raw(head)
+        return body.uint32(len(text)).raw(text).bytes()
+
+    def pipe_document(self, kind, index, d):
+        version = self.session.version
+        object_id = d.uint32()
+        port = d.int32()
+        begin, end = 0, -1
+        if version >= 720:
+            host = self.counted(d).decode("latin-1")
+            d.uint32()
+            begin, end = d.int32(), d.int32()
+            reference = self.counted(d).decode("latin-1")
+        else:
+            host = d.string().decode("latin-1")
+            reference = d.string().decode("latin-1") if d.remaining() else ""
+        refno = None
+        if reference.startswith("Refno="):
+            refno = int(reference[len("Refno="):], 16)
+        text = self.text_of(object_id)
+        if text is None:
+            return self.enc().int32(self.code(index, OBJECT_NOT_FOUND)).bytes()
+        payload = text[begin:] if end < 0 else text[begin:end]
+        code = self.code(index, self.send_to(host, port, payload, refno, index))
+        self.session.log.write(event="pipe", id=object_id, host=host, port=port,
+                               bytes=len(payload), refno=refno, code=code)
+        return self.enc().int32(code).bytes()
+
+    def put_document(self, kind, index, d):
+        object_id = d.uint32()
+        port = d.int32()
+        host = d.string().decode("latin-1")
+        d.string()
+        connection = self.hub.take(host, port) if self.hub else None
+        if connection is None:
+            return self.enc().int32(self.code(index, DC_NO_CONNECTION)).bytes()
+        limit = self.session.arguments.faults.number("dc-close-upload", index)
+        if limit is not None:
+            self.session.connection.fault("dc-close-upload", index)
+            connection.limit_upload(limit)
+        code, fields, document = connection.upload()
+        connection.close()
+        if code == 0 and object_id not in self.store.records:
+            code = OBJECT_NOT_FOUND
+        if code == 0:
+            self.store.documents.add(object_id)
+            self.store.texts[object_id] = document.decode("latin-1")
+        self.session.log.write(event="upload", id=object_id, bytes=len(document),
+                               crc32=zlib.crc32(document), refno=int(fields.get("ref", -1)),
+                               size=int(fields.get("sz", -1)), code=code)
+        return self.enc().int32(self.code(index, code)).bytes()
+
+    def remote_data(self, kind, d):
+        """The data of a remote or script request, as the version sends it:
+        counted from 717 (unsigned for GETCGI), a string before that, and
+        for GETREMOTE and PUTREMOTE nothing before 716."""
+        version = self.session.version
+        if version >= 717:
+            return self.counted(d, signed=kind != GETCGI)
+        if kind in (GETREMOTE, PUTREMOTE) and version < 716:
+            return b""
+        return d.string()
+
+    def get_data(self, kind, index, d):
+        request = d.string()
+        data = self.remote_data(kind, d)
+        text = (b"CGI " if kind == GETCGI else b"REMOTE ") + request + b"\n" + data
+        if self.session.arguments.compress:
+            text = self.session.objects.block(text.decode("latin-1"))
+        return self.enc().int32(self.code(index, 0)).int32(len(text)).raw(text).bytes()
+
+    def get_remote_objects(self, kind, index, d):
+        request = d.string()
+        data = self.remote_data(kind, d)
+        texts = [request, data]
+        body = self.enc().int32(self.code(index, 0)).int32(len(texts))
+        for text in texts:
+            body.int32(len(text))
+        block = b"".join(texts)
+        if self.session.arguments.compress:
+            block = self.session.objects.block(block.decode("latin-1"))
+        return body.raw(block).bytes()
+
+    def put_data(self, kind, index, d):
+        host = d.string().decode("latin-1")
+        port = d.int32()
+        d.string()
+        data = self.remote_data(kind, d)
+        number = d.int32()
+        code = self.code(index, self.send_to(host, port, data, number, index))
+        self.session.log.write(event="remote", type=kind, host=host, port=port,
+                               bytes=len(data), number=number, code=code)
+        return self.enc().int32(code).bytes()
