@@ -422,6 +422,10 @@ bool EditStub::getPlainText(const RString& record, RString& text, AnchorTagHooks
     collectAnchorTags(document, tags, background, links, maps, RString(), RString(), true, hooks);
     QD_VERBOSE_LINE("EditStub::getPlainText: Have got AnchorList");
     tags.sort();
-    text = mergePlainText(text, tags);
+    // Anchors that meet at one position are nested as in a page, so that an
+    // empty anchor writes its start before its end.
+    IntrusiveList ordered;
+    repairAnchorNesting(tags, ordered);
+    text = mergePlainText(text, ordered);
     return true;
 }

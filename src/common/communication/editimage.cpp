@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "common/communication/editstub.h"
 #include "common/communication/htmlassembly.h"
@@ -21,6 +23,8 @@ namespace {
 
 constexpr int DEFAULT_CACHE_PORT = 4712;
 constexpr int IMAGE_HEADER_BYTES = 1024;
+const std::string CACHE_HEADER_TAG("ODHDR");
+constexpr size_t MAX_CACHE_HEADER_BYTES = 16384;
 
 RString valueOf(const RString& record, const char* key) {
     RString value;
@@ -103,6 +107,44 @@ class CacheConnection {
     int fd_ = -1;
 };
 
+// The picture's first bytes, read until they tell the size, the cache ends,
+// or 1024 bytes are there. A document-cache header in front of them (the
+// cache may send one) is skipped.
+bool readPictureSize(CacheConnection& cache, int32_t& width, int32_t& height) {
+    enum { UNKNOWN, IN_HEADER, PICTURE } state = UNKNOWN;
+    std::string bytes;
+    char chunk[IMAGE_HEADER_BYTES];
+    for (;;) {
+        const int got = cache.read(chunk, IMAGE_HEADER_BYTES);
+        if (got <= 0) return false;
+        bytes.append(chunk, static_cast<size_t>(got));
+        if (state == UNKNOWN) {
+            const size_t compared = std::min(bytes.size(), CACHE_HEADER_TAG.size());
+            if (bytes.compare(0, compared, CACHE_HEADER_TAG, 0, compared) != 0) {
+                state = PICTURE;
+            } else if (compared == CACHE_HEADER_TAG.size()) {
+                state = IN_HEADER;
+            } else {
+                continue;
+            }
+        }
+        if (state == IN_HEADER) {
+            const size_t end = bytes.find('\0');
+            if (end == std::string::npos) {
+                if (bytes.size() > MAX_CACHE_HEADER_BYTES) return false;
+                continue;
+            }
+            bytes.erase(0, end + 1);
+            state = PICTURE;
+        }
+        if (bytes.size() > static_cast<size_t>(IMAGE_HEADER_BYTES))
+            bytes.resize(IMAGE_HEADER_BYTES);
+        if (imageSizeFromHeader(bytes.data(), static_cast<int>(bytes.size()), width, height))
+            return true;
+        if (bytes.size() >= static_cast<size_t>(IMAGE_HEADER_BYTES)) return false;
+    }
+}
+
 }  // namespace
 
 bool EditStub::imageSize(const RString& record, int32_t& width, int32_t& height) {
@@ -131,17 +173,7 @@ bool EditStub::imageSize(const RString& record, int32_t& width, int32_t& height)
     findObjectID(record, document);
     if (!pipeDocument(localAddress, localPort, document, RString())) return false;
 
-    // The picture's first bytes, read until they tell the size, the cache
-    // ends, or 1024 bytes are there.
-    char bytes[IMAGE_HEADER_BYTES];
-    int count = 0;
-    while (count < IMAGE_HEADER_BYTES) {
-        const int got = cache.read(bytes + count, IMAGE_HEADER_BYTES - count);
-        if (got <= 0) break;
-        count += got;
-        if (imageSizeFromHeader(bytes, count, width, height)) return true;
-    }
-    return false;
+    return readPictureSize(cache, width, height);
 }
 
 bool EditStub::buildImageMap(const RString& record, RString& map, const RString& linkSuffix) {

@@ -28,6 +28,7 @@ class EditAssemblyTest : public ::testing::Test {
 
     // The fixture server, with its document cache unless dcache is false.
     void start(std::vector<std::string> options = {}, bool dcache = true) {
+        stub_ = EditStubPtr();
         std::vector<std::string> args = {"native", "--pages"};
         if (dcache) args.push_back("--dcache");
         args.insert(args.end(), options.begin(), options.end());
@@ -60,8 +61,9 @@ const char* const kPageA =
     "<A TARGET=\"_blank\" HREF=\"/b.html;id=00000711\">"
     "<IMG ALT=\"say &quot;hi&quot;\" SRC=\"/img/pic.gif\">"
     "one</A> "
-    "<A HREF=\"http://example.org/?a=1&b=2\"></A>"
-    "<A REL=\"next\" HREF=\"/b.html;id=00000714\">two</A> three</A>.\n";
+    // Two links at one position: the first is empty, the second stays open.
+    "<A REL=\"next\" HREF=\"/b.html;id=00000714\"></A>"
+    "<A HREF=\"http://example.org/?a=1&b=2\">two</A> three</A>.\n";
 
 TEST_F(EditAssemblyTest, WholePageFromRecordTextAndAnchors) {
     start();
