@@ -44,7 +44,6 @@ the pattern byte i = (i * 31 + 7) mod 256.  Log events: `dcache_accepted`
 
 import socket
 import threading
-import time
 import zlib
 
 import dcacheserver
