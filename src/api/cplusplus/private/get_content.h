@@ -6,6 +6,12 @@
 #include "common/communication/editstub.h"
 #include "common/utils/str.h"
 
+// A document's stored bytes: inline (GETTEXT) when the size after the first
+// blank of its Path value is a number not above threshold, otherwise
+// streamed from the document cache (PIPEDOCUMENT to a connection opened for
+// it), behind the cache's header when one arrives.
+ErrorPrivate get_plain(OdStub& stub, const RString& record, ContentImplPtr& content, int threshold);
+
 // The HTML page of a text/html document rebuilt from its record, stored text
 // and anchors (links written for plain-text output when forPlainText); on
 // success content is a string content over it, else API error 11 and

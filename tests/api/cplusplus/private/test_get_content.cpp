@@ -3,6 +3,7 @@
 // fail).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <memory>
 #include <string>
@@ -114,6 +115,147 @@ TEST(GetHtml, PageAsContent) {
     ContentImplPtr untouched = content;
     EXPECT_EQ(reasons(get_html(*stub, record, false, content)), "50001:11 ");
     EXPECT_EQ(content.get(), untouched.get());
+}
+
+// The test cache's document bytes: byte i is (i * 31 + 7) mod 256.
+std::string pattern(size_t size) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 31 + 7) % 256);
+    return out;
+}
+
+RString documentRecord(uint32_t id, const std::string& path) {
+    char text[32];
+    std::snprintf(text, sizeof text, "ObjectID=0x%08x\n", id);
+    return rs(std::string(text) + "Path=" + path + "\n");
+}
+
+class GetPlainTest : public ::testing::Test {
+  protected:
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+
+    // The server with its cache and documents 0x501.. of the given sizes.
+    void start(const std::vector<size_t>& sizes, std::vector<std::string> options = {},
+               bool dcache = true) {
+        stub_ = EditStubPtr();
+        std::vector<std::string> args = {"native"};
+        if (dcache) args.push_back("--dcache");
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            args.push_back("--document");
+            args.push_back(std::to_string(0x501 + i) + ":" + std::to_string(sizes[i]));
+        }
+        args.insert(args.end(), options.begin(), options.end());
+        server_ = std::make_unique<TestServer>(args);
+        ASSERT_TRUE(server_->ok());
+        stub_ = new EditStub("127.0.0.1", server_->port(), true, true, false);
+        ASSERT_EQ(stub_->state(), 0);
+    }
+
+    // get_plain, then the whole content; reasons of both.
+    std::string fetch(uint32_t id, const std::string& path, std::string& bytes, int& length,
+                      bool& inline_) {
+        ContentImplPtr content;
+        const ErrorPrivate error = get_plain(*stub_, documentRecord(id, path), content, 32768);
+        if (error.error()) return reasons(error);
+        inline_ = dynamic_cast<ContentImpl_RString*>(content.get()) != nullptr;
+        ContentPrivate reader(content, nullptr);
+        length = reader.length();
+        RString text;
+        const std::string eaten = reasons(eat_content(reader, text));
+        bytes = str(text);
+        return eaten;
+    }
+
+    NativeTestEnv env_;
+    std::unique_ptr<TestServer> server_;
+    EditStubPtr stub_;
+};
+
+TEST_F(GetPlainTest, InlineUpToTheThresholdStreamedAbove) {
+    start({10, 32768, 32769, 16, 16, 16, 16});
+    const struct {
+        uint32_t id;
+        const char* path;
+        size_t size;
+        bool inline_;
+    } cases[] = {
+        {0x501, "/d 10", 10, true},        {0x502, "/d 32768", 32768, true},
+        {0x503, "/d 32769", 32769, false}, {0x504, "/d", 16, false},  // no size: through the cache
+        {0x505, "/d abc", 16, false},  // not a number: streamed, never whole in memory
+        {0x506, "/d 0x10", 16, true},  // read with its base prefix
+        {0x507, "/d -1", 16, false},
+    };
+    size_t pipes = 0;
+    for (const auto& c : cases) {
+        std::string bytes;
+        int length = -2;
+        bool inline_ = !c.inline_;
+        EXPECT_EQ(fetch(c.id, c.path, bytes, length, inline_), "") << c.path;
+        EXPECT_EQ(inline_, c.inline_) << c.path;
+        EXPECT_EQ(length, static_cast<int>(c.size)) << c.path;
+        EXPECT_TRUE(bytes == pattern(c.size)) << c.path;
+        if (c.inline_) continue;
+        // The streamed document was piped to the connection's own endpoint.
+        const std::vector<std::string> pipe = server_->events("pipe", ++pipes);
+        ASSERT_EQ(pipe.size(), pipes);
+        EXPECT_EQ(TestServer::field(pipe.back(), "id"), std::to_string(c.id));
+        EXPECT_EQ(TestServer::field(pipe.back(), "host"), "127.0.0.1");
+        EXPECT_EQ(TestServer::field(pipe.back(), "refno"), "1");
+    }
+}
+
+TEST_F(GetPlainTest, CacheStreamShapes) {
+    const struct {
+        const char* fault;
+        const char* expectedReasons;
+        int length;
+        size_t bytes;
+    } cases[] = {
+        {"dc-no-header", "", -1, 100},          // the bytes are the document
+        {"dc-split-header=200", "", 100, 100},  // header in two writes
+        {"dc-long-header=300", "", 100, 100},   // header in two reads
+        // A header of more than 1024 bytes is none: the whole stream, header
+        // bytes included, is the document.
+        {"dc-long-header=1024", "", 100, 100},
+        {"dc-long-header=1025", "", -1, 1025 + 100},
+        {"dc-truncate=4", "50001:13 ", 100, 4},  // early end
+    };
+    for (const auto& c : cases) {
+        start({100}, {"--fault", c.fault});
+        std::string bytes;
+        int length = -2;
+        bool inline_ = true;
+        EXPECT_EQ(fetch(0x501, "/d", bytes, length, inline_), c.expectedReasons) << c.fault;
+        if (c.bytes == 0) continue;
+        EXPECT_FALSE(inline_);
+        EXPECT_EQ(length, c.length) << c.fault;
+        const std::string tail = bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 100));
+        EXPECT_EQ(bytes.size(), c.bytes) << c.fault;
+        EXPECT_TRUE(tail == pattern(std::min<size_t>(c.bytes, 100))) << c.fault;
+        if (c.bytes > 100) EXPECT_EQ(bytes.substr(0, 6), "ODHDR\n") << c.fault;
+    }
+}
+
+TEST_F(GetPlainTest, RefusedTransfers) {
+    start({100});
+    std::string bytes;
+    int length = 0;
+    bool inline_ = false;
+    // Unknown documents: the server's own reason, inline and streamed.
+    EXPECT_EQ(fetch(0x999, "/d 5", bytes, length, inline_), "1:8 ");
+    EXPECT_EQ(fetch(0x999, "/d", bytes, length, inline_), "1:8 ");
+
+    // No cache listening where the server says it is.
+    int closedPort = 0;
+    {
+        TestServer gone({"native"});
+        ASSERT_TRUE(gone.ok());
+        closedPort = gone.port();
+    }
+    start({100},
+          {"--dcstat", "PassivePort=" + std::to_string(closedPort) + "\\nPassiveAddr=127.0.0.1\\n"},
+          false);
+    EXPECT_EQ(fetch(0x501, "/d", bytes, length, inline_), "50001:6 ");
 }
 
 }  // namespace
