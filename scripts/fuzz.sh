@@ -3,6 +3,7 @@
 # each for the given number of seconds, at most QD_JOBS at a time.
 #   bash scripts/fuzz.sh [seconds] [name...]   names as in tests/fuzz (http, lzw, ...)
 #   bash scripts/fuzz.sh --smoke               what build.sh check runs
+#   QD_FUZZ_BUILD=<folder>                      build and run in another folder
 # Runs by hand grow a corpus per target in build/fuzz/corpus/<name>. The
 # smoke run gives each target two seconds from its seeds alone: every target
 # must build and pass its known inputs. A finding is written to
@@ -19,7 +20,9 @@ fi
 seconds=${1:-5}
 shift || true
 jobs=${QD_JOBS:-4}
-build=$root/build/fuzz
+# QD_FUZZ_BUILD names another build folder, so that a second run can build
+# while a long one is still starting programs from the first.
+build=${QD_FUZZ_BUILD:-$root/build/fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \

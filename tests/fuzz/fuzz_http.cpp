@@ -36,11 +36,16 @@ std::string text(const RString& s) {
 
 // A field named "cookie" in another letter case is kept whole, but its
 // values join the entry of the first name: once written under "Cookie",
-// they are split into cookies when read again.
+// they are split into cookies when read again, which drops an empty value
+// and leading blanks and cuts at ";".
 bool holdsUnsplitCookies(const HeaderFields& fields) {
     const HeaderField& cookies = fields.getField(RString("Cookie"));
-    for (int v = 0; v < cookies.values().count(); ++v)
-        if (text(cookies.values()[v]).find(';') != std::string::npos) return true;
+    for (int v = 0; v < cookies.values().count(); ++v) {
+        const std::string value = text(cookies.values()[v]);
+        if (value.empty() || value[0] == ' ' || value[0] == '\t' ||
+            value.find(';') != std::string::npos)
+            return true;
+    }
     return false;
 }
 

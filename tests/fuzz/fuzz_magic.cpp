@@ -1,6 +1,6 @@
 // Magic files and the test of data against them: the input up to the first
 // NUL is the magic file, the rest the data. Loading and testing end on any
-// text; a description stays within the message limit.
+// text; the list of descriptions is the description cut at ";".
 
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "tools/upload/magictest.h"
@@ -43,7 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     RString description;
     tester.test(data.data(), static_cast<long>(data.size()), description);
     Array<RString> descriptions;
-    tester.test(data.data(), static_cast<long>(data.size()), descriptions);
-    FUZZ_CHECK(descriptions.count() <= tester.entryCount());
+    const int result = tester.test(data.data(), static_cast<long>(data.size()), descriptions);
+    // The list is the description cut at ";" without empty parts; a
+    // description may hold ";" of its own, so it is not one part per rule.
+    std::vector<std::string> parts;
+    if (result == tester.test(data.data(), static_cast<long>(data.size()), description)) {
+        std::string part;
+        const std::string whole(description.c_str(), size_t(description.length()));
+        for (size_t i = 0; i <= whole.size(); ++i) {
+            if (i < whole.size() && whole[i] != ';') {
+                part += whole[i];
+            } else if (!part.empty()) {
+                parts.push_back(part);
+                part.clear();
+            }
+        }
+    }
+    FUZZ_CHECK(size_t(descriptions.count()) == parts.size());
+    for (int i = 0; i < descriptions.count(); ++i)
+        FUZZ_CHECK(std::string(descriptions[i].c_str(), size_t(descriptions[i].length())) ==
+                   parts[size_t(i)]);
     return 0;
 }

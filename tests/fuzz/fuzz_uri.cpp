@@ -1,12 +1,11 @@
 // URIs: the input is a base and a reference separated by the first NUL; any
 // text loads or fails without harm. A web URI with a host writes a text that
-// loads to the same text again (the text form drops the params, and a
-// hostless path is written without its slash, so only web URIs come back).
+// loads to the same text again, with the same host and path (the text form
+// drops the params, and a hostless path is written without its slash, so
+// only web URIs come back).
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "common/server/uri.h"
@@ -32,21 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!uri.load(RString(reference.data(), static_cast<int>(reference.size())))) return 0;
     const RString written = uri.toString();
     if (!uri.isHttp() || uri.noHost()) return 0;
-    // A resolved path may hold an empty segment that an absolute text refuses
-    // ("..//x" against "/"); such paths are left out of the round trip.
-    const std::string path = text(uri.path());
-    if (!path.empty() && (path[0] == '/' || path.find("//") != std::string::npos)) return 0;
-    // Escapes in the host and path are held decoded and written so ("h%27x"
-    // becomes "h'x", "a%3bb" becomes "a;b"), which a load refuses or reads
-    // otherwise; only plain hosts and paths take part.
-    for (char c : text(uri.host()))
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return 0;
-    for (char c : path)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("/._-~", c)) return 0;
 
     URI again;
     if (!base.empty()) FUZZ_CHECK(again.load(RString(base.data(), static_cast<int>(base.size()))));
     FUZZ_CHECK(again.load(written));
     FUZZ_CHECK(text(again.toString()) == text(written));
+    FUZZ_CHECK(text(again.host()) == text(uri.host()));
+    FUZZ_CHECK(text(again.path()) == text(uri.path()));
     return 0;
 }

@@ -6,6 +6,7 @@ Every handler takes (session, request, index) and returns the reply body
 
   8   object not found        19  object locked       23  syntax error
   26  wrong version           35  query overflow (servers 702-704 send a flag)
+  44  not version controlled  46  no experimental version
 """
 
 import subprocess
@@ -19,6 +20,10 @@ OBJECT_LOCKED = 19
 NOT_LOCKED = 30
 NO_SUCH_VERSION = 32
 NO_SUCH_PROGRESS = 33
+# With --version-codes a document without a committed version is not version
+# controlled (44) and one without a working copy has no experimental version
+# (46).
+MISSING_VERSION = {"committed": 44, "experimental": 46}
 
 
 def compress12(data):
@@ -167,10 +172,15 @@ class ObjectHandlers:
         return self.code_body(index)
 
     def lock_object(self, request, index, d):
-        return self.enc().int32(self.code(index, self.store.lock(d.uint32()))).bytes()
+        object_id = d.uint32()
+        if object_id in getattr(self.store, "refused_locks", ()):
+            return self.code_body(index, False, OBJECT_LOCKED)
+        return self.enc().int32(self.code(index, self.store.lock(object_id))).bytes()
 
     def unlock_object(self, request, index, d):
         object_id = d.uint32()
+        if object_id in getattr(self.store, "refused_locks", ()):
+            return self.code_body(index, False, OBJECT_LOCKED)
         held = object_id in self.store.locks
         self.store.locks.discard(object_id)
         return self.code_body(index, held, NOT_LOCKED)
@@ -203,6 +213,9 @@ class ObjectHandlers:
         ids = id_array(d)
         query = latin(d.string()) if d.remaining() else ""
         self.log(event="objects", flag=flag, ids=ids, query=query)
+        if set(ids) & getattr(self.store, "unreadable", set()):
+            return self.counted_objects(index, [], coded) if not coded else \
+                self.enc().int32(self.code(index, OBJECT_NOT_FOUND)).int32(0).bytes()
         matching = self.store.query(query) if query else None
         pairs = [(i, self.store.record(i) + self.access_lines(i, flag)) for i in ids
                  if self.store.record(i) is not None and (matching is None or i in matching)]
@@ -356,7 +369,12 @@ class ObjectHandlers:
         versions = self.store.versions
         which = {54: "committed", 55: "experimental", 57: "actual", 60: "final",
                  98: "initial"}[request.type]
-        return self.id_body(index, versions.named(d.uint32(), which))
+        object_id = d.uint32()
+        found = versions.named(object_id, which)
+        if (found is None and self.session.arguments.version_codes
+                and versions.known(versions.owner(object_id)) and which in MISSING_VERSION):
+            return self.code_body(index, False, MISSING_VERSION[which])
+        return self.id_body(index, found)
 
     def history(self, request, index, d):
         return self.id_list_body(index, self.store.versions.history(d.uint32()))

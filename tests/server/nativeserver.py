@@ -33,6 +33,7 @@ qddap-reason=TYPE:CODE[:QUOTE] bend its answers.
 
 import argparse
 
+import nativefixture
 import nativeobjects
 import nativepages
 import nativepool
@@ -86,6 +87,11 @@ def add_arguments(parser):
                         help="a user that plain identification accepts (repeatable)")
     parser.add_argument("--dcstat", default="PassivePort=4712\nPassiveAddr=127.0.0.1\n",
                         help="the answer text of the dcstat command ('\\n' for line ends)")
+    parser.add_argument("--fixture", metavar="FILE",
+                        help="a JSON file of objects to add to the store (nativefixture.py)")
+    parser.add_argument("--version-codes", action="store_true",
+                        help="a missing committed version answers 44, a missing working copy 46 "
+                        "(else 8)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
     nativetransfer.add_arguments(parser)
@@ -131,6 +137,8 @@ class NativeSession:
         number = getattr(log, "number", 1)
         self.version = arguments.version[(number - 1) % len(arguments.version)]
         self.store = nativestore.Store()
+        if arguments.fixture:
+            nativefixture.load(self.store, arguments.fixture)
         if arguments.pool:
             nativepool.install(self.store)
         nativepages.install(self.store, arguments)

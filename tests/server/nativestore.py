@@ -148,6 +148,8 @@ class Store:
         return True
 
     def move_copy(self, move, source, target, ids):
+        if move and target == 0:
+            return self.unlink(source, ids)
         if source not in self.collections or target not in self.collections:
             return False
         if any(i not in self.collections[source] for i in ids):
@@ -157,6 +159,22 @@ class Store:
                 self.collections[source].remove(object_id)
             if object_id not in self.collections[target]:
                 self.collections[target].append(object_id)
+        return True
+
+    def unlink(self, source, ids):
+        """A move into 0: out of the source collection; an anchor moved out
+        of 0 leaves its document."""
+        if source == 0:
+            if any(i not in self.anchors for i in ids):
+                return False
+            for object_id in ids:
+                self.anchors.pop(object_id)
+            return True
+        members = self.collections.get(source)
+        if members is None or any(i not in members for i in ids):
+            return False
+        for object_id in ids:
+            members.remove(object_id)
         return True
 
     def delete(self, object_id):
@@ -255,6 +273,22 @@ class Versions:
     def known(self, object_id):
         return object_id in self.store.documents
 
+    def owner(self, object_id):
+        """The document a version or working-copy id belongs to (the id
+        itself for anything else), as the server resolves version ids."""
+        for document, copy in self.experimental.items():
+            if copy == object_id:
+                return document
+        for document, numbers in self.by_document.items():
+            if object_id in numbers.values():
+                return document
+        return object_id
+
+    def version_record(self, version, text):
+        self.store.documents.add(version)
+        self.store.records.setdefault(version, ["Type=Document", "DocumentType=text",
+                                                "QD_Version=" + text])
+
     def numbered(self, object_id):
         return self.by_document.setdefault(object_id, {}) if self.known(object_id) else None
 
@@ -267,24 +301,36 @@ class Versions:
         return numbers.get(tuple(number))
 
     def check_out(self, object_id, number=None):
+        object_id = self.owner(object_id)
         if not self.known(object_id) or object_id in self.experimental:
             return None
         copy = self.store.new_id()
         self.experimental[object_id] = copy
+        self.version_record(copy, "experimental")
         return copy
 
     def check_in(self, object_id, number):
-        if self.experimental.pop(object_id, None) is None:
+        """Commits the working copy; a document that was never checked in
+        comes under version control (its initial check-in)."""
+        object_id = self.owner(object_id)
+        initial = self.known(object_id) and object_id not in self.committed
+        if self.experimental.pop(object_id, None) is None and not initial:
             return False
+        if tuple(number) == (-1, -1):
+            taken = sorted(self.numbered(object_id))
+            number = (1, 0) if not taken else (taken[-1][0], taken[-1][1] + 1)
         version = self.store.new_id()
         self.numbered(object_id)[tuple(number)] = version
         self.committed[object_id] = version
+        self.version_record(version, "%d.%d" % tuple(number))
         return True
 
     def revert(self, object_id, number):
+        object_id = self.owner(object_id)
         version = self.get(object_id, number)
         if version is not None:
             self.committed[object_id] = version
+            self.experimental.pop(object_id, None)
         return version
 
     def commit(self, object_id, number):
@@ -315,6 +361,7 @@ class Versions:
         return True
 
     def named(self, object_id, which):
+        object_id = self.owner(object_id)
         numbers = self.numbered(object_id)
         if numbers is None:
             return None
@@ -330,5 +377,6 @@ class Versions:
         return ordered[0] if which == "initial" else ordered[-1]
 
     def history(self, object_id):
+        object_id = self.owner(object_id)
         numbers = self.numbered(object_id)
         return None if numbers is None else [numbers[k] for k in sorted(numbers)]

@@ -36,11 +36,20 @@ Besides the generic faults, this protocol has:
   extra-byte=MS       MS milliseconds after the answer, send one byte more than
                       its Content-length (logged as event "extra-byte")
   wrong-version=N     answer with Version=N
+  wrong-type          (--store) the first result object has another wire type
+  reason-count=N      (--store) announce N reasons in ReasonCount, whatever follows
+
+With --store the messages are answered by the object store of qdtpstore.py
+(the operations of version 3; see there) instead of the echo; --error-results
+makes it send empty results of the right types after a server error.
 """
 
 import base64
 import socket
+import threading
 import time
+
+import qdtpstore
 
 FAULTS = {
     "status": "=N: answer with HTTP status N",
@@ -53,7 +62,13 @@ FAULTS = {
     "drop-after-answer": "answer (keep-alive included), then close the connection",
     "extra-byte": "=MS: MS milliseconds after the answer, send one byte past its length",
     "wrong-version": "=N: answer with Version=N",
+    "wrong-type": "(--store) the first result object has another wire type",
+    "reason-count": "=N: (--store) announce N reasons in ReasonCount",
 }
+
+# The one object store of --store, shared by every connection.
+STORE = None
+STORE_LOCK = threading.Lock()
 
 PATH = "/cgi-bin/QD_API_QDTP"
 NEGOTIATION = "QD_API_QDTP_VERSIONNEGOTIATION"
@@ -81,6 +96,10 @@ def add_arguments(parser):
                         help="end the lines of the QDTP reply body in CRLF")
     parser.add_argument("--reason", type=int, action="append", default=[], metavar="CODE",
                         help="add a server reason (module 10002) with this code (repeatable)")
+    parser.add_argument("--store", action="store_true",
+                        help="answer from the in-memory object store (version 3 operations)")
+    parser.add_argument("--error-results", action="store_true",
+                        help="(--store) send empty results of the right types after an error")
 
 
 def serve(connection, arguments, log):
@@ -229,6 +248,15 @@ def qdtp_reply(body, arguments, index, entry):
     header, objects, extra = split_message(body)
     entry.update(qdtp_version=header.get("Version"), action=header.get("Action"),
                  objects=objects.hex(), extra=len(extra))
+    if arguments.store and header.get("Action", "").upper() != NEGOTIATION:
+        global STORE
+        with STORE_LOCK:
+            if STORE is None:
+                STORE = qdtpstore.Store(arguments.user)
+            reply, fields = qdtpstore.answer(STORE, header, objects, extra, entry.get("user"),
+                                             arguments, index)
+        entry.update(fields)
+        return reply
     version = to_int(header.get("Version", ""))
     if header.get("Action", "").upper() == NEGOTIATION:
         version = min(version, arguments.server_version)

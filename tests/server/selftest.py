@@ -504,6 +504,46 @@ class QdtpTest(unittest.TestCase):
         self.assertEqual(len(server.log("extra-byte")), 1)
 
 
+class QdtpStoreTest(unittest.TestCase):
+    """The object store of --store, driven with plain version-3 messages."""
+
+    def send(self, server, action, objects, extra=b""):
+        reader = AnswerReader(server.connect())
+        body = qdtp_body(objects, "QD_API_QDTP_" + action, 3)
+        reader.sock.sendall(post(body + extra))
+        return reader.answer()[2].decode("latin-1")
+
+    def test_insert_list_read_and_errors(self):
+        server = Server("--store", protocol="qdtp")
+        self.addCleanup(server.stop)
+        obj = lambda lines: ("QD_API_QDTP_TYPE=Object\n%s\n" % lines).encode()
+        text = lambda value: ("QD_API_QDTP_TYPE=String\n%s\n\n" % value).encode()
+        none = b"QD_API_QDTP_TYPE=StringArray\n\n"
+        answer = self.send(server, "INSERT", obj("Name=doc\n") + obj("Parent=0x00000001\n") +
+                           none, b"bytes")
+        self.assertTrue(answer.startswith("Version=3\nAction=QD_API_QDTP_INSERT\n"))
+        self.assertIn("ObjectID=0x00000002\n", answer)
+        answer = self.send(server, "CHILDREN", text("0x00000001") + none + text("") + obj(""))
+        self.assertIn("QD_API_QDTP_TYPE=ObjectArray\nCount=1\nSortOrder=Name\n\n", answer)
+        self.assertTrue(self.send(server, "CONTENT", text("0x00000002") + obj("")).endswith(
+            "\n\nbytes"))
+        answer = self.send(server, "OBJECT", text("0x00000099") + text("") + none)
+        self.assertIn("ReasonCount=1\n", answer)
+        self.assertIn("QD_Reason_code=2\n", answer)
+        self.assertNotIn("QD_API_QDTP_TYPE=Object\n", answer)
+
+    def test_faults_of_the_store(self):
+        for fault, expected in (("wrong-type", "QD_API_QDTP_TYPE=String\nDocumentType=collection"),
+                                ("reason-count=3", "ReasonCount=3\n"),
+                                ("wrong-version=5", "Version=5\n")):
+            server = Server("--store", "--fault", fault, protocol="qdtp")
+            self.addCleanup(server.stop)
+            none = b"QD_API_QDTP_TYPE=StringArray\n\n"
+            answer = self.send(server, "OBJECT", b"QD_API_QDTP_TYPE=String\n0x00000001\n\n" +
+                               b"QD_API_QDTP_TYPE=String\n\n" + none)
+            self.assertIn(expected, answer, fault)
+
+
 class IdleTimeoutTest(unittest.TestCase):
     def test_silent_connection_is_closed(self):
         server = Server("--idle-timeout", "0.3")

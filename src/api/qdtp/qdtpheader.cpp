@@ -1,9 +1,9 @@
 #include "api/qdtp/qdtpheader.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "common/ordale/objrecord.h"
-#include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -75,8 +75,11 @@ const RString* actionNames() {
     return names;
 }
 
+// The whole long: the 32-bit number formatter would wrap a larger value
+// into another number.
 RString decimal(long value) {
-    return NString(value, "%ld");
+    const std::string text = std::to_string(value);
+    return RString(text.data(), int(text.size()));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "api/cplusplus/public/qd_api_stringarray.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/charset.h"
-#include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/verbose.h"
@@ -50,8 +49,11 @@ const char* const kReasonFile = "QD_Reason_file=";
 const char* const kReasonUnrolled = "QD_Reason_isunrolled=";
 const char* const kReasonType = "QD_Reason_type=";
 
+// The whole long: the 32-bit number formatter would wrap a larger value
+// into another number.
 RString decimal(long value) {
-    return NString(value, "%ld");
+    const std::string text = std::to_string(value);
+    return RString(text.data(), int(text.size()));
 }
 
 // strtol in base 10: leading blanks skipped, reading stops at the first

@@ -7,6 +7,8 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
+class OdStub;
+
 // One attribute of an object: its name and the set of its distinct values.
 // Entries are ordered and compared by name alone, so that a sorted set of
 // entries is a map from names to value sets.
@@ -133,6 +135,24 @@ class Attributes : public SortedArray<AttributeEntry> {
     // so that an update adds values rather than replacing them (unless
     // replaceValues is set).
     void mergeForUpdate(const Attributes& current, bool replaceValues);
+
+    // Lines of a modify command (changeattr.cpp): "\nadd " or "\nrem ", the
+    // name, "=" and one value per value, in name and value order. The plain
+    // builders leave out system attributes and "Name", and "Path" and
+    // "Author" unless allowed; the name builders write "Name" alone.
+    RString addLines(bool allowPath, bool allowAuthor) const;
+    RString remLines(bool allowPath, bool allowAuthor) const;
+    RString addNameLines() const;
+    RString remNameLines() const;
+
+    // Brings the object of record (its present object record) to the wanted
+    // attributes: both lists are prepared for the update, their difference
+    // is sent as modify commands (ChangeAttr). True when every request
+    // succeeded or nothing had to be sent.
+    static bool updateAttributes(OdStub& stub, const RString& record, const Attributes& wanted,
+                                 const SortedArray<RString>& excluded, bool keepPath,
+                                 bool replaceValues, bool keepAuthor, bool authorMayChange,
+                                 bool keepTime);
 
     // Debug form: per entry the name and a line feed, each value and a
     // blank, a line feed and a blank; a final line feed.

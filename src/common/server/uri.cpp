@@ -1,10 +1,12 @@
 #include "common/server/uri.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/qdassert.h"
@@ -1078,8 +1080,19 @@ void URI::cleanPath() {
         out.append(t, from, std::string::npos);
         t.swap(out);
     }
+    // Folding can take away all that stood before an empty segment
+    // ("..//x", "a/..//x"). A path that begins with a slash is not one a
+    // text gives back: after the host's slash it is refused, and without a
+    // host "//" reads as a server name. So the slashes it exposes go too
+    // (a path that began with one keeps its own).
+    const bool rooted = before[0] == '/';
     while (true) {
-        while (t.size() > 1 && t.compare(0, 2, "..") == 0) {
+        while (!t.empty()) {
+            if (!rooted && t[0] == '/') {
+                t.erase(0, std::min(t.find_first_not_of('/'), t.size()));
+                continue;
+            }
+            if (t.size() < 2 || t.compare(0, 2, "..") != 0) break;
             if (t.size() > 2 && t[2] == '/') {
                 t.erase(0, 3);
             } else if (t.size() == 2) {
@@ -1103,6 +1116,73 @@ void URI::cleanPath() {
     }
     if (t != before) path_ = toR(t);
 }
+
+namespace {
+
+// Whether a host written as it is held loads back to the same host: a
+// number, a short run of dots, or labels that each begin with a letter or
+// digit, the last with a letter (the bytes between are all ones a load
+// accepts, since it decoded only those).
+bool hostReadsBack(Text host) {
+    if (isHostNumber(host)) return true;
+    if (host.size() < 4 && !host.empty() && host.find_first_not_of('.') == Text::npos) return true;
+    if (!isHostName(host)) return false;
+    size_t lastLabel = 0;
+    for (size_t i = 0; i < host.size(); ++i) {
+        const bool labelStart = i == 0 || host[i - 1] == '.';
+        if (labelStart && !is(static_cast<unsigned char>(host[i]), ALPHA | DIGIT)) return false;
+        if (labelStart) lastLabel = i;
+    }
+    return is(static_cast<unsigned char>(host[lastLabel]), ALPHA);
+}
+
+// A host whose dots came partly from escapes ("a%2e1" holds "a.1") is
+// written with those dots escaped again that would otherwise end a label
+// the load refuses: a dot separates labels only where a letter or digit
+// follows, and the last label must begin with a letter.
+void putHost(std::string& out, Text host) {
+    std::vector<bool> separates(host.size(), false);
+    size_t last = Text::npos;
+    for (size_t i = 0; i + 1 < host.size(); ++i) {
+        if (host[i] != '.' || (i > 0 && separates[i - 1]) || i == 0) continue;
+        if (!is(static_cast<unsigned char>(host[i + 1]), ALPHA | DIGIT)) continue;
+        separates[i] = true;
+        last = i;
+    }
+    while (last != Text::npos && !is(static_cast<unsigned char>(host[last + 1]), ALPHA)) {
+        separates[last] = false;
+        const size_t from = last;
+        last = Text::npos;
+        for (size_t i = 0; i < from; ++i)
+            if (separates[i]) last = i;
+    }
+    for (size_t i = 0; i < host.size(); ++i) {
+        if (host[i] == '.' && !separates[i])
+            out += "%2e";
+        else
+            out += host[i];
+    }
+}
+
+// The first escape of a written http path decides whether an escaped ";"
+// in it starts the params. A path that holds "%3b" with no escape before it (an
+// earlier escape was decoded by the load) gets one again: the path
+// character nearest before it is written escaped, which loads back to
+// itself.
+size_t pathByteToEscape(Text path) {
+    const size_t percent = path.find('%');
+    if (percent == Text::npos || !isEscapedSemicolon(path, percent)) return Text::npos;
+    for (size_t j = percent; j-- > 0;) {
+        const unsigned char c = static_cast<unsigned char>(path[j]);
+        // A leading "~" escaped reads as the "~" prefix only before a byte
+        // other than "/".
+        if (j == 0 && c == '~' && path.size() > 1 && path[1] == '/') break;
+        if (is(c, PATH)) return j;
+    }
+    return Text::npos;
+}
+
+}  // namespace
 
 RString URI::toString() const {
     // Put together on the stack when it fits, so that the result string is
@@ -1135,13 +1215,29 @@ RString URI::toString() const {
         }
     } else if (isHttp() || isOrdale()) {
         put("//", 2);
-        putString(host_);
+        if (hostReadsBack(view(host_))) {
+            putString(host_);
+        } else {
+            std::string host;
+            putHost(host, view(host_));
+            put(host.data(), host.size());
+        }
         if (!port_.isEmpty()) {
             put(":", 1);
             putString(port_);
         }
         put("/", 1);
-        putString(path_);
+        const size_t escape = isHttp() ? pathByteToEscape(view(path_)) : Text::npos;
+        if (escape == Text::npos) {
+            putString(path_);
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            const unsigned char byte = static_cast<unsigned char>(path_[escape]);
+            const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 15]};
+            put(path_.c_str(), escape);
+            put(escaped, 3);
+            put(path_.c_str() + escape + 1, static_cast<size_t>(path_.length()) - escape - 1);
+        }
     } else if (scheme_ == kMailto) {
         putString(mailAddress_);
     } else {

@@ -212,8 +212,12 @@ bool RString::operator==(const char* text) const {
 
 bool RString::operator<(const RString& other) const {
     const int shorter = length() < other.length() ? length() : other.length();
-    // Including the NUL of the shorter text makes a proper prefix less.
-    return std::memcmp(c_str(), other.c_str(), shorter + 1) < 0;
+    const int order = std::memcmp(c_str(), other.c_str(), shorter);
+    // A proper prefix is less, also when the longer text holds a NUL right
+    // after it: comparing the shorter one's terminating NUL instead made
+    // "a" and "a\0b" neither less nor equal, which sorted containers cannot
+    // hold apart.
+    return order < 0 || (order == 0 && length() < other.length());
 }
 
 bool RString::operator<(const char* text) const {

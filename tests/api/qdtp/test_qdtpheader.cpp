@@ -100,6 +100,9 @@ TEST(QDTPHeader, RequestHeaderBytes) {
     EXPECT_EQ(str(makeQDTPRequestHeader(8, QD_API_QDTP_Action::OBJECT, 57)),
               "Version=8\nAction=QD_API_QDTP_OBJECT\nContentLength=57\n\n");
 
+    // Numbers past 32 bits are written whole.
+    EXPECT_EQ(str(makeQDTPRequestHeader(2147483648L, QD_API_QDTP_Action::FIND, -2147483649L)),
+              "Version=2147483648\nAction=QD_API_QDTP_FIND\nContentLength=-2147483649\n\n");
     // Written field by field, the same text.
     QDTPHeader header;
     header.setVersion(8);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,15 @@ TEST(QDTPObjectWrite, ExactBytesOfTheScalarTypes) {
               "QD_API_QDTP_TYPE=String\na\\nb\\\\\n\n");
     EXPECT_EQ(str(QDTPObject(-5L).serialize()), "QD_API_QDTP_TYPE=Integer\n-5\n\n");
     EXPECT_EQ(str(QDTPObject(0L).serialize()), "QD_API_QDTP_TYPE=Integer\n0\n\n");
+    // Integers are written whole, past 32 bits too, and read back alike.
+    for (long value : {2147483647L, 2147483648L, -2147483648L, -2147483649L, LONG_MAX, LONG_MIN}) {
+        const std::string digits = std::to_string(value);
+        const RString wire = QDTPObject(value).serialize();
+        EXPECT_EQ(str(wire), "QD_API_QDTP_TYPE=Integer\n" + digits + "\n\n");
+        QDTPObject received;
+        received.add(wire);
+        EXPECT_EQ(received.makeInteger(), value) << digits;
+    }
     // Set order, empty elements write nothing, each element escaped.
     EXPECT_EQ(str(QDTPObject(apiStrings({"b", "", "a\nx"})).serialize()),
               "QD_API_QDTP_TYPE=StringArray\na\\nx\nb\n\n");

@@ -62,6 +62,25 @@ TEST(AttributesTest, RecordsReadAndWriteBack) {
     }
 }
 
+// Records that arrive as wire objects are not cut at a NUL byte: a name
+// that continues after a NUL is another name than its prefix, and the two
+// stay apart however the values arrive.
+TEST(AttributesTest, NameWithANulAfterAnotherNameStaysApart) {
+    const RString name("Name"), longer("Name\0I", 6);
+    Attributes list;
+    list.add(name, "x");
+    list.add(longer, "y");
+    list.add(name, "z");
+    list.add(longer, "w");
+    EXPECT_EQ(describe(list), std::string("Name: x,z; Name\0I: w,y", 22));
+    Attributes again;
+    again.add(longer, "y");
+    again.add(name, "z");
+    again.add(longer, "w");
+    again.add(name, "x");
+    EXPECT_EQ(str(again.toRecord()), str(list.toRecord()));
+}
+
 TEST(AttributesTest, ParseAgreesWithAnOrderedMapOnRandomRecords) {
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {

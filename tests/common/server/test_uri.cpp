@@ -471,3 +471,58 @@ TEST(URITest, PathFolding) {
         EXPECT_EQ(str(uri.toString()), c.folded) << c.text;
     }
 }
+
+// A written URI loads back to the same host and path. Escapes that a load
+// decodes are written escaped again where the plain byte would change the
+// meaning: a dot that would end a label the load refuses, and the byte
+// before an escaped ";" that would otherwise be read as the start of the
+// params. Folding never leaves a path that begins with a slash.
+TEST(URITest, WrittenTextLoadsBackTheSameHostAndPath) {
+    const struct {
+        const char* base;
+        const char* reference;
+        const char* written;
+        const char* host;
+        const char* path;
+    } cases[] = {
+        {"", "http://a%2e1/", "http://a%2e1/", "a.1", ""},
+        {"", "http://x%2e/", "http://x%2e/", "x.", ""},
+        {"", "http://x%2e.a/", "http://x%2e.a/", "x..a", ""},
+        {"", "http://1a.b%2e2/", "http://1a.b%2e2/", "1a.b.2", ""},
+        {"", "http://a%2eb/", "http://a.b/", "a.b", ""},  // a plain dot serves
+        {"", "http://h%27x/", "http://h'x/", "h'x", ""},
+        {"", "http://www.x.com/a/b", "http://www.x.com/a/b", "www.x.com", "a/b"},
+        {"", "http://h/%41a%3bb", "http://h/A%61%3bb", "h", "Aa%3bb"},
+        {"", "http://h/~/%41%3bb", "http://h/~/%41%3bb", "h", "~/A%3bb"},
+        {"", "http://h/%7e%41%3bb", "http://h/~%41%3bb", "h", "~A%3bb"},
+        {"", "http://h/a%3bb", "http://h/a", "h", "a"},  // the params are not written
+        {"http://h/", "..//x", "http://h/x", "h", "x"},
+        {"http://h/", "..///x", "http://h/x", "h", "x"},
+        {"http://h/", "a/..//x", "http://h/x", "h", "x"},
+        {"http://h/", ".//x", "http://h/x", "h", "x"},
+        {"http://h/", "..//", "http://h/", "h", ""},
+        {"http://h/", "x/..//../y", "http://h/y", "h", "y"},  // exposes "/../" first
+        {"", "http://h/a//../b", "http://h/a//../b", "h", "a//../b"},
+    };
+    for (const auto& c : cases) {
+        URI uri = based(c.base);
+        ASSERT_TRUE(uri.load(c.reference)) << c.reference;
+        EXPECT_EQ(str(uri.toString()), c.written) << c.reference;
+        EXPECT_EQ(str(uri.host()), c.host) << c.reference;
+        EXPECT_EQ(str(uri.path()), c.path) << c.reference;
+        URI again = based(c.base);
+        ASSERT_TRUE(again.load(uri.toString())) << c.written;
+        EXPECT_EQ(str(again.toString()), c.written) << c.reference;
+        EXPECT_EQ(str(again.host()), c.host) << c.reference;
+        EXPECT_EQ(str(again.path()), c.path) << c.reference;
+    }
+    // Without a host, "//" would name a server.
+    URI ordale = based("ordale:/");
+    ASSERT_TRUE(ordale.load("..///x"));
+    EXPECT_EQ(str(ordale.toString()), "ordale:x");
+    // A path that a host's slash begins on purpose is kept.
+    URI withHost = based("");
+    ASSERT_TRUE(withHost.load("ordale://h//x"));
+    EXPECT_EQ(str(withHost.path()), "/x");
+    EXPECT_EQ(str(withHost.toString()), "ordale://h//x");
+}

@@ -182,7 +182,7 @@ TEST(RString, OrderOnUnsignedBytes) {
          {Case{"abc", "abd", true}, Case{"abd", "abc", false}, Case{"ab", "abc", true},
           Case{"abc", "ab", false}, Case{"abc", "abc", false}, Case{"z", "\xE4", true},
           Case{"\xE4", "z", false}, Case{"", "a", true}, Case{"", "", false},
-          Case{RString("a\0", 2), "a", false}, Case{"a", RString("a\0", 2), false}}) {
+          Case{RString("a\0", 2), "a", false}}) {
         EXPECT_EQ(c.a < c.b, c.less) << str(c.a) << " < " << str(c.b);
         EXPECT_EQ(c.a < c.b.c_str(),
                   c.less && c.b.length() == static_cast<int>(strlen(c.b.c_str())))
@@ -190,6 +190,13 @@ TEST(RString, OrderOnUnsignedBytes) {
         EXPECT_EQ(c.a.c_str() < c.b,
                   c.less && c.a.length() == static_cast<int>(strlen(c.a.c_str())));
     }
+    // A proper prefix is less also when a NUL follows it in the longer
+    // text, so that sorted containers keep such keys apart.
+    const RString a("a"), aNul("a\0", 2), aNulB("a\0b", 3);
+    EXPECT_TRUE(a < aNul);
+    EXPECT_TRUE(aNul < aNulB);
+    EXPECT_FALSE(aNulB < aNul);
+    EXPECT_FALSE(aNul < a);
     const char* none = nullptr;
     EXPECT_FALSE(RString("abc") < none);
     EXPECT_FALSE(RString() < none);

@@ -1,0 +1,358 @@
+#include "api/qdtp/qdtpprotbase.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "api/cplusplus/private/content_multi.h"
+#include "api/cplusplus/private/object_private.h"
+#include "api/cplusplus/public/qd_api_error.h"
+#include "api/qdtp/qdtpproterror.h"
+#include "common/utils/nstr.h"
+#include "common/utils/qdassert.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const char* const kCategory = "QDTPPROTBASE";
+
+RString decimal(long value) {
+    return NString(value, "%ld");
+}
+
+// A reason's positions are 32 bits wide: a larger number from a reply is
+// clamped rather than wrapped into another value.
+int clampToInt(long value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int(value);
+}
+
+ContentPrivate stringPart(const RString& text) {
+    return ContentPrivate(ContentImplPtr(new ContentImpl_RString(text)), nullptr);
+}
+
+void assertResponse(const QDTPResponsePtr& response, const char* reader) {
+    if (response.ok()) return;
+    const RString text = RString("QDTPProtocolBase::") + reader + "(): QDTPResponsePtr not ok";
+    QD_FAIL(text.c_str());
+}
+
+// The answer of an operation this version does not carry.
+template <class Out>
+Out notImplemented(const char* name) {
+    Out out;
+    out.error = QD_API_Error::fromPrivate_(makeQDTPError(QDTP_NOT_IMPLEMENTED, RString(name)));
+    return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ request data
+
+QDTPRequestData& QDTPRequestData::append_(const QDTPObject& object) {
+    if (unsafeField_.isEmpty()) unsafeField_ = object.unsafeField();
+    text_ += object.serialize();
+    return *this;
+}
+
+QDTPRequestData& QDTPRequestData::add(const QD_API_String& value) {
+    return append_(QDTPObject(value));
+}
+
+QDTPRequestData& QDTPRequestData::add(const QD_API_StringArray& value) {
+    return append_(QDTPObject(value));
+}
+
+QDTPRequestData& QDTPRequestData::add(const QD_API_Object& value) {
+    return append_(QDTPObject(value));
+}
+
+QDTPRequestData& QDTPRequestData::add(long value) {
+    return append_(QDTPObject(value));
+}
+
+// ---------------------------------------------------------- construction
+
+QDTPProtocolBase::QDTPProtocolBase() : buffer_(new char[kReadBufferSize]) {}
+
+QDTPProtocolBase::~QDTPProtocolBase() {
+    delete[] buffer_;
+}
+
+// ------------------------------------------------------- default operations
+
+#define QDTP_DEFINE_ONE_(name)                                              \
+    QD_API_##name##_Out QDTPProtocolBase::name(const QD_API_##name##_In&) { \
+        return notImplemented<QD_API_##name##_Out>(#name);                  \
+    }
+#define QDTP_DEFINE_LIST_(name)                                           \
+    QD_API_##name##_Out QDTPProtocolBase::name(const QD_API_##name##_In&, \
+                                               const QD_API_info_Out&) {  \
+        return notImplemented<QD_API_##name##_Out>(#name);                \
+    }
+QDTP_PROTOCOL_OPERATIONS(QDTP_DEFINE_ONE_, QDTP_DEFINE_LIST_)
+#undef QDTP_DEFINE_ONE_
+#undef QDTP_DEFINE_LIST_
+
+// ------------------------------------------------------------ the exchange
+
+RString QDTPProtocolBase::make_header(const RString& actionName, long contentLength) {
+    RString text("Version=");
+    text += decimal(version());
+    text += "\nAction=";
+    text += actionName;
+    text += "\nContentLength=";
+    text += decimal(contentLength);
+    text += "\n\n";
+    QD_TRACE(kCategory, "QDTPProtocolBase::make_header(): " << text.c_str());
+    return text;
+}
+
+bool QDTPProtocolBase::exchange_(int action, const QDTPRequestData& request, ErrorPrivate& error,
+                                 QDTPResponsePtr& response, ContentPrivate* content) {
+    if (!request.unsafeField().isEmpty()) {
+        QD_TRACE(kCategory, "QDTPProtocolBase: request refused, unsafe value in "
+                                << request.unsafeField().c_str());
+        error.add(makeQDTPError(QDTP_UNSAFE_VALUE, request.unsafeField()));
+        return false;
+    }
+    QDTPHeaderPtr header;
+    return request_(action, request.text(), error, response, header, content);
+}
+
+bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPrivate& error,
+                                QDTPResponsePtr& response, QDTPHeaderPtr& header,
+                                ContentPrivate* content) {
+    const RString& name = QD_API_QDTP_Action::name(action);
+    QD_TRACE(kCategory, "QDTPProtocolBase::request_(" << name.c_str() << ")");
+    QD_TRACE("DEB",
+             "QDTPProtocolBase::request_(): data: " << QDTPObject::traceText(requestData).c_str());
+    QD_ASSERT(medium_.ok(), "QDTPProtocolBase::request_(): no medium");
+
+    SmartPtr<ContentImpl_Multi> body(new ContentImpl_Multi());
+    body->add(stringPart(make_header(name, requestData.length())));
+    body->add(stringPart(requestData));
+    if (content != nullptr && content->impl().ok()) {
+        const int length = content->length();
+        if (length < 0) {
+            error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));
+            return false;
+        }
+        body->add(*content);
+    }
+    body->commit();
+
+    response = medium_->qdtp(ContentImplPtr(body.get()));
+    if (!response.ok()) {
+        const RString text = RString("QDTPProtocolBase::request_(") + name + "): response not ok!";
+        QD_FAIL(text.c_str());
+    }
+    if (response->error.error()) {
+        error.add(response->error);
+        return false;
+    }
+    ContentPrivate* stream = &response->content;
+    if (!stream->impl().ok() || stream->eof()) {
+        error.add(makeQDTPError(QDTP_REPLY_WITHOUT_HEADER));
+        return false;
+    }
+
+    QDTPObject block;
+    block.setMaxBytes(QDTPHeader::kMaxBytes);
+    if (!read_object_(error, &block, stream) || block.tooLarge()) {
+        error.add(makeQDTPError(QDTP_HEADER_UNREADABLE));
+        return false;
+    }
+    header = QDTPHeaderPtr(new QDTPHeader(block));
+    QD_TRACE(kCategory, "QDTPProtocolBase::request_(): reply header: " << block.data().c_str());
+
+    const long replyVersion = header->version();
+    if (replyVersion != version()) {
+        error.add(makeQDTPError(QDTP_VERSION_MISMATCH, clampToInt(replyVersion), version()));
+        return false;
+    }
+
+    const long count = header->reasonCount();
+    if (count > kMaxReasons) {
+        error.add(makeQDTPError(QDTP_REASONS_UNUSABLE, RString("ReasonCount exceeds 10000")));
+        return false;
+    }
+    if (count > 0) {
+        QDTPObject reasonHeader;
+        if (!read_object_(error, &reasonHeader, stream)) {
+            error.add(makeQDTPError(QDTP_NO_ERROR_HEADER));
+            return false;
+        }
+        if (!reasonHeader.isError()) {
+            error.add(makeQDTPError(QDTP_REASONS_UNUSABLE, RString("couldn't parse ReasonHeader")));
+            return false;
+        }
+        if (reasonHeader.count() != count) {
+            error.add(
+                makeQDTPError(QDTP_REASONS_UNUSABLE, RString("ReasonCount doesn't match Header")));
+            return false;
+        }
+    }
+    if (!read_n_reasons_(error, count, stream)) {
+        error.add(makeQDTPError(QDTP_REASONS_UNUSABLE, RString("couldn't read reason objects")));
+        return false;
+    }
+    // Whatever the caller reads next, results or a document, counts from
+    // the first byte after the last reason.
+    stream->impl()->catchupLength();
+    return true;
+}
+
+// -------------------------------------------------------------- the readers
+
+bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
+                                    ContentPrivate* stream) {
+    if (object->complete()) {
+        error.add(makeQDTPWarning(QDTP_OBJECT_COMPLETE,
+                                  RString("QDTPProtocolBase::read_object_(): object already "
+                                          "complete!")));
+        return true;
+    }
+    int n = 0;
+    while (!object->complete() && !stream->eof()) {
+        n = stream->read(buffer_, kReadBufferSize);
+        QD_TRACE(kCategory, "QDTPProtocolBase::read_object_(): read " << n << " bytes");
+        if (n <= 0) {
+            error.add(makeQDTPWarning(QDTP_OBJECT_DATA_ENDED, n, errno));
+            return false;
+        }
+        QD_TRACE("DEB", "QDTPProtocolBase::read_object_(): "
+                            << QDTPObject::traceText(RString(buffer_, n)).c_str());
+        const int taken = object->add(buffer_, n);
+        if (taken > n) {
+            const RString text = RString("QDTPProtocolBase::read_object_(): bad nwrite: nread=") +
+                                 decimal(n) + ", nwrite=" + decimal(taken);
+            QD_FAIL(text.c_str());
+        }
+        if (taken < n) {
+            if (!object->complete()) {
+                const RString text =
+                    RString("QDTPProtocolBase::read_object_(): oops, I want to putback ") +
+                    decimal(n - taken) + " bytes, but object is not complete!";
+                QD_FAIL(text.c_str());
+            }
+            stream->putback(buffer_ + taken, n - taken);
+        }
+    }
+    if (object->complete()) return true;
+    error.add(makeQDTPWarning(QDTP_OBJECT_DATA_ENDED, n, errno));
+    return false;
+}
+
+bool QDTPProtocolBase::read_n_reasons_(ErrorPrivate& error, long count, ContentPrivate* stream) {
+    for (long i = 0; i < count; ++i) {
+        QDTPObject object;
+        if (!read_object_(error, &object, stream)) return false;
+        if (!object.isReason()) {
+            QD_TRACE(kCategory, "QDTPProtocolBase::read_n_reasons_(): object "
+                                    << i << " has type " << object.type().c_str());
+            return false;
+        }
+        error.add(object.makeReason());
+    }
+    return true;
+}
+
+bool QDTPProtocolBase::read_n_objects_(ErrorPrivate& error, QD_Private_ObjectField* objects,
+                                       long count, ContentPrivate* stream) {
+    for (long i = 0; i < count; ++i) {
+        QDTPObject object;
+        if (!read_object_(error, &object, stream)) return false;
+        objects->objects.append(QD_Private_Object(object.data(), true));
+    }
+    return true;
+}
+
+// ---------------------------------------------------- the response readers
+
+QD_Private_Object QDTPProtocolBase::responseObject(ErrorPrivate& error, QDTPResponsePtr response) {
+    QD_TRACE(kCategory, "QDTPProtocolBase::responseObject()");
+    assertResponse(response, "responseObject");
+    QDTPObject object;
+    if (!read_object_(error, &object, &response->content)) {
+        error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));
+        return QD_Private_Object();
+    }
+    if (object.isObject()) return QD_Private_Object(object.data(), true);
+    error.add(makeQDTPError(QDTP_WRONG_TYPE,
+                            RString("expected type is Object, type was ") + object.type()));
+    return QD_Private_Object();
+}
+
+QD_Private_ObjectField QDTPProtocolBase::responseObjects(ErrorPrivate& error,
+                                                         QDTPResponsePtr response,
+                                                         const QD_API_info_Out& info) {
+    assertResponse(response, "responseObjects");
+    QD_Private_ObjectField field;
+    const QDTPObject header = responseObjectInternal(error, response);
+    if (!header.isObjectArray()) {
+        error.add(makeQDTPError(
+            QDTP_WRONG_TYPE, RString("expected type is ObjectArray, type was ") + header.type()));
+        return field;
+    }
+    const long count = header.count();
+    QD_TRACE(kCategory, "QDTPProtocolBase::responseObjects(): count "
+                            << count << ", sort order " << header.sortOrder().c_str());
+    field.params.setSortOrder(header.sortOrder(), header.sortOrderStrong());
+    field.params.setTypeInfo(info.typeinfo.impl_().attributes(), false);
+    if (!read_n_objects_(error, &field, count, &response->content))
+        error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));
+    return field;
+}
+
+bool QDTPProtocolBase::responseString(ErrorPrivate& error, QDTPResponsePtr response,
+                                      QD_API_String& result) {
+    QD_TRACE(kCategory, "QDTPProtocolBase::responseString()");
+    assertResponse(response, "responseString");
+    QDTPObject object;
+    if (!read_object_(error, &object, &response->content)) {
+        error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));
+        return false;
+    }
+    if (object.isString()) {
+        result = object.makeString();
+        return true;
+    }
+    error.add(makeQDTPError(QDTP_WRONG_TYPE,
+                            RString("expected type is String, type was ") + object.type()));
+    return false;
+}
+
+bool QDTPProtocolBase::responseError(ErrorPrivate& error, QDTPResponsePtr response,
+                                     ErrorPrivate& reasons) {
+    QD_TRACE(kCategory, "QDTPProtocolBase::responseError()");
+    assertResponse(response, "responseError");
+    QDTPObject header;
+    if (!read_object_(error, &header, &response->content)) {
+        error.add(makeQDTPError(QDTP_NO_ERROR_HEADER));
+        return false;
+    }
+    if (!header.isError()) {
+        error.add(makeQDTPError(QDTP_REASONS_UNUSABLE, RString("couldn't parse ReasonHeader")));
+        return false;
+    }
+    const long count = header.count();
+    QD_TRACE(kCategory, "QDTPProtocolBase::responseError(): count " << count);
+    // Each reason is read and kept, so the count is held to the limit of a
+    // reply's own reasons.
+    if (count <= kMaxReasons && read_n_reasons_(reasons, count, &response->content)) return true;
+    error.add(reasons);
+    error.add(makeQDTPError(QDTP_REASONS_UNUSABLE, RString("couldn't read reason objects")));
+    return false;
+}
+
+QDTPObject QDTPProtocolBase::responseObjectInternal(ErrorPrivate& error, QDTPResponsePtr response) {
+    QD_TRACE(kCategory, "QDTPProtocolBase::responseObjectInternal()");
+    assertResponse(response, "responseObjectInternal");
+    QDTPObject object;
+    if (!read_object_(error, &object, &response->content))
+        error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));
+    QD_TRACE(kCategory,
+             "QDTPProtocolBase::responseObjectInternal(): type " << object.type().c_str());
+    return object;
+}

@@ -1,0 +1,459 @@
+"""The object store behind the qdtp module's --store mode: it answers the
+operations of QDTP version 3 from objects held in memory.
+
+Objects have ids written 0x%08x, attribute records (a name with one or more
+values), any number of parents (collections), a document's bytes, a lock,
+a checked-out flag and a version history.  Anchors are objects of Type
+Anchor whose Doc attribute names their document and whose GDest names their
+destination.  The root collection is 0x00000001; the users come from --user
+(plus "anonymous").  A key query is NAME=VALUE, VALUE ending in "*" for a
+prefix.
+
+Each action reads the request's wire objects in its order and answers with
+the reply header block, the server's reasons (module 10002) and the result
+objects of its row.  After a server error no results follow, unless
+--error-results asks for results of the right types (empty ones).
+"""
+
+SERVER_MODULE = 10002
+# The server's reason codes.
+NOT_FOUND = 2
+NOT_A_PARENT = 3
+LOCKED = 4
+NOT_LOCKED = 5
+BAD_REQUEST = 6
+NOT_IMPLEMENTED = 7
+LANGUAGES = ["en", "ge"]
+TYPEINFO = {"Title": ["text"], "TimeCreated": ["time"], "Size": ["number"]}
+CUSTOM_INDEXES = ["Keyword"]
+FIXED_INDEXES = ["Name", "Title"]
+
+
+class Store:
+    def __init__(self, users):
+        self.objects = {}
+        self.next_id = 1
+        self.users = ["anonymous"] + [u.partition(":")[0] for u in users]
+        root = self.new_object({"Name": ["rootcollection"], "DocumentType": ["collection"],
+                                "Type": ["Collection"]})
+        self.root = root["id"]
+
+    def new_object(self, attrs, parents=(), content=b""):
+        number = self.next_id
+        self.next_id += 1
+        record = {"id": number, "attrs": {k: list(v) for k, v in attrs.items()},
+                  "parents": list(parents), "content": content, "lock": None,
+                  "checked_out": False, "versions": []}
+        record["attrs"]["ObjectID"] = ["0x%08x" % number]
+        self.objects[number] = record
+        return record
+
+    def find(self, text):
+        try:
+            return self.objects.get(int(text, 16))
+        except ValueError:
+            return None
+
+
+# ------------------------------------------------------------- wire objects
+
+def unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in "\\n":
+            out.append("\n" if text[i + 1] == "n" else "\\")
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def escape(text):
+    return text.replace("\\", "\\\\").replace("\n", "\\n")
+
+
+def parse_objects(data):
+    """The wire objects of a request: a list of (type, data lines)."""
+    lines = data.decode("latin-1").replace("\r\n", "\n").split("\n")
+    objects, current = [], None
+    for line in lines:
+        if current is None:
+            if line.startswith("QD_API_QDTP_TYPE="):
+                current = (line[len("QD_API_QDTP_TYPE="):], [])
+            continue
+        if line == "":
+            objects.append(current)
+            current = None
+        else:
+            current[1].append(line)
+    return objects
+
+
+def record_lines(attrs):
+    lines = []
+    for name in sorted(attrs):
+        lines += ["%s=%s" % (name, value) for value in attrs[name]]
+    return lines
+
+
+def parse_record(lines):
+    attrs = {}
+    for line in lines:
+        name, eq, value = line.partition("=")
+        if eq:
+            attrs.setdefault(name, []).append(value)
+    return attrs
+
+
+def wire(type_name, lines, end):
+    return "QD_API_QDTP_TYPE=" + type_name + end + "".join(l + end for l in lines) + end
+
+
+def reason_lines(code, quote, kind):
+    return ["QD_Reason_source=%d" % SERVER_MODULE, "QD_Reason_sourcename=qdtpstore",
+            "QD_Reason_code=%d" % code, "QD_Reason_xpos=0", "QD_Reason_ypos=0",
+            "QD_Reason_zpos=0", "QD_Reason_line=0", "QD_Reason_quote=" + escape(quote),
+            "QD_Reason_file=", "QD_Reason_isunrolled=0", "QD_Reason_type=%d" % kind]
+
+
+# ----------------------------------------------------------------- requests
+
+class Request:
+    """The request's objects, taken in order with a type check each."""
+
+    def __init__(self, objects):
+        self.objects = objects
+        self.position = 0
+
+    def take(self, type_name):
+        if self.position >= len(self.objects):
+            raise BadRequest("missing %s object" % type_name)
+        got, lines = self.objects[self.position]
+        self.position += 1
+        if got != type_name:
+            raise BadRequest("expected %s, got %s" % (type_name, got))
+        return lines
+
+    def string(self):
+        lines = self.take("String")
+        return unescape(lines[0]) if lines else ""
+
+    def strings(self):
+        return [unescape(line) for line in self.take("StringArray")]
+
+    def object(self):
+        return parse_record(self.take("Object"))
+
+    def integer(self):
+        lines = self.take("Integer")
+        return int(lines[0]) if lines else 0
+
+
+class BadRequest(Exception):
+    pass
+
+
+class ServerError(Exception):
+    def __init__(self, code, quote):
+        Exception.__init__(self, quote)
+        self.code = code
+        self.quote = quote
+
+
+# Results: ("Object", attrs), ("ObjectArray", [attrs], sort order) and so on,
+# each a list of wire objects once written.
+def result_object(attrs):
+    return [("Object", record_lines(attrs))]
+
+
+def result_array(records, sort_order="", strong=False):
+    header = ["Count=%d" % len(records), "SortOrder=" + sort_order]
+    if strong:
+        header.append("SortOrderStrong=1")
+    return [("ObjectArray", header)] + [("Object", record_lines(r)) for r in records]
+
+
+def selected(record, selector):
+    attrs = record["attrs"]
+    if not selector:
+        return dict(attrs)
+    return {name: attrs[name] for name in selector if name in attrs}
+
+
+def matches(record, query):
+    if not query:
+        return True
+    name, _, value = query.partition("=")
+    for have in record["attrs"].get(name, []):
+        if value.endswith("*") and have.startswith(value[:-1]) or have == value:
+            return True
+    return False
+
+
+class Actions:
+    """One method per action; each returns (results, document bytes)."""
+
+    def __init__(self, store, user):
+        self.store = store
+        self.user = user or "anonymous"
+
+    def need(self, text):
+        record = self.store.find(text)
+        if record is None:
+            raise ServerError(NOT_FOUND, text)
+        return record
+
+    def listing(self, records, selector, query):
+        chosen = [selected(r, selector) for r in sorted(records, key=lambda r: r["id"])
+                  if matches(r, query)]
+        return result_array(chosen, "Name")
+
+    def USER(self, r):
+        selector = r.strings()
+        return result_object(selected({"attrs": {"UName": [self.user], "Type": ["User"]}},
+                                      selector))
+
+    def CHILDREN(self, r):
+        parent, selector, query, _ = r.string(), r.strings(), r.string(), r.object()
+        self.need(parent)
+        number = int(parent, 16)
+        return self.listing([o for o in self.store.objects.values() if number in o["parents"]],
+                            selector, query)
+
+    def PARENTS(self, r):
+        record, selector, query = self.need(r.string()), r.strings(), r.string()
+        return self.listing([self.store.objects[p] for p in record["parents"]], selector, query)
+
+    def OBJECT(self, r):
+        record, _, selector = self.need(r.string()), r.string(), r.strings()
+        return result_object(selected(record, selector))
+
+    def MOVE(self, r):
+        record, source, destination = self.need(r.string()), r.string(), r.string()
+        src, dst = self.need(source)["id"], self.need(destination)["id"]
+        if src not in record["parents"]:
+            raise ServerError(NOT_A_PARENT, source)
+        record["parents"] = [dst if p == src else p for p in record["parents"]]
+        return []
+
+    def LINK(self, r):
+        record, destination = self.need(r.string()), self.need(r.string())
+        if destination["id"] not in record["parents"]:
+            record["parents"].append(destination["id"])
+        return []
+
+    def COPY(self, r):
+        record, destination, selector = self.need(r.string()), self.need(r.string()), r.strings()
+        attrs = {k: v for k, v in record["attrs"].items() if k != "ObjectID"}
+        copy = self.store.new_object(attrs, [destination["id"]], record["content"])
+        return result_object(selected(copy, selector))
+
+    def REMOVE(self, r):
+        record, parent, _, _ = self.need(r.string()), r.string(), r.integer(), r.string()
+        number = self.need(parent)["id"]
+        if number not in record["parents"]:
+            raise ServerError(NOT_A_PARENT, parent)
+        record["parents"].remove(number)
+        if not record["parents"]:
+            del self.store.objects[record["id"]]
+        return []
+
+    def anchors(self, key, r):
+        number = self.need(r.string())["attrs"]["ObjectID"][0]
+        selector, query = r.strings(), r.string()
+        return self.listing([o for o in self.store.objects.values()
+                             if number in o["attrs"].get(key, [])], selector, query)
+
+    def SRCANCHORS(self, r):
+        return self.anchors("Doc", r)
+
+    def DSTANCHORS(self, r):
+        return self.anchors("GDest", r)
+
+    def REPLACE(self, r, extra):
+        record, attrs, _, selector = self.need(r.string()), r.object(), r.object(), r.strings()
+        for name, values in attrs.items():
+            if name != "ObjectID":
+                record["attrs"][name] = values
+        if extra:
+            record["content"] = extra
+        return result_object(selected(record, selector))
+
+    def INSERT(self, r, extra):
+        attrs, params, selector = r.object(), r.object(), r.strings()
+        parents = [self.need(p)["id"] for p in params.get("Parent", [])]
+        for key in ("Doc", "GDest"):
+            if key in params:
+                attrs[key] = params[key]
+        record = self.store.new_object(attrs, parents, extra)
+        return result_object(selected(record, selector))
+
+    def CONTENT(self, r):
+        record, _ = self.need(r.string()), r.object()
+        return [], record["content"]
+
+    def LOCK(self, r):
+        record, _, _ = self.need(r.string()), r.integer(), r.string()
+        if record["lock"] is not None:
+            raise ServerError(LOCKED, record["lock"])
+        record["lock"] = self.user
+        return []
+
+    def UNLOCK(self, r):
+        record, _, _ = self.need(r.string()), r.integer(), r.string()
+        if record["lock"] is None:
+            raise ServerError(NOT_LOCKED, record["attrs"]["ObjectID"][0])
+        record["lock"] = None
+        return []
+
+    def CHECKIN(self, r):
+        record, version, comment, _, _ = (self.need(r.string()), r.string(), r.string(),
+                                          r.integer(), r.string())
+        number = version or "%d" % (len(record["versions"]) + 1)
+        record["versions"].append({"Version": [number], "Comment": [escape(comment)],
+                                   "ObjectID": record["attrs"]["ObjectID"]})
+        record["checked_out"] = False
+        return []
+
+    def CHECKOUT(self, r):
+        record, _, _ = self.need(r.string()), r.integer(), r.string()
+        record["checked_out"] = True
+        return []
+
+    def REVERT(self, r):
+        record, version, _, _ = self.need(r.string()), r.string(), r.integer(), r.string()
+        if version and version not in [v["Version"][0] for v in record["versions"]]:
+            raise ServerError(NOT_FOUND, version)
+        record["checked_out"] = False
+        return []
+
+    def HISTORY(self, r):
+        record, selector, _ = self.need(r.string()), r.strings(), r.string()
+        versions = [{"attrs": v} for v in record["versions"]]
+        return result_array([selected(v, selector) for v in versions], "Version")
+
+    def FIND(self, r):
+        scope, key, _, query, _, selector = (r.strings(), r.string(), r.string(), r.string(),
+                                             r.strings(), r.strings())
+        numbers = [self.need(s)["id"] for s in scope]
+        found = [o for o in self.store.objects.values()
+                 if matches(o, key) and matches(o, query)
+                 and (not numbers or set(numbers) & set(o["parents"]))]
+        return self.listing(found, selector, "")
+
+    def INFO(self, r):
+        r.strings()
+        return [("StringArray", LANGUAGES), ("Object", record_lines(TYPEINFO)),
+                ("StringArray", CUSTOM_INDEXES), ("StringArray", FIXED_INDEXES)]
+
+    def statistics(self, r, what):
+        return result_object(selected({"attrs": {"Statistics": [what],
+                                                 "Objects": [str(len(self.store.objects))]}},
+                                      r.strings()))
+
+    def QDSTAT(self, r):
+        return self.statistics(r, "server")
+
+    def DCSTAT(self, r):
+        return self.statistics(r, "documentcache")
+
+    def DBSTAT(self, r):
+        return self.statistics(r, "database")
+
+    def FTSTAT(self, r):
+        return self.statistics(r, "fulltext")
+
+    def USERLIST(self, r):
+        selector = r.strings()
+        return result_array([selected({"attrs": {"UName": [u], "Type": ["User"]}}, selector)
+                             for u in self.store.users], "UName")
+
+    def DSTOFSRCANCHOR(self, r):
+        anchor, selector = self.need(r.string()), r.strings()
+        return result_object(selected(self.need(anchor["attrs"].get("GDest", [""])[0]),
+                                      selector))
+
+    def SRCSOFDST(self, r):
+        return self.anchors("GDest", r)
+
+    def OBJECTBYANCHOR(self, r):
+        anchor, selector = self.need(r.string()), r.strings()
+        return result_object(selected(self.need(anchor["attrs"].get("Doc", [""])[0]), selector))
+
+
+# The empty results of each action, sent after a server error with
+# --error-results.
+EMPTY_RESULTS = {
+    "USER": "Object", "OBJECT": "Object", "COPY": "Object", "REPLACE": "Object",
+    "INSERT": "Object", "QDSTAT": "Object", "DCSTAT": "Object", "DBSTAT": "Object",
+    "FTSTAT": "Object", "DSTOFSRCANCHOR": "Object", "OBJECTBYANCHOR": "Object",
+    "CHILDREN": "ObjectArray", "PARENTS": "ObjectArray", "SRCANCHORS": "ObjectArray",
+    "DSTANCHORS": "ObjectArray", "HISTORY": "ObjectArray", "FIND": "ObjectArray",
+    "USERLIST": "ObjectArray", "SRCSOFDST": "ObjectArray", "INFO": "info",
+}
+
+
+def empty_results(action):
+    kind = EMPTY_RESULTS.get(action)
+    if kind == "Object":
+        return result_object({})
+    if kind == "ObjectArray":
+        return result_array([])
+    if kind == "info":
+        return [("StringArray", []), ("Object", []), ("StringArray", []), ("StringArray", [])]
+    return []
+
+
+# A type a result object must never have, for the wrong-type fault.
+WRONG_TYPE = {"Object": "String", "ObjectArray": "Object", "StringArray": "Object",
+              "String": "Object"}
+
+
+def answer(store, header, objects, extra, user, arguments, index):
+    """The reply body (bytes) to one version-3 message and the log fields."""
+    faults = arguments.faults
+    action = header.get("Action", "").upper()
+    name = action[len("QD_API_QDTP_"):] if action.startswith("QD_API_QDTP_") else action
+    reasons, results, document = [], [], b""
+    handler = getattr(Actions(store, user), name, None) if name.isupper() else None
+    try:
+        if handler is None:
+            raise ServerError(NOT_IMPLEMENTED, action)
+        request = Request(parse_objects(objects))
+        out = handler(request, extra) if name in ("INSERT", "REPLACE") else handler(request)
+        if isinstance(out, tuple):
+            results, document = out
+        else:
+            results = out
+    except BadRequest as error:
+        reasons.append((BAD_REQUEST, str(error), 0))
+    except ServerError as error:
+        reasons.append((error.code, error.quote, 0))
+    for code in arguments.reason:
+        reasons.append((code, "", 1))
+    if reasons and reasons[0][2] == 0:
+        results = empty_results(name) if arguments.error_results else []
+    if results and faults.get("wrong-type", index) is not None:
+        first_type, lines = results[0]
+        results = [(WRONG_TYPE.get(first_type, "Object"), lines)] + results[1:]
+    end = "\r\n" if arguments.crlf else "\n"
+    payload = ""
+    if reasons:
+        payload += wire("Error", ["Count=%d" % len(reasons)], end)
+        for code, quote, kind in reasons:
+            payload += wire("Reason", reason_lines(code, quote, kind), end)
+    payload += "".join(wire(t, lines, end) for t, lines in results)
+    payload = payload.encode("latin-1") + document
+    version = faults.number("wrong-version", index)
+    if version is None:
+        version = int(header.get("Version", "0") or 0)
+    count = faults.number("reason-count", index)
+    if count is None and reasons:
+        count = len(reasons)
+    lines = ["Version=%d" % version, "Action=%s" % header.get("Action", ""),
+             "ContentLength=%d" % len(payload)]
+    if count is not None:
+        lines.append("ReasonCount=%d" % count)
+    head = "".join(line + end for line in lines) + end
+    return head.encode("latin-1") + payload, {"reasons": [r[0] for r in reasons]}
