@@ -155,10 +155,19 @@ ErrorPrivate eat_content(ContentPrivate& content, RString& text) {
     char piece[CONTENT_PIECE];
     const int length = content.length();
     if (length <= 0) {
+        // Without a stated length only the end is the end: a failing read is
+        // an error here too, not a short document.
+        long read = 0;
         for (;;) {
             const int got = content.read(piece, CONTENT_PIECE);
-            if (got <= 0) return ErrorPrivate();
+            if (got == 0) return ErrorPrivate();
+            if (got < 0) {
+                trace(RString("eat_content(): error reading content (having read ") + number(read) +
+                      " bytes");
+                return makeApiError(12);
+            }
             text.append(piece, got);
+            read += got;
         }
     }
     int expected = length;

@@ -19,9 +19,9 @@ ErrorPrivate get_plain(OdStub& stub, const RString& record, ContentImplPtr& cont
 ErrorPrivate get_html(EditStub& stub, const RString& record, bool forPlainText,
                       ContentImplPtr& content);
 
-// Reads the content to its end and appends the bytes to text. A content of
-// stated length that fails (12) or ends early (13) keeps what was read; one
-// without a stated length reads until its end and never fails.
+// Reads the content to its end and appends the bytes to text. A read that
+// fails (12), or a content of stated length that ends early (13), keeps what
+// was read.
 ErrorPrivate eat_content(ContentPrivate& content, RString& text);
 
 #endif

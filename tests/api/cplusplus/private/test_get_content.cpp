@@ -63,12 +63,12 @@ TEST(EatContent, StatedAndUnstatedLengths) {
         std::string expectedReasons;
         size_t expectedBytes;
     } cases[] = {
-        {10, "0123", 0, "50001:13 ", 4},   // ends early: the 4 bytes stay
-        {10, "0123", -1, "50001:12 ", 4},  // fails
-        {10, "0123456789", -1, "", 10},    // whole: the failure after it is never read
-        {0, "abc", 0, "", 3},              // no stated length: read to the end
-        {-1, big, -1, "", big.size()},     // unstated, ends with a failure: no reason
-        {2500, big, 0, "", big.size()},    // longer than one piece
+        {10, "0123", 0, "50001:13 ", 4},         // ends early: the 4 bytes stay
+        {10, "0123", -1, "50001:12 ", 4},        // fails
+        {10, "0123456789", -1, "", 10},          // whole: the failure after it is never read
+        {0, "abc", 0, "", 3},                    // no stated length: read to the end
+        {-1, big, -1, "50001:12 ", big.size()},  // unstated length: a failure still is one
+        {2500, big, 0, "", big.size()},          // longer than one piece
     };
     for (const auto& c : cases) {
         ContentImplPtr impl = new ScriptedContent(c.length, c.bytes, 1000, c.last);
