@@ -33,6 +33,7 @@ qddap-reason=TYPE:CODE[:QUOTE] bend its answers.
 
 import argparse
 
+import nativefind
 import nativefixture
 import nativeobjects
 import nativepages
@@ -106,6 +107,10 @@ def add_arguments(parser):
     nativepages.add_arguments(parser)
     parser.add_argument("--pool", action="store_true",
                         help="add the server-pool fixture of nativepool.py to the store")
+    parser.add_argument("--find", action="store_true",
+                        help="add the find fixture of nativefind.py to the store")
+    parser.add_argument("--find-hits", type=int, default=0, metavar="N",
+                        help="with --find: N more objects with Keyword=bulk")
 
 
 def type_error(text):
@@ -142,6 +147,8 @@ class NativeSession:
         if arguments.pool:
             nativepool.install(self.store)
         nativepages.install(self.store, arguments)
+        if arguments.find:
+            nativefind.install(self.store, arguments.find_hits)
         self.type_errors = dict(arguments.type_error)
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
