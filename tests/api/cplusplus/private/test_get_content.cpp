@@ -232,7 +232,9 @@ TEST_F(GetPlainTest, CacheStreamShapes) {
         const std::string tail = bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 100));
         EXPECT_EQ(bytes.size(), c.bytes) << c.fault;
         EXPECT_TRUE(tail == pattern(std::min<size_t>(c.bytes, 100))) << c.fault;
-        if (c.bytes > 100) EXPECT_EQ(bytes.substr(0, 6), "ODHDR\n") << c.fault;
+        if (c.bytes > 100) {
+            EXPECT_EQ(bytes.substr(0, 6), "ODHDR\n") << c.fault;
+        }
     }
 }
 
