@@ -25,7 +25,7 @@ ErrorPrivate make_access_methods(const DC_MemberSpec& member, DC_MethodPtr& get,
     addValidated(getSpecs, self, "make_access_methods(): bad \"qd_this\" parameter");
     addValidated(setSpecs, self, "make_access_methods(): bad \"qd_this\" parameter");
 
-    SSP_EnumSpec onlyThisMember(SSP_TypeSpec(SSP_Type::T_STRING));
+    SSP_EnumSpec onlyThisMember{SSP_TypeSpec(SSP_Type::T_STRING)};
     onlyThisMember.add(SSP_NamedValue(new SSP_Value_String(member.name()), SSP_CaptionSpec()));
     SSP_ParamSpec name = dc_generatedSpec(SSP_TypeSpec(SSP_Type::T_STRING), dc_name,
                                           SSP_NecessitySpec::REQUIRED, SSP_InOutSpec::S_IN);
