@@ -36,6 +36,7 @@ import argparse
 import nativefind
 import nativefixture
 import nativeobjects
+import nativepages
 import nativepool
 import nativestore
 import nativetransfer
@@ -103,6 +104,7 @@ def add_arguments(parser):
                         metavar="TYPE=CODE",
                         help="answer every request of this message type with this error code "
                         "(where the reply has one; repeatable)")
+    nativepages.add_arguments(parser)
     parser.add_argument("--pool", action="store_true",
                         help="add the server-pool fixture of nativepool.py to the store")
     parser.add_argument("--find", action="store_true",
@@ -144,6 +146,7 @@ class NativeSession:
             nativefixture.load(self.store, arguments.fixture)
         if arguments.pool:
             nativepool.install(self.store)
+        nativepages.install(self.store, arguments)
         if arguments.find:
             nativefind.install(self.store, arguments.find_hits)
         self.type_errors = dict(arguments.type_error)

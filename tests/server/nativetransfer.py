@@ -44,6 +44,7 @@ the pattern byte i = (i * 31 + 7) mod 256.  Log events: `dcache_accepted`
 
 import socket
 import threading
+import time
 import zlib
 
 import dcacheserver
@@ -54,6 +55,9 @@ FAULTS = {
     "dc-stall": "match the endpoint and reply, but send nothing to it",
     "dc-truncate": "=N: send the header and N document bytes, then close",
     "dc-close-upload": "=N: close the endpoint's connection after N uploaded bytes",
+    "dc-no-header": "send a piped document without its header",
+    "dc-split-header": "=MS: send a piped document's header in two writes, MS ms apart",
+    "dc-long-header": "=N: pad a piped document's header with field lines to N bytes",
 }
 
 GETTEXT = 12
@@ -161,10 +165,28 @@ class CacheConnection:
         except OSError:
             pass
 
-    def send_document(self, payload, refno, truncate=None):
-        """The header and the document, then the end of output."""
+    def send_document(self, payload, refno, truncate=None, shape=None):
+        """The header and the document, then the end of output. shape (the
+        dc-no-header, dc-split-header and dc-long-header faults) is
+        (name, value)."""
         try:
-            self.sock.sendall(dcacheserver.header(None, None, len(payload), refno))
+            head = dcacheserver.header(None, None, len(payload), refno)
+            name, value = shape or (None, None)
+            if name == "dc-no-header":
+                head = b""
+            elif name == "dc-long-header":
+                # Short field lines, so that only the total length is long.
+                pad = b""
+                while len(head) + len(pad) + 8 <= value:
+                    pad += b"x=ppppp\n"
+                pad += b"y=" + b"p" * max(0, value - len(head) - len(pad) - 3) + b"\n"
+                head = head[:-1] + pad + b"\0"
+            if name == "dc-split-header":
+                self.sock.sendall(head[:10])
+                time.sleep(value / 1000.0)
+                self.sock.sendall(head[10:])
+            else:
+                self.sock.sendall(head)
             if truncate is not None:
                 self.sock.sendall(payload[:truncate])
                 self.close()
@@ -358,7 +380,13 @@ class TransferHandlers:
         truncate = self.session.arguments.faults.number("dc-truncate", index)
         if truncate is not None:
             self.session.connection.fault("dc-truncate", index)
-        threading.Thread(target=connection.send_document, args=(payload, refno, truncate),
+        shape = None
+        for name in ("dc-no-header", "dc-split-header", "dc-long-header"):
+            value = self.session.arguments.faults.get(name, index)
+            if value is not None:
+                self.session.connection.fault(name, index)
+                shape = (name, int(value) if str(value).isdigit() else 0)
+        threading.Thread(target=connection.send_document, args=(payload, refno, truncate, shape),
                          daemon=True).start()
         return 0
 

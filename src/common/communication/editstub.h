@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/communication/anchortag.h"
 #include "common/communication/editconst.h"
 #include "common/communication/messagesink.h"
 #include "common/communication/odstub.h"
@@ -140,6 +141,45 @@ class EditStub : public OdStub {
     // and the reused document, and puts this connection's parent collection
     // back to its base collection.
     void resetDefaults();
+
+    // Document assembly (editassembly.cpp, editimage.cpp) --------------------
+
+    // The HTML page of a text/html document rebuilt from its record, its
+    // stored text and its anchors; without wholeDocument the stored text
+    // unchanged. False (html untouched) for another MIME type (exact
+    // "text/html") or when the text cannot be fetched.
+    bool getHTMLText(const GetHTMLTextArgs& args, RString& html);
+    bool getHTMLText(const RString& record, bool wholeDocument, RString& html);
+    // The same material unassembled. A non-empty link suffix is appended to
+    // rewritten links after ";"; a non-empty target query (ending in
+    // "Target=" or holding "&...Target=") routes links through it.
+    bool getHTMLParts(const RString& record, const RString& linkSuffix, const RString& targetQuery,
+                      RString& body, RString& background, RString& links, RString& head,
+                      bool forPlainText, AnchorTagHooks* hooks = nullptr);
+    // The stored text with the anchors' tags merged in; bodyOffset comes in
+    // as the offset in the stored text and leaves as the one in the result.
+    // False (text empty) only when the stored text cannot be fetched.
+    bool buildAnchoredText(const RString& path, ObjectID document, const RString& linkSuffix,
+                           const RString& targetQuery, RString& text, RString& background,
+                           RString& links, uint32_t& bodyOffset, bool forPlainText,
+                           AnchorTagHooks* hooks = nullptr);
+    // Appends the HTML-form tags of the document's anchors to tags (start
+    // tags at the front, end tags at the back); sets background, appends
+    // LINK elements and (plain-link mode) image maps. Failures go to the
+    // message sink and shorten the collection.
+    void collectAnchorTags(ObjectID document, IntrusiveList& tags, RString& background,
+                           RString& links, RString& maps, const RString& linkSuffix,
+                           const RString& targetQuery, bool forPlainText,
+                           AnchorTagHooks* hooks = nullptr);
+    // A plain-text document as HTML: the stored text escaped with its
+    // anchors' tags spliced in. False, with reasons 30005:8 and the native
+    // error, when the text cannot be fetched.
+    bool getPlainText(const RString& record, RString& text, AnchorTagHooks* hooks = nullptr);
+    // The MAP element of an image document from its region anchors.
+    bool buildImageMap(const RString& record, RString& map, const RString& linkSuffix);
+    // Width and height from the first bytes of the picture, fetched from the
+    // document cache; every wait ends after the inactivity limit.
+    bool imageSize(const RString& record, int32_t& width, int32_t& height);
 
     // Messages --------------------------------------------------------------
 
