@@ -33,6 +33,7 @@ qddap-reason=TYPE:CODE[:QUOTE] bend its answers.
 
 import argparse
 
+import nativefind
 import nativefixture
 import nativeobjects
 import nativepool
@@ -104,6 +105,10 @@ def add_arguments(parser):
                         "(where the reply has one; repeatable)")
     parser.add_argument("--pool", action="store_true",
                         help="add the server-pool fixture of nativepool.py to the store")
+    parser.add_argument("--find", action="store_true",
+                        help="add the find fixture of nativefind.py to the store")
+    parser.add_argument("--find-hits", type=int, default=0, metavar="N",
+                        help="with --find: N more objects with Keyword=bulk")
 
 
 def type_error(text):
@@ -139,6 +144,8 @@ class NativeSession:
             nativefixture.load(self.store, arguments.fixture)
         if arguments.pool:
             nativepool.install(self.store)
+        if arguments.find:
+            nativefind.install(self.store, arguments.find_hits)
         self.type_errors = dict(arguments.type_error)
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)

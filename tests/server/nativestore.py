@@ -16,6 +16,8 @@ the server pool lists two servers.  New objects get ids from 0x1000 on.
 
 import re
 
+import nativequery
+
 DOCBYANCHOR = 2
 CHILDLIST3 = 3
 PARENTS = 4
@@ -83,7 +85,10 @@ class Store:
 
     def query(self, text, scope=None):
         """Ids whose record has the line Key=value (Name compared without
-        case); None for a query that is not of that form."""
+        case); None for a query that is not of that form.  A query in
+        parentheses is a full key query (nativequery.py)."""
+        if text.startswith("("):
+            return nativequery.select(self, text, scope)
         key, equals, value = text.partition("=")
         if not equals or not key:
             return None
@@ -101,10 +106,10 @@ class Store:
 
     def full_text(self, text, scope=None):
         """(id, weight, word positions) per document holding every word."""
-        words = text.lower().split()
+        texts, words = nativequery.full_text_words(self, text)
         allowed = self.descendants(scope) if scope is not None else None
         hits = []
-        for object_id, body in sorted(self.texts.items()):
+        for object_id, body in sorted(texts.items()):
             if allowed is not None and object_id not in allowed:
                 continue
             tokens = body.lower().split()

@@ -800,6 +800,46 @@ class NativeObjectsTest(unittest.TestCase):
             self.assertEqual(b"QD_EffectiveAccess=rw\n" in decoder.string(), present)
 
 
+    def test_find_fixture_key_queries_and_full_text(self):
+        server, sock, mode = self.start("--find", "--find-hits", "3")
+        self.ready(sock, mode)
+        number = 1
+        cases = [
+            ("(Keyword=en:alpha)", [0x2000, 0x2001, 0x2002]),
+            ("((Keyword=en:alpha)&&(Size>15<))", [0x2001, 0x2002]),
+            ("((Keyword=en:alpha)&!(Size><15))", [0x2001, 0x2002]),
+            ("(Author=key0||Author=ft2)", [0x2000, 0x3002]),
+            ("(a=1||b=2&&c=3)", []),
+            ("(Author~.*[kK][eE][yY]1.*)", [0x2001]),
+            ("(Author~.*[fF][tT]4[]].*)", []),
+            ("(Author~.*[fF][tT]4\\..*)", []),
+            ("(TimeCreated>1999/05/01 00:00:00<1999/12/31 00:00:00)", [0x2001, 0x2002]),
+            ("(Keyword=en:bulk)", [0x100000, 0x100001, 0x100002]),
+        ]
+        for query, expected in cases:
+            number += 1
+            reply = self.request(sock, mode, number, 9, Encoder(mode).string(query).bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0, query)
+            self.assertEqual([decoder.uint32() for _ in range(decoder.int32())], expected, query)
+        # A query that does not parse is refused.
+        for query in ("(Author=x", "(Author=x))", "(=x)"):
+            number += 1
+            reply = self.request(sock, mode, number, 9, Encoder(mode).string(query).bytes())
+            self.assertEqual(Decoder(mode, reply.arguments).int32(), 23, query)
+        # Full text: the language prefix picks the texts; weights 1/(i+1).
+        for text, first in (("en:zebra", (0x2001, 0.01)), ("de:zebra", (0x3000, 0.5))):
+            number += 1
+            reply = self.request(sock, mode, number, 34, Encoder(mode).string(text).bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0)
+            count = decoder.int32()
+            self.assertEqual(count, 51 if text.startswith("en") else 2)
+            self.assertEqual(decoder.uint32(), first[0])
+            weight = decoder.rest().split(b" ", 1)[0]
+            self.assertAlmostEqual(float(weight), first[1], places=5)
+
+
 class LifetimeTest(unittest.TestCase):
     def test_ends_when_stdin_closes(self):
         server = Server()

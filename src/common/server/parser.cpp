@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "common/utils/verbose.h"
 
@@ -70,51 +71,42 @@ int compareName(const char* a, const char* b) {
 
 // ---------------------------------------------------------------------------
 
-void OpenElementList::push(OpenElement* element) {
-    items_.append(element);
-    switch (element->tag->contentMode) {
+namespace {
+
+int& counterOf(int contentMode, int& preformatted, int& literal, int& raw, int& none) {
+    switch (contentMode) {
         case 4:
-            ++preformatted_;
-            break;
+            return preformatted;
         case 1:
-            ++literal_;
-            break;
+            return literal;
         case 2:
-            ++raw_;
-            break;
+            return raw;
         default:
-            break;
+            return none;
     }
 }
 
-OpenElement* OpenElementList::findFirst(const RString& name) const {
-    for (IntrusiveListItem* item = items_.first(); item != nullptr; item = item->next()) {
-        OpenElement* element = static_cast<OpenElement*>(item);
-        if (element->tag->name == name) return element;
-    }
-    return nullptr;
+}  // namespace
+
+void OpenElementList::push(const TagInfo* tag) {
+    items_.push_back(tag);
+    int none = 0;
+    ++counterOf(tag->contentMode, preformatted_, literal_, raw_, none);
 }
 
-void OpenElementList::remove(OpenElement* element) {
-    switch (element->tag->contentMode) {
-        case 4:
-            --preformatted_;
-            break;
-        case 1:
-            --literal_;
-            break;
-        case 2:
-            --raw_;
-            break;
-        default:
-            break;
+bool OpenElementList::removeFirst(const TagInfo* tag) {
+    for (auto at = items_.begin(); at != items_.end(); ++at) {
+        if (*at != tag) continue;
+        int none = 0;
+        --counterOf(tag->contentMode, preformatted_, literal_, raw_, none);
+        items_.erase(at);
+        return true;
     }
-    items_.remove(element);
-    delete element;
+    return false;
 }
 
 void OpenElementList::clear() {
-    items_.deleteAll();
+    items_.clear();
     preformatted_ = literal_ = raw_ = 0;
 }
 
@@ -155,6 +147,8 @@ void Parser::startDocument() {
     endOfInput_ = inComment_ = inTag_ = attributeNamePending_ = errorMade_ = false;
     openElements_.clear();
     contentMode_ = 5;
+    literalTag_ = nullptr;
+    ignoredRowFound_ = tableIndexed_ = false;
 }
 
 ParserEvent* Parser::getNextEvent() {
@@ -173,7 +167,7 @@ ParserEvent* Parser::getNextEvent() {
         if (eof()) {
             endOfInput_ = true;
             createGlyph();
-            currentTag_ = findTag_("IGNORED");
+            currentTag_ = ignoredTag_();
             TagEvent* event = new TagEvent(
                 lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
             event->kind = kindOfCurrent();
@@ -205,29 +199,79 @@ ParserEvent* Parser::getNextEvent() {
 }
 
 void Parser::takeRun_() {
-    // Words of text and quoted attribute values make up most of a page, and
-    // each of their characters would only be added to the word and to the
-    // raw text: such runs are taken at once, with the same effect.
+    // Words of text, the blanks between them, tag and attribute names and
+    // attribute values make up most of a page, and each of their characters
+    // would only be added to the current word and to the raw text: such runs
+    // are taken at once, with the same effect.
     const int ahead = bytesAhead();
     if (ahead == 0) return;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
     int n = 0;
-    if (state_ == 0) {
-        while (n < ahead && (kClasses.of[bytes[n]] & ORDINARY)) ++n;
-        if (n == 0) return;
-        if (context_.empty()) lastStartOffset_ = offset();
-        inTag_ = false;
-    } else if (state_ == 8 || state_ == 9) {
-        const unsigned char quote = state_ == 8 ? '\'' : '"';
-        while (n < ahead && bytes[n] != quote && bytes[n] != '\n' && bytes[n] != 0) ++n;
-        if (n == 0) return;
-    } else {
-        return;
+    switch (state_) {
+        case 0:
+            while (n < ahead && (kClasses.of[bytes[n]] & ORDINARY)) ++n;
+            if (n == 0) return;
+            if (context_.empty()) lastStartOffset_ = offset();
+            inTag_ = false;
+            // The bytes of a word of text are never read back, only whether
+            // a word is under way (the next blank, '&' or '<' drops it):
+            // one byte stands for the run.
+            if (context_.empty()) context_ += 'w';
+            textBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+            column_ += n;
+            skipBytes(n);
+            return;
+        case 1:
+        case 2:
+            if (state_ == 1 && (contentMode_ == 1 || contentMode_ == 2)) return;
+            while (n < ahead && (kClasses.of[bytes[n]] & NAME)) ++n;
+            break;
+        case 4:
+            while (n < ahead && bytes[n] != 0 && !(kClasses.of[bytes[n]] & SPACE) &&
+                   bytes[n] != '>' && bytes[n] != '=')
+                ++n;
+            break;
+        case 7:
+            while (n < ahead && bytes[n] != 0 && !(kClasses.of[bytes[n]] & SPACE) &&
+                   bytes[n] != '>')
+                ++n;
+            break;
+        case 8:
+        case 9: {
+            const unsigned char quote = state_ == 8 ? '\'' : '"';
+            while (n < ahead && bytes[n] != quote && bytes[n] != '\n' && bytes[n] != 0) ++n;
+            break;
+        }
+        case 16:
+            takeBlanks_(bytes, ahead);
+            return;
+        default:
+            return;
     }
+    if (n == 0) return;
     const char* run = reinterpret_cast<const char*>(bytes);
     context_.append(run, static_cast<size_t>(n));
     (inTag_ ? attributesBuffer_ : textBuffer_).append(run, static_cast<size_t>(n));
     column_ += n;
+    skipBytes(n);
+}
+
+void Parser::takeBlanks_(const unsigned char* bytes, int ahead) {
+    // Blanks after a word only go to the raw text (a NUL not even there);
+    // each one would restart the next event's offset at itself.
+    int n = 0;
+    while (n < ahead && (bytes[n] == 0 || (kClasses.of[bytes[n]] & SPACE))) {
+        if (bytes[n] == '\n') {
+            column_ = 0;
+            ++line_;
+        } else {
+            ++column_;
+        }
+        if (bytes[n] != 0) textBuffer_ += static_cast<char>(bytes[n]);
+        ++n;
+    }
+    if (n == 0) return;
+    if (context_.empty()) lastStartOffset_ = offset() + n - 1;
     skipBytes(n);
 }
 
@@ -322,8 +366,7 @@ bool Parser::handleChar(int c) {
             }
             lookupTag();
             if (c == '>') {
-                if (contentMode_ == 1 && currentTag_ != nullptr &&
-                    literalTagName_ != currentTag_->startName) {
+                if (contentMode_ == 1 && currentTag_ != nullptr && literalTag_ != currentTag_) {
                     addChar('<');
                     addChar('/');
                     for (int i = 0; i < currentTag_->name.length(); ++i)
@@ -519,7 +562,7 @@ void Parser::lookupTag() {
         currentTag_ = found;
         currentTagFound_ = 1;
     } else {
-        currentTag_ = findTag_("IGNORED");
+        currentTag_ = ignoredTag_();
         currentTagFound_ = -1;
     }
     context_.clear();
@@ -580,23 +623,55 @@ void Parser::handleAttributeValue() {
 }
 
 void Parser::capture_(const std::string& name, const std::string& value) {
-    std::string kept;
-    kept.reserve(value.size());
-    for (char c : value)
-        if (c != '\r' && c != '\n') kept += c;
+    RString kept;
+    bool hasLineBreak = false;
+    for (char c : value) hasLineBreak |= c == '\r' || c == '\n';
+    if (!hasLineBreak) {
+        kept = toR(value);
+    } else {
+        std::string stripped;
+        stripped.reserve(value.size());
+        for (char c : value)
+            if (c != '\r' && c != '\n') stripped += c;
+        kept = toR(stripped);
+    }
     auto at = capturedAttributes_.begin();
-    while (at != capturedAttributes_.end() && compareName(at->first.c_str(), name.c_str()) < 0)
-        ++at;
-    if (at != capturedAttributes_.end() && at->first == name) {
-        if (kept < at->second) at->second = kept;
+    while (at != capturedAttributes_.end() && compareName(at->name.c_str(), name.c_str()) < 0) ++at;
+    if (at != capturedAttributes_.end() && at->name.length() == static_cast<int>(name.size()) &&
+        compareName(at->name.c_str(), name.c_str()) == 0) {
+        if (kept < at->value) at->value = std::move(kept);
         return;
     }
-    capturedAttributes_.emplace(at, name, kept);
+    capturedAttributes_.insert(at, Captured{attributeName_(name), std::move(kept)});
 }
 
-const TagInfo* Parser::findTag_(const std::string& name) const {
+RString Parser::attributeName_(const std::string& written) {
+    for (const auto& known : attributeNames_)
+        if (known.first == written) return known.second;
+    RString name = toR(written);
+    // Bounded: a page that invents names makes them per use beyond this.
+    if (attributeNames_.size() < 64) attributeNames_.emplace_back(written, name);
+    return name;
+}
+
+void Parser::indexTable_() {
+    // The rows are sorted in byte order, so the rows of one first byte are
+    // contiguous: firstOfByte_[b] .. firstOfByte_[b + 1] - 1.
+    const int rows = tagTable_->count();
+    int row = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+        firstOfByte_[byte] = row;
+        while (row < rows && static_cast<unsigned char>((*tagTable_)[row].name[0]) == byte) ++row;
+    }
+    firstOfByte_[256] = rows;
+    tableIndexed_ = true;
+}
+
+const TagInfo* Parser::findTag_(const std::string& name) {
     if (tagTable_ == nullptr) return nullptr;
-    int low = 0, high = tagTable_->count() - 1;
+    if (!tableIndexed_) indexTable_();
+    const unsigned char first = static_cast<unsigned char>(name.c_str()[0]);
+    int low = firstOfByte_[first], high = firstOfByte_[first + 1] - 1;
     while (low <= high) {
         const int middle = (low + high) / 2;
         const TagInfo& row = (*tagTable_)[middle];
@@ -608,6 +683,14 @@ const TagInfo* Parser::findTag_(const std::string& name) const {
             high = middle - 1;
     }
     return nullptr;
+}
+
+const TagInfo* Parser::ignoredTag_() {
+    if (!ignoredRowFound_) {
+        ignoredRow_ = findTag_("IGNORED");
+        ignoredRowFound_ = true;
+    }
+    return ignoredRow_;
 }
 
 const AttrInfo* Parser::findAttr_(const AttrInfoArray* infos, const char* name) {
@@ -628,22 +711,19 @@ void Parser::startElement() {
         queue(event);
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
-        OpenElement* element = new OpenElement(currentTag_);
-        for (const auto& attribute : capturedAttributes_) {
-            const RString name = toR(attribute.first);
-            const RString value = toR(attribute.second);
-            QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", name.c_str());
-            QD_VERBOSE_LINE("Parser::startElement: attr_value: %s", value.c_str());
-            event->addAttribute(new TagEventAttribute(name, value));
-            element->attributes.append(new TagEventAttribute(name, value));
+        for (Captured& attribute : capturedAttributes_) {
+            QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", attribute.name.c_str());
+            QD_VERBOSE_LINE("Parser::startElement: attr_value: %s", attribute.value.c_str());
+            event->addAttribute(
+                new TagEventAttribute(std::move(attribute.name), std::move(attribute.value)));
         }
         event->attrInfos = currentTag_->attrInfos;
         event->keepTag = currentTag_->keepTag;
         event->kind = currentTag_->kind;
         capturedAttributes_.clear();
-        openElements_.push(element);
+        openElements_.push(currentTag_);
         contentMode_ = currentTag_->contentMode;
-        literalTagName_ = contentMode_ == 1 ? currentTag_->startName : RString();
+        literalTag_ = contentMode_ == 1 ? currentTag_ : nullptr;
         if (contentMode_ == 3) {
             delete collectingTag_;
             collectingTag_ = event;
@@ -669,8 +749,7 @@ void Parser::endElement() {
         event->keepTag = currentTag_->keepTag;
         event->kind = currentTag_->kind;
         capturedAttributes_.clear();
-        if (OpenElement* open = openElements_.findFirst(currentTag_->name))
-            openElements_.remove(open);
+        openElements_.removeFirst(currentTag_);
         currentTag_ = nullptr;
         queue(event);
     }
@@ -714,8 +793,8 @@ void Parser::processTagEvent(TagEvent* event) {
         bool lastByteChanged = false;
         RString source;
         if (!attributesBuffer_.empty()) {
-            source = toR(textBuffer_);
-            source.append(attributesBuffer_.data(), static_cast<int>(attributesBuffer_.size()));
+            sourceScratch_.assign(textBuffer_).append(attributesBuffer_);
+            source = toR(sourceScratch_);
         }
         if (blindText_.empty()) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
@@ -748,7 +827,7 @@ void Parser::processTagEvent(TagEvent* event) {
         // Mostly the tag had no attribute part and its text was not changed:
         // then both are one string.
         if (!attributesBuffer_.empty())
-            event->sourceText = source;
+            event->sourceText = std::move(source);
         else if (textBuffer_.size() == rawTextLength && !lastByteChanged)
             event->sourceText = event->text;
         else if (lastByteChanged)

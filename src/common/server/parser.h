@@ -9,25 +9,18 @@
 #include "common/server/documentparser.h"
 #include "common/server/taginfo.h"
 
-// An element whose start tag was read and whose end tag was not yet.
-class OpenElement : public IntrusiveListItem {
-  public:
-    explicit OpenElement(const TagInfo* tag) : tag(tag) {}
-    const TagInfo* tag;
-    IntrusiveList attributes;  // copies of the start tag's attributes
-};
-
+// The elements whose start tag was read and whose end tag was not yet, as
+// their rows of the tag table, outermost first.
 class OpenElementList {
   public:
-    void push(OpenElement* element);
-    // The outermost open element of that tag name, or null.
-    OpenElement* findFirst(const RString& name) const;
-    void remove(OpenElement* element);
+    void push(const TagInfo* tag);
+    // Removes the outermost open element of that row; false when none.
+    bool removeFirst(const TagInfo* tag);
     void clear();
     int openCount(int contentMode) const;
 
   private:
-    IntrusiveList items_;
+    std::vector<const TagInfo*> items_;
     int preformatted_ = 0;
     int literal_ = 0;
     int raw_ = 0;
@@ -41,7 +34,10 @@ class Parser : public DocumentParser {
     explicit Parser(const TagInfoArray* tagTable = nullptr) : tagTable_(tagTable) {}
     ~Parser() override;
 
-    void setTagTable(const TagInfoArray* table) { tagTable_ = table; }
+    void setTagTable(const TagInfoArray* table) {
+        tagTable_ = table;
+        ignoredRowFound_ = tableIndexed_ = false;
+    }
     void setInput(std::istream& input) override;
     void setInput(const RString& text) override;
     ParserEvent* getNextEvent() override;
@@ -51,6 +47,7 @@ class Parser : public DocumentParser {
     void startDocument();
     void parseChar(int c);
     void takeRun_();
+    void takeBlanks_(const unsigned char* bytes, int ahead);
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);
     void createGlyph();
@@ -65,8 +62,13 @@ class Parser : public DocumentParser {
     void markComment();
     void traceBuffers_(bool comment) const;
     void capture_(const std::string& name, const std::string& value);
+    // The written attribute name as a string; a page repeats few names, so
+    // they are made once per parser and shared by the events.
+    RString attributeName_(const std::string& written);
     // Binary searches of the table by a name in upper case.
-    const TagInfo* findTag_(const std::string& name) const;
+    const TagInfo* findTag_(const std::string& name);
+    void indexTable_();
+    const TagInfo* ignoredTag_();
     static const AttrInfo* findAttr_(const AttrInfoArray* infos, const char* name);
     int kindOfCurrent() const { return currentTag_ ? currentTag_->kind : 9; }
 
@@ -90,7 +92,13 @@ class Parser : public DocumentParser {
     // The captured attributes of the current tag: sorted by name in byte
     // order; a name written twice keeps the smaller value, and values lose
     // their CR and LF, as in an object's attribute list.
-    std::vector<std::pair<std::string, std::string>> capturedAttributes_;
+    struct Captured {
+        RString name;
+        RString value;
+    };
+    std::vector<Captured> capturedAttributes_;
+    std::vector<std::pair<std::string, RString>> attributeNames_;
+    std::string sourceScratch_;  // the text and attribute text of one tag
     std::string currentAttributeName_;
     bool inComment_ = false;
     bool commentKeptOpen_ = false;
@@ -102,7 +110,14 @@ class Parser : public DocumentParser {
     const TagInfoArray* tagTable_;
     bool endOfInput_ = false;
     int contentMode_ = 5;
-    RString literalTagName_;
+    const TagInfo* literalTag_ = nullptr;  // the open element of literal content
+    // The table's IGNORED row, looked up once per document.
+    const TagInfo* ignoredRow_ = nullptr;
+    bool ignoredRowFound_ = false;
+    // Where the table's names of each first byte begin: tag names are
+    // looked up once per tag. Made once per document.
+    int firstOfByte_[257] = {};
+    bool tableIndexed_ = false;
 };
 
 #endif

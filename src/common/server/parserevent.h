@@ -1,6 +1,8 @@
 #ifndef QD_COMMON_SERVER_PARSEREVENT_H
 #define QD_COMMON_SERVER_PARSEREVENT_H
 
+#include <utility>
+
 #include "common/utils/intrusivelist.h"
 #include "common/utils/str.h"
 
@@ -51,6 +53,8 @@ class TagEventAttribute : public IntrusiveListItem {
   public:
     TagEventAttribute(const char* name, const char* value) : name(name), value(value) {}
     TagEventAttribute(const RString& name, const RString& value) : name(name), value(value) {}
+    TagEventAttribute(RString&& name, RString&& value)
+        : name(std::move(name)), value(std::move(value)) {}
     TagEventAttribute(const TagEventAttribute& other)
         : IntrusiveListItem(), name(other.name), value(other.value) {}
 

@@ -136,7 +136,8 @@ bool SearchAttributes::evaluate(const SortedArray<RString>& languages, RString& 
         return false;
     }
     result = RString();
-    if (value_.isEmpty()) return true;
+    // A range with one open end still restricts by the other.
+    if (value_.isEmpty() && (rangeOp_.isEmpty() || rangeValue_.isEmpty())) return true;
 
     std::string out = "(";
     if (rangeOp_.isEmpty()) {
@@ -251,12 +252,32 @@ RString SearchAttributes::convertQuery(const RString& input, bool japanese, bool
     return text;
 }
 
-RString SearchAttributes::wildcardToRegexp(const RString& input) {
-    RString text = input;
-    text.replace("*", ".*");
+RString SearchAttributes::wildcardToRegexp(const RString& text) {
     std::string out = ".*";
     for (int i = 0; i < text.length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '*') {
+            out += ".*";
+            continue;
+        }
+        // Every other pattern character is matched as itself: written as a
+        // bracket expression or escaped, forms that basic and extended
+        // patterns read alike.
+        if (std::strchr("?+{}|()", c) && c != '\0') {
+            out += '[';
+            out += static_cast<char>(c);
+            out += ']';
+            continue;
+        }
+        if (c == ']') {
+            out += "[]]";
+            continue;
+        }
+        if (std::strchr(".[\\^$", c) && c != '\0') {
+            out += '\\';
+            out += static_cast<char>(c);
+            continue;
+        }
         if (c < 128 && std::isalpha(c)) {
             const char other =
                 static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));

@@ -72,7 +72,8 @@ class SearchAttributes : public SearchNode {
     // Shift-JIS text becomes EUC first when japanese is set.
     static RString convertQuery(const RString& text, bool japanese, bool implicitAnd);
     // A wildcard text ("*" any run) to a case-blind pattern that may match
-    // anywhere: "Ab*" gives ".*[Aa][bB].*.*".
+    // anywhere: "Ab*" gives ".*[Aa][bB].*.*". Every other character matches
+    // itself: "1.?" gives ".*1\\.[?].*".
     static RString wildcardToRegexp(const RString& text);
     // A time value: an absolute "YYYY/MM/DD hh:mm:ss" (converted from local
     // time when localToUTC is set), or one with "-" or "minus" counting days,

@@ -37,12 +37,13 @@ OBuffer& OBuffer::operator=(const OBuffer& other) {
         std::swap(storage_, copy.storage_);
         std::swap(capacity_, copy.capacity_);
         std::swap(length_, copy.length_);
+        std::swap(borrowed_, copy.borrowed_);
     }
     return *this;
 }
 
 OBuffer::~OBuffer() {
-    delete[] storage_;
+    if (!borrowed_) delete[] storage_;
 }
 
 void OBuffer::append(const void* bytes, int count) {
@@ -88,6 +89,8 @@ void OBuffer::fixup(int pos, const void* bytes, int count) {
 }
 
 char* OBuffer::release() {
+    // The caller frees what it gets: borrowed bytes are copied first.
+    if (borrowed_) do_enlarge_(0);
     char* storage = storage_;
     storage_ = nullptr;
     capacity_ = 0;
@@ -96,12 +99,20 @@ char* OBuffer::release() {
 }
 
 void OBuffer::clear() {
+    if (borrowed_) {
+        storage_ = nullptr;
+        capacity_ = length_ = 0;
+        borrowed_ = false;
+        return;
+    }
     delete[] release();
 }
 
 void OBuffer::adopt(int length, char* storage, int capacity) {
     QD_ASSERT(length >= 0, "OBuffer::adopt(): negative length");
-    if (storage != storage_) delete[] storage_;
+    QD_ASSERT(!borrowed_ || storage != storage_, "OBuffer::adopt(): storage is borrowed");
+    if (storage != storage_ && !borrowed_) delete[] storage_;
+    borrowed_ = false;
     length_ = length;
     capacity_ = capacity > length ? capacity : length;
     // Storage without room for a single byte is not kept: the buffer then
@@ -113,6 +124,16 @@ void OBuffer::adopt(int length, char* storage, int capacity) {
     storage_ = storage;
 }
 
+void OBuffer::borrow(char* storage, int length, int capacity) {
+    QD_ASSERT(storage_ == nullptr, "OBuffer::borrow(): the buffer has storage");
+    QD_ASSERT(length >= 0 && capacity >= length, "OBuffer::borrow(): bad length");
+    storage_ = storage;
+    length_ = length;
+    capacity_ = capacity;
+    borrowed_ = capacity > 0;
+    if (!borrowed_) storage_ = nullptr;
+}
+
 void OBuffer::do_enlarge_(int n) {
     const int64_t needed = static_cast<int64_t>(length_) + n;
     int64_t capacity = capacity_ == 0 ? 16 : capacity_;
@@ -122,7 +143,8 @@ void OBuffer::do_enlarge_(int n) {
         std::cerr << "OBuffer::do_enlarge_(): size exceeds 1 Mb!" << std::endl;
     char* storage = new char[capacity];
     if (length_ > 0) std::memcpy(storage, storage_, length_);
-    delete[] storage_;
+    if (!borrowed_) delete[] storage_;
+    borrowed_ = false;
     storage_ = storage;
     capacity_ = static_cast<int>(capacity);
 }

@@ -39,6 +39,10 @@ class OBuffer : public virtual RefCountedMTSafe {
     void clear();
     // Takes over an array allocation; the capacity becomes at least length.
     void adopt(int length, char* storage, int capacity);
+    // Uses storage that the buffer does not own (it must outlive the
+    // buffer): the first growth copies the bytes to storage of its own. Only
+    // for a buffer that holds no storage yet.
+    void borrow(char* storage, int length, int capacity);
 
     char* data() { return storage_; }
     const char* data() const { return storage_; }
@@ -69,6 +73,7 @@ class OBuffer : public virtual RefCountedMTSafe {
     char* storage_ = nullptr;
     int capacity_ = 0;
     int length_ = 0;
+    bool borrowed_ = false;  // storage_ is not ours to free
 };
 
 #endif

@@ -2,7 +2,6 @@
 
 #include "common/utils/qdassert.h"
 
-void QDMutexLock::unlock() {
-    QD_ASSERT(depth_ > 0, "QDMutexLock::unlock(): lock is not held");
-    --depth_;
+void QDMutexLock::unlockFailed_() {
+    QD_FAIL("QDMutexLock::unlock(): lock is not held");
 }

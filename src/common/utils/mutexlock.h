@@ -14,10 +14,15 @@ class QDMutexLock {
     QDMutexLock& operator=(const QDMutexLock&) = delete;
 
     void lock() { ++depth_; }
-    void unlock();
+    // Inline: every reference count change takes the lock.
+    void unlock() {
+        if (depth_ <= 0) unlockFailed_();
+        --depth_;
+    }
     bool locked() const { return depth_ > 0; }
 
   private:
+    [[noreturn]] static void unlockFailed_();
     int32_t depth_ = 0;
 };
 

@@ -30,6 +30,16 @@ StringRepBase::StringRepBase(RString::OPER oper, char* storage, int size) {
     buffer.adopt(size, storage, size);
 }
 
+StringRep* StringRep::make(const char* bytes, int count) {
+    const size_t size = static_cast<size_t>(count) + 1;
+    StringRep* rep = new (Room{size}) StringRep();
+    char* storage = reinterpret_cast<char*>(rep) + sizeof(StringRep);
+    std::memcpy(storage, bytes, size - 1);
+    storage[size - 1] = '\0';
+    rep->buffer.borrow(storage, count + 1, count + 1);
+    return rep;
+}
+
 // ---------------------------------------------------------------------------
 // Construction and assignment
 
@@ -64,16 +74,8 @@ RString::RString(Kind kind, OPER oper, char* buffer, int size) {
     init_(kind, oper, buffer, size);
 }
 
-RString::RString(const RString& other) : rep_(other.rep_) {
-    rep_->ref();
-}
-
 RString::RString(RString&& other) noexcept : rep_(other.rep_) {
     other.rep_ = emptyRep_();  // the constant representation needs no count
-}
-
-RString::~RString() {
-    rep_->unref();
 }
 
 namespace {
@@ -91,8 +93,11 @@ void RString::init_(Kind kind, const char* text) {
         rep_ = emptyRep_();
         return;
     }
-    rep_ = newRep(kind, text);
-    rep_->ref();
+    if (kind != Constant)
+        rep_ = StringRep::make(text, static_cast<int>(std::strlen(text)));
+    else
+        rep_ = newRep(kind, text);
+    rep_->take();
 }
 
 void RString::init_(Kind kind, const char* bytes, int count) {
@@ -100,8 +105,11 @@ void RString::init_(Kind kind, const char* bytes, int count) {
         rep_ = emptyRep_();
         return;
     }
-    rep_ = newRep(kind, bytes, count);  // a negative count makes an empty text
-    rep_->ref();
+    if (kind != Constant && count > 0)
+        rep_ = StringRep::make(bytes, count);
+    else
+        rep_ = newRep(kind, bytes, count);  // a negative count makes an empty text
+    rep_->take();
 }
 
 void RString::init_(Kind kind, OPER oper, char* buffer, int size) {
@@ -112,12 +120,12 @@ void RString::init_(Kind kind, OPER oper, char* buffer, int size) {
         return;
     }
     rep_ = newRep(kind, oper, buffer, size);
-    rep_->ref();
+    rep_->take();
 }
 
 void RString::setRep_(StringRepBase* rep) {
-    rep->ref();
-    rep_->unref();
+    rep->take();
+    rep_->drop();
     rep_ = rep;
 }
 

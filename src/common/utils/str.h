@@ -1,6 +1,7 @@
 #ifndef QD_COMMON_UTILS_STR_H
 #define QD_COMMON_UTILS_STR_H
 
+#include <cstddef>
 #include <iosfwd>
 
 #include "common/utils/buffer.h"
@@ -162,14 +163,46 @@ class StringRepBase : public virtual RefCountedBase {
     explicit StringRepBase(const char* text);
     StringRepBase(const char* bytes, int count);
     StringRepBase(RString::OPER oper, char* buffer, int size);
+    StringRepBase() = default;  // no storage yet
     ~StringRepBase() override = default;
 
+    // The counting of RString: the same as the policies' ref() and unref(),
+    // inline and without a virtual call, since strings are copied and
+    // dropped all the time. A constant representation is never counted.
+    void take() {
+        if (!constant_) ++count_;
+    }
+    void drop() {
+        if (constant_) return;
+        if (count_ != 0) --count_;
+        if (count_ == 0) delete this;
+    }
+
     OBuffer buffer;
+
+  protected:
+    bool constant_ = false;
 };
 
 class StringRep : public StringRepBase, public RefCountedMTSafe {
   public:
     using StringRepBase::StringRepBase;
+
+    // A copy of count bytes (count > 0) in one heap block with the
+    // representation: most strings are made once and never grow, and one
+    // allocation instead of two is what making one costs.
+    static StringRep* make(const char* bytes, int count);
+
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void* block) { ::operator delete(block); }
+
+  private:
+    struct Room {
+        size_t bytes;
+    };
+    StringRep() = default;
+    static void* operator new(size_t size, Room room) { return ::operator new(size + room.bytes); }
+    static void operator delete(void* block, Room) { ::operator delete(block); }
 };
 
 class StringRepConst : public StringRepBase, public RefCountedConst {
@@ -177,8 +210,17 @@ class StringRepConst : public StringRepBase, public RefCountedConst {
     template <class... Args>
     explicit StringRepConst(Args&&... args) : StringRepBase(args...) {
         count_ = 2;  // always counts as shared: a change copies it first
+        constant_ = true;
     }
 };
+
+inline RString::RString(const RString& other) : rep_(other.rep_) {
+    rep_->take();
+}
+
+inline RString::~RString() {
+    rep_->drop();
+}
 
 inline int RString::length() const {
     return rep_->buffer.length() - 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -269,6 +270,115 @@ TEST(ParserTest, ParserReadsOneDocumentAfterAnother) {
             EXPECT_EQ(str(tag(events, 0).sourceText), "<P>");
         }
     }
+}
+
+// Every field of every event, the line included.
+std::string renderWithLines(const std::vector<std::unique_ptr<ParserEvent>>& events) {
+    std::string out;
+    for (const auto& event : events) {
+        out += "line ";
+        if (event->type() == ParserEvent::TAG) {
+            const TagEvent& t = static_cast<const TagEvent&>(*event);
+            out += std::to_string(t.line) + " kind " + std::to_string(t.kind) + " ";
+        }
+        std::vector<std::unique_ptr<ParserEvent>> one;
+        one.emplace_back(event.get());
+        out += render(one);
+        one.front().release();
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<ParserEvent>> readStream(const std::string& html) {
+    Parser parser(&table());
+    std::istringstream stream(html);
+    parser.setInput(stream);
+    std::vector<std::unique_ptr<ParserEvent>> events;
+    for (int guard = 0; guard < 1000; ++guard) {
+        ParserEvent* event = parser.getNextEvent();
+        if (event == nullptr) break;
+        events.emplace_back(event);
+    }
+    return events;
+}
+
+// A string is read in runs (words, blanks, names, values), a stream one
+// character at a time: both must give the same events, lines included.
+TEST(ParserTest, RunsGiveTheEventsOfCharacterByCharacterReading) {
+    const std::string documents[] = {
+        "one  two\n\n three\t<B>x</B>\n \n<P>\r\n\r\nend \n",
+        "<a HrEf=x.html  name = 'n m' target=\"_top\"><IMG\nSRC=i.gif ALT=a=b>t</a >",
+        std::string("<A HR\0EF=v\0al NAME='q\0'>a \0 b\0c", 31),
+        "<PRE>a  b\n c\t d</PRE> <XMP>x <B> y\n</XMP>\n<SCRIPT>if (a < b) x</SCRIPT>",
+        "<zz>a</zz><_x><1a><Q>w<#p><:b>",
+        "a&amp;b &#38; c&x y",
+        "<TITLE>  The  title </TITLE>\n<BASE HREF=\"file:/x\">",
+        "<A HREF='multi\nline\nvalue' NAME=\"x\r\ny\">z</A>",
+        "<A HREF=unterminated",
+        "<A HREF='unterminated\n",
+    };
+    for (const std::string& html : documents) {
+        SCOPED_TRACE(html);
+        const std::string fromString = renderWithLines(readAll(html.c_str(), int(html.size())));
+        EXPECT_EQ(fromString, renderWithLines(readStream(html)));
+    }
+    // The lines themselves, for the first document.
+    const auto events = readAll(documents[0].c_str(), int(documents[0].size()));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(tag(events, 0).line, 3);  // <B> after two line breaks
+    EXPECT_EQ(tag(events, 2).line, 5);  // <P>
+    EXPECT_EQ(tag(events, 3).line, 8);  // the end, after "\r\n\r\nend \n"
+}
+
+TEST(ParserTest, CapturedAttributeNamesAreKeptAsWrittenBeyondSharedNames) {
+    // The anchor captures every attribute; the parser shares names it has
+    // seen, up to a bound: past it each name is still its own.
+    std::string html = "<A";
+    for (int i = 0; i < 70; ++i) html += " n" + std::to_string(i) + "=" + std::to_string(i);
+    html += "><A N5=x n5=y n69=z>";
+    const auto events = readAll(html.c_str(), int(html.size()));
+    ASSERT_GE(events.size(), 2u);
+    const TagEvent& first = tag(events, 0);
+    ASSERT_EQ(first.attributeCount(), 70);
+    std::set<std::string> seen;
+    for (int i = 0; i < first.attributeCount(); ++i) {
+        const std::string name = str(first.attributeAt(i)->name);
+        EXPECT_EQ("n" + str(first.attributeAt(i)->value), name);
+        seen.insert(name);
+    }
+    EXPECT_EQ(seen.size(), 70u);
+    const TagEvent& second = tag(events, 1);
+    ASSERT_EQ(second.attributeCount(), 3);
+    EXPECT_EQ(str(second.attributeAt(0)->name) + "=" + str(second.attributeAt(0)->value), "N5=x");
+    EXPECT_EQ(str(second.attributeAt(1)->name) + "=" + str(second.attributeAt(1)->value), "n5=y");
+    EXPECT_EQ(str(second.attributeAt(2)->name) + "=" + str(second.attributeAt(2)->value), "n69=z");
+}
+
+// Tag names are looked up among the rows of their first byte; names run
+// from '#' to '_' after upper-casing.
+TEST(ParserTest, TagNamesAreFoundAtBothEndsOfTheTableAndAfterATableChange) {
+    AttrInfoArray noAttributes;
+    TagInfoArray rows;
+    for (const char* name : {"#X", ".A", "1", "A", "AB", "Z", "ZZ", "_"})
+        rows.add(name, &noAttributes, 5, 0, false);
+    Parser parser(&table());
+    const auto names = [&parser](const char* html) {
+        parser.setInput(html);
+        std::string out;
+        for (int guard = 0; guard < 100; ++guard) {
+            std::unique_ptr<ParserEvent> event(parser.getNextEvent());
+            if (event == nullptr) break;
+            out += str(static_cast<const TagEvent&>(*event).name) + " ";
+        }
+        return out;
+    };
+    EXPECT_EQ(names("<ZZ><a>"), "IGNORED A IGNORED ");
+    parser.setTagTable(&rows);
+    EXPECT_EQ(names("<#x><.a><1><a><ab><z><zz><_>"), "#X .A 1 A AB Z ZZ _ IGNORED ");
+    EXPECT_EQ(names("<AA><Y><ZZZ><#><0><__><.>"),
+              "IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED IGNORED ");
+    parser.setTagTable(&table());
+    EXPECT_EQ(names("<ZZ><a>"), "IGNORED A IGNORED ");
 }
 
 }  // namespace

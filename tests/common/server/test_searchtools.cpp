@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <regex.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -6,6 +7,7 @@
 
 #include "common/server/searchtools.h"
 #include "common/utils/environ.h"
+#include "common/utils/posixregexp.h"
 #include "support/bytes.h"
 
 namespace {
@@ -45,6 +47,14 @@ TEST(SearchToolsTest, LeavesEvaluate) {
          "(Title=a&&Title=b)"},
         {"wildcard", "~", "do*", false, true, false, {}, "(Title~.*[dD][oO].*.*)"},
         {"pattern used as given", "~", "^do", false, false, false, {}, "(Title~^do)"},
+        {"wildcard text never a broken pattern",
+         "~",
+         "a[",
+         false,
+         true,
+         false,
+         {},
+         "(Title~.*[aA]\\[.*)"},
         {"empty value", "=", "", false, false, false, {}, ""},
         {"no languages", "=", "a", true, false, false, {}, "(())"},
         {"words inside words",
@@ -82,6 +92,13 @@ TEST(SearchToolsTest, Ranges) {
     SearchAttributes perLanguage("Title", ">", "a", "<", "b", true);
     EXPECT_EQ(str(perLanguage.evaluate(languages({"de", "en"}))),
               "(Title>de:a<de:b||Title>en:a<en:b)");
+    // One open end still restricts: only a range without both bounds is empty.
+    SearchAttributes upperOnly("Size", ">", "", "<", "9", false);
+    EXPECT_EQ(str(upperOnly.evaluate(SortedArray<RString>())), "(Size><9)");
+    SearchAttributes lowerOnly("Size", ">", "5", "<", "", false);
+    EXPECT_EQ(str(lowerOnly.evaluate(SortedArray<RString>())), "(Size>5<)");
+    SearchAttributes neither("Size", ">", "", "<", "", false);
+    EXPECT_EQ(str(neither.evaluate(SortedArray<RString>())), "");
 }
 
 TEST(SearchToolsTest, BadLeavesAreErrors) {
@@ -94,7 +111,7 @@ TEST(SearchToolsTest, BadLeavesAreErrors) {
     };
     const Case cases[] = {
         {"", "", "a", false, "no operator"},          {"==", "", "a", false, "unknown operator"},
-        {"=", "<>", "a", false, "unknown operator"},  {"~", "", "a[", true, "does not compile"},
+        {"=", "<>", "a", false, "unknown operator"},  {"~", "", "a[", false, "does not compile"},
         {"~", "", "\\(x", false, "does not compile"},
     };
     for (const Case& c : cases) {
@@ -169,7 +186,29 @@ TEST(SearchToolsTest, ShiftJisQueriesBecomeEuc) {
 
 TEST(SearchToolsTest, WildcardToRegexp) {
     EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("Ab*")), ".*[Aa][bB].*.*");
-    EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("1-?")), ".*1-?.*");
+    EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("1-?")), ".*1-[?].*");
+    // Pattern characters match themselves: only "*" is a wildcard.
+    EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("a.b")), ".*[aA]\\.[bB].*");
+    EXPECT_EQ(str(SearchAttributes::wildcardToRegexp(".*")), ".*\\..*.*");
+    EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("[]^$\\+{}|()")),
+              ".*\\[[]]\\^\\$\\\\[+][{][}][|][(][)].*");
+    // Each escaped form matches exactly its character, read as a basic
+    // pattern (as the leaf checks them) and as an extended one.
+    const char* const specials[] = {".", "[", "]", "^", "$", "\\", "+",
+                                    "?", "{", "}", "|", "(", ")"};
+    for (const char* special : specials) {
+        const RString pattern = "^" + SearchAttributes::wildcardToRegexp(special) + "$";
+        POSIXRegexp basic(pattern);
+        ASSERT_TRUE(basic.ok()) << str(pattern);
+        EXPECT_EQ(basic.match(special), 0) << special;
+        EXPECT_NE(basic.match("x"), 0) << special;
+        EXPECT_NE(basic.match("xx"), 0) << special;
+        regex_t extended;
+        ASSERT_EQ(regcomp(&extended, pattern.c_str(), REG_EXTENDED | REG_NOSUB), 0) << str(pattern);
+        EXPECT_EQ(regexec(&extended, special, 0, nullptr, 0), 0) << special;
+        EXPECT_NE(regexec(&extended, "x", 0, nullptr, 0), 0) << special;
+        regfree(&extended);
+    }
     EXPECT_EQ(str(SearchAttributes::wildcardToRegexp("")), ".*.*");
 }
 

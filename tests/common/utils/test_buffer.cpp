@@ -145,6 +145,70 @@ TEST(OBuffer, ReleaseAndAdoptRestoreTheBuffer) {
     EXPECT_EQ(b.capacity(), 0);
 }
 
+// Borrowed storage lives on the stack here: freeing it by mistake is a
+// sanitizer finding.
+TEST(OBuffer, BorrowedStorageIsUsedInPlaceAndNeverFreed) {
+    char storage[8] = {'a', 'b', 'c'};
+    OBuffer grows;
+    grows.borrow(storage, 3, 8);
+    EXPECT_EQ(grows.data(), storage);
+    grows.append("defgh");  // fills the room exactly: still in place
+    EXPECT_EQ(grows.data(), storage);
+    EXPECT_EQ(std::string(storage, 8), "abcdefgh");
+    grows.append('i');  // one past the room: moves to storage of its own
+    EXPECT_NE(grows.data(), storage);
+    EXPECT_EQ(contents(grows), "abcdefghi");
+    EXPECT_EQ(std::string(storage, 8), "abcdefgh");
+
+    OBuffer released;
+    released.borrow(storage, 2, 8);
+    char* owned = released.release();  // the caller frees it: a copy
+    ASSERT_NE(owned, storage);
+    EXPECT_EQ(std::string(owned, 2), "ab");
+    released.adopt(2, owned, 8);
+    released.append('!');
+    EXPECT_EQ(contents(released), "ab!");
+
+    OBuffer cleared;
+    cleared.borrow(storage, 4, 8);
+    cleared.clear();
+    EXPECT_EQ(cleared.data(), nullptr);
+    cleared.append('z');
+    EXPECT_EQ(contents(cleared), "z");
+
+    OBuffer adopting;
+    adopting.borrow(storage, 4, 8);
+    adopting.adopt(2, new char[2]{'x', 'y'}, 2);
+    EXPECT_EQ(contents(adopting), "xy");
+
+    OBuffer copied;
+    copied.borrow(storage, 3, 8);
+    OBuffer copy(copied);
+    EXPECT_NE(copy.data(), storage);
+    OBuffer assigned;
+    assigned.append("old");
+    assigned = copied;
+    EXPECT_NE(assigned.data(), storage);
+    copied = copy;  // the borrowed side is replaced, not freed
+    EXPECT_NE(copied.data(), storage);
+    EXPECT_EQ(contents(copy) + contents(assigned) + contents(copied), "abcabcabc");
+
+    OBuffer empty;
+    empty.borrow(storage, 0, 0);  // nothing to borrow
+    EXPECT_EQ(empty.data(), nullptr);
+    empty.append('q');
+    EXPECT_EQ(contents(empty), "q");
+}
+
+TEST(OBufferDeathTest, BorrowingNeedsAnEmptyBuffer) {
+    char storage[4] = {};
+    OBuffer holding;
+    holding.append('a');
+    EXPECT_DEATH(holding.borrow(storage, 0, 4), "OBuffer::borrow\\(\\): the buffer has storage");
+    OBuffer fresh;
+    EXPECT_DEATH(fresh.borrow(storage, 5, 4), "OBuffer::borrow\\(\\): bad length");
+}
+
 TEST(OBuffer, CopiesAreDeep) {
     OBuffer a;
     a.append("one");

@@ -104,6 +104,15 @@ TEST(RString, CopiesShareUntilOneChanges) {
         RString other(assigned);
         c.change(assigned);
         EXPECT_EQ(str(other), "Hello\r\nab") << c.name;
+
+        // An unshared string changes in place, inside the block it was
+        // made in, or moves out of it when it grows.
+        RString alone("Hello\r\nab");
+        c.change(alone);
+        EXPECT_EQ(str(alone), c.expected) << c.name;
+        RString fromBytes("Hello\r\nab!", 9);
+        c.change(fromBytes);
+        EXPECT_EQ(str(fromBytes), c.expected) << c.name;
     }
 }
 
