@@ -6,6 +6,7 @@
 #include "api/cplusplus/private/content_multi.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/public/qd_api_error.h"
+#include "api/qdtp/qdtpprot8.h"
 #include "api/qdtp/qdtpproterror.h"
 #include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
@@ -77,6 +78,51 @@ QDTPProtocolBase::QDTPProtocolBase() : buffer_(new char[kReadBufferSize]) {}
 
 QDTPProtocolBase::~QDTPProtocolBase() {
     delete[] buffer_;
+}
+
+// ------------------------------------------------- versions and negotiation
+
+QDTPProtocolBasePtr QDTPProtocolBase::protocol(int version) {
+    QD_TRACE(kCategory,
+             "QDTPProtocolBase::protocol(): highest " << highestVersion() << ", asked " << version);
+    switch (version) {
+        case 3:
+            return QDTPProtocolBasePtr(new QDTPProtocol3());
+        case 4:
+            return QDTPProtocolBasePtr(new QDTPProtocol4());
+        case 5:
+            return QDTPProtocolBasePtr(new QDTPProtocol5());
+        case 6:
+            return QDTPProtocolBasePtr(new QDTPProtocol6());
+        case 7:
+            return QDTPProtocolBasePtr(new QDTPProtocol7());
+        case 8:
+            return QDTPProtocolBasePtr(new QDTPProtocol8());
+        default:
+            QD_TRACE(kCategory,
+                     "QDTPProtocolBase::protocol(): unknown protocol version " << version);
+            return QDTPProtocolBasePtr(new QDTPProtocolBase());
+    }
+}
+
+int QDTPProtocolBase::negotiate(ErrorPrivate& error) {
+    const int offered = version() != 0 ? version() : highestVersion();
+    QDTPResponsePtr response;
+    QDTPHeaderPtr header;
+    if (!request_(QD_API_QDTP_Action::VERSIONNEGOTIATION, RString(), error, response, header,
+                  nullptr))
+        QD_TRACE(kCategory, "QDTPProtocolBase::negotiate(): exchange reported a failure");
+    if (!header.ok()) return -1;
+    const long answered = header->version();
+    // A server from before negotiation answers the unknown action with its
+    // error 5 under the version it was asked for: it speaks version 3.
+    const UniversalError& reasons = error.reasons();
+    if (error.error() && reasons.count() > 0 && reasons[0].source() == QDTP_SOURCE_SERVER &&
+        reasons[0].code() == 5 && answered == offered)
+        return 3;
+    QD_TRACE(kCategory, "QDTPProtocolBase::negotiate(): server names "
+                            << answered << (answered == offered ? " (as offered)" : ""));
+    return clampToInt(answered);
 }
 
 // ------------------------------------------------------- default operations

@@ -129,6 +129,16 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     virtual int version() const { return 0; }
     // The highest version this client speaks.
     static int highestVersion() { return 8; }
+    // A new protocol object of the version (3 to 8), without a medium; a
+    // plain base object, whose every operation is unavailable, for any other
+    // number.
+    static SmartPtr<QDTPProtocolBase> protocol(int version);
+
+    // One version negotiation through the medium: offers this object's
+    // version (the highest when it has none) and gives the version the
+    // server named, 3 for a server that predates negotiation, or -1 when no
+    // reply header came back. Its reasons are appended to error.
+    virtual int negotiate(ErrorPrivate& error);
 
 #define QDTP_DECLARE_ONE_(name) virtual QDTP_ONE_SIGNATURE(name);
 #define QDTP_DECLARE_LIST_(name) virtual QDTP_LIST_SIGNATURE(name);

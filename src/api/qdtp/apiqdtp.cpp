@@ -1,0 +1,111 @@
+#include "api/qdtp/apiqdtp.h"
+
+#include <utility>
+
+#include "api/qdtp/qdtpmediumunix.h"
+#include "api/qdtp/qdtpversionfactory.h"
+#include "common/utils/qdassert.h"
+
+namespace {
+
+RString textOf(const QD_API_String& text) {
+    return text.impl_();
+}
+
+}  // namespace
+
+QD_API_QDTP::QD_API_QDTP(const QD_API_String& host, int port) : medium_(new QDTPMediumUnix()) {
+    medium_->open(textOf(host), port);
+}
+
+QD_API_QDTP::QD_API_QDTP(const QD_API_String& host, int port, const QD_API_String& proxyHost,
+                         int proxyPort)
+    : medium_(new QDTPMediumUnix()) {
+    // The medium judges the proxy against the server's address, so the
+    // proxy has to reach it first.
+    setProxy(proxyHost, proxyPort);
+    medium_->open(textOf(host), port);
+}
+
+QD_API_QDTP::QD_API_QDTP(const QDTPMediumPtr& medium) : medium_(medium) {}
+
+QD_API_QDTP::~QD_API_QDTP() = default;
+
+void QD_API_QDTP::assertMedium_(const char* name) const {
+    if (medium_.ok()) return;
+    const RString text = RString("QD_API_QDTP::") + name + "(): no medium";
+    QD_FAIL(text.c_str());
+}
+
+void QD_API_QDTP::setProxy(const QD_API_String& host, int port) {
+    assertMedium_("setProxy");
+    medium_->setproxy(textOf(host), port);
+}
+
+void QD_API_QDTP::setKeepAlive(bool keepAlive) {
+    assertMedium_("setKeepAlive");
+    medium_->setKeepAlive(keepAlive);
+}
+
+QD_API_identify_Out QD_API_QDTP::identify(const QD_API_identify_In& in) {
+    assertMedium_("identify");
+    const QDTPIdentifyResponsePtr response =
+        medium_->identify(textOf(in.userName), textOf(in.password));
+    QD_API_identify_Out out;
+    // Warnings alone are no answer worth passing on.
+    if (response.ok() && response->error.error())
+        out.error = QD_API_Error::fromPrivate_(response->error);
+    return out;
+}
+
+template <class In, class Call>
+auto QD_API_QDTP::run_(const char* name, const In&, Call call)
+    -> decltype(call(std::declval<QDTPProtocolBase&>())) {
+    using Out = decltype(call(std::declval<QDTPProtocolBase&>()));
+    assertMedium_(name);
+    ErrorPrivate negotiation;
+    QDTPProtocolBasePtr protocol = QDTPVersionFactory::instance().negotiate(negotiation, medium_);
+    if (negotiation.error()) {
+        Out out;
+        out.error = QD_API_Error::fromPrivate_(negotiation);
+        return out;
+    }
+    // Warnings of the negotiation (an older server) are not the caller's.
+    return call(*protocol);
+}
+
+template <class Call>
+QD_API_info_Out QD_API_QDTP::run_(const char* name, const QD_API_info_In&, Call call) {
+    assertMedium_(name);
+    if (infoCached_) return info_;
+    ErrorPrivate negotiation;
+    QDTPProtocolBasePtr protocol = QDTPVersionFactory::instance().negotiate(negotiation, medium_);
+    if (negotiation.error()) {
+        QD_API_info_Out out;
+        out.error = QD_API_Error::fromPrivate_(negotiation);
+        return out;
+    }
+    // A failed result is returned and kept only until the next call, which
+    // asks the server again.
+    info_ = call(*protocol);
+    if (!info_.error.error()) infoCached_ = true;
+    return info_;
+}
+
+#define QD_API_QDTP_DEFINE_ONE_(name)                                                          \
+    QD_API_DEFINITION(QD_API_QDTP, name) {                                                     \
+        return run_(#name, in, [&](QDTPProtocolBase& protocol) { return protocol.name(in); }); \
+    }
+// The object lists take their type information from the server's info,
+// fetched (or taken from the store) after the negotiation; a failed info
+// does not stop the operation.
+#define QD_API_QDTP_DEFINE_LIST_(name)                                 \
+    QD_API_DEFINITION(QD_API_QDTP, name) {                             \
+        return run_(#name, in, [&](QDTPProtocolBase& protocol) {       \
+            const QD_API_info_Out serverInfo = info(QD_API_info_In()); \
+            return protocol.name(in, serverInfo);                      \
+        });                                                            \
+    }
+QDTP_PROTOCOL_OPERATIONS(QD_API_QDTP_DEFINE_ONE_, QD_API_QDTP_DEFINE_LIST_)
+#undef QD_API_QDTP_DEFINE_ONE_
+#undef QD_API_QDTP_DEFINE_LIST_

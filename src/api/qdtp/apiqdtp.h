@@ -1,0 +1,50 @@
+#ifndef QD_API_QDTP_APIQDTP_H
+#define QD_API_QDTP_APIQDTP_H
+
+// The client API over QDTP. Every operation asks the version factory for the
+// protocol object of the medium's agreed version (agreeing on one first, once
+// per medium) and hands the call to it. The object-list operations need the
+// server's type information, so the first successful info result is kept
+// per object and answers every later info.
+
+#include "api/cplusplus/public/qd_api.h"
+#include "api/qdtp/qdtpmedium.h"
+#include "api/qdtp/qdtpprotbase.h"
+
+class QD_API_QDTP : public QD_API {
+  public:
+    // Records the server's address; sends nothing and cannot fail.
+    QD_API_QDTP(const QD_API_String& host, int port);
+    // As above, through an HTTP proxy (given to the medium before the
+    // server's address).
+    QD_API_QDTP(const QD_API_String& host, int port, const QD_API_String& proxyHost, int proxyPort);
+    // Shares a medium, and with it the connection, the credential and the
+    // agreed version; the info store stays this object's own.
+    explicit QD_API_QDTP(const QDTPMediumPtr& medium);
+    ~QD_API_QDTP() override;
+    QD_API_QDTP(const QD_API_QDTP&) = delete;
+    QD_API_QDTP& operator=(const QD_API_QDTP&) = delete;
+
+    void setProxy(const QD_API_String& host, int port);
+    void setKeepAlive(bool keepAlive);
+
+    QD_API_SIGNATURE(identify) override;
+#define QD_API_QDTP_DECLARE_(name) QD_API_SIGNATURE(name) override;
+    QDTP_PROTOCOL_OPERATIONS(QD_API_QDTP_DECLARE_, QD_API_QDTP_DECLARE_)
+#undef QD_API_QDTP_DECLARE_
+
+  private:
+    template <class In, class Call>
+    auto run_(const char* name, const In& in, Call call)
+        -> decltype(call(std::declval<QDTPProtocolBase&>()));
+    // info goes through the store.
+    template <class Call>
+    QD_API_info_Out run_(const char* name, const QD_API_info_In& in, Call call);
+    void assertMedium_(const char* name) const;
+
+    QDTPMediumPtr medium_;
+    bool infoCached_ = false;
+    QD_API_info_Out info_;
+};
+
+#endif
