@@ -61,8 +61,8 @@ run_one() { # name
      "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
        -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
        "$corpus" "$seeds" >"$build/logs/$name.log" 2>&1; then
-    echo "fuzz: $name: $(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$build/logs/$name.log" |
-      grep -Eo '[0-9]+$') runs, $(grep -E '^#[0-9]+' "$build/logs/$name.log" | tail -n 1 |
+    echo "fuzz: $name: $(grep -aEo 'stat::number_of_executed_units: *[0-9]+' "$build/logs/$name.log" |
+      grep -Eo '[0-9]+$') runs, $(grep -aE '^#[0-9]+' "$build/logs/$name.log" | tail -n 1 |
       grep -Eo 'cov: [0-9]+ ft: [0-9]+')"
   else
     echo "fuzz: $name: FAILED; the end of $build/logs/$name.log:" >&2
