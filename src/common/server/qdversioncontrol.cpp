@@ -236,14 +236,19 @@ bool QDVersionControl::QDVersionUnlock(const ObjectID& id) {
     return true;
 }
 
+// The record a public entry point starts its walk from; a failed read is the
+// stub's error.
+bool QDVersionControl::readRecord_(const ObjectID& id, RString& record) {
+    if (stub.GetObject(id, record)) return true;
+    stubError(stub.state());
+    return false;
+}
+
 bool QDVersionControl::checkIn(const ObjectID& id, const RString& query, ObjIdArray& visited,
                                uint32_t major, uint32_t minor, const RString& comment,
                                bool recursive) {
     RString record;
-    if (!stub.GetObject(id, record)) {
-        stubError(stub.state());
-        return false;
-    }
+    if (!readRecord_(id, record)) return false;
     recCheckIn(id, record, query, visited, major, minor, comment, recursive);
     return true;
 }
@@ -251,10 +256,7 @@ bool QDVersionControl::checkIn(const ObjectID& id, const RString& query, ObjIdAr
 bool QDVersionControl::checkOut(const ObjectID& id, const RString& query, ObjIdArray& visited,
                                 bool recursive, int32_t major, int32_t minor) {
     RString record;
-    if (!stub.GetObject(id, record)) {
-        stubError(stub.state());
-        return false;
-    }
+    if (!readRecord_(id, record)) return false;
     recCheckOut(id, record, query, visited, recursive, major, minor);
     return true;
 }
@@ -262,10 +264,7 @@ bool QDVersionControl::checkOut(const ObjectID& id, const RString& query, ObjIdA
 bool QDVersionControl::revert(const ObjectID& id, const RString& query, ObjIdArray& visited,
                               uint32_t major, uint32_t minor, bool recursive) {
     RString record;
-    if (!stub.GetObject(id, record)) {
-        stubError(stub.state());
-        return false;
-    }
+    if (!readRecord_(id, record)) return false;
     recRevertToVersion(id, record, query, visited, major, minor, recursive);
     return true;
 }

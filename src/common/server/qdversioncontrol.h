@@ -85,6 +85,7 @@ class QDVersionControl {
                bool recursive, const char* method, int collectionError, int documentError,
                const std::function<void(const ObjectID&, const RString&)>& recurse,
                const std::function<void(const ObjectID&)>& documentStep);
+    bool readRecord_(const ObjectID& id, RString& record);
     void checkInDocument_(const ObjectID& id, uint32_t major, uint32_t minor,
                           const RString& comment);
     void checkOutDocument_(const ObjectID& id, int32_t major, int32_t minor);

@@ -13,28 +13,13 @@
 #include <vector>
 
 #include "api/cplusplus/private/object_private.h"
+#include "api/cplusplus/qddap/apitext.h"
 #include "api/cplusplus/qddap/cannedapi.h"
 #include "api/cplusplus/qddap/qddapaction.h"
 #include "api/cplusplus/qddap/qddapapi.h"
 #include "common/utils/verbose.h"
 
 namespace {
-
-std::string s(const QD_API_String& value) {
-    return std::string(value.string(), size_t(value.length()));
-}
-
-std::vector<std::string> list(const QD_API_StringArray& array) {
-    std::vector<std::string> out;
-    QD_API_String element;
-    for (int i = 0; array.string(i, element); ++i) out.push_back(s(element));
-    return out;
-}
-
-std::string value(const QD_API_Object& object, const char* key) {
-    QD_API_String found;
-    return object.value(key, found) ? s(found) : "";
-}
 
 // "source:code:type" of every reason, in order.
 std::vector<std::string> reasons(const QD_API_Error& error) {

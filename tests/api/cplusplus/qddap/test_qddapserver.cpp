@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/cplusplus/qddap/apitext.h"
 #include "api/cplusplus/qddap/qddapapi.h"
 #include "api/cplusplus/unimplemented_api.h"
 #include "common/communication/nativetestenv.h"
@@ -16,22 +17,6 @@
 #include "support/peerprocess.h"
 
 namespace {
-
-std::string s(const QD_API_String& value) {
-    return std::string(value.string(), size_t(value.length()));
-}
-
-std::vector<std::string> list(const QD_API_StringArray& array) {
-    std::vector<std::string> out;
-    QD_API_String element;
-    for (int i = 0; array.string(i, element); ++i) out.push_back(s(element));
-    return out;
-}
-
-std::string value(const QD_API_Object& object, const char* key) {
-    QD_API_String found;
-    return object.value(key, found) ? s(found) : "";
-}
 
 // The named attribute of every object of the array.
 std::vector<std::string> values(const QD_API_ObjectArray& array, const char* key) {

@@ -10,6 +10,7 @@
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/public/qd_api_error.h"
+#include "api/cplusplus/qddap/apitext.h"
 #include "api/cplusplus/qddap/qddapaction.h"
 #include "api/cplusplus/qddap/qddaperror.h"
 #include "api/cplusplus/qddap/qddapobject.h"
@@ -18,17 +19,6 @@
 #include "support/bytes.h"
 
 namespace {
-
-std::string s(const QD_API_String& value) {
-    return std::string(value.string(), size_t(value.length()));
-}
-
-std::vector<std::string> list(const QD_API_StringArray& array) {
-    std::vector<std::string> out;
-    QD_API_String element;
-    for (int i = 0; array.string(i, element); ++i) out.push_back(s(element));
-    return out;
-}
 
 QD_API_StringArray strings(std::initializer_list<const char*> texts) {
     QD_API_StringArray array;
