@@ -304,6 +304,12 @@ class ObjectHandlers:
             return self.id_body(index, object_id)
         document = int(fields["Doc"], 16)
         destination = int(fields["Dest"], 16) if "Dest" in fields else None
+        if "Hint" in fields and destination is None:
+            # A link whose destination is not resolved keeps its hint.
+            record += "\nHint=" + fields["Hint"]
+        if not any(line.startswith("TAnchor=") for line in record.split("\n")):
+            # An anchor inserted into a document is a source anchor.
+            record += "\nTAnchor=Src"
         return self.id_body(index, self.store.insert_anchor(record, document, destination))
 
     def change_object(self, request, index, d):

@@ -5,11 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "api/cplusplus/private/get_content.h"
 #include "api/cplusplus/private/insert.h"
+#include "common/errorhandler/universalerrorhandler.h"
+#include "common/server/newinshtml.h"
+#include "common/server/uri.h"
 #include "writestage.h"
 
 namespace {
@@ -347,6 +356,132 @@ TEST(InsertTest, AFailedTransferDeletesTheNewObject) {
         EXPECT_EQ(stage.modifying(), (std::vector<int>{32, 37}));
         EXPECT_EQ(stage.fields("delete", "id"), std::vector<std::string>{"4096"});
     }
+}
+
+}  // namespace
+
+namespace {
+
+const char* const PAGE = "/usr/share/doc/python3/html/library/functions.html";
+const char* const PAGE_BASE = "http://docs.example.org/library/functions.html";
+
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The HREF and SRC values of a page's tags (either case, double-quoted),
+// resolved against base.
+std::set<std::string> linkSet(const std::string& page, const char* base) {
+    std::set<std::string> links;
+    std::string lower(page);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* attribute : {" href=\"", " src=\""}) {
+        for (size_t at = lower.find(attribute); at != std::string::npos;
+             at = lower.find(attribute, at + 1)) {
+            const size_t begin = at + std::strlen(attribute);
+            const size_t end = page.find('"', begin);
+            if (end == std::string::npos) break;
+            URI uri;
+            uri.load(RString(base));
+            if (uri.load(RString(page.substr(begin, end - begin).c_str())))
+                links.insert(uri.toString().c_str());
+        }
+    }
+    return links;
+}
+
+TEST(InsertTest, ARealPageGoesInWithItsAnchorsAndComesBackWithTheSameLinks) {
+    const std::string page = readFile(PAGE);
+    ASSERT_FALSE(page.empty()) << PAGE;
+    WriteStage stage;
+    ASSERT_TRUE(stage.ok());
+    ObjectID id;
+    const ErrorPrivate result = ins_obj(
+        stage.stub(), record("Type=Document\nDocumentType=text\nMimeType=text/html\nTitle=en:f\n"),
+        record((std::string("Parent=Root\nHTML_Base=") + PAGE_BASE + "\n").c_str()),
+        textContent(page), false, id);
+    ASSERT_FALSE(result.error()) << brief(result, true);
+    ASSERT_NE(id, ObjectID());
+    // One insert for the document, one for each anchor, nothing else.
+    const std::vector<int> modifying = stage.modifying();
+    ASSERT_GT(modifying.size(), 250u);
+    EXPECT_EQ(modifying[0], 14);
+    for (size_t i = 1; i < modifying.size(); ++i) EXPECT_EQ(modifying[i], 32) << i;
+
+    RString stored;
+    ASSERT_TRUE(stage.stub().GetObject(id, stored));
+    ContentImplPtr html;
+    ASSERT_FALSE(get_html(stage.stub(), stored, false, html).error());
+    ContentPrivate rebuiltContent(html, nullptr);
+    RString rebuilt;
+    ASSERT_FALSE(eat_content(rebuiltContent, rebuilt).error());
+    const std::set<std::string> before = linkSet(page, PAGE_BASE);
+    const std::set<std::string> after =
+        linkSet(std::string(rebuilt.c_str(), rebuilt.length()), PAGE_BASE);
+    EXPECT_GT(before.size(), 200u);
+    EXPECT_EQ(before, after);
+}
+
+TEST(InsertTest, HtmlAsPlainIsStoredAsSentAndRelativeLinksUseTheDefaultBase) {
+    const std::string page =
+        "<html><head><title>T</title></head><body><a href=\"sub/x.html\">x</a></body></html>";
+    const Attributes templ =
+        record("Type=Document\nDocumentType=text\nMimeType=text/html\nTitle=en:t\n");
+    WriteStage stage;
+    ASSERT_TRUE(stage.ok());
+    ObjectID id;
+    ASSERT_FALSE(
+        ins_obj(stage.stub(), templ, record("Parent=Root\n"), textContent(page), true, id).error());
+    EXPECT_EQ(stage.modifying(), (std::vector<int>{32, 38}));
+    ObjectID parsed;
+    ASSERT_FALSE(
+        ins_obj(stage.stub(), templ, record("Parent=Root\n"), textContent(page), false, parsed)
+            .error());
+    const std::vector<std::string> parameters = stage.fields("insert", "parameters");
+    ASSERT_FALSE(parameters.empty());
+    // The default base is the root of the local host: the link's hint is
+    // its path below that root.
+    EXPECT_EQ(parameters.back(),
+              "Doc=" + std::string(parsed.string().c_str()) + "\nHint=sub/x.html");
+}
+
+TEST(InsertTest, HtmlThatDoesNotParseFailsWithItsReasons) {
+    WriteStage stage;
+    ASSERT_TRUE(stage.ok());
+    ObjectID id(0x4711);
+    // No body: the inserter records its own error.
+    const ErrorPrivate result = ins_obj(
+        stage.stub(), record("Type=Document\nDocumentType=text\nMimeType=text/html\nTitle=en:t\n"),
+        record("Parent=Root\n"), textContent("<html><head><title>T</title></head></html>"), false,
+        id);
+    EXPECT_TRUE(result.error());
+    const UniversalErrorEntry& last = result.reasons()[result.reasons().count() - 1];
+    EXPECT_EQ(last.source(), NewInsHTML::SOURCE);
+    EXPECT_EQ(id, ObjectID(0x4711));
+    EXPECT_EQ(stage.modifying(), NONE);
+    // The recorder is left clean and switched off.
+    EXPECT_EQ(UniversalErrorHandler::instance().allReasons.count(), 0);
+    EXPECT_FALSE(UniversalErrorHandler::instance().keepErrors);
+}
+
+TEST(InsertTest, CheckInAfterInsert) {
+    WriteStage stage;
+    ASSERT_TRUE(stage.ok());
+    ObjectID id(0x104);
+    // Check-out alone does nothing.
+    EXPECT_EQ(brief(insert_checkin(stage.stub(), id, false, true)), "");
+    EXPECT_EQ(stage.modifying(), NONE);
+    EXPECT_EQ(brief(insert_checkin(stage.stub(), id, true, false)), "");
+    EXPECT_EQ(id, ObjectID(0x104));
+    EXPECT_EQ(stage.modifying(), std::vector<int>{50});
+    ObjectID other(0x102);
+    EXPECT_EQ(brief(insert_checkin(stage.stub(), other, true, true)), "");
+    EXPECT_NE(other, ObjectID(0x102));
+    EXPECT_EQ(stage.modifying(), (std::vector<int>{50, 50, 51}));
+    // A failed check-in returns the server's code.
+    ObjectID missing(0x999);
+    EXPECT_EQ(brief(insert_checkin(stage.stub(), missing, true, true)), "n8");
 }
 
 }  // namespace
