@@ -18,6 +18,8 @@ transfer request names the endpoint of a connection that is already there.
                    header, then "sz" bytes or, without "sz", everything up to
                    the client's end of output; stores it as the object's text,
                    then replies
+  73 PUTVERSION    (answered by nativeobjects.py) takes an upload as
+                   PUTDOCUMENT does when a connection is at the endpoint
   39 GETREMOTE, 45 GETCGI   a data reply: "REMOTE " or "CGI " + request + "\\n"
                    + the data
   40 GETREMOTEOBJECTS       an objects reply: the request text and the data
