@@ -202,14 +202,20 @@ class CacheConnection:
         """(code, header fields, document bytes): waits for the whole document;
         silence for the idle time-out gives up."""
         with self.changed:
+            # A wake-up without new bytes (the empty rest of the negotiation
+            # is taken after the connection is registered) is no silence.
+            deadline = time.monotonic() + self.idle_timeout
             while True:
                 result = self.complete_upload()
                 if result is not None:
                     return result
                 before = len(self.received)
-                self.changed.wait(self.idle_timeout)
-                if len(self.received) == before and not self.ended:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
                     return DC_JOB_TIMED_OUT, {}, b""
+                self.changed.wait(remaining)
+                if len(self.received) != before:
+                    deadline = time.monotonic() + self.idle_timeout
 
     def complete_upload(self):
         end = self.received.find(b"\0")

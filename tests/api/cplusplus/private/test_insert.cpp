@@ -485,3 +485,25 @@ TEST(InsertTest, CheckInAfterInsert) {
 }
 
 }  // namespace
+namespace {
+
+// Every cache connection of a series is matched and read whole: none is
+// taken for a silent one.
+TEST(InsertTest, ManyInsertsInARowAllArrive) {
+    WriteStage stage;
+    ASSERT_TRUE(stage.ok());
+    const int count = 100;
+    for (int i = 0; i < count; ++i) {
+        ObjectID id;
+        const ErrorPrivate result =
+            ins_obj(stage.stub(),
+                    record("Type=Document\nDocumentType=text\nMimeType=text/plain\nTitle=en:x\n"),
+                    record("Parent=Root\n"), textContent(std::string(512, 'd')), false, id);
+        ASSERT_FALSE(result.error()) << i << ": " << brief(result);
+    }
+    const std::vector<std::string> uploads = stage.logged("upload");
+    ASSERT_EQ(uploads.size(), size_t(count));
+    for (const std::string& line : uploads) EXPECT_EQ(TestServer::field(line, "bytes"), "512");
+}
+
+}  // namespace
