@@ -254,6 +254,20 @@ TEST(ReplaceTest, AFailedPlainTransferSaysTheAttributesChangedButNotTheContent) 
     EXPECT_NE(stored(stage, 0x508).find("Title=en:Changed"), std::string::npos);
 }
 
+TEST(ReplaceTest, ARefusedChangeStopsBeforeTheContent) {
+    WriteStage stage({"--type-error", "59=1047"}, "jane(lab)", FIXTURE);
+    ASSERT_TRUE(stage.ok());
+    // One native reason, and the content is not sent.
+    EXPECT_EQ(brief(replace(stage, 0x508, "DocumentType=text\nTitle=en:Changed\n", true,
+                            textContent("x"))),
+              "n1047");
+    EXPECT_EQ(stage.modifying(), std::vector<int>{59});
+    EXPECT_EQ(brief(replace(stage, 0x501, "DocumentType=text\nTitle=en:Changed\n", true,
+                            textContent("<html><body>x</body></html>"))),
+              "n1047");
+    EXPECT_EQ(stage.modifying(), (std::vector<int>{59, 59}));
+}
+
 TEST(ReplaceTest, HtmlContentRenewsTheAnchors) {
     const std::string page =
         "<html><head><title>H2</title></head><body><p>new <a href=\"x.html\">x</a> and "
