@@ -423,7 +423,7 @@ TEST(InsertTest, ARealPageGoesInWithItsAnchorsAndComesBackWithTheSameLinks) {
     EXPECT_EQ(before, after);
 }
 
-TEST(InsertTest, HtmlAsPlainIsStoredAsSentAndRelativeLinksUseTheDefaultBase) {
+TEST(InsertTest, HtmlAsPlainTheDefaultBaseAndTheLanguageParameter) {
     const std::string page =
         "<html><head><title>T</title></head><body><a href=\"sub/x.html\">x</a></body></html>";
     const Attributes templ =
@@ -444,6 +444,15 @@ TEST(InsertTest, HtmlAsPlainIsStoredAsSentAndRelativeLinksUseTheDefaultBase) {
     // its path below that root.
     EXPECT_EQ(parameters.back(),
               "Doc=" + std::string(parsed.string().c_str()) + "\nHint=sub/x.html");
+    // The language parameter is the language of the page's title.
+    ObjectID french;
+    ASSERT_FALSE(ins_obj(stage.stub(), templ, record("Parent=Root\nHTML_Language=fr\n"),
+                         textContent(page), false, french)
+                     .error());
+    RString stored;
+    ASSERT_TRUE(stage.stub().GetObject(french, stored));
+    EXPECT_NE(std::string(stored.c_str()).find("Title=fr:T\n"), std::string::npos)
+        << stored.c_str();
 }
 
 TEST(InsertTest, HtmlThatDoesNotParseFailsWithItsReasons) {
