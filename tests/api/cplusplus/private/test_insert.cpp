@@ -394,7 +394,7 @@ std::set<std::string> linkSet(const std::string& page, const char* base) {
 TEST(InsertTest, ARealPageGoesInWithItsAnchorsAndComesBackWithTheSameLinks) {
     const std::string page = readFile(PAGE);
     ASSERT_FALSE(page.empty()) << PAGE;
-    WriteStage stage;
+    WriteStage stage({"--anchor-records"});
     ASSERT_TRUE(stage.ok());
     ObjectID id;
     const ErrorPrivate result = ins_obj(
