@@ -64,7 +64,10 @@ class Store:
         lines = self.records.get(object_id)
         if lines is None:
             return None
-        return "ObjectID=0x%08x\n" % object_id + "".join(line + "\n" for line in lines)
+        body = "".join(line + "\n" for line in lines)
+        if object_id in getattr(self, "without_object_id", ()):
+            return body
+        return "ObjectID=0x%08x\n" % object_id + body
 
     def lock(self, object_id):
         if not self.exists(object_id):
@@ -86,8 +89,9 @@ class Store:
     def query(self, text, scope=None):
         """Ids whose record has the line Key=value (Name compared without
         case); None for a query that is not of that form.  A query in
-        parentheses is a full key query (nativequery.py)."""
-        if text.startswith("("):
+        parentheses, or one that joins conditions with an operator
+        ("TAnchor=Src&&(Title=x)"), is a full key query (nativequery.py)."""
+        if text.startswith("(") or any(op in text for op in nativequery.OPERATORS):
             return nativequery.select(self, text, scope)
         key, equals, value = text.partition("=")
         if not equals or not key:
