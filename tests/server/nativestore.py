@@ -269,6 +269,10 @@ class Store:
         return self.users[name]
 
 
+# The modification time a check-in gives a document.
+CHECKIN_TIME = "2026/12/17 06:00:00"
+
+
 class Versions:
     """Versions per document: (major, minor) -> version object id, which
     of them is committed, and checked-out copies (experimental)."""
@@ -332,7 +336,16 @@ class Versions:
         self.numbered(object_id)[tuple(number)] = version
         self.committed[object_id] = version
         self.version_record(version, "%d.%d" % tuple(number))
+        self.stamp(object_id)
         return True
+
+    def stamp(self, object_id):
+        """A check-in is a modification: a document that shows its
+        modification time gets CHECKIN_TIME."""
+        lines = self.store.records.get(object_id, [])
+        for i, line in enumerate(lines):
+            if line.startswith("TimeModified="):
+                lines[i] = "TimeModified=" + CHECKIN_TIME
 
     def revert(self, object_id, number):
         object_id = self.owner(object_id)
@@ -359,7 +372,7 @@ class Versions:
         return numbers.pop(tuple(number), None)
 
     def free(self, object_id, number):
-        return self.get(object_id, number)
+        return self.get(self.owner(object_id), number)
 
     def purge(self, object_id, number):
         numbers = self.numbered(object_id)
