@@ -12,12 +12,14 @@
 //   other    0x550  version 1.0 0x551 (committed), checked out as 0x552
 //   tree     0x540  collection of working, other, plain and subtree
 //   subtree  0x560  collection of working (a second parent)
+//   /        0x100  the root collection
 
 #include "odcsp_storetest.h"
 
 inline const char* versionStore() {
     return R"({
   "records": {
+    "0x100": ["Type=Document", "DocumentType=collection", "Name=/"],
     "0x500": ["Type=Document", "DocumentType=text", "Name=vdoc"],
     "0x510": ["Type=Document", "DocumentType=text", "QD_Version=1.0",
               "GOid=0x7f000001 0x00000510"],
