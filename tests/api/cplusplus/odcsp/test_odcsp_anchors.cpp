@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/cplusplus/private/objectfield_private.h"
+#include "common/utils/verbose.h"
 #include "odcsp_storetest.h"
 #include "support/bytes.h"
 
@@ -272,6 +273,34 @@ TEST_P(AnchorCountTest, ListingsTakeTwoRequestsAfterTheTargetIsRead) {
     EXPECT_EQ(targets.objects.count(), expected);
     EXPECT_EQ(typesSince(before), (std::vector<int>{IDSBYQUERY, GETOBJECT, RETRIEVE_OBJECT, ANCHORS,
                                                     RETRIEVE_OBJECTS}));
+}
+
+TEST_F(AnchorsTest, VerboseMessagesNameTheListingAndCountEveryAnchor) {
+    QD_API_ODCSP& api = connectWith(kAnchorStore);
+    api.info(QD_API_info_In());
+    const struct {
+        bool source;
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {true, "page", "QD_API_ODCSP::srcAnchors(): found 5 ids\n"},
+        {false, "page", "QD_API_ODCSP::dstAnchors(): found 5 ids\n"},
+        {true, "a1", "QD_API_ODCSP::srcAnchors(): type != \"Document\"\n"},
+        {false, "noid", "QD_API_ODCSP::dstAnchors(): got null object id\n"},
+        {true, "nosuch", "QD_API_ODCSP::srcAnchors(): could not get object: \"nosuch\"\n"},
+        {false, "folder", "QD_API_ODCSP::dstAnchors(): OdStub::anchors() failed, error 8\n"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        verboseFlag = 1;
+        if (c.source)
+            api.srcAnchors(listingOf<QD_API_srcAnchors_In>(c.name));
+        else
+            api.dstAnchors(listingOf<QD_API_dstAnchors_In>(c.name));
+        verboseFlag = 0;
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(written.find(c.message), std::string::npos) << c.message << written;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, AnchorCountTest, ::testing::Values(10, 1000, 10000));
