@@ -218,6 +218,8 @@ class ObjectHandlers:
             return self.counted_objects(index, [], coded) if not coded else \
                 self.enc().int32(self.code(index, OBJECT_NOT_FOUND)).int32(0).bytes()
         matching = self.store.query(query) if query else None
+        if matching is not None:
+            matching = set(matching)
         pairs = [(i, self.store.record(i) + self.access_lines(i, flag)) for i in ids
                  if self.store.record(i) is not None and (matching is None or i in matching)]
         return self.counted_objects(index, pairs, coded)
@@ -368,6 +370,7 @@ class ObjectHandlers:
     def check_out2(self, request, index, d):
         object_id = d.uint32()
         number = self.version_pair(d)
+        self.log(event="version", type=request.type, id=object_id, number=list(number))
         return self.id_body(index, self.store.versions.check_out(object_id, number))
 
     def version_id(self, request, index, d):
@@ -421,6 +424,7 @@ class ObjectHandlers:
     def purge(self, request, index, d):
         object_id = d.uint32()
         number = self.version_pair(d)
+        self.log(event="version", type=request.type, id=object_id, number=list(number))
         return self.code_body(index, self.store.versions.purge(object_id, number))
 
     def check_out_from_parent(self, request, index, d):

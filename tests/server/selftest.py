@@ -792,6 +792,37 @@ class NativeObjectsTest(unittest.TestCase):
         lengths = [decoder.int32() for _ in range(count)]
         self.assertEqual(len(decoder.rest()), sum(lengths))
 
+    def test_fixture_id_map_records_without_id_and_joined_queries(self):
+        fixture = {"documents": ["0x500"],
+                   "anchors": {"0x501": ["0x500", None], "0x502": ["0x500", None]},
+                   "records": {"0x501": ["Type=Anchor", "TAnchor=Src", "Title=x"],
+                               "0x502": ["Type=Anchor", "TAnchor=Dest", "Title=x"],
+                               "0x500": ["Type=Document"]},
+                   "id-map": {"0x7f000001 0x501": "0x501"},
+                   "no-object-id": ["0x500"]}
+        handle, path = tempfile.mkstemp(suffix=".json")
+        self.addCleanup(os.unlink, path)
+        with os.fdopen(handle, "w") as out:
+            json.dump(fixture, out)
+        server, sock, mode = self.start("--fixture", path)
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 2, 43, Encoder(mode).uint32(0x7f000001)
+                             .uint32(0x501).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(0x501).bytes())
+        reply = self.request(sock, mode, 3, 7, Encoder(mode).uint32(0x500).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        self.assertEqual(decoder.string(), b"Type=Document\n")
+        # A query joined by an operator is a key query even without an
+        # opening parenthesis.
+        for query, expected in (("TAnchor=Src&&(Title=x)", [0x501]),
+                                ("TAnchor=Dest&&(Title=y)", []), ("Title=x", [0x501, 0x502])):
+            body = Encoder(mode).uint32(0).int32(2).uint32(0x501).uint32(0x502).string(query)
+            reply = self.request(sock, mode, 4, 80, body.bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0, query)
+            self.assertEqual([decoder.uint32() for _ in range(decoder.int32())], expected, query)
+
     def test_pool_fixture_type_errors_and_info_commands(self):
         server, sock, mode = self.start("--pool", "--type-error", "57=44",
                                         "--stat-extra", "CustomIndex=Price:Integer\\n",
