@@ -300,6 +300,7 @@ Result abRequests(const std::string& bodyFile, int port, int proxyPort, bool kee
         result.slowestMs = std::atof(ab.output.c_str() + line + 4);
     }
     result.stalls = -1;  // ab does not tell
+    result.peakKiB = ab.peakKiB;
     result.ok = true;
     return result;
 }

@@ -419,3 +419,24 @@ TEST_F(ApiQDTPVersionsTest, EveryOperationAtEveryVersion) {
         EXPECT_EQ(operations, reached + checks);
     }
 }
+
+TEST_F(ApiQDTPVersionsTest, UnusableAnswersAreNegotiatedAgainByTheNextCall) {
+    for (const char* fault : {"wrong-version=9", "wrong-version=0"}) {
+        SCOPED_TRACE(fault);
+        TestServer server({"qdtp", "--store", "--fault", fault});
+        ASSERT_TRUE(server.ok());
+        QD_API_QDTP api(QD_API_String("127.0.0.1"), server.port());
+        QD_API_object_In in;
+        in.objectIdentifier = "0x00000001";
+        for (int call = 0; call < 2; ++call) {
+            const QD_API_object_Out out = api.object(in);
+            EXPECT_EQ(described(out.error), Strings{"10003:4"});
+            EXPECT_EQ(value(out.object, "Name"), "<none>");
+        }
+        // Each call asked for a version again; no operation reached the server.
+        const Strings requests = server.events("request", 2);
+        ASSERT_EQ(requests.size(), 2u);
+        for (const std::string& line : requests)
+            EXPECT_EQ(TestServer::field(line, "action"), "QD_API_QDTP_VERSIONNEGOTIATION");
+    }
+}
