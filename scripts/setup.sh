@@ -18,6 +18,8 @@ packages=(
   python3-doc libxml2-dev
   # real peers the tests talk to
   curl socat ncompress file python3-aiosmtpd tar gzip tinyproxy squid
+  # the QDTP benchmark compares with ab
+  apache2-utils
   # tracing the system calls of a test program
   strace
 )

@@ -1,5 +1,5 @@
 """The object store behind the qdtp module's --store mode: it answers the
-operations of QDTP version 3 from objects held in memory.
+operations of QDTP versions 3 to 8 from objects held in memory.
 
 Objects have ids written 0x%08x, attribute records (a name with one or more
 values), any number of parents (collections), a document's bytes, a lock,
@@ -13,6 +13,37 @@ Each action reads the request's wire objects in its order and answers with
 the reply header block, the server's reasons (module 10002) and the result
 objects of its row.  After a server error no results follow, unless
 --error-results asks for results of the right types (empty ones).
+
+What a request carries depends on the version its header block announces:
+
+  version 4   REPLACE, INSERT and CONTENT end in an Integer mode; LINKVERSION
+              (id, destination parent, version) adds the parent
+  version 5   INSERTVERSION and REPLACEVERSION (id, version, Object, Object
+              parameters, comment, selector, Integer mode, then the document),
+              REMOVEVERSION (id, version, mode), FREEVERSION (id, version,
+              selector), CONFIGURATIONHISTORY (id)
+  version 6   SRCANCHORS ends in an Integer mode; FIND ends in the Integers
+              start index, count (0: all) and exact-match limit, and its reply
+              ends in the Integers end index, more (1 or 0) and number found;
+              STARTPROGRESS (nothing; answers a String "progress-N"),
+              ENDPROGRESS (id), SETPROGRESS (id, Object), GETPROGRESS (id;
+              answers the Object); QDDAP (no objects: the document is a
+              directory-access message, answered by qddapengine.py with its
+              whole answer after the reasons)
+  version 7   SAVECONFIGURATION (id, version, comment, selector, mode; answers
+              the configuration's Object and a progress String),
+              RESTORECONFIGURATION and MERGECONFIGURATION (id, version, mode;
+              a progress String), REMOVECONFIGURATION (id, version);
+              SETPROGRESS also carries two Error objects with their Reason
+              objects (message, error), and GETPROGRESS answers the Object and
+              the message as an Error object with its Reason objects
+  version 8   CHECKOUT carries the version after the id (an unknown one is
+              error 2); SETCOMMITTEDVERSION (id, version, selector) and
+              SERVER_LIST (selector) answer an Object and an ObjectArray
+
+An action newer than the version announced (or than --server-version) is
+error 7, and so is a request with objects left over after its last field:
+a client that sends a field its version lacks is caught.
 """
 
 SERVER_MODULE = 10002
@@ -29,10 +60,26 @@ CUSTOM_INDEXES = ["Keyword"]
 FIXED_INDEXES = ["Name", "Title"]
 
 
+# The version each action first appears in (the rest are version 3's).
+ACTION_VERSIONS = {
+    "LINKVERSION": 4, "INSERTVERSION": 5, "REPLACEVERSION": 5, "REMOVEVERSION": 5,
+    "FREEVERSION": 5, "CONFIGURATIONHISTORY": 5, "STARTPROGRESS": 6, "ENDPROGRESS": 6,
+    "SETPROGRESS": 6, "GETPROGRESS": 6, "QDDAP": 6, "SAVECONFIGURATION": 7,
+    "RESTORECONFIGURATION": 7, "MERGECONFIGURATION": 7, "REMOVECONFIGURATION": 7,
+    "SETCOMMITTEDVERSION": 8, "SERVER_LIST": 8,
+}
+SERVERS = [{"Name": ["local"], "Host": ["127.0.0.1"], "Type": ["Server"]},
+           {"Name": ["mirror"], "Host": ["127.0.0.2"], "Type": ["Server"]}]
+
+
 class Store:
     def __init__(self, users):
         self.objects = {}
         self.next_id = 1
+        self.progress = {}
+        self.next_progress = 1
+        self.configurations = {}
+        self.qddap = None
         self.users = ["anonymous"] + [u.partition(":")[0] for u in users]
         root = self.new_object({"Name": ["rootcollection"], "DocumentType": ["collection"],
                                 "Type": ["Collection"]})
@@ -53,6 +100,12 @@ class Store:
             return self.objects.get(int(text, 16))
         except ValueError:
             return None
+
+    def new_progress(self, attrs=None):
+        name = "progress-%d" % self.next_progress
+        self.next_progress += 1
+        self.progress[name] = {"attrs": dict(attrs or {}), "message": [], "error": []}
+        return name
 
 
 # ------------------------------------------------------------- wire objects
@@ -149,6 +202,19 @@ class Request:
         lines = self.take("Integer")
         return int(lines[0]) if lines else 0
 
+    def error(self):
+        """The Reason objects' lines of an Error object, as sent."""
+        header = self.take("Error")
+        counts = [line for line in header if line.startswith("Count=")]
+        count = int(counts[0][len("Count="):]) if counts else 0
+        return [self.take("Reason") for _ in range(count)]
+
+    def done(self):
+        if self.position < len(self.objects):
+            raise BadRequest("%d objects left over, the first a %s"
+                             % (len(self.objects) - self.position,
+                                self.objects[self.position][0]))
+
 
 class BadRequest(Exception):
     pass
@@ -165,6 +231,18 @@ class ServerError(Exception):
 # each a list of wire objects once written.
 def result_object(attrs):
     return [("Object", record_lines(attrs))]
+
+
+def result_string(text):
+    return [("String", [escape(text)] if text else [])]
+
+
+def result_integer(value):
+    return [("Integer", ["%d" % value])]
+
+
+def result_error(reasons):
+    return [("Error", ["Count=%d" % len(reasons)])] + [("Reason", r) for r in reasons]
 
 
 def result_array(records, sort_order="", strong=False):
@@ -194,9 +272,10 @@ def matches(record, query):
 class Actions:
     """One method per action; each returns (results, document bytes)."""
 
-    def __init__(self, store, user):
+    def __init__(self, store, user, version=3):
         self.store = store
         self.user = user or "anonymous"
+        self.version = version
 
     def need(self, text):
         record = self.store.find(text)
@@ -259,20 +338,24 @@ class Actions:
             del self.store.objects[record["id"]]
         return []
 
-    def anchors(self, key, r):
+    def anchors(self, key, r, with_mode=False):
         number = self.need(r.string())["attrs"]["ObjectID"][0]
         selector, query = r.strings(), r.string()
+        if with_mode:
+            r.integer()
         return self.listing([o for o in self.store.objects.values()
                              if number in o["attrs"].get(key, [])], selector, query)
 
     def SRCANCHORS(self, r):
-        return self.anchors("Doc", r)
+        return self.anchors("Doc", r, self.version >= 6)
 
     def DSTANCHORS(self, r):
         return self.anchors("GDest", r)
 
     def REPLACE(self, r, extra):
         record, attrs, _, selector = self.need(r.string()), r.object(), r.object(), r.strings()
+        if self.version >= 4:
+            r.integer()
         for name, values in attrs.items():
             if name != "ObjectID":
                 record["attrs"][name] = values
@@ -282,6 +365,8 @@ class Actions:
 
     def INSERT(self, r, extra):
         attrs, params, selector = r.object(), r.object(), r.strings()
+        if self.version >= 4:
+            r.integer()
         parents = [self.need(p)["id"] for p in params.get("Parent", [])]
         for key in ("Doc", "GDest"):
             if key in params:
@@ -291,6 +376,8 @@ class Actions:
 
     def CONTENT(self, r):
         record, _ = self.need(r.string()), r.object()
+        if self.version >= 4:
+            r.integer()
         return [], record["content"]
 
     def LOCK(self, r):
@@ -317,7 +404,12 @@ class Actions:
         return []
 
     def CHECKOUT(self, r):
-        record, _, _ = self.need(r.string()), r.integer(), r.string()
+        record = self.need(r.string())
+        version = r.string() if self.version >= 8 else ""
+        r.integer(), r.string()
+        if version:
+            self.need_version(record, version)
+            record["attrs"]["CheckedOutVersion"] = [version]
         record["checked_out"] = True
         return []
 
@@ -336,11 +428,19 @@ class Actions:
     def FIND(self, r):
         scope, key, _, query, _, selector = (r.strings(), r.string(), r.string(), r.string(),
                                              r.strings(), r.strings())
+        paged = self.version >= 6
+        start, count, _ = (r.integer(), r.integer(), r.integer()) if paged else (0, 0, 0)
         numbers = [self.need(s)["id"] for s in scope]
         found = [o for o in self.store.objects.values()
                  if matches(o, key) and matches(o, query)
                  and (not numbers or set(numbers) & set(o["parents"]))]
-        return self.listing(found, selector, "")
+        if not paged:
+            return self.listing(found, selector, "")
+        found.sort(key=lambda o: o["id"])
+        page = found[start:start + count] if count > 0 else found[start:]
+        end = start + len(page)
+        return (self.listing(page, selector, "") + result_integer(end)
+                + result_integer(1 if end < len(found) else 0) + result_integer(len(found)))
 
     def INFO(self, r):
         r.strings()
@@ -382,6 +482,157 @@ class Actions:
         return result_object(selected(self.need(anchor["attrs"].get("Doc", [""])[0]), selector))
 
 
+    # ------------------------------------------------------- version 4
+
+    def LINKVERSION(self, r):
+        record, destination, version = self.need(r.string()), self.need(r.string()), r.string()
+        if version:
+            self.need_version(record, version)
+        if destination["id"] not in record["parents"]:
+            record["parents"].append(destination["id"])
+        return []
+
+    # ------------------------------------------------------- version 5
+
+    def need_version(self, record, version):
+        for entry in record["versions"]:
+            if entry["Version"][0] == version:
+                return entry
+        raise ServerError(NOT_FOUND, version)
+
+    def version_fields(self, r):
+        record, version, attrs, _, comment, selector, _ = (
+            self.need(r.string()), r.string(), r.object(), r.object(), r.string(),
+            r.strings(), r.integer())
+        return record, version, attrs, comment, selector
+
+    def version_result(self, entry, selector):
+        return result_object(selected({"attrs": entry}, selector))
+
+    def INSERTVERSION(self, r, extra):
+        record, version, attrs, comment, selector = self.version_fields(r)
+        number = version or "%d" % (len(record["versions"]) + 1)
+        if any(v["Version"][0] == number for v in record["versions"]):
+            raise ServerError(BAD_REQUEST, "version %s exists" % number)
+        entry = {k: v for k, v in attrs.items() if k != "ObjectID"}
+        entry.update({"Version": [number], "Comment": [escape(comment)],
+                      "ObjectID": record["attrs"]["ObjectID"], "Size": ["%d" % len(extra)]})
+        record["versions"].append(entry)
+        return self.version_result(entry, selector)
+
+    def REPLACEVERSION(self, r, extra):
+        record, version, attrs, comment, selector = self.version_fields(r)
+        entry = self.need_version(record, version)
+        for name, values in attrs.items():
+            if name not in ("ObjectID", "Version"):
+                entry[name] = values
+        if comment:
+            entry["Comment"] = [escape(comment)]
+        if extra:
+            entry["Size"] = ["%d" % len(extra)]
+        return self.version_result(entry, selector)
+
+    def REMOVEVERSION(self, r):
+        record, version, _ = self.need(r.string()), r.string(), r.integer()
+        record["versions"].remove(self.need_version(record, version))
+        return []
+
+    def FREEVERSION(self, r):
+        record, version, selector = self.need(r.string()), r.string(), r.strings()
+        entry = self.need_version(record, version)
+        entry["Free"] = ["1"]
+        return self.version_result(entry, selector)
+
+    def CONFIGURATIONHISTORY(self, r):
+        record = self.need(r.string())
+        entries = self.store.configurations.get(record["id"], [])
+        return result_array([dict(e) for e in entries], "Version")
+
+    # ------------------------------------------------------- version 6
+
+    def STARTPROGRESS(self, r):
+        return result_string(self.store.new_progress())
+
+    def need_progress(self, name):
+        if name not in self.store.progress:
+            raise ServerError(NOT_FOUND, name)
+        return self.store.progress[name]
+
+    def ENDPROGRESS(self, r):
+        name = r.string()
+        self.need_progress(name)
+        del self.store.progress[name]
+        return []
+
+    def SETPROGRESS(self, r):
+        progress, attrs = self.need_progress(r.string()), r.object()
+        progress["attrs"] = attrs
+        if self.version >= 7:
+            progress["message"], progress["error"] = r.error(), r.error()
+        return []
+
+    def GETPROGRESS(self, r):
+        progress = self.need_progress(r.string())
+        results = result_object(progress["attrs"])
+        if self.version >= 7:
+            results += result_error(progress["message"])
+        return results
+
+    def QDDAP(self, r, extra):
+        import qddapengine
+        if self.store.qddap is None:
+            self.store.qddap = qddapengine.Engine()
+        text, _ = self.store.qddap.answer(extra.decode("latin-1"))
+        return [], text.encode("latin-1")
+
+    # ------------------------------------------------------- version 7
+
+    def SAVECONFIGURATION(self, r):
+        record, version, comment, selector, _ = (self.need(r.string()), r.string(), r.string(),
+                                                 r.strings(), r.integer())
+        entries = self.store.configurations.setdefault(record["id"], [])
+        number = version or "%d" % (len(entries) + 1)
+        entry = {"Version": [number], "Comment": [escape(comment)],
+                 "ObjectID": record["attrs"]["ObjectID"], "Type": ["Configuration"]}
+        entries.append(entry)
+        done = self.store.new_progress({"Work": ["save"], "Done": ["1"]})
+        return result_object(selected({"attrs": entry}, selector)) + result_string(done)
+
+    def need_configuration(self, record, version):
+        for entry in self.store.configurations.get(record["id"], []):
+            if entry["Version"][0] == version:
+                return entry
+        raise ServerError(NOT_FOUND, version)
+
+    def configuration_work(self, r, work):
+        record, version, _ = self.need(r.string()), r.string(), r.integer()
+        self.need_configuration(record, version)
+        return result_string(self.store.new_progress({"Work": [work], "Done": ["1"]}))
+
+    def RESTORECONFIGURATION(self, r):
+        return self.configuration_work(r, "restore")
+
+    def MERGECONFIGURATION(self, r):
+        return self.configuration_work(r, "merge")
+
+    def REMOVECONFIGURATION(self, r):
+        record, version = self.need(r.string()), r.string()
+        self.store.configurations[record["id"]].remove(self.need_configuration(record, version))
+        return []
+
+    # ------------------------------------------------------- version 8
+
+    def SETCOMMITTEDVERSION(self, r):
+        record, version, selector = self.need(r.string()), r.string(), r.strings()
+        self.need_version(record, version)
+        record["attrs"]["CommittedVersion"] = [version]
+        return result_object(selected(record, selector))
+
+    def SERVER_LIST(self, r):
+        selector = r.strings()
+        return result_array([selected({"attrs": s}, selector) for s in SERVERS], "Name")
+
+
 # The empty results of each action, sent after a server error with
 # --error-results.
 EMPTY_RESULTS = {
@@ -391,6 +642,9 @@ EMPTY_RESULTS = {
     "CHILDREN": "ObjectArray", "PARENTS": "ObjectArray", "SRCANCHORS": "ObjectArray",
     "DSTANCHORS": "ObjectArray", "HISTORY": "ObjectArray", "FIND": "ObjectArray",
     "USERLIST": "ObjectArray", "SRCSOFDST": "ObjectArray", "INFO": "info",
+    "INSERTVERSION": "Object", "REPLACEVERSION": "Object", "FREEVERSION": "Object",
+    "CONFIGURATIONHISTORY": "ObjectArray", "GETPROGRESS": "Object",
+    "SETCOMMITTEDVERSION": "Object", "SERVER_LIST": "ObjectArray",
 }
 
 
@@ -411,17 +665,21 @@ WRONG_TYPE = {"Object": "String", "ObjectArray": "Object", "StringArray": "Objec
 
 
 def answer(store, header, objects, extra, user, arguments, index):
-    """The reply body (bytes) to one version-3 message and the log fields."""
+    """The reply body (bytes) to one message and the log fields."""
     faults = arguments.faults
     action = header.get("Action", "").upper()
     name = action[len("QD_API_QDTP_"):] if action.startswith("QD_API_QDTP_") else action
     reasons, results, document = [], [], b""
-    handler = getattr(Actions(store, user), name, None) if name.isupper() else None
+    version = int(header.get("Version", "0") or 0)
+    spoken = min(version, getattr(arguments, "server_version", version))
+    handler = getattr(Actions(store, user, version), name, None) if name.isupper() else None
     try:
-        if handler is None:
+        if handler is None or ACTION_VERSIONS.get(name, 3) > spoken:
             raise ServerError(NOT_IMPLEMENTED, action)
         request = Request(parse_objects(objects))
-        out = handler(request, extra) if name in ("INSERT", "REPLACE") else handler(request)
+        with_document = ("INSERT", "REPLACE", "INSERTVERSION", "REPLACEVERSION", "QDDAP")
+        out = handler(request, extra) if name in with_document else handler(request)
+        request.done()
         if isinstance(out, tuple):
             results, document = out
         else:

@@ -544,6 +544,54 @@ class QdtpStoreTest(unittest.TestCase):
             self.assertIn(expected, answer, fault)
 
 
+class QdtpStoreVersionsTest(unittest.TestCase):
+    """The store's answers depend on the version a message announces."""
+
+    def send(self, server, version, action, objects, extra=b""):
+        reader = AnswerReader(server.connect())
+        body = qdtp_body(objects, "QD_API_QDTP_" + action, version)
+        reader.sock.sendall(post(body + extra))
+        return reader.answer()[2].decode("latin-1")
+
+    def test_fields_and_actions_by_version(self):
+        server = Server("--store", "--server-version", "7", protocol="qdtp")
+        self.addCleanup(server.stop)
+        text = lambda value: ("QD_API_QDTP_TYPE=String\n%s\n" % (value + "\n" if value else "")
+                              ).encode()
+        number = lambda value: b"QD_API_QDTP_TYPE=Integer\n%d\n\n" % value
+        none = b"QD_API_QDTP_TYPE=StringArray\n\n"
+        find = none + text("Name=*") + text("") + text("") + none + none
+        # Version 3 has no paging; the same objects at version 6 lack it.
+        self.assertIn("Count=1\n", self.send(server, 3, "FIND", find))
+        self.assertIn("QD_Reason_code=6\n", self.send(server, 6, "FIND", find))
+        answer = self.send(server, 6, "FIND", find + number(0) + number(0) + number(0))
+        self.assertTrue(answer.endswith("QD_API_QDTP_TYPE=Integer\n1\n\n"
+                                        "QD_API_QDTP_TYPE=Integer\n0\n\n"
+                                        "QD_API_QDTP_TYPE=Integer\n1\n\n"), answer)
+        # An action newer than the message, or than the server, is refused.
+        self.assertIn("QD_Reason_code=7\n", self.send(server, 6, "SAVECONFIGURATION", b""))
+        self.assertIn("QD_Reason_code=7\n", self.send(server, 8, "SERVER_LIST", none))
+        answer = self.send(server, 6, "STARTPROGRESS", b"")
+        self.assertTrue(answer.endswith("QD_API_QDTP_TYPE=String\nprogress-1\n\n"), answer)
+        # Version 7's progress message travels both ways.
+        reason = ("QD_API_QDTP_TYPE=Reason\nQD_Reason_source=1\nQD_Reason_code=2\n"
+                  "QD_Reason_quote=half\n\n").encode()
+        message = b"QD_API_QDTP_TYPE=Error\nCount=1\n\n" + reason
+        empty = b"QD_API_QDTP_TYPE=Error\nCount=0\n\n"
+        answer = self.send(server, 7, "SETPROGRESS", text("progress-1") +
+                           b"QD_API_QDTP_TYPE=Object\nPercent=9\n\n" + message + empty)
+        self.assertNotIn("ReasonCount", answer)
+        answer = self.send(server, 7, "GETPROGRESS", text("progress-1"))
+        self.assertTrue(answer.endswith("Percent=9\n\n" + message.decode()), answer)
+        # A directory-access message goes to the directory engine whole.
+        body = "QD_DAP_TYPE=String\nbob\n\nQD_DAP_TYPE=StringArray\n\nQD_DAP_TYPE=Object\n\n"
+        request = ("POST QD_DAP_GETUSER HTTP/1.0\r\nContent-length: %d\r\n"
+                   "QDDAP-Version: 1\r\n\r\n%s" % (len(body), body)).encode()
+        answer = self.send(server, 6, "QDDAP", b"", request)
+        self.assertIn("\n\nHTTP/1.0 200 Ok\r\nQDDAP-Version: 1\r\n\r\n", answer)
+        self.assertIn("uid=bob\n", answer)
+
+
 class IdleTimeoutTest(unittest.TestCase):
     def test_silent_connection_is_closed(self):
         server = Server("--idle-timeout", "0.3")

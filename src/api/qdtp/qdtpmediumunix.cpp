@@ -1,8 +1,14 @@
 #include "api/qdtp/qdtpmediumunix.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "api/cplusplus/private/content_tio.h"
 #include "api/qdtp/qdtpproterror.h"
@@ -22,6 +28,9 @@ const int kDefaultHttpPort = 80;
 // A body that keeps yielding nothing without reporting its end is given up
 // after this many empty reads in a row.
 const int kMaxEmptyBodyReads = 16;
+// A request goes out in pieces of up to this many bytes; the first holds
+// the head and the start of the body.
+const size_t kSendPiece = 64 * 1024;
 
 RString decimal(long value) {
     return NString(value, "%ld");
@@ -164,8 +173,7 @@ TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPRespon
         fail_();
         return TransparentIOPtr();
     }
-    const RString head = requestHead_(length);
-    if (!protectedWrite_(error, head.c_str(), head.length()) || !sendBody_(body, length, error)) {
+    if (!sendRequest_(requestHead_(length), body, length, error)) {
         fail_();
         return TransparentIOPtr();
     }
@@ -176,33 +184,54 @@ void QDTPMediumUnix::fail_() {
     server_keep_alive_ = false;
 }
 
-// Streams exactly the announced number of body bytes: never more (the
-// server would take them for the next request), and a body that ends or
-// fails early breaks the request, whose connection is then dropped.
-bool QDTPMediumUnix::sendBody_(const ContentImplPtr& body, int length, ErrorPrivate& error) {
+// Streams the head and exactly the announced number of body bytes: never
+// more (the server would take them for the next request), and a body that
+// ends or fails early breaks the request, whose connection is then dropped
+// after what was read of it has gone out. The head leaves together with the
+// start of the body, so that a small request is one segment on the wire and
+// never waits for the acknowledgement of its own head.
+bool QDTPMediumUnix::sendRequest_(const RString& head, const ContentImplPtr& body, int length,
+                                  ErrorPrivate& error) {
+    std::string piece(head.c_str(), size_t(head.length()));
+    bool connected = false;
+    bool bodyFailed = false;
     int sent = 0;
     int emptyReads = 0;
-    while (sent < length) {
-        const int wanted = length - sent < kBufferSize ? length - sent : kBufferSize;
-        const int got = body->read(buffer_, wanted);
-        if (got > 0) {
-            emptyReads = 0;
-            if (!socketWrite_(buffer_, got)) {
+    for (;;) {
+        while (sent < length && piece.size() < kSendPiece) {
+            const size_t used = piece.size();
+            const int wanted = int(std::min(size_t(length - sent), kSendPiece - used));
+            piece.resize(used + size_t(wanted));
+            const int got = body->read(&piece[used], wanted);
+            piece.resize(used + size_t(got > 0 ? got : 0));
+            if (got > 0) {
+                emptyReads = 0;
+                sent += got;
+            } else if (got < 0 || body->eof() || ++emptyReads >= kMaxEmptyBodyReads) {
+                bodyFailed = true;
+                break;
+            }
+        }
+        if (!piece.empty()) {
+            if (!connected) {
+                if (!protectedWrite_(error, piece.data(), int(piece.size()))) return false;
+                connected = true;
+            } else if (!socketWrite_(piece.data(), int(piece.size()))) {
                 error.add(makeQDTPError(QDTP_WRITE_FAILED, socket_->error(), 0));
                 return false;
             }
-            sent += got;
-            continue;
+            piece.clear();
         }
-        if (got == 0 && !body->eof() && ++emptyReads < kMaxEmptyBodyReads) continue;
-        QD_TRACE(kCategory,
-                 "QDTPMediumUnix: the body ended after " << sent << " of " << length << " bytes");
-        error.add(body->error);
-        error.add(makeQDTPError(QDTP_WRITE_FAILED, 0, 0));
-        socket_ = QDTPSocketPtr();
-        return false;
+        if (bodyFailed) {
+            QD_TRACE(kCategory, "QDTPMediumUnix: the body ended after " << sent << " of " << length
+                                                                        << " bytes");
+            error.add(body->error);
+            error.add(makeQDTPError(QDTP_WRITE_FAILED, 0, 0));
+            socket_ = QDTPSocketPtr();
+            return false;
+        }
+        if (sent >= length) return true;
     }
-    return true;
 }
 
 TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate& error) {
@@ -261,6 +290,10 @@ bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
     if (socket_->valid()) {
         ++connections_opened_;
         socket_->blocking(true);
+        // The request's last piece must not wait for an acknowledgement
+        // (up to 40 ms with a delayed-ACK peer).
+        const int on = 1;
+        setsockopt(socket_->fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         return true;
     }
     QD_TRACE(kCategory,

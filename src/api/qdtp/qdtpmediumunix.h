@@ -47,7 +47,8 @@ class QDTPMediumUnix : public QDTPMedium {
     // empty pointer after appending a reason to error.
     TransparentIOPtr request_(const ContentImplPtr& body, HTTPResponse& response,
                               ErrorPrivate& error);
-    // Writes the request head on a usable connection.
+    // Writes the first piece of a request (its head and the start of its
+    // body) on a usable connection.
     bool protectedWrite_(ErrorPrivate& error, const char* data, int length);
     // Opens a new connection.
     bool reopen_(ErrorPrivate& error);
@@ -56,7 +57,8 @@ class QDTPMediumUnix : public QDTPMedium {
 
   private:
     RString requestHead_(int contentLength) const;
-    bool sendBody_(const ContentImplPtr& body, int length, ErrorPrivate& error);
+    bool sendRequest_(const RString& head, const ContentImplPtr& body, int length,
+                      ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
     void fail_();
 

@@ -104,10 +104,12 @@ QD_API_remove_Out QDTPProtocol3::remove(const QD_API_remove_In& in) {
 QD_API_srcAnchors_Out QDTPProtocol3::srcAnchors(const QD_API_srcAnchors_In& in,
                                                 const QD_API_info_Out& info) {
     traceOperation(version(), "srcAnchors");
+    ErrorPrivate notes;
+    noteDropped(notes, in.mode != QD_API_srcAnchors_In().mode, "mode");
     return objectsResult_<QD_API_srcAnchors_Out>(
         Action::SRCANCHORS,
         QDTPRequestData().add(in.objectIdentifier).add(in.attributeSelector).add(in.objectQuery),
-        info);
+        info, notes);
 }
 
 QD_API_dstAnchors_Out QDTPProtocol3::dstAnchors(const QD_API_dstAnchors_In& in,
@@ -123,27 +125,33 @@ QD_API_replace_Out QDTPProtocol3::replace(const QD_API_replace_In& in) {
     traceOperation(version(), "replace");
     ContentPrivate* content = streamOf(in.content);
     traceContent("replace", content);
+    ErrorPrivate notes;
+    noteDropped(notes, in.mode != QD_API_replace_In().mode, "mode");
     return objectResult_<QD_API_replace_Out>(Action::REPLACE,
                                              QDTPRequestData()
                                                  .add(in.objectIdentifier)
                                                  .add(in.object)
                                                  .add(in.parameters)
                                                  .add(in.attributeSelector),
-                                             content);
+                                             content, notes);
 }
 
 QD_API_insert_Out QDTPProtocol3::insert(const QD_API_insert_In& in) {
     traceOperation(version(), "insert");
     ContentPrivate* content = streamOf(in.content);
     traceContent("insert", content);
+    ErrorPrivate notes;
+    noteDropped(notes, in.mode != QD_API_insert_In().mode, "mode");
     return objectResult_<QD_API_insert_Out>(
         Action::INSERT,
-        QDTPRequestData().add(in.object).add(in.parameters).add(in.attributeSelector), content);
+        QDTPRequestData().add(in.object).add(in.parameters).add(in.attributeSelector), content,
+        notes);
 }
 
 QD_API_content_Out QDTPProtocol3::content(const QD_API_content_In& in) {
     traceOperation(version(), "content");
     ErrorPrivate error;
+    noteDropped(error, in.mode != QD_API_content_In().mode, "mode");
     QDTPResponsePtr response;
     QD_API_content_Out out;
     if (exchange_(Action::CONTENT, QDTPRequestData().add(in.objectIdentifier).add(in.parameters),
@@ -185,9 +193,11 @@ QD_API_checkIn_Out QDTPProtocol3::checkIn(const QD_API_checkIn_In& in) {
 
 QD_API_checkOut_Out QDTPProtocol3::checkOut(const QD_API_checkOut_In& in) {
     traceOperation(version(), "checkOut");
+    ErrorPrivate notes;
+    noteDropped(notes, !in.version.impl_().isEmpty(), "version");
     return noResult_<QD_API_checkOut_Out>(
         Action::CHECKOUT,
-        QDTPRequestData().add(in.objectIdentifier).add(long(in.mode)).add(in.objectQuery));
+        QDTPRequestData().add(in.objectIdentifier).add(long(in.mode)).add(in.objectQuery), notes);
 }
 
 QD_API_revert_Out QDTPProtocol3::revert(const QD_API_revert_In& in) {
@@ -212,6 +222,12 @@ QD_API_history_Out QDTPProtocol3::history(const QD_API_history_In& in,
 
 QD_API_find_Out QDTPProtocol3::find(const QD_API_find_In& in, const QD_API_info_Out& info) {
     traceOperation(version(), "find");
+    ErrorPrivate notes;
+    const QD_API_find_In unset;
+    noteDropped(notes, in.startIndex != unset.startIndex, "startIndex");
+    noteDropped(notes, in.numberOfObjectsToGet != unset.numberOfObjectsToGet,
+                "numberOfObjectsToGet");
+    noteDropped(notes, in.exactMatchLimit != unset.exactMatchLimit, "exactMatchLimit");
     return objectsResult_<QD_API_find_Out>(Action::FIND,
                                            QDTPRequestData()
                                                .add(in.scope)
@@ -220,7 +236,7 @@ QD_API_find_Out QDTPProtocol3::find(const QD_API_find_In& in, const QD_API_info_
                                                .add(in.objectQuery)
                                                .add(in.languages)
                                                .add(in.attributeSelector),
-                                           info);
+                                           info, notes);
 }
 
 QD_API_info_Out QDTPProtocol3::info(const QD_API_info_In& in) {

@@ -1,15 +1,34 @@
 #ifndef QD_API_QDTP_QDTPPROT7_H
 #define QD_API_QDTP_QDTPPROT7_H
 
-// Protocol version 7. Its requests announce version 7; the operations that
-// this version changes or adds are not built yet, so it carries the
-// operations of version 6 unchanged.
+// Protocol version 7: configurations can be saved, restored, merged and
+// removed, and a progress report carries its message and error both ways.
 
 #include "api/qdtp/qdtpprot6.h"
 
 class QDTPProtocol7 : public QDTPProtocol6 {
   public:
     int version() const override { return 7; }
+
+    // The saved configuration's object, then (unless the reply reports an
+    // error by then) the identifier of the progress record of the work.
+    QDTP_ONE_SIGNATURE(saveConfiguration) override;
+    // The progress identifier, read whatever the server's reasons say; the
+    // two requests differ in their action alone.
+    QDTP_ONE_SIGNATURE(restoreConfiguration) override;
+    QDTP_ONE_SIGNATURE(mergeConfiguration) override;
+    QDTP_ONE_SIGNATURE(removeConfiguration) override;
+    // The message and the error follow the progress object, each as an
+    // Error object with its Reason objects.
+    QDTP_ONE_SIGNATURE(setProgress) override;
+    // The progress object, then (unless the reply reports an error by then)
+    // the message, whose reasons go to the output's message alone.
+    QDTP_ONE_SIGNATURE(getProgress) override;
+
+  private:
+    // restore and merge: one request, then the progress identifier.
+    template <class Out, class In>
+    Out configurationWork_(int action, const char* name, const In& in);
 };
 
 #endif

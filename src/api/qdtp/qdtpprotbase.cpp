@@ -51,8 +51,12 @@ Out notImplemented(const char* name) {
 // ------------------------------------------------------------ request data
 
 QDTPRequestData& QDTPRequestData::append_(const QDTPObject& object) {
-    if (unsafeField_.isEmpty()) unsafeField_ = object.unsafeField();
-    text_ += object.serialize();
+    return append_(object.serialize(), object.unsafeField());
+}
+
+QDTPRequestData& QDTPRequestData::append_(const RString& text, const RString& unsafeField) {
+    if (unsafeField_.isEmpty()) unsafeField_ = unsafeField;
+    text_ += text;
     return *this;
 }
 
@@ -70,6 +74,11 @@ QDTPRequestData& QDTPRequestData::add(const QD_API_Object& value) {
 
 QDTPRequestData& QDTPRequestData::add(long value) {
     return append_(QDTPObject(value));
+}
+
+QDTPRequestData& QDTPRequestData::add(const QD_API_Error& value) {
+    const QDTPObjectField field(value);
+    return append_(field.all(), field.unsafeField());
 }
 
 // ---------------------------------------------------------- construction
@@ -139,6 +148,12 @@ int QDTPProtocolBase::negotiate(ErrorPrivate& error) {
 QDTP_PROTOCOL_OPERATIONS(QDTP_DEFINE_ONE_, QDTP_DEFINE_LIST_)
 #undef QDTP_DEFINE_ONE_
 #undef QDTP_DEFINE_LIST_
+
+void QDTPProtocolBase::noteDropped(ErrorPrivate& notes, bool set, const char* field) {
+    if (!set) return;
+    QD_TRACE(kCategory, "QDTPProtocolBase: field " << field << " is not sent in this version");
+    notes.add(makeQDTPWarning(QDTP_FIELD_DROPPED, RString(field)));
+}
 
 // ------------------------------------------------------------ the exchange
 

@@ -97,12 +97,15 @@ class QDTPRequestData {
     QDTPRequestData& add(const QD_API_StringArray& value);
     QDTPRequestData& add(const QD_API_Object& value);
     QDTPRequestData& add(long value);
+    // An Error header object and one Reason object per reason.
+    QDTPRequestData& add(const QD_API_Error& value);
 
     const RString& text() const { return text_; }
     const RString& unsafeField() const { return unsafeField_; }
 
   private:
     QDTPRequestData& append_(const QDTPObject& object);
+    QDTPRequestData& append_(const RString& text, const RString& unsafeField);
 
     RString text_;
     RString unsafeField_;
@@ -193,11 +196,14 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
 
     // The common shapes of an operation: one exchange, then the results the
     // reply carries; the output's error holds every reason of both. A failed
-    // exchange leaves the results empty.
+    // exchange leaves the results empty. notes are reasons the operation
+    // found before sending (a dropped field): they come first, so that they
+    // never hide a failure that follows them.
     // No result: the reasons are the whole answer.
     template <class Out>
-    Out noResult_(int action, const QDTPRequestData& request) {
-        ErrorPrivate error;
+    Out noResult_(int action, const QDTPRequestData& request,
+                  const ErrorPrivate& notes = ErrorPrivate()) {
+        ErrorPrivate error(notes);
         QDTPResponsePtr response;
         exchange_(action, request, error, response);
         Out out;
@@ -206,9 +212,9 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     }
     // One object (content: an optional document sent after the objects).
     template <class Out>
-    Out objectResult_(int action, const QDTPRequestData& request,
-                      ContentPrivate* content = nullptr) {
-        ErrorPrivate error;
+    Out objectResult_(int action, const QDTPRequestData& request, ContentPrivate* content = nullptr,
+                      const ErrorPrivate& notes = ErrorPrivate()) {
+        ErrorPrivate error(notes);
         QDTPResponsePtr response;
         Out out;
         if (exchange_(action, request, error, response, content))
@@ -218,8 +224,9 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     }
     // An object array.
     template <class Out>
-    Out objectsResult_(int action, const QDTPRequestData& request, const QD_API_info_Out& info) {
-        ErrorPrivate error;
+    Out objectsResult_(int action, const QDTPRequestData& request, const QD_API_info_Out& info,
+                       const ErrorPrivate& notes = ErrorPrivate()) {
+        ErrorPrivate error(notes);
         QDTPResponsePtr response;
         Out out;
         if (exchange_(action, request, error, response))
@@ -227,6 +234,10 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
         out.error = QD_API_Error::fromPrivate_(error);
         return out;
     }
+    // A field the caller set that this version's request has no place for:
+    // the operation still runs without it, and a warning quoting the
+    // field's name tells the caller that the server never saw it.
+    static void noteDropped(ErrorPrivate& notes, bool set, const char* field);
     // The stream of a content that is to be sent, or none for a content
     // without one.
     static ContentPrivate* streamOf(const QD_API_Content& content) {

@@ -37,6 +37,9 @@ enum QDTPReasonCode {
     // host a blank), so sending it would change the request's own text; the
     // request is refused before anything is sent. quote: the field's name.
     QDTP_UNSAFE_VALUE = 18,
+    // warning: the caller set a field that the agreed version's request has
+    // no place for; the request went without it. quote: the field's name.
+    QDTP_FIELD_DROPPED = 19,
 };
 
 ErrorPrivate makeQDTPError(int code);

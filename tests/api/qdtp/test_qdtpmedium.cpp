@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,23 @@ TEST_F(QDTPMediumTest, KeepAliveReusesTheConnectionOnlyWhenBothAgree) {
         for (const std::string& request : requests)
             EXPECT_EQ(field(request, "connection"), c.wish ? "Keep-Alive" : "null");
     }
+}
+
+TEST_F(QDTPMediumTest, KeptAliveRequestsDoNotWaitForAcknowledgements) {
+    // A request whose head and body left in two small writes would wait for
+    // the server's delayed acknowledgement of the head: 40 ms each time on
+    // a kept-alive connection. Forty requests stay far below that.
+    TestServer server({"qdtp"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.setKeepAlive(true);
+    medium.open("127.0.0.1", server.port());
+    exchangeOk(medium);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) exchangeOk(medium);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(40 * 40 / 2));
+    EXPECT_EQ(medium.connectionsOpened(), 1);
 }
 
 TEST_F(QDTPMediumTest, KeptAliveConnectionClosedByTheServerIsReplacedSilently) {
