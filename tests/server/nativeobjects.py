@@ -295,7 +295,8 @@ class ObjectHandlers:
         if "Doc" not in fields:
             # An object that belongs nowhere: stored by id alone.
             object_id = self.store.new_id()
-            self.store.records[object_id] = [line for line in record.split("\n") if line]
+            self.store.records[object_id] = self.store.stamped(
+                [line for line in record.split("\n") if line])
             return self.id_body(index, object_id)
         document = int(fields["Doc"], 16)
         destination = int(fields["Dest"], 16) if "Dest" in fields else None

@@ -55,6 +55,16 @@ class Store:
         self.id_map = {(1, 2): 0x101}
         self.groups = {"alice": ["staff", "web"]}
         self.servers = ["Name=alpha\nHost=10.0.0.1\n", "Name=beta\nHost=10.0.0.2\n"]
+        # --stamp-time: the TimeModified that inserts give new objects.
+        self.stamp_time = None
+
+    def stamped(self, lines):
+        """A new object's record lines, with the server's TimeModified when
+        the store stamps new objects."""
+        if self.stamp_time is None:
+            return lines
+        return ([line for line in lines if not line.startswith("TimeModified=")]
+                + ["TimeModified=" + self.stamp_time])
 
     def new_id(self):
         self.next_id += 1
@@ -122,7 +132,7 @@ class Store:
         if parent not in self.collections:
             return None
         object_id = self.new_id()
-        self.records[object_id] = [line for line in record.split("\n") if line]
+        self.records[object_id] = self.stamped([line for line in record.split("\n") if line])
         if collection:
             self.collections[object_id] = []
         else:
@@ -274,6 +284,8 @@ class Versions:
         self.by_document = {0x101: {(1, 0): 0x301, (1, 1): 0x302}}
         self.committed = {0x101: 0x302}
         self.experimental = {}
+        # --version-copies: a new version's record copies its document's.
+        self.copies = False
 
     def known(self, object_id):
         return object_id in self.store.documents
@@ -289,10 +301,13 @@ class Versions:
                 return document
         return object_id
 
-    def version_record(self, version, text):
+    def version_record(self, version, text, document=None):
         self.store.documents.add(version)
-        self.store.records.setdefault(version, ["Type=Document", "DocumentType=text",
-                                                "QD_Version=" + text])
+        lines = ["Type=Document", "DocumentType=text"]
+        if self.copies and document is not None:
+            lines = [line for line in self.store.records.get(document, [])
+                     if not line.startswith("QD_Version=")]
+        self.store.records.setdefault(version, lines + ["QD_Version=" + text])
 
     def numbered(self, object_id):
         return self.by_document.setdefault(object_id, {}) if self.known(object_id) else None
@@ -311,7 +326,7 @@ class Versions:
             return None
         copy = self.store.new_id()
         self.experimental[object_id] = copy
-        self.version_record(copy, "experimental")
+        self.version_record(copy, "experimental", object_id)
         return copy
 
     def check_in(self, object_id, number):
@@ -327,7 +342,7 @@ class Versions:
         version = self.store.new_id()
         self.numbered(object_id)[tuple(number)] = version
         self.committed[object_id] = version
-        self.version_record(version, "%d.%d" % tuple(number))
+        self.version_record(version, "%d.%d" % tuple(number), object_id)
         return True
 
     def revert(self, object_id, number):
