@@ -467,6 +467,25 @@ class TransferHandlers:
                                size=int(fields.get("sz", -1)), code=code)
         return self.enc().int32(self.code(index, code)).bytes()
 
+    def upload_version(self, object_id, host, port, index):
+        """PUTVERSION with a document-cache connection at the endpoint: takes
+        the upload as put_document does and stores it as the version's text.
+        None when there is no such connection (the request then only
+        checks that the version exists)."""
+        connection = self.hub.take(host, port) if self.hub else None
+        if connection is None:
+            return None
+        code, fields, document = connection.upload()
+        connection.close()
+        if code == 0:
+            self.store.records.setdefault(object_id, ["Type=Document", "DocumentType=text"])
+            self.store.documents.add(object_id)
+            self.store.texts[object_id] = document.decode("latin-1")
+        self.session.log.write(event="upload", id=object_id, bytes=len(document),
+                               crc32=zlib.crc32(document), refno=int(fields.get("ref", -1)),
+                               size=int(fields.get("sz", -1)), code=code)
+        return self.code(index, code)
+
     def remote_data(self, kind, d):
         """The data of a remote or script request, as the version sends it:
         counted from 717 (unsigned for GETCGI), a string before that, and
