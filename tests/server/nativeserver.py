@@ -96,6 +96,9 @@ def add_arguments(parser):
     parser.add_argument("--stamp-time", metavar="TEXT",
                         help="the TimeModified value that inserted objects get (replacing the "
                         "one sent)")
+    parser.add_argument("--unversioned-others", action="store_true",
+                        help="objects that are no documents answer the version queries with "
+                        "44 (not version controlled)")
     parser.add_argument("--version-copies", action="store_true",
                         help="a checked-in or checked-out version's record copies its document's")
     parser.add_argument("--trusted-secret",

@@ -137,6 +137,20 @@ class CacheReset {
     bool armed_ = false;
 };
 
+// The version of a version-controlled document that a replacement works on
+// when no check-out named one: the experimental version of a checked-out
+// document, else the committed one. A document outside version control is
+// changed itself.
+ErrorPrivate selectWorkingVersion(OdStub& stub, ObjectID& id, bool controlled, bool checkedOut) {
+    if (!controlled) return ErrorPrivate();
+    ObjectID version;
+    const bool found = checkedOut ? stub.getExperimentalVersion(id, version)
+                                  : stub.getCommittedVersion(id, version);
+    if (!found) return makeNativeError(stub.state());
+    id = version;
+    return ErrorPrivate();
+}
+
 QD_API_Object resultObject(const RString& record, const SortedArray<RString>& selector) {
     return QD_API_Object(QD_Private_Object(record, selector));
 }
@@ -165,9 +179,11 @@ QD_API_DEFINITION(QD_API_ODCSP, replace) {
     bool controlled = false;
     bool checkedOut = false;
     RString record;
+    const ObjectID resolved = id;
     if (op.add(prepare_version_replace(stub, id, (mode & REPLACE_AUTO_CHECKOUT) != 0,
                                        (mode & REPLACE_FORCE_CHECKIN) != 0, controlled,
                                        checkedOut)) ||
+        (id == resolved && op.add(selectWorkingVersion(stub, id, controlled, checkedOut))) ||
         op.add(get_object(server, id, SortedArray<RString>(), record, true)) ||
         op.add(repl_obj(stub, id, record, in.object.impl_().attributes(), parameters.strict,
                         parameters.htmlBase, parameters.htmlLanguage, in.content.impl_(),
@@ -233,8 +249,8 @@ QD_API_DEFINITION(QD_API_ODCSP, insert) {
     if ((mode & INSERT_KEEP_TIME_MODIFIED) != 0) {
         const TimeModifiedTraces traces = {"QD_API_ODCSP::insert(): Keep TimeModified", DEB_API,
                                            "QD_API_ODCSP::insert(): TimeModified has length"};
-        if (op.add(restoreTimeModified(stub, record, wanted, (mode & INSERT_CHECKIN) != 0,
-                                       traces))) {
+        if (op.add(
+                restoreTimeModified(stub, record, wanted, (mode & INSERT_CHECKIN) != 0, traces))) {
             QD_VERBOSE_LINE("QD_API_ODCSP::insert(): could not set TimeModified");
             out.error = op.result();
             return out;
@@ -279,9 +295,9 @@ QD_API_DEFINITION(QD_API_ODCSP, insertVersion) {
         return out;
     }
     if ((mode & VERSION_KEEP_TIME_MODIFIED) != 0) {
-        const TimeModifiedTraces traces = {"QD_API_ODCSP::insertVersion(): Keep TimeModified",
-                                           DEB_API,
-                                           "QD_API_ODCSP::insertVersion(): TimeModified has length"};
+        const TimeModifiedTraces traces = {
+            "QD_API_ODCSP::insertVersion(): Keep TimeModified", DEB_API,
+            "QD_API_ODCSP::insertVersion(): TimeModified has length"};
         if (op.add(restoreTimeModified(stub, record, wanted, true, traces))) {
             QD_VERBOSE_LINE("QD_API_ODCSP::insertVersion(): could not set TimeModified");
             out.error = op.result();
