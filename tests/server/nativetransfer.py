@@ -200,13 +200,18 @@ class CacheConnection:
         """(code, header fields, document bytes): waits for the whole document;
         silence for the idle time-out gives up."""
         with self.changed:
+            # A wake-up without new bytes (an empty take, say) is no silence:
+            # only the idle time without bytes ends the wait.
+            deadline = time.monotonic() + self.idle_timeout
             while True:
                 result = self.complete_upload()
                 if result is not None:
                     return result
                 before = len(self.received)
-                self.changed.wait(self.idle_timeout)
-                if len(self.received) == before and not self.ended:
+                self.changed.wait(max(0.0, deadline - time.monotonic()))
+                if len(self.received) != before:
+                    deadline = time.monotonic() + self.idle_timeout
+                elif not self.ended and time.monotonic() >= deadline:
                     return DC_JOB_TIMED_OUT, {}, b""
 
     def complete_upload(self):
