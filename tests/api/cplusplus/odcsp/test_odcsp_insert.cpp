@@ -125,6 +125,11 @@ TEST_F(InsertTest, RefusalsAndWarningsOfEachKind) {
         {"Type=Document\nDocumentType=text\nTitle=en:x\n", "Parent=folder\n", "x", "50001:38"},
         {kDocument, "Parent=folder\n", nullptr, "50001:77"},  // a document needs bytes
         {kDocument, "Parent=nowhere\n", "x", "50001:2:nowhere"},
+        {"Type=Document\nDocumentType=Movie2\nTitle=en:x\n", "Parent=folder\n", "x",
+         "50001:1:insert DocumentType=Movie2"},
+        {"Type=Document\nDocumentType=Remote\nProtocol=http\nTitle=en:x\n", "Parent=folder\n",
+         nullptr, "50001:31"},
+        {"Type=Anchor\nTAnchor=Src\n", "Doc=plain\n", nullptr, "50001:43"},
         // Inserted, with warnings.
         {"Type=Document\nDocumentType=text\nMimeType=text/plain\nName=d1\n", "Parent=folder\n", "x",
          "50001:39"},
@@ -132,6 +137,11 @@ TEST_F(InsertTest, RefusalsAndWarningsOfEachKind) {
          "50001:40:Picture"},
         {"Type=Document\nDocumentType=collection\nName=c3\nTitle=en:x\n", "Parent=folder\n", "x",
          "50001:53"},
+        {"Type=Document\nDocumentType=Remote\nHost=h\nProtocol=http\nTitle=en:x\nName=r\n",
+         "Parent=folder\n", "x", "50001:44"},
+        {"Type=Document\nDocumentType=CGI\nPath=/cgi-bin/x\nTitle=en:x\nName=g\n",
+         "Parent=folder\n", "x", "50001:45"},
+        {"Type=Anchor\nTAnchor=Src\nPosition=0x0 0x1\n", "Doc=plain\n", "x", "50001:56"},
         {"TType=User\nUName=joe\n", "", "x", "50001:66"},
         {"TType=Group\nUGroup=staff\n", "", "x", "50001:67"},
         // Parameters no step reads are ignored.
@@ -150,6 +160,26 @@ TEST_F(InsertTest, RefusalsAndWarningsOfEachKind) {
     const QD_API_insertCollection_Out made = api.insertCollection(collection);
     ASSERT_EQ(reasonList(made.error), "");
     EXPECT_EQ(valueOf(made.object, "DocumentType"), "collection");
+}
+
+TEST_F(InsertTest, HtmlIsParsedForLinksUnlessPlain) {
+    connectTree();
+    const std::string page =
+        "Type=Document\nDocumentType=text\nMimeType=TEXT/HTML\nTitle=en:Page\nName=page";
+    const char* const html =
+        "<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY>see <A HREF=\"http://example.org/\">x</A>"
+        "</BODY></HTML>";
+    for (int mode : {0, 4}) {
+        const size_t before = mark();
+        const QD_API_insert_Out out =
+            insert(page + std::to_string(mode) + "\n", "Parent=folder\n", html, mode);
+        ASSERT_EQ(reasonList(out.error), "") << mode;
+        const std::vector<int> types = typesSince(before);
+        // As sent, the bytes go to the document cache; parsed, they go
+        // inside the insert request and no upload follows.
+        EXPECT_EQ(std::count(types.begin(), types.end(), 38), mode == 4 ? 1 : 0)
+            << ::testing::PrintToString(types);
+    }
 }
 
 TEST_F(InsertTest, AnchorThroughInsertAnchor) {
