@@ -99,8 +99,6 @@ def add_arguments(parser):
     parser.add_argument("--unversioned-others", action="store_true",
                         help="objects that are no documents answer the version queries with "
                         "44 (not version controlled)")
-    parser.add_argument("--version-copies", action="store_true",
-                        help="a checked-in or checked-out version's record copies its document's")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
     nativetransfer.add_arguments(parser)
@@ -158,7 +156,6 @@ class NativeSession:
         if arguments.find:
             nativefind.install(self.store, arguments.find_hits)
         self.store.stamp_time = arguments.stamp_time
-        self.store.versions.copies = arguments.version_copies
         self.type_errors = dict(arguments.type_error)
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)

@@ -284,8 +284,6 @@ class Versions:
         self.by_document = {0x101: {(1, 0): 0x301, (1, 1): 0x302}}
         self.committed = {0x101: 0x302}
         self.experimental = {}
-        # --version-copies: a new version's record copies its document's.
-        self.copies = False
 
     def known(self, object_id):
         return object_id in self.store.documents
@@ -301,13 +299,14 @@ class Versions:
                 return document
         return object_id
 
-    def version_record(self, version, text, document=None):
+    def version_record(self, version, text, owner=None):
+        """A new version's record: the document's attributes (when owner is
+        given and has a record) with the version's QD_Version."""
         self.store.documents.add(version)
-        lines = ["Type=Document", "DocumentType=text"]
-        if self.copies and document is not None:
-            lines = [line for line in self.store.records.get(document, [])
-                     if not line.startswith("QD_Version=")]
-        self.store.records.setdefault(version, lines + ["QD_Version=" + text])
+        lines = [line for line in self.store.records.get(owner, [])
+                 if not line.startswith("QD_Version=")]
+        self.store.records.setdefault(version, (lines or ["Type=Document", "DocumentType=text"])
+                                      + ["QD_Version=" + text])
 
     def numbered(self, object_id):
         return self.by_document.setdefault(object_id, {}) if self.known(object_id) else None

@@ -18,6 +18,8 @@ transfer request names the endpoint of a connection that is already there.
                    header, then "sz" bytes or, without "sz", everything up to
                    the client's end of output; stores it as the object's text,
                    then replies
+  73 PUTVERSION    (answered by nativeobjects.py) takes an upload as
+                   PUTDOCUMENT does when a connection is at the endpoint
   39 GETREMOTE, 45 GETCGI   a data reply: "REMOTE " or "CGI " + request + "\\n"
                    + the data
   40 GETREMOTEOBJECTS       an objects reply: the request text and the data
@@ -200,19 +202,20 @@ class CacheConnection:
         """(code, header fields, document bytes): waits for the whole document;
         silence for the idle time-out gives up."""
         with self.changed:
-            # A wake-up without new bytes (an empty take, say) is no silence:
-            # only the idle time without bytes ends the wait.
+            # A wake-up without new bytes (the empty rest of the negotiation
+            # is taken after the connection is registered) is no silence.
             deadline = time.monotonic() + self.idle_timeout
             while True:
                 result = self.complete_upload()
                 if result is not None:
                     return result
                 before = len(self.received)
-                self.changed.wait(max(0.0, deadline - time.monotonic()))
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return DC_JOB_TIMED_OUT, {}, b""
+                self.changed.wait(remaining)
                 if len(self.received) != before:
                     deadline = time.monotonic() + self.idle_timeout
-                elif not self.ended and time.monotonic() >= deadline:
-                    return DC_JOB_TIMED_OUT, {}, b""
 
     def complete_upload(self):
         end = self.received.find(b"\0")

@@ -33,8 +33,8 @@ const char* const kStamp = "2026/12/17 06:00:00";
 class InsertTest : public OdcspTest {
   protected:
     QD_API_ODCSP& connectTree(int version = 752) {
-        return connect({"--version", std::to_string(version), "--version-codes", "--version-copies",
-                        "--dcache", "--stamp-time", kStamp, "--fixture", tree_.path()});
+        return connect({"--version", std::to_string(version), "--version-codes", "--dcache",
+                        "--stamp-time", kStamp, "--fixture", tree_.path()});
     }
 
     QD_API_insert_Out insert(const std::string& object, const std::string& parameters,

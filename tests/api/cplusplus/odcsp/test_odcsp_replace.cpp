@@ -55,10 +55,9 @@ uint32_t idField(const std::string& line) {
 class ReplaceTest : public OdcspTest {
   protected:
     QD_API_ODCSP& connectTree(int version = 752, std::vector<std::string> extra = {}) {
-        std::vector<std::string> options = {
-            "--version",        std::to_string(version), "--version-codes",
-            "--version-copies", "--unversioned-others",  "--fixture",
-            tree_.path()};
+        std::vector<std::string> options = {"--version",       std::to_string(version),
+                                            "--version-codes", "--unversioned-others",
+                                            "--fixture",       tree_.path()};
         options.insert(options.end(), extra.begin(), extra.end());
         return connect(options);
     }

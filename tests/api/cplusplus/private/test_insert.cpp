@@ -423,7 +423,7 @@ TEST(InsertTest, ARealPageGoesInWithItsAnchorsAndComesBackWithTheSameLinks) {
     EXPECT_EQ(before, after);
 }
 
-TEST(InsertTest, HtmlAsPlainIsStoredAsSentAndRelativeLinksUseTheDefaultBase) {
+TEST(InsertTest, HtmlAsPlainTheDefaultBaseAndTheLanguageParameter) {
     const std::string page =
         "<html><head><title>T</title></head><body><a href=\"sub/x.html\">x</a></body></html>";
     const Attributes templ =
@@ -444,6 +444,15 @@ TEST(InsertTest, HtmlAsPlainIsStoredAsSentAndRelativeLinksUseTheDefaultBase) {
     // its path below that root.
     EXPECT_EQ(parameters.back(),
               "Doc=" + std::string(parsed.string().c_str()) + "\nHint=sub/x.html");
+    // The language parameter is the language of the page's title.
+    ObjectID french;
+    ASSERT_FALSE(ins_obj(stage.stub(), templ, record("Parent=Root\nHTML_Language=fr\n"),
+                         textContent(page), false, french)
+                     .error());
+    RString stored;
+    ASSERT_TRUE(stage.stub().GetObject(french, stored));
+    EXPECT_NE(std::string(stored.c_str()).find("Title=fr:T\n"), std::string::npos)
+        << stored.c_str();
 }
 
 TEST(InsertTest, HtmlThatDoesNotParseFailsWithItsReasons) {
@@ -482,6 +491,28 @@ TEST(InsertTest, CheckInAfterInsert) {
     // A failed check-in returns the server's code.
     ObjectID missing(0x999);
     EXPECT_EQ(brief(insert_checkin(stage.stub(), missing, true, true)), "n8");
+}
+
+}  // namespace
+namespace {
+
+// Every cache connection of a series is matched and read whole: none is
+// taken for a silent one.
+TEST(InsertTest, ManyInsertsInARowAllArrive) {
+    WriteStage stage;
+    ASSERT_TRUE(stage.ok());
+    const int count = 100;
+    for (int i = 0; i < count; ++i) {
+        ObjectID id;
+        const ErrorPrivate result =
+            ins_obj(stage.stub(),
+                    record("Type=Document\nDocumentType=text\nMimeType=text/plain\nTitle=en:x\n"),
+                    record("Parent=Root\n"), textContent(std::string(512, 'd')), false, id);
+        ASSERT_FALSE(result.error()) << i << ": " << brief(result);
+    }
+    const std::vector<std::string> uploads = stage.logged("upload");
+    ASSERT_EQ(uploads.size(), size_t(count));
+    for (const std::string& line : uploads) EXPECT_EQ(TestServer::field(line, "bytes"), "512");
 }
 
 }  // namespace
