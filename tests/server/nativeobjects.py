@@ -309,17 +309,10 @@ class ObjectHandlers:
             return self.id_body(index, object_id)
         document = int(fields["Doc"], 16)
         destination = int(fields["Dest"], 16) if "Dest" in fields else None
+        object_id = self.store.insert_anchor(record, document, destination)
         if self.session.arguments.anchor_records:
-            object_id = self.store.insert_anchor(record, document, destination)
             nativepages.complete_anchor(self.store, object_id, parameters)
-            return self.id_body(index, object_id)
-        if "Hint" in fields and destination is None:
-            # A link whose destination is not resolved keeps its hint.
-            record += "\nHint=" + fields["Hint"]
-        if not any(line.startswith("TAnchor=") for line in record.split("\n")):
-            # An anchor inserted into a document is a source anchor.
-            record += "\nTAnchor=Src"
-        return self.id_body(index, self.store.insert_anchor(record, document, destination))
+        return self.id_body(index, object_id)
 
     def change_object(self, request, index, d):
         object_id = d.uint32()

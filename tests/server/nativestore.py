@@ -341,7 +341,7 @@ class Versions:
         version = self.store.new_id()
         self.numbered(object_id)[tuple(number)] = version
         self.committed[object_id] = version
-        self.version_record(version, "%d.%d" % tuple(number), object_id)
+        self.version_record(version, "%d.%d" % tuple(number))
         return True
 
     def revert(self, object_id, number):

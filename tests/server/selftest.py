@@ -1028,7 +1028,7 @@ class NativeTransferTest(unittest.TestCase):
 
 
     def test_put_version_takes_an_upload_and_objects_go_under_their_parent(self):
-        server, sock, mode = self.start("--dcache")
+        server, sock, mode = self.start("--dcache", "--anchor-records")
         self.ready(sock, mode)
         reply = self.request(sock, mode, 1, 26, Encoder(mode).uint32(1).string("dcstat").bytes())
         text = Decoder(mode, reply.arguments).string().decode()
@@ -1062,8 +1062,8 @@ class NativeTransferTest(unittest.TestCase):
         reply = self.request(sock, mode, 7, 7, Encoder(mode).uint32(anchor).bytes())
         decoder = Decoder(mode, reply.arguments)
         self.assertEqual(decoder.int32(), 0)
-        self.assertEqual(decoder.string(), b"ObjectID=0x%08x\nType=Anchor\nHint=x.html\n"
-                         b"TAnchor=Src\n" % anchor)
+        self.assertEqual(decoder.string(), b"ObjectID=0x%08x\nType=Anchor\nTAnchor=Src\n"
+                         b"Hint=x.html\nGOid=0x7f000001 0x%08x\n" % (anchor, anchor))
         reply = self.request(sock, mode, 8, 37, Encoder(mode).uint32(anchor).bytes())
         self.assertEqual(server.log("delete")[0]["id"], anchor)
 

@@ -160,7 +160,16 @@ ErrorPrivate ins_html(OdStub& stub, const Attributes& templ, const ObjectID& par
     inserter.setAttributes(templ);
     bool ok = false;
     ErrorPrivate result = parse_html(inserter, content, "ins_html", ok);
-    if (ok) id = inserter.documentId();
+    if (ok) {
+        id = inserter.documentId();
+    } else if (inserter.documentId() != ObjectID()) {
+        // The parse failed after the document went in (a link it could not
+        // store): a failed insert leaves no document the caller does not
+        // know of.
+        QD_VERBOSE_TEXT("ins_html(): deleting the document of the failed insert " +
+                        inserter.documentId().string());
+        stub.deleteObject(inserter.documentId());
+    }
     return result;
 }
 

@@ -394,7 +394,7 @@ std::set<std::string> linkSet(const std::string& page, const char* base) {
 TEST(InsertTest, ARealPageGoesInWithItsAnchorsAndComesBackWithTheSameLinks) {
     const std::string page = readFile(PAGE);
     ASSERT_FALSE(page.empty()) << PAGE;
-    WriteStage stage;
+    WriteStage stage({"--anchor-records"});
     ASSERT_TRUE(stage.ok());
     ObjectID id;
     const ErrorPrivate result = ins_obj(
@@ -472,6 +472,37 @@ TEST(InsertTest, HtmlThatDoesNotParseFailsWithItsReasons) {
     // The recorder is left clean and switched off.
     EXPECT_EQ(UniversalErrorHandler::instance().allReasons.count(), 0);
     EXPECT_FALSE(UniversalErrorHandler::instance().keepErrors);
+}
+
+TEST(InsertTest, TheParsersWarningsComeBackAndAFailureWithoutAnErrorGetsOne) {
+    const std::string page =
+        "<html><head><title>T</title></head><body><a href=\"/0x00000123\">a</a> and "
+        "<a href=\"c.html\">c</a></body></html>";
+    const Attributes templ =
+        record("Type=Document\nDocumentType=text\nMimeType=text/html\nTitle=en:t\n");
+    const Attributes parameters = record("Parent=Root\nHTML_Base=http://www.example.org/\n");
+    {
+        // A server that takes global destinations.
+        WriteStage stage({"--version", "714"});
+        ASSERT_TRUE(stage.ok());
+        ObjectID id;
+        EXPECT_EQ(brief(ins_obj(stage.stub(), templ, parameters, textContent(page), false, id)),
+                  "");
+    }
+    {
+        // An older one: the link by object id is skipped with a warning,
+        // which the parse reports as a failure without an error of its own.
+        WriteStage stage({"--version", "713"});
+        ASSERT_TRUE(stage.ok());
+        ObjectID id(0x4711);
+        const ErrorPrivate result =
+            ins_obj(stage.stub(), templ, parameters, textContent(page), false, id);
+        EXPECT_EQ(brief(result, true), "w30001:8/URI: http://www.example.org/0x00000123 e14");
+        EXPECT_EQ(id, ObjectID(0x4711));
+        // The document that went in before the failure is deleted again.
+        EXPECT_EQ(stage.modifying(), (std::vector<int>{14, 32, 37}));
+        EXPECT_EQ(stage.fields("delete", "id"), std::vector<std::string>{"4096"});
+    }
 }
 
 TEST(InsertTest, CheckInAfterInsert) {

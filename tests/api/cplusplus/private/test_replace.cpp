@@ -273,7 +273,7 @@ TEST(ReplaceTest, HtmlContentRenewsTheAnchors) {
         "<html><head><title>H2</title></head><body><p>new <a href=\"x.html\">x</a> and "
         "<a href=\"/abs/z.html\">z</a></body></html>";
     {
-        WriteStage stage({}, "jane(lab)", FIXTURE);
+        WriteStage stage({"--anchor-records"}, "jane(lab)", FIXTURE);
         ASSERT_TRUE(stage.ok());
         const ErrorPrivate result =
             replace(stage, 0x501, "DocumentType=text\nMimeType=text/html\nKeyword=k\n", false,
