@@ -306,7 +306,8 @@ class ObjectHandlers:
         if "Doc" not in fields:
             # An object that belongs nowhere: stored by id alone.
             object_id = self.store.new_id()
-            self.store.records[object_id] = [line for line in record.split("\n") if line]
+            self.store.records[object_id] = self.store.stamped(
+                [line for line in record.split("\n") if line])
             return self.id_body(index, object_id)
         document = int(fields["Doc"], 16)
         destination = int(fields["Dest"], 16) if "Dest" in fields else None
@@ -391,6 +392,10 @@ class ObjectHandlers:
         if (found is None and self.session.arguments.version_codes
                 and versions.known(versions.owner(object_id)) and which in MISSING_VERSION):
             return self.code_body(index, False, MISSING_VERSION[which])
+        if (found is None and self.session.arguments.unversioned_others
+                and object_id in self.store.records and which in MISSING_VERSION):
+            # Collections, anchors, users: never under version control.
+            return self.code_body(index, False, MISSING_VERSION["committed"])
         return self.id_body(index, found)
 
     def history(self, request, index, d):
@@ -419,7 +424,16 @@ class ObjectHandlers:
         parameters = counted_string(d)
         self.log(event="version", type=request.type, id=object_id, number=list(number),
                  record=record, parameters=parameters)
-        return self.id_body(index, self.store.versions.insert(object_id, number))
+        version = self.store.versions.insert(object_id, number)
+        if version is not None:
+            # The new version is a document of the record sent.
+            text = "experimental" if number == (-1, -1) else "%d.%d" % number
+            lines = [line for line in record.split("\n") if line and
+                     not line.startswith("QD_Version=")]
+            self.store.records[version] = self.store.stamped(lines) + ["QD_Version=" + text]
+            self.store.documents.add(version)
+            self.store.texts.setdefault(version, "")
+        return self.id_body(index, version)
 
     def purge(self, request, index, d):
         object_id = d.uint32()

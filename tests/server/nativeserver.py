@@ -93,6 +93,12 @@ def add_arguments(parser):
     parser.add_argument("--version-codes", action="store_true",
                         help="a missing committed version answers 44, a missing working copy 46 "
                         "(else 8)")
+    parser.add_argument("--stamp-time", metavar="TEXT",
+                        help="the TimeModified value that inserted objects get (replacing the "
+                        "one sent)")
+    parser.add_argument("--unversioned-others", action="store_true",
+                        help="objects that are no documents answer the version queries with "
+                        "44 (not version controlled)")
     parser.add_argument("--trusted-secret",
                         help="the credential value that trusted and setuid identification accept")
     nativetransfer.add_arguments(parser)
@@ -149,6 +155,7 @@ class NativeSession:
         nativepages.install(self.store, arguments)
         if arguments.find:
             nativefind.install(self.store, arguments.find_hits)
+        self.store.stamp_time = arguments.stamp_time
         self.type_errors = dict(arguments.type_error)
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)

@@ -55,6 +55,16 @@ class Store:
         self.id_map = {(1, 2): 0x101}
         self.groups = {"alice": ["staff", "web"]}
         self.servers = ["Name=alpha\nHost=10.0.0.1\n", "Name=beta\nHost=10.0.0.2\n"]
+        # --stamp-time: the TimeModified that inserts give new objects.
+        self.stamp_time = None
+
+    def stamped(self, lines):
+        """A new object's record lines, with the server's TimeModified when
+        the store stamps new objects."""
+        if self.stamp_time is None:
+            return lines
+        return ([line for line in lines if not line.startswith("TimeModified=")]
+                + ["TimeModified=" + self.stamp_time])
 
     def new_id(self):
         self.next_id += 1
@@ -126,7 +136,7 @@ class Store:
         if parent not in self.collections:
             return None
         object_id = self.new_id()
-        self.records[object_id] = [line for line in record.split("\n") if line]
+        self.records[object_id] = self.stamped([line for line in record.split("\n") if line])
         if collection:
             self.collections[object_id] = []
         else:

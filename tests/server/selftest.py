@@ -871,6 +871,37 @@ class NativeObjectsTest(unittest.TestCase):
             self.assertEqual(decoder.int32(), 0, query)
             self.assertEqual([decoder.uint32() for _ in range(decoder.int32())], expected, query)
 
+    def test_stamped_inserts_and_unversioned_objects(self):
+        server, sock, mode = self.start("--version-codes", "--stamp-time", "2026/01/02 03:04:05",
+                                        "--unversioned-others")
+        self.ready(sock, mode)
+
+        def record(number, object_id):
+            reply = self.request(sock, mode, number, 7, Encoder(mode).uint32(object_id).bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0)
+            return decoder.string().decode("latin-1").split("\n")
+
+        # An insert gets the server's time, whatever it sent.
+        body = Encoder(mode).string("Type=Document\nTimeModified=1999\nName=n\n")
+        reply = self.request(sock, mode, 2, 32, body.string("Parent=0x00000100").bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        lines = record(3, decoder.uint32())
+        self.assertIn("TimeModified=2026/01/02 03:04:05", lines)
+        self.assertNotIn("TimeModified=1999", lines)
+        # A checked-out version copies its document's record.
+        reply = self.request(sock, mode, 4, 51, Encoder(mode).uint32(0x101).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        lines = record(5, decoder.uint32())
+        self.assertIn("Name=a", lines)
+        self.assertIn("QD_Version=experimental", lines)
+        # A collection is not version controlled; an unknown id is not found.
+        for number, object_id, code in ((6, 0x100, 44), (7, 0x9999, 8)):
+            reply = self.request(sock, mode, number, 54, Encoder(mode).uint32(object_id).bytes())
+            self.assertEqual(Decoder(mode, reply.arguments).int32(), code)
+
     def test_pool_fixture_type_errors_and_info_commands(self):
         server, sock, mode = self.start("--pool", "--type-error", "57=44",
                                         "--stat-extra", "CustomIndex=Price:Integer\\n",

@@ -1,0 +1,73 @@
+#ifndef QD_TESTS_API_CPLUSPLUS_ODCSP_ODCSP_WRITE_FIXTURE_H
+#define QD_TESTS_API_CPLUSPLUS_ODCSP_ODCSP_WRITE_FIXTURE_H
+
+// Helpers of the content, insert and replace tests: a staged object tree
+// (the test server's JSON fixture) in a temporary file, objects built from
+// "name=value" lines, contents read whole, and the log lines of one kind of
+// server event.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/private/content_private.h"
+#include "api/cplusplus/private/get_content.h"
+#include "api/cplusplus/private/object_private.h"
+#include "api/cplusplus/public/qd_api_content.h"
+#include "api/cplusplus/public/qd_api_object.h"
+#include "odcsp_fixture.h"
+#include "support/bytes.h"
+
+// A JSON fixture file that lives as long as the object.
+class FixtureFile {
+  public:
+    explicit FixtureFile(const std::string& json) {
+        char name[] = "/tmp/qdodcsp-fixture-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) return;
+        close(fd);
+        path_ = name;
+        std::ofstream(path_) << json;
+    }
+    ~FixtureFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    FixtureFile(const FixtureFile&) = delete;
+    FixtureFile& operator=(const FixtureFile&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// An object of "name=value" lines.
+inline QD_API_Object makeObject(const std::string& lines) {
+    return QD_API_Object(QD_Private_Object(rs(lines), true));
+}
+
+// The first value of an attribute, "" when absent.
+inline std::string valueOf(const QD_API_Object& object, const char* key) {
+    QD_API_String value;
+    if (!object.value(key, value)) return "";
+    return str(value.impl_());
+}
+
+// Every byte of a content, or "<failed: reasons>".
+inline std::string readAll(const QD_API_Content& content) {
+    RString text;
+    const ErrorPrivate error = eat_content(content.impl_(), text);
+    if (error.error()) return "<failed: " + reasonList(error) + ">";
+    return str(text);
+}
+
+// The test cache's document bytes: byte i is (i * 31 + 7) mod 256.
+inline std::string patternBytes(size_t size) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 31 + 7) % 256);
+    return out;
+}
+
+#endif
