@@ -36,6 +36,10 @@ of the native connection with @K):
   dc-truncate=N     send the header and N bytes of the document, then close
   dc-close-upload=N close the endpoint's connection once N document bytes of
                     an upload have arrived
+  dc-stall-body=N   send the header and N bytes of the document, then keep
+                    the connection open and silent
+  dc-pace=MS        send the header, then the document in pieces of 1000
+                    bytes, MS ms apart
 
 --document ID:SIZE (repeatable) adds a document whose text is SIZE bytes of
 the pattern byte i = (i * 31 + 7) mod 256.  Log events: `dcache_accepted`
@@ -61,7 +65,11 @@ FAULTS = {
     "dc-no-header": "send a piped document without its header",
     "dc-split-header": "=MS: send a piped document's header in two writes, MS ms apart",
     "dc-long-header": "=N: pad a piped document's header with field lines to N bytes",
+    "dc-stall-body": "=N: send the header and N document bytes, then stay silent",
+    "dc-pace": "=MS: send the document in pieces of 1000 bytes, MS ms apart",
 }
+
+PACE_PIECE = 1000
 
 GETTEXT = 12
 PIPEDOCUMENT = 36
@@ -169,10 +177,12 @@ class CacheConnection:
         except OSError:
             pass
 
-    def send_document(self, payload, refno, truncate=None, shape=None):
+    def send_document(self, payload, refno, truncate=None, shape=None, stall=None, pace=None):
         """The header and the document, then the end of output. shape (the
         dc-no-header, dc-split-header and dc-long-header faults) is
-        (name, value)."""
+        (name, value); stall (dc-stall-body) the bytes sent before going
+        silent with the connection open; pace (dc-pace) the pause in ms
+        before each piece of the document."""
         try:
             head = dcacheserver.header(None, None, len(payload), refno)
             name, value = shape or (None, None)
@@ -195,7 +205,15 @@ class CacheConnection:
                 self.sock.sendall(payload[:truncate])
                 self.close()
                 return
-            self.sock.sendall(payload)
+            if stall is not None:
+                self.sock.sendall(payload[:stall])
+                return
+            if pace is not None:
+                for at in range(0, len(payload), PACE_PIECE):
+                    time.sleep(pace / 1000.0)
+                    self.sock.sendall(payload[at:at + PACE_PIECE])
+            else:
+                self.sock.sendall(payload)
             self.sock.shutdown(socket.SHUT_WR)
         except OSError as error:
             self.log.write(event="error", text=str(error))
@@ -397,8 +415,15 @@ class TransferHandlers:
             if value is not None:
                 self.session.connection.fault(name, index)
                 shape = (name, int(value) if str(value).isdigit() else 0)
-        threading.Thread(target=connection.send_document, args=(payload, refno, truncate, shape),
-                         daemon=True).start()
+        stall = self.session.arguments.faults.number("dc-stall-body", index)
+        if stall is not None:
+            self.session.connection.fault("dc-stall-body", index)
+            self.stalled = connection  # kept open after the bytes it gets
+        pace = self.session.arguments.faults.number("dc-pace", index)
+        if pace is not None:
+            self.session.connection.fault("dc-pace", index)
+        threading.Thread(target=connection.send_document,
+                         args=(payload, refno, truncate, shape, stall, pace), daemon=True).start()
         return 0
 
     # Requests ------------------------------------------------------------

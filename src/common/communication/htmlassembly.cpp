@@ -24,6 +24,46 @@ bool splitNameContent(const RString& value, RString& name, RString& content, boo
     return true;
 }
 
+namespace {
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAsciiHexDigit(char c) {
+    return isAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether the "&" at `at` begins a well-formed character reference: a name
+// of ASCII letters and digits that starts with a letter, "#" and decimal
+// digits, or "#x" / "#X" and hex digits, each closed by ";".
+bool beginsReference(const RString& value, int at) {
+    const char* text = value.c_str();
+    const int end = value.length();
+    int i = at + 1;
+    int first = i;
+    bool (*allowed)(char) = nullptr;
+    if (i < end && text[i] == '#') {
+        ++i;
+        if (i < end && (text[i] == 'x' || text[i] == 'X')) {
+            ++i;
+            allowed = isAsciiHexDigit;
+        } else {
+            allowed = isAsciiDigit;
+        }
+        first = i;
+    } else {
+        if (i >= end || !isAsciiLetter(text[i])) return false;
+        allowed = [](char c) { return isAsciiLetter(c) || isAsciiDigit(c); };
+    }
+    while (i < end && allowed(text[i])) ++i;
+    return i > first && i < end && text[i] == ';';
+}
+
+}  // namespace
+
 RString escapeAttributeValue(const RString& value) {
     RString out;
     for (int i = 0; i < value.length(); ++i) {
@@ -31,7 +71,9 @@ RString escapeAttributeValue(const RString& value) {
         if (c == '"') {
             out += "&quot;";
         } else if (c == '&') {
-            out += "&amp;";
+            // Stored values keep the references written in the source page;
+            // escaping those again would show them as text.
+            out += beginsReference(value, i) ? "&" : "&amp;";
         } else if (c == '<') {
             out += "&lt;";
         } else {

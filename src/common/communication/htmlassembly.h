@@ -18,8 +18,10 @@
 bool splitNameContent(const RString& value, RString& name, RString& content, bool& hasEquals);
 
 // An attribute value or element text as inserted into a rebuilt page: the
-// double quote, "&" and "<" become references, so stored values cannot
-// close the attribute or open markup.
+// double quote, "<" and every "&" that does not begin a well-formed
+// character reference ("&name;", "&#digits;", "&#xhex;") become references,
+// so stored values cannot close the attribute or open markup, and the
+// references they keep from the source page still read as written.
 RString escapeAttributeValue(const RString& value);
 // An address as stored, except that a double quote (which would end the
 // attribute it stands in) is written %22.

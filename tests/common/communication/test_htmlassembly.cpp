@@ -229,6 +229,73 @@ TEST(HtmlPage, StoredValuesCannotInjectMarkup) {
               "<BODY onload=\"&quot;x&quot;\" background=\"/b%22g\">\n");
 }
 
+TEST(HtmlEscape, WellFormedReferencesKept) {
+    // An "&" that begins a well-formed reference stays as written; every
+    // other "&" is escaped. Each character range is pinned at both ends and
+    // just outside them.
+    const struct {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"&amp;&lt;&#8212;&#x2014;&#X2014;", "&amp;&lt;&#8212;&#x2014;&#X2014;"},
+        {"&;", "&amp;;"},
+        {"&#;", "&amp;#;"},
+        {"&#x;", "&amp;#x;"},
+        {"&#X;", "&amp;#X;"},
+        {"&a", "&amp;a"},
+        {"&a1;", "&a1;"},
+        {"&1a;", "&amp;1a;"},
+        {"&#12a;", "&amp;#12a;"},
+        {"&#x1g;", "&amp;#x1g;"},
+        {"A &#8212", "A &amp;#8212"},  // at the end without ";"
+        {"A &mdash", "A &amp;mdash"},
+        {"A &#x2014", "A &amp;#x2014"},
+        {"&", "&amp;"},
+        {"&&amp;", "&amp;&amp;"},
+        {"&a b;", "&amp;a b;"},
+        // Name start: A-Z and a-z, not the bytes beside them or a digit.
+        {"&A;&Z;&a;&z;", "&A;&Z;&a;&z;"},
+        {"&@;", "&amp;@;"},
+        {"&[;", "&amp;[;"},
+        {"&`;", "&amp;`;"},
+        {"&{;", "&amp;{;"},
+        {"&\xe9;", "&amp;\xe9;"},
+        // Name continuation: letters and 0-9.
+        {"&a0;&a9;&aZz;", "&a0;&a9;&aZz;"},
+        {"&a/;", "&amp;a/;"},
+        {"&a:;", "&amp;a:;"},
+        {"&a-b;", "&amp;a-b;"},
+        // Decimal: 0-9 only.
+        {"&#0;&#9;&#0123456789;", "&#0;&#9;&#0123456789;"},
+        {"&#/;", "&amp;#/;"},
+        {"&#:;", "&amp;#:;"},
+        {"&#a;", "&amp;#a;"},
+        // Hex: 0-9, A-F, a-f.
+        {"&#x0;&#x9;&#xA;&#xF;&#xa;&#xf;", "&#x0;&#x9;&#xA;&#xF;&#xa;&#xf;"},
+        {"&#x/;", "&amp;#x/;"},
+        {"&#x:;", "&amp;#x:;"},
+        {"&#x@;", "&amp;#x@;"},
+        {"&#xG;", "&amp;#xG;"},
+        {"&#x`;", "&amp;#x`;"},
+        {"&#xg;", "&amp;#xg;"},
+        // The quote and "<" are escaped whatever surrounds them.
+        {"\"&quot;<&lt;", "&quot;&quot;&lt;&lt;"},
+        {"&#34\";", "&amp;#34&quot;;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(str(escapeAttributeValue(rs(c.value))), c.expected) << c.value;
+}
+
+TEST(HtmlPage, StoredReferencesNotEscapedTwice) {
+    const std::string record =
+        "Title=en:A &#8212; B & C &amp\nFrameTarget=a&amp;b&c\nMeta=k=x &eacute; &#xE9;&\n";
+    EXPECT_EQ(page(record, ""),
+              "<HTML>\n<HEAD>\n"
+              "<META NAME=k CONTENT=\"x &eacute; &#xE9;&amp;\">\n"
+              "<BASE TARGET=\"a&amp;b&amp;c\">\n"
+              "<TITLE>A &#8212; B &amp; C &amp;amp</TITLE>\n</HEAD>\n<BODY>\n");
+}
+
 TEST(ShortestString, FirstOfTheShortest) {
     SortedArray<RString> names;
     RString result("unset");

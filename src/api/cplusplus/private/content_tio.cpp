@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "api/cplusplus/private/input_wait.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
@@ -62,7 +63,7 @@ int ContentImpl_TIO::read(char* buffer, int n) {
             state_ = CT_EOF;
             return 0;
         case CT_EOF:
-            return 0;
+            return timedOut_ ? -1 : 0;
         case CT_NORMAL:
             break;
         default:
@@ -86,6 +87,15 @@ int ContentImpl_TIO::read(char* buffer, int n) {
         if (n > left) n = left;
     }
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::read(): nil io");
+    if (!waitForInput_()) {
+        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): peer silent after ") + number(consumed_) +
+                        " bytes");
+        toEnd_();
+        timedOut_ = true;
+        error.add(makeContentReason(CONTENT_TIMED_OUT,
+                                    RString("timed out after ") + number(consumed_) + " bytes"));
+        return -1;
+    }
     const int r = io_->read(buffer, n);
     if (r < 0) {
         QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): read returned ") + number(r));
@@ -114,6 +124,14 @@ int ContentImpl_TIO::read(char* buffer, int n) {
         }
     }
     return r;
+}
+
+// Only a read that would block is bounded: a user of its own reads when the
+// event loop says there is input, and a channel another reader drives is
+// left to it.
+bool ContentImpl_TIO::waitForInput_() {
+    if (!idleLimited_ || user_ || io_->reader() != nullptr) return true;
+    return InputWait(*io_).wait();
 }
 
 void ContentImpl_TIO::putback(const char* data, int n) {

@@ -8,6 +8,7 @@
 enum {
     CONTENT_ENDED_EARLY = 4,     // the channel ended before the announced length
     CONTENT_CANNOT_PUTBACK = 5,  // the channel cannot take bytes back
+    CONTENT_TIMED_OUT = 7,       // the peer stayed silent for the inactivity limit
 };
 
 // A content read straight from a transparent IO channel, of known length or
@@ -34,6 +35,13 @@ class ContentImpl_TIO : public ContentImpl, public TransparentIOUser, public QDT
 
     State state() const { return state_; }
 
+    // From now on a read without a user of its own first waits for input
+    // in the event loop, at most the shared inactivity limit; a peer silent
+    // that long ends the content with CONTENT_TIMED_OUT, and every later
+    // read fails. For channels whose peer may go silent (a document cache);
+    // callers that drive the channel themselves are not affected.
+    void limitIdleWaits() { idleLimited_ = true; }
+
   protected:
     ContentImpl_TIO(const TransparentIOPtr& io, int length);
 
@@ -46,6 +54,10 @@ class ContentImpl_TIO : public ContentImpl, public TransparentIOUser, public QDT
 
   private:
     void toEnd_();
+    bool waitForInput_();
+
+    bool idleLimited_ = false;
+    bool timedOut_ = false;
     void stopTimer_();
 };
 

@@ -8,13 +8,11 @@
 #include <string>
 
 #include "api/cplusplus/private/content_tio.h"
-#include "common/Dispatch/dispatcher.h"
-#include "common/Dispatch/qdtimer.h"
+#include "api/cplusplus/private/input_wait.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/doccache/common/dcconnfactory.h"
 #include "common/ordale/dcheader.h"
 #include "common/ordale/objrecord.h"
-#include "common/utils/idletimeout.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -32,11 +30,23 @@ RString number(long value) {
     return RString(std::to_string(value).c_str());
 }
 
+// Whether the content has recorded a failure of this kind.
+bool hasReason(const ContentPrivate& content, int code) {
+    for (const UniversalErrorEntry& reason : content.error().reasons())
+        if (reason.code() == code) return true;
+    return false;
+}
+
 // Whether the content has recorded that its stream ended before its length.
 bool endedEarly(const ContentPrivate& content) {
-    for (const UniversalErrorEntry& reason : content.error().reasons())
-        if (reason.code() == CONTENT_ENDED_EARLY) return true;
-    return false;
+    return hasReason(content, CONTENT_ENDED_EARLY);
+}
+
+// A read that failed: a silent peer is told as such, like a silent header.
+ErrorPrivate readError(const ContentPrivate& content, long read) {
+    trace(RString("eat_content(): error reading content (having read ") + number(read) + " bytes");
+    if (hasReason(content, CONTENT_TIMED_OUT)) return makeApiError(8, RString("timed out"));
+    return makeApiError(12);
 }
 
 // The size after the first blank of the Path value. Anything that is not a
@@ -55,36 +65,15 @@ long documentSize(const RString& record) {
     return size;
 }
 
-// Waits in the event loop until a channel has input (or its end) to read,
-// at most the shared inactivity limit, so that a cache that stays silent
-// cannot hold the header read for ever. Bytes the channel holds already
-// (given back after the negotiation) count as input.
-class InputWait : public TransparentIOUser, public QDTimerHandler {
-  public:
-    explicit InputWait(TransparentIO& io)
-        : io_(io), timer_(new QDTimer(TimeVal(idleTimeoutSeconds()), this)) {}
-
-    // False when the limit passed first.
-    bool wait() {
-        ready_ = expired_ = false;
-        io_.registerInput(this);
-        timer_->start();
-        while (!ready_ && !expired_) Dispatcher::instance()->dispatch();
-        if (timer_->isRunning()) timer_->stop();
-        io_.registerInput(nullptr);
-        return ready_;
-    }
-
-    void inputReady(TransparentIO*) override { ready_ = true; }
-    void outputReady(TransparentIO*) override {}
-    void timerExpired(QDTimer*, const TimeVal&) override { expired_ = true; }
-
-  private:
-    TransparentIO& io_;
-    SmartPtr<QDTimer> timer_;
-    bool ready_ = false;
-    bool expired_ = false;
-};
+// The document's stream after the header (length -1: up to the end). Every
+// read of it is bounded by the inactivity limit, as the header read is.
+ContentImplPtr cacheContent(const SmartPtr<TransparentBReadIO>& reader, int length) {
+    ContentImpl_TIO* content =
+        length < 0 ? new ContentImpl_TIO_NoCleanup(TransparentIOPtr(reader.get()))
+                   : new ContentImpl_TIO_NoCleanup(TransparentIOPtr(reader.get()), length);
+    content->limitIdleWaits();
+    return ContentImplPtr(content);
+}
 
 // Reads the cache's header in front of the document and hands out the
 // document's stream.
@@ -117,7 +106,7 @@ ErrorPrivate readPipedDocument(const DcConnectionPtr& connection, ContentImplPtr
                   " bytes");
             collected.append(piece, static_cast<size_t>(got));
             reader->putBack(collected.data(), static_cast<int>(collected.size()));
-            content = new ContentImpl_TIO_NoCleanup(TransparentIOPtr(reader.get()));
+            content = cacheContent(reader, -1);
             return ErrorPrivate();
         }
         if (header.complete()) {
@@ -126,12 +115,8 @@ ErrorPrivate readPipedDocument(const DcConnectionPtr& connection, ContentImplPtr
             if (got > used) reader->putBack(piece + used, got - used);
             trace(RString("get_plain(): size: ") + number(header.size()));
             const long size = header.size();
-            if (size >= 1 && size <= INT_MAX) {
-                content = new ContentImpl_TIO_NoCleanup(TransparentIOPtr(reader.get()),
-                                                        static_cast<int>(size));
-            } else {
-                content = new ContentImpl_TIO_NoCleanup(TransparentIOPtr(reader.get()));
-            }
+            content =
+                cacheContent(reader, size >= 1 && size <= INT_MAX ? static_cast<int>(size) : -1);
             return ErrorPrivate();
         }
         count += got;
@@ -200,11 +185,7 @@ ErrorPrivate eat_content(ContentPrivate& content, RString& text) {
         for (;;) {
             const int got = content.read(piece, CONTENT_PIECE);
             if (got == 0) return ErrorPrivate();
-            if (got < 0) {
-                trace(RString("eat_content(): error reading content (having read ") + number(read) +
-                      " bytes");
-                return makeApiError(12);
-            }
+            if (got < 0) return readError(content, read);
             text.append(piece, got);
             read += got;
         }
@@ -215,11 +196,7 @@ ErrorPrivate eat_content(ContentPrivate& content, RString& text) {
         int got = content.read(piece, std::min(expected, CONTENT_PIECE));
         // A stream that reports its early end as a failure ended all the same.
         if (got < 0 && endedEarly(content)) got = 0;
-        if (got < 0) {
-            trace(RString("eat_content(): error reading content (having read ") + number(read) +
-                  " bytes");
-            return makeApiError(12);
-        }
+        if (got < 0) return readError(content, read);
         if (got == 0) {
             trace(RString("eat_content(): unexpected eof reading content (having read ") +
                   number(read) + " bytes");

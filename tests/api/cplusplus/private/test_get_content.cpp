@@ -272,6 +272,85 @@ TEST_F(GetPlainTest, SilentCacheDuringTheHeader) {
     }
 }
 
+// The time a call takes, in seconds.
+template <typename Call>
+double timed(Call call) {
+    const auto began = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+TEST_F(GetPlainTest, SilentCacheAfterTheHeader) {
+    // A cache that sends its header and part of the document, then nothing:
+    // reading the content whole fails with "timed out" after the limit,
+    // with a stated length and without one.
+    const struct {
+        std::vector<std::string> faults;
+        int length;
+    } cases[] = {{{"--fault", "dc-stall-body=10"}, 100},
+                 {{"--fault", "dc-stall-body=10", "--fault", "dc-no-header"}, -1}};
+    for (const auto& c : cases) {
+        start({100}, c.faults);
+        setenv("QD_IDLE_TIMEOUT", "1", 1);
+        ContentImplPtr content;
+        ASSERT_FALSE(get_plain(*stub_, documentRecord(0x501, "/d"), content, 32768).error());
+        ContentPrivate reader(content, nullptr);
+        EXPECT_EQ(reader.length(), c.length);
+        RString text;
+        ErrorPrivate error;
+        const double seconds = timed([&] { error = eat_content(reader, text); });
+        unsetenv("QD_IDLE_TIMEOUT");
+        ASSERT_EQ(reasons(error), "50001:8 ") << c.length;
+        EXPECT_EQ(str(error.reasons()[0].quote()), "timed out");
+        EXPECT_GE(seconds, 0.9);
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_TRUE(str(text) == pattern(10)) << c.length;
+    }
+}
+
+TEST_F(GetPlainTest, SilentCacheWhileStreaming) {
+    // Read piece by piece: the bytes that came are delivered, then the read
+    // that waits in vain fails, the content records why and ends, and it
+    // keeps failing rather than looking like a short document.
+    start({100}, {"--fault", "dc-stall-body=10"});
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    ContentImplPtr content;
+    ASSERT_FALSE(get_plain(*stub_, documentRecord(0x501, "/d"), content, 32768).error());
+    ContentPrivate reader(content, nullptr);
+    std::string bytes;
+    char piece[64];
+    int got = 0;
+    const double seconds = timed([&] {
+        for (int reads = 0; reads < 20 && (got = reader.read(piece, sizeof piece)) > 0; ++reads)
+            bytes.append(piece, static_cast<size_t>(got));
+    });
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(got, -1);
+    EXPECT_TRUE(bytes == pattern(10));
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(reasons(reader.error()), "50002:7 ");
+    EXPECT_TRUE(reader.eof());
+    EXPECT_EQ(reader.read(piece, sizeof piece), -1);
+}
+
+TEST_F(GetPlainTest, SlowCacheWithinTheLimit) {
+    // Pieces 400 ms apart under a limit of 1 s: slower than the limit in
+    // all, never silent that long, so the document arrives whole.
+    start({3000}, {"--fault", "dc-pace=400"});
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    ContentImplPtr content;
+    ASSERT_FALSE(get_plain(*stub_, documentRecord(0x501, "/d"), content, 32768).error());
+    ContentPrivate reader(content, nullptr);
+    RString text;
+    ErrorPrivate error;
+    const double seconds = timed([&] { error = eat_content(reader, text); });
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(reasons(error), "");
+    EXPECT_TRUE(str(text) == pattern(3000));
+    EXPECT_GE(seconds, 1.0);  // the pieces really were spaced
+}
+
 TEST_F(GetPlainTest, RefusedTransfers) {
     start({100});
     std::string bytes;
