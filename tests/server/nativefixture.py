@@ -16,6 +16,12 @@ Ids are texts ("0x1a" or "26").  Every key is optional:
   unreadable    [id]                            a query for records that names one fails (8)
   hide-children [id]                            the child lists of these fail (8)
   hide-parents  [id]                            the parent lists of these fail (8)
+  id-map        {"0xHHHHHHHH 0xHHHHHHHH": id}   global ids that MAPID maps to local ones
+  linked-versions {collection id: {member id: version}}
+                                                QD_RETRIEVE_CHILDREN entries of the
+                                                collection name the version of the member
+                                                it links (QD_LinkedVersion=, with the
+                                                member's GOid as QD_GOID=)
 
 Objects named in collections, documents or anchors get an empty record when
 records does not give one.
@@ -53,6 +59,12 @@ def load(store, path):
         store.versions.experimental[object_id(key)] = object_id(copy)
     for key in fixture.get("locked", []):
         store.locks.add(object_id(key))
+    for text, local in fixture.get("id-map", {}).items():
+        first, second = text.split()
+        store.id_map[(int(first, 16), int(second, 16))] = object_id(local)
+    store.linked_versions = {
+        object_id(collection): {object_id(member): version for member, version in links.items()}
+        for collection, links in fixture.get("linked-versions", {}).items()}
     store.refused_locks = {object_id(key) for key in fixture.get("refuse-lock", [])}
     store.unreadable = {object_id(key) for key in fixture.get("unreadable", [])}
     hide(store, "children_of", fixture.get("hide-children", []))
