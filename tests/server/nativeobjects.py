@@ -381,10 +381,12 @@ class ObjectHandlers:
 
     def duplicate(self, request, index, d):
         object_id, parent = d.uint32(), d.uint32()
-        record = self.store.record(object_id)
-        if record is None:
+        lines = self.store.records.get(object_id)
+        if lines is None:
             return self.id_body(index, None)
-        return self.id_body(index, self.store.insert(record, parent,
+        # The copy's record is the original's stored lines: the ObjectID
+        # that record() puts in front is the copy's own.
+        return self.id_body(index, self.store.insert("\n".join(lines), parent,
                                                      self.store.texts.get(object_id)))
 
     def link_version(self, request, index, d):
