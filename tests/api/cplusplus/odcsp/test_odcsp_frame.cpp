@@ -185,3 +185,34 @@ TEST_F(TraceTest, EnterAndLeaveLinesOnlyUnderTheirCategory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameTest, OverAnExistingConnectionSharesItsStub) {
+    connect();
+    {
+        auto* shared = new QD_Server();
+        shared->stub_ = api_->server()->stub_;
+        QD_API_ODCSP over(shared);
+        QD_API_object_In in;
+        in.objectIdentifier = "a";
+        EXPECT_EQ(reasonList(over.object(in).error), "");
+
+        QD_API_ODCSP later;
+        auto* another = new QD_Server();
+        another->stub_ = api_->server()->stub_;
+        later.setServer(another);
+        EXPECT_EQ(later.server(), another);
+        EXPECT_EQ(reasonList(later.object(in).error), "");
+    }
+    // Both are gone; the connection lives on with its other holder, and
+    // it stayed the one connection.
+    const size_t before = mark();
+    QD_API_object_In in;
+    in.objectIdentifier = "c";
+    EXPECT_EQ(reasonList(api_->object(in).error), "");
+    EXPECT_FALSE(typesSince(before).empty());
+    EXPECT_EQ(peer_->events("accepted", 0).size(), 1u);
+}
+
+}  // namespace

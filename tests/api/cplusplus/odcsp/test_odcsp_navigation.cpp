@@ -393,12 +393,16 @@ namespace {
 //   0x950 "bin"     collection holding 0x951, 0x952
 //   0x951 "shared"  document also held by Other (0x905)
 //   0x952 "stuck"   document locked by someone else: its deletion fails
+//   0x103 "Inner"   (renamed, so that "SUB" names the document alone)
+//   0x201           a source anchor (of a, linking to SUB)
 const char kRemoveTree[] = R"({
   "records": {
     "0x950": ["Type=Document", "DocumentType=collection", "Name=bin"],
     "0x951": ["Type=Document", "DocumentType=text", "Name=shared"],
     "0x952": ["Type=Document", "DocumentType=text", "Name=stuck"],
-    "0x905": ["Type=Document", "DocumentType=collection", "Name=Other"]
+    "0x905": ["Type=Document", "DocumentType=collection", "Name=Other"],
+    "0x103": ["Type=Document", "DocumentType=collection", "Name=Inner"],
+    "0x201": ["Type=Anchor", "TAnchor=Src"]
   },
   "collections": {"0x100": ["0x101", "0x103", "0x950"], "0x950": ["0x951", "0x952"],
                   "0x905": ["0x951"]},
@@ -483,6 +487,23 @@ TEST_F(RemoveTest, FailedMembersAreWarningsAndTheCacheIsEmptied) {
     EXPECT_FALSE(recorder.keepErrors);
     EXPECT_FALSE(recorder.keepWarnings);
     EXPECT_EQ(recorder.allReasons.count(), 0);
+}
+
+TEST_F(RemoveTest, AnchorFlagRemovesTheLinksPointingAtTheObject) {
+    // Anchor 0x201 of document a links to SUB (0x102).
+    const struct {
+        int32_t mode;
+        bool linkKept;
+    } cases[] = {{1, true}, {3, false}};
+    for (const auto& c : cases) {
+        connectTree(752, kRemoveTree);
+        EXPECT_EQ(reasonList(remove("SUB", "", c.mode)), "") << c.mode;
+        EXPECT_FALSE(exists("SUB")) << c.mode;
+        ObjIdArray anchors;
+        ASSERT_TRUE(api_->server()->stub_->anchors(ObjectID(0x101), anchors));
+        EXPECT_EQ(anchors.contains(ObjectID(0x201)), c.linkKept) << c.mode;
+        EXPECT_TRUE(anchors.contains(ObjectID(0x202))) << c.mode;  // links nowhere
+    }
 }
 
 TEST_F(RemoveTest, IdentifiersThatDoNotResolveEndBeforeTheWalk) {
