@@ -296,6 +296,11 @@ class ObjectHandlers:
         parameters = latin(d.string())
         self.log(event="insert", record=record, parameters=parameters)
         fields = dict(line.partition("=")[::2] for line in parameters.split("\n") if line)
+        parent = int(fields["Parent"], 16) if "Parent" in fields else None
+        if "Doc" not in fields and parent in self.store.collections:
+            lines = record.split("\n")
+            return self.id_body(index, self.store.insert(
+                record, parent, None, collection="DocumentType=collection" in lines))
         if "Doc" not in fields:
             # An object that belongs nowhere: stored by id alone.
             object_id = self.store.new_id()
@@ -337,7 +342,9 @@ class ObjectHandlers:
         return self.code_body(index, self.store.move_copy(bool(move), source, target, ids))
 
     def delete_object(self, request, index, d):
-        return self.code_body(index, self.store.delete(d.uint32()))
+        object_id = d.uint32()
+        self.log(event="delete", id=object_id)
+        return self.code_body(index, self.store.delete(object_id))
 
     # Versions ------------------------------------------------------------
 
@@ -433,6 +440,9 @@ class ObjectHandlers:
             lists.append(item_list(d))
         self.log(event="putversion", id=object_id, port=port, host=host,
                  parameters=parameters, items=lists)
+        code = self.session.transfers.upload_version(object_id, host, port, index)
+        if code is not None:
+            return self.enc().int32(code).bytes()
         return self.code_body(index, self.store.exists(object_id))
 
     def insert_version_anchor(self, request, index, d):

@@ -301,10 +301,14 @@ class Versions:
                 return document
         return object_id
 
-    def version_record(self, version, text):
+    def version_record(self, version, text, owner=None):
+        """A new version's record: the document's attributes (when owner is
+        given and has a record) with the version's QD_Version."""
         self.store.documents.add(version)
-        self.store.records.setdefault(version, ["Type=Document", "DocumentType=text",
-                                                "QD_Version=" + text])
+        lines = [line for line in self.store.records.get(owner, [])
+                 if not line.startswith("QD_Version=")]
+        self.store.records.setdefault(version, (lines or ["Type=Document", "DocumentType=text"])
+                                      + ["QD_Version=" + text])
 
     def numbered(self, object_id):
         return self.by_document.setdefault(object_id, {}) if self.known(object_id) else None
@@ -323,7 +327,7 @@ class Versions:
             return None
         copy = self.store.new_id()
         self.experimental[object_id] = copy
-        self.version_record(copy, "experimental")
+        self.version_record(copy, "experimental", object_id)
         return copy
 
     def check_in(self, object_id, number):

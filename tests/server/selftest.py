@@ -996,6 +996,47 @@ class NativeTransferTest(unittest.TestCase):
         self.assertEqual(decoder.rest(), Encoder(mode).uint32(3).raw(b"abc").bytes())
 
 
+    def test_put_version_takes_an_upload_and_objects_go_under_their_parent(self):
+        server, sock, mode = self.start("--dcache", "--anchor-records")
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 1, 26, Encoder(mode).uint32(1).string("dcstat").bytes())
+        text = Decoder(mode, reply.arguments).string().decode()
+        port = int(text.split("PassivePort=")[1].split()[0])
+        cache, (host, own) = self.cache_connection(port)
+        cache.sendall(b"ODHDR\nver=1\ntype=7\nsz=2\nref=2\nZ=0\n\0v2")
+        reply = self.request(sock, mode, 2, 73, Encoder(mode).uint32(0x302).int32(own)
+                             .string(host).string("").bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 0)
+        self.assertEqual(server.log("upload")[0]["id"], 0x302)
+        self.assertEqual(server.log("putversion")[0]["id"], 0x302)
+        # Without a cache connection at the endpoint it only checks the id.
+        reply = self.request(sock, mode, 3, 73, Encoder(mode).uint32(0x999).int32(1)
+                             .string(host).string("").bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 8)
+
+        reply = self.request(sock, mode, 4, 32, Encoder(mode).string("Type=Document\nName=n")
+                             .string("Parent=0x00000103").bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        new = decoder.uint32()
+        reply = self.request(sock, mode, 5, 3, Encoder(mode).uint32(0x103).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        self.assertIn(new, [decoder.uint32() for _ in range(decoder.int32())])
+        reply = self.request(sock, mode, 6, 32, Encoder(mode).string("Type=Anchor")
+                             .string("Doc=0x%08x\nHint=x.html" % new).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        anchor = decoder.uint32()
+        reply = self.request(sock, mode, 7, 7, Encoder(mode).uint32(anchor).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        self.assertEqual(decoder.string(), b"ObjectID=0x%08x\nType=Anchor\nTAnchor=Src\n"
+                         b"Hint=x.html\nGOid=0x7f000001 0x%08x\n" % (anchor, anchor))
+        reply = self.request(sock, mode, 8, 37, Encoder(mode).uint32(anchor).bytes())
+        self.assertEqual(server.log("delete")[0]["id"], anchor)
+
+
 class QddapEngineTest(unittest.TestCase):
     """The directory engine on its own: requests in, answers out."""
 
