@@ -18,6 +18,11 @@ Ids are texts ("0x1a" or "26").  Every key is optional:
   hide-parents  [id]                            the parent lists of these fail (8)
   id-map        {"0xA 0xB": id}                 global id (two numbers) to local id (MAPID)
   no-object-id  [id]                            records sent without their ObjectID line
+  linked-versions {collection id: {member id: version}}
+                                                QD_RETRIEVE_CHILDREN entries of the
+                                                collection name the version of the member
+                                                it links (QD_LinkedVersion=, with the
+                                                member's GOid as QD_GOID=)
 
 Objects named in collections, documents or anchors get an empty record when
 records does not give one.
@@ -55,6 +60,9 @@ def load(store, path):
         store.versions.experimental[object_id(key)] = object_id(copy)
     for key in fixture.get("locked", []):
         store.locks.add(object_id(key))
+    store.linked_versions = {
+        object_id(collection): {object_id(member): version for member, version in links.items()}
+        for collection, links in fixture.get("linked-versions", {}).items()}
     store.refused_locks = {object_id(key) for key in fixture.get("refuse-lock", [])}
     store.unreadable = {object_id(key) for key in fixture.get("unreadable", [])}
     for key, local in fixture.get("id-map", {}).items():

@@ -403,10 +403,12 @@ class ObjectHandlers:
 
     def duplicate(self, request, index, d):
         object_id, parent = d.uint32(), d.uint32()
-        record = self.store.record(object_id)
-        if record is None:
+        lines = self.store.records.get(object_id)
+        if lines is None:
             return self.id_body(index, None)
-        return self.id_body(index, self.store.insert(record, parent,
+        # The copy's record is the original's stored lines: the ObjectID
+        # that record() puts in front is the copy's own.
+        return self.id_body(index, self.store.insert("\n".join(lines), parent,
                                                      self.store.texts.get(object_id)))
 
     def link_version(self, request, index, d):
@@ -505,8 +507,13 @@ class ObjectHandlers:
         return self.code_body(index, self.store.exists(object_id))
 
     def retrieve_children(self, request, index, d):
-        children = self.store.children_of(d.uint32())
+        collection = d.uint32()
+        children = self.store.children_of(collection)
         texts = None if children is None else [self.store.record(c) for c in children]
+        links = getattr(self.store, "linked_versions", {}).get(collection)
+        if texts is not None and links:
+            texts = [text + linked_version_lines(self.store, child, links)
+                     for child, text in zip(children, texts)]
         return self.entries(index, texts)
 
     # Progress ------------------------------------------------------------
@@ -620,3 +627,15 @@ class ObjectHandlers:
             return NotImplemented
         decoder = Decoder(self.session.mode, request.arguments)
         return handler(request, index, decoder)
+
+
+def linked_version_lines(store, child, links):
+    """The lines a QD_RETRIEVE_CHILDREN entry adds for a member whose version
+    the collection links: its global id and the version."""
+    if child not in links:
+        return ""
+    goid = ""
+    for line in store.records.get(child, []):
+        if line.startswith("GOid="):
+            goid = line[len("GOid="):]
+    return "QD_GOID=%s\nQD_LinkedVersion=%s\n" % (goid, links[child])

@@ -86,6 +86,13 @@ def add_arguments(parser):
                         help="message text of the READY answer")
     parser.add_argument("--user", action="append", default=[], metavar="NAME:PASSWORD",
                         help="a user that plain identification accepts (repeatable)")
+    parser.add_argument("--system-user", action="append", default=[], metavar="NAME:PASSWORD",
+                        help="a user with system rights: plain identification accepts it and "
+                        "answers the user text NAME(system) (repeatable)")
+    parser.add_argument("--setuid-text", choices=["qualified", "plain", "system"],
+                        default="qualified",
+                        help="the user text of an accepted setuid identification: NAME(setuid) "
+                        "(default), NAME, or NAME(system)")
     parser.add_argument("--dcstat", default="PassivePort=4712\nPassiveAddr=127.0.0.1\n",
                         help="the answer text of the dcstat command ('\\n' for line ends)")
     parser.add_argument("--fixture", metavar="FILE",
@@ -159,6 +166,7 @@ class NativeSession:
         self.type_errors = dict(arguments.type_error)
         self.current_type = None
         self.users = dict(entry.partition(":")[::2] for entry in arguments.user)
+        self.system_users = dict(entry.partition(":")[::2] for entry in arguments.system_user)
         self.objects = nativeobjects.ObjectHandlers(self)
         self.transfers = nativetransfer.TransferHandlers(self)
         self.qddap = qddapengine.Engine()
@@ -221,10 +229,14 @@ class NativeSession:
             name = fields.get("UName", "")
             groups = ",".join(fields.get("Group", []))
             suffix = "(%s%s)" % (kind, ":" + groups if groups else "")
+            if kind == "setuid" and self.arguments.setuid_text != "qualified":
+                suffix = "(system)" if self.arguments.setuid_text == "system" else ""
             return "0x%08x %s%s" % (self.store.user_id(name), name, suffix), kind
         name = user.partition("@")[0]
         if name in self.users and self.users[name] == password:
             return "0x%08x %s" % (self.store.user_id(name), name), "plain"
+        if name in self.system_users and self.system_users[name] == password:
+            return "0x%08x %s(system)" % (self.store.user_id(name), name), "plain"
         return None, "plain"
 
     # COMMAND -------------------------------------------------------------

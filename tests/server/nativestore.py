@@ -169,6 +169,8 @@ class Store:
     def move_copy(self, move, source, target, ids):
         if move and target == 0:
             return self.unlink(source, ids)
+        if not move and source == 0:
+            return self.link(target, ids)
         if source not in self.collections or target not in self.collections:
             return False
         if any(i not in self.collections[source] for i in ids):
@@ -176,6 +178,16 @@ class Store:
         for object_id in ids:
             if move:
                 self.collections[source].remove(object_id)
+            if object_id not in self.collections[target]:
+                self.collections[target].append(object_id)
+        return True
+
+    def link(self, target, ids):
+        """A copy out of 0 (no source collection): the objects join the
+        target and stay where they are."""
+        if target not in self.collections or any(not self.exists(i) for i in ids):
+            return False
+        for object_id in ids:
             if object_id not in self.collections[target]:
                 self.collections[target].append(object_id)
         return True

@@ -88,6 +88,7 @@ class OdcspTest : public ::testing::Test {
         std::vector<std::string> args = {"native"};
         args.insert(args.end(), options.begin(), options.end());
         peer_ = std::make_unique<TestServer>(args);
+        barriers_ = 0;
         EXPECT_TRUE(peer_->ok());
         return *peer_;
     }

@@ -2,10 +2,17 @@
 // check, the connection check and the recorder of reasons.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "api/cplusplus/odcsp/check_bits.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
 #include "common/errorhandler/universalerrorhandler.h"
+#include "common/utils/verbose.h"
 #include "odcsp_fixture.h"
 
 namespace {
@@ -127,6 +134,85 @@ TEST_F(FrameTest, FailedConnectIsWhatEveryOperationReturnsAndNothingIsSent) {
     std::vector<int> types;
     for (const OdcspRequest& request : logged()) types.push_back(request.type);
     EXPECT_EQ(types, std::vector<int>{25}) << "only the handshake's READY";
+}
+
+}  // namespace
+
+namespace {
+
+// The trace lines go to a file for the test; the switchboard is put back
+// to a quiet one afterwards.
+class TraceTest : public OdcspTest {
+  protected:
+    TraceTest() {
+        char name[] = "/tmp/qdodcsp-trace-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        path_ = name;
+        Verbose::setInstance(new Verbose());
+        Verbose::instance().setOutput(path_.c_str());
+    }
+    ~TraceTest() override {
+        Verbose::setInstance(new Verbose());
+        verboseFlag = 0;
+        std::remove(path_.c_str());
+    }
+    std::string traced() const {
+        std::ifstream in(path_);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string path_;
+};
+
+TEST_F(TraceTest, EnterAndLeaveLinesOnlyUnderTheirCategory) {
+    QD_API_ODCSP& api = connectFailing(5);
+    verboseFlag = 1;  // -verbose alone
+    api.object(QD_API_object_In());
+    EXPECT_EQ(traced(), "");
+    for (const char* level : {"QD_API_ODCSP", "ALL", "deb_api+qd_api_odcsp"}) {
+        Verbose::instance().setLevel(level);
+        api.object(QD_API_object_In());
+        // The connect failed: the leave line comes before the early return.
+        EXPECT_EQ(traced(), "QD_API_ODCSP::object() enter\nQD_API_ODCSP::object() leave\n")
+            << level;
+        Verbose::setInstance(new Verbose());
+        Verbose::instance().setOutput(path_.c_str());
+        std::ofstream(path_, std::ios::trunc);
+    }
+    Verbose::instance().setLevel("DEB_API");
+    api.object(QD_API_object_In());
+    EXPECT_EQ(traced(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, OverAnExistingConnectionSharesItsStub) {
+    connect();
+    {
+        auto* shared = new QD_Server();
+        shared->stub_ = api_->server()->stub_;
+        QD_API_ODCSP over(shared);
+        QD_API_object_In in;
+        in.objectIdentifier = "a";
+        EXPECT_EQ(reasonList(over.object(in).error), "");
+
+        QD_API_ODCSP later;
+        auto* another = new QD_Server();
+        another->stub_ = api_->server()->stub_;
+        later.setServer(another);
+        EXPECT_EQ(later.server(), another);
+        EXPECT_EQ(reasonList(later.object(in).error), "");
+    }
+    // Both are gone; the connection lives on with its other holder, and
+    // it stayed the one connection.
+    const size_t before = mark();
+    QD_API_object_In in;
+    in.objectIdentifier = "c";
+    EXPECT_EQ(reasonList(api_->object(in).error), "");
+    EXPECT_FALSE(typesSince(before).empty());
+    EXPECT_EQ(peer_->events("accepted", 0).size(), 1u);
 }
 
 }  // namespace
