@@ -1,5 +1,7 @@
 // Configurations: saved states of an object that the server brings back.
 
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/cplusplus/odcsp/odcsp_frame.h"
 #include "api/cplusplus/odcsp/odcsp_userops.h"
 #include "api/cplusplus/private/get_object.h"
 #include "common/ordale/objectid.h"
@@ -86,8 +88,8 @@ ErrorPrivate save_configuration(QD_Server& server, const RString& identifier,
 }
 
 ErrorPrivate change_configuration(QD_Server& server, ConfigurationChange change,
-                                  const RString& identifier, const RString& version,
-                                  bool progress, RString& progressId) {
+                                  const RString& identifier, const RString& version, bool progress,
+                                  RString& progressId) {
     CacheReset reset(server);
     OdStub& stub = *server.stub_;
     ObjectID id;
@@ -122,4 +124,79 @@ ErrorPrivate remove_configuration(QD_Server& server, const RString& identifier,
     ObjectID resultId;
     const bool done = stub.deleteConfiguration(id, major, minor, resultId);
     return done ? ErrorPrivate() : makeNativeError(stub.state());
+}
+
+namespace {
+
+// The one option of save, restore and merge: do not wait, hand out a
+// progress id instead.
+constexpr uint32_t kProgressFlag = 1;
+
+template <class Out, class In>
+Out change_operation(QD_Server* server, const char* name, ConfigurationChange change,
+                     const In& in) {
+    OdcspOperation op(server, name);
+    Out out;
+    if (op.connected() && op.optionsAccepted(uint32_t(in.mode), kProgressFlag)) {
+        RString progressId;
+        if (!op.add(change_configuration(op.server(), change, in.objectIdentifier.impl_(),
+                                         in.version.impl_(), (in.mode & kProgressFlag) != 0,
+                                         progressId)))
+            out.progressIdentifier = QD_API_String(progressId);
+    }
+    out.error = op.result();
+    return out;
+}
+
+}  // namespace
+
+QD_API_DEFINITION(QD_API_ODCSP, configurationHistory) {
+    OdcspOperation op(server(), "configurationHistory");
+    QD_API_configurationHistory_Out out;
+    if (op.connected()) {
+        QD_Private_ObjectField entries;
+        if (!op.add(configuration_history(op.server(), in.objectIdentifier.impl_(), entries)))
+            out.objects.impl_() = entries;
+    }
+    out.error = op.result();
+    return out;
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, saveConfiguration) {
+    OdcspOperation op(server(), "saveConfiguration");
+    QD_API_saveConfiguration_Out out;
+    if (op.connected() && op.optionsAccepted(uint32_t(in.mode), kProgressFlag)) {
+        QD_Private_Object saved;
+        RString progressId;
+        const bool progress = (in.mode & kProgressFlag) != 0;
+        if (!op.add(save_configuration(op.server(), in.objectIdentifier.impl_(), in.version.impl_(),
+                                       in.comment.impl_(), in.attributeSelector.impl_(), progress,
+                                       saved, progressId))) {
+            if (progress)
+                out.progressIdentifier = QD_API_String(progressId);
+            else
+                out.object = QD_API_Object(saved);
+        }
+    }
+    out.error = op.result();
+    return out;
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, restoreConfiguration) {
+    return change_operation<QD_API_restoreConfiguration_Out>(server(), "restoreConfiguration",
+                                                             ConfigurationChange::Restore, in);
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, mergeConfiguration) {
+    return change_operation<QD_API_mergeConfiguration_Out>(server(), "mergeConfiguration",
+                                                           ConfigurationChange::Merge, in);
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, removeConfiguration) {
+    OdcspOperation op(server(), "removeConfiguration");
+    QD_API_removeConfiguration_Out out;
+    if (op.connected())
+        op.add(remove_configuration(op.server(), in.objectIdentifier.impl_(), in.version.impl_()));
+    out.error = op.result();
+    return out;
 }

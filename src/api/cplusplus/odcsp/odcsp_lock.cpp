@@ -1,37 +1,17 @@
 // Lock and unlock: one object, the get-and-lock pair, or a tree.
 
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/cplusplus/odcsp/odcsp_frame.h"
 #include "api/cplusplus/odcsp/odcsp_userops.h"
 #include "api/cplusplus/private/get_object.h"
-#include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/recursivemoddel.h"
 
 namespace {
 
-// The walk reports to the process-wide recorder instead of returning its
-// reasons: they are kept (errors and warnings, not messages) only while it
-// runs, and the recorder is left empty with both switches off.
-class CollectedReasons {
-  public:
-    CollectedReasons() {
-        UniversalErrorHandler& handler = UniversalErrorHandler::instance();
-        handler.keepErrors = true;
-        handler.keepWarnings = true;
-        handler.clear();
-    }
-    ~CollectedReasons() {
-        UniversalErrorHandler& handler = UniversalErrorHandler::instance();
-        handler.clear();
-        handler.keepErrors = false;
-        handler.keepWarnings = false;
-    }
-    CollectedReasons(const CollectedReasons&) = delete;
-    CollectedReasons& operator=(const CollectedReasons&) = delete;
-
-    ErrorPrivate reasons() const { return ErrorPrivate(UniversalErrorHandler::instance().allReasons); }
-};
-
 ErrorPrivate walk(OdStub& stub, const RString& identifier, const RString& query, bool lock) {
-    CollectedReasons collected;
+    // The walk reports to the process-wide recorder instead of returning its
+    // reasons; what it records while it runs is the result.
+    OdcspReasonCollector collected;
     ObjectID id;
     ErrorPrivate error = get_objectid(stub, identifier, id);
     if (error.error()) return error;
@@ -39,7 +19,7 @@ ErrorPrivate walk(OdStub& stub, const RString& identifier, const RString& query,
         RecursiveModDel::lock(stub, id, query, nullptr, 1.0f, nullptr);
     else
         RecursiveModDel::unlock(stub, id, query, nullptr, 1.0f, nullptr);
-    return collected.reasons();
+    return collected.collected();
 }
 
 ErrorPrivate single(OdStub& stub, const RString& identifier, bool getAndLock, bool lock) {
@@ -71,4 +51,27 @@ ErrorPrivate lock_objects(QD_Server& server, const RString& identifier, int mode
     // may have), so cached copies are never trusted after a lock change.
     server.cache_->clear();
     return error;
+}
+
+namespace {
+
+template <class Out, class In>
+Out lock_operation(QD_Server* server, const char* name, const In& in, bool lock) {
+    OdcspOperation op(server, name);
+    Out out;
+    if (op.connected() && op.optionsAccepted(uint32_t(in.mode), QD_LOCK_GET_AND_LOCK))
+        op.add(lock_objects(op.server(), in.objectIdentifier.impl_(), in.mode,
+                            in.objectQuery.impl_(), lock));
+    out.error = op.result();
+    return out;
+}
+
+}  // namespace
+
+QD_API_DEFINITION(QD_API_ODCSP, lock) {
+    return lock_operation<QD_API_lock_Out>(server(), "lock", in, true);
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, unlock) {
+    return lock_operation<QD_API_unlock_Out>(server(), "unlock", in, false);
 }

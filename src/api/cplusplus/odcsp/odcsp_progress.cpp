@@ -1,5 +1,7 @@
 // Progress reports kept by the server under a progress id.
 
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/cplusplus/odcsp/odcsp_frame.h"
 #include "api/cplusplus/odcsp/odcsp_texts.h"
 #include "api/cplusplus/odcsp/odcsp_userops.h"
 #include "common/ordale/objectid.h"
@@ -25,8 +27,8 @@ ErrorPrivate set_progress(QD_Server& server, const RString& progressId, const At
     return ErrorPrivate();
 }
 
-ErrorPrivate get_progress(QD_Server& server, const RString& progressId,
-                          QD_Private_Object& progress, ErrorPrivate& messages) {
+ErrorPrivate get_progress(QD_Server& server, const RString& progressId, QD_Private_Object& progress,
+                          ErrorPrivate& messages) {
     RString status;
     if (!server.stub_->getProgressStatus(ObjectID(progressId).id(), status))
         return makeNativeError(server.stub_->state());
@@ -35,4 +37,49 @@ ErrorPrivate get_progress(QD_Server& server, const RString& progressId,
     if (read.messages.count() > 0) messages = ErrorPrivate(read.messages);
     progress = QD_Private_Object(read.progress.toRecord());
     return ErrorPrivate();
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, startProgress) {
+    (void)in;
+    OdcspOperation op(server(), "startProgress");
+    QD_API_startProgress_Out out;
+    RString progressId;
+    if (op.connected() && !op.add(start_progress(op.server(), progressId)))
+        out.progressIdentifier = QD_API_String(progressId);
+    out.error = op.result();
+    return out;
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, endProgress) {
+    OdcspOperation op(server(), "endProgress");
+    QD_API_endProgress_Out out;
+    if (op.connected()) op.add(end_progress(op.server(), in.progressIdentifier.impl_()));
+    out.error = op.result();
+    return out;
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, setProgress) {
+    OdcspOperation op(server(), "setProgress");
+    QD_API_setProgress_Out out;
+    if (op.connected())
+        op.add(set_progress(op.server(), in.progressIdentifier.impl_(),
+                            in.progress.impl_().attributes(), in.progressMessage.impl_(),
+                            in.progressError.impl_()));
+    out.error = op.result();
+    return out;
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, getProgress) {
+    OdcspOperation op(server(), "getProgress");
+    QD_API_getProgress_Out out;
+    if (op.connected()) {
+        QD_Private_Object progress;
+        ErrorPrivate messages;
+        if (!op.add(get_progress(op.server(), in.progressIdentifier.impl_(), progress, messages))) {
+            out.progress = QD_API_Object(progress);
+            out.progressMessage = QD_API_Error::fromPrivate_(messages);
+        }
+    }
+    out.error = op.result();
+    return out;
 }

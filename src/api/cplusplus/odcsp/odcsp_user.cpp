@@ -1,9 +1,13 @@
 // The identified user, from the identification data or from the directory.
 
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/cplusplus/odcsp/execute_qddap.h"
+#include "api/cplusplus/odcsp/odcsp_frame.h"
 #include "api/cplusplus/odcsp/odcsp_userops.h"
 #include "api/cplusplus/private/get_object.h"
 #include "api/cplusplus/public/qd_api.h"
 #include "api/cplusplus/qddap/qddapapi.h"
+#include "common/utils/verbose.h"
 
 namespace {
 
@@ -97,12 +101,57 @@ ErrorPrivate directory_user(QD_API& api, const RString& userText,
     add_warnings(error, found.error);
     if (last_reason_is(answer, kDirectorySource, kDirectoryMember)) {
         object.insert(QD_API_Attribute("QD_IsSystem", "true"));
-    } else if (answer.error() &&
-               !last_reason_is(answer, kDirectorySource, kDirectoryNotMember)) {
+    } else if (answer.error() && !last_reason_is(answer, kDirectorySource, kDirectoryNotMember)) {
         return answer;
     } else {
         add_warnings(error, membership.error);
     }
     user = object.impl_();
     return error;
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, user) {
+    OdcspOperation op(server(), "user");
+    QD_VERBOSE_LINE("QD_API_ODCSP::user()");
+    QD_API_user_Out out;
+    if (!op.connected()) {
+        out.error = op.result();
+        return out;
+    }
+    QD_Private_Object user;
+    if (op.stub().version() > QD_QDDAP_MIN_EXCLUSIVE_VERSION) {
+        QD_TRACE(QD_API_ODCSP_CATEGORY, "QD_API_ODCSP::user() using QDDAP");
+        op.add(directory_user(*this, op.stub().user(), in.attributeSelector.impl_(), user));
+    } else {
+        QD_TRACE(QD_API_ODCSP_CATEGORY, "QD_API_ODCSP::user() using old protocol");
+        op.add(identified_user(op.server(), in.attributeSelector.impl_(), user));
+    }
+    if (!op.failed()) out.object = QD_API_Object(user);
+    out.error = op.result();
+    return out;
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, qddap) {
+    OdcspOperation op(server(), "qddap");
+    QD_API_qddap_Out out;
+    if (!op.connected()) {
+        out.error = op.result();
+        return out;
+    }
+    if (op.stub().version() <= QD_QDDAP_MIN_EXCLUSIVE_VERSION) {
+        op.addApiError(QD_API_NOT_QDDAP, "server does not know qddap()");
+        out.error = op.result();
+        return out;
+    }
+    ContentImplPtr answer;
+    const ContentImplPtr request =
+        in.content.hasStream_() ? in.content.impl_().impl() : ContentImplPtr();
+    op.add(execute_qddap(op.stub(), request, answer));
+    if (!op.failed() && answer.get())
+        out.content = QD_API_Content(ContentPrivate(answer, nullptr));
+    else
+        out.content =
+            QD_API_Content(ContentPrivate(ContentImplPtr(new ContentImpl_Error()), nullptr));
+    out.error = op.result();
+    return out;
 }

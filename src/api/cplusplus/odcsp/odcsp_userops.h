@@ -19,14 +19,14 @@ class QD_API;
 
 // Reason codes of source 50001 met here.
 enum {
-    QD_API_NOT_QDDAP = 1,            // a server at or below 740 has no directory request
-    QD_API_QDSTAT_EMPTY = 22,        // the statistics replies were empty
+    QD_API_NOT_QDDAP = 1,      // a server at or below 740 has no directory request
+    QD_API_QDSTAT_EMPTY = 22,  // the statistics replies were empty
     QD_API_DCSTAT_EMPTY = 23,
     QD_API_FTSTAT_EMPTY = 24,
     QD_API_DBSTAT_EMPTY = 25,
     QD_API_USERLIST_EMPTY = 26,
-    QD_API_NO_VERSION = 28,          // a configuration needs its version number
-    QD_API_NO_USER_OBJECT = 29,      // (warning) the user object was built locally
+    QD_API_NO_VERSION = 28,      // a configuration needs its version number
+    QD_API_NO_USER_OBJECT = 29,  // (warning) the user object was built locally
 };
 
 // Servers above this protocol version speak the directory protocol.
@@ -56,8 +56,8 @@ ErrorPrivate end_progress(QD_Server& server, const RString& progressId);
 ErrorPrivate set_progress(QD_Server& server, const RString& progressId, const Attributes& progress,
                           const ErrorPrivate& messages, const ErrorPrivate& errors);
 // The error list of the status, when it carries one, is the result.
-ErrorPrivate get_progress(QD_Server& server, const RString& progressId,
-                          QD_Private_Object& progress, ErrorPrivate& messages);
+ErrorPrivate get_progress(QD_Server& server, const RString& progressId, QD_Private_Object& progress,
+                          ErrorPrivate& messages);
 
 // Lock and unlock of one object (plain, or with the get-and-lock pair) or
 // of a tree filtered by a query. mode is checked by the caller.
@@ -74,8 +74,8 @@ ErrorPrivate save_configuration(QD_Server& server, const RString& identifier,
                                 const SortedArray<RString>& selector, bool progress,
                                 QD_Private_Object& saved, RString& progressId);
 ErrorPrivate change_configuration(QD_Server& server, ConfigurationChange change,
-                                  const RString& identifier, const RString& version,
-                                  bool progress, RString& progressId);
+                                  const RString& identifier, const RString& version, bool progress,
+                                  RString& progressId);
 ErrorPrivate remove_configuration(QD_Server& server, const RString& identifier,
                                   const RString& version);
 
