@@ -16,6 +16,7 @@ Ids are texts ("0x1a" or "26").  Every key is optional:
   unreadable    [id]                            a query for records that names one fails (8)
   hide-children [id]                            the child lists of these fail (8)
   hide-parents  [id]                            the parent lists of these fail (8)
+  servers       [record text]                   the server pool's list (replaces the two)
 
 Objects named in collections, documents or anchors get an empty record when
 records does not give one.
@@ -53,6 +54,8 @@ def load(store, path):
         store.versions.experimental[object_id(key)] = object_id(copy)
     for key in fixture.get("locked", []):
         store.locks.add(object_id(key))
+    if "servers" in fixture:
+        store.servers = list(fixture["servers"])
     store.refused_locks = {object_id(key) for key in fixture.get("refuse-lock", [])}
     store.unreadable = {object_id(key) for key in fixture.get("unreadable", [])}
     hide(store, "children_of", fixture.get("hide-children", []))
