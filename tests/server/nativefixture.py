@@ -17,6 +17,8 @@ Ids are texts ("0x1a" or "26").  Every key is optional:
   hide-children [id]                            the child lists of these fail (8)
   hide-parents  [id]                            the parent lists of these fail (8)
   servers       [record text]                   the server pool's list (replaces the two)
+  id-map        {"0xA 0xB": id}                 global id (two numbers) to local id (MAPID)
+  no-object-id  [id]                            records sent without their ObjectID line
 
 Objects named in collections, documents or anchors get an empty record when
 records does not give one.
@@ -58,6 +60,10 @@ def load(store, path):
         store.servers = list(fixture["servers"])
     store.refused_locks = {object_id(key) for key in fixture.get("refuse-lock", [])}
     store.unreadable = {object_id(key) for key in fixture.get("unreadable", [])}
+    for key, local in fixture.get("id-map", {}).items():
+        first, second = key.split()
+        store.id_map[(object_id(first), object_id(second))] = object_id(local)
+    store.without_object_id = {object_id(key) for key in fixture.get("no-object-id", [])}
     hide(store, "children_of", fixture.get("hide-children", []))
     hide(store, "documents_in", fixture.get("hide-children", []))
     hide(store, "collections_in", fixture.get("hide-children", []))
