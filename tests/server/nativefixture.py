@@ -16,6 +16,7 @@ Ids are texts ("0x1a" or "26").  Every key is optional:
   unreadable    [id]                            a query for records that names one fails (8)
   hide-children [id]                            the child lists of these fail (8)
   hide-parents  [id]                            the parent lists of these fail (8)
+  servers       [record text]                   the server pool's list (replaces the two)
   id-map        {"0xA 0xB": id}                 global id (two numbers) to local id (MAPID)
   no-object-id  [id]                            records sent without their ObjectID line
   linked-versions {collection id: {member id: version}}
@@ -63,6 +64,8 @@ def load(store, path):
     store.linked_versions = {
         object_id(collection): {object_id(member): version for member, version in links.items()}
         for collection, links in fixture.get("linked-versions", {}).items()}
+    if "servers" in fixture:
+        store.servers = list(fixture["servers"])
     store.refused_locks = {object_id(key) for key in fixture.get("refuse-lock", [])}
     store.unreadable = {object_id(key) for key in fixture.get("unreadable", [])}
     for key, local in fixture.get("id-map", {}).items():

@@ -496,7 +496,10 @@ class ObjectHandlers:
         self.log(event="configuration", type=request.type, id=object_id, flag=flag,
                  number=list(number), parameters=parameters)
         if request.type == 76:
-            return self.id_body(index, self.store.configure(object_id, number, parameters))
+            saved = self.store.configure(object_id, number, parameters)
+            if saved is not None and flag:
+                self.store.configuration_object(saved, object_id, number, parameters)
+            return self.id_body(index, saved)
         known = self.store.configurations.get(object_id)
         return self.id_body(index, object_id if known else None)
 
@@ -585,7 +588,7 @@ class ObjectHandlers:
                                  no_version=fault("qddap-no-version") is not None,
                                  count=fault("qddap-count"), truncate=fault("qddap-truncate"),
                                  wrong_type=fault("qddap-wrong-type"),
-                                 reason=fault("qddap-reason"))
+                                 reason=fault("qddap-reason"), fail=fault("qddap-fail"))
 
     def server_list(self, request, index, d):
         pairs = [(0x10 + i, text) for i, text in enumerate(self.store.servers)]

@@ -25,8 +25,11 @@ generic faults, this protocol has (each may be limited to request K with @K):
 
 The directory request (92) is answered by the QDDAP engine (qddapengine.py),
 one directory per connection; its faults qddap-status=N, qddap-no-version,
-qddap-count=N, qddap-truncate=N, qddap-wrong-type=K and
-qddap-reason=TYPE:CODE[:QUOTE] bend its answers.
+qddap-count=N, qddap-truncate=N, qddap-wrong-type=K,
+qddap-reason=TYPE:CODE[:QUOTE] and qddap-fail=ACTION:SOURCE:CODE bend its
+answers.  --command-reply TEXT=REPLY sets the answer of any command (such
+as "odstat" or "who l"), --identity NAME=TEXT the identification reply of a
+user.
 """
 
 
@@ -58,6 +61,8 @@ FAULTS = {
     "qddap-wrong-type": "=K: the K-th result object (default 1) of a directory answer has a "
     "wrong type",
     "qddap-reason": "=TYPE:CODE[:QUOTE]: a server reason put before a directory answer's own",
+    "qddap-fail": "=ACTION:SOURCE:CODE: the directory action (e.g. QD_DAP_GETUSER) fails with "
+    "this one error reason and sends no results",
 }
 
 READY = 25
@@ -113,6 +118,12 @@ def add_arguments(parser):
                         help="lines appended to the stat command's answer ('\\n' for line ends)")
     parser.add_argument("--ftstat", default="FTEngine=loopback\\n",
                         help="the answer text of the ftstat command ('\\n' for line ends)")
+    parser.add_argument("--command-reply", action="append", default=[], metavar="TEXT=REPLY",
+                        help="answer the command TEXT with REPLY (\\n for a line break; "
+                        "may be empty); repeatable, wins over the built-in answers")
+    parser.add_argument("--identity", action="append", default=[], metavar="NAME=TEXT",
+                        help="an accepted identification of NAME gets the reply TEXT "
+                        "(the user id, a blank and the user text); repeatable")
     parser.add_argument("--type-error", action="append", default=[], type=type_error,
                         metavar="TYPE=CODE",
                         help="answer every request of this message type with this error code "
@@ -234,6 +245,9 @@ class NativeSession:
             return "0x%08x %s%s" % (self.store.user_id(name), name, suffix), kind
         name = user.partition("@")[0]
         if name in self.users and self.users[name] == password:
+            identities = dict(entry.partition("=")[::2] for entry in self.arguments.identity)
+            if name in identities:
+                return identities[name], "plain"
             return "0x%08x %s" % (self.store.user_id(name), name), "plain"
         if name in self.system_users and self.system_users[name] == password:
             return "0x%08x %s(system)" % (self.store.user_id(name), name), "plain"
@@ -248,7 +262,10 @@ class NativeSession:
         self.log.write(event="command", text=text, reply=bool(wants_reply))
         if not wants_reply:
             return None
-        if text == "stat":
+        replies = dict(entry.partition("=")[::2] for entry in self.arguments.command_reply)
+        if text in replies:
+            answer = replies[text].replace("\\n", "\n")
+        elif text == "stat":
             answer = "Server statistics\nVersion=%d\nRequests=%d\n" % (
                 self.version, self.connection.requests)
             answer += self.arguments.stat_extra.replace("\\n", "\n")

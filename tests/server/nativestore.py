@@ -227,6 +227,20 @@ class Store:
             "Version=%d.%d\n%s" % (number[0], number[1], parameters))
         return self.new_id()
 
+    def configuration_object(self, saved, object_id, number, parameters):
+        """A saved configuration as an object of its own, reached by the
+        global id made of its id and the low half of the saved object's
+        global id (0 when its record has none)."""
+        low = 0
+        for line in self.records.get(object_id, []):
+            if line.startswith("GOid="):
+                parts = line[len("GOid="):].split()
+                low = int(parts[1], 16) if len(parts) > 1 else 0
+        self.records[saved] = ["Type=Configuration", "Version=%d.%d" % tuple(number),
+                               "ConfigurationOf=0x%08x" % object_id] + \
+            [line for line in parameters.split("\n") if line]
+        self.id_map[(saved, low)] = saved
+
     def unconfigure(self, object_id, number):
         entries = self.configurations.get(object_id, [])
         prefix = "Version=%d.%d\n" % number

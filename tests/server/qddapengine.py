@@ -26,6 +26,8 @@ Knobs (the native module's faults):
   truncate      cut the answer after this many bytes
   wrong_type    send result object K (from 1, default 1) with a wrong type
   reason        TYPE:CODE[:QUOTE] a server reason put first, results kept
+  fail          ACTION:SOURCE:CODE that action fails with one error reason of
+                that source and code and sends no results (other actions behave)
 """
 
 SERVER_SOURCE = 10005
@@ -461,13 +463,14 @@ class Knobs:
     """The misbehaviour asked for one answer (None: behave)."""
 
     def __init__(self, status=None, no_version=False, count=None, truncate=None,
-                 wrong_type=None, reason=None):
+                 wrong_type=None, reason=None, fail=None):
         self.status = status
         self.no_version = no_version
         self.count = count
         self.truncate = truncate
         self.wrong_type = wrong_type
         self.reason = reason
+        self.fail = fail
 
 
 class Engine:
@@ -492,6 +495,10 @@ class Engine:
             reasons, results = [(SERVER_SOURCE, BAD_REQUEST, 0, action)], []
         else:
             reasons, results = self.run(operation, body)
+        if knobs.fail:
+            failed_action, source, code = knobs.fail.split(":", 2)
+            if failed_action == action:
+                reasons, results = [(int(source, 0), int(code, 0), 0, "")], []
         if knobs.reason:
             kind, code, quote = (knobs.reason.split(":", 2) + [""])[:3]
             reasons.insert(0, (SERVER_SOURCE, int(code), int(kind), quote))

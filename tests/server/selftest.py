@@ -840,6 +840,31 @@ class NativeObjectsTest(unittest.TestCase):
         lengths = [decoder.int32() for _ in range(count)]
         self.assertEqual(len(decoder.rest()), sum(lengths))
 
+    def test_command_replies_identity_texts_and_saved_configurations(self):
+        server, sock, mode = self.start("--command-reply", "who l=head\\n\\n1 ann",
+                                        "--command-reply", "stat=", "--user", "ann:pw",
+                                        "--identity", "ann=0x00000000 ann(system)")
+        self.ready(sock, mode)
+        for number, text, answer in ((2, "who l", b"head\n\n1 ann"), (3, "stat", b"")):
+            reply = self.request(sock, mode, number, 26,
+                                 Encoder(mode).uint32(1).string(text).bytes())
+            self.assertEqual(Decoder(mode, reply.arguments).string(), answer)
+        reply = self.request(sock, mode, 4, 24,
+                             Encoder(mode).uint32(1).string("ann").string("pw").bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).string(), b"0x00000000 ann(system)")
+        # Saved while waiting: an object reached by its id and GOid's low half.
+        save = Encoder(mode).uint32(0x101).uint32(1).uint32(2).uint32(0).uint32(1).string("")
+        reply = self.request(sock, mode, 5, 76, save.bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        saved = decoder.uint32()
+        reply = self.request(sock, mode, 6, 43, Encoder(mode).uint32(saved).uint32(0).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(saved).bytes())
+        reply = self.request(sock, mode, 7, 7, Encoder(mode).uint32(saved).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        self.assertIn(b"Version=2.0\n", decoder.string())
+
     def test_fixture_id_map_records_without_id_and_joined_queries(self):
         fixture = {"documents": ["0x500"],
                    "anchors": {"0x501": ["0x500", None], "0x502": ["0x500", None]},
@@ -914,6 +939,7 @@ class NativeObjectsTest(unittest.TestCase):
             return Decoder(mode, reply.arguments).string()
 
         self.assertTrue(command(2, "stat").endswith(b"CustomIndex=Price:Integer\n"))
+        self.assertEqual(command(20, "who l"), b"ERROR:unknown command")
         self.assertEqual(command(3, "ftstat"), b"FTEngine=x\n")
         # Every GETACTUALVERSION gets the forced code, other types do not.
         for number in (4, 5):
@@ -1185,7 +1211,11 @@ class QddapEngineTest(unittest.TestCase):
                 (qddapengine.Knobs(truncate="9"), lambda a: a == plain[:9]),
                 (qddapengine.Knobs(wrong_type=""), lambda a: a.count("QD_DAP_TYPE=String\n") == 1),
                 (qddapengine.Knobs(reason="0:41:q"),
-                 lambda a: "QDDAP_ReasonCount: 2" in a and "QD_Reason_code=41\n" in a)]:
+                 lambda a: "QDDAP_ReasonCount: 2" in a and "QD_Reason_code=41\n" in a),
+                (qddapengine.Knobs(fail="QD_DAP_GETUSER:10006:5"),
+                 lambda a: "QDDAP_ReasonCount: 1" in a and "QD_Reason_source=10006\n" in a
+                 and "QD_Reason_code=5\n" in a and "Name=Bob" not in a),
+                (qddapengine.Knobs(fail="QD_DAP_STAT:10006:5"), lambda a: a == plain)]:
             with self.subTest(knobs=vars(knobs)):
                 self.assertTrue(check(engine.answer(request, knobs)[0]))
 

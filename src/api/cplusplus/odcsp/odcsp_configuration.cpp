@@ -1,30 +1,202 @@
-// QD_API_ODCSP: configurations. Not served yet: each operation answers the
-// connect error or reason 50001:1 naming itself.
+// Configurations: saved states of an object that the server brings back.
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
+#include "api/cplusplus/odcsp/odcsp_userops.h"
+#include "api/cplusplus/private/get_object.h"
+#include "common/ordale/objectid.h"
+
+namespace {
+
+// A configuration change may have touched objects even when its request
+// reports a failure, so cached copies are dropped on every way out.
+class CacheReset {
+  public:
+    explicit CacheReset(QD_Server& server) : server_(server) {}
+    ~CacheReset() { server_.cache_->clear(); }
+    CacheReset(const CacheReset&) = delete;
+    CacheReset& operator=(const CacheReset&) = delete;
+
+  private:
+    QD_Server& server_;
+};
+
+// The version number of a configuration; the empty text is refused.
+ErrorPrivate configuration_number(const RString& version, int& major, int& minor) {
+    if (version.isEmpty()) return makeApiError(QD_API_NO_VERSION);
+    split_version(version, major, minor);
+    return ErrorPrivate();
+}
+
+// The configuration just saved, read back by the global id made of the
+// reply's id and the low half of the saved object's global id.
+ErrorPrivate read_back(QD_Server& server, const RString& record, const ObjectID& resultId,
+                       const SortedArray<RString>& selector, QD_Private_Object& saved) {
+    const ObjectGOid goid = ObjectGOid::fromRecord(record);
+    const RString text = resultId.string() + " " + goid.second.string();
+    RString configuration;
+    ErrorPrivate error = get_object(server, text, selector, configuration);
+    if (!error.error()) saved = QD_Private_Object(configuration, selector);
+    return error;
+}
+
+}  // namespace
+
+ErrorPrivate configuration_history(QD_Server& server, const RString& identifier,
+                                   QD_Private_ObjectField& entries) {
+    OdStub& stub = *server.stub_;
+    ObjectID id;
+    ErrorPrivate error = get_objectid(stub, identifier, id);
+    if (error.error()) return error;
+    RStringArray texts;
+    if (!stub.getConfigurationHistory(id, texts)) return makeNativeError(stub.state());
+    entries.assignTexts(texts);
+    entries.params.setTypeInfo(server.typeInfo(), true);
+    entries.params.setSortOrder(RString(), false);
+    return error;
+}
+
+ErrorPrivate save_configuration(QD_Server& server, const RString& identifier,
+                                const RString& version, const RString& comment,
+                                const SortedArray<RString>& selector, bool progress,
+                                QD_Private_Object& saved, RString& progressId) {
+    CacheReset reset(server);
+    OdStub& stub = *server.stub_;
+    RString record;
+    ErrorPrivate error = get_object(server, identifier, SortedArray<RString>(), record);
+    if (error.error()) return error;
+    int major = 0;
+    int minor = 0;
+    error = configuration_number(version, major, minor);
+    if (error.error()) return error;
+    const RString commentText =
+        comment.isEmpty() ? RString() : RString("QD_ConfigurationComment=") + comment;
+    ObjectID id;
+    findObjectID(record, id);
+    ObjectID resultId;
+    ObjectID progressReport;
+    const bool done =
+        stub.saveConfiguration(id, !progress, major, minor, commentText, resultId, progressReport);
+    // The read-back below must not be served a copy from before the save.
+    server.cache_->clear();
+    if (!done) return makeNativeError(stub.state());
+    if (progress) {
+        progressId = progressReport.string();
+        return ErrorPrivate();
+    }
+    return read_back(server, record, resultId, selector, saved);
+}
+
+ErrorPrivate change_configuration(QD_Server& server, ConfigurationChange change,
+                                  const RString& identifier, const RString& version, bool progress,
+                                  RString& progressId) {
+    CacheReset reset(server);
+    OdStub& stub = *server.stub_;
+    ObjectID id;
+    ErrorPrivate error = get_objectid(stub, identifier, id);
+    if (error.error()) return error;
+    int major = 0;
+    int minor = 0;
+    error = configuration_number(version, major, minor);
+    if (error.error()) return error;
+    ObjectID resultId;
+    const bool done = change == ConfigurationChange::Restore
+                          ? stub.restoreConfiguration(id, !progress, major, minor, resultId)
+                          : stub.loadConfiguration(id, !progress, major, minor, resultId);
+    if (!done) return makeNativeError(stub.state());
+    // Without waiting, the reply's id names the progress report of the
+    // change, as it does for a save.
+    if (progress) progressId = resultId.string();
+    return ErrorPrivate();
+}
+
+ErrorPrivate remove_configuration(QD_Server& server, const RString& identifier,
+                                  const RString& version) {
+    CacheReset reset(server);
+    OdStub& stub = *server.stub_;
+    ObjectID id;
+    ErrorPrivate error = get_objectid(stub, identifier, id);
+    if (error.error()) return error;
+    int major = 0;
+    int minor = 0;
+    error = configuration_number(version, major, minor);
+    if (error.error()) return error;
+    ObjectID resultId;
+    const bool done = stub.deleteConfiguration(id, major, minor, resultId);
+    return done ? ErrorPrivate() : makeNativeError(stub.state());
+}
+
+namespace {
+
+// The one option of save, restore and merge: do not wait, hand out a
+// progress id instead.
+constexpr uint32_t kProgressFlag = 1;
+
+template <class Out, class In>
+Out change_operation(QD_Server* server, const char* name, ConfigurationChange change,
+                     const In& in) {
+    OdcspOperation op(server, name);
+    Out out;
+    if (op.connected() && op.optionsAccepted(uint32_t(in.mode), kProgressFlag)) {
+        RString progressId;
+        if (!op.add(change_configuration(op.server(), change, in.objectIdentifier.impl_(),
+                                         in.version.impl_(), (in.mode & kProgressFlag) != 0,
+                                         progressId)))
+            out.progressIdentifier = QD_API_String(progressId);
+    }
+    out.error = op.result();
+    return out;
+}
+
+}  // namespace
 
 QD_API_DEFINITION(QD_API_ODCSP, configurationHistory) {
-    (void)in;
-    return odcspNotImplemented<QD_API_configurationHistory_Out>(server(), "configurationHistory");
+    OdcspOperation op(server(), "configurationHistory");
+    QD_API_configurationHistory_Out out;
+    if (op.connected()) {
+        QD_Private_ObjectField entries;
+        if (!op.add(configuration_history(op.server(), in.objectIdentifier.impl_(), entries)))
+            out.objects.impl_() = entries;
+    }
+    out.error = op.result();
+    return out;
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, saveConfiguration) {
-    (void)in;
-    return odcspNotImplemented<QD_API_saveConfiguration_Out>(server(), "saveConfiguration");
+    OdcspOperation op(server(), "saveConfiguration");
+    QD_API_saveConfiguration_Out out;
+    if (op.connected() && op.optionsAccepted(uint32_t(in.mode), kProgressFlag)) {
+        QD_Private_Object saved;
+        RString progressId;
+        const bool progress = (in.mode & kProgressFlag) != 0;
+        if (!op.add(save_configuration(op.server(), in.objectIdentifier.impl_(), in.version.impl_(),
+                                       in.comment.impl_(), in.attributeSelector.impl_(), progress,
+                                       saved, progressId))) {
+            if (progress)
+                out.progressIdentifier = QD_API_String(progressId);
+            else
+                out.object = QD_API_Object(saved);
+        }
+    }
+    out.error = op.result();
+    return out;
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, restoreConfiguration) {
-    (void)in;
-    return odcspNotImplemented<QD_API_restoreConfiguration_Out>(server(), "restoreConfiguration");
+    return change_operation<QD_API_restoreConfiguration_Out>(server(), "restoreConfiguration",
+                                                             ConfigurationChange::Restore, in);
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, mergeConfiguration) {
-    (void)in;
-    return odcspNotImplemented<QD_API_mergeConfiguration_Out>(server(), "mergeConfiguration");
+    return change_operation<QD_API_mergeConfiguration_Out>(server(), "mergeConfiguration",
+                                                           ConfigurationChange::Merge, in);
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, removeConfiguration) {
-    (void)in;
-    return odcspNotImplemented<QD_API_removeConfiguration_Out>(server(), "removeConfiguration");
+    OdcspOperation op(server(), "removeConfiguration");
+    QD_API_removeConfiguration_Out out;
+    if (op.connected())
+        op.add(remove_configuration(op.server(), in.objectIdentifier.impl_(), in.version.impl_()));
+    out.error = op.result();
+    return out;
 }

@@ -97,7 +97,8 @@ TEST_F(FrameTest, OperationWithoutServerReportsNoConnection) {
 TEST_F(FrameTest, NotImplementedOperationSaysWhichAfterTheConnectionCheck) {
     QD_API_ODCSP& api = connect();
     const size_t before = mark();
-    const QD_API_qdStat_Out out = api.qdStat(QD_API_qdStat_In());
+    // Through the helper itself: the operation's own unit now serves it.
+    const QD_API_qdStat_Out out = odcspNotImplemented<QD_API_qdStat_Out>(api.server(), "qdStat");
     EXPECT_EQ(reasonList(out.error), "50001:1:QD_API_ODCSP::qdStat()");
     EXPECT_TRUE(typesSince(before).empty());
 }
