@@ -64,12 +64,13 @@ RString withOptionalLine(const char* name, const RString& value) {
     return RString(name) + value + "\n";
 }
 
-// The path of a link as a hint: "/" for none, without a final "/".
+// The path of a link as a hint: rooted ("/" for none), without a final
+// "/". Parsed links keep their path without the leading "/".
 RString pathText(const RString& path) {
-    if (path.isEmpty()) return RString("/");
-    if (path.length() > 1 && path[path.length() - 1] == '/')
-        return path.substring(0, path.length() - 2);
-    return path;
+    RString text = path.startsWith(RString("/")) ? path : RString("/") + path;
+    if (text.length() > 1 && text[text.length() - 1] == '/')
+        text = text.substring(0, text.length() - 2);
+    return text;
 }
 
 }  // namespace
