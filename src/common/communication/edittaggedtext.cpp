@@ -47,10 +47,6 @@ bool readPosition(const RString& record, uint32_t& start, uint32_t& end) {
     return true;
 }
 
-bool holdsQuote(const RString& value) {
-    return value.index('"') >= 0;
-}
-
 RString storedTextRequest(ObjectID id, const RString& path) {
     return RString("ObjectID=") + id.string() + "\nPath=" + path;
 }
@@ -77,7 +73,7 @@ RString mergeTags(const RString& stored, IntrusiveList& tags) {
 // The comment entries that name the document; false when the path cannot
 // be written inside the entry's double quotes.
 bool appendIdEntries(RString& text, ObjectID id, const RString& path) {
-    if (holdsQuote(path)) return false;
+    if (!taggedValueWritable(path)) return false;
     text += "<!--Do-not-edit-ObjectID=\"";
     text += id.string();
     text += "\"-do-not-edit-->\n<!--Do-not-edit-Path=\"";
@@ -180,9 +176,8 @@ void EditStub::collectTaggedTextTags(ObjectID document, IntrusiveList& tags, boo
             continue;
         }
         if (filter && !filter->accept(record, target, label, RString(), RString())) continue;
-        // The form has no escapes: a value with a double quote (or a type
-        // with the ">" that would end its tag) could not be read back.
-        if (holdsQuote(label) || holdsQuote(linkType) || linkType.index('>') >= 0) {
+        // A value the form cannot hold would not read back as written.
+        if (!taggedValueWritable(label) || !taggedTypeWritable(linkType)) {
             if (report(RString("Error: anchor ") + anchorId.string() +
                        " left out: its hint, name or type holds a character the tagged form "
                        "cannot hold"))
@@ -218,10 +213,10 @@ bool EditStub::getTaggedText(const RString& path, ObjectID document, RString& te
 
 bool EditStub::getTaggedTextWithIds(const RString& path, ObjectID document, RString& text,
                                     bool withIds) {
-    if (withIds && holdsQuote(path)) {
+    if (withIds && !taggedValueWritable(path)) {
         MessageRouting routing(showMessages_);
         messageSink().error(RString("Error: the path of ") + document.string() +
-                            " holds a double quote, which the tagged form cannot hold");
+                            " holds a character the tagged form cannot hold");
         text = RString();
         return false;
     }
@@ -235,10 +230,10 @@ bool EditStub::checkOutTaggedText(ObjectID document, RString& text, bool withIds
     RString record;
     if (!GetAndLock(document, record)) return false;
     const RString path = valueOf(record, "Path=");
-    if (withIds && holdsQuote(path)) {
+    if (withIds && !taggedValueWritable(path)) {
         MessageRouting routing(showMessages_);
         messageSink().error(RString("Error: the path of ") + document.string() +
-                            " holds a double quote, which the tagged form cannot hold");
+                            " holds a character the tagged form cannot hold");
         unlock(document);
         return false;
     }

@@ -170,6 +170,18 @@ bool parseQuotedValue(int& position, const RString& text, RString& value) {
     return true;
 }
 
+bool taggedValueWritable(const RString& value) {
+    for (int i = 0; i < value.length(); ++i) {
+        const char c = value[i];
+        if (c == '"' || c == '<' || c == '\n' || c == '\t' || c == '\0') return false;
+    }
+    return true;
+}
+
+bool taggedTypeWritable(const RString& type) {
+    return taggedValueWritable(type) && type.index('>') < 0;
+}
+
 void addKeyAnchor(IntrusiveList& list, const RString& key, uint32_t id, int start) {
     list.append(new TextAnchor(ObjectID(id), 0, key, start));
 }

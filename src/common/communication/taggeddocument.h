@@ -84,6 +84,14 @@ class TaggedDocument {
 bool parseAttributeName(int& position, const RString& text, RString& name);
 bool parseQuotedValue(int& position, const RString& text, RString& value);
 
+// Whether the tagged form can hold a value between its double quotes so
+// that it reads back unchanged: no double quote (there are no escapes), no
+// line end or tab (the readers turn them into blanks) and no NUL byte. A
+// link type, which is not the last value of its tag, may not hold ">"
+// either.
+bool taggedValueWritable(const RString& value);
+bool taggedTypeWritable(const RString& type);
+
 // Each appends a new TextAnchor (end 0) to the list: a key anchor (kind 0),
 // a link anchor (kind 1) and a link anchor with a type.
 void addKeyAnchor(IntrusiveList& list, const RString& key, uint32_t id, int start);

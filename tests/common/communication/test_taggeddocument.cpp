@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/communication/anchortag.h"
 #include "common/communication/taggeddocument.h"
 #include "support/bytes.h"
 
@@ -352,6 +353,47 @@ TEST(TaggedDocumentTest, ClearEmptiesEverything) {
     EXPECT_TRUE(document.title.isEmpty() && document.collectionName.isEmpty() &&
                 document.keywordLines.isEmpty());
     EXPECT_FALSE(document.closeAnchor(2, 5));
+}
+
+// What the tag writers may write reads back unchanged; what the form
+// cannot hold is refused before writing.
+TEST(TaggedDocumentTest, WritableValuesReadBack) {
+    const std::string nul("\0", 1);
+    const struct {
+        std::string value;
+        bool value_ok;
+        bool type_ok;
+    } cases[] = {
+        {"plain", true, true},           {"", true, true},
+        {" blanks around ", true, true}, {"a>b", true, false},
+        {"cr\rhere", true, true},        {"\x7f\xff bytes", true, true},
+        {"a\"b", false, false},          {"a<b", false, false},
+        {"a\nb", false, false},          {"a\tb", false, false},
+        {"a" + nul + "b", false, false},
+    };
+    for (const auto& c : cases) {
+        const RString value(c.value.data(), int(c.value.size()));
+        EXPECT_EQ(taggedValueWritable(value), c.value_ok) << c.value;
+        EXPECT_EQ(taggedTypeWritable(value), c.type_ok) << c.value;
+        if (!c.value_ok) continue;
+        RString text("<title>T\n");
+        text += LinkStartTag(9, ObjectID(1), value, RString(), rs("t"), false).html();
+        text += NameStartTag(9, ObjectID(2), value, false).html();
+        text += "ab";
+        text += AnchorEndTag(11, ObjectID(2), false).html();
+        text += AnchorEndTag(11, ObjectID(1), false).html();
+        if (c.type_ok)
+            text += LinkStartTag(11, ObjectID(3), rs("h"), RString(), value, false).html();
+        text += AnchorEndTag(11, ObjectID(3), false).html();
+        TaggedDocument document;
+        RecordingSink sink;
+        int pos = 0;
+        ASSERT_TRUE(document.readSection(text, pos, sink)) << c.value << str(text);
+        std::vector<AnchorView> expected = {{2, 0, c.value, "", 9, 11},
+                                            {1, 1, c.value, "t", 9, 11}};
+        if (c.type_ok) expected.push_back({3, 1, "h", c.value, 11, 11});
+        EXPECT_EQ(anchors(document.closedAnchors), expected) << c.value;
+    }
 }
 
 }  // namespace
