@@ -382,9 +382,10 @@ TEST(TaggedDocumentTest, WritableValuesReadBack) {
         text += "ab";
         text += AnchorEndTag(11, ObjectID(2), false).html();
         text += AnchorEndTag(11, ObjectID(1), false).html();
-        if (c.type_ok)
+        if (c.type_ok) {
             text += LinkStartTag(11, ObjectID(3), rs("h"), RString(), value, false).html();
-        text += AnchorEndTag(11, ObjectID(3), false).html();
+            text += AnchorEndTag(11, ObjectID(3), false).html();
+        }
         TaggedDocument document;
         RecordingSink sink;
         int pos = 0;
