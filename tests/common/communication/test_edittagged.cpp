@@ -197,12 +197,17 @@ TEST_F(EditTaggedTest, TaggedTextsOfStoredDocuments) {
     // hint with a double quote is refused, a bad or missing position or a
     // missing destination gives no tags. Pairs at one position are not
     // repaired.
-    const char* const kPlainTagged =
+    // Anchor records of the older form (no TAnchor line) ask the server for
+    // their ends: a link to 0x906, and a name.
+    const std::string kPlainTagged =
         "<as id=\"0x00000920\" dhint=\"0x7f000001 0x00000900 en:Parent\">a"
         "<as id=\"0x00000921\" dhint=\"0x7f000002_0x00000907\"><ae id=\"0x00000920\">b"
-        "<ae id=\"0x00000921\">cdefgh\n";
+        "<ae id=\"0x00000921\">cde";
+    const std::string kOlderForm =
+        "<as id=\"0x00000926\" dhint=\"0x7f000001 0x00000900 en:Parent\">f"
+        "<as id=\"0x00000927\" key=\"old\"><ae id=\"0x00000926\">g<ae id=\"0x00000927\">h\n";
     ASSERT_TRUE(stub_->getTaggedText(rs("/docs/plain"), ObjectID(0x905), text, false));
-    EXPECT_EQ(str(text), kPlainTagged);
+    EXPECT_EQ(str(text), kPlainTagged + kOlderForm);
 
     // Shown messages stop the collection at the first report.
     stub_->setShowMessages(true);
@@ -213,7 +218,7 @@ TEST_F(EditTaggedTest, TaggedTextsOfStoredDocuments) {
     EXPECT_EQ(messages,
               "Error: anchor 0x00000922 left out: its hint, name or type holds a character the "
               "tagged form cannot hold\n");
-    EXPECT_EQ(str(text), kPlainTagged);
+    EXPECT_EQ(str(text), kPlainTagged + "fgh\n");
 
     // A filter decides per anchor.
     class NoRemote : public AnchorFilter {
@@ -228,9 +233,11 @@ TEST_F(EditTaggedTest, TaggedTextsOfStoredDocuments) {
     ASSERT_TRUE(stub_->getTaggedText(rs("/docs/plain"), ObjectID(0x905), text, true, &filter));
     EXPECT_EQ(str(text),
               "<as id=\"0x00000920\" dhint=\"0x7f000001_0x00000906\">a<ae id=\"0x00000920\">"
-              "bcdefgh\n");
+              "bcde" +
+                  kOlderForm);
     EXPECT_EQ(filter.labels,
-              (std::vector<std::string>{"0x7f000001_0x00000906", "0x7f000002_0x00000907"}));
+              (std::vector<std::string>{"0x7f000001_0x00000906", "0x7f000002_0x00000907",
+                                        "0x7f000001 0x00000900 en:Parent", "old"}));
 
     // A path the comment entry cannot hold is refused; an unreadable text
     // gives false and an empty output.
@@ -248,7 +255,10 @@ TEST_F(EditTaggedTest, CheckOutBringsTheTitleInLine) {
     EXPECT_EQ(str(text), "<TITLE>New</TITLE>\nbody\n");
     // A text without a leading title element stays as it is.
     ASSERT_TRUE(stub_->checkOutTaggedText(ObjectID(0x905), text, false));
-    EXPECT_EQ(str(text).substr(str(text).size() - 7), "cdefgh\n");
+    RString plain;
+    ASSERT_TRUE(stub_->getTaggedText(rs("/docs/plain"), ObjectID(0x905), plain, false));
+    EXPECT_EQ(str(text), str(plain));
+    EXPECT_EQ(str(text).substr(str(text).size() - 3), ">h\n");
     // A locked document is not handed out; a path with a double quote is
     // refused and the lock let go.
     text = "unset";
