@@ -361,6 +361,14 @@ TEST_F(EditTaggedTest, StreamReaderReusesADocument) {
     EXPECT_EQ(anchors[0].id(), 0x920u);
     EXPECT_EQ(value(0x920, "Position="), position(stored, "kept", 4));
 
+    // A replacing text without a title line keeps all of its text behind
+    // the stored title line, and its anchors move by that whole line.
+    EditStub::setReuseDocument(ObjectID(0x905));
+    std::istringstream bare("ab<as id=\"0x920\" key=\"k\">cd<ae id=\"0x920\">");
+    ASSERT_TRUE(stub_->readTaggedText(bare, &sink)) << testing::PrintToString(sink.errors);
+    EXPECT_EQ(storedText(0x905), "<title>Plainabcd");
+    EXPECT_EQ(value(0x920, "Position="), position("<title>Plainabcd", "cd", 2));
+
     // Without a title line: one document with an empty title in the base
     // collection, in the connection's language.
     std::istringstream untitled("just text");
@@ -371,6 +379,47 @@ TEST_F(EditTaggedTest, StreamReaderReusesADocument) {
     EXPECT_NE(record.find("\nTitle=en:"), std::string::npos) << record;
     EXPECT_EQ(record.substr(record.size() - 10), "\nTitle=en:");
     EXPECT_EQ(TestServer::field(inserts.back(), "parent"), std::to_string(0x900));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTaggedTest, RefusedRequestsWhileStoring) {
+    // The insertion is refused: its report names the record, no anchor
+    // follows.
+    start({"--type-error", "14=8"});
+    RecordingSink sink;
+    EXPECT_FALSE(stub_->readTaggedText(rs("<title>T\nx<as id=\"1\" key=\"k\">y<ae id=\"1\">"),
+                                       ObjectID(0x900), rs("en"), &sink));
+    ASSERT_EQ(sink.errors.size(), 1u);
+    const std::string prefix = "Error " + str(odErrorDescription(8)) +
+                               ": couldn't insert document Type=Document\nDocumentType=text\n";
+    EXPECT_EQ(sink.errors[0].rfind(prefix, 0), 0u) << sink.errors[0];
+    EXPECT_NE(sink.errors[0].find("\nTitle=en:T"), std::string::npos);
+    // Only the refused document's request went out.
+    const auto sent = server_->events("insert", 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(TestServer::field(sent[0], "parent"), std::to_string(0x900));
+
+    // The stored anchors cannot be listed after the text was replaced: an
+    // error answered true ends the store, one answered false goes on as if
+    // there were none.
+    for (bool answer : {true, false}) {
+        start({"--type-error", "8=8"});
+        RecordingSink anchors;
+        anchors.answer = answer;
+        const bool stored =
+            stub_->readTaggedText(rs("<title>Long title\nnew <as id=\"5\" key=\"k\">x<ae id=\"5\">"
+                                     "<!--Do-not-edit-ObjectID=\"0x00000901\"-do-not-edit-->"),
+                                  ObjectID(0x900), rs("en"), &anchors);
+        EXPECT_EQ(stored, !answer);
+        EXPECT_EQ(anchors.errors,
+                  std::vector<std::string>{"can't fetch anchors: " + str(odErrorDescription(8))});
+        EXPECT_EQ(storedText(0x901), "<title>Long title\nnew x");
+        EXPECT_EQ(server_->events("insert", 0).size(), answer ? 0u : 1u);
+        EXPECT_TRUE(lockable(0x901));
+    }
 }
 
 }  // namespace
