@@ -11,6 +11,7 @@ Every handler takes (session, request, index) and returns the reply body
 
 import subprocess
 
+import nativepages
 import qddapengine
 
 from rpcstream import Decoder, ProtocolError
@@ -285,7 +286,10 @@ class ObjectHandlers:
         document = d.uint32()
         record = latin(d.string())
         self.log(event="insert", document=document, record=record)
-        return self.id_body(index, self.store.insert_anchor(record, document, None))
+        object_id = self.store.insert_anchor(record, document, None)
+        if self.session.arguments.anchor_records:
+            nativepages.complete_anchor(self.store, object_id, "")
+        return self.id_body(index, object_id)
 
     def insert_object(self, request, index, d):
         record = latin(d.string())
@@ -299,7 +303,10 @@ class ObjectHandlers:
             return self.id_body(index, object_id)
         document = int(fields["Doc"], 16)
         destination = int(fields["Dest"], 16) if "Dest" in fields else None
-        return self.id_body(index, self.store.insert_anchor(record, document, destination))
+        object_id = self.store.insert_anchor(record, document, destination)
+        if self.session.arguments.anchor_records:
+            nativepages.complete_anchor(self.store, object_id, parameters)
+        return self.id_body(index, object_id)
 
     def change_object(self, request, index, d):
         object_id = d.uint32()

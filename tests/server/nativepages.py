@@ -21,6 +21,12 @@ rebuilding pages and image maps.
 
 --page-file ID:PATH (repeatable) adds an image document whose content is the
 file's bytes (DocumentType Image, no anchors).
+
+--anchor-records completes inserted anchors as the server does, so that a
+page inserted with its links can be rebuilt: each gets its GOid, a TAnchor
+when its record has none ("Dest" for the anchor insertion request, "Src"
+for an object insertion naming a destination) and the destination part of
+its insertion parameters (Hint, Dest, GDest, Host, RHint, RDest) as lines.
 """
 
 import struct
@@ -38,6 +44,8 @@ def add_arguments(parser):
                         help="add the stored-page fixture of nativepages.py to the store")
     parser.add_argument("--page-file", action="append", default=[], metavar="ID:PATH",
                         help="an image document whose content is the file (repeatable)")
+    parser.add_argument("--anchor-records", action="store_true",
+                        help="complete inserted anchors' records as the server does")
 
 
 def span(text, word, length=None):
@@ -56,6 +64,22 @@ def add_document(store, object_id, lines, text, parent=0x100):
 def add_anchor(store, object_id, document, lines, destination=None):
     store.records[object_id] = ["Type=Anchor", GOID % object_id] + lines
     store.anchors[object_id] = (document, destination)
+
+
+DESTINATION_KEYS = ("Hint", "Dest", "GDest", "Host", "RHint", "RDest")
+
+
+def complete_anchor(store, object_id, parameters):
+    """--anchor-records: what the server adds to an anchor it inserts."""
+    lines = store.records.get(object_id) if object_id is not None else None
+    if lines is None:
+        return
+    destination = [line for line in parameters.split("\n")
+                   if line.partition("=")[0] in DESTINATION_KEYS]
+    if not any(line.startswith("TAnchor=") for line in lines):
+        lines.append("TAnchor=Src" if destination else "TAnchor=Dest")
+    lines.extend(destination)
+    lines.append(GOID % object_id)
 
 
 def install(store, arguments):

@@ -39,7 +39,8 @@ of the native connection with @K):
 the pattern byte i = (i * 31 + 7) mod 256.  Log events: `dcache_accepted`
 (`peer`), `dcache_negotiated` (`peer`, `fields`), `pipe` (`id`, `host`,
 `port`, `bytes`, `refno`), `upload` (`id`, `bytes`, `crc32`, `refno`,
-`size`), `remote` (`type`, `host`, `port`, `bytes`).
+`size`, `header`: the header's bytes up to and with its NUL, in hex),
+`remote` (`type`, `host`, `port`, `bytes`).
 """
 
 import socket
@@ -99,6 +100,7 @@ class CacheConnection:
         self.received = bytearray()
         self.ended = False
         self.close_after = None  # dc-close-upload: bytes still to accept
+        self.header = b""  # an upload's header bytes, NUL included
 
     def serve(self, hub):
         connection = Connection(self.sock, Faults(), self.log, self.idle_timeout)
@@ -213,6 +215,7 @@ class CacheConnection:
         end = self.received.find(b"\0")
         if end < 0:
             return (DC_TOO_FEW_DATA, {}, b"") if self.ended else None
+        self.header = bytes(self.received[:end + 1])
         fields = parse_fields(bytes(self.received[:end]))
         body = self.received[end + 1:]
         size = int(fields["sz"]) if "sz" in fields else None
@@ -464,7 +467,8 @@ class TransferHandlers:
             self.store.texts[object_id] = document.decode("latin-1")
         self.session.log.write(event="upload", id=object_id, bytes=len(document),
                                crc32=zlib.crc32(document), refno=int(fields.get("ref", -1)),
-                               size=int(fields.get("sz", -1)), code=code)
+                               size=int(fields.get("sz", -1)), header=connection.header.hex(),
+                               code=code)
         return self.enc().int32(self.code(index, code)).bytes()
 
     def remote_data(self, kind, d):

@@ -709,6 +709,34 @@ class NativeObjectsTest(unittest.TestCase):
         reply = self.request(sock, mode, 3, 7, Encoder(mode).uint32(0x999).bytes())
         self.assertEqual(reply.arguments, Encoder(mode).int32(8).bytes())
 
+    def test_inserted_anchors_completed_as_the_server_does(self):
+        server, sock, mode = self.start("--anchor-records")
+        self.ready(sock, mode)
+
+        def insert(number, kind, body):
+            decoder = Decoder(mode, self.request(sock, mode, number, kind, body).arguments)
+            self.assertEqual(decoder.int32(), 0)
+            return decoder.uint32()
+
+        def record(number, object_id):
+            reply = self.request(sock, mode, number, 7, Encoder(mode).uint32(object_id).bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0)
+            return decoder.string().decode("latin-1")
+
+        link = insert(2, 32, Encoder(mode).string("Type=Anchor\nPosition=0x0 0x1\n\n")
+                      .string("Doc=0x00000101\nHint=docs/b.html").bytes())
+        self.assertEqual(record(3, link),
+                         "ObjectID=0x%08x\nType=Anchor\nPosition=0x0 0x1\nTAnchor=Src\n"
+                         "Hint=docs/b.html\nGOid=0x7f000001 0x%08x\n" % (link, link))
+        name = insert(4, 15, Encoder(mode).uint32(0x101)
+                      .string("Type=Anchor\nKeyword=n\nPosition=0x0 0x1\n\n").bytes())
+        self.assertIn("\nTAnchor=Dest\n", record(5, name))
+        # A TAnchor of the record's own is kept.
+        kept = insert(6, 32, Encoder(mode).string("Type=Anchor\nTAnchor=Dest\n")
+                      .string("Doc=0x00000101\n").bytes())
+        self.assertEqual(record(7, kept).count("TAnchor="), 1)
+
     def counted(self, compress):
         options = ("--compress",) if compress else ()
         server, sock, mode = self.start(*options)

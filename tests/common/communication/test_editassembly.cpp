@@ -108,6 +108,65 @@ TEST_F(EditAssemblyTest, PartsSplitAtTheBody) {
     EXPECT_EQ(str(body), page.substr(page.find("Start: ")));
 }
 
+TEST_F(EditAssemblyTest, PartsWithATargetQuery) {
+    start();
+    // The query's part up to its last "&" and a frame target go after every
+    // link that is not external; the anchor's own TARGET wins, then the
+    // page's FrameTarget, then the query's target, then "_top".
+    RString body, background, links, head;
+    ASSERT_TRUE(stub_->getHTMLParts(record(0x700), RString(), rs("?view=1&Target=frm"), body,
+                                    background, links, head, false));
+    EXPECT_EQ(str(body),
+              "Start: <A Name=\"top;id=00000710\"></A>"
+              "<A TARGET=\"_blank\" HREF=\"/b.html;id=00000711?view=1&Target=_blank\">"
+              "<IMG ALT=\"say &quot;hi&quot;\" SRC=\"/img/pic.gif\">one</A> "
+              "<A REL=\"next\" HREF=\"/b.html;id=00000714?view=1&Target=main\"></A>"
+              "<A HREF=\"http://example.org/?a=1&b=2\">two</A> three</A>.\n");
+    EXPECT_EQ(str(head), "<!<A Name=\"h;id=00000717\">--</A>h-->");
+    EXPECT_EQ(str(background), "/bg.gif");
+    EXPECT_EQ(str(links), "<LINK REL=\"stylesheet\" HREF=\"/style.css\">\n");
+
+    const struct {
+        const char* query;
+        bool plain;
+        const char* suffix;
+        bool frameTarget;  // the page keeps its FrameTarget
+        const char* own;   // the link with TARGET=_blank
+        const char* next;  // the link without
+    } cases[] = {
+        {"?view=1&Target=frm", true, "s=1", true, "/b.html;s=1?view=1&Target=_blank",
+         "/b.html;s=1?view=1&Target=main"},
+        {"?view=1&Target=frm", false, "", false, "/b.html;id=00000711?view=1&Target=_blank",
+         "/b.html;id=00000714?view=1&Target=frm"},
+        // Without "&" the prefix is the first character alone.
+        {"?Target=frm", false, "", false, "/b.html;id=00000711?Target=_blank",
+         "/b.html;id=00000714?Target=frm"},
+        // Without "Target=" the whole query is the prefix and "_top" the target.
+        {"?view=1", false, "", false, "/b.html;id=00000711?view=1Target=_blank",
+         "/b.html;id=00000714?view=1Target=_top"},
+    };
+    for (const auto& c : cases) {
+        if (!c.frameTarget) ASSERT_TRUE(stub_->changeObject(0x700, rs("\nrem FrameTarget=main")));
+        links = RString();  // the LINK elements are appended to it
+        ASSERT_TRUE(stub_->getHTMLParts(record(0x700), rs(c.suffix), rs(c.query), body, background,
+                                        links, head, c.plain));
+        const std::string page = str(body);
+        EXPECT_NE(page.find(std::string("<A TARGET=\"_blank\" HREF=\"") + c.own + "\">"),
+                  std::string::npos)
+            << c.query << ": " << page;
+        EXPECT_NE(page.find(std::string("<A REL=\"next\" HREF=\"") + c.next + "\">"),
+                  std::string::npos)
+            << c.query << ": " << page;
+        // External addresses, images and LINK elements get no target (the
+        // image only the link suffix).
+        EXPECT_NE(page.find("<A HREF=\"http://example.org/?a=1&b=2\">"), std::string::npos);
+        EXPECT_NE(page.find(std::string("SRC=\"/img/pic.gif") + (*c.suffix ? ";s=1" : "") + "\">"),
+                  std::string::npos)
+            << page;
+        EXPECT_EQ(str(links), "<LINK REL=\"stylesheet\" HREF=\"/style.css\">\n");
+    }
+}
+
 TEST_F(EditAssemblyTest, PlainTextWithAnchors) {
     start();
     RString text;

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "api/cplusplus/private/content_tio.h"
+#include "common/Dispatch/dispatcher.h"
+#include "common/Dispatch/qdtimer.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/doccache/common/dcconnfactory.h"
 #include "common/ordale/dcheader.h"
 #include "common/ordale/objrecord.h"
+#include "common/utils/idletimeout.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -52,6 +55,37 @@ long documentSize(const RString& record) {
     return size;
 }
 
+// Waits in the event loop until a channel has input (or its end) to read,
+// at most the shared inactivity limit, so that a cache that stays silent
+// cannot hold the header read for ever. Bytes the channel holds already
+// (given back after the negotiation) count as input.
+class InputWait : public TransparentIOUser, public QDTimerHandler {
+  public:
+    explicit InputWait(TransparentIO& io)
+        : io_(io), timer_(new QDTimer(TimeVal(idleTimeoutSeconds()), this)) {}
+
+    // False when the limit passed first.
+    bool wait() {
+        ready_ = expired_ = false;
+        io_.registerInput(this);
+        timer_->start();
+        while (!ready_ && !expired_) Dispatcher::instance()->dispatch();
+        if (timer_->isRunning()) timer_->stop();
+        io_.registerInput(nullptr);
+        return ready_;
+    }
+
+    void inputReady(TransparentIO*) override { ready_ = true; }
+    void outputReady(TransparentIO*) override {}
+    void timerExpired(QDTimer*, const TimeVal&) override { expired_ = true; }
+
+  private:
+    TransparentIO& io_;
+    SmartPtr<QDTimer> timer_;
+    bool ready_ = false;
+    bool expired_ = false;
+};
+
 // Reads the cache's header in front of the document and hands out the
 // document's stream.
 ErrorPrivate readPipedDocument(const DcConnectionPtr& connection, ContentImplPtr& content) {
@@ -60,7 +94,12 @@ ErrorPrivate readPipedDocument(const DcConnectionPtr& connection, ContentImplPtr
     char piece[HEADER_PIECE];
     int count = 0;
     std::string collected;
+    InputWait input(*reader);
     for (;;) {
+        if (!input.wait()) {
+            trace("get_plain(): (reading header) the cache stayed silent");
+            return makeApiError(8, RString("timed out"));
+        }
         const int got = reader->read(piece, HEADER_PIECE);
         if (got < 0) {
             trace(RString("get_plain(): (reading header) read returned ") + number(got));

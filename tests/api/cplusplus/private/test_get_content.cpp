@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +237,38 @@ TEST_F(GetPlainTest, CacheStreamShapes) {
         if (c.bytes > 100) {
             EXPECT_EQ(bytes.substr(0, 6), "ODHDR\n") << c.fault;
         }
+    }
+}
+
+TEST_F(GetPlainTest, SilentCacheDuringTheHeader) {
+    // The inactivity limit ends the header read of a cache that never
+    // sends; one that sends its header late but within the limit is read.
+    const struct {
+        const char* fault;
+        const char* expectedReasons;
+    } cases[] = {{"dc-stall", "50001:8 "}, {"dc-split-header=500", ""}};
+    for (const auto& c : cases) {
+        start({100}, {"--fault", c.fault});
+        setenv("QD_IDLE_TIMEOUT", "1", 1);
+        const auto began = std::chrono::steady_clock::now();
+        ContentImplPtr content;
+        const ErrorPrivate error = get_plain(*stub_, documentRecord(0x501, "/d"), content, 32768);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        unsetenv("QD_IDLE_TIMEOUT");
+        EXPECT_EQ(reasons(error), c.expectedReasons) << c.fault;
+        if (error.error()) {
+            EXPECT_EQ(str(error.reasons()[0].quote()), "timed out");
+            EXPECT_GE(seconds, 0.9);
+            EXPECT_LT(seconds, 10.0);
+            EXPECT_FALSE(content.ok());
+            continue;
+        }
+        ContentPrivate reader(content, nullptr);
+        EXPECT_EQ(reader.length(), 100) << c.fault;
+        RString text;
+        EXPECT_FALSE(eat_content(reader, text).error()) << c.fault;
+        EXPECT_TRUE(str(text) == pattern(100)) << c.fault;
     }
 }
 

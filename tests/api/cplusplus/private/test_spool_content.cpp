@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "support/peerprocess.h"
 
 namespace {
+
+// A literal's bytes, its NULs included (not the terminating one).
+template <size_t N>
+std::string literal(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
 
 std::string reasons(const ErrorPrivate& error) {
     std::string out;
@@ -72,6 +79,8 @@ TEST_F(SpoolContentTest, TenBytesBehindTheirHeader) {
     EXPECT_EQ(TestServer::field(upload[0], "bytes"), "10");
     EXPECT_EQ(TestServer::field(upload[0], "size"), "10");
     EXPECT_EQ(TestServer::field(upload[0], "refno"), "50001");
+    EXPECT_EQ(TestServer::field(upload[0], "header"),
+              TestServer::hex(literal("ODHDR\nver=1\ntype=7\nsz=10\nref=50001\nZ=0\n\0")));
     const std::vector<std::string> negotiated = server_->events("dcache_negotiated");
     ASSERT_EQ(negotiated.size(), 1u);
     EXPECT_NE(negotiated[0].find(std::to_string(endpoint.port())), std::string::npos);
@@ -82,6 +91,66 @@ TEST_F(SpoolContentTest, TenBytesBehindTheirHeader) {
     RString text;
     ASSERT_FALSE(eat_content(reader, text).error());
     EXPECT_TRUE(str(text) == document);
+}
+
+// A stream that does not state its length.
+class UnsizedContent : public ContentImpl_Passive {
+  public:
+    explicit UnsizedContent(std::string bytes) : bytes_(std::move(bytes)) {}
+    int length() override { return -1; }
+    int consumed() override { return static_cast<int>(at_); }
+    bool eof() override { return at_ == bytes_.size(); }
+    int read(char* buffer, int n) override {
+        const size_t count = std::min(static_cast<size_t>(n), bytes_.size() - at_);
+        bytes_.copy(buffer, count, at_);
+        at_ += count;
+        return static_cast<int>(count);
+    }
+    void putback(const char*, int) override {}
+    void cleanup() override {}
+    void catchupLength() override {}
+
+  private:
+    std::string bytes_;
+    size_t at_ = 0;
+};
+
+TEST_F(SpoolContentTest, NoSizeLineWithoutAPositiveLength) {
+    const std::string unsizedHeader = literal("ODHDR\nver=1\ntype=7\nref=50001\nZ=0\n\0");
+    const struct {
+        const char* name;
+        ContentImplPtr content;
+        std::string bytes;
+    } cases[] = {
+        {"unstated", new UnsizedContent("five\n"), "five\n"},
+        {"empty", new ContentImpl_RString(RString()), ""},
+    };
+    for (const auto& c : cases) {
+        start({"--dcache"});
+        ContentPrivate content(c.content, nullptr);
+        SpoolerPtr spooler;
+        INETAddress endpoint;
+        ASSERT_FALSE(spool_content(*stub_, content, spooler, endpoint).error()) << c.name;
+        spooler->begin();
+        for (int pass = 0; pass < 200 && !spooler->ended(); ++pass) {
+            long seconds = 0;
+            long microseconds = 50000;
+            Dispatcher::instance()->dispatch(seconds, microseconds);
+        }
+        ASSERT_TRUE(spooler->ended()) << c.name;
+        // Without a size the cache takes the document up to the close of
+        // the connection, which goes with the spooler.
+        spooler->end();
+        spooler = SpoolerPtr();
+        ASSERT_TRUE(stub_->putDocument(RString(endpoint.host()), endpoint.port(), ObjectID(0x501),
+                                       RString()))
+            << c.name;
+        const std::vector<std::string> upload = server_->events("upload");
+        ASSERT_EQ(upload.size(), 1u) << c.name;
+        EXPECT_EQ(TestServer::field(upload[0], "header"), TestServer::hex(unsizedHeader)) << c.name;
+        EXPECT_EQ(TestServer::field(upload[0], "size"), "-1") << c.name;
+        EXPECT_EQ(TestServer::field(upload[0], "bytes"), std::to_string(c.bytes.size())) << c.name;
+    }
 }
 
 TEST_F(SpoolContentTest, NoCacheToBeHad) {
