@@ -16,6 +16,8 @@ Ids are texts ("0x1a" or "26").  Every key is optional:
   unreadable    [id]                            a query for records that names one fails (8)
   hide-children [id]                            the child lists of these fail (8)
   hide-parents  [id]                            the parent lists of these fail (8)
+  id-map        {"0xA 0xB": id}                 global id (two numbers) to local id (MAPID)
+  no-object-id  [id]                            records sent without their ObjectID line
 
 Objects named in collections, documents or anchors get an empty record when
 records does not give one.
@@ -55,6 +57,10 @@ def load(store, path):
         store.locks.add(object_id(key))
     store.refused_locks = {object_id(key) for key in fixture.get("refuse-lock", [])}
     store.unreadable = {object_id(key) for key in fixture.get("unreadable", [])}
+    for key, local in fixture.get("id-map", {}).items():
+        first, second = key.split()
+        store.id_map[(object_id(first), object_id(second))] = object_id(local)
+    store.without_object_id = {object_id(key) for key in fixture.get("no-object-id", [])}
     hide(store, "children_of", fixture.get("hide-children", []))
     hide(store, "documents_in", fixture.get("hide-children", []))
     hide(store, "collections_in", fixture.get("hide-children", []))

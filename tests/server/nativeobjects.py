@@ -218,6 +218,8 @@ class ObjectHandlers:
             return self.counted_objects(index, [], coded) if not coded else \
                 self.enc().int32(self.code(index, OBJECT_NOT_FOUND)).int32(0).bytes()
         matching = self.store.query(query) if query else None
+        if matching is not None:
+            matching = set(matching)
         pairs = [(i, self.store.record(i) + self.access_lines(i, flag)) for i in ids
                  if self.store.record(i) is not None and (matching is None or i in matching)]
         return self.counted_objects(index, pairs, coded)
@@ -296,6 +298,11 @@ class ObjectHandlers:
         parameters = latin(d.string())
         self.log(event="insert", record=record, parameters=parameters)
         fields = dict(line.partition("=")[::2] for line in parameters.split("\n") if line)
+        parent = int(fields["Parent"], 16) if "Parent" in fields else None
+        if "Doc" not in fields and parent in self.store.collections:
+            lines = record.split("\n")
+            return self.id_body(index, self.store.insert(
+                record, parent, None, collection="DocumentType=collection" in lines))
         if "Doc" not in fields:
             # An object that belongs nowhere: stored by id alone.
             object_id = self.store.new_id()
@@ -337,7 +344,9 @@ class ObjectHandlers:
         return self.code_body(index, self.store.move_copy(bool(move), source, target, ids))
 
     def delete_object(self, request, index, d):
-        return self.code_body(index, self.store.delete(d.uint32()))
+        object_id = d.uint32()
+        self.log(event="delete", id=object_id)
+        return self.code_body(index, self.store.delete(object_id))
 
     # Versions ------------------------------------------------------------
 
@@ -361,6 +370,7 @@ class ObjectHandlers:
     def check_out2(self, request, index, d):
         object_id = d.uint32()
         number = self.version_pair(d)
+        self.log(event="version", type=request.type, id=object_id, number=list(number))
         return self.id_body(index, self.store.versions.check_out(object_id, number))
 
     def version_id(self, request, index, d):
@@ -414,6 +424,7 @@ class ObjectHandlers:
     def purge(self, request, index, d):
         object_id = d.uint32()
         number = self.version_pair(d)
+        self.log(event="version", type=request.type, id=object_id, number=list(number))
         return self.code_body(index, self.store.versions.purge(object_id, number))
 
     def check_out_from_parent(self, request, index, d):
@@ -431,6 +442,9 @@ class ObjectHandlers:
             lists.append(item_list(d))
         self.log(event="putversion", id=object_id, port=port, host=host,
                  parameters=parameters, items=lists)
+        code = self.session.transfers.upload_version(object_id, host, port, index)
+        if code is not None:
+            return self.enc().int32(code).bytes()
         return self.code_body(index, self.store.exists(object_id))
 
     def insert_version_anchor(self, request, index, d):

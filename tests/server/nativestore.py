@@ -64,7 +64,10 @@ class Store:
         lines = self.records.get(object_id)
         if lines is None:
             return None
-        return "ObjectID=0x%08x\n" % object_id + "".join(line + "\n" for line in lines)
+        body = "".join(line + "\n" for line in lines)
+        if object_id in getattr(self, "without_object_id", ()):
+            return body
+        return "ObjectID=0x%08x\n" % object_id + body
 
     def lock(self, object_id):
         if not self.exists(object_id):
@@ -86,8 +89,9 @@ class Store:
     def query(self, text, scope=None):
         """Ids whose record has the line Key=value (Name compared without
         case); None for a query that is not of that form.  A query in
-        parentheses is a full key query (nativequery.py)."""
-        if text.startswith("("):
+        parentheses, or one that joins conditions with an operator
+        ("TAnchor=Src&&(Title=x)"), is a full key query (nativequery.py)."""
+        if text.startswith("(") or any(op in text for op in nativequery.OPERATORS):
             return nativequery.select(self, text, scope)
         key, equals, value = text.partition("=")
         if not equals or not key:
@@ -265,6 +269,10 @@ class Store:
         return self.users[name]
 
 
+# The modification time a check-in gives a document.
+CHECKIN_TIME = "2026/12/17 06:00:00"
+
+
 class Versions:
     """Versions per document: (major, minor) -> version object id, which
     of them is committed, and checked-out copies (experimental)."""
@@ -289,10 +297,14 @@ class Versions:
                 return document
         return object_id
 
-    def version_record(self, version, text):
+    def version_record(self, version, text, owner=None):
+        """A new version's record: the document's attributes (when owner is
+        given and has a record) with the version's QD_Version."""
         self.store.documents.add(version)
-        self.store.records.setdefault(version, ["Type=Document", "DocumentType=text",
-                                                "QD_Version=" + text])
+        lines = [line for line in self.store.records.get(owner, [])
+                 if not line.startswith("QD_Version=")]
+        self.store.records.setdefault(version, (lines or ["Type=Document", "DocumentType=text"])
+                                      + ["QD_Version=" + text])
 
     def numbered(self, object_id):
         return self.by_document.setdefault(object_id, {}) if self.known(object_id) else None
@@ -311,7 +323,7 @@ class Versions:
             return None
         copy = self.store.new_id()
         self.experimental[object_id] = copy
-        self.version_record(copy, "experimental")
+        self.version_record(copy, "experimental", object_id)
         return copy
 
     def check_in(self, object_id, number):
@@ -328,7 +340,16 @@ class Versions:
         self.numbered(object_id)[tuple(number)] = version
         self.committed[object_id] = version
         self.version_record(version, "%d.%d" % tuple(number))
+        self.stamp(object_id)
         return True
+
+    def stamp(self, object_id):
+        """A check-in is a modification: a document that shows its
+        modification time gets CHECKIN_TIME."""
+        lines = self.store.records.get(object_id, [])
+        for i, line in enumerate(lines):
+            if line.startswith("TimeModified="):
+                lines[i] = "TimeModified=" + CHECKIN_TIME
 
     def revert(self, object_id, number):
         object_id = self.owner(object_id)
@@ -355,7 +376,7 @@ class Versions:
         return numbers.pop(tuple(number), None)
 
     def free(self, object_id, number):
-        return self.get(object_id, number)
+        return self.get(self.owner(object_id), number)
 
     def purge(self, object_id, number):
         numbers = self.numbered(object_id)

@@ -18,6 +18,8 @@ transfer request names the endpoint of a connection that is already there.
                    header, then "sz" bytes or, without "sz", everything up to
                    the client's end of output; stores it as the object's text,
                    then replies
+  73 PUTVERSION    (answered by nativeobjects.py) takes an upload as
+                   PUTDOCUMENT does when a connection is at the endpoint
   39 GETREMOTE, 45 GETCGI   a data reply: "REMOTE " or "CGI " + request + "\\n"
                    + the data
   40 GETREMOTEOBJECTS       an objects reply: the request text and the data
@@ -202,14 +204,20 @@ class CacheConnection:
         """(code, header fields, document bytes): waits for the whole document;
         silence for the idle time-out gives up."""
         with self.changed:
+            # A wake-up without new bytes (the empty rest of the negotiation
+            # is taken after the connection is registered) is no silence.
+            deadline = time.monotonic() + self.idle_timeout
             while True:
                 result = self.complete_upload()
                 if result is not None:
                     return result
                 before = len(self.received)
-                self.changed.wait(self.idle_timeout)
-                if len(self.received) == before and not self.ended:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
                     return DC_JOB_TIMED_OUT, {}, b""
+                self.changed.wait(remaining)
+                if len(self.received) != before:
+                    deadline = time.monotonic() + self.idle_timeout
 
     def complete_upload(self):
         end = self.received.find(b"\0")
@@ -470,6 +478,25 @@ class TransferHandlers:
                                size=int(fields.get("sz", -1)), header=connection.header.hex(),
                                code=code)
         return self.enc().int32(self.code(index, code)).bytes()
+
+    def upload_version(self, object_id, host, port, index):
+        """PUTVERSION with a document-cache connection at the endpoint: takes
+        the upload as put_document does and stores it as the version's text.
+        None when there is no such connection (the request then only
+        checks that the version exists)."""
+        connection = self.hub.take(host, port) if self.hub else None
+        if connection is None:
+            return None
+        code, fields, document = connection.upload()
+        connection.close()
+        if code == 0:
+            self.store.records.setdefault(object_id, ["Type=Document", "DocumentType=text"])
+            self.store.documents.add(object_id)
+            self.store.texts[object_id] = document.decode("latin-1")
+        self.session.log.write(event="upload", id=object_id, bytes=len(document),
+                               crc32=zlib.crc32(document), refno=int(fields.get("ref", -1)),
+                               size=int(fields.get("sz", -1)), code=code)
+        return self.code(index, code)
 
     def remote_data(self, kind, d):
         """The data of a remote or script request, as the version sends it:

@@ -792,6 +792,37 @@ class NativeObjectsTest(unittest.TestCase):
         lengths = [decoder.int32() for _ in range(count)]
         self.assertEqual(len(decoder.rest()), sum(lengths))
 
+    def test_fixture_id_map_records_without_id_and_joined_queries(self):
+        fixture = {"documents": ["0x500"],
+                   "anchors": {"0x501": ["0x500", None], "0x502": ["0x500", None]},
+                   "records": {"0x501": ["Type=Anchor", "TAnchor=Src", "Title=x"],
+                               "0x502": ["Type=Anchor", "TAnchor=Dest", "Title=x"],
+                               "0x500": ["Type=Document"]},
+                   "id-map": {"0x7f000001 0x501": "0x501"},
+                   "no-object-id": ["0x500"]}
+        handle, path = tempfile.mkstemp(suffix=".json")
+        self.addCleanup(os.unlink, path)
+        with os.fdopen(handle, "w") as out:
+            json.dump(fixture, out)
+        server, sock, mode = self.start("--fixture", path)
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 2, 43, Encoder(mode).uint32(0x7f000001)
+                             .uint32(0x501).bytes())
+        self.assertEqual(reply.arguments, Encoder(mode).int32(0).int32(0x501).bytes())
+        reply = self.request(sock, mode, 3, 7, Encoder(mode).uint32(0x500).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        self.assertEqual(decoder.string(), b"Type=Document\n")
+        # A query joined by an operator is a key query even without an
+        # opening parenthesis.
+        for query, expected in (("TAnchor=Src&&(Title=x)", [0x501]),
+                                ("TAnchor=Dest&&(Title=y)", []), ("Title=x", [0x501, 0x502])):
+            body = Encoder(mode).uint32(0).int32(2).uint32(0x501).uint32(0x502).string(query)
+            reply = self.request(sock, mode, 4, 80, body.bytes())
+            decoder = Decoder(mode, reply.arguments)
+            self.assertEqual(decoder.int32(), 0, query)
+            self.assertEqual([decoder.uint32() for _ in range(decoder.int32())], expected, query)
+
     def test_pool_fixture_type_errors_and_info_commands(self):
         server, sock, mode = self.start("--pool", "--type-error", "57=44",
                                         "--stat-extra", "CustomIndex=Price:Integer\\n",
@@ -994,6 +1025,47 @@ class NativeTransferTest(unittest.TestCase):
         header_length = decoder.uint32()
         decoder.pos += header_length
         self.assertEqual(decoder.rest(), Encoder(mode).uint32(3).raw(b"abc").bytes())
+
+
+    def test_put_version_takes_an_upload_and_objects_go_under_their_parent(self):
+        server, sock, mode = self.start("--dcache", "--anchor-records")
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 1, 26, Encoder(mode).uint32(1).string("dcstat").bytes())
+        text = Decoder(mode, reply.arguments).string().decode()
+        port = int(text.split("PassivePort=")[1].split()[0])
+        cache, (host, own) = self.cache_connection(port)
+        cache.sendall(b"ODHDR\nver=1\ntype=7\nsz=2\nref=2\nZ=0\n\0v2")
+        reply = self.request(sock, mode, 2, 73, Encoder(mode).uint32(0x302).int32(own)
+                             .string(host).string("").bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 0)
+        self.assertEqual(server.log("upload")[0]["id"], 0x302)
+        self.assertEqual(server.log("putversion")[0]["id"], 0x302)
+        # Without a cache connection at the endpoint it only checks the id.
+        reply = self.request(sock, mode, 3, 73, Encoder(mode).uint32(0x999).int32(1)
+                             .string(host).string("").bytes())
+        self.assertEqual(Decoder(mode, reply.arguments).int32(), 8)
+
+        reply = self.request(sock, mode, 4, 32, Encoder(mode).string("Type=Document\nName=n")
+                             .string("Parent=0x00000103").bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        new = decoder.uint32()
+        reply = self.request(sock, mode, 5, 3, Encoder(mode).uint32(0x103).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        self.assertIn(new, [decoder.uint32() for _ in range(decoder.int32())])
+        reply = self.request(sock, mode, 6, 32, Encoder(mode).string("Type=Anchor")
+                             .string("Doc=0x%08x\nHint=x.html" % new).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        anchor = decoder.uint32()
+        reply = self.request(sock, mode, 7, 7, Encoder(mode).uint32(anchor).bytes())
+        decoder = Decoder(mode, reply.arguments)
+        self.assertEqual(decoder.int32(), 0)
+        self.assertEqual(decoder.string(), b"ObjectID=0x%08x\nType=Anchor\nTAnchor=Src\n"
+                         b"Hint=x.html\nGOid=0x7f000001 0x%08x\n" % (anchor, anchor))
+        reply = self.request(sock, mode, 8, 37, Encoder(mode).uint32(anchor).bytes())
+        self.assertEqual(server.log("delete")[0]["id"], anchor)
 
 
 class QddapEngineTest(unittest.TestCase):

@@ -1,0 +1,145 @@
+#include "api/cplusplus/private/change_object.h"
+#include "api/cplusplus/private/insert.h"
+#include "api/cplusplus/private/replace.h"
+#include "api/cplusplus/private/write_helpers.h"
+#include "common/server/newinshtml.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const RString DOCUMENT_TYPE("DocumentType");
+const RString MIME_TYPE("MimeType");
+const RString TEXT("text");
+const RString COLLECTION("collection");
+const RString REMOTE("Remote");
+const RString CGI("CGI");
+const RString PATH("Path");
+
+const char* const PLAIN_KINDS[] = {"Program", "Image",      "Movie",  "Sound",
+                                   "Scene",   "PostScript", "Generic"};
+
+bool isPlainKind(const RString& type) {
+    for (const char* kind : PLAIN_KINDS)
+        if (type == kind) return true;
+    return false;
+}
+
+ErrorPrivate replaceText(OdStub& stub, const ObjectID& id, const RString& record,
+                         const Attributes& orig, const Attributes& templ, bool strict,
+                         const RString& base, const RString& language,
+                         const ContentPrivate& content, bool htmlAsPlain) {
+    RString mime;
+    if (!orig.value(MIME_TYPE, mime)) return makeApiError(QD_API_TEXT_NO_MIMETYPE);
+    mime.toLower();
+    if (mime == "text/htf") return makeApiError(QD_API_TEXT_NO_MIMETYPE);
+    if (mime == "text/plain") return repl_plain(stub, id, record, orig, templ, strict, content);
+    if (mime == "text/html")
+        return repl_html(stub, id, record, orig, templ, strict, base, language, content,
+                         htmlAsPlain);
+    return makeApiError(QD_API_STORED_BAD_MIMETYPE, mime);
+}
+
+}  // namespace
+
+ErrorPrivate repl_doc(OdStub& stub, const ObjectID& id, const RString& record,
+                      const Attributes& orig, const Attributes& templ, bool strict,
+                      const RString& base, const RString& language, const ContentPrivate& content,
+                      bool htmlAsPlain) {
+    QD_VERBOSE_TEXT("repl_doc()");
+    RString stored;
+    if (!orig.value(DOCUMENT_TYPE, stored)) {
+        QD_VERBOSE_TEXT("repl_doc(): original object has no DocumentType");
+        return makeApiError(QD_API_NO_STORED_DOCUMENTTYPE);
+    }
+    RString wanted;
+    if (!templ.value(DOCUMENT_TYPE, wanted)) {
+        QD_VERBOSE_TEXT("repl_doc(): attempt to remove DocumentType");
+        return makeApiError(QD_API_DOCUMENTTYPE_CHANGED);
+    }
+    if (wanted != stored) return makeApiError(QD_API_DOCUMENTTYPE_CHANGED);
+
+    if (stored == TEXT)
+        return replaceText(stub, id, record, orig, templ, strict, base, language, content,
+                           htmlAsPlain);
+    if (isPlainKind(stored)) return repl_plain(stub, id, record, orig, templ, strict, content);
+    ErrorPrivate result;
+    if (stored == COLLECTION) {
+        if (has_content(content))
+            result.add(makeApiWarning(QD_API_REPL_COLLECTION_CONTENT_IGNORED));
+        result.add(repl_coll(stub, id, record, orig, templ, strict));
+    } else if (stored == REMOTE) {
+        if (has_content(content)) result.add(makeApiWarning(QD_API_REPL_REMOTE_CONTENT_IGNORED));
+        result.add(repl_remote(stub, id, record, orig, templ, strict));
+    } else if (stored == CGI) {
+        if (has_content(content)) result.add(makeApiWarning(QD_API_REPL_CGI_CONTENT_IGNORED));
+        result.add(repl_cgi(stub, id, record, orig, templ, strict));
+    } else {
+        result.add(makeApiReason(QD_API_INSERT_UNSUPPORTED, "replace DocumentType=" + stored));
+    }
+    return result;
+}
+
+ErrorPrivate repl_plain(OdStub& stub, const ObjectID& id, const RString& record,
+                        const Attributes& orig, const Attributes& templ, bool strict,
+                        const ContentPrivate& content) {
+    QD_VERBOSE_TEXT("repl_plain()");
+    ErrorPrivate result = change_object(stub, record, orig, templ, strict, false, false, false);
+    if (result.error() || !has_content(content)) return result;
+    QD_VERBOSE_TEXT("repl_plain(): content given");
+    result.add(put_content(stub, content, id, false, "repl_plain"));
+    if (result.error()) {
+        // Nothing is undone: the caller must hear that the object now has
+        // the new attributes but its old content.
+        result.add(makeApiReason(QD_API_CONTENT_NOT_REPLACED,
+                                 RString("attributes replaced, content unchanged")));
+    }
+    return result;
+}
+
+ErrorPrivate repl_html(OdStub& stub, const ObjectID& id, const RString& record,
+                       const Attributes& orig, const Attributes& templ, bool strict,
+                       const RString& base, const RString& language, const ContentPrivate& content,
+                       bool htmlAsPlain) {
+    QD_VERBOSE_TEXT("repl_html()");
+    if (!has_content(content)) {
+        QD_VERBOSE_TEXT("repl_html(): no content given");
+        return change_object(stub, record, orig, templ, strict, false, false, false);
+    }
+    QD_VERBOSE_TEXT("repl_html(): content given");
+    if (htmlAsPlain) {
+        QD_VERBOSE_TEXT("repl_html(): replacing html as is (i.e., plain)");
+        return repl_plain(stub, id, record, orig, templ, strict, content);
+    }
+    NewInsHTML inserter(&stub);
+    inserter.setReplaceId(id);
+    set_html_base(inserter, base);
+    if (!language.isEmpty()) inserter.setLanguage(language);
+    ErrorPrivate result;
+    if (strict) {
+        result.add(change_object(stub, record, orig, templ, true, false, false, false));
+        if (result.error()) return result;
+    } else {
+        inserter.setAttributes(templ);
+    }
+    bool ok = false;
+    result.add(parse_html(inserter, content, "repl_html", ok));
+    return result;
+}
+
+ErrorPrivate repl_coll(OdStub& stub, const ObjectID&, const RString& record, const Attributes& orig,
+                       const Attributes& templ, bool strict) {
+    QD_VERBOSE_TEXT("repl_coll()");
+    if (templ.contains(PATH)) return makeApiError(QD_API_PATH_NOT_ALLOWED);
+    return change_object(stub, record, orig, templ, strict, false, false, false);
+}
+
+ErrorPrivate repl_remote(OdStub& stub, const ObjectID&, const RString& record,
+                         const Attributes& orig, const Attributes& templ, bool strict) {
+    QD_VERBOSE_TEXT("repl_remote()");
+    return change_object(stub, record, orig, templ, strict, true, false, false);
+}
+
+ErrorPrivate repl_cgi(OdStub&, const ObjectID&, const RString&, const Attributes&,
+                      const Attributes&, bool) {
+    return makeApiError(QD_API_INSERT_UNSUPPORTED, RString("replace DocumentType=CGI"));
+}

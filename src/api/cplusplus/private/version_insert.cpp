@@ -1,0 +1,145 @@
+#include "api/cplusplus/private/version_insert.h"
+
+#include <string>
+
+#include "api/cplusplus/private/author_title.h"
+#include "api/cplusplus/private/change_object.h"
+#include "api/cplusplus/private/insert.h"
+#include "api/cplusplus/private/replace.h"
+#include "api/cplusplus/private/write_helpers.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const RString TYPE("Type");
+const RString DOCUMENT("Document");
+const RString DOCUMENT_TYPE("DocumentType");
+const RString HTML_BASE("HTML_Base");
+const RString PATH("Path");
+const RString API_INSERT("API_INSERT");
+
+RString number(long value) {
+    return RString(std::to_string(value).c_str());
+}
+
+}  // namespace
+
+ErrorPrivate ins_version_obj(OdStub& stub, const Attributes& templ, const Attributes& parameters,
+                             const ObjectID& document, int major, int minor, const RString& comment,
+                             const ContentPrivate& content, bool plain, ObjectID& newId) {
+    ErrorPrivate result = check_attribute_names(templ);
+    result.add(check_attribute_names(parameters));
+    if (result.error()) return result;
+    Attributes model(templ);
+    RString type;
+    if (!model.value(TYPE, type)) return makeApiError(QD_API_VERSION_NOT_A_DOCUMENT);
+    result.add(author_bug(stub, model));
+    if (result.error()) return result;
+    if (type != DOCUMENT) {
+        result.add(makeApiReason(QD_API_VERSION_NOT_A_DOCUMENT));
+        return result;
+    }
+    result.add(ins_version_doc(stub, model, parameters, document, major, minor, comment,
+                               parameters.value(HTML_BASE), content, plain, newId));
+    return result;
+}
+
+ErrorPrivate ins_version_doc(OdStub& stub, const Attributes& templ, const Attributes& parameters,
+                             const ObjectID& document, int major, int minor, const RString& comment,
+                             const RString&, const ContentPrivate& content, bool plain,
+                             ObjectID& newId) {
+    if (!plain)
+        return makeApiError(QD_API_INSERT_UNSUPPORTED, RString("insertVersion() with  not plain"));
+    Attributes model(templ);
+    ErrorPrivate result = author_bug(stub, model);
+    result.add(make_title(stub, model));
+    if (result.error()) return result;
+    RString type;
+    if (!model.value(DOCUMENT_TYPE, type)) {
+        result.add(makeApiReason(QD_API_NO_DOCUMENTTYPE));
+        return result;
+    }
+    if (type == "collection" || type == "Remote" || type == "CGI") {
+        result.add(makeApiReason(QD_API_VERSION_NOT_A_DOCUMENT));
+        return result;
+    }
+    result.add(ins_version_plain(stub, model, parameters, document, major, minor, comment, content,
+                                 newId));
+    return result;
+}
+
+ErrorPrivate ins_version_plain(OdStub& stub, const Attributes& templ, const Attributes& parameters,
+                               const ObjectID& document, int major, int minor,
+                               const RString& comment, const ContentPrivate& content,
+                               ObjectID& newId) {
+    QD_VERBOSE_TEXT("ins_version_plain()");
+    if (!has_content(content) || content.length() == 0)
+        return makeApiError(QD_API_VERSION_NO_CONTENT);
+    // A comment with a line break would add record lines of its own.
+    RString oneLine(comment);
+    oneLine.replace('\n', ' ');
+    oneLine.replace('\r', ' ');
+    Attributes model(templ);
+    model.set(PATH, API_INSERT);
+    RString parameterRecord = parameters.toRecord();
+    if (!oneLine.isEmpty()) parameterRecord += "QD_VersionComment=" + oneLine + "\n";
+    ObjectID created;
+    if (!stub.insertVersion(document, major, minor, model.toRecord(), parameterRecord, created)) {
+        QD_VERBOSE_TEXT("ins_plain(): OdStub::InsertObject() failed, error: " +
+                        number(stub.state()));
+        return makeNativeError(stub.state());
+    }
+    ErrorPrivate result = put_content(stub, content, created, true, "ins_plain");
+    if (!result.error()) {
+        newId = created;
+        return result;
+    }
+    // No version without its content stays behind.
+    ObjectID deleted;
+    if (!stub.deleteVersion(document, major, minor, deleted)) {
+        QD_VERBOSE_TEXT("ins_version_plain(): OdStub::deleteVersion() failed, error: " +
+                        number(stub.state()));
+    } else if (deleted != created) {
+        QD_VERBOSE_TEXT("ins_version_plain(): OdStub::deleteVersion() deleted " + deleted.string() +
+                        " instead of " + created.string());
+    }
+    return result;
+}
+
+ErrorPrivate repl_version_obj(OdStub& stub, const ObjectID& id, const RString& record,
+                              const Attributes& templ, bool strict, const RString& base,
+                              const ContentPrivate& content, bool plain) {
+    QD_VERBOSE_TEXT("repl_version_obj()");
+    ErrorPrivate refused = check_attribute_names(templ);
+    if (refused.error()) return refused;
+    const Attributes orig = Attributes::parse(record);
+    RString stored;
+    if (!orig.value(TYPE, stored)) return makeApiError(QD_API_VERSION_STORED_NOT_DOCUMENT);
+    RString wanted;
+    if (templ.value(TYPE, wanted) && wanted != stored) return makeApiError(QD_API_TYPE_CHANGED);
+    if (stored != DOCUMENT) return makeApiError(QD_API_VERSION_STORED_NOT_DOCUMENT);
+    return repl_version_doc(stub, id, record, orig, templ, strict, base, content, plain);
+}
+
+ErrorPrivate repl_version_doc(OdStub& stub, const ObjectID& id, const RString& record,
+                              const Attributes& orig, const Attributes& templ, bool strict,
+                              const RString&, const ContentPrivate& content, bool plain) {
+    QD_VERBOSE_TEXT("repl_version_doc()");
+    if (!plain)
+        return makeApiError(QD_API_INSERT_UNSUPPORTED, RString("replaceVersion() with not plain"));
+    return repl_version_plain(stub, id, record, orig, templ, strict, content);
+}
+
+ErrorPrivate repl_version_plain(OdStub& stub, const ObjectID& id, const RString& record,
+                                const Attributes& orig, const Attributes& templ, bool strict,
+                                const ContentPrivate& content) {
+    QD_VERBOSE_TEXT("repl_version_plain()");
+    ErrorPrivate result = change_object(stub, record, orig, templ, strict, false, false, true);
+    if (result.error() || !has_content(content)) return result;
+    QD_VERBOSE_TEXT("repl_version_plain(): content given");
+    result.add(put_content(stub, content, id, true, "repl_version_plain"));
+    if (result.error())
+        result.add(makeApiReason(QD_API_CONTENT_NOT_REPLACED,
+                                 RString("attributes replaced, content unchanged")));
+    return result;
+}

@@ -1,0 +1,108 @@
+#include "api/cplusplus/private/write_helpers.h"
+
+#include <string>
+
+#include "api/cplusplus/private/get_content.h"
+#include "api/cplusplus/private/insert.h"
+#include "api/cplusplus/private/spool_content.h"
+#include "common/errorhandler/universalerrorhandler.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+RString number(long value) {
+    return RString(std::to_string(value).c_str());
+}
+
+// Keeps the recorder's errors and warnings for the duration of one parse,
+// and leaves it cleared and switched off again whatever happens.
+class RecorderScope {
+  public:
+    RecorderScope() : recorder_(UniversalErrorHandler::instance()) {
+        recorder_.clear();
+        recorder_.keepErrors = true;
+        recorder_.keepWarnings = true;
+    }
+    ~RecorderScope() {
+        recorder_.clear();
+        recorder_.keepErrors = false;
+        recorder_.keepWarnings = false;
+    }
+    RecorderScope(const RecorderScope&) = delete;
+    RecorderScope& operator=(const RecorderScope&) = delete;
+
+    const UniversalError& all() const { return recorder_.allReasons; }
+    bool errors() const { return recorder_.errors.count() > 0; }
+
+  private:
+    UniversalErrorHandler& recorder_;
+};
+
+}  // namespace
+
+ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const ObjectID& id,
+                         bool version, const char* function) {
+    SpoolerPtr spooler;
+    INETAddress endpoint;
+    ErrorPrivate result = spool_content(stub, content, spooler, endpoint);
+    if (result.error()) return result;
+    if (!spooler.ok()) {
+        // spool_content promises a spooler with every success; without one
+        // nothing can be sent, which the caller hears as a failure.
+        QD_VERBOSE_TEXT(RString(function) + "(): nil spooler");
+        result.add(makeApiReason(6));
+        return result;
+    }
+    spooler->begin();
+    const RString host(endpoint.host());
+    const bool sent = version ? stub.putVersion(host, endpoint.port(), id, RString())
+                              : stub.putDocument(host, endpoint.port(), id, RString());
+    if (!sent) {
+        QD_VERBOSE_TEXT(RString(function) +
+                        "(): OdStub::putDocument() failed, error: " + number(stub.state()));
+        result.add(makeNativeError(stub.state()));
+    }
+    spooler->end();
+    return result;
+}
+
+ErrorPrivate parse_html(NewInsHTML& inserter, ContentPrivate content, const char* function,
+                        bool& ok) {
+    ok = false;
+    RString text;
+    ErrorPrivate result = eat_content(content, text);
+    if (result.error()) return result;
+    RecorderScope recorder;
+    ok = inserter.parse(text);
+    if (ok) {
+        // The document is stored: what other code recorded as an error on
+        // the way is reported, but does not turn the success into a failure.
+        for (const UniversalErrorEntry& reason : recorder.all()) {
+            UniversalErrorEntry entry(reason);
+            if (entry.type() == UniversalErrorEntry::ERROR) {
+                QD_VERBOSE_TEXT(RString(function) +
+                                "(): errors were collected though parse() returned ok");
+                entry.setType(UniversalErrorEntry::WARNING);
+            }
+            result.add(entry);
+        }
+        return result;
+    }
+    QD_VERBOSE_TEXT(RString(function) + "(): parsing failed");
+    result.add(recorder.all());
+    if (result.error()) {
+        const UniversalErrorEntry& last = result.reasons()[result.reasons().count() - 1];
+        QD_VERBOSE_TEXT(RString(function) + "(): an error was recorded (source: " +
+                        number(last.source()) + ", code: " + number(last.code()) + ")");
+    } else {
+        QD_VERBOSE_TEXT(RString(function) + "(): have to fake an error");
+        result.add(makeApiReason(QD_API_HTML_PARSE_FAILED));
+    }
+    return result;
+}
+
+void set_html_base(NewInsHTML& inserter, const RString& base) {
+    // A base that is no URI is recorded by the parser; the links then stay
+    // unresolved, as they would against no base at all.
+    inserter.setBase(base.isEmpty() ? RString(QD_DEFAULT_HTML_BASE) : base);
+}

@@ -1,0 +1,39 @@
+#ifndef QD_API_CPLUSPLUS_PRIVATE_WRITE_HELPERS_H
+#define QD_API_CPLUSPLUS_PRIVATE_WRITE_HELPERS_H
+
+#include "api/cplusplus/private/content_private.h"
+#include "api/cplusplus/private/error_private.h"
+#include "common/communication/odstub.h"
+#include "common/ordale/objectid.h"
+#include "common/server/newinshtml.h"
+#include "common/utils/str.h"
+
+// Steps that insertion, replacement and the version operations share.
+
+// Reason code of source 50001: a replace changed the attributes, but the
+// new content did not arrive, so the object has the old content.
+enum { QD_API_CONTENT_NOT_REPLACED = 96 };
+
+// Whether a content was given at all.
+inline bool has_content(const ContentPrivate& content) {
+    return content.impl().get() != nullptr;
+}
+
+// Sends the content's bytes through the document cache and tells the server
+// with PUTDOCUMENT (PUTVERSION when version is set) to store them as the
+// object's content. function names the caller in the traces.
+ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const ObjectID& id,
+                         bool version, const char* function);
+
+// Reads the whole content and lets the inserter parse (and so store) it,
+// with the process-wide reason recorder keeping what the parse records:
+// warnings come back in the result; errors recorded by a parse that
+// succeeded come back as warnings; a failed parse without an error reason
+// gives reason 14. ok tells whether the parse succeeded.
+ErrorPrivate parse_html(NewInsHTML& inserter, ContentPrivate content, const char* function,
+                        bool& ok);
+
+// The inserter's base: the given one, else the fixed default.
+void set_html_base(NewInsHTML& inserter, const RString& base);
+
+#endif
