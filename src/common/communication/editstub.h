@@ -2,13 +2,16 @@
 #define QD_COMMON_COMMUNICATION_EDITSTUB_H
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "common/communication/anchortag.h"
 #include "common/communication/editconst.h"
 #include "common/communication/messagesink.h"
 #include "common/communication/odstub.h"
+#include "common/communication/taggeddocument.h"
 #include "common/errorhandler/universalerror.h"
 #include "common/ordale/objectid.h"
+#include "common/server/attributes.h"
 #include "common/utils/intrusivelist.h"
 #include "common/utils/smartptr.h"
 #include "common/utils/sortedarray.h"
@@ -62,6 +65,16 @@ class GetHTMLTextArgs {
     bool forPlainText_ = false;
 };
 
+// Decides which anchors a tagged text shows: false leaves out every tag of
+// the anchor. The destination record is empty when none was fetched; label
+// is the hint or name its tag would carry.
+class AnchorFilter {
+  public:
+    virtual ~AnchorFilter() = default;
+    virtual bool accept(const RString& anchorRecord, const RString& destinationRecord,
+                        const RString& label, const RString& first, const RString& second) = 0;
+};
+
 // The native connection of the client API: an OdStub (connected, READY
 // exchanged and identified as the current system user by the constructor,
 // protocol version 752, waits bounded by the shared inactivity limit) with
@@ -106,6 +119,9 @@ class EditStub : public OdStub {
     ObjectID lastDocument() const { return lastDocument_; }
     void setLastDocument(ObjectID id) { lastDocument_ = id; }
     bool showMessages() const { return showMessages_; }
+    // Messages of this connection's operations go to standard error (true)
+    // or are dropped (false, the default) when no sink is given.
+    void setShowMessages(bool show) { showMessages_ = show; }
 
     // The parent collections of all ids, each once, in result; a request
     // that fails adds nothing. False, result untouched, when no id has a
@@ -180,6 +196,83 @@ class EditStub : public OdStub {
     // Width and height from the first bytes of the picture, fetched from the
     // document cache; every wait ends after the inactivity limit.
     bool imageSize(const RString& record, int32_t& width, int32_t& height);
+
+    // Tagged texts (edittagged.cpp, edittaggedtext.cpp) ----------------------
+
+    // Reads one section of a tagged text (see TaggedDocument::readSection);
+    // without a sink, messages go to messageSink() as it is routed now.
+    bool readTaggedSection(const RString& text, int& pos, TaggedDocument& document,
+                           MessageSink* sink = nullptr);
+    // The same with messages printed on standard error (true) or dropped.
+    bool readTaggedSection(const RString& text, int& pos, TaggedDocument& document,
+                           bool showMessages);
+    // Reads a whole tagged text and stores every section: a section with an
+    // object id entry (or the reused document) replaces that document's
+    // text, any other becomes a new text document. True when the last
+    // section was stored. Without a sink, messages follow showMessages().
+    bool readTaggedText(std::istream& in, MessageSink* sink = nullptr);
+    // The same for a text whose sections go into parent in language: false
+    // with state 24 for an unknown language, 11 when parent is no collection.
+    bool readTaggedText(const RString& text, ObjectID parent, const RString& language,
+                        MessageSink* sink = nullptr);
+    // Stores one read document; consumes its pieces and closed anchors.
+    bool storeTaggedDocument(TaggedDocument& document, MessageSink* sink = nullptr);
+    // The author from the identification and the new documents' template.
+    void makeDocumentTemplate();
+    void useBaseCollection() { parentCollection_ = baseCollection_; }
+
+    // Appends the tagged-form tags of the document's anchors (start tags at
+    // the front, end tags at the back). With preferIds set, links to other
+    // objects and names are written as global ids.
+    void collectTaggedTextTags(ObjectID document, IntrusiveList& tags, bool preferIds,
+                               AnchorFilter* filter = nullptr);
+    // The stored text with its anchors as tags. False (text empty) when the
+    // stored text cannot be fetched.
+    bool getTaggedText(const RString& path, ObjectID document, RString& text, bool preferIds,
+                       AnchorFilter* filter = nullptr);
+    // The same, with the object id and path entries at the end when asked
+    // for; false as well when the path cannot be written in the form.
+    bool getTaggedTextWithIds(const RString& path, ObjectID document, RString& text, bool withIds);
+    // Locks the document and returns its tagged text with the title line
+    // brought into line with the Title attribute. The document stays locked
+    // on success; it is unlocked again when the text cannot be given.
+    bool checkOutTaggedText(ObjectID document, RString& text, bool withIds);
+
+    // Anchor lists (editanchors.cpp) -----------------------------------------
+
+    // The object record of a new anchor; false when end lies before start.
+    static bool anchorTemplate(const RString& linkType, const RString& author,
+                               const RString& rights, const RString& timeExpire,
+                               const RString& timeOpen, const RString& timeCreated,
+                               const RString& extra, uint32_t start, uint32_t end, RString& record);
+    // Inserts TextAnchor items as anchors of the document, consuming the
+    // list from the front. True when every item went in without a warning.
+    bool insertAnchList(ObjectID document, IntrusiveList& anchors, const RString& language,
+                        const RString& rights, MessageSink* sink = nullptr);
+    // The same for HtmlAnchor items of a parsed page.
+    bool insertHtmlAnchList(ObjectID document, IntrusiveList& anchors, const RString& rights,
+                            MessageSink* sink = nullptr);
+    // Moves a stored anchor to the text anchor's positions plus shift; no
+    // request when the position is unchanged.
+    bool updateAnchorPosition(ObjectID anchor, const TextAnchor& position, int shift);
+
+    // Link creation (editlinks.cpp) -------------------------------------------
+
+    // Results of createLinks and relinkAnnotation.
+    enum LinkResult {
+        LINK_FAILED = 0,
+        LINK_SOURCE_CHOICE = 1,
+        LINK_DESTINATION_CHOICE = 2,
+        LINK_INSERTED = 3
+    };
+    // Links selections of a source document to one of a destination
+    // document; a text that occurs several times gives a choice form.
+    int createLinks(ObjectID source, AttributesArray& sourceSelections, ObjectID destination,
+                    AttributesArray& destinationSelections, RString& form, bool allMatches);
+    // Points the source document's first annotation link at a new
+    // destination.
+    int relinkAnnotation(ObjectID source, AttributesArray& sourceSelections, ObjectID destination,
+                         AttributesArray& destinationSelections, RString& form);
 
     // Messages --------------------------------------------------------------
 

@@ -377,6 +377,9 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // leaves identification to the caller.
     OdStub(const RString& host, int port, bool binaryMode, bool distributed, bool compress,
            int version, int timeout, bool /*noIdentify*/);
+    // For operations of derived stubs that refuse a call before sending
+    // anything: the state a caller then reads (never leaves state 7).
+    void refuse(int code) { setState_(code); }
 
   private:
     friend class ODReader;

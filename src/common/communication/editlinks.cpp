@@ -1,0 +1,331 @@
+// Links made from selections in an editing interface: a selected text or
+// position in a source document and in a destination document become a
+// destination anchor and source anchors pointing at it.
+
+#include <iostream>
+
+#include "common/communication/editstub.h"
+#include "common/ordale/objrecord.h"
+#include "common/server/linkeditor.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const RString kSelPos("SelPos");
+const RString kSelText("SelText");
+
+RString valueOf(const RString& record, const char* key) {
+    RString value;
+    findValue(record, RString(key), value);
+    return value;
+}
+
+// The stored anchors of one document by kind: those of an attribute inside
+// another tag, and the others. Each carries its position as "SelPos".
+struct StoredAnchors {
+    AttributesArray inTag;
+    AttributesArray others;
+};
+
+// The record of a new anchor: the fixed attributes with the side's anchor
+// attributes merged in, which win where both have a name.
+Attributes anchorAttributes(const Attributes& fixed, const Attributes& side) {
+    Attributes result = side;
+    result.merge(fixed);
+    return result;
+}
+
+bool firstHas(const AttributesArray& lists, const RString& name) {
+    return lists.count() > 0 && lists[0].contains(name);
+}
+
+// One link operation: its reasons, its requests and the settling of a
+// selection by its text.
+class LinkMaker {
+  public:
+    explicit LinkMaker(EditStub& stub) : stub_(stub) {}
+
+    int fail(int code, bool native) {
+        EditStub::reportError(UniversalErrorEntry(code));
+        if (native) {
+            UniversalErrorEntry entry;
+            entry.setSourceName(RString("Quendle Interface")).setSource(1).setCode(stub_.state());
+            EditStub::reportError(entry);
+        }
+        return EditStub::LINK_FAILED;
+    }
+
+    // 0 when read, else 1 (ids) or 2 (records) for the request that failed.
+    int readAnchors(ObjectID document, StoredAnchors* sorted, RStringArray* records) {
+        ObjIdArray ids;
+        if (!stub_.anchors(document, ids)) return 1;
+        RStringArray texts;
+        if (ids.count() > 0 && !stub_.ObjectByIdQuery(ids, RString(), texts, false)) return 2;
+        if (records) *records = texts;
+        if (!sorted) return 0;
+        for (const RString& text : texts) {
+            Attributes anchor = Attributes::parse(text);
+            RString position;
+            const bool placed = anchor.value(RString("Position"), position);
+            anchor.remove("Position");
+            if (placed) anchor.set(kSelPos, position);
+            (anchor.value(RString("LinkType")) == "intag" ? sorted->inTag : sorted->others)
+                .insert(anchor);
+        }
+        return 0;
+    }
+
+    struct Side {
+        ObjectID document;
+        RString record;
+        bool html = false;
+        bool isSource = false;
+        AttributesArray* selections = nullptr;
+        const AttributesArray* other = nullptr;
+        const StoredAnchors* stored = nullptr;
+        int textReason = 0;
+        int searchReason = 0;
+    };
+
+    // Settles a side selected by text; -1 when done, else the result.
+    int settleByText(const Side& side, const RString& sourceRecord,
+                     const RString& destinationRecord, const Attributes& sourceAttributes,
+                     const Attributes& destinationAttributes, RString& form, bool choose) {
+        const RString selected = (*side.selections)[0].value(kSelText);
+        const RString request = RString("ObjectID=") + side.document.string() +
+                                "\nPath=" + valueOf(side.record, "Path=") + "\n";
+        RString text;
+        if (!stub_.getText(request, text)) return fail(side.textReason, true);
+        LinkEditor editor(valueOf(sourceRecord, "GOid="), valueOf(destinationRecord, "GOid="));
+        ObjIdArray starts;
+        ObjIdArray ends;
+        if (!editor.parse(text, selected, starts, ends, side.html))
+            return fail(side.searchReason, false);
+        if (starts.count() == 0) return fail(10, false);
+        if (starts.count() >= 2 && choose) {
+            editor.writeForm(text, form, starts, ends, *side.other, side.stored->inTag,
+                             sourceAttributes, destinationAttributes, side.isSource, side.html);
+            return side.isSource ? EditStub::LINK_SOURCE_CHOICE : EditStub::LINK_DESTINATION_CHOICE;
+        }
+        const Attributes own = side.isSource ? sourceAttributes : destinationAttributes;
+        side.selections->clear();
+        for (int i = 0; i < starts.count() && i < ends.count(); ++i) {
+            Attributes occurrence = own;
+            occurrence.set(kSelPos, starts[i].string() + " " + ends[i].string());
+            side.selections->insert(occurrence);
+        }
+        return -1;
+    }
+
+    // The destination anchor at the first destination selection's position;
+    // the destination id stays the document's when there is none.
+    bool insertDestination(ObjectID destination, const AttributesArray& selections,
+                           const Attributes& destinationAttributes, ObjectID& destinationId) {
+        destinationId = destination;
+        if (!firstHas(selections, kSelPos)) return true;
+        Attributes fixed;
+        fixed.set(RString("Type"), RString("Anchor"));
+        fixed.set(RString("TAnchor"), RString("Dest"));
+        fixed.set(RString("Position"), selections[0].value(kSelPos));
+        const Attributes anchor = anchorAttributes(fixed, destinationAttributes);
+        ObjectID newId;
+        if (!stub_.InsertObject(anchor.toRecord(), RString("Doc=") + destination.string() + "\n",
+                                newId))
+            return false;
+        destinationId = newId;
+        return true;
+    }
+
+  private:
+    EditStub& stub_;
+};
+
+// Start and end of a "0x... 0x..." (or "_"-joined) position.
+ObjectGOid positionOf(const RString& text) {
+    RString joined = text;
+    return ObjectGOid(joined.replace(' ', '_').c_str());
+}
+
+// Whether a new selection starts or ends inside a stored anchor; every such
+// end is recorded as warning 20.
+bool overlapsStored(const RString& selection, const AttributesArray& stored) {
+    const ObjectGOid wanted = positionOf(selection);
+    bool overlaps = false;
+    for (int i = 0; i < stored.count(); ++i) {
+        const ObjectGOid present = positionOf(stored[i].value(kSelPos));
+        const uint32_t start = present.first.id();
+        const uint32_t end = present.second.id();
+        if (start <= wanted.first.id() && wanted.first.id() <= end) {
+            EditStub::reportWarning(UniversalErrorEntry(20));
+            overlaps = true;
+        }
+        if (start <= wanted.second.id() && wanted.second.id() <= end) {
+            EditStub::reportWarning(UniversalErrorEntry(20));
+            overlaps = true;
+        }
+    }
+    return overlaps;
+}
+
+}  // namespace
+
+int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, ObjectID destination,
+                          AttributesArray& destinationSelections, RString& form, bool allMatches) {
+    LinkMaker maker(*this);
+    if (source == 0 || destination == 0 || sourceSelections.count() == 0)
+        return maker.fail(1, false);
+    const bool sourceByText = firstHas(sourceSelections, kSelText);
+    const bool destinationByText = firstHas(destinationSelections, kSelText);
+
+    RString sourceRecord;
+    if (!GetObject(source, sourceRecord)) return maker.fail(2, true);
+    RString destinationRecord;
+    if (!GetObject(destination, destinationRecord)) return maker.fail(3, true);
+    const bool sourceHtml = valueOf(sourceRecord, "MimeType=") == "text/html";
+    const bool destinationHtml = valueOf(destinationRecord, "MimeType=") == "text/html";
+    if (verboseFlag) {
+        std::cerr << "EditStub::createLinks: SRC_TYPE_HTML: " << (sourceHtml ? 1 : 0) << std::endl;
+        std::cerr << "EditStub::createLinks: DEST_TYPE_HTML: " << (destinationHtml ? 1 : 0)
+                  << std::endl;
+    }
+
+    const Attributes sourceAttributes = LinkEditor::attributesWithoutSelection(sourceSelections);
+    const Attributes destinationAttributes =
+        LinkEditor::attributesWithoutSelection(destinationSelections);
+    StoredAnchors sourceAnchors;
+    if (int failed = maker.readAnchors(source, &sourceAnchors, nullptr))
+        return maker.fail(failed == 1 ? 4 : 5, true);
+    StoredAnchors destinationAnchors;
+    if (destinationSelections.count() > 0) {
+        if (int failed = maker.readAnchors(destination, &destinationAnchors, nullptr))
+            return maker.fail(failed == 1 ? 6 : 7, true);
+    }
+
+    if (sourceByText) {
+        LinkMaker::Side side;
+        side.document = source;
+        side.record = sourceRecord;
+        side.html = sourceHtml;
+        side.isSource = true;
+        side.selections = &sourceSelections;
+        side.other = &destinationSelections;
+        side.stored = &sourceAnchors;
+        side.textReason = 8;
+        side.searchReason = 9;
+        const int result =
+            maker.settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
+                               destinationAttributes, form, !allMatches);
+        if (result >= 0) return result;
+    }
+    if (destinationByText) {
+        form = RString();
+        LinkMaker::Side side;
+        side.document = destination;
+        side.record = destinationRecord;
+        side.html = destinationHtml;
+        side.selections = &destinationSelections;
+        side.other = &sourceSelections;
+        side.stored = &destinationAnchors;
+        side.textReason = 12;
+        side.searchReason = 13;
+        const int result = maker.settleByText(side, sourceRecord, destinationRecord,
+                                              sourceAttributes, destinationAttributes, form, true);
+        if (result >= 0) return result;
+    }
+
+    ObjectID destinationId;
+    if (!maker.insertDestination(destination, destinationSelections, destinationAttributes,
+                                 destinationId))
+        return maker.fail(15, true);
+    if (sourceSelections.count() == 0) return maker.fail(16, false);
+
+    Attributes fixed;
+    fixed.set(RString("Type"), RString("Anchor"));
+    fixed.set(RString("TAnchor"), RString("Src"));
+    const RString parameters =
+        RString("Doc=") + source.string() + "\nDest=" + destinationId.string() + "\n";
+    for (int i = 0; i < sourceSelections.count(); ++i) {
+        Attributes anchor = anchorAttributes(fixed, sourceAttributes);
+        RString selection;
+        if (!sourceSelections[i].value(kSelPos, selection)) return maker.fail(17, false);
+        RString position = selection;
+        if (anchor.value(RString("LinkType")) == "inline") {
+            const ObjectID start = positionOf(selection).first;
+            position = start.string() + " " + start.string();
+        }
+        if (overlapsStored(selection, sourceAnchors.others)) continue;
+        anchor.set(RString("Position"), position);
+        ObjectID newId;
+        if (!InsertObject(anchor.toRecord(), parameters, newId)) return maker.fail(18, true);
+    }
+    return LINK_INSERTED;
+}
+
+int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelections,
+                               ObjectID destination, AttributesArray& destinationSelections,
+                               RString& form) {
+    LinkMaker maker(*this);
+    if (source == 0 || destination == 0) return maker.fail(21, false);
+    const bool destinationByText = firstHas(destinationSelections, kSelText);
+    RString sourceRecord;
+    if (!GetObject(source, sourceRecord)) return maker.fail(2, true);
+    RString destinationRecord;
+    if (!GetObject(destination, destinationRecord)) return maker.fail(3, true);
+    const bool destinationHtml = valueOf(destinationRecord, "MimeType=") == "text/html";
+
+    const Attributes sourceAttributes = LinkEditor::attributesWithoutSelection(sourceSelections);
+    const Attributes destinationAttributes =
+        LinkEditor::attributesWithoutSelection(destinationSelections);
+    RStringArray sourceRecords;
+    if (int failed = maker.readAnchors(source, nullptr, &sourceRecords))
+        return maker.fail(failed == 1 ? 4 : 5, true);
+    StoredAnchors destinationAnchors;
+    if (destinationSelections.count() > 0) {
+        if (int failed = maker.readAnchors(destination, &destinationAnchors, nullptr))
+            return maker.fail(failed == 1 ? 6 : 7, true);
+    }
+    if (destinationByText) {
+        form = RString();
+        LinkMaker::Side side;
+        side.document = destination;
+        side.record = destinationRecord;
+        side.html = destinationHtml;
+        side.selections = &destinationSelections;
+        side.other = &sourceSelections;
+        side.stored = &destinationAnchors;
+        side.textReason = 12;
+        side.searchReason = 13;
+        const int result = maker.settleByText(side, sourceRecord, destinationRecord,
+                                              sourceAttributes, destinationAttributes, form, true);
+        if (result >= 0) return result;
+    }
+    ObjectID destinationId;
+    if (!maker.insertDestination(destination, destinationSelections, destinationAttributes,
+                                 destinationId))
+        return maker.fail(15, true);
+
+    const RString* annotation = nullptr;
+    for (const RString& record : sourceRecords) {
+        if (valueOf(record, "LinkType=") == "annotation") {
+            annotation = &record;
+            break;
+        }
+    }
+    if (!annotation) return maker.fail(23, false);
+    const Attributes old = Attributes::parse(*annotation);
+    Attributes fixed;
+    fixed.set(RString("Position"), old.value(RString("Position")));
+    fixed.set(RString("Type"), RString("Anchor"));
+    fixed.set(RString("TAnchor"), RString("Src"));
+    fixed.set(RString("LinkType"), RString("annotation"));
+    const Attributes link = anchorAttributes(fixed, sourceAttributes);
+    // The new link goes in first: when it is refused the old one still
+    // stands, rather than leaving the document without an annotation link.
+    ObjectID newId;
+    if (!InsertObject(link.toRecord(),
+                      RString("Doc=") + source.string() + "\nDest=" + destinationId.string() + "\n",
+                      newId))
+        return maker.fail(18, true);
+    if (!deleteObject(ObjectID(old.value(RString("ObjectID"))))) return maker.fail(22, true);
+    return LINK_INSERTED;
+}
