@@ -16,6 +16,7 @@
 #include "common/communication/nativetestenv.h"
 #include "common/communication/odstub.h"
 #include "common/errorhandler/universalerrorhandler.h"
+#include "support/nativelog.h"
 #include "support/peerprocess.h"
 
 struct Reason {
@@ -66,15 +67,8 @@ class NativeStage {
                                             std::string(user) + ":wonder",
                                             "--version-codes"};
         if (!fixture.empty()) {
-            char name[] = "/tmp/qdfixture-XXXXXX";
-            const int fd = mkstemp(name);
-            if (fd >= 0) {
-                close(fd);
-                fixturePath_ = name;
-                std::ofstream(fixturePath_) << fixture;
-                options.push_back("--fixture");
-                options.push_back(fixturePath_);
-            }
+            fixturePath_ = writeFixtureFile(fixture, "/tmp/qdfixture-XXXXXX");
+            if (!fixturePath_.empty()) options.insert(options.end(), {"--fixture", fixturePath_});
         }
         options.insert(options.end(), extra.begin(), extra.end());
         server_ = std::make_unique<TestServer>(options);
@@ -117,22 +111,10 @@ class NativeStage {
     // The log lines of an event, read after a "stat" command has been
     // answered: whatever the client sent before is in the log by then.
     std::vector<std::string> logged(const std::string& event) {
-        RString reply;
-        stub_->command("stat", reply);
-        std::vector<std::string> out;
-        for (const std::string& line : server_->events(event, 0))
-            if (event != "request" || TestServer::field(line, "type") != "26") out.push_back(line);
-        return out;
+        return loggedAfterBarrier(*stub_, *server_, event);
     }
     // The message types the stub sent after identification, in order.
-    std::vector<int> types() {
-        std::vector<int> out;
-        for (const std::string& line : logged("request")) {
-            const int type = std::stoi(TestServer::field(line, "type"));
-            if (type != 25 && type != 24) out.push_back(type);
-        }
-        return out;
-    }
+    std::vector<int> types() { return typesAfterIdentification(logged("request")); }
     // The modify commands of the change requests, unescaped.
     std::vector<std::string> commands() {
         std::vector<std::string> out;
@@ -144,18 +126,8 @@ class NativeStage {
     }
     // A text field of a log line with its JSON escapes resolved.
     static std::string field(const std::string& line, const std::string& name) {
-        const std::string key = "\"" + name + "\": \"";
-        size_t at = line.find(key);
-        if (at == std::string::npos) return "";
         std::string out;
-        for (at += key.size(); at < line.size() && line[at] != '"'; ++at) {
-            if (line[at] != '\\') {
-                out += line[at];
-                continue;
-            }
-            const char next = line[++at];
-            out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-        }
+        unescapedField(line, name, out);
         return out;
     }
 

@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,35 @@ inline std::string reasonList(const ErrorPrivate& error) {
 inline std::string reasonList(const QD_API_Error& error) {
     return reasonList(error.impl_());
 }
+
+// A temporary file holding a text (a JSON fixture for the native module's
+// --fixture option, say), removed with the object. Its path is "" when the
+// file could not be written whole.
+class FixtureFile {
+  public:
+    explicit FixtureFile(const std::string& text) {
+        char name[] = "/tmp/qdodcsp-fixture-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) return;
+        path_ = name;
+        const ssize_t written = write(fd, text.data(), text.size());
+        close(fd);
+        if (written != ssize_t(text.size())) {
+            std::remove(name);
+            path_.clear();
+        }
+    }
+    ~FixtureFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    FixtureFile(const FixtureFile&) = delete;
+    FixtureFile& operator=(const FixtureFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
 
 class OdcspTest : public ::testing::Test {
   protected:

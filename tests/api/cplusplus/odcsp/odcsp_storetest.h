@@ -17,30 +17,6 @@
 
 #include "odcsp_fixture.h"
 
-// A temporary file holding a text, removed with the object.
-class TextFile {
-  public:
-    explicit TextFile(const std::string& text) {
-        char name[] = "/tmp/qdodcsp-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) return;
-        path_ = name;
-        const ssize_t written = write(fd, text.data(), text.size());
-        close(fd);
-        if (written != ssize_t(text.size())) path_.clear();
-    }
-    ~TextFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    TextFile(const TextFile&) = delete;
-    TextFile& operator=(const TextFile&) = delete;
-
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 class OdcspStoreTest : public OdcspTest {
   protected:
     // Connects to a server that loads the fixture text (and takes the
@@ -51,33 +27,17 @@ class OdcspStoreTest : public OdcspTest {
                               const std::vector<std::string>& options = {}) {
         api_.reset();
         peer_.reset();
-        syncs_ = 0;
-        fixture_ = std::make_unique<TextFile>(fixture);
+        fixture_ = std::make_unique<FixtureFile>(fixture);
         EXPECT_FALSE(fixture_->path().empty());
         std::vector<std::string> args = {"--fixture", fixture_->path()};
         args.insert(args.end(), options.begin(), options.end());
         return connect(args);
     }
 
-    // The barrier of the fixture, counted per connection (see connectWith).
-    void sync() {
-        RString reply;
-        api_->server()->stub_->command(kBarrier, reply);
-        const size_t wanted = ++syncs_;
-        for (int attempt = 0; attempt < kPeerWaitMs / 10; ++attempt) {
-            size_t seen = 0;
-            for (const std::string& line : peer_->events("command", 0))
-                if (TestServer::field(line, "text") == kBarrier) ++seen;
-            if (seen >= wanted) return;
-            usleep(10000);
-        }
-        ADD_FAILURE() << "barrier not logged";
-    }
-
-    // The fixture's helpers over sync(): the connection's requests so far,
+    // The fixture's helpers over barrier(): the connection's requests so far,
     // their number, and the types of those after a mark.
     std::vector<OdcspRequest> requests() {
-        sync();
+        barrier();
         return logged(1);
     }
     size_t mark() { return requests().size(); }
@@ -90,7 +50,7 @@ class OdcspStoreTest : public OdcspTest {
 
     // The module's log lines of one event so far (behind a barrier).
     std::vector<std::string> events(const std::string& event) {
-        sync();
+        barrier();
         return peer_->events(event, 0);
     }
 
@@ -123,10 +83,7 @@ class OdcspStoreTest : public OdcspTest {
         ASSERT_GT(api.server()->cache_->count(), 0);
     }
 
-    std::unique_ptr<TextFile> fixture_;
-
-  private:
-    size_t syncs_ = 0;
+    std::unique_ptr<FixtureFile> fixture_;
 };
 
 #endif

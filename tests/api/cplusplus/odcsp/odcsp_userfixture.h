@@ -2,8 +2,8 @@
 #define QD_TESTS_API_CPLUSPLUS_ODCSP_ODCSP_USERFIXTURE_H
 
 // Helpers of the user, statistics, progress, lock and configuration tests:
-// client API values as standard strings and a JSON fixture file for the
-// test server's store.
+// client API values as standard strings (the fixture file for the test
+// server's store is odcsp_fixture.h's FixtureFile).
 
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "api/cplusplus/public/qd_api_objectarray.h"
 #include "api/cplusplus/public/qd_api_string.h"
 #include "api/cplusplus/public/qd_api_stringarray.h"
+#include "odcsp_fixture.h"
 
 inline std::string str(const QD_API_String& value) {
     return std::string(value.string(), size_t(value.length()));
@@ -48,30 +49,5 @@ inline std::string valueOf(const QD_API_Object& object, const char* key) {
     QD_API_String found;
     return object.value(key, found) ? str(found) : "";
 }
-
-// A JSON file for the native module's --fixture option, removed with the
-// object.
-class FixtureFile {
-  public:
-    explicit FixtureFile(const std::string& json) {
-        char name[] = "/tmp/qdodcsp-fixture-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) return;
-        path_ = name;
-        const ssize_t written = write(fd, json.data(), json.size());
-        (void)written;
-        close(fd);
-    }
-    ~FixtureFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    FixtureFile(const FixtureFile&) = delete;
-    FixtureFile& operator=(const FixtureFile&) = delete;
-
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 #endif

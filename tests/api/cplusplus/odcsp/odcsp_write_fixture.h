@@ -1,8 +1,8 @@
 #ifndef QD_TESTS_API_CPLUSPLUS_ODCSP_ODCSP_WRITE_FIXTURE_H
 #define QD_TESTS_API_CPLUSPLUS_ODCSP_ODCSP_WRITE_FIXTURE_H
 
-// Helpers of the content, insert and replace tests: a staged object tree
-// (the test server's JSON fixture) in a temporary file, objects built from
+// Helpers of the content, insert and replace tests (their staged object
+// tree goes to the test server in a FixtureFile): objects built from
 // "name=value" lines, contents read whole, and the log lines of one kind of
 // server event.
 
@@ -20,28 +20,6 @@
 #include "api/cplusplus/public/qd_api_object.h"
 #include "odcsp_fixture.h"
 #include "support/bytes.h"
-
-// A JSON fixture file that lives as long as the object.
-class FixtureFile {
-  public:
-    explicit FixtureFile(const std::string& json) {
-        char name[] = "/tmp/qdodcsp-fixture-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) return;
-        close(fd);
-        path_ = name;
-        std::ofstream(path_) << json;
-    }
-    ~FixtureFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    FixtureFile(const FixtureFile&) = delete;
-    FixtureFile& operator=(const FixtureFile&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // An object of "name=value" lines.
 inline QD_API_Object makeObject(const std::string& lines) {

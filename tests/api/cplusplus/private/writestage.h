@@ -23,6 +23,7 @@
 #include "common/communication/editstub.h"
 #include "common/communication/nativetestenv.h"
 #include "common/server/attributes.h"
+#include "support/nativelog.h"
 #include "support/peerprocess.h"
 
 // Reasons in short: "e77" an API error, "w42" an API warning, "n511" a
@@ -73,15 +74,8 @@ class WriteStage {
         else
             options.push_back("--dcache");
         if (!fixture.empty()) {
-            char name[] = "/tmp/qdwrite-XXXXXX";
-            const int fd = mkstemp(name);
-            if (fd >= 0) {
-                close(fd);
-                fixturePath_ = name;
-                std::ofstream(fixturePath_) << fixture;
-                options.push_back("--fixture");
-                options.push_back(fixturePath_);
-            }
+            fixturePath_ = writeFixtureFile(fixture, "/tmp/qdwrite-XXXXXX");
+            if (!fixturePath_.empty()) options.insert(options.end(), {"--fixture", fixturePath_});
         }
         options.insert(options.end(), extra.begin(), extra.end());
         server_ = std::make_unique<TestServer>(options);
@@ -101,22 +95,10 @@ class WriteStage {
     TestServer& server() { return *server_; }
 
     std::vector<std::string> logged(const std::string& event) {
-        RString reply;
-        stub_->command("stat", reply);
-        std::vector<std::string> out;
-        for (const std::string& line : server_->events(event, 0))
-            if (event != "request" || TestServer::field(line, "type") != "26") out.push_back(line);
-        return out;
+        return loggedAfterBarrier(*stub_, *server_, event);
     }
     // The message types sent after identification, in order.
-    std::vector<int> types() {
-        std::vector<int> out;
-        for (const std::string& line : logged("request")) {
-            const int type = std::stoi(TestServer::field(line, "type"));
-            if (type != 25 && type != 24) out.push_back(type);
-        }
-        return out;
-    }
+    std::vector<int> types() { return typesAfterIdentification(logged("request")); }
     // Only those that change something.
     std::vector<int> modifying() {
         std::vector<int> out;
@@ -133,20 +115,10 @@ class WriteStage {
         return out;
     }
     // A text field of a log line with its JSON escapes resolved.
+    // Other fields as the server's log reader gives them.
     static std::string field(const std::string& line, const std::string& name) {
-        const std::string key = "\"" + name + "\": \"";
-        size_t at = line.find(key);
-        if (at == std::string::npos) return TestServer::field(line, name);
         std::string out;
-        for (at += key.size(); at < line.size() && line[at] != '"'; ++at) {
-            if (line[at] != '\\') {
-                out += line[at];
-                continue;
-            }
-            const char next = line[++at];
-            out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
-        }
-        return out;
+        return unescapedField(line, name, out) ? out : TestServer::field(line, name);
     }
 
   private:
