@@ -11,25 +11,9 @@
 
 namespace {
 
-RString valueOf(const RString& record, const char* key) {
-    RString value;
-    findValue(record, RString(key), value);
-    return value;
-}
-
-bool hasKey(const RString& record, const char* key) {
-    RString value;
-    return findValue(record, RString(key), value);
-}
-
-// The global id with its blank turned into "_", as page-local names use it.
-RString pageLocalGOid(const RString& record) {
-    return valueOf(record, "GOid=").replace(' ', '_');
-}
-
 // The eight digits of the second half of the record's global id.
 RString anchorDigits(const RString& record) {
-    return valueOf(record, "GOid=").substring(13);
+    return recordValue(record, "GOid=").substring(13);
 }
 
 bool readPosition(const RString& record, uint32_t& start, uint32_t& end) {
@@ -99,28 +83,28 @@ RString AnchorCollector::destinationReference_(const RString& record, const RStr
     if (stub_.ObjectByIdQuery(ids, RString(), records, true) && records.count() > 0) {
         const RString& target = records[0];
         SortedArray<RString> names;
-        if (plain_ && hasKey(target, "Serv=")) {
-            href = RString("/") + pageLocalGOid(target);
+        if (plain_ && recordHasKey(target, "Serv=")) {
+            href = RString("/") + pageLocalGlobalId(target);
         } else if (findAllValues(target, RString("Name="), names) > 0) {
             RString name;
             shortestString(names, name);
             href = name.startsWith(RString("/")) ? name : RString("/") + name;
         } else {
-            href = RString("/") + pageLocalGOid(target);
+            href = RString("/") + pageLocalGlobalId(target);
         }
-        if (plain_ && valueOf(target, "DocumentType=") == "Image" &&
-            valueOf(record, "TagAttr=") == "SRC") {
+        if (plain_ && recordValue(target, "DocumentType=") == "Image" &&
+            recordValue(record, "TagAttr=") == "SRC") {
             RString map;
             if (stub_.buildImageMap(target, map, linkSuffix_)) {
                 usemap =
-                    RString(" USEMAP=\"#") + escapeAttributeValue(pageLocalGOid(target)) + "\"";
+                    RString(" USEMAP=\"#") + escapeAttributeValue(pageLocalGlobalId(target)) + "\"";
                 maps += map;
                 maps += "\n";
             }
         }
     }
     if (!plain_) {
-        if (valueOf(record, "LinkType=") != "inline") {
+        if (recordValue(record, "LinkType=") != "inline") {
             href += ";id=";
             href += anchorDigits(record);
         }
@@ -132,9 +116,9 @@ RString AnchorCollector::destinationReference_(const RString& record, const RStr
 }
 
 bool AnchorCollector::source(const RString& record, ObjectID anchorId) {
-    const RString linkType = valueOf(record, "LinkType=");
-    const RString fragment = valueOf(record, "Fragment=");
-    const RString search = valueOf(record, "Search=");
+    const RString linkType = recordValue(record, "LinkType=");
+    const RString fragment = recordValue(record, "Fragment=");
+    const RString search = recordValue(record, "Search=");
 
     RString attributes;
     RString ownTarget;
@@ -170,7 +154,7 @@ bool AnchorCollector::source(const RString& record, ObjectID anchorId) {
     if (findValue(record, RString("Dest="), destination)) {
         href = destinationReference_(record, destination, selfLink, usemap);
     } else {
-        const RString hint = valueOf(record, "Hint=");
+        const RString hint = recordValue(record, "Hint=");
         if (hint.startsWith(RString("URL:"))) {
             external = true;
             href = hint.substring(4);
@@ -178,7 +162,7 @@ bool AnchorCollector::source(const RString& record, ObjectID anchorId) {
             href = hint.startsWith(RString("/")) ? hint : RString("/") + hint;
         }
     }
-    if (href.isEmpty() || !hasKey(record, "Position=")) return true;
+    if (href.isEmpty() || !recordHasKey(record, "Position=")) return true;
 
     if (!search.isEmpty()) selfLink = false;
     if (queryPrefix.isEmpty()) {
@@ -216,7 +200,7 @@ bool AnchorCollector::source(const RString& record, ObjectID anchorId) {
         links += addressAttributeValue(href);
         links += "\">\n";
     } else if (linkType == "intag") {
-        const RString tagAttribute = valueOf(record, "TagAttr=");
+        const RString tagAttribute = recordValue(record, "TagAttr=");
         RString lower = tagAttribute;
         lower.toLower();
         if (!queryPrefix.isEmpty() && !external) {
@@ -236,8 +220,8 @@ bool AnchorCollector::source(const RString& record, ObjectID anchorId) {
                                               tagAttribute, usemap, true));
     } else if (linkType == "applet") {
         tags_.prepend(new AppletTag(start, anchorId, addressAttributeValue(href),
-                                    addressAttributeValue(valueOf(record, "CodeBase=")),
-                                    addressAttributeValue(valueOf(record, "Code=")), true));
+                                    addressAttributeValue(recordValue(record, "CodeBase=")),
+                                    addressAttributeValue(recordValue(record, "Code=")), true));
     } else if (linkType == "inline") {
         tags_.prepend(new ImageTag(start, anchorId, addressAttributeValue(href), attributes, true));
     } else {
@@ -253,8 +237,8 @@ bool AnchorCollector::destination(const RString& record, ObjectID anchorId) {
     RString name;
     if (!findValue(record, RString("Title="), name) &&
         !findValue(record, RString("Keyword="), name))
-        name = pageLocalGOid(record);
-    if (!hasKey(record, "Position=")) return true;
+        name = pageLocalGlobalId(record);
+    if (!recordHasKey(record, "Position=")) return true;
     uint32_t start = 0;
     uint32_t end = 0;
     if (!readPosition(record, start, end)) return positionError_();
@@ -306,7 +290,7 @@ void EditStub::collectAnchorTags(ObjectID document, IntrusiveList& tags, RString
             if (sink.error(RString("can't fetch object: ") + odErrorDescription(state()))) return;
             record = RString();
         }
-        collector.frameTarget = valueOf(record, "FrameTarget=");
+        collector.frameTarget = recordValue(record, "FrameTarget=");
         if (collector.frameTarget.isEmpty()) collector.frameTarget = queryTarget;
         if (collector.frameTarget.isEmpty()) collector.frameTarget = "_top";
     }
@@ -354,11 +338,11 @@ bool EditStub::buildAnchoredText(const RString& path, ObjectID document, const R
 
 bool EditStub::getHTMLText(const GetHTMLTextArgs& args, RString& html) {
     const RString& record = args.record();
-    if (valueOf(record, "MimeType=") != "text/html") return false;
-    const RString path = valueOf(record, "Path=");
+    if (recordValue(record, "MimeType=") != "text/html") return false;
+    const RString path = recordValue(record, "Path=");
     if (!args.wholeDocument()) {
         RString request("ObjectID=");
-        request += valueOf(record, "ObjectID=");
+        request += recordValue(record, "ObjectID=");
         request += "\nPath=";
         request += path;
         RString text;
@@ -368,7 +352,7 @@ bool EditStub::getHTMLText(const GetHTMLTextArgs& args, RString& html) {
     }
     ObjectID document;
     findObjectID(record, document);
-    uint32_t bodyOffset = ObjectID::parse(valueOf(record, "BodyOffset=").c_str());
+    uint32_t bodyOffset = ObjectID::parse(recordValue(record, "BodyOffset=").c_str());
     RString text;
     RString background;
     RString links;
@@ -387,12 +371,12 @@ bool EditStub::getHTMLParts(const RString& record, const RString& linkSuffix,
                             const RString& targetQuery, RString& body, RString& background,
                             RString& links, RString& head, bool forPlainText,
                             AnchorTagHooks* hooks) {
-    if (valueOf(record, "MimeType=") != "text/html") return false;
-    uint32_t bodyOffset = ObjectID::parse(valueOf(record, "BodyOffset=").c_str());
+    if (recordValue(record, "MimeType=") != "text/html") return false;
+    uint32_t bodyOffset = ObjectID::parse(recordValue(record, "BodyOffset=").c_str());
     ObjectID document;
     findObjectID(record, document);
     RString text;
-    if (!buildAnchoredText(valueOf(record, "Path="), document, linkSuffix, targetQuery, text,
+    if (!buildAnchoredText(recordValue(record, "Path="), document, linkSuffix, targetQuery, text,
                            background, links, bodyOffset, forPlainText, hooks))
         return false;
     const int split = bodyOffset > static_cast<uint32_t>(text.length())
@@ -406,7 +390,7 @@ bool EditStub::getHTMLParts(const RString& record, const RString& linkSuffix,
 bool EditStub::getPlainText(const RString& record, RString& text, AnchorTagHooks* hooks) {
     ObjectID document;
     findObjectID(record, document);
-    RString request = storedTextRequest(document, valueOf(record, "Path="));
+    RString request = storedTextRequest(document, recordValue(record, "Path="));
     request += "\n";
     if (!getText(request, text)) {
         reportError(UniversalErrorEntry(8));

@@ -136,6 +136,29 @@ class LinkMaker {
         return true;
     }
 
+    // Settles the destination side selected by text, from an empty form and
+    // offering a choice wherever the text occurs more than once; -1 when
+    // done, else the result.
+    int settleDestinationByText(ObjectID destination, const RString& destinationRecord, bool html,
+                                AttributesArray& destinationSelections,
+                                const AttributesArray& sourceSelections,
+                                const StoredAnchors& destinationAnchors,
+                                const RString& sourceRecord, const Attributes& sourceAttributes,
+                                const Attributes& destinationAttributes, RString& form) {
+        form = RString();
+        Side side;
+        side.document = destination;
+        side.record = destinationRecord;
+        side.html = html;
+        side.selections = &destinationSelections;
+        side.other = &sourceSelections;
+        side.stored = &destinationAnchors;
+        side.textReason = 12;
+        side.searchReason = 13;
+        return settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
+                            destinationAttributes, form, true);
+    }
+
   private:
     EditStub& stub_;
 };
@@ -218,18 +241,10 @@ int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, Ob
         if (result >= 0) return result;
     }
     if (destinationByText) {
-        form = RString();
-        LinkMaker::Side side;
-        side.document = destination;
-        side.record = destinationRecord;
-        side.html = destinationHtml;
-        side.selections = &destinationSelections;
-        side.other = &sourceSelections;
-        side.stored = &destinationAnchors;
-        side.textReason = 12;
-        side.searchReason = 13;
-        const int result = maker.settleByText(side, sourceRecord, destinationRecord,
-                                              sourceAttributes, destinationAttributes, form, true);
+        const int result = maker.settleDestinationByText(
+            destination, destinationRecord, destinationHtml, destinationSelections,
+            sourceSelections, destinationAnchors, sourceRecord, sourceAttributes,
+            destinationAttributes, form);
         if (result >= 0) return result;
     }
 
@@ -285,18 +300,10 @@ int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelection
             return maker.fail(failed == 1 ? 6 : 7, true);
     }
     if (destinationByText) {
-        form = RString();
-        LinkMaker::Side side;
-        side.document = destination;
-        side.record = destinationRecord;
-        side.html = destinationHtml;
-        side.selections = &destinationSelections;
-        side.other = &sourceSelections;
-        side.stored = &destinationAnchors;
-        side.textReason = 12;
-        side.searchReason = 13;
-        const int result = maker.settleByText(side, sourceRecord, destinationRecord,
-                                              sourceAttributes, destinationAttributes, form, true);
+        const int result = maker.settleDestinationByText(
+            destination, destinationRecord, destinationHtml, destinationSelections,
+            sourceSelections, destinationAnchors, sourceRecord, sourceAttributes,
+            destinationAttributes, form);
         if (result >= 0) return result;
     }
     ObjectID destinationId;

@@ -10,21 +10,6 @@
 
 namespace {
 
-RString valueOf(const RString& record, const char* key) {
-    RString value;
-    findValue(record, RString(key), value);
-    return value;
-}
-
-bool hasKey(const RString& record, const char* key) {
-    RString value;
-    return findValue(record, RString(key), value);
-}
-
-RString globalIdLabel(const RString& record) {
-    return valueOf(record, "GOid=").replace(' ', '_');
-}
-
 // "Parent title": the part of the Parent value before its first "+" and a
 // blank, when there is a Parent value, then the title.
 RString parentAndTitle(const RString& record, const RString& title) {
@@ -40,7 +25,7 @@ RString parentAndTitle(const RString& record, const RString& title) {
 bool readPosition(const RString& record, uint32_t& start, uint32_t& end) {
     unsigned int first = 0;
     unsigned int second = 0;
-    if (std::sscanf(valueOf(record, "Position=").c_str(), "0x%x 0x%x", &first, &second) != 2)
+    if (std::sscanf(recordValue(record, "Position=").c_str(), "0x%x 0x%x", &first, &second) != 2)
         return false;
     start = first;
     end = second;
@@ -122,53 +107,53 @@ void EditStub::collectTaggedTextTags(ObjectID document, IntrusiveList& tags, boo
         RString target;
         if (hasKind && kind == "Src") {
             source = true;
-            linkType = valueOf(record, "LinkType=");
+            linkType = recordValue(record, "LinkType=");
             RString destination;
             if (findValue(record, RString("Dest="), destination)) {
                 target = destinationRecord(ObjectID(destination));
                 SortedArray<RString> names;
                 if (target.isEmpty()) {
                     label = RString();
-                } else if (hasKey(target, "Serv=")) {
-                    label = globalIdLabel(target);
+                } else if (recordHasKey(target, "Serv=")) {
+                    label = pageLocalGlobalId(target);
                 } else if (findAllValues(target, RString("Name="), names) > 0) {
                     shortestString(names, label);
                 } else if (preferIds) {
-                    label = globalIdLabel(target);
+                    label = pageLocalGlobalId(target);
                 } else {
-                    RString title = valueOf(target, "Title=");
-                    if (title.isEmpty()) title = valueOf(target, "Keyword=");
+                    RString title = recordValue(target, "Title=");
+                    if (title.isEmpty()) title = recordValue(target, "Keyword=");
                     label = parentAndTitle(target, title);
                 }
             } else if (!preferIds) {
-                label = valueOf(record, "Hint=");
+                label = recordValue(record, "Hint=");
             }
             if (label.isEmpty()) continue;
         } else if (hasKind) {
             if (preferIds || (!findValue(record, RString("Title="), label) &&
                               !findValue(record, RString("Keyword="), label)))
-                label = globalIdLabel(record);
+                label = pageLocalGlobalId(record);
         } else {
             // An anchor record of an older form: the server knows its ends.
             ObjectID first;
             ObjectID second;
             if (idPair(anchorId, first, second)) {
                 source = true;
-                linkType = valueOf(record, "LinkType=");
+                linkType = recordValue(record, "LinkType=");
                 if (second == 0) {
                     RString object;
-                    if (GetObject(first, object)) label = valueOf(object, "Hint=");
+                    if (GetObject(first, object)) label = recordValue(object, "Hint=");
                 } else {
                     target = destinationRecord(second);
                     if (!target.isEmpty())
-                        label = parentAndTitle(target, valueOf(target, "Title="));
+                        label = parentAndTitle(target, recordValue(target, "Title="));
                 }
                 if (label.isEmpty()) continue;
             } else {
-                label = valueOf(record, "Title=");
+                label = recordValue(record, "Title=");
             }
         }
-        if (!hasKey(record, "Position=")) continue;
+        if (!recordHasKey(record, "Position=")) continue;
         uint32_t start = 0;
         uint32_t end = 0;
         if (!readPosition(record, start, end)) {
@@ -229,7 +214,7 @@ bool EditStub::checkOutTaggedText(ObjectID document, RString& text, bool withIds
     text = RString();
     RString record;
     if (!GetAndLock(document, record)) return false;
-    const RString path = valueOf(record, "Path=");
+    const RString path = recordValue(record, "Path=");
     if (withIds && !taggedValueWritable(path)) {
         MessageRouting routing(showMessages_);
         messageSink().error(RString("Error: the path of ") + document.string() +
@@ -237,7 +222,7 @@ bool EditStub::checkOutTaggedText(ObjectID document, RString& text, bool withIds
         unlock(document);
         return false;
     }
-    RString title = valueOf(record, "Title=").substring(3);
+    RString title = recordValue(record, "Title=").substring(3);
     const int cut = title.index('<');
     if (cut >= 0) title = cut > 0 ? title.substring(0, cut - 1) : RString();
 

@@ -24,6 +24,21 @@ bool splitNameContent(const RString& value, RString& name, RString& content, boo
     return true;
 }
 
+RString recordValue(const RString& record, const char* key) {
+    RString value;
+    findValue(record, RString(key), value);
+    return value;
+}
+
+bool recordHasKey(const RString& record, const char* key) {
+    RString value;
+    return findValue(record, RString(key), value);
+}
+
+RString pageLocalGlobalId(const RString& record) {
+    return recordValue(record, "GOid=").replace(' ', '_');
+}
+
 namespace {
 
 bool isAsciiLetter(char c) {

@@ -17,6 +17,15 @@
 // value yields no name.
 bool splitNameContent(const RString& value, RString& name, RString& content, bool& hasEquals);
 
+// The value of key (written with its "=") in an object record; empty when
+// the record has no such key.
+RString recordValue(const RString& record, const char* key);
+// Whether the record has the key at all, even with an empty value.
+bool recordHasKey(const RString& record, const char* key);
+// The record's global id with its blank turned into "_", as page-local
+// names and the labels of tagged texts use it.
+RString pageLocalGlobalId(const RString& record);
+
 // An attribute value or element text as inserted into a rebuilt page: the
 // double quote, "<" and every "&" that does not begin a well-formed
 // character reference ("&name;", "&#digits;", "&#xhex;") become references,

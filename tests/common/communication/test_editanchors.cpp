@@ -9,62 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "common/communication/editstub.h"
-#include "common/communication/nativetestenv.h"
+#include "common/communication/taggedfixture.h"
 #include "common/ordale/objrecord.h"
 #include "common/server/htmlanchor.h"
 #include "common/server/uri.h"
 #include "support/bytes.h"
-#include "support/peerprocess.h"
 
 namespace {
 
-// Keeps every message; each channel answers as told.
-class RecordingSink : public MessageSink {
-  public:
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    std::vector<std::string> infos;
-    bool errorAnswer = false;
-    bool warningAnswer = false;
-    bool infoAnswer = false;
-
-    bool error(const RString& message) override {
-        errors.push_back(str(message));
-        return errorAnswer;
-    }
-    bool warning(const RString& message) override {
-        warnings.push_back(str(message));
-        return warningAnswer;
-    }
-    bool info(const RString& message) override {
-        infos.push_back(str(message));
-        return infoAnswer;
-    }
-};
-
-std::string logText(const std::string& line, const char* name) {
-    std::string value = TestServer::field(line, name);
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
-
 const uint32_t kDocument = 0x101;  // a document of the test server's store
 
-class EditAnchorsTest : public ::testing::Test {
+class EditAnchorsTest : public EditServerTest {
   protected:
-    NativeTestEnv env_;
-    std::unique_ptr<TestServer> server_;
-    EditStubPtr stub_;
-
     void SetUp() override {
         EditStub::setDefaultAuthor(RString());
         EditStub::setDefaultTimeCreated(rs("2026/12/17 08:00:00"));
@@ -72,16 +28,8 @@ class EditAnchorsTest : public ::testing::Test {
     void TearDown() override { EditStub::setDefaultTimeCreated(RString()); }
 
     void start(int version, bool distributed) {
-        stub_ = EditStubPtr();
-        server_ = std::make_unique<TestServer>(
-            std::vector<std::string>{"native", "--version", std::to_string(version)});
-        ASSERT_TRUE(server_->ok());
-        stub_ = new EditStub("127.0.0.1", server_->port(), true, distributed, false);
-        ASSERT_EQ(stub_->state(), 0);
+        startServer({"native", "--version", std::to_string(version)}, distributed);
     }
-
-    // The insert requests sent so far (after a call that waited for them).
-    std::vector<std::string> inserts() const { return server_->events("insert", 0); }
 };
 
 TextAnchor* linkAnchor(const char* hint, int start = 4, int end = 9, const char* type = "") {

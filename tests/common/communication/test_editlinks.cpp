@@ -8,28 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "common/communication/editstub.h"
-#include "common/communication/nativetestenv.h"
+#include "common/communication/taggedfixture.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/ordale/objrecord.h"
 #include "support/bytes.h"
-#include "support/peerprocess.h"
 
 namespace {
-
-std::string logText(const std::string& line, const char* name) {
-    std::string value = TestServer::field(line, name);
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
 
 Attributes selection(const std::vector<std::pair<const char*, const char*>>& pairs) {
     Attributes list;
@@ -41,20 +25,14 @@ const uint32_t kSource = 0x950;       // "one two one three one", plain text
 const uint32_t kDestination = 0x951;  // "<p>alpha beta alpha gamma</p>", HTML
 const uint32_t kAnnotated = 0x952;    // two annotation links
 
-class EditLinksTest : public ::testing::Test {
+class EditLinksTest : public EditServerTest {
   protected:
-    NativeTestEnv env_;
-    std::unique_ptr<TestServer> server_;
-    EditStubPtr stub_;
     UniversalErrorHandler& recorder_ = UniversalErrorHandler::instance();
 
     void SetUp() override {
-        server_ = std::make_unique<TestServer>(
-            std::vector<std::string>{"native", "--dcache", "--fixture",
-                                     QD_SOURCE_DIR "/tests/common/communication/data/links.json"});
-        ASSERT_TRUE(server_->ok());
-        stub_ = new EditStub("127.0.0.1", server_->port(), true, false, false);
-        ASSERT_EQ(stub_->state(), 0);
+        startServer({"native", "--dcache", "--fixture",
+                     QD_SOURCE_DIR "/tests/common/communication/data/links.json"});
+        if (HasFatalFailure()) return;
         recorder_.clear();
         recorder_.keepErrors = true;
         recorder_.keepWarnings = true;
@@ -65,7 +43,6 @@ class EditLinksTest : public ::testing::Test {
         recorder_.clear();
     }
 
-    std::vector<std::string> inserts() const { return server_->events("insert", 0); }
     std::vector<int> codes(const UniversalError& reasons) const {
         std::vector<int> out;
         for (int i = 0; i < reasons.count(); ++i) out.push_back(reasons[i].code());

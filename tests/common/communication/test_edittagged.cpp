@@ -9,76 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "common/communication/editstub.h"
-#include "common/communication/nativetestenv.h"
+#include "common/communication/taggedfixture.h"
 #include "common/ordale/objrecord.h"
 #include "support/bytes.h"
-#include "support/peerprocess.h"
 
 namespace {
-
-class RecordingSink : public MessageSink {
-  public:
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    std::vector<std::string> infos;
-    bool answer = false;
-
-    bool error(const RString& message) override {
-        errors.push_back(str(message));
-        return answer;
-    }
-    bool warning(const RString& message) override {
-        warnings.push_back(str(message));
-        return answer;
-    }
-    bool info(const RString& message) override {
-        infos.push_back(str(message));
-        return false;
-    }
-};
-
-// A log field with its line ends unescaped.
-std::string logText(const std::string& line, const char* name) {
-    std::string value = TestServer::field(line, name);
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
 
 std::string position(const std::string& text, const std::string& word, size_t length) {
     const size_t at = text.find(word);
     return str(objectIdText(uint32_t(at))) + " " + str(objectIdText(uint32_t(at + length)));
 }
 
-class EditTaggedTest : public ::testing::Test {
+class EditTaggedTest : public EditServerTest {
   protected:
-    NativeTestEnv env_;
-    std::unique_ptr<TestServer> server_;
-    EditStubPtr stub_;
-
     void SetUp() override {
         EditStub::setReuseDocument(ObjectID());
         EditStub::setDocumentNames(SortedArray<RString>());
         start({});
     }
     void start(const std::vector<std::string>& options) {
-        stub_ = EditStubPtr();
         std::vector<std::string> args = {"native", "--dcache", "--fixture",
                                          QD_SOURCE_DIR
                                          "/tests/common/communication/data/tagged.json"};
         args.insert(args.end(), options.begin(), options.end());
-        server_ = std::make_unique<TestServer>(args);
-        ASSERT_TRUE(server_->ok());
-        stub_ = new EditStub("127.0.0.1", server_->port(), true, false, false);
-        ASSERT_EQ(stub_->state(), 0);
+        startServer(args);
     }
 
     std::string record(uint32_t id) {
@@ -408,7 +362,7 @@ TEST_F(EditTaggedTest, RefusedRequestsWhileStoring) {
     for (bool answer : {true, false}) {
         start({"--type-error", "8=8"});
         RecordingSink anchors;
-        anchors.answer = answer;
+        anchors.answer(answer);
         const bool stored =
             stub_->readTaggedText(rs("<title>Long title\nnew <as id=\"5\" key=\"k\">x<ae id=\"5\">"
                                      "<!--Do-not-edit-ObjectID=\"0x00000901\"-do-not-edit-->"),

@@ -8,32 +8,12 @@
 
 #include "common/communication/anchortag.h"
 #include "common/communication/taggeddocument.h"
+#include "common/communication/taggedfixture.h"
 #include "support/bytes.h"
 
 namespace {
 
-// Keeps every message; the error channel answers as told.
-class RecordingSink : public MessageSink {
-  public:
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    std::vector<std::string> infos;
-    bool answer = true;
-
-    bool error(const RString& message) override {
-        errors.push_back(str(message));
-        return answer;
-    }
-    bool warning(const RString& message) override {
-        warnings.push_back(str(message));
-        return answer;
-    }
-    bool info(const RString& message) override {
-        infos.push_back(str(message));
-        return false;
-    }
-};
-
+// Sinks here say yes to errors and warnings unless told otherwise.
 struct AnchorView {
     uint32_t id;
     int kind;
@@ -87,7 +67,7 @@ TEST(TaggedDocumentTest, ReadsEveryElementOfASection) {
         "<!--language=de--><p>para</p><address>x</address><a href=\"y\">z</a>\n"
         "<as id=\"5\" key=\"open\">never closed";
     TaggedDocument document;
-    RecordingSink sink;
+    RecordingSink sink(true);
     int pos = 0;
     ASSERT_TRUE(document.readSection(rs(text), pos, sink)) << testing::PrintToString(sink.errors);
     EXPECT_TRUE(sink.errors.empty());
@@ -195,7 +175,7 @@ TEST(TaggedDocumentTest, ErrorTexts) {
     };
     for (const auto& c : cases) {
         TaggedDocument document;
-        RecordingSink sink;
+        RecordingSink sink(true);
         int pos = 0;
         EXPECT_FALSE(document.readSection(rs(c.text), pos, sink)) << c.text;
         EXPECT_EQ(sink.errors, std::vector<std::string>{c.message}) << c.text;
@@ -208,8 +188,8 @@ TEST(TaggedDocumentTest, ErrorTexts) {
 TEST(TaggedDocumentTest, StopsAtTheFirstErrorKeepingWhatWasRead) {
     for (bool answer : {true, false}) {
         TaggedDocument document;
-        RecordingSink sink;
-        sink.answer = answer;
+        RecordingSink sink(true);
+        sink.answer(answer);
         int pos = 0;
         EXPECT_FALSE(document.readSection(rs("<title>T\nab</key>cd<ae id=\"1\">"), pos, sink));
         EXPECT_EQ(sink.errors.size(), 1u);
@@ -242,7 +222,7 @@ TEST(TaggedDocumentTest, AnchorTagDetails) {
     };
     for (const auto& c : cases) {
         TaggedDocument document;
-        RecordingSink sink;
+        RecordingSink sink(true);
         int pos = 0;
         EXPECT_TRUE(document.readSection(rs(c.text), pos, sink))
             << c.text << testing::PrintToString(sink.errors);
@@ -252,7 +232,7 @@ TEST(TaggedDocumentTest, AnchorTagDetails) {
 }
 
 TEST(TaggedDocumentTest, SectionsAndTheEndsOfTheText) {
-    RecordingSink sink;
+    RecordingSink sink(true);
     {
         // The second title line ends the section after its piece.
         const std::string text = "<title>A\nx<title>B\ny<p>z";
@@ -340,7 +320,7 @@ TEST(TaggedDocumentTest, AttributeSyntax) {
 
 TEST(TaggedDocumentTest, ClearEmptiesEverything) {
     TaggedDocument document;
-    RecordingSink sink;
+    RecordingSink sink(true);
     int pos = 0;
     ASSERT_TRUE(document.readSection(
         rs("<title>T\n<key>k\n</key><!--FColl=c--><as id=\"1\" key=\"a\">x<ae id=\"1\">"
@@ -387,7 +367,7 @@ TEST(TaggedDocumentTest, WritableValuesReadBack) {
             text += AnchorEndTag(11, ObjectID(3), false).html();
         }
         TaggedDocument document;
-        RecordingSink sink;
+        RecordingSink sink(true);
         int pos = 0;
         ASSERT_TRUE(document.readSection(text, pos, sink)) << c.value << str(text);
         std::vector<AnchorView> expected = {{2, 0, c.value, "", 9, 11},
