@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -257,9 +258,16 @@ TEST(INETSocketTest, WriteToAClosedPeerGivesEPIPE) {
     ASSERT_TRUE(socket.valid());
     char c;
     EXPECT_EQ(socket.read(&c, 1), 0);  // the peer closed
+    // The first write draws the closed peer's reset; the next one fails once
+    // that reset has arrived, so wait for it (POLLERR/POLLHUP) between writes
+    // instead of counting on it being there already on a loaded machine.
     int result = 0;
-    for (int i = 0; i < 10 && result >= 0; ++i)
-        result = socket.write("data", 4);  // RST, then EPIPE
+    for (int i = 0; i < 10 && result >= 0; ++i) {
+        result = socket.write("data", 4);
+        if (result < 0) break;
+        pollfd reset{socket.fd(), 0, 0};
+        ::poll(&reset, 1, 5000);
+    }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(socket.error(), EPIPE);
     setSignal(SIGPIPE, previous);
