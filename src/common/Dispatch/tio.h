@@ -38,6 +38,11 @@ class TransparentIO : public virtual RefCountedMTSafe {
     // Bytes written (possibly short while a reader or writer is registered),
     // negative on error.
     virtual int write(const void* data, int length) = 0;
+    // One write of the buffers in turn that does not wait for room: bytes
+    // written (possibly fewer than offered), 0 when the channel takes nothing
+    // now, negative on error.  A channel without a vector write copies the
+    // buffers into one and answers what write() does.
+    virtual int tryWritev(const iovec* buffers, int count);
     // With true the event loop serves only this channel until egoist(false).
     virtual void egoist(bool on) = 0;
     // Requests for the socket channel at the bottom of a stack of wrappers.

@@ -79,6 +79,11 @@ int TransparentBReadIO::write(const void* data, int length) {
     return io_->write(data, length);
 }
 
+int TransparentBReadIO::tryWritev(const iovec* buffers, int count) {
+    QD_ASSERT(io_.ok(), "TransparentBReadIO::tryWritev() no tio set");
+    return io_->tryWritev(buffers, count);
+}
+
 void TransparentBReadIO::egoist(bool on) {
     io_->egoist(on);
 }

@@ -21,6 +21,7 @@ class TransparentBReadIO : public TransparentIO, public TransparentIOUser, publi
     // Put-back bytes fill the first buffer only, as read() gives them.
     int readv(const iovec* buffers, int count) override;
     int write(const void* data, int length) override;
+    int tryWritev(const iovec* buffers, int count) override;
     void egoist(bool on) override;
     bool doTheHack(Hack action) override;
     virtual void putBack(const void* data, int length);

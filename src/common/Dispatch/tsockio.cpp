@@ -1,7 +1,10 @@
 #include "common/Dispatch/tsockio.h"
 
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "common/Dispatch/dispatcher.h"
@@ -79,6 +82,20 @@ int TransparentSocketIO::readv(const iovec* buffers, int count) {
 int TransparentSocketIO::write(const void* data, int length) {
     QD_VERBOSE_LINE("TransparentSocketIO::write(%d bytes)", length);
     return socket_->write(static_cast<const char*>(data), length);
+}
+
+int TransparentSocketIO::tryWritev(const iovec* buffers, int count) {
+    QD_VERBOSE_LINE("TransparentSocketIO::tryWritev(): %d buffers", count);
+    QD_ASSERT(socket_->valid(), "TransparentSocketIO::tryWritev(): socket not open");
+    const int used = count < IOV_MAX ? count : IOV_MAX;
+    for (;;) {
+        const ssize_t n = ::writev(socket_->fd(), buffers, used);
+        if (n >= 0) return int(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        socket_->setError(errno);
+        return -1;
+    }
 }
 
 void TransparentSocketIO::egoist(bool on) {

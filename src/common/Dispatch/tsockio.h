@@ -24,6 +24,10 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     int read(void* buffer, int size) override;
     int readv(const iovec* buffers, int count) override;
     int write(const void* data, int length) override;
+    // One writev(2), repeated only after EINTR; 0 when the socket has no
+    // room.  It waits only on a blocking socket, that is while nobody is
+    // registered.
+    int tryWritev(const iovec* buffers, int count) override;
     void egoist(bool on) override;
     bool doTheHack(Hack action) override;
 

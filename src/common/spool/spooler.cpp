@@ -34,19 +34,21 @@ void Spooler::begin() {
     from_->start();
 }
 
+// Runs once per block: sinks that are done leave the list in place rather
+// than the list being rebuilt.
 bool Spooler::testSinks_(int& waiting) {
     QD_ASSERT(!tolist_.empty(), "Spooler::spool(): called though tolist_ empty");
     waiting = 0;
-    std::vector<ToPtr> kept;
-    for (const ToPtr& sink : tolist_) {
+    for (size_t i = 0; i < tolist_.size();) {
+        const ToPtr sink = tolist_[i];
         switch (sink->test()) {
             case To::OK:
-                kept.push_back(sink);
-                break;
+                ++i;
+                continue;
             case To::WAIT:
                 ++waiting;
-                kept.push_back(sink);
-                break;
+                ++i;
+                continue;
             case To::FINISHED:
                 sink->stop();
                 break;
@@ -60,8 +62,8 @@ bool Spooler::testSinks_(int& waiting) {
             default:
                 QD_FAIL("Spooler::spool(): bad return value from To::test()");
         }
+        tolist_.erase(tolist_.begin() + long(i));
     }
-    tolist_.swap(kept);
     return !tolist_.empty();
 }
 

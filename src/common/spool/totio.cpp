@@ -1,5 +1,7 @@
 #include "common/spool/totio.h"
 
+#include <climits>
+
 #include "common/spool/spooler.h"
 #include "common/utils/idletimeout.h"
 #include "common/utils/qdassert.h"
@@ -58,6 +60,9 @@ int ToTransparentIO::put(const SpoolDataPtr& dp, bool finished) {
     QD_ASSERT(queued() < maxcache(), "ToTransparentIO::put(): called though no space left");
     finished_ = finished;
     if (dp.ok() && !consume_(dp)) append_(dp);
+    // A select before every write cost more than the write: a full queue
+    // and the end of the document go out now, while the channel has room.
+    if ((finished_ || queued() >= maxcache()) && !waitingForRoom_ && !drain_()) return DCERROR;
     if (!finished_ || queued() > 0) return OK;
     state_ = FINISHED;
     return FINISHED;
@@ -94,46 +99,69 @@ void ToTransparentIO::wakeup_() {
     register_(true);
 }
 
-// Blocks are usually 4 KiB, and one system call per block made a transfer
-// several times slower than a copy loop with 64 KiB buffers: the blocks
-// that wait go out together, in order, in one write.
-void ToTransparentIO::takeGathered_(const char*& bytes, int& length, SpoolDataPtr& first) {
-    first = take_();
-    QD_ASSERT(first.ok(), "ToTransparentIO::write_(): dp is empty");
-    bytes = first.data->bytes();
-    length = first.data->length();
-    if (queued() == 0 || length >= GATHER_LIMIT) return;
-    gather_.assign(bytes, bytes + length);
-    while (queued() > 0) {
+ToTransparentIO::WriteResult ToTransparentIO::writeGathered_() {
+    QD_ASSERT(queued() > 0, "ToTransparentIO::write_(): called though datalist_ empty");
+    QD_ASSERT(io_.ok(), "ToTransparentIO::write_(): IO not ok");
+    taken_.clear();
+    vector_.clear();
+    size_t offered = 0;
+    while (queued() > 0 && vector_.size() < size_t(IOV_MAX)) {
         SpoolDataPtr next = take_();
         QD_ASSERT(next.ok(), "ToTransparentIO::write_(): dp is empty");
-        if (gather_.size() + size_t(next.length()) > size_t(GATHER_LIMIT)) {
+        const size_t length = size_t(next.length());
+        if (!taken_.empty() && offered + length > size_t(GATHER_LIMIT)) {
             putBack_(next);
             break;
         }
-        gather_.insert(gather_.end(), next.data->bytes(), next.data->bytes() + next.length());
+        vector_.push_back(iovec{const_cast<char*>(next.data->bytes()), length});
+        taken_.push_back(next);
+        offered += length;
     }
-    bytes = gather_.data();
-    length = int(gather_.size());
+    const int n = io_->tryWritev(vector_.data(), int(vector_.size()));
+    if (n < 0) {
+        QD_VERBOSE_LINE("ToTransparentIO::write_(): could not write");
+        taken_.clear();
+        error(DcError(DcErrorBase::DC_SOCKET_WRITE_ERROR));
+        return WRITE_FAILED;
+    }
+    if (n > 0) restartTimer_();
+    writtenThisPass_ += size_t(n);
+    if (size_t(n) == offered) {
+        taken_.clear();
+        return writtenThisPass_ < size_t(PASS_LIMIT) ? WRITE_MORE : WRITE_WAIT;
+    }
+    QD_VERBOSE_LINE("ToTransparentIO::write_(): putting back rest");
+    putBackUnwritten_(size_t(n));
+    return WRITE_WAIT;
+}
+
+// The blocks behind the one the write ended in go back untouched; only the
+// unwritten tail of that one is copied.
+void ToTransparentIO::putBackUnwritten_(size_t written) {
+    size_t first = 0;
+    while (written >= size_t(taken_[first].length())) written -= size_t(taken_[first++].length());
+    for (size_t i = taken_.size() - 1; i > first; --i) putBack_(taken_[i]);
+    const SpoolDataPtr& partial = taken_[first];
+    if (written == 0)
+        putBack_(partial);
+    else
+        putBack_(SpoolDataPtr(
+            Data::copyOf(partial.data->bytes() + written, partial.length() - int(written)),
+            partial.flags));
+    taken_.clear();
 }
 
 bool ToTransparentIO::write_() {
-    QD_ASSERT(queued() > 0, "ToTransparentIO::write_(): called though datalist_ empty");
-    QD_ASSERT(io_.ok(), "ToTransparentIO::write_(): IO not ok");
-    const char* bytes = nullptr;
-    int length = 0;
-    SpoolDataPtr first;
-    takeGathered_(bytes, length, first);
-    const int n = io_->write(bytes, length);
-    if (n < 0) {
-        QD_VERBOSE_LINE("ToTransparentIO::write_(): could not write");
-        error(DcError(DcErrorBase::DC_SOCKET_WRITE_ERROR));
-        return false;
-    }
-    if (n < length) {
-        QD_VERBOSE_LINE("ToTransparentIO::write_(): putting back rest");
-        putBack_(SpoolDataPtr(Data::copyOf(bytes + n, length - n), 0));
-    }
+    const WriteResult result = writeGathered_();
+    if (result == WRITE_WAIT) waitingForRoom_ = true;
+    return result != WRITE_FAILED;
+}
+
+bool ToTransparentIO::drain_() {
+    // Writing needs the channel non-blocking, which it is while registered.
+    register_(true);
+    while (queued() > 0 && !waitingForRoom_)
+        if (!write_()) return false;
     return true;
 }
 
@@ -141,23 +169,31 @@ void ToTransparentIO::outputReady(TransparentIO* io) {
     QD_ASSERT(io == io_.get(), "ToTransparentIO::outputReady(): wrong file number");
     QD_ASSERT(running(), "ToTransparentIO::outputReady() called before started");
     QD_ASSERT(spooler(), "ToTransparentIO::outputReady(): spooler_ nil");
+    // The spooler may stop and drop this sink from inside spool().
+    const ToPtr self(this);
     restartTimer_();
-    if (queued() == 0) {
-        // The spooler may stop and drop this sink: touch nothing after -1.
-        if (spooler()->spool() < 0 || queued() == 0) return;
+    waitingForRoom_ = false;
+    writtenThisPass_ = 0;
+    if (!drain_()) {
+        spooler()->spool();
+        return;
     }
-    if (write_()) {
-        if (queued() > 0 || !finished_) {
-            state_ = OK;
-            return;
-        }
+    if (queued() > 0) return;
+    if (finished_) {
         state_ = FINISHED;
+        spooler()->spool();
+        return;
     }
-    spooler()->spool();
+    // Room and nothing queued: the source's blocks are written as they come.
+    if (spooler()->spool() < 0) return;
+    // Nothing came (the source or another sink waits): no need to be called
+    // again before the spooler brings a block.
+    if (running() && queued() == 0 && state() == OK) register_(false);
 }
 
 void ToTransparentIO::timerExpired(QDTimer*, const TimeVal&) {
     QD_VERBOSE_LINE("ToTransparentIO::timerExpired()");
+    const ToPtr self(this);
     error(DcError(DcErrorBase::DC_JOB_TIMED_OUT));
     QD_ASSERT(spooler(), "ToTransparentIO::timerExpired(): spooler_ nil");
     spooler()->spool();

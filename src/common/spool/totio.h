@@ -1,19 +1,30 @@
 #ifndef QD_COMMON_SPOOL_TOTIO_H
 #define QD_COMMON_SPOOL_TOTIO_H
 
+#include <sys/uio.h>
+
 #include <vector>
 
 #include "common/Dispatch/qdtimer.h"
 #include "common/Dispatch/tio.h"
 #include "common/spool/to.h"
 
-// A sink that writes to a transparent IO channel whenever the event loop
-// says the channel can take output.  A channel that takes nothing for the
-// timeout fails the sink with DC_JOB_TIMED_OUT.
+// A sink that writes to a transparent IO channel.  It writes first: a full
+// queue, and the last block, go out at once in gathered writes for as long
+// as the channel takes each write whole.  A short write (the rest stays
+// first in the queue) makes it wait for the event loop to report room, and
+// so does PASS_LIMIT bytes written since the loop last did, so that other
+// channels (the request that announced the transfer, above all) are served
+// between bursts.  Blocks that wait while the source has nothing go out when
+// the loop next reports room, together with whatever input comes meanwhile.
+// A channel that takes nothing for the timeout fails the sink with
+// DC_JOB_TIMED_OUT.
 class ToTransparentIO : public To, public TransparentIOUser, public QDTimerHandler {
   public:
     // The most bytes of consecutive queued blocks that one write carries.
     enum { GATHER_LIMIT = 64 * 1024 };
+    // The most bytes written between two reports of room by the event loop.
+    enum { PASS_LIMIT = 256 * 1024 };
 
     // timeout 0 or less: the shared inactivity limit (idleTimeoutSeconds()).
     ToTransparentIO(Spooler* spooler, const TransparentIOPtr& io, long timeout,
@@ -33,6 +44,9 @@ class ToTransparentIO : public To, public TransparentIOUser, public QDTimerHandl
     void timerExpired(QDTimer* timer, const TimeVal& now) override;
 
     bool registered() const { return registered_; }
+    // A write came back short, or PASS_LIMIT bytes went out: nothing more is
+    // written before the event loop reports room.
+    bool waitingForRoom() const { return waitingForRoom_; }
     long timeout() const { return long(timer_.interval().seconds()); }
 
   protected:
@@ -43,17 +57,26 @@ class ToTransparentIO : public To, public TransparentIOUser, public QDTimerHandl
     bool consume_(const SpoolDataPtr&) override { return false; }
 
   private:
+    // After a write: failed, wait for the loop to report room, or go on.
+    enum WriteResult { WRITE_FAILED, WRITE_WAIT, WRITE_MORE };
+
     void register_(bool on);
     void restartTimer_();
-
-    // Takes the oldest block, joined with the blocks behind it up to
-    // GATHER_LIMIT bytes (copied into gather_) when more than one waits.
-    void takeGathered_(const char*& bytes, int& length, SpoolDataPtr& first);
+    // One gathered write of the oldest blocks, up to GATHER_LIMIT bytes (a
+    // larger block goes alone); what it did not take goes back in order.
+    WriteResult writeGathered_();
+    void putBackUnwritten_(size_t written);
+    // Writes while the channel takes everything offered; false on failure,
+    // with the error set.
+    bool drain_();
 
     TransparentIOPtr io_;
-    std::vector<char> gather_;
+    std::vector<SpoolDataPtr> taken_;
+    std::vector<iovec> vector_;
     bool finished_ = false;
     bool registered_ = false;
+    bool waitingForRoom_ = false;
+    size_t writtenThisPass_ = 0;
     QDTimer timer_;
 };
 

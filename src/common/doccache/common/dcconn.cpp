@@ -279,6 +279,12 @@ int DcConnection::write(const void* data, int length) {
     return io_->write(data, length);
 }
 
+int DcConnection::tryWritev(const iovec* buffers, int count) {
+    if (state_ != NEGOTIATED)
+        failWithState("DcConnection::tryWritev(): not yet NEGOTIATED (rather, ", state_);
+    return io_->tryWritev(buffers, count);
+}
+
 bool DcConnection::doTheHack(Hack action) {
     if (!io_.ok()) {
         const std::string message =

@@ -62,6 +62,7 @@ class DcConnection : public TransparentIO, public TransparentIOUser, public QDTi
     int read(void* buffer, int size) override;
     int readv(const iovec* buffers, int count) override;
     int write(const void* data, int length) override;
+    int tryWritev(const iovec* buffers, int count) override;
     // A document-cache connection never takes the loop for itself.
     void egoist(bool) override {}
     bool doTheHack(Hack action) override;

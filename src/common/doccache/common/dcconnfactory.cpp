@@ -1,9 +1,29 @@
 #include "common/doccache/common/dcconnfactory.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include "common/Dispatch/tifs.h"
+#include "common/Dispatch/tsockio.h"
 #include "common/utils/idletimeout.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
+
+namespace {
+
+// Document bytes go out in large gathered writes, mostly shorter than a
+// loopback segment: with Nagle's algorithm each such write waited for the
+// peer to acknowledge the one before, and an upload ran at half speed.
+void sendWithoutDelay(const TransparentIOPtr& io) {
+    const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
+    if (!channel) return;
+    int on = 1;
+    if (setsockopt(channel->socket()->fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+        QD_VERBOSE_LINE("DcConnectionFactory: TCP_NODELAY not set");
+}
+
+}  // namespace
 
 DcConnectionFactory* DcConnectionFactory::instance() {
     static DcConnectionFactory* factory = new DcConnectionFactory;
@@ -38,6 +58,7 @@ DcConnectionPtr DcConnectionFactory::makeBlocking_(const TIOINETAttributes& targ
             "DcConnectionFactory::make_blocking_(): neither this nor that address set in response");
         return new DcConnection(DcConnection::ERR_CONNECT);
     }
+    sendWithoutDelay(response->io());
     DcConnectionPtr connection(
         new DcConnection(response->io(), DcConnectionAttributes{ends.thisEnd, ends.thatEnd}));
     connection->negotiate(nullptr);
@@ -75,6 +96,7 @@ DcConnectionPtr DcConnectionFactory::makeNonBlocking_(const TIOINETAttributes& t
 void DcConnectionFactory::startNegotiation_(DcConnectionFactoryUser* user,
                                             const TransparentIOPtr& io,
                                             const TIOINETEndpoints& endpoints) {
+    sendWithoutDelay(io);
     DcConnectionPtr connection(
         new DcConnection(io, DcConnectionAttributes{endpoints.thisEnd, endpoints.thatEnd}));
     negotiating_[user] = connection;
