@@ -1,6 +1,7 @@
 #ifndef QD_TESTS_COMMON_SPOOL_SPOOLTESTUTIL_H
 #define QD_TESTS_COMMON_SPOOL_SPOOLTESTUTIL_H
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,18 @@
 inline std::string patternBytes(size_t start, size_t count) {
     std::string out(count, '\0');
     for (size_t i = 0; i < count; ++i) out[i] = char(((start + i) * 31 + 7) & 0xFF);
+    return out;
+}
+
+// Bytes in which no two 4 KiB blocks (nor shifted copies) look alike: byte i
+// is byte i % 4 of i itself, so a block moved, lost or repeated shows.
+// (patternBytes repeats every 256 bytes.)
+inline std::string stampedBytes(size_t start, size_t count) {
+    std::string out(count, '\0');
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = start + k;
+        out[k] = char((i >> (8 * (i % 4))) & 0xFF);
+    }
     return out;
 }
 
@@ -65,6 +78,44 @@ class MemorySource : public From {
         return args;
     }
     std::string document_;
+};
+
+// A source that makes each block of stampedBytes when the spooler asks for
+// it, as a caller streaming a large document does: only the blocks on their
+// way to the sinks are alive.
+class StampedSource : public From {
+  public:
+    explicit StampedSource(size_t size, int blocksize = 4096)
+        : From(args_(blocksize)), size_(size) {}
+    ~StampedSource() override { stop(); }
+    const char* name() const override { return "StampedSource"; }
+    void suspend_() override {}
+    void wakeup_() override {}
+    size_t produced() const { return offset_; }
+
+  protected:
+    void start_() override {
+        state_ = size_ == 0 ? FINISHED : OK;
+        spooler()->spool();
+    }
+    void stop_() override {}
+    void try_read_() override {
+        const size_t n = std::min(size_ - offset_, size_t(blocksize()));
+        flush_(stampedBytes(offset_, n), 0);
+        offset_ += n;
+        if (offset_ == size_) state_ = FINISHED;
+    }
+    bool read_(SpoolDataPtr&) override { return true; }
+    int process_data_(SpoolDataPtr&) override { return OK; }
+
+  private:
+    static FromArgs args_(int blocksize) {
+        FromArgs args;
+        args.blocksize = blocksize;
+        return args;
+    }
+    size_t size_;
+    size_t offset_ = 0;
 };
 
 // A sink that keeps every block it is given, at once.
