@@ -97,7 +97,12 @@ class GatedPeer {
                 if (n <= 0) break;
                 received.append(buffer, size_t(n));
             }
-            if (closeAfter != SIZE_MAX) shutdown(fd_, SHUT_RDWR);
+            // A close, not a shutdown: it drops the unread bytes, so that a
+            // sink waiting for room wakes up to a failing write.
+            if (closeAfter != SIZE_MAX) {
+                close(fd_);
+                fd_ = -1;
+            }
         });
     }
     ~GatedPeer() { finish(); }
@@ -111,6 +116,7 @@ class GatedPeer {
         channel = nullptr;
         open();
         if (reader_.joinable()) reader_.join();
+        // The reader thread has ended: fd_ is this thread's again.
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
         return received;
