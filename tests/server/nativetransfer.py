@@ -35,7 +35,9 @@ of the native connection with @K):
   dc-stall          match the endpoint, reply, but send nothing to it
   dc-truncate=N     send the header and N bytes of the document, then close
   dc-close-upload=N close the endpoint's connection once N document bytes of
-                    an upload have arrived
+                    an upload have arrived; with it, no cache connection
+                    reads more than about N document bytes before a
+                    request takes it, so the close drops unread bytes
   dc-stall-body=N   send the header and N bytes of the document, then keep
                     the connection open and silent
   dc-pace=MS        send the header, then the document in pieces of 1000
@@ -101,10 +103,14 @@ def add_arguments(parser):
 class CacheConnection:
     """One accepted document-cache connection and what its client sent."""
 
-    def __init__(self, sock, log, idle_timeout):
+    def __init__(self, sock, log, idle_timeout, hold_after=None):
         self.sock = sock
         self.log = log
         self.idle_timeout = idle_timeout
+        # dc-close-upload: document bytes read before a request takes this
+        # connection, so that a cut-short upload was never wholly received.
+        self.hold_after = hold_after
+        self.claimed = False  # a request takes the upload
         self.peer = sock.getpeername()
         self.changed = threading.Condition()
         self.received = bytearray()
@@ -126,8 +132,14 @@ class CacheConnection:
             self.take(bytes(connection.buffer))
             connection.buffer.clear()
             while True:
+                want = self.room_before_claim()
+                if want == 0:
+                    self.wait_for_claim()
+                    if self.ended:
+                        break
+                    want = 65536
                 try:
-                    data = self.sock.recv(65536)
+                    data = self.sock.recv(want)
                 except socket.timeout:
                     # Silence is the transfer's business: it has its own bound.
                     continue
@@ -145,6 +157,23 @@ class CacheConnection:
             # client notices.
             self.sock.close()
 
+    def room_before_claim(self):
+        """Bytes to read next: 65536, or less while held for a claim."""
+        with self.changed:
+            if self.hold_after is None or self.claimed or self.ended:
+                return 65536
+            end = self.received.find(b"\0")
+            if end < 0:
+                return 65536
+            return max(0, min(65536, self.hold_after - (len(self.received) - end - 1)))
+
+    def wait_for_claim(self):
+        """Reads nothing until a request takes this upload."""
+        with self.changed:
+            self.changed.wait_for(lambda: self.claimed or self.ended, self.idle_timeout)
+            # Unclaimed within the idle time-out: read on as without the fault.
+            self.hold_after = None
+
     def take(self, data):
         """Buffers bytes of the client; False once dc-close-upload closed it."""
         with self.changed:
@@ -156,6 +185,7 @@ class CacheConnection:
         """dc-close-upload: keep `count` document bytes, then close."""
         with self.changed:
             self.close_after = count
+            self.claimed = True
             self.cut_short()
             self.changed.notify_all()
 
@@ -222,6 +252,8 @@ class CacheConnection:
         """(code, header fields, document bytes): waits for the whole document;
         silence for the idle time-out gives up."""
         with self.changed:
+            self.claimed = True
+            self.changed.notify_all()
             # A wake-up without new bytes (the empty rest of the negotiation
             # is taken after the connection is registered) is no silence.
             deadline = time.monotonic() + self.idle_timeout
@@ -267,9 +299,10 @@ def parse_fields(raw):
 class Hub:
     """The cache listener of one server process and its connections."""
 
-    def __init__(self, log, idle_timeout):
+    def __init__(self, log, idle_timeout, hold_after=None):
         self.log = log
         self.idle_timeout = idle_timeout
+        self.hold_after = hold_after
         self.lock = threading.Condition()
         self.connections = {}
         self.number = 0
@@ -290,8 +323,8 @@ class Hub:
                 number = self.number
             log = DcacheLog(self.log, number)
             log.write(event="dcache_accepted", peer="%s,%d" % peer)
-            threading.Thread(target=CacheConnection(sock, log, self.idle_timeout).serve,
-                             args=(self,), daemon=True).start()
+            connection = CacheConnection(sock, log, self.idle_timeout, self.hold_after)
+            threading.Thread(target=connection.serve, args=(self,), daemon=True).start()
 
     def register(self, connection):
         with self.lock:
@@ -328,7 +361,8 @@ def hub_for(arguments, log):
     with _hub_lock:
         if _hub is None:
             root = getattr(log, "log", log)
-            _hub = Hub(root, arguments.idle_timeout)
+            _hub = Hub(root, arguments.idle_timeout,
+                       arguments.faults.number("dc-close-upload"))
         return _hub
 
 
