@@ -284,8 +284,10 @@ bool cacheUpload(int port, size_t bytes, int blocksize) {
         if (connection->state() == DcConnection::NEGOTIATED) {
             SpoolerPtr spooler(new Spooler);
             spooler->from(new RepeatSource(bytes, blocksize));
+            // The queue of the upload sink of the client API (spool_content).
             SmartPtr<ToTransparentIO> sink(
-                new ToTransparentIO(nullptr, connection.get(), -1, blocksize));
+                new ToTransparentIO(nullptr, connection.get(), -1, blocksize,
+                                    ToTransparentIO::bulkMaxcache(blocksize)));
             spooler->to(sink.get());
             spooler->begin();
             runUntilEnded(loop, spooler);

@@ -24,7 +24,14 @@ class ToTransparentIO : public To, public TransparentIOUser, public QDTimerHandl
     // The most bytes of consecutive queued blocks that one write carries.
     enum { GATHER_LIMIT = 64 * 1024 };
     // The most bytes written between two reports of room by the event loop.
-    enum { PASS_LIMIT = 256 * 1024 };
+    enum { PASS_LIMIT = 1024 * 1024 };
+
+    // The queue length for bulk data in blocks of blocksize bytes: a full
+    // queue is one gathered write of GATHER_LIMIT bytes.  Loopback TCP moved
+    // 40 KiB writes (ten 4 KiB blocks) a fifth slower than 64 KiB ones.
+    static int bulkMaxcache(int blocksize) {
+        return blocksize > 0 && blocksize < GATHER_LIMIT ? GATHER_LIMIT / blocksize : 1;
+    }
 
     // timeout 0 or less: the shared inactivity limit (idleTimeoutSeconds()).
     ToTransparentIO(Spooler* spooler, const TransparentIOPtr& io, long timeout,

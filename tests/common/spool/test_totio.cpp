@@ -160,7 +160,7 @@ TEST(ToTransparentIOTest, ShortGatheredWritesKeepTheRestInOrder) {
 TEST(ToTransparentIOTest, WritesFirstButLetsTheLoopRunBetweenBursts) {
     // A channel that always has room: the sink writes at once, without
     // waiting to be told, but no more than one burst before the loop runs.
-    const size_t size = 1024 * 1024 + 5;
+    const size_t size = 4 * size_t(ToTransparentIO::PASS_LIMIT) + 5;
     SmartPtr<ScriptedRoomIO> io(new ScriptedRoomIO({size_t(1) << 30}));
     SpoolerPtr spooler(new Spooler);
     spooler->from(new StampedSource(size));

@@ -15,7 +15,6 @@ namespace {
 
 constexpr long SPOOL_REFNO = 50001;
 constexpr int SINK_MAXWRITE = 4096;
-constexpr int SINK_MAXCACHE = 10;
 
 void trace(const char* text) {
     if (verboseFlag) std::cerr << text << std::endl;
@@ -79,7 +78,7 @@ ErrorPrivate spool_content(OdStub& stub, const ContentPrivate& content, SpoolerP
     }
     endpoint = connection->attributes().thisAddress;
     built->to(new ToTransparentIO(nullptr, TransparentIOPtr(connection.get()), -1, SINK_MAXWRITE,
-                                  SINK_MAXCACHE));
+                                  ToTransparentIO::bulkMaxcache(SINK_MAXWRITE)));
     spooler = built;
     return ErrorPrivate();
 }
