@@ -8,11 +8,32 @@
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/verbose.h"
 
+namespace write_names {
+const RString TYPE("Type");
+const RString TTYPE("TType");
+const RString DOCUMENT_TYPE("DocumentType");
+const RString MIME_TYPE("MimeType");
+const RString PATH("Path");
+const RString HOST("Host");
+const RString SRC("Src");
+const RString HTML_BASE("HTML_Base");
+const RString DOCUMENT("Document");
+const RString ANCHOR("Anchor");
+const RString USER("User");
+const RString GROUP("Group");
+const RString TANCHOR("TAnchor");
+const RString TEXT("text");
+const RString COLLECTION("collection");
+const RString REMOTE("Remote");
+const RString CGI("CGI");
+const RString API_INSERT("API_INSERT");
+}  // namespace write_names
+
 namespace {
 
-RString number(long value) {
-    return RString(std::to_string(value).c_str());
-}
+// Kinds of documents whose content is stored as sent.
+const char* const PLAIN_KINDS[] = {"Program", "Image",      "Movie",  "Sound",
+                                   "Scene",   "PostScript", "Generic"};
 
 // Keeps the recorder's errors and warnings for the duration of one parse,
 // and leaves it cleared and switched off again whatever happens.
@@ -40,6 +61,16 @@ class RecorderScope {
 
 }  // namespace
 
+bool is_plain_kind(const RString& documentType) {
+    for (const char* kind : PLAIN_KINDS)
+        if (documentType == kind) return true;
+    return false;
+}
+
+RString decimal_text(long value) {
+    return RString(std::to_string(value).c_str());
+}
+
 ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const ObjectID& id,
                          bool version, const char* function) {
     SpoolerPtr spooler;
@@ -59,7 +90,7 @@ ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const Obje
                               : stub.putDocument(host, endpoint.port(), id, RString());
     if (!sent) {
         QD_VERBOSE_TEXT(RString(function) +
-                        "(): OdStub::putDocument() failed, error: " + number(stub.state()));
+                        "(): OdStub::putDocument() failed, error: " + decimal_text(stub.state()));
         result.add(makeNativeError(stub.state()));
     }
     spooler->end();
@@ -93,7 +124,7 @@ ErrorPrivate parse_html(NewInsHTML& inserter, ContentPrivate content, const char
     if (result.error()) {
         const UniversalErrorEntry& last = result.reasons()[result.reasons().count() - 1];
         QD_VERBOSE_TEXT(RString(function) + "(): an error was recorded (source: " +
-                        number(last.source()) + ", code: " + number(last.code()) + ")");
+                        decimal_text(last.source()) + ", code: " + decimal_text(last.code()) + ")");
     } else {
         QD_VERBOSE_TEXT(RString(function) + "(): have to fake an error");
         result.add(makeApiReason(QD_API_HTML_PARSE_FAILED));
