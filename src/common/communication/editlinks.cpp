@@ -136,27 +136,36 @@ class LinkMaker {
         return true;
     }
 
-    // Settles the destination side selected by text, from an empty form and
-    // offering a choice wherever the text occurs more than once; -1 when
-    // done, else the result.
-    int settleDestinationByText(ObjectID destination, const RString& destinationRecord, bool html,
-                                AttributesArray& destinationSelections,
-                                const AttributesArray& sourceSelections,
-                                const StoredAnchors& destinationAnchors,
-                                const RString& sourceRecord, const Attributes& sourceAttributes,
-                                const Attributes& destinationAttributes, RString& form) {
-        form = RString();
-        Side side;
-        side.document = destination;
-        side.record = destinationRecord;
-        side.html = html;
-        side.selections = &destinationSelections;
-        side.other = &sourceSelections;
-        side.stored = &destinationAnchors;
-        side.textReason = 12;
-        side.searchReason = 13;
-        return settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
-                            destinationAttributes, form, true);
+    // The destination side once the source side is settled: a selection by
+    // text (byText, as the selections came in) is settled from an empty form, offering a choice
+    // wherever the text occurs more than once; then the destination anchor goes in. -1 with
+    // destinationId set when done, else the result.
+    int settleDestination(bool byText, ObjectID destination, const RString& destinationRecord,
+                          bool html, AttributesArray& destinationSelections,
+                          const AttributesArray& sourceSelections,
+                          const StoredAnchors& destinationAnchors, const RString& sourceRecord,
+                          const Attributes& sourceAttributes,
+                          const Attributes& destinationAttributes, RString& form,
+                          ObjectID& destinationId) {
+        if (byText) {
+            form = RString();
+            Side side;
+            side.document = destination;
+            side.record = destinationRecord;
+            side.html = html;
+            side.selections = &destinationSelections;
+            side.other = &sourceSelections;
+            side.stored = &destinationAnchors;
+            side.textReason = 12;
+            side.searchReason = 13;
+            const int result = settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
+                                            destinationAttributes, form, true);
+            if (result >= 0) return result;
+        }
+        if (!insertDestination(destination, destinationSelections, destinationAttributes,
+                               destinationId))
+            return fail(15, true);
+        return -1;
     }
 
   private:
@@ -240,18 +249,13 @@ int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, Ob
                                destinationAttributes, form, !allMatches);
         if (result >= 0) return result;
     }
-    if (destinationByText) {
-        const int result = maker.settleDestinationByText(
-            destination, destinationRecord, destinationHtml, destinationSelections,
-            sourceSelections, destinationAnchors, sourceRecord, sourceAttributes,
-            destinationAttributes, form);
-        if (result >= 0) return result;
-    }
-
     ObjectID destinationId;
-    if (!maker.insertDestination(destination, destinationSelections, destinationAttributes,
-                                 destinationId))
-        return maker.fail(15, true);
+    const int settled = maker.settleDestination(
+        destinationByText, destination, destinationRecord, destinationHtml, destinationSelections,
+        sourceSelections, destinationAnchors, sourceRecord, sourceAttributes, destinationAttributes,
+        form, destinationId);
+    if (settled >= 0) return settled;
+
     if (sourceSelections.count() == 0) return maker.fail(16, false);
 
     Attributes fixed;
@@ -299,17 +303,12 @@ int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelection
         if (int failed = maker.readAnchors(destination, &destinationAnchors, nullptr))
             return maker.fail(failed == 1 ? 6 : 7, true);
     }
-    if (destinationByText) {
-        const int result = maker.settleDestinationByText(
-            destination, destinationRecord, destinationHtml, destinationSelections,
-            sourceSelections, destinationAnchors, sourceRecord, sourceAttributes,
-            destinationAttributes, form);
-        if (result >= 0) return result;
-    }
     ObjectID destinationId;
-    if (!maker.insertDestination(destination, destinationSelections, destinationAttributes,
-                                 destinationId))
-        return maker.fail(15, true);
+    const int settled = maker.settleDestination(
+        destinationByText, destination, destinationRecord, destinationHtml, destinationSelections,
+        sourceSelections, destinationAnchors, sourceRecord, sourceAttributes, destinationAttributes,
+        form, destinationId);
+    if (settled >= 0) return settled;
 
     const RString* annotation = nullptr;
     for (const RString& record : sourceRecords) {
