@@ -48,11 +48,6 @@ int firstVersion(const std::string& name) {
     return found == kFirstVersion.end() ? 3 : found->second;
 }
 
-std::string value(const QD_API_Object& object, const char* name) {
-    QD_API_String text;
-    return object.value(name, text) ? std::string(text.string()) : std::string("<none>");
-}
-
 Strings values(const QD_API_ObjectArray& array, const char* name) {
     Strings out;
     QD_API_Object object;
@@ -61,16 +56,8 @@ Strings values(const QD_API_ObjectArray& array, const char* name) {
 }
 
 // The bytes of a content; "<no stream>" for a content without one.
-std::string readAll(QD_API_Content content) {
-    if (!content.hasStream_()) return "<no stream>";
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) {
-        char piece[256];
-        const int n = content.read(piece, int(sizeof piece));
-        if (n <= 0) break;
-        bytes.append(piece, size_t(n));
-    }
-    return bytes;
+std::string streamText(QD_API_Content content) {
+    return content.hasStream_() ? readAll(content) : "<no stream>";
 }
 
 // Every reason as module:code, with the quote of a dropped-field warning.
@@ -193,7 +180,7 @@ TEST_F(ApiQDTPVersionsTest, EveryOperationAtEveryVersion) {
         QD_API_content_In contentIn;
         contentIn.objectIdentifier = page.c_str();
         contentIn.mode = 2;
-        EXPECT_EQ(readAll(pass.note("content", api.content(contentIn)).content), "hello world");
+        EXPECT_EQ(streamText(pass.note("content", api.content(contentIn)).content), "hello world");
 
         // --- locking and versions
         QD_API_lock_In lockIn;
@@ -363,7 +350,7 @@ TEST_F(ApiQDTPVersionsTest, EveryOperationAtEveryVersion) {
         // --- a directory-access request travels through, both ways
         QD_API_qddap_In qddapIn;
         qddapIn.content = QD_API_Content(QD_API_String(directoryRequest("bob").c_str()));
-        const std::string answer = readAll(pass.note("qddap", api.qddap(qddapIn)).content);
+        const std::string answer = streamText(pass.note("qddap", api.qddap(qddapIn)).content);
         if (v6) {
             EXPECT_EQ(answer.rfind("HTTP/1.0 200 ", 0), 0u) << answer;
             EXPECT_NE(answer.find("\nuid=bob\n"), std::string::npos) << answer;
