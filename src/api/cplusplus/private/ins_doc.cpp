@@ -35,14 +35,7 @@ RString parentParameter(const ObjectID& parent) {
 // The INSERTOBJECT of remote, CGI and collection documents.
 ErrorPrivate insertUnder(OdStub& stub, const Attributes& model, const ObjectID& parent,
                          const char* function, ObjectID& id) {
-    ObjectID created;
-    if (!stub.InsertObject(model.toRecord(), parentParameter(parent), created)) {
-        QD_VERBOSE_TEXT(RString(function) + "(): OdStub::InsertObject() failed, error was: " +
-                        decimal_text(stub.state()));
-        return makeNativeError(stub.state());
-    }
-    id = created;
-    return ErrorPrivate();
+    return insert_object(stub, model.toRecord(), parentParameter(parent), function, id);
 }
 
 }  // namespace
@@ -51,15 +44,9 @@ ErrorPrivate ins_doc(OdStub& stub, const Attributes& templ, const ObjectID& pare
                      const RString& base, const RString& language, const ContentPrivate& content,
                      bool insertHtmlAsPlain, ObjectID& id) {
     Attributes model(templ);
-    ErrorPrivate result = author_bug(stub, model);
-    result.add(make_title(stub, model));
-    if (result.error()) return result;
-
     RString type;
-    if (!model.value(DOCUMENT_TYPE, type)) {
-        result.add(makeApiReason(QD_API_NO_DOCUMENTTYPE));
-        return result;
-    }
+    ErrorPrivate result = document_model(stub, model, type);
+    if (result.error()) return result;
     if (type == TEXT) {
         RString mime;
         if (!model.value(MIME_TYPE, mime)) {

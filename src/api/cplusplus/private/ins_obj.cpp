@@ -79,14 +79,7 @@ ErrorPrivate insertAccount(OdStub& stub, const Attributes& templ, const RString&
     RString value;
     if (!templ.value(key, value)) return makeApiError(missing);
     QD_VERBOSE_TEXT(RString(function) + "(): " + key + "=" + value);
-    ObjectID created;
-    if (!stub.InsertObject(templ.toRecord(), RString(), created)) {
-        QD_VERBOSE_TEXT(RString(function) + "(): OdStub::InsertObject() failed, error was: " +
-                        decimal_text(stub.state()));
-        return makeNativeError(stub.state());
-    }
-    id = created;
-    return ErrorPrivate();
+    return insert_object(stub, templ.toRecord(), RString(), function, id);
 }
 
 }  // namespace

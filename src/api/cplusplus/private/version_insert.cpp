@@ -36,15 +36,10 @@ ErrorPrivate ins_version_doc(OdStub& stub, const Attributes& templ, const Attrib
     if (!plain)
         return makeApiError(QD_API_INSERT_UNSUPPORTED, RString("insertVersion() with  not plain"));
     Attributes model(templ);
-    ErrorPrivate result = author_bug(stub, model);
-    result.add(make_title(stub, model));
-    if (result.error()) return result;
     RString type;
-    if (!model.value(DOCUMENT_TYPE, type)) {
-        result.add(makeApiReason(QD_API_NO_DOCUMENTTYPE));
-        return result;
-    }
-    if (type == "collection" || type == "Remote" || type == "CGI") {
+    ErrorPrivate result = document_model(stub, model, type);
+    if (result.error()) return result;
+    if (type == COLLECTION || type == REMOTE || type == CGI) {
         result.add(makeApiReason(QD_API_VERSION_NOT_A_DOCUMENT));
         return result;
     }

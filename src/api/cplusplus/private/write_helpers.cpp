@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/cplusplus/private/author_title.h"
 #include "api/cplusplus/private/get_content.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/spool_content.h"
@@ -69,6 +70,27 @@ bool is_plain_kind(const RString& documentType) {
 
 RString decimal_text(long value) {
     return RString(std::to_string(value).c_str());
+}
+
+ErrorPrivate insert_object(OdStub& stub, const RString& record, const RString& parameters,
+                           const char* function, ObjectID& id) {
+    ObjectID created;
+    if (!stub.InsertObject(record, parameters, created)) {
+        QD_VERBOSE_TEXT(RString(function) + "(): OdStub::InsertObject() failed, error was: " +
+                        decimal_text(stub.state()));
+        return makeNativeError(stub.state());
+    }
+    id = created;
+    return ErrorPrivate();
+}
+
+ErrorPrivate document_model(OdStub& stub, Attributes& model, RString& documentType) {
+    ErrorPrivate result = author_bug(stub, model);
+    result.add(make_title(stub, model));
+    if (result.error()) return result;
+    if (!model.value(write_names::DOCUMENT_TYPE, documentType))
+        result.add(makeApiReason(QD_API_NO_DOCUMENTTYPE));
+    return result;
 }
 
 ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const ObjectID& id,

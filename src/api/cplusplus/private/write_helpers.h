@@ -5,6 +5,7 @@
 #include "api/cplusplus/private/error_private.h"
 #include "common/communication/odstub.h"
 #include "common/ordale/objectid.h"
+#include "common/server/attributes.h"
 #include "common/server/newinshtml.h"
 #include "common/utils/str.h"
 
@@ -42,6 +43,15 @@ bool is_plain_kind(const RString& documentType);
 
 // A number in decimal, for the traces.
 RString decimal_text(long value);
+
+// INSERTOBJECT of one record with its parameter lines; on failure the
+// stub's error, traced under function's name.
+ErrorPrivate insert_object(OdStub& stub, const RString& record, const RString& parameters,
+                           const char* function, ObjectID& id);
+
+// The start of a document insertion, new or as a version: the author and
+// title of the model set, then its DocumentType (reason when it has none).
+ErrorPrivate document_model(OdStub& stub, Attributes& model, RString& documentType);
 
 // Reason code of source 50001: a replace changed the attributes, but the
 // new content did not arrive, so the object has the old content.
