@@ -87,6 +87,24 @@ class LinkMaker {
         int searchReason = 0;
     };
 
+    // One side of a link; each side has its own reasons for a text that
+    // cannot be read or searched.
+    static Side sideOf(bool isSource, ObjectID document, const RString& record, bool html,
+                       AttributesArray& selections, const AttributesArray& other,
+                       const StoredAnchors& stored) {
+        Side side;
+        side.document = document;
+        side.record = record;
+        side.html = html;
+        side.isSource = isSource;
+        side.selections = &selections;
+        side.other = &other;
+        side.stored = &stored;
+        side.textReason = isSource ? 8 : 12;
+        side.searchReason = isSource ? 9 : 13;
+        return side;
+    }
+
     // Settles a side selected by text; -1 when done, else the result.
     int settleByText(const Side& side, const RString& sourceRecord,
                      const RString& destinationRecord, const Attributes& sourceAttributes,
@@ -149,15 +167,8 @@ class LinkMaker {
                           ObjectID& destinationId) {
         if (byText) {
             form = RString();
-            Side side;
-            side.document = destination;
-            side.record = destinationRecord;
-            side.html = html;
-            side.selections = &destinationSelections;
-            side.other = &sourceSelections;
-            side.stored = &destinationAnchors;
-            side.textReason = 12;
-            side.searchReason = 13;
+            const Side side = sideOf(false, destination, destinationRecord, html,
+                                     destinationSelections, sourceSelections, destinationAnchors);
             const int result = settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
                                             destinationAttributes, form, true);
             if (result >= 0) return result;
@@ -234,16 +245,9 @@ int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, Ob
     }
 
     if (sourceByText) {
-        LinkMaker::Side side;
-        side.document = source;
-        side.record = sourceRecord;
-        side.html = sourceHtml;
-        side.isSource = true;
-        side.selections = &sourceSelections;
-        side.other = &destinationSelections;
-        side.stored = &sourceAnchors;
-        side.textReason = 8;
-        side.searchReason = 9;
+        const LinkMaker::Side side =
+            LinkMaker::sideOf(true, source, sourceRecord, sourceHtml, sourceSelections,
+                              destinationSelections, sourceAnchors);
         const int result =
             maker.settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
                                destinationAttributes, form, !allMatches);
