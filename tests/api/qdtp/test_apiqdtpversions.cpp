@@ -13,6 +13,7 @@
 
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/qdtp/apiqdtp.h"
+#include "qdtpfirstversions.h"
 #include "qdtpscripted.h"
 #include "qdtptestutil.h"
 #include "support/peerprocess.h"
@@ -20,33 +21,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// The version in which each operation first reaches the server; the others
-// are version 3's.
-const std::map<std::string, int> kFirstVersion = {
-    {"linkVersion", 4},
-    {"insertVersion", 5},
-    {"replaceVersion", 5},
-    {"removeVersion", 5},
-    {"freeVersion", 5},
-    {"configurationHistory", 5},
-    {"startProgress", 6},
-    {"endProgress", 6},
-    {"setProgress", 6},
-    {"getProgress", 6},
-    {"qddap", 6},
-    {"saveConfiguration", 7},
-    {"restoreConfiguration", 7},
-    {"mergeConfiguration", 7},
-    {"removeConfiguration", 7},
-    {"setCommittedVersion", 8},
-    {"serverList", 8},
-};
-
-int firstVersion(const std::string& name) {
-    const auto found = kFirstVersion.find(name);
-    return found == kFirstVersion.end() ? 3 : found->second;
-}
 
 Strings values(const QD_API_ObjectArray& array, const char* name) {
     Strings out;

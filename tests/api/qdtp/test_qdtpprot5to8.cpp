@@ -14,6 +14,7 @@
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/qdtp/qdtpprot8.h"
 #include "api/qdtp/qdtpproterror.h"
+#include "qdtpfirstversions.h"
 #include "qdtpresults.h"
 #include "qdtpscripted.h"
 
@@ -197,31 +198,6 @@ TEST_F(VersionsTest, DroppedFieldWarningsNeverHideAFailure) {
 }
 
 TEST_F(VersionsTest, OperationsEachVersionLacksSendNothing) {
-    // The version from which each operation reaches the server.
-    const std::vector<std::pair<std::string, int>> later = {
-        {"linkVersion", 4},
-        {"insertVersion", 5},
-        {"replaceVersion", 5},
-        {"removeVersion", 5},
-        {"freeVersion", 5},
-        {"configurationHistory", 5},
-        {"startProgress", 6},
-        {"endProgress", 6},
-        {"setProgress", 6},
-        {"getProgress", 6},
-        {"qddap", 6},
-        {"saveConfiguration", 7},
-        {"restoreConfiguration", 7},
-        {"mergeConfiguration", 7},
-        {"removeConfiguration", 7},
-        {"setCommittedVersion", 8},
-        {"serverList", 8},
-    };
-    auto since = [&](const std::string& name) {
-        for (const auto& entry : later)
-            if (entry.first == name) return entry.second;
-        return 3;
-    };
     const QD_API_info_Out info;
     for (int version = 3; version <= 8; ++version) {
         QDTPProtocolBasePtr p = protocol(version);
@@ -230,7 +206,7 @@ TEST_F(VersionsTest, OperationsEachVersionLacksSendNothing) {
         size_t expectedSent = 0;
         auto check = [&](const char* name, const QD_API_Error& error) {
             SCOPED_TRACE(std::string(name) + " at version " + std::to_string(version));
-            if (version < since(name)) {
+            if (version < firstVersion(name)) {
                 EXPECT_EQ(markedTrail(error), Trail{"10003:1"});
                 EXPECT_EQ(lastQuote(error), name);
             } else {
