@@ -239,10 +239,7 @@ Out versionRequest(QD_Server* server, const char* name, const In& in, bool empty
         if (!done) {
             op.addNativeError();
         } else {
-            const SortedArray<RString>& selector = in.attributeSelector.impl_();
-            RString read;
-            if (!op.add(get_object(op.server(), result, selector, read, true)))
-                out.object = QD_API_Object(QD_Private_Object(read, selector));
+            op.readObject(result, in.attributeSelector.impl_(), out.object);
         }
     }
     out.error = op.result();
