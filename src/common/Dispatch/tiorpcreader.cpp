@@ -110,6 +110,31 @@ void TIORpcReader::dispatchRequest_(TIORpcIHeader& header) {
 void TIORpcReader::inputReady(TransparentIO* io) {
     QD_VERBOSE_LINE("TIORpcReader::inputReady()");
     QD_ASSERT(io == io_.get(), "TIORpcReader::inputReady(): not my io");
+    serveInput_();
+}
+
+AwaitResult TIORpcReader::serveAwaitedInput(TransparentIO* io, const timeval* limit) {
+    QD_ASSERT(io == io_.get(), "TIORpcReader::serveAwaitedInput(): not my io");
+    TIOrpcstream& stream = *stream_;
+    TIOrpcbuf* buffer = stream.rdbuf();
+    // Only the state in which serveInput_ would read: anything else is
+    // served as it is.
+    if (stream.good() && stream.needInput() && buffer->read_request() == -1 &&
+        !buffer->malformed()) {
+        const int filled = buffer->fillWaiting(limit);
+        if (filled == TransparentIO::READ_TIMED_OUT) return AwaitResult::TIMED_OUT;
+        if (filled == TransparentIO::READ_INTERRUPTED) return AwaitResult::INTERRUPTED;
+        // As the header extraction does after its own read.
+        if (filled < 0)
+            stream.setstate(std::ios::eofbit);
+        else
+            stream.needInput(false);
+    }
+    serveInput_();
+    return AwaitResult::SERVED;
+}
+
+void TIORpcReader::serveInput_() {
     TIOrpcstream& stream = *stream_;
     TIORpcIHeader header;
     stream >> header;

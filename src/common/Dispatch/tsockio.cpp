@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "common/Dispatch/dispatcher.h"
@@ -41,6 +42,8 @@ void TransparentSocketIO::registerInput(TransparentIOUser* reader) {
         reader_ = nullptr;
         loop_()->unlink(socket_->fd(), DISPATCH_READ);
         if (!writer_) socket_->blocking(true);
+        // Only a registered reader waits in a read.
+        socket_->keepDescriptorBlocking(false);
     }
 }
 
@@ -74,6 +77,27 @@ int TransparentSocketIO::readv(const iovec* buffers, int count) {
     lastReadFilled_ = size > 0 && got > 0 && size_t(got) == size;
     if (got > 0) knownWaiting_ = knownWaiting_ > got ? knownWaiting_ - got : 0;
     return got;
+}
+
+int TransparentSocketIO::readWaiting(void* buffer, int size, const timeval* limit) {
+    QD_ASSERT(reader_, "TransparentSocketIO::readWaiting(): got no reader");
+    if (!socket_->keepDescriptorBlocking(true)) return -1;
+    const int got = socket_->readWaiting(static_cast<char*>(buffer), size, limit);
+    if (got >= 0) {
+        lastReadFilled_ = size > 0 && got == size;
+        return got;
+    }
+    switch (socket_->error()) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return READ_TIMED_OUT;
+        case EINTR:
+            return READ_INTERRUPTED;
+        default:
+            return -1;
+    }
 }
 
 int TransparentSocketIO::write(const void* data, int length) {
@@ -149,6 +173,21 @@ bool TransparentSocketIO::inputWaiting_() {
     if (ioctl(socket_->fd(), FIONREAD, &waiting) < 0) return false;
     knownWaiting_ = waiting;
     return waiting > 0;
+}
+
+AwaitResult TransparentSocketIO::awaitInput(int fd, const timeval* limit) {
+    if (fd != socket_->fd() || !reader_ || writer_) return AwaitResult::UNSUPPORTED;
+    // As in inputReady: the reader may let go of this channel.
+    bool destroyed = false;
+    bool* const outer = destroyed_;
+    destroyed_ = &destroyed;
+    const AwaitResult result = reader_->serveAwaitedInput(this, limit);
+    if (destroyed) {
+        if (outer) *outer = true;
+        return result;
+    }
+    destroyed_ = outer;
+    return result;
 }
 
 IOResult TransparentSocketIO::outputReady(int fd) {

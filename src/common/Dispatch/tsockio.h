@@ -12,7 +12,11 @@ class Dispatcher;
 // is non-blocking while either is registered and blocking otherwise.  It
 // keeps no buffer.  While the reader's reads fill its buffer and more input
 // waits, the reader is called again at once: bulk input costs one wait in
-// the loop per MAX_READ_ROUNDS reads instead of one per read.
+// the loop per MAX_READ_ROUNDS reads instead of one per read.  When its
+// input is all the loop serves and the reader can take it that way
+// (serveAwaitedInput), the wait is the read itself: from the first such wait
+// until the reader goes, the descriptor stays blocking and the non-blocking
+// mode is carried by each call's flags.
 class TransparentSocketIO : public TransparentIO, public IOHandler {
   public:
     // dispatcher nil: the process-wide loop.
@@ -23,6 +27,7 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     void registerInput(TransparentIOUser* reader) override;
     int read(void* buffer, int size) override;
     int readv(const iovec* buffers, int count) override;
+    int readWaiting(void* buffer, int size, const timeval* limit) override;
     int write(const void* data, int length) override;
     void egoist(bool on) override;
     bool doTheHack(Hack action) override;
@@ -32,6 +37,7 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     // From the event loop.
     IOResult inputReady(int fd) override;
     IOResult outputReady(int fd) override;
+    AwaitResult awaitInput(int fd, const timeval* limit) override;
 
     static constexpr int MAX_READ_ROUNDS = 64;
 
