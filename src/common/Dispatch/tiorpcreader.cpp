@@ -117,19 +117,19 @@ AwaitResult TIORpcReader::serveAwaitedInput(TransparentIO* io, const timeval* li
     QD_ASSERT(io == io_.get(), "TIORpcReader::serveAwaitedInput(): not my io");
     TIOrpcstream& stream = *stream_;
     TIOrpcbuf* buffer = stream.rdbuf();
-    // Only the state in which serveInput_ would read: anything else is
-    // served as it is.
-    if (stream.good() && stream.needInput() && buffer->read_request() == -1 &&
-        !buffer->malformed()) {
-        const int filled = buffer->fillWaiting(limit);
-        if (filled == TransparentIO::READ_TIMED_OUT) return AwaitResult::TIMED_OUT;
-        if (filled == TransparentIO::READ_INTERRUPTED) return AwaitResult::INTERRUPTED;
-        // As the header extraction does after its own read.
-        if (filled < 0)
-            stream.setstate(std::ios::eofbit);
-        else
-            stream.needInput(false);
-    }
+    // Only a stream that needs input for its next request waits in the
+    // read; in any other state (a handler running, a request buffered, the
+    // stream broken) the loop waits as it always did.
+    if (!stream.good() || !stream.needInput() || buffer->read_request() == 0 || buffer->malformed())
+        return AwaitResult::UNSUPPORTED;
+    const int filled = buffer->fillWaiting(limit);
+    if (filled == TransparentIO::READ_TIMED_OUT) return AwaitResult::TIMED_OUT;
+    if (filled == TransparentIO::READ_INTERRUPTED) return AwaitResult::INTERRUPTED;
+    // As the header extraction does after its own read.
+    if (filled < 0)
+        stream.setstate(std::ios::eofbit);
+    else
+        stream.needInput(false);
     serveInput_();
     return AwaitResult::SERVED;
 }

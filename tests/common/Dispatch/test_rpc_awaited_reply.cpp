@@ -44,9 +44,16 @@ class Recorder : public TIORpcReader {
 
     std::vector<Seen> seen;
     int closed = 0;
+    bool nestPass = false;  // the next handler runs a pass of its own first
 
   private:
     static void record(TIORpcReader* reader, TIORpcIHeader* header, TIOrpcstream* stream) {
+        auto* self = static_cast<Recorder*>(reader);
+        if (self->nestPass) {
+            self->nestPass = false;
+            long sec = 0, usec = 100000;
+            Dispatcher::instance()->dispatch(sec, usec);
+        }
         std::string arguments(size_t(header->length()), '\0');
         stream->read(&arguments[0], header->length());
         static_cast<Recorder*>(reader)->seen.push_back(
@@ -166,6 +173,21 @@ TEST_F(AwaitedReplyTest, ReplyAndTheNextRequestInOneSegmentAreBothServed) {
     EXPECT_EQ(reader_->seen[1].number, 9u);
     EXPECT_EQ(reader_->seen[1].arguments, "request");
     EXPECT_TRUE(waitedInRead());
+}
+
+TEST_F(AwaitedReplyTest, PassInsideAHandlerLeavesTheRequestBeingReadAlone) {
+    // The arguments look like a request of their own: a pass that read
+    // them as one would serve a request nobody sent.
+    const std::string lookalike = frame(7, 3, "");
+    reader_->nestPass = true;
+    const std::string both = frame(1, 2, lookalike) + frame(2, 2, "next");
+    ASSERT_EQ(write(peer_, both.data(), both.size()), ssize_t(both.size()));
+    EXPECT_TRUE(waitForSeen(2));
+    ASSERT_EQ(reader_->seen.size(), 2u);
+    EXPECT_EQ(reader_->seen[0].arguments, lookalike);
+    EXPECT_EQ(reader_->seen[1].number, 2u);
+    EXPECT_EQ(reader_->seen[1].arguments, "next");
+    EXPECT_EQ(reader_->closed, 0);
 }
 
 TEST_F(AwaitedReplyTest, SilentPeerEndsThePassAtItsLimitNotBefore) {
