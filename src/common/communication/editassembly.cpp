@@ -123,25 +123,17 @@ bool AnchorCollector::source(const RString& record, ObjectID anchorId) {
     RString attributes;
     RString ownTarget;
     bool hasOwnTarget = false;
-    SortedArray<RString> values;
-    findAllValues(record, RString("HtmlAttr="), values);
-    for (const RString& value : values) {
-        RString name;
-        RString content;
-        bool hasEquals = false;
-        // A stored name that is no plain attribute name would break the tag.
-        if (!splitNameContent(value, name, content, hasEquals) || !isPlainAttributeName(name))
-            continue;
-        attributes += name;
-        if (hasEquals) {
+    for (const NamedValue& attribute : plainNamedValues(record, "HtmlAttr=")) {
+        attributes += attribute.name;
+        if (attribute.hasEquals) {
             attributes += "=\"";
-            attributes += escapeAttributeValue(content);
+            attributes += escapeAttributeValue(attribute.content);
             attributes += "\"";
         }
         attributes += " ";
-        RString upper = name;
+        RString upper = attribute.name;
         if (!queryPrefix.isEmpty() && upper.toUpper() == "TARGET") {
-            ownTarget = content;
+            ownTarget = attribute.content;
             hasOwnTarget = true;
         }
     }

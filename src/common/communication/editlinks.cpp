@@ -87,6 +87,24 @@ class LinkMaker {
         int searchReason = 0;
     };
 
+    // One side of a link; each side has its own reasons for a text that
+    // cannot be read or searched.
+    static Side sideOf(bool isSource, ObjectID document, const RString& record, bool html,
+                       AttributesArray& selections, const AttributesArray& other,
+                       const StoredAnchors& stored) {
+        Side side;
+        side.document = document;
+        side.record = record;
+        side.html = html;
+        side.isSource = isSource;
+        side.selections = &selections;
+        side.other = &other;
+        side.stored = &stored;
+        side.textReason = isSource ? 8 : 12;
+        side.searchReason = isSource ? 9 : 13;
+        return side;
+    }
+
     // Settles a side selected by text; -1 when done, else the result.
     int settleByText(const Side& side, const RString& sourceRecord,
                      const RString& destinationRecord, const Attributes& sourceAttributes,
@@ -136,27 +154,29 @@ class LinkMaker {
         return true;
     }
 
-    // Settles the destination side selected by text, from an empty form and
-    // offering a choice wherever the text occurs more than once; -1 when
-    // done, else the result.
-    int settleDestinationByText(ObjectID destination, const RString& destinationRecord, bool html,
-                                AttributesArray& destinationSelections,
-                                const AttributesArray& sourceSelections,
-                                const StoredAnchors& destinationAnchors,
-                                const RString& sourceRecord, const Attributes& sourceAttributes,
-                                const Attributes& destinationAttributes, RString& form) {
-        form = RString();
-        Side side;
-        side.document = destination;
-        side.record = destinationRecord;
-        side.html = html;
-        side.selections = &destinationSelections;
-        side.other = &sourceSelections;
-        side.stored = &destinationAnchors;
-        side.textReason = 12;
-        side.searchReason = 13;
-        return settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
-                            destinationAttributes, form, true);
+    // The destination side once the source side is settled: a selection by
+    // text (byText, as the selections came in) is settled from an empty form, offering a choice
+    // wherever the text occurs more than once; then the destination anchor goes in. -1 with
+    // destinationId set when done, else the result.
+    int settleDestination(bool byText, ObjectID destination, const RString& destinationRecord,
+                          bool html, AttributesArray& destinationSelections,
+                          const AttributesArray& sourceSelections,
+                          const StoredAnchors& destinationAnchors, const RString& sourceRecord,
+                          const Attributes& sourceAttributes,
+                          const Attributes& destinationAttributes, RString& form,
+                          ObjectID& destinationId) {
+        if (byText) {
+            form = RString();
+            const Side side = sideOf(false, destination, destinationRecord, html,
+                                     destinationSelections, sourceSelections, destinationAnchors);
+            const int result = settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
+                                            destinationAttributes, form, true);
+            if (result >= 0) return result;
+        }
+        if (!insertDestination(destination, destinationSelections, destinationAttributes,
+                               destinationId))
+            return fail(15, true);
+        return -1;
     }
 
   private:
@@ -225,33 +245,21 @@ int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, Ob
     }
 
     if (sourceByText) {
-        LinkMaker::Side side;
-        side.document = source;
-        side.record = sourceRecord;
-        side.html = sourceHtml;
-        side.isSource = true;
-        side.selections = &sourceSelections;
-        side.other = &destinationSelections;
-        side.stored = &sourceAnchors;
-        side.textReason = 8;
-        side.searchReason = 9;
+        const LinkMaker::Side side =
+            LinkMaker::sideOf(true, source, sourceRecord, sourceHtml, sourceSelections,
+                              destinationSelections, sourceAnchors);
         const int result =
             maker.settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
                                destinationAttributes, form, !allMatches);
         if (result >= 0) return result;
     }
-    if (destinationByText) {
-        const int result = maker.settleDestinationByText(
-            destination, destinationRecord, destinationHtml, destinationSelections,
-            sourceSelections, destinationAnchors, sourceRecord, sourceAttributes,
-            destinationAttributes, form);
-        if (result >= 0) return result;
-    }
-
     ObjectID destinationId;
-    if (!maker.insertDestination(destination, destinationSelections, destinationAttributes,
-                                 destinationId))
-        return maker.fail(15, true);
+    const int settled = maker.settleDestination(
+        destinationByText, destination, destinationRecord, destinationHtml, destinationSelections,
+        sourceSelections, destinationAnchors, sourceRecord, sourceAttributes, destinationAttributes,
+        form, destinationId);
+    if (settled >= 0) return settled;
+
     if (sourceSelections.count() == 0) return maker.fail(16, false);
 
     Attributes fixed;
@@ -299,17 +307,12 @@ int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelection
         if (int failed = maker.readAnchors(destination, &destinationAnchors, nullptr))
             return maker.fail(failed == 1 ? 6 : 7, true);
     }
-    if (destinationByText) {
-        const int result = maker.settleDestinationByText(
-            destination, destinationRecord, destinationHtml, destinationSelections,
-            sourceSelections, destinationAnchors, sourceRecord, sourceAttributes,
-            destinationAttributes, form);
-        if (result >= 0) return result;
-    }
     ObjectID destinationId;
-    if (!maker.insertDestination(destination, destinationSelections, destinationAttributes,
-                                 destinationId))
-        return maker.fail(15, true);
+    const int settled = maker.settleDestination(
+        destinationByText, destination, destinationRecord, destinationHtml, destinationSelections,
+        sourceSelections, destinationAnchors, sourceRecord, sourceAttributes, destinationAttributes,
+        form, destinationId);
+    if (settled >= 0) return settled;
 
     const RString* annotation = nullptr;
     for (const RString& record : sourceRecords) {

@@ -24,6 +24,19 @@ bool splitNameContent(const RString& value, RString& name, RString& content, boo
     return true;
 }
 
+Array<NamedValue> plainNamedValues(const RString& record, const char* key) {
+    SortedArray<RString> values;
+    findAllValues(record, RString(key), values);
+    Array<NamedValue> out;
+    for (const RString& value : values) {
+        NamedValue split;
+        if (splitNameContent(value, split.name, split.content, split.hasEquals) &&
+            isPlainAttributeName(split.name))
+            out.append(split);
+    }
+    return out;
+}
+
 RString recordValue(const RString& record, const char* key) {
     RString value;
     findValue(record, RString(key), value);
@@ -380,19 +393,11 @@ void writeMetas(RString& page, const RString& record, const char* key, const cha
 
 RString bodyTag(const RString& record, const RString& background) {
     RString tag("<BODY");
-    SortedArray<RString> values;
-    findAllValues(record, RString("Body="), values);
-    for (const RString& value : values) {
-        RString name;
-        RString content;
-        bool hasEquals = false;
-        // A name that is no plain attribute name would break the tag open.
-        if (!splitNameContent(value, name, content, hasEquals) || !isPlainAttributeName(name))
-            continue;
+    for (const NamedValue& attribute : plainNamedValues(record, "Body=")) {
         tag += " ";
-        tag += name;
+        tag += attribute.name;
         tag += "=\"";
-        tag += escapeAttributeValue(content);
+        tag += escapeAttributeValue(attribute.content);
         tag += "\"";
     }
     if (!background.isEmpty()) {

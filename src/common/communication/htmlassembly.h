@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common/utils/array.h"
 #include "common/utils/intrusivelist.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
@@ -39,6 +40,17 @@ RString addressAttributeValue(const RString& address);
 // attribute value without changing the tag: not empty, and no blank,
 // control byte, quote, "=", "<", ">" or "/".
 bool isPlainAttributeName(const RString& name);
+
+// One record value split by splitNameContent.
+struct NamedValue {
+    RString name;
+    RString content;
+    bool hasEquals = false;
+};
+// Every value of key (written with its "=") in an object record, split, in
+// sorted value order; a value whose name is no plain attribute name is left
+// out, as written into a tag it would break the tag open.
+Array<NamedValue> plainNamedValues(const RString& record, const char* key);
 
 // Moves the sorted HTML-form anchor tags of `sorted` into `out` in the order
 // they are written: tags alone at their position stay; where several meet,

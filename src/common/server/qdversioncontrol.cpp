@@ -361,23 +361,26 @@ void QDVersionControl::recRevertToVersion(const ObjectID& id, const RString& rec
         [&](const ObjectID& document) { revertDocument_(document, major, minor); });
 }
 
+bool QDVersionControl::documentState_(ObjectID& work, DocumentState& state, int failure) {
+    if (versionState(work, state.controlled, state.experimental, state.lastMajor, state.lastMinor))
+        return true;
+    REASONS.error(failure, work.string());
+    return false;
+}
+
 void QDVersionControl::checkInDocument_(const ObjectID& id, uint32_t major, uint32_t minor,
                                         const RString& comment) {
     ObjectID work = id;
-    bool controlled, experimental;
-    uint32_t lastMajor = 0, lastMinor = 0;
-    if (!versionState(work, controlled, experimental, lastMajor, lastMinor)) {
-        REASONS.error(CHECKIN_FAILED, work.string());
-        return;
-    }
+    DocumentState state;
+    if (!documentState_(work, state, CHECKIN_FAILED)) return;
     const bool given = major != 0 || minor != 0;
-    if (given && controlled) {
-        if (lastMajor > major || (lastMajor == major && lastMinor >= minor)) {
+    if (given && state.controlled) {
+        if (state.lastMajor > major || (state.lastMajor == major && state.lastMinor >= minor)) {
             REASONS.error(CHECKIN_FAILED, work.string());
             REASONS.error(VERSION_NOT_ABOVE);
             return;
         }
-        if (!experimental) {
+        if (!state.experimental) {
             trace(
                 "QDVersionControl::recCheckIn: document is checked out to assign user "
                 "defined version");
@@ -389,10 +392,10 @@ void QDVersionControl::checkInDocument_(const ObjectID& id, uint32_t major, uint
                 return;
             }
             work = copy;
-            experimental = true;
+            state.experimental = true;
         }
     }
-    if ((!controlled && forced_control) || (controlled && experimental)) {
+    if ((!state.controlled && forced_control) || (state.controlled && state.experimental)) {
         trace("QDVersionControl::recCheckIn: try to checkin Document");
         RString text;
         if (!comment.isEmpty()) text = cat("QD_VersionComment=", comment) + "\n";
@@ -416,7 +419,7 @@ void QDVersionControl::checkInDocument_(const ObjectID& id, uint32_t major, uint
         trace("QDVersionControl::recCheckIn: checked in");
         return;
     }
-    if (controlled) {
+    if (state.controlled) {
         trace("QDVersionControl::recTrace: document already checked in");
         REASONS.notice(NOTHING_TO_CHECK_IN);
     }
@@ -424,21 +427,17 @@ void QDVersionControl::checkInDocument_(const ObjectID& id, uint32_t major, uint
 
 void QDVersionControl::checkOutDocument_(const ObjectID& id, int32_t major, int32_t minor) {
     ObjectID work = id;
-    bool controlled, experimental;
-    uint32_t lastMajor = 0, lastMinor = 0;
-    if (!versionState(work, controlled, experimental, lastMajor, lastMinor)) {
-        REASONS.error(CHECKIN_FAILED, work.string());
-        return;
-    }
-    if (!controlled && forced_control) {
+    DocumentState state;
+    if (!documentState_(work, state, CHECKIN_FAILED)) return;
+    if (!state.controlled && forced_control) {
         trace("QDVersionControl::recCheckOut: Initial Revision");
         if (!stub.checkInVersion(work, -1, -1, RString(), revert_if_not_changed)) {
             errorWithStub(INITIAL_CHECKIN_FAILED, work, stub.state());
             return;
         }
-        controlled = true;
+        state.controlled = true;
     }
-    if (controlled && !experimental) {
+    if (state.controlled && !state.experimental) {
         REASONS.notice(CHECKING_OUT);
         trace("QDVersionControl::recCheckOut: try to checkout document");
         ObjectID copy;
@@ -447,7 +446,7 @@ void QDVersionControl::checkOutDocument_(const ObjectID& id, int32_t major, int3
             return;
         }
         trace("QDVersionControl::recTrace: document checked out");
-    } else if (controlled) {
+    } else if (state.controlled) {
         trace("QDVersionControl::recTrace: document already checked out");
         REASONS.notice(ALREADY_CHECKED_OUT);
     }
@@ -455,13 +454,9 @@ void QDVersionControl::checkOutDocument_(const ObjectID& id, int32_t major, int3
 
 void QDVersionControl::revertDocument_(const ObjectID& id, uint32_t major, uint32_t minor) {
     ObjectID work = id;
-    bool controlled, experimental;
-    uint32_t lastMajor = 0, lastMinor = 0;
-    if (!versionState(work, controlled, experimental, lastMajor, lastMinor)) {
-        REASONS.error(REVERT_FAILED, work.string());
-        return;
-    }
-    if (!controlled) return;
+    DocumentState state;
+    if (!documentState_(work, state, REVERT_FAILED)) return;
+    if (!state.controlled) return;
     trace("QDVersionControl::recRevertToVersion: try to revert Document");
     ObjIdArray history;
     RStringArray records;
@@ -497,7 +492,7 @@ void QDVersionControl::revertDocument_(const ObjectID& id, uint32_t major, uint3
         REASONS.error(VERSION_UNKNOWN);
         return;
     }
-    if (wanted == last && !experimental) {
+    if (wanted == last && !state.experimental) {
         trace("QDVersionControl::recRevertToVersion: is already last checked in version");
         REASONS.error(REVERT_FAILED, work.string());
         REASONS.error(VERSION_IS_LAST);

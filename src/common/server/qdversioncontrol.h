@@ -86,6 +86,17 @@ class QDVersionControl {
                const std::function<void(const ObjectID&, const RString&)>& recurse,
                const std::function<void(const ObjectID&)>& documentStep);
     bool readRecord_(const ObjectID& id, RString& record);
+    // What versionState found for the document a walk reached.
+    struct DocumentState {
+        bool controlled = false;
+        bool experimental = false;
+        uint32_t lastMajor = 0;
+        uint32_t lastMinor = 0;
+    };
+    // The start of every document step: the document's version state (work
+    // moves to the version versionState names). When it cannot be read, the
+    // step's failure reason quoting work, and false.
+    bool documentState_(ObjectID& work, DocumentState& state, int failure);
     void checkInDocument_(const ObjectID& id, uint32_t major, uint32_t minor,
                           const RString& comment);
     void checkOutDocument_(const ObjectID& id, int32_t major, int32_t minor);

@@ -13,6 +13,7 @@
 #include "api/cplusplus/private/content_private.h"
 #include "api/qdtp/qdtpheader.h"
 #include "api/qdtp/qdtpmediumunix.h"
+#include "qdtpresults.h"
 #include "support/bytes.h"
 
 inline ContentImplPtr bodyOf(const std::string& bytes) {
@@ -53,18 +54,6 @@ inline BodyRead readBody(ContentPrivate& content) {
         read.bytes.append(piece, size_t(n));
     }
     return read;
-}
-
-// module:code of every reason, in order.
-inline std::vector<std::string> reasons(const ErrorPrivate& error) {
-    std::vector<std::string> out;
-    for (const UniversalErrorEntry& r : error.reasons())
-        out.push_back(std::to_string(r.source()) + ":" + std::to_string(r.code()));
-    return out;
-}
-
-inline const UniversalErrorEntry& lastReason(const ErrorPrivate& error) {
-    return error.reasons()[error.reasons().count() - 1];
 }
 
 // Every medium test runs with a bounded inactivity limit.

@@ -19,17 +19,6 @@
 
 namespace {
 
-using Trail = std::vector<std::string>;
-
-Trail trail(const QD_API_Error& error) {
-    return reasons(error.impl_());
-}
-
-std::string value(const QD_API_Object& object, const char* name) {
-    QD_API_String text;
-    return object.value(name, text) ? std::string(text.string()) : std::string("<none>");
-}
-
 QDTPMediumPtr mediumTo(int port) {
     QDTPMediumPtr medium(new QDTPMediumUnix());
     medium->open("127.0.0.1", port);

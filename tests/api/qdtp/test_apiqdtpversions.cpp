@@ -13,6 +13,7 @@
 
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/qdtp/apiqdtp.h"
+#include "qdtpfirstversions.h"
 #include "qdtpscripted.h"
 #include "qdtptestutil.h"
 #include "support/peerprocess.h"
@@ -20,38 +21,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// The version in which each operation first reaches the server; the others
-// are version 3's.
-const std::map<std::string, int> kFirstVersion = {
-    {"linkVersion", 4},
-    {"insertVersion", 5},
-    {"replaceVersion", 5},
-    {"removeVersion", 5},
-    {"freeVersion", 5},
-    {"configurationHistory", 5},
-    {"startProgress", 6},
-    {"endProgress", 6},
-    {"setProgress", 6},
-    {"getProgress", 6},
-    {"qddap", 6},
-    {"saveConfiguration", 7},
-    {"restoreConfiguration", 7},
-    {"mergeConfiguration", 7},
-    {"removeConfiguration", 7},
-    {"setCommittedVersion", 8},
-    {"serverList", 8},
-};
-
-int firstVersion(const std::string& name) {
-    const auto found = kFirstVersion.find(name);
-    return found == kFirstVersion.end() ? 3 : found->second;
-}
-
-std::string value(const QD_API_Object& object, const char* name) {
-    QD_API_String text;
-    return object.value(name, text) ? std::string(text.string()) : std::string("<none>");
-}
 
 Strings values(const QD_API_ObjectArray& array, const char* name) {
     Strings out;
@@ -61,16 +30,8 @@ Strings values(const QD_API_ObjectArray& array, const char* name) {
 }
 
 // The bytes of a content; "<no stream>" for a content without one.
-std::string readAll(QD_API_Content content) {
-    if (!content.hasStream_()) return "<no stream>";
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) {
-        char piece[256];
-        const int n = content.read(piece, int(sizeof piece));
-        if (n <= 0) break;
-        bytes.append(piece, size_t(n));
-    }
-    return bytes;
+std::string streamText(QD_API_Content content) {
+    return content.hasStream_() ? readAll(content) : "<no stream>";
 }
 
 // Every reason as module:code, with the quote of a dropped-field warning.
@@ -193,7 +154,7 @@ TEST_F(ApiQDTPVersionsTest, EveryOperationAtEveryVersion) {
         QD_API_content_In contentIn;
         contentIn.objectIdentifier = page.c_str();
         contentIn.mode = 2;
-        EXPECT_EQ(readAll(pass.note("content", api.content(contentIn)).content), "hello world");
+        EXPECT_EQ(streamText(pass.note("content", api.content(contentIn)).content), "hello world");
 
         // --- locking and versions
         QD_API_lock_In lockIn;
@@ -363,7 +324,7 @@ TEST_F(ApiQDTPVersionsTest, EveryOperationAtEveryVersion) {
         // --- a directory-access request travels through, both ways
         QD_API_qddap_In qddapIn;
         qddapIn.content = QD_API_Content(QD_API_String(directoryRequest("bob").c_str()));
-        const std::string answer = readAll(pass.note("qddap", api.qddap(qddapIn)).content);
+        const std::string answer = streamText(pass.note("qddap", api.qddap(qddapIn)).content);
         if (v6) {
             EXPECT_EQ(answer.rfind("HTTP/1.0 200 ", 0), 0u) << answer;
             EXPECT_NE(answer.find("\nuid=bob\n"), std::string::npos) << answer;

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string value(const QD_API_Object& object, const char* name) {
-    QD_API_String text;
-    return object.value(name, text) ? std::string(text.string()) : std::string("<none>");
-}
-
 class QDTPDirectoryTest : public QDTPMediumTest {};
 
 }  // namespace

@@ -10,35 +10,10 @@
 
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/qdtp/qdtpproterror.h"
+#include "qdtpresults.h"
 #include "qdtpscripted.h"
 
 namespace {
-
-using Trail = std::vector<std::string>;
-
-Trail trail(const QD_API_Error& error) {
-    Trail out;
-    for (const UniversalErrorEntry& r : error.impl_().reasons())
-        out.push_back(std::to_string(r.source()) + ":" + std::to_string(r.code()) +
-                      (r.type() == UniversalErrorEntry::WARNING ? "w" : ""));
-    return out;
-}
-
-std::string lastQuote(const QD_API_Error& error) {
-    const UniversalError& reasons = error.impl_().reasons();
-    return reasons.count() ? str(reasons[reasons.count() - 1].quote()) : std::string();
-}
-
-std::string readAll(QD_API_Content content) {
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) {
-        char piece[64];
-        const int n = content.read(piece, int(sizeof piece));
-        if (n <= 0) break;
-        bytes.append(piece, size_t(n));
-    }
-    return bytes;
-}
 
 std::string record(const QD_API_Object& object) {
     return str(object.impl_().attributes().toRecord());
@@ -339,7 +314,7 @@ TEST_F(Protocol3Test, InheritedOperationsAnnounceTheObjectsVersion) {
     later->setMedium(QDTPMediumPtr(medium_.get()));
     medium_->reply = replyHeader(5);
     const QD_API_lock_Out out = later->lock(QD_API_lock_In());
-    EXPECT_EQ(trail(out.error), Trail{});
+    EXPECT_EQ(markedTrail(out.error), Trail{});
     EXPECT_EQ(medium_->sent,
               std::vector<std::string>{requestBody(
                   5, "QD_API_QDTP_LOCK", wire("String") + wireInteger(0) + wire("String"))});
@@ -353,7 +328,7 @@ TEST_F(Protocol3Test, InsertAndReplaceSendTheDocumentAfterTheObjects) {
     const std::string objects = wire("Object") + wire("Object") + wire("StringArray");
     EXPECT_EQ(medium_->sent, std::vector<std::string>{
                                  requestBody(3, "QD_API_QDTP_INSERT", objects) + "twelve bytes"});
-    EXPECT_EQ(trail(out.error), Trail{});
+    EXPECT_EQ(markedTrail(out.error), Trail{});
     EXPECT_EQ(record(out.object), "Name=new\nObjectID=0x00000020\n");
 
     medium_->sent.clear();
@@ -361,7 +336,7 @@ TEST_F(Protocol3Test, InsertAndReplaceSendTheDocumentAfterTheObjects) {
     replace.content =
         QD_API_Content(ContentPrivate(ContentImplPtr(new ContentOfUnknownLength()), nullptr));
     const QD_API_replace_Out replaced = protocol_->replace(replace);
-    EXPECT_EQ(trail(replaced.error), Trail{"10003:16"});
+    EXPECT_EQ(markedTrail(replaced.error), Trail{"10003:16"});
     EXPECT_EQ(replaced.object.count(), 0);
     EXPECT_EQ(medium_->sent.size(), 0u);
 }
@@ -370,18 +345,18 @@ TEST_F(Protocol3Test, OneObjectAndNoResultReplies) {
     // The server's reason comes first, then the reader's.
     medium_->reply = replyHeader(3, 1) + errorHeader(1) + serverReason(12, 0);
     QD_API_object_Out object = protocol_->object(QD_API_object_In());
-    EXPECT_EQ(trail(object.error), (Trail{"10002:12", "10003:8w", "10003:9"}));
+    EXPECT_EQ(markedTrail(object.error), (Trail{"10002:12", "10003:8w", "10003:9"}));
     EXPECT_EQ(object.object.count(), 0);
 
     medium_->reply = replyHeader(3) + wire("Object", "ObjectID=0x00000010\nParent=0x1\n");
     object = protocol_->object(QD_API_object_In());
-    EXPECT_EQ(trail(object.error), Trail{});
+    EXPECT_EQ(markedTrail(object.error), Trail{});
     EXPECT_EQ(record(object.object), "ObjectID=0x00000010\nParent=0x1\n");  // synthetic kept
 
     medium_->reply = replyHeader(3, 1) + errorHeader(1) + serverReason(12, 0);
-    EXPECT_EQ(trail(protocol_->move(QD_API_move_In()).error), Trail{"10002:12"});
+    EXPECT_EQ(markedTrail(protocol_->move(QD_API_move_In()).error), Trail{"10002:12"});
     medium_->reply = replyHeader(3);
-    EXPECT_EQ(trail(protocol_->move(QD_API_move_In()).error), Trail{});
+    EXPECT_EQ(markedTrail(protocol_->move(QD_API_move_In()).error), Trail{});
 }
 
 TEST_F(Protocol3Test, ObjectListsCarrySortOrderAndTypeInformation) {
@@ -391,7 +366,7 @@ TEST_F(Protocol3Test, ObjectListsCarrySortOrderAndTypeInformation) {
                      wire("ObjectArray", "Count=2\nSortOrder=-Title\nSortOrderStrong=1\n") +
                      wire("Object", "Name=a\n") + wire("Object", "Name=b\n");
     const QD_API_children_Out out = protocol_->children(QD_API_children_In(), info);
-    EXPECT_EQ(trail(out.error), Trail{});
+    EXPECT_EQ(markedTrail(out.error), Trail{});
     ASSERT_EQ(out.objects.count(), 2);
     QD_API_Object second;
     ASSERT_TRUE(out.objects.object(1, second));
@@ -410,7 +385,7 @@ TEST_F(Protocol3Test, ObjectListsCarrySortOrderAndTypeInformation) {
 
     medium_->reply = replyHeader(4);
     const QD_API_userlist_Out failed = protocol_->userlist(QD_API_userlist_In(), info);
-    EXPECT_EQ(trail(failed.error), Trail{"10003:4"});
+    EXPECT_EQ(markedTrail(failed.error), Trail{"10003:4"});
     EXPECT_EQ(failed.objects.count(), 0);
 }
 
@@ -422,18 +397,18 @@ TEST_F(Protocol3Test, ContentIsTheBytesAfterTheLastReason) {
         medium_->oneByteReads = oneByte;
         medium_->reply = replyHeader(3, 1) + errorHeader(1) + serverReason(2, 1) + document;
         QD_API_content_Out out = protocol_->content(QD_API_content_In());
-        EXPECT_EQ(trail(out.error), Trail{"10002:2w"});
+        EXPECT_EQ(markedTrail(out.error), Trail{"10002:2w"});
         EXPECT_EQ(out.content.length(), int(document.size()));
         EXPECT_EQ(readAll(out.content), document);
     }
 
     medium_->reply = "";
     const QD_API_content_Out failed = protocol_->content(QD_API_content_In());
-    EXPECT_EQ(trail(failed.error), Trail{"10003:2"});
+    EXPECT_EQ(markedTrail(failed.error), Trail{"10003:2"});
     ASSERT_TRUE(failed.content.hasStream_());
     char byte;
     EXPECT_LT(QD_API_Content(failed.content).read(&byte, 1), 0);
-    EXPECT_EQ(trail(failed.content.error()), Trail{"10003:2"});
+    EXPECT_EQ(markedTrail(failed.content.error()), Trail{"10003:2"});
 }
 
 TEST_F(Protocol3Test, InfoReadsFourTypedResults) {
@@ -444,7 +419,7 @@ TEST_F(Protocol3Test, InfoReadsFourTypedResults) {
     medium_->reply = replyHeader(3, 1) + errorHeader(1) + serverReason(1, 1) + languages +
                      typeinfo + custom + fixed;
     const QD_API_info_Out out = protocol_->info(QD_API_info_In());
-    EXPECT_EQ(trail(out.error), Trail{"10002:1w"});
+    EXPECT_EQ(markedTrail(out.error), Trail{"10002:1w"});
     EXPECT_EQ(out.languages, stringArray({"en", "ge"}));
     EXPECT_EQ(record(out.typeinfo), "Title=text\n");
     EXPECT_EQ(out.customidx, stringArray({"Keyword"}));
@@ -469,7 +444,7 @@ TEST_F(Protocol3Test, InfoReadsFourTypedResults) {
         SCOPED_TRACE(c.quote);
         medium_->reply = replyHeader(3) + c.results;
         const QD_API_info_Out bad = protocol_->info(QD_API_info_In());
-        EXPECT_EQ(trail(bad.error), c.reasons);
+        EXPECT_EQ(markedTrail(bad.error), c.reasons);
         EXPECT_EQ(lastQuote(bad.error), c.quote);
         // All or nothing: what was read before is dropped.
         EXPECT_EQ(bad.languages.count(), 0);

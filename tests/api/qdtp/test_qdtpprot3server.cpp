@@ -15,28 +15,6 @@
 
 namespace {
 
-using Trail = std::vector<std::string>;
-
-Trail trail(const QD_API_Error& error) {
-    return reasons(error.impl_());
-}
-
-std::string value(const QD_API_Object& object, const char* name) {
-    QD_API_String text;
-    return object.value(name, text) ? std::string(text.string()) : std::string("<none>");
-}
-
-std::string readAll(QD_API_Content content) {
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) {
-        char piece[256];
-        const int n = content.read(piece, int(sizeof piece));
-        if (n <= 0) break;
-        bytes.append(piece, size_t(n));
-    }
-    return bytes;
-}
-
 std::vector<std::string> names(const QD_API_ObjectArray& objects) {
     std::vector<std::string> out;
     for (int i = 0; i < objects.count(); ++i) {

@@ -9,18 +9,10 @@
 
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/qdtp/qdtpprot4.h"
+#include "qdtpresults.h"
 #include "qdtpscripted.h"
 
 namespace {
-
-using Trail = std::vector<std::string>;
-
-Trail trail(const QD_API_Error& error) {
-    Trail out;
-    for (const UniversalErrorEntry& r : error.impl_().reasons())
-        out.push_back(std::to_string(r.source()) + ":" + std::to_string(r.code()));
-    return out;
-}
 
 class Protocol4Test : public ::testing::Test {
   protected:

@@ -14,19 +14,11 @@
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/qdtp/qdtpprot8.h"
 #include "api/qdtp/qdtpproterror.h"
+#include "qdtpfirstversions.h"
+#include "qdtpresults.h"
 #include "qdtpscripted.h"
 
 namespace {
-
-using Trail = std::vector<std::string>;
-
-Trail trail(const QD_API_Error& error) {
-    Trail out;
-    for (const UniversalErrorEntry& r : error.impl_().reasons())
-        out.push_back(std::to_string(r.source()) + ":" + std::to_string(r.code()) +
-                      (r.type() == UniversalErrorEntry::WARNING ? "w" : ""));
-    return out;
-}
 
 // The quotes of the dropped-field warnings.
 Trail dropped(const QD_API_Error& error) {
@@ -37,27 +29,6 @@ Trail dropped(const QD_API_Error& error) {
             out.push_back(str(r.quote()));
         }
     return out;
-}
-
-std::string lastQuote(const QD_API_Error& error) {
-    const UniversalError& reasons = error.impl_().reasons();
-    return reasons.count() ? str(reasons[reasons.count() - 1].quote()) : std::string();
-}
-
-std::string value(const QD_API_Object& object, const char* name) {
-    QD_API_String text;
-    return object.value(name, text) ? std::string(text.string()) : std::string("<none>");
-}
-
-std::string readAll(QD_API_Content content) {
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) {
-        char piece[64];
-        const int n = content.read(piece, int(sizeof piece));
-        if (n <= 0) break;
-        bytes.append(piece, size_t(n));
-    }
-    return bytes;
 }
 
 // A reason as a server would send it, and as serverReason() writes it.
@@ -190,7 +161,7 @@ TEST_F(VersionsTest, FieldsAppearExactlyFromTheirVersion) {
             EXPECT_EQ(dropped(error), c.drops(version));
             // The warnings come first: a failure after them still decides.
             if (!c.drops(version).empty()) {
-                EXPECT_EQ(trail(error)[0], "10003:19w");
+                EXPECT_EQ(markedTrail(error)[0], "10003:19w");
             }
         }
     }
@@ -202,11 +173,11 @@ TEST_F(VersionsTest, DroppedFieldWarningsNeverHideAFailure) {
     in.version = "2";
     medium_->reply = replyHeader(7, 1) + errorHeader(1) + serverReason(4, 0);
     QD_API_checkOut_Out out = p->checkOut(in);
-    EXPECT_EQ(trail(out.error), (Trail{"10003:19w", "10002:4"}));
+    EXPECT_EQ(markedTrail(out.error), (Trail{"10003:19w", "10002:4"}));
     EXPECT_TRUE(out.error.error());
     medium_->reply = replyHeader(7);
     out = p->checkOut(in);
-    EXPECT_EQ(trail(out.error), Trail{"10003:19w"});
+    EXPECT_EQ(markedTrail(out.error), Trail{"10003:19w"});
     EXPECT_FALSE(out.error.error());
 
     // setProgress of version 6 drops the message and the error, each named.
@@ -227,31 +198,6 @@ TEST_F(VersionsTest, DroppedFieldWarningsNeverHideAFailure) {
 }
 
 TEST_F(VersionsTest, OperationsEachVersionLacksSendNothing) {
-    // The version from which each operation reaches the server.
-    const std::vector<std::pair<std::string, int>> later = {
-        {"linkVersion", 4},
-        {"insertVersion", 5},
-        {"replaceVersion", 5},
-        {"removeVersion", 5},
-        {"freeVersion", 5},
-        {"configurationHistory", 5},
-        {"startProgress", 6},
-        {"endProgress", 6},
-        {"setProgress", 6},
-        {"getProgress", 6},
-        {"qddap", 6},
-        {"saveConfiguration", 7},
-        {"restoreConfiguration", 7},
-        {"mergeConfiguration", 7},
-        {"removeConfiguration", 7},
-        {"setCommittedVersion", 8},
-        {"serverList", 8},
-    };
-    auto since = [&](const std::string& name) {
-        for (const auto& entry : later)
-            if (entry.first == name) return entry.second;
-        return 3;
-    };
     const QD_API_info_Out info;
     for (int version = 3; version <= 8; ++version) {
         QDTPProtocolBasePtr p = protocol(version);
@@ -260,12 +206,12 @@ TEST_F(VersionsTest, OperationsEachVersionLacksSendNothing) {
         size_t expectedSent = 0;
         auto check = [&](const char* name, const QD_API_Error& error) {
             SCOPED_TRACE(std::string(name) + " at version " + std::to_string(version));
-            if (version < since(name)) {
-                EXPECT_EQ(trail(error), Trail{"10003:1"});
+            if (version < firstVersion(name)) {
+                EXPECT_EQ(markedTrail(error), Trail{"10003:1"});
                 EXPECT_EQ(lastQuote(error), name);
             } else {
                 ++expectedSent;
-                EXPECT_EQ(trail(error), Trail{"10003:4"});
+                EXPECT_EQ(markedTrail(error), Trail{"10003:4"});
             }
             EXPECT_EQ(medium_->sent.size(), expectedSent);
         };
@@ -315,7 +261,7 @@ TEST_F(VersionsTest, Version5ReadersAndRequests) {
     remove.version = "1";
     // Anything after the reasons is not read.
     medium_->reply = replyHeader(5) + wire("Nonsense");
-    EXPECT_EQ(trail(p->removeVersion(remove).error), Trail{});
+    EXPECT_EQ(markedTrail(p->removeVersion(remove).error), Trail{});
     EXPECT_EQ(lastSent(), requestBody(5, "QD_API_QDTP_REMOVEVERSION",
                                       wire("String") + wireString("1") + wireInteger(0)));
 
@@ -378,7 +324,7 @@ TEST_F(VersionsTest, FindReadsItsThreeNumbersAllOrNone) {
         EXPECT_EQ(out.endIndex, c.endIndex);
         EXPECT_EQ(out.haveMore, c.more);
         EXPECT_EQ(out.numberOfThingsFound, c.found);
-        EXPECT_EQ(trail(out.error), c.trail);
+        EXPECT_EQ(markedTrail(out.error), c.trail);
         EXPECT_EQ(lastQuote(out.error), c.quote);
     }
     // A reply whose reasons end in an error: the array as read, no numbers,
@@ -390,7 +336,7 @@ TEST_F(VersionsTest, FindReadsItsThreeNumbersAllOrNone) {
     EXPECT_EQ(failed.endIndex, 0);
     EXPECT_FALSE(failed.haveMore);
     EXPECT_EQ(failed.numberOfThingsFound, 0);
-    EXPECT_EQ(trail(failed.error), Trail{"10002:2"});
+    EXPECT_EQ(markedTrail(failed.error), Trail{"10002:2"});
 }
 
 TEST_F(VersionsTest, ProgressRecordsOfVersion6) {
@@ -398,19 +344,19 @@ TEST_F(VersionsTest, ProgressRecordsOfVersion6) {
     medium_->reply = replyHeader(6) + wireString("abc");
     QD_API_startProgress_Out started = p->startProgress(QD_API_startProgress_In());
     EXPECT_EQ(str(started.progressIdentifier.impl_()), "abc");
-    EXPECT_EQ(trail(started.error), Trail{});
+    EXPECT_EQ(markedTrail(started.error), Trail{});
     EXPECT_EQ(lastSent(), requestBody(6, "QD_API_QDTP_STARTPROGRESS", ""));
 
     medium_->reply = replyHeader(6) + wireInteger(5);
     started = p->startProgress(QD_API_startProgress_In());
     EXPECT_EQ(str(started.progressIdentifier.impl_()), "");
-    EXPECT_EQ(trail(started.error), Trail{"10003:10"});
+    EXPECT_EQ(markedTrail(started.error), Trail{"10003:10"});
     EXPECT_EQ(lastQuote(started.error), "object progressidentifier has type Integer");
 
     // Server reasons and no object: the reasons, the failed read, the type.
     medium_->reply = replyHeader(6, 1) + errorHeader(1) + serverReason(3, 0);
     started = p->startProgress(QD_API_startProgress_In());
-    EXPECT_EQ(trail(started.error), (Trail{"10002:3", "10003:8w", "10003:9", "10003:10"}));
+    EXPECT_EQ(markedTrail(started.error), (Trail{"10002:3", "10003:8w", "10003:9", "10003:10"}));
 
     QD_API_getProgress_In get;
     get.progressIdentifier = "abc";
@@ -419,12 +365,12 @@ TEST_F(VersionsTest, ProgressRecordsOfVersion6) {
     const QD_API_getProgress_Out got = p->getProgress(get);
     EXPECT_EQ(value(got.progress, "Percent"), "5");
     EXPECT_EQ(got.progressMessage.count(), 0);
-    EXPECT_EQ(trail(got.error), Trail{});
+    EXPECT_EQ(markedTrail(got.error), Trail{});
     EXPECT_EQ(lastSent(), requestBody(6, "QD_API_QDTP_GETPROGRESS", wireString("abc")));
 
     QD_API_endProgress_In end;  // an empty identifier goes as it is
     medium_->reply = replyHeader(6);
-    EXPECT_EQ(trail(p->endProgress(end).error), Trail{});
+    EXPECT_EQ(markedTrail(p->endProgress(end).error), Trail{});
     EXPECT_EQ(lastSent(), requestBody(6, "QD_API_QDTP_ENDPROGRESS", wire("String")));
 }
 
@@ -438,7 +384,7 @@ TEST_F(VersionsTest, DirectoryRequestsTravelAsTheWholeBody) {
     in.content = QD_API_Content(QD_API_String(request.c_str()));
     const QD_API_qddap_Out out = p->qddap(in);
     EXPECT_EQ(lastSent(), requestBody(6, "QD_API_QDTP_QDDAP", "") + request);
-    EXPECT_EQ(trail(out.error), Trail{"10002:3w"});
+    EXPECT_EQ(markedTrail(out.error), Trail{"10002:3w"});
     ASSERT_TRUE(out.content.hasStream_());
     EXPECT_EQ(out.content.length(), int(answer.size()));
     EXPECT_EQ(readAll(out.content), answer);
@@ -446,7 +392,7 @@ TEST_F(VersionsTest, DirectoryRequestsTravelAsTheWholeBody) {
     medium_->reply = replyHeader(5);  // the wrong version
     const QD_API_qddap_Out failed = p->qddap(in);
     EXPECT_FALSE(failed.content.hasStream_());
-    EXPECT_EQ(trail(failed.error), Trail{"10003:4"});
+    EXPECT_EQ(markedTrail(failed.error), Trail{"10003:4"});
 }
 
 // ------------------------------------------------------------------ version 7
@@ -463,7 +409,7 @@ TEST_F(VersionsTest, ConfigurationsOfVersion7) {
                                           wire("StringArray") + wireInteger(0)));
     EXPECT_EQ(value(saved.object, "Version"), "c1");
     EXPECT_EQ(str(saved.progressIdentifier.impl_()), "p9");
-    EXPECT_EQ(trail(saved.error), Trail{});
+    EXPECT_EQ(markedTrail(saved.error), Trail{});
 
     // An error before the identifier: the object is kept, the String not read.
     medium_->reply = replyHeader(7, 1) + errorHeader(1) + serverReason(2, 0) +
@@ -471,7 +417,7 @@ TEST_F(VersionsTest, ConfigurationsOfVersion7) {
     saved = p->saveConfiguration(save);
     EXPECT_EQ(value(saved.object, "Version"), "c1");
     EXPECT_EQ(str(saved.progressIdentifier.impl_()), "");
-    EXPECT_EQ(trail(saved.error), Trail{"10002:2"});
+    EXPECT_EQ(markedTrail(saved.error), Trail{"10002:2"});
 
     QD_API_restoreConfiguration_In restore;
     restore.mode = 1;
@@ -486,10 +432,11 @@ TEST_F(VersionsTest, ConfigurationsOfVersion7) {
 
     // A server error without the String: restore reads it all the same.
     medium_->reply = replyHeader(7, 1) + errorHeader(1) + serverReason(2, 0);
-    EXPECT_EQ(trail(p->mergeConfiguration(merge).error), (Trail{"10002:2", "10003:8w", "10003:9"}));
+    EXPECT_EQ(markedTrail(p->mergeConfiguration(merge).error),
+              (Trail{"10002:2", "10003:8w", "10003:9"}));
 
     medium_->reply = replyHeader(7);
-    EXPECT_EQ(trail(p->removeConfiguration(QD_API_removeConfiguration_In()).error), Trail{});
+    EXPECT_EQ(markedTrail(p->removeConfiguration(QD_API_removeConfiguration_In()).error), Trail{});
     EXPECT_EQ(lastSent(),
               requestBody(7, "QD_API_QDTP_REMOVECONFIGURATION", wire("String") + wire("String")));
 }
@@ -499,7 +446,7 @@ TEST_F(VersionsTest, ProgressMessagesOfVersion7) {
     QD_API_setProgress_In set;
     set.progressIdentifier = "p1";
     medium_->reply = replyHeader(7);
-    EXPECT_EQ(trail(p->setProgress(set).error), Trail{});
+    EXPECT_EQ(markedTrail(p->setProgress(set).error), Trail{});
     EXPECT_EQ(lastSent(),
               requestBody(7, "QD_API_QDTP_SETPROGRESS",
                           wireString("p1") + wire("Object") + errorHeader(0) + errorHeader(0)));
@@ -516,21 +463,21 @@ TEST_F(VersionsTest, ProgressMessagesOfVersion7) {
                      serverReason(1, 0, "stuck");
     QD_API_getProgress_Out got = p->getProgress(get);
     EXPECT_EQ(value(got.progress, "Percent"), "5");
-    EXPECT_EQ(trail(got.progressMessage), Trail{"10002:1"});
+    EXPECT_EQ(markedTrail(got.progressMessage), Trail{"10002:1"});
     EXPECT_EQ(lastQuote(got.progressMessage), "stuck");
-    EXPECT_EQ(trail(got.error), Trail{});
+    EXPECT_EQ(markedTrail(got.error), Trail{});
 
     medium_->reply = replyHeader(7) + wire("Object", "Percent=5\n");
     got = p->getProgress(get);
     EXPECT_EQ(value(got.progress, "Percent"), "5");
     EXPECT_EQ(got.progressMessage.count(), 0);
-    EXPECT_EQ(trail(got.error), (Trail{"10003:8w", "10003:5"}));
+    EXPECT_EQ(markedTrail(got.error), (Trail{"10003:8w", "10003:5"}));
 
     medium_->reply = replyHeader(7) + wire("Object", "Percent=5\n") + errorHeader(2) +
                      serverReason(1, 1, "only one");
     got = p->getProgress(get);
     EXPECT_EQ(got.progressMessage.count(), 0);
-    EXPECT_EQ(trail(got.error), (Trail{"10002:1w", "10003:8w", "10003:6"}));
+    EXPECT_EQ(markedTrail(got.error), (Trail{"10002:1w", "10003:8w", "10003:6"}));
     EXPECT_EQ(lastQuote(got.error), "couldn't read reason objects");
 
     // An error after the object: the message is not read.
@@ -538,7 +485,7 @@ TEST_F(VersionsTest, ProgressMessagesOfVersion7) {
         replyHeader(7, 1) + errorHeader(1) + serverReason(2, 0) + wire("Object") + errorHeader(0);
     got = p->getProgress(get);
     EXPECT_EQ(got.progressMessage.count(), 0);
-    EXPECT_EQ(trail(got.error), Trail{"10002:2"});
+    EXPECT_EQ(markedTrail(got.error), Trail{"10002:2"});
 }
 
 // ------------------------------------------------------------------ version 8
@@ -575,6 +522,6 @@ TEST_F(VersionsTest, CommittedVersionAndServerList) {
 
     medium_->reply = replyHeader(8) + wire("String");  // not an object
     const QD_API_setCommittedVersion_Out wrong = p->setCommittedVersion(committed);
-    EXPECT_EQ(trail(wrong.error), Trail{"10003:10"});
+    EXPECT_EQ(markedTrail(wrong.error), Trail{"10003:10"});
     EXPECT_EQ(value(wrong.object, "CommittedVersion"), "<none>");
 }

@@ -13,24 +13,10 @@
 
 #include "api/cplusplus/private/error_private.h"
 #include "api/qdtp/qdtpproterror.h"
+#include "qdtpresults.h"
 #include "qdtpscripted.h"
 
 namespace {
-
-using Trail = std::vector<std::string>;
-
-// module:code of every reason, a warning marked with "w".
-Trail trail(const ErrorPrivate& error) {
-    Trail out;
-    for (const UniversalErrorEntry& r : error.reasons())
-        out.push_back(std::to_string(r.source()) + ":" + std::to_string(r.code()) +
-                      (r.type() == UniversalErrorEntry::WARNING ? "w" : ""));
-    return out;
-}
-
-const UniversalErrorEntry& last(const ErrorPrivate& error) {
-    return error.reasons()[error.reasons().count() - 1];
-}
 
 // A content of unknown length.
 class UnknownLength : public ContentImpl_RString {
@@ -145,10 +131,10 @@ TEST_F(ProtocolBaseTest, FailuresOfTheExchange) {
         SCOPED_TRACE(c.what);
         const Exchange x = exchange(c.reply);
         EXPECT_FALSE(x.ok);
-        EXPECT_EQ(trail(x.error), c.reasons);
+        EXPECT_EQ(markedTrail(x.error), c.reasons);
         EXPECT_EQ(x.header.ok(), c.headerSet);
         EXPECT_TRUE(x.response.ok());
-        EXPECT_EQ(str(last(x.error).quote()), c.quote);
+        EXPECT_EQ(str(lastReason(x.error).quote()), c.quote);
     }
 }
 
@@ -157,9 +143,9 @@ TEST_F(ProtocolBaseTest, VersionMismatchCarriesBothVersionsAndKeepsTheHeader) {
         SCOPED_TRACE(answered);
         const Exchange x = exchange(answered ? "Version=" + std::to_string(answered) + "\n\n"
                                              : std::string("ReasonCount=0\n\n"));
-        ASSERT_EQ(trail(x.error), Trail{"10003:4"});
-        EXPECT_EQ(last(x.error).xPos(), answered > INT32_MAX ? INT32_MAX : answered);
-        EXPECT_EQ(last(x.error).yPos(), 3);
+        ASSERT_EQ(markedTrail(x.error), Trail{"10003:4"});
+        EXPECT_EQ(lastReason(x.error).xPos(), answered > INT32_MAX ? INT32_MAX : answered);
+        EXPECT_EQ(lastReason(x.error).yPos(), 3);
         ASSERT_TRUE(x.header.ok());
         EXPECT_EQ(x.header->version(), answered);
     }
@@ -169,7 +155,7 @@ TEST_F(ProtocolBaseTest, MediumFailureIsCopiedAndItsWarningsIgnored) {
     medium_->failure = makeQDTPError(QDTP_HTTP_STATUS, RString("500"));
     Exchange x = exchange(replyHeader(3));
     EXPECT_FALSE(x.ok);
-    EXPECT_EQ(trail(x.error), Trail{"10003:14"});
+    EXPECT_EQ(markedTrail(x.error), Trail{"10003:14"});
     EXPECT_FALSE(x.header.ok());
 
     // A reply whose medium error holds only warnings has a body to read.
@@ -177,7 +163,7 @@ TEST_F(ProtocolBaseTest, MediumFailureIsCopiedAndItsWarningsIgnored) {
     medium_->warnings = makeQDTPWarning(QDTP_OBJECT_DATA_ENDED, 0, 0);
     x = exchange(replyHeader(3) + wire("Object", "Name=x\n"));
     ASSERT_TRUE(x.ok);
-    EXPECT_EQ(trail(x.error), Trail{});
+    EXPECT_EQ(markedTrail(x.error), Trail{});
     EXPECT_EQ(protocol_->responseObject(x.error, x.response).count(), 1);
 }
 
@@ -186,7 +172,7 @@ TEST_F(ProtocolBaseTest, ServerReasonsInWireOrderAndTheLastOneDecides) {
     const std::string error = serverReason(9, 0, "line\\nbreak");
     Exchange x = exchange(replyHeader(3, 2) + errorHeader(2) + error + warning);
     EXPECT_TRUE(x.ok);
-    EXPECT_EQ(trail(x.error), (Trail{"10002:9", "10002:2w"}));
+    EXPECT_EQ(markedTrail(x.error), (Trail{"10002:9", "10002:2w"}));
     EXPECT_FALSE(x.error.error());  // a warning sent last
     EXPECT_EQ(str(x.error.reasons()[0].quote()), "line\nbreak");
     EXPECT_EQ(str(x.error.reasons()[0].sourceName()), "gateway");
@@ -199,7 +185,7 @@ TEST_F(ProtocolBaseTest, ServerReasonsInWireOrderAndTheLastOneDecides) {
     for (int count : {-1, 0}) {
         x = exchange(replyHeader(3, count) + wireString("abc"));
         EXPECT_TRUE(x.ok);
-        EXPECT_EQ(trail(x.error), Trail{});
+        EXPECT_EQ(markedTrail(x.error), Trail{});
         EXPECT_EQ(rest(x.response), wireString("abc"));
     }
 }
@@ -214,16 +200,16 @@ TEST_F(ProtocolBaseTest, ReasonCountLimitIs10000) {
 
     x = exchange(replyHeader(3, 10001) + errorHeader(10001) + reasons + reason);
     EXPECT_FALSE(x.ok);
-    EXPECT_EQ(trail(x.error), Trail{"10003:6"});
-    EXPECT_EQ(str(last(x.error).quote()), "ReasonCount exceeds 10000");
+    EXPECT_EQ(markedTrail(x.error), Trail{"10003:6"});
+    EXPECT_EQ(str(lastReason(x.error).quote()), "ReasonCount exceeds 10000");
 }
 
 TEST_F(ProtocolBaseTest, RefusedBeforeAnythingIsSent) {
     ContentPrivate unknown(ContentImplPtr(new UnknownLength()), nullptr);
     Exchange x = exchange(replyHeader(3), "", &unknown);
     EXPECT_FALSE(x.ok);
-    EXPECT_EQ(trail(x.error), Trail{"10003:16"});
-    EXPECT_EQ(last(x.error).xPos(), -1);
+    EXPECT_EQ(markedTrail(x.error), Trail{"10003:16"});
+    EXPECT_EQ(lastReason(x.error).xPos(), -1);
     EXPECT_FALSE(x.response.ok());
 
     // A value written verbatim with a line feed would forge lines of its own.
@@ -233,8 +219,8 @@ TEST_F(ProtocolBaseTest, RefusedBeforeAnythingIsSent) {
     forged.append("a\nQD_API_QDTP_TYPE=Object");
     children.parameters.impl_().insert(AttributeEntry("Hint", forged));
     const QD_API_children_Out out = protocol_->children(children, QD_API_info_Out());
-    EXPECT_EQ(trail(out.error.impl_()), Trail{"10003:18"});
-    EXPECT_EQ(str(last(out.error.impl_()).quote()), "Hint");
+    EXPECT_EQ(markedTrail(out.error.impl_()), Trail{"10003:18"});
+    EXPECT_EQ(str(lastReason(out.error.impl_()).quote()), "Hint");
     EXPECT_EQ(medium_->sent.size(), 0u);
 }
 
@@ -254,10 +240,10 @@ TEST_F(ProtocolBaseTest, ObjectsLargerThanOneReadAndOneByteReads) {
         medium_->oneByteReads = oneByte;
         Exchange x = exchange((run & 2 ? crlf : objects) + "document bytes");
         ASSERT_TRUE(x.ok);
-        EXPECT_EQ(trail(x.error), Trail{"10002:3w"});
+        EXPECT_EQ(markedTrail(x.error), Trail{"10002:3w"});
         const QD_Private_ObjectField field =
             protocol_->responseObjects(x.error, x.response, QD_API_info_Out());
-        EXPECT_EQ(trail(x.error), Trail{"10002:3w"});
+        EXPECT_EQ(markedTrail(x.error), Trail{"10002:3w"});
         ASSERT_EQ(field.objects.count(), 2);
         RString title, name;
         EXPECT_TRUE(field.objects[0].value("Title", title));
@@ -273,7 +259,7 @@ TEST_F(ProtocolBaseTest, ReplyHeaderActionAndContentLengthAreNotChecked) {
     Exchange x =
         exchange("Version=3\nAction=QD_API_QDTP_FIND\nContentLength=999\n\n" + wireString("abc"));
     EXPECT_TRUE(x.ok);
-    EXPECT_EQ(trail(x.error), Trail{});
+    EXPECT_EQ(markedTrail(x.error), Trail{});
     EXPECT_EQ(x.header->action(), int(QD_API_QDTP_Action::FIND));
     EXPECT_EQ(rest(x.response), wireString("abc"));
 }
@@ -291,8 +277,8 @@ TEST_F(ProtocolBaseTest, ReadObjectOfACompleteObjectReadsNothing) {
     ASSERT_TRUE(x.ok);
     QDTPObject complete(QD_API_String("x"));
     EXPECT_TRUE(protocol_->read_object_(x.error, &complete, &x.response->content));
-    EXPECT_EQ(trail(x.error), Trail{"10003:7w"});
-    EXPECT_EQ(str(last(x.error).quote()),
+    EXPECT_EQ(markedTrail(x.error), Trail{"10003:7w"});
+    EXPECT_EQ(str(lastReason(x.error).quote()),
               "QDTPProtocolBase::read_object_(): object already complete!");
     EXPECT_EQ(rest(x.response), wireString("abc"));
 }
@@ -375,9 +361,9 @@ TEST_F(ProtocolBaseTest, ReadersReportMissingAndMistypedResults) {
         Exchange x = exchange(head + c.results);
         ASSERT_TRUE(x.ok);
         EXPECT_EQ(c.read(*protocol_, x.error, x.response), c.value);
-        EXPECT_EQ(trail(x.error), c.reasons);
+        EXPECT_EQ(markedTrail(x.error), c.reasons);
         if (!c.reasons.empty()) {
-            EXPECT_EQ(str(last(x.error).quote()), c.quote);
+            EXPECT_EQ(str(lastReason(x.error).quote()), c.quote);
         }
     }
 }
@@ -425,8 +411,8 @@ TEST_F(ProtocolBaseTest, ErrorAsAResult) {
         ASSERT_TRUE(x.ok);
         ErrorPrivate reasons;
         EXPECT_EQ(protocol_->responseError(x.error, x.response, reasons), c.ok);
-        EXPECT_EQ(trail(x.error), c.error);
-        EXPECT_EQ(trail(reasons), c.reasons);
+        EXPECT_EQ(markedTrail(x.error), c.error);
+        EXPECT_EQ(markedTrail(reasons), c.reasons);
     }
 }
 
@@ -445,8 +431,8 @@ std::vector<Answer> answers(QDTPProtocolBase& protocol) {
     std::vector<Answer> out;
     const QD_API_info_Out info;
     auto note = [&out](const char* name, const QD_API_Error& error) {
-        Answer a{name, trail(error.impl_()), ""};
-        if (error.count() > 0) a.quote = str(last(error.impl_()).quote());
+        Answer a{name, markedTrail(error.impl_()), ""};
+        if (error.count() > 0) a.quote = str(lastReason(error.impl_()).quote());
         out.push_back(a);
     };
 #define QDTP_CALL_ONE_(name) note(#name, protocol.name(QD_API_##name##_In()).error);

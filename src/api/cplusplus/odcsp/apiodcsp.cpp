@@ -99,13 +99,9 @@ QD_API_DEFINITION(QD_API_ODCSP, identify) {
 QD_API_DEFINITION(QD_API_ODCSP, object) {
     OdcspOperation op(server_, "object");
     QD_API_object_Out out;
-    if (op.connected()) {
-        RString record;
-        const SortedArray<RString>& selector = in.attributeSelector.impl_();
-        if (!op.add(get_object(op.server(), in.objectIdentifier.impl_(), selector, record,
-                               in.version.impl_(), true)))
-            out.object = QD_API_Object(QD_Private_Object(record, selector));
-    }
+    if (op.connected())
+        op.readObject(in.objectIdentifier.impl_(), in.version.impl_(), in.attributeSelector.impl_(),
+                      out.object);
     out.error = op.result();
     return out;
 }

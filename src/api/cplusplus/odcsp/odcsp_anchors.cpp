@@ -134,10 +134,7 @@ QD_API_DEFINITION(QD_API_ODCSP, dstOfSrcAnchor) {
         if (destination.isEmpty()) {
             op.addApiError(QD_API_NO_DESTINATION);
         } else {
-            const SortedArray<RString>& selector = in.attributeSelector.impl_();
-            RString record;
-            if (!op.add(get_object(op.server(), destination, selector, record, RString(), true)))
-                out.object = QD_API_Object(QD_Private_Object(record, selector));
+            op.readObject(destination, RString(), in.attributeSelector.impl_(), out.object);
         }
     }
     out.error = op.result();
@@ -186,10 +183,7 @@ QD_API_DEFINITION(QD_API_ODCSP, objectByAnchor) {
         if (!op.stub().docByAnchor(anchor, document)) {
             op.addNativeError();
         } else {
-            const SortedArray<RString>& selector = in.attributeSelector.impl_();
-            RString record;
-            if (!op.add(get_object(op.server(), document, selector, record, true)))
-                out.object = QD_API_Object(QD_Private_Object(record, selector));
+            op.readObject(document, in.attributeSelector.impl_(), out.object);
         }
     }
     out.error = op.result();

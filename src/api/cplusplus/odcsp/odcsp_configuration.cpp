@@ -28,6 +28,21 @@ ErrorPrivate configuration_number(const RString& version, int& major, int& minor
     return ErrorPrivate();
 }
 
+// The object a configuration is changed or removed on and the
+// configuration's number, checked in that order.
+struct ConfigurationTarget {
+    ObjectID id;
+    int major = 0;
+    int minor = 0;
+};
+
+ErrorPrivate configuration_target(OdStub& stub, const RString& identifier, const RString& version,
+                                  ConfigurationTarget& target) {
+    ErrorPrivate error = get_objectid(stub, identifier, target.id);
+    if (error.error()) return error;
+    return configuration_number(version, target.major, target.minor);
+}
+
 // The configuration just saved, read back by the global id made of the
 // reply's id and the low half of the saved object's global id.
 ErrorPrivate read_back(QD_Server& server, const RString& record, const ObjectID& resultId,
@@ -92,17 +107,14 @@ ErrorPrivate change_configuration(QD_Server& server, ConfigurationChange change,
                                   RString& progressId) {
     CacheReset reset(server);
     OdStub& stub = *server.stub_;
-    ObjectID id;
-    ErrorPrivate error = get_objectid(stub, identifier, id);
-    if (error.error()) return error;
-    int major = 0;
-    int minor = 0;
-    error = configuration_number(version, major, minor);
+    ConfigurationTarget target;
+    ErrorPrivate error = configuration_target(stub, identifier, version, target);
     if (error.error()) return error;
     ObjectID resultId;
-    const bool done = change == ConfigurationChange::Restore
-                          ? stub.restoreConfiguration(id, !progress, major, minor, resultId)
-                          : stub.loadConfiguration(id, !progress, major, minor, resultId);
+    const bool done =
+        change == ConfigurationChange::Restore
+            ? stub.restoreConfiguration(target.id, !progress, target.major, target.minor, resultId)
+            : stub.loadConfiguration(target.id, !progress, target.major, target.minor, resultId);
     if (!done) return makeNativeError(stub.state());
     // Without waiting, the reply's id names the progress report of the
     // change, as it does for a save.
@@ -114,15 +126,11 @@ ErrorPrivate remove_configuration(QD_Server& server, const RString& identifier,
                                   const RString& version) {
     CacheReset reset(server);
     OdStub& stub = *server.stub_;
-    ObjectID id;
-    ErrorPrivate error = get_objectid(stub, identifier, id);
-    if (error.error()) return error;
-    int major = 0;
-    int minor = 0;
-    error = configuration_number(version, major, minor);
+    ConfigurationTarget target;
+    ErrorPrivate error = configuration_target(stub, identifier, version, target);
     if (error.error()) return error;
     ObjectID resultId;
-    const bool done = stub.deleteConfiguration(id, major, minor, resultId);
+    const bool done = stub.deleteConfiguration(target.id, target.major, target.minor, resultId);
     return done ? ErrorPrivate() : makeNativeError(stub.state());
 }
 

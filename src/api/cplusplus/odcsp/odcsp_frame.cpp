@@ -1,6 +1,8 @@
 #include "api/cplusplus/odcsp/odcsp_frame.h"
 
 #include "api/cplusplus/odcsp/check_bits.h"
+#include "api/cplusplus/private/get_object.h"
+#include "api/cplusplus/private/object_private.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/verbose.h"
 
@@ -83,6 +85,20 @@ QD_API_Error OdcspOperation::result() const {
 
 void OdcspOperation::clearCache() {
     if (server_ != nullptr && server_->cache_.get()) server_->cache_->clear();
+}
+
+void OdcspOperation::readObject(const ObjectID& id, const SortedArray<RString>& selector,
+                                QD_API_Object& object) {
+    RString record;
+    if (!add(get_object(server(), id, selector, record, true)))
+        object = QD_API_Object(QD_Private_Object(record, selector));
+}
+
+void OdcspOperation::readObject(const RString& identifier, const RString& version,
+                                const SortedArray<RString>& selector, QD_API_Object& object) {
+    RString record;
+    if (!add(get_object(server(), identifier, selector, record, version, true)))
+        object = QD_API_Object(QD_Private_Object(record, selector));
 }
 
 OdcspReasonCollector::OdcspReasonCollector() {

@@ -30,7 +30,10 @@
 #include "api/cplusplus/private/error_private.h"
 #include "api/cplusplus/private/server_private.h"
 #include "api/cplusplus/public/qd_api_error.h"
+#include "api/cplusplus/public/qd_api_object.h"
 #include "common/errorhandler/universalerror.h"
+#include "common/ordale/objectid.h"
+#include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
 // Reason codes (source 50001) of the frame itself.
@@ -90,6 +93,13 @@ class OdcspOperation {
     // Operations that change the server call it on every path after their
     // first change request, failures included.
     void clearCache();
+
+    // Reads one object, by id or by name or id text and version, with the
+    // caller's selector into object; its reasons are added.
+    void readObject(const ObjectID& id, const SortedArray<RString>& selector,
+                    QD_API_Object& object);
+    void readObject(const RString& identifier, const RString& version,
+                    const SortedArray<RString>& selector, QD_API_Object& object);
 
     QD_Server& server() { return *server_; }
     EditStub& stub() { return *server_->stub_; }

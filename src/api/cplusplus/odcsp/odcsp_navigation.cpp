@@ -282,8 +282,6 @@ QD_API_DEFINITION(QD_API_ODCSP, copy) {
     ObjectID id;
     ObjectID to;
     ObjectID copied;
-    RString record;
-    const SortedArray<RString>& selector = in.attributeSelector.impl_();
     EditStub& stub = op.stub();
     if (op.add(get_objectid(stub, in.objectIdentifier.impl_(), id)) ||
         op.add(get_objectid(stub, in.destinationParentIdentifier.impl_(), to))) {
@@ -293,8 +291,7 @@ QD_API_DEFINITION(QD_API_ODCSP, copy) {
     } else {
         // The destination gained a member.
         op.clearCache();
-        if (!op.add(get_object(*server_, copied, selector, record, true)))
-            out.object = QD_API_Object(QD_Private_Object(record, selector));
+        op.readObject(copied, in.attributeSelector.impl_(), out.object);
     }
     out.error = op.result();
     return out;

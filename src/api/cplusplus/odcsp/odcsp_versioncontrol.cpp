@@ -38,6 +38,22 @@ constexpr uint32_t REMOVE_PURGE = 1;
 const SortedArray<RString> NO_SELECTOR;
 const RString TIME_MODIFIED("TimeModified");
 
+// The first steps of checkOut, revert and removeVersion: the connection,
+// the option bits and the object named. False when one of them failed; its
+// reasons are in op.
+bool resolveObject(OdcspOperation& op, uint32_t mode, uint32_t highestFlag,
+                   const RString& identifier, ObjectID& id) {
+    return op.connected() && op.optionsAccepted(mode, highestFlag) &&
+           !op.add(get_objectid(op.stub(), identifier, id));
+}
+
+// Whether a version was given; reason 28 when not.
+bool versionGiven(OdcspOperation& op, const RString& version) {
+    if (!version.isEmpty()) return true;
+    op.addApiError(QD_API_NO_VERSION);
+    return false;
+}
+
 // Runs one walk of the version control while the recorder collects, adds
 // what it collected to the operation's reasons and empties the cache: a walk
 // that failed half-way may have changed documents before it stopped.
@@ -141,8 +157,7 @@ QD_API_DEFINITION(QD_API_ODCSP, checkOut) {
     QD_API_checkOut_Out out;
     const uint32_t mode = uint32_t(in.mode);
     ObjectID id;
-    if (op.connected() && op.optionsAccepted(mode, WALK_RECURSIVE) &&
-        !op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), id))) {
+    if (resolveObject(op, mode, WALK_RECURSIVE, in.objectIdentifier.impl_(), id)) {
         int major = -1;
         int minor = -1;
         if (!in.version.impl_().isEmpty()) split_version(in.version.impl_(), major, minor);
@@ -162,21 +177,17 @@ QD_API_DEFINITION(QD_API_ODCSP, revert) {
     QD_API_revert_Out out;
     const uint32_t mode = uint32_t(in.mode);
     ObjectID id;
-    if (op.connected() && op.optionsAccepted(mode, WALK_RECURSIVE) &&
-        !op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), id))) {
-        if (in.version.impl_().isEmpty()) {
-            op.addApiError(QD_API_NO_VERSION);
-        } else {
-            int major = 0;
-            int minor = 0;
-            split_version(in.version.impl_(), major, minor);
-            QDVersionControl control(op.stub(), false, false, false, false, true);
-            ObjIdArray visited;
-            op.add(collectedWalk(op, [&] {
-                control.revert(id, in.objectQuery.impl_(), visited, uint32_t(major),
-                               uint32_t(minor), (mode & WALK_RECURSIVE) != 0);
-            }));
-        }
+    if (resolveObject(op, mode, WALK_RECURSIVE, in.objectIdentifier.impl_(), id) &&
+        versionGiven(op, in.version.impl_())) {
+        int major = 0;
+        int minor = 0;
+        split_version(in.version.impl_(), major, minor);
+        QDVersionControl control(op.stub(), false, false, false, false, true);
+        ObjIdArray visited;
+        op.add(collectedWalk(op, [&] {
+            control.revert(id, in.objectQuery.impl_(), visited, uint32_t(major), uint32_t(minor),
+                           (mode & WALK_RECURSIVE) != 0);
+        }));
     }
     out.error = op.result();
     return out;
@@ -187,22 +198,17 @@ QD_API_DEFINITION(QD_API_ODCSP, removeVersion) {
     QD_API_removeVersion_Out out;
     const uint32_t mode = uint32_t(in.mode);
     ObjectID id;
-    if (op.connected() && op.optionsAccepted(mode, REMOVE_PURGE) &&
-        !op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), id))) {
-        if (in.version.impl_().isEmpty()) {
-            op.addApiError(QD_API_NO_VERSION);
-        } else {
-            int major = -1;
-            int minor = -1;
-            removal_version(in.version.impl_(), major, minor);
-            EditStub& stub = op.stub();
-            ObjectID result;
-            const bool done = (mode & REMOVE_PURGE) != 0
-                                  ? stub.purgeVersions(id, major, minor)
-                                  : stub.deleteVersion(id, major, minor, result);
-            if (!done) op.addNativeError();
-            op.clearCache();
-        }
+    if (resolveObject(op, mode, REMOVE_PURGE, in.objectIdentifier.impl_(), id) &&
+        versionGiven(op, in.version.impl_())) {
+        int major = -1;
+        int minor = -1;
+        removal_version(in.version.impl_(), major, minor);
+        EditStub& stub = op.stub();
+        ObjectID result;
+        const bool done = (mode & REMOVE_PURGE) != 0 ? stub.purgeVersions(id, major, minor)
+                                                     : stub.deleteVersion(id, major, minor, result);
+        if (!done) op.addNativeError();
+        op.clearCache();
     }
     out.error = op.result();
     return out;
@@ -233,10 +239,7 @@ Out versionRequest(QD_Server* server, const char* name, const In& in, bool empty
         if (!done) {
             op.addNativeError();
         } else {
-            const SortedArray<RString>& selector = in.attributeSelector.impl_();
-            RString read;
-            if (!op.add(get_object(op.server(), result, selector, read, true)))
-                out.object = QD_API_Object(QD_Private_Object(read, selector));
+            op.readObject(result, in.attributeSelector.impl_(), out.object);
         }
     }
     out.error = op.result();

@@ -82,6 +82,15 @@ ErrorPrivate restoreTimeModified(OdStub& stub, const RString& record, const Attr
     return change_object(stub, record, unchanged, changed, true, false, true, keepTime);
 }
 
+// The TimeModified step of the operation called name, on the object just
+// written (record); false, with its reasons in op, when it failed.
+bool keepTimeModified(OdcspOperation& op, const char* name, const RString& record,
+                      const Attributes& wanted, bool keepTime, const TimeModifiedTraces& traces) {
+    if (!op.add(restoreTimeModified(op.stub(), record, wanted, keepTime, traces))) return true;
+    QD_VERBOSE_LINE("QD_API_ODCSP::%s(): could not set TimeModified", name);
+    return false;
+}
+
 // The first value of a parameter, "" when it has none.
 RString firstValue(const AttributeEntry& entry) {
     return entry.count() > 0 ? entry.value(0) : RString();
@@ -208,9 +217,8 @@ QD_API_DEFINITION(QD_API_ODCSP, replace) {
         const bool keepTime = (mode & (REPLACE_FORCE_CHECKIN | REPLACE_CHECKIN)) != 0;
         const TimeModifiedTraces traces = {"QD_API_ODCSP::replace(): Keep TimeModified", DEB_API,
                                            "QD_API_ODCSP::replace(): TimeModified has length"};
-        if (op.add(restoreTimeModified(stub, replaced, in.object.impl_().attributes(), keepTime,
-                                       traces))) {
-            QD_VERBOSE_LINE("QD_API_ODCSP::replace(): could not set TimeModified");
+        if (!keepTimeModified(op, "replace", replaced, in.object.impl_().attributes(), keepTime,
+                              traces)) {
             out.error = op.result();
             return out;
         }
@@ -249,9 +257,7 @@ QD_API_DEFINITION(QD_API_ODCSP, insert) {
     if ((mode & INSERT_KEEP_TIME_MODIFIED) != 0) {
         const TimeModifiedTraces traces = {"QD_API_ODCSP::insert(): Keep TimeModified", DEB_API,
                                            "QD_API_ODCSP::insert(): TimeModified has length"};
-        if (op.add(
-                restoreTimeModified(stub, record, wanted, (mode & INSERT_CHECKIN) != 0, traces))) {
-            QD_VERBOSE_LINE("QD_API_ODCSP::insert(): could not set TimeModified");
+        if (!keepTimeModified(op, "insert", record, wanted, (mode & INSERT_CHECKIN) != 0, traces)) {
             out.error = op.result();
             return out;
         }
@@ -298,8 +304,7 @@ QD_API_DEFINITION(QD_API_ODCSP, insertVersion) {
         const TimeModifiedTraces traces = {
             "QD_API_ODCSP::insertVersion(): Keep TimeModified", DEB_API,
             "QD_API_ODCSP::insertVersion(): TimeModified has length"};
-        if (op.add(restoreTimeModified(stub, record, wanted, true, traces))) {
-            QD_VERBOSE_LINE("QD_API_ODCSP::insertVersion(): could not set TimeModified");
+        if (!keepTimeModified(op, "insertVersion", record, wanted, true, traces)) {
             out.error = op.result();
             return out;
         }
@@ -352,8 +357,7 @@ QD_API_DEFINITION(QD_API_ODCSP, replaceVersion) {
         cacheReset.arm();
         const TimeModifiedTraces traces = {nullptr, "DEB_TMP",
                                            "QD_API_ODCSP::replaceVersion(): TimeModified"};
-        if (op.add(restoreTimeModified(stub, replaced, wanted, true, traces))) {
-            QD_VERBOSE_LINE("QD_API_ODCSP::replaceVersion(): could not set TimeModified");
+        if (!keepTimeModified(op, "replaceVersion", replaced, wanted, true, traces)) {
             out.error = op.result();
             return out;
         }

@@ -1,32 +1,17 @@
-#include <string>
-
 #include "api/cplusplus/private/author_title.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/write_helpers.h"
 #include "common/server/newinshtml.h"
 #include "common/utils/verbose.h"
 
+using namespace write_names;
+
 namespace {
 
-const RString TYPE("Type");
-const RString DOCUMENT("Document");
-const RString DOCUMENT_TYPE("DocumentType");
-const RString MIME_TYPE("MimeType");
-const RString TEXT("text");
-const RString COLLECTION("collection");
-const RString REMOTE("Remote");
-const RString CGI("CGI");
-const RString PATH("Path");
-const RString API_INSERT("API_INSERT");
-const RString HOST("Host");
 const RString PROTOCOL("Protocol");
 const RString PORT("Port");
 const RString GOPHER_TYPE("GopherType");
 const RString SQL_STATEMENT("SQLStmt");
-
-// Kinds of documents whose content is stored as sent.
-const char* const PLAIN_KINDS[] = {"Program", "Image",      "Movie",  "Sound",
-                                   "Scene",   "PostScript", "Generic"};
 
 // Remote protocols and the port they get when the template names none
 // (nullptr: the template must name one).
@@ -39,16 +24,6 @@ const RemoteProtocol REMOTE_PROTOCOLS[] = {
     {"telnet", "23"}, {"ftp", "21"},  {"sql", nullptr},
 };
 
-RString number(long value) {
-    return RString(std::to_string(value).c_str());
-}
-
-bool isPlainKind(const RString& type) {
-    for (const char* kind : PLAIN_KINDS)
-        if (type == kind) return true;
-    return false;
-}
-
 bool hasLength(const ContentPrivate& content) {
     return has_content(content) && content.length() != 0;
 }
@@ -60,14 +35,7 @@ RString parentParameter(const ObjectID& parent) {
 // The INSERTOBJECT of remote, CGI and collection documents.
 ErrorPrivate insertUnder(OdStub& stub, const Attributes& model, const ObjectID& parent,
                          const char* function, ObjectID& id) {
-    ObjectID created;
-    if (!stub.InsertObject(model.toRecord(), parentParameter(parent), created)) {
-        QD_VERBOSE_TEXT(RString(function) +
-                        "(): OdStub::InsertObject() failed, error was: " + number(stub.state()));
-        return makeNativeError(stub.state());
-    }
-    id = created;
-    return ErrorPrivate();
+    return insert_object(stub, model.toRecord(), parentParameter(parent), function, id);
 }
 
 }  // namespace
@@ -76,15 +44,9 @@ ErrorPrivate ins_doc(OdStub& stub, const Attributes& templ, const ObjectID& pare
                      const RString& base, const RString& language, const ContentPrivate& content,
                      bool insertHtmlAsPlain, ObjectID& id) {
     Attributes model(templ);
-    ErrorPrivate result = author_bug(stub, model);
-    result.add(make_title(stub, model));
-    if (result.error()) return result;
-
     RString type;
-    if (!model.value(DOCUMENT_TYPE, type)) {
-        result.add(makeApiReason(QD_API_NO_DOCUMENTTYPE));
-        return result;
-    }
+    ErrorPrivate result = document_model(stub, model, type);
+    if (result.error()) return result;
     if (type == TEXT) {
         RString mime;
         if (!model.value(MIME_TYPE, mime)) {
@@ -111,7 +73,7 @@ ErrorPrivate ins_doc(OdStub& stub, const Attributes& templ, const ObjectID& pare
     } else if (type == CGI) {
         if (has_content(content)) result.add(makeApiWarning(QD_API_CGI_CONTENT_IGNORED));
         result.add(ins_cgi(stub, model, parent, id));
-    } else if (isPlainKind(type)) {
+    } else if (is_plain_kind(type)) {
         result.add(ins_plain(stub, model, parent, content, id));
     } else {
         QD_VERBOSE_TEXT("QD_API_ODCSP::insert(): not implemented: \"DocumentType=" + type + "\"");
@@ -129,7 +91,7 @@ ErrorPrivate ins_plain(OdStub& stub, const Attributes& templ, const ObjectID& pa
     ObjectID created;
     if (!stub.InsertObject(model.toRecord(), parentParameter(parent), created)) {
         QD_VERBOSE_TEXT("ins_plain(): OdStub::InsertObject() failed, error: " +
-                        number(stub.state()));
+                        decimal_text(stub.state()));
         return makeNativeError(stub.state());
     }
     ErrorPrivate result = put_content(stub, content, created, false, "ins_plain");

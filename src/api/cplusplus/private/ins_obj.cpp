@@ -1,46 +1,28 @@
-#include <string>
-
 #include "api/cplusplus/private/author_title.h"
 #include "api/cplusplus/private/get_object.h"
 #include "api/cplusplus/private/insert.h"
+#include "api/cplusplus/private/write_helpers.h"
 #include "common/utils/verbose.h"
 
 const char* const QD_DEFAULT_HTML_BASE = "http://127.0.0.1/";
 
+using namespace write_names;
+
 namespace {
 
-const RString TYPE("Type");
-const RString TTYPE("TType");
-const RString DOCUMENT("Document");
-const RString ANCHOR("Anchor");
-const RString USER("User");
-const RString GROUP("Group");
 const RString PARENT("Parent");
-const RString HTML_BASE("HTML_Base");
 const RString HTML_LANGUAGE("HTML_Language");
 const RString UNAME("UName");
 const RString UGROUP("UGroup");
-const RString TANCHOR("TAnchor");
-const RString SRC("Src");
 const RString POSITION("Position");
 const RString DOC("Doc");
 const RString GDEST("GDest");
-const RString HOST("Host");
 const RString RDEST("RDest");
 const RString RHINT("RHint");
 const RString DEST("Dest");
 const RString HINT("Hint");
-const RString PATH("Path");
 const RString ACCESS_MODE("QD_AccessMode");
 const RString VERSION_CONTROL("VersionControl");
-
-RString number(long value) {
-    return RString(std::to_string(value).c_str());
-}
-
-bool hasContent(const ContentPrivate& content) {
-    return content.impl().get() != nullptr;
-}
 
 bool badNameCharacter(char c) {
     return c == '\n' || c == '\r' || c == '=';
@@ -97,14 +79,7 @@ ErrorPrivate insertAccount(OdStub& stub, const Attributes& templ, const RString&
     RString value;
     if (!templ.value(key, value)) return makeApiError(missing);
     QD_VERBOSE_TEXT(RString(function) + "(): " + key + "=" + value);
-    ObjectID created;
-    if (!stub.InsertObject(templ.toRecord(), RString(), created)) {
-        QD_VERBOSE_TEXT(RString(function) +
-                        "(): OdStub::InsertObject() failed, error was: " + number(stub.state()));
-        return makeNativeError(stub.state());
-    }
-    id = created;
-    return ErrorPrivate();
+    return insert_object(stub, templ.toRecord(), RString(), function, id);
 }
 
 }  // namespace
@@ -141,7 +116,7 @@ ErrorPrivate ins_obj(OdStub& stub, const Attributes& templ, const Attributes& pa
             result.add(ins_doc(stub, model, parent, parameters.value(HTML_BASE),
                                parameters.value(HTML_LANGUAGE), content, insertHtmlAsPlain, id));
         } else if (type == ANCHOR) {
-            if (hasContent(content)) result.add(makeApiWarning(QD_API_ANCHOR_CONTENT_IGNORED));
+            if (has_content(content)) result.add(makeApiWarning(QD_API_ANCHOR_CONTENT_IGNORED));
             result.add(ins_anchor(stub, model, parameters, id));
         } else {
             result.add(makeApiReason(QD_API_INSERT_UNSUPPORTED, "insert Type=" + type));
@@ -151,10 +126,10 @@ ErrorPrivate ins_obj(OdStub& stub, const Attributes& templ, const Attributes& pa
     RString ttype;
     if (model.value(TTYPE, ttype)) {
         if (ttype == USER) {
-            if (hasContent(content)) result.add(makeApiWarning(QD_API_USER_CONTENT_IGNORED));
+            if (has_content(content)) result.add(makeApiWarning(QD_API_USER_CONTENT_IGNORED));
             result.add(ins_user(stub, model, id));
         } else if (ttype == GROUP) {
-            if (hasContent(content)) result.add(makeApiWarning(QD_API_GROUP_CONTENT_IGNORED));
+            if (has_content(content)) result.add(makeApiWarning(QD_API_GROUP_CONTENT_IGNORED));
             result.add(ins_group(stub, model, id));
         } else {
             result.add(makeApiReason(QD_API_BAD_TTYPE));
@@ -227,13 +202,13 @@ ErrorPrivate ins_anchor(OdStub& stub, const Attributes& templ, const Attributes&
         params.remove(ACCESS_MODE);
         if (!stub.InsertVersionAnchor(record, params.toRecord(), created)) {
             QD_VERBOSE_TEXT("ins_anchor(): OdStub::InsertVersionAnchor() failed, error was: " +
-                            number(stub.state()));
+                            decimal_text(stub.state()));
             result.add(makeNativeError(stub.state()));
             return result;
         }
     } else if (!stub.InsertObject(record, params.toRecord(), created)) {
         QD_VERBOSE_TEXT("ins_anchor(): OdStub::InsertObject() failed, error was: " +
-                        number(stub.state()));
+                        decimal_text(stub.state()));
         result.add(makeNativeError(stub.state()));
         return result;
     }

@@ -5,24 +5,9 @@
 #include "common/server/newinshtml.h"
 #include "common/utils/verbose.h"
 
+using namespace write_names;
+
 namespace {
-
-const RString DOCUMENT_TYPE("DocumentType");
-const RString MIME_TYPE("MimeType");
-const RString TEXT("text");
-const RString COLLECTION("collection");
-const RString REMOTE("Remote");
-const RString CGI("CGI");
-const RString PATH("Path");
-
-const char* const PLAIN_KINDS[] = {"Program", "Image",      "Movie",  "Sound",
-                                   "Scene",   "PostScript", "Generic"};
-
-bool isPlainKind(const RString& type) {
-    for (const char* kind : PLAIN_KINDS)
-        if (type == kind) return true;
-    return false;
-}
 
 ErrorPrivate replaceText(OdStub& stub, const ObjectID& id, const RString& record,
                          const Attributes& orig, const Attributes& templ, bool strict,
@@ -61,7 +46,7 @@ ErrorPrivate repl_doc(OdStub& stub, const ObjectID& id, const RString& record,
     if (stored == TEXT)
         return replaceText(stub, id, record, orig, templ, strict, base, language, content,
                            htmlAsPlain);
-    if (isPlainKind(stored)) return repl_plain(stub, id, record, orig, templ, strict, content);
+    if (is_plain_kind(stored)) return repl_plain(stub, id, record, orig, templ, strict, content);
     ErrorPrivate result;
     if (stored == COLLECTION) {
         if (has_content(content))

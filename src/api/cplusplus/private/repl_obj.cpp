@@ -6,17 +6,9 @@
 #include "common/server/qdversioncontrol.h"
 #include "common/utils/verbose.h"
 
-namespace {
+using namespace write_names;
 
-const RString TYPE("Type");
-const RString TTYPE("TType");
-const RString DOCUMENT("Document");
-const RString ANCHOR("Anchor");
-const RString USER("User");
-const RString GROUP("Group");
-const RString TANCHOR("TAnchor");
-const RString SRC("Src");
-const RString PATH("Path");
+namespace {
 
 // Users, groups, collections: attributes only, Path refused.
 ErrorPrivate replaceAttributes(OdStub& stub, const RString& record, const Attributes& orig,

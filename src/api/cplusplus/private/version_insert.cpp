@@ -1,7 +1,5 @@
 #include "api/cplusplus/private/version_insert.h"
 
-#include <string>
-
 #include "api/cplusplus/private/author_title.h"
 #include "api/cplusplus/private/change_object.h"
 #include "api/cplusplus/private/insert.h"
@@ -9,20 +7,7 @@
 #include "api/cplusplus/private/write_helpers.h"
 #include "common/utils/verbose.h"
 
-namespace {
-
-const RString TYPE("Type");
-const RString DOCUMENT("Document");
-const RString DOCUMENT_TYPE("DocumentType");
-const RString HTML_BASE("HTML_Base");
-const RString PATH("Path");
-const RString API_INSERT("API_INSERT");
-
-RString number(long value) {
-    return RString(std::to_string(value).c_str());
-}
-
-}  // namespace
+using namespace write_names;
 
 ErrorPrivate ins_version_obj(OdStub& stub, const Attributes& templ, const Attributes& parameters,
                              const ObjectID& document, int major, int minor, const RString& comment,
@@ -51,15 +36,10 @@ ErrorPrivate ins_version_doc(OdStub& stub, const Attributes& templ, const Attrib
     if (!plain)
         return makeApiError(QD_API_INSERT_UNSUPPORTED, RString("insertVersion() with  not plain"));
     Attributes model(templ);
-    ErrorPrivate result = author_bug(stub, model);
-    result.add(make_title(stub, model));
-    if (result.error()) return result;
     RString type;
-    if (!model.value(DOCUMENT_TYPE, type)) {
-        result.add(makeApiReason(QD_API_NO_DOCUMENTTYPE));
-        return result;
-    }
-    if (type == "collection" || type == "Remote" || type == "CGI") {
+    ErrorPrivate result = document_model(stub, model, type);
+    if (result.error()) return result;
+    if (type == COLLECTION || type == REMOTE || type == CGI) {
         result.add(makeApiReason(QD_API_VERSION_NOT_A_DOCUMENT));
         return result;
     }
@@ -86,7 +66,7 @@ ErrorPrivate ins_version_plain(OdStub& stub, const Attributes& templ, const Attr
     ObjectID created;
     if (!stub.insertVersion(document, major, minor, model.toRecord(), parameterRecord, created)) {
         QD_VERBOSE_TEXT("ins_plain(): OdStub::InsertObject() failed, error: " +
-                        number(stub.state()));
+                        decimal_text(stub.state()));
         return makeNativeError(stub.state());
     }
     ErrorPrivate result = put_content(stub, content, created, true, "ins_plain");
@@ -98,7 +78,7 @@ ErrorPrivate ins_version_plain(OdStub& stub, const Attributes& templ, const Attr
     ObjectID deleted;
     if (!stub.deleteVersion(document, major, minor, deleted)) {
         QD_VERBOSE_TEXT("ins_version_plain(): OdStub::deleteVersion() failed, error: " +
-                        number(stub.state()));
+                        decimal_text(stub.state()));
     } else if (deleted != created) {
         QD_VERBOSE_TEXT("ins_version_plain(): OdStub::deleteVersion() deleted " + deleted.string() +
                         " instead of " + created.string());

@@ -2,17 +2,39 @@
 
 #include <string>
 
+#include "api/cplusplus/private/author_title.h"
 #include "api/cplusplus/private/get_content.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/spool_content.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/verbose.h"
 
+namespace write_names {
+const RString TYPE("Type");
+const RString TTYPE("TType");
+const RString DOCUMENT_TYPE("DocumentType");
+const RString MIME_TYPE("MimeType");
+const RString PATH("Path");
+const RString HOST("Host");
+const RString SRC("Src");
+const RString HTML_BASE("HTML_Base");
+const RString DOCUMENT("Document");
+const RString ANCHOR("Anchor");
+const RString USER("User");
+const RString GROUP("Group");
+const RString TANCHOR("TAnchor");
+const RString TEXT("text");
+const RString COLLECTION("collection");
+const RString REMOTE("Remote");
+const RString CGI("CGI");
+const RString API_INSERT("API_INSERT");
+}  // namespace write_names
+
 namespace {
 
-RString number(long value) {
-    return RString(std::to_string(value).c_str());
-}
+// Kinds of documents whose content is stored as sent.
+const char* const PLAIN_KINDS[] = {"Program", "Image",      "Movie",  "Sound",
+                                   "Scene",   "PostScript", "Generic"};
 
 // Keeps the recorder's errors and warnings for the duration of one parse,
 // and leaves it cleared and switched off again whatever happens.
@@ -40,6 +62,37 @@ class RecorderScope {
 
 }  // namespace
 
+bool is_plain_kind(const RString& documentType) {
+    for (const char* kind : PLAIN_KINDS)
+        if (documentType == kind) return true;
+    return false;
+}
+
+RString decimal_text(long value) {
+    return RString(std::to_string(value).c_str());
+}
+
+ErrorPrivate insert_object(OdStub& stub, const RString& record, const RString& parameters,
+                           const char* function, ObjectID& id) {
+    ObjectID created;
+    if (!stub.InsertObject(record, parameters, created)) {
+        QD_VERBOSE_TEXT(RString(function) + "(): OdStub::InsertObject() failed, error was: " +
+                        decimal_text(stub.state()));
+        return makeNativeError(stub.state());
+    }
+    id = created;
+    return ErrorPrivate();
+}
+
+ErrorPrivate document_model(OdStub& stub, Attributes& model, RString& documentType) {
+    ErrorPrivate result = author_bug(stub, model);
+    result.add(make_title(stub, model));
+    if (result.error()) return result;
+    if (!model.value(write_names::DOCUMENT_TYPE, documentType))
+        result.add(makeApiReason(QD_API_NO_DOCUMENTTYPE));
+    return result;
+}
+
 ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const ObjectID& id,
                          bool version, const char* function) {
     SpoolerPtr spooler;
@@ -59,7 +112,7 @@ ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const Obje
                               : stub.putDocument(host, endpoint.port(), id, RString());
     if (!sent) {
         QD_VERBOSE_TEXT(RString(function) +
-                        "(): OdStub::putDocument() failed, error: " + number(stub.state()));
+                        "(): OdStub::putDocument() failed, error: " + decimal_text(stub.state()));
         result.add(makeNativeError(stub.state()));
     }
     spooler->end();
@@ -93,7 +146,7 @@ ErrorPrivate parse_html(NewInsHTML& inserter, ContentPrivate content, const char
     if (result.error()) {
         const UniversalErrorEntry& last = result.reasons()[result.reasons().count() - 1];
         QD_VERBOSE_TEXT(RString(function) + "(): an error was recorded (source: " +
-                        number(last.source()) + ", code: " + number(last.code()) + ")");
+                        decimal_text(last.source()) + ", code: " + decimal_text(last.code()) + ")");
     } else {
         QD_VERBOSE_TEXT(RString(function) + "(): have to fake an error");
         result.add(makeApiReason(QD_API_HTML_PARSE_FAILED));

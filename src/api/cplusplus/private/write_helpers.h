@@ -5,10 +5,53 @@
 #include "api/cplusplus/private/error_private.h"
 #include "common/communication/odstub.h"
 #include "common/ordale/objectid.h"
+#include "common/server/attributes.h"
 #include "common/server/newinshtml.h"
 #include "common/utils/str.h"
 
 // Steps that insertion, replacement and the version operations share.
+
+// Names and values of the attributes that insertion, replacement and the
+// version operations read and set.
+namespace write_names {
+extern const RString TYPE;           // "Type"
+extern const RString TTYPE;          // "TType"
+extern const RString DOCUMENT_TYPE;  // "DocumentType"
+extern const RString MIME_TYPE;      // "MimeType"
+extern const RString PATH;           // "Path"
+extern const RString HOST;           // "Host"
+extern const RString SRC;            // "Src"
+extern const RString HTML_BASE;      // "HTML_Base"
+// Values of Type and TType.
+extern const RString DOCUMENT;  // "Document"
+extern const RString ANCHOR;    // "Anchor"
+extern const RString USER;      // "User"
+extern const RString GROUP;     // "Group"
+extern const RString TANCHOR;   // "TAnchor"
+// Values of DocumentType.
+extern const RString TEXT;        // "text"
+extern const RString COLLECTION;  // "collection"
+extern const RString REMOTE;      // "Remote"
+extern const RString CGI;         // "CGI"
+// The Path of an object whose content the server is about to receive.
+extern const RString API_INSERT;  // "API_INSERT"
+}  // namespace write_names
+
+// Whether documents of this DocumentType keep their content as sent
+// (programs, images, sounds and the like).
+bool is_plain_kind(const RString& documentType);
+
+// A number in decimal, for the traces.
+RString decimal_text(long value);
+
+// INSERTOBJECT of one record with its parameter lines; on failure the
+// stub's error, traced under function's name.
+ErrorPrivate insert_object(OdStub& stub, const RString& record, const RString& parameters,
+                           const char* function, ObjectID& id);
+
+// The start of a document insertion, new or as a version: the author and
+// title of the model set, then its DocumentType (reason when it has none).
+ErrorPrivate document_model(OdStub& stub, Attributes& model, RString& documentType);
 
 // Reason code of source 50001: a replace changed the attributes, but the
 // new content did not arrive, so the object has the old content.

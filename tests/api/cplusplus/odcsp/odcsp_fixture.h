@@ -33,7 +33,10 @@
 #include "api/cplusplus/private/error_private.h"
 #include "api/cplusplus/private/server_private.h"
 #include "api/cplusplus/public/qd_api_error.h"
+#include "api/cplusplus/public/qd_api_object.h"
+#include "api/cplusplus/public/qd_api_string.h"
 #include "common/communication/nativetestenv.h"
+#include "support/bytes.h"
 #include "support/peerprocess.h"
 
 // One logged request of the native module.
@@ -58,6 +61,17 @@ inline std::string reasonList(const ErrorPrivate& error) {
 
 inline std::string reasonList(const QD_API_Error& error) {
     return reasonList(error.impl_());
+}
+
+// The first value of an attribute, "" when absent.
+inline std::string valueOf(const QD_API_Object& object, const char* key) {
+    QD_API_String found;
+    return object.value(key, found) ? str(found.impl_()) : std::string();
+}
+
+// Whether a request of this type is among types.
+inline bool contains(const std::vector<int>& types, int type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
 }
 
 // A temporary file holding a text (a JSON fixture for the native module's

@@ -44,10 +44,4 @@ inline std::vector<std::string> dumpAll(const QD_API_ObjectArray& array) {
     return out;
 }
 
-// The first value of an attribute, "" when absent.
-inline std::string valueOf(const QD_API_Object& object, const char* key) {
-    QD_API_String found;
-    return object.value(key, found) ? str(found) : "";
-}
-
 #endif

@@ -26,13 +26,6 @@ inline QD_API_Object makeObject(const std::string& lines) {
     return QD_API_Object(QD_Private_Object(rs(lines), true));
 }
 
-// The first value of an attribute, "" when absent.
-inline std::string valueOf(const QD_API_Object& object, const char* key) {
-    QD_API_String value;
-    if (!object.value(key, value)) return "";
-    return str(value.impl_());
-}
-
 // Every byte of a content, or "<failed: reasons>".
 inline std::string readAll(const QD_API_Content& content) {
     RString text;

@@ -93,12 +93,6 @@ std::string names(const QD_API_ObjectArray& objects) {
     return out;
 }
 
-std::string attribute(const QD_API_Object& object, const char* name) {
-    QD_API_String value;
-    object.value(name, value);
-    return str(value.impl_());
-}
-
 template <class In>
 In listingOf(const char* name, const char* query = "") {
     In in;
@@ -314,8 +308,8 @@ TEST_F(NavigationTest, DestinationOfASourceAnchorFollowsItsGDest) {
     in.attributeSelector = QD_API_StringArray(selector);
     const QD_API_dstOfSrcAnchor_Out out = api.dstOfSrcAnchor(in);
     EXPECT_EQ(reasonList(out.error), "");
-    EXPECT_EQ(attribute(out.object, "Name"), "target");
-    EXPECT_EQ(attribute(out.object, "ObjectID"), "0x00000620") << "the target with the selector";
+    EXPECT_EQ(valueOf(out.object, "Name"), "target");
+    EXPECT_EQ(valueOf(out.object, "ObjectID"), "0x00000620") << "the target with the selector";
 }
 
 TEST_F(NavigationTest, ObjectsWithoutGDestGive27AndNothingMoreIsRead) {
@@ -385,8 +379,8 @@ TEST_F(NavigationTest, ObjectByAnchorReadsTheAnchorsDocument) {
     in.attributeSelector = QD_API_StringArray(selector);
     const QD_API_objectByAnchor_Out out = api.objectByAnchor(in);
     EXPECT_EQ(reasonList(out.error), "");
-    EXPECT_EQ(attribute(out.object, "Name"), "page");
-    EXPECT_EQ(attribute(out.object, "ObjectID"), "0x00000600");
+    EXPECT_EQ(valueOf(out.object, "Name"), "page");
+    EXPECT_EQ(valueOf(out.object, "ObjectID"), "0x00000600");
 
     const struct {
         const char* name;
@@ -413,7 +407,7 @@ TEST_F(NavigationTest, ReadsUseTheObjectCacheAndLeaveItFilled) {
     const size_t before = mark();
     const QD_API_dstOfSrcAnchor_Out again =
         api.dstOfSrcAnchor(anchorOf<QD_API_dstOfSrcAnchor_In>("a1"));
-    EXPECT_EQ(attribute(again.object, "Name"), "target");
+    EXPECT_EQ(valueOf(again.object, "Name"), "target");
     EXPECT_TRUE(typesSince(before).empty());
     api.srcAnchors(listingOf<QD_API_srcAnchors_In>("page"));
     api.srcsOfDst(listingOf<QD_API_srcsOfDst_In>("target"));

@@ -17,25 +17,15 @@
 
 namespace {
 
-std::string value(const QD_API_Object& object, const char* key) {
-    QD_API_String text;
-    object.value(key, text);
-    return text.string();
-}
-
 // "Name" values of the array's objects, in array order.
 std::vector<std::string> names(const QD_API_ObjectArray& objects) {
     std::vector<std::string> out;
     for (int i = 0; i < objects.count(); ++i) {
         QD_API_Object object;
         objects.object(i, object);
-        out.push_back(value(object, "Name"));
+        out.push_back(valueOf(object, "Name"));
     }
     return out;
-}
-
-bool contains(const std::vector<int>& types, int type) {
-    return std::find(types.begin(), types.end(), type) != types.end();
 }
 
 // The store additions of these tests (besides --pool):
@@ -135,7 +125,7 @@ TEST_F(NavigationTest, ChildrenRequestAndLinkedVersionsByProtocolVersion) {
         QD_API_Object sub, member;
         out.objects.object(0, sub);
         out.objects.object(1, member);
-        EXPECT_EQ(value(member, "QD_LinkedVersion"), c.cVersion) << c.version;
+        EXPECT_EQ(valueOf(member, "QD_LinkedVersion"), c.cVersion) << c.version;
         // An empty linked version gives no attribute.
         QD_API_Attribute none;
         EXPECT_FALSE(sub.attribute("QD_LinkedVersion", none)) << c.version;
@@ -350,9 +340,9 @@ TEST_F(NavigationTest, LinkKeepsTheSourceAndCopyReturnsTheNewObject) {
     EXPECT_EQ(reasonList(out.error), "");
     EXPECT_EQ(types.size(), 6u);
     EXPECT_TRUE(contains(types, 58));
-    EXPECT_EQ(value(out.object, "Name"), "c");
-    EXPECT_EQ(value(out.object, "ObjectID").substr(0, 6), "0x0000");
-    EXPECT_NE(value(out.object, "ObjectID"), "0x00000104");
+    EXPECT_EQ(valueOf(out.object, "Name"), "c");
+    EXPECT_EQ(valueOf(out.object, "ObjectID").substr(0, 6), "0x0000");
+    EXPECT_NE(valueOf(out.object, "ObjectID"), "0x00000104");
 }
 
 TEST_F(NavigationTest, CopyOnAnOldServerIsNativeError37WithoutRequest) {

@@ -8,12 +8,6 @@
 
 namespace {
 
-std::string value(const QD_API_Object& object, const char* key) {
-    QD_API_String text;
-    object.value(key, text);
-    return text.string();
-}
-
 class ReadTest : public OdcspTest {};
 
 TEST_F(ReadTest, ObjectByRootNameGlobalIdAndVersion) {
@@ -48,8 +42,8 @@ TEST_F(ReadTest, ObjectByRootNameGlobalIdAndVersion) {
         EXPECT_EQ(reasonList(out.error), "") << c.identifier << " " << c.version;
         QD_API_Attribute names;
         ASSERT_TRUE(out.object.attribute("Name", names)) << c.identifier;
-        EXPECT_EQ(value(out.object, "Name"), c.name) << c.identifier;
-        EXPECT_EQ(value(out.object, "QD_Version"), c.qdVersion) << c.identifier << c.version;
+        EXPECT_EQ(valueOf(out.object, "Name"), c.name) << c.identifier;
+        EXPECT_EQ(valueOf(out.object, "QD_Version"), c.qdVersion) << c.identifier << c.version;
     }
 }
 
@@ -61,13 +55,13 @@ TEST_F(ReadTest, ObjectByNameTakesThreeRequestsAndKeepsSelectedSyntheticAttribut
     QD_API_object_Out out = api.object(in);
     EXPECT_EQ(reasonList(out.error), "");
     EXPECT_EQ(typesSince(before).size(), 3u);
-    EXPECT_EQ(value(out.object, "ObjectID"), "");  // synthetic: dropped unless named
+    EXPECT_EQ(valueOf(out.object, "ObjectID"), "");  // synthetic: dropped unless named
 
     in.attributeSelector.insert("ObjectID");
     in.attributeSelector.insert("QD_EffectiveAccess");
     out = api.object(in);
-    EXPECT_EQ(value(out.object, "ObjectID"), "0x00000101");
-    EXPECT_EQ(value(out.object, "QD_EffectiveAccess"), "rw");
+    EXPECT_EQ(valueOf(out.object, "ObjectID"), "0x00000101");
+    EXPECT_EQ(valueOf(out.object, "QD_EffectiveAccess"), "rw");
 }
 
 TEST_F(ReadTest, InfoAsksForStatOnceAndIgnoresItsSelector) {
@@ -87,9 +81,9 @@ TEST_F(ReadTest, InfoAsksForStatOnceAndIgnoresItsSelector) {
     QD_API_String text;
     ASSERT_TRUE(first.customidx.string(0, text));
     EXPECT_STREQ(text.string(), "Price");
-    EXPECT_EQ(value(first.typeinfo, "Price"), "Integer");
-    EXPECT_EQ(value(first.typeinfo, "Title"), "LangKeyword");
-    EXPECT_EQ(value(first.typeinfo, "TimeCreated"), "Time");
+    EXPECT_EQ(valueOf(first.typeinfo, "Price"), "Integer");
+    EXPECT_EQ(valueOf(first.typeinfo, "Title"), "LangKeyword");
+    EXPECT_EQ(valueOf(first.typeinfo, "TimeCreated"), "Time");
     EXPECT_GT(first.languages.count(), 0);
     EXPECT_GT(first.fixedidx.count(), 0);
     EXPECT_TRUE(second.customidx == first.customidx);

@@ -26,10 +26,6 @@ enum {
     CHECKOUT2 = 100,
 };
 
-bool contains(const std::vector<int>& types, int type) {
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
-
 QD_API_checkIn_In checkInOf(const char* name, int mode = 0, const char* version = "",
                             const char* comment = "", const char* query = "") {
     QD_API_checkIn_In in;
@@ -49,12 +45,6 @@ In walkOf(const char* name, const char* version, int mode = 0, const char* query
     in.mode = mode;
     in.objectQuery = query;
     return in;
-}
-
-std::string attribute(const QD_API_Object& object, const char* name) {
-    QD_API_String value;
-    object.value(name, value);
-    return value.impl_().c_str();
 }
 
 class CheckInTest : public VersionStoreTest {
@@ -176,7 +166,7 @@ TEST_F(CheckInTest, KeepTimeModifiedGivesBackTheTimeBeforeTheCheckIn) {
     EXPECT_NE(changes[0].find("add TimeModified=2020/01/01 00:00:00"), std::string::npos);
     QD_API_object_In read;
     read.objectIdentifier = "working";
-    EXPECT_EQ(attribute(api.object(read).object, "TimeModified"), "2020/01/01 00:00:00");
+    EXPECT_EQ(valueOf(api.object(read).object, "TimeModified"), "2020/01/01 00:00:00");
 
     // With the recursive flag the step is skipped: the server's new time
     // stays.
@@ -184,7 +174,7 @@ TEST_F(CheckInTest, KeepTimeModifiedGivesBackTheTimeBeforeTheCheckIn) {
     const size_t before = mark();
     EXPECT_EQ(reasonList(recursive.checkIn(checkInOf("working", 9)).error), "");
     EXPECT_FALSE(contains(typesSince(before), CHANGE_KEEP_TIME));
-    EXPECT_EQ(attribute(recursive.object(read).object, "TimeModified"), "2026/12/17 06:00:00");
+    EXPECT_EQ(valueOf(recursive.object(read).object, "TimeModified"), "2026/12/17 06:00:00");
 }
 
 TEST_F(CheckInTest, FailedTimeRestorationReplacesTheWalksError) {
@@ -393,14 +383,14 @@ TEST_F(VersionRequestTest, FreeAndCommitReturnTheObjectTheReplyNames) {
     in.attributeSelector = QD_API_StringArray(selector);
     const QD_API_freeVersion_Out freed = api.freeVersion(in);
     EXPECT_EQ(reasonList(freed.error), "");
-    EXPECT_EQ(attribute(freed.object, "QD_Version"), "1.0");
-    EXPECT_EQ(attribute(freed.object, "ObjectID"), "0x00000510");
+    EXPECT_EQ(valueOf(freed.object, "QD_Version"), "1.0");
+    EXPECT_EQ(valueOf(freed.object, "ObjectID"), "0x00000510");
 
     const QD_API_setCommittedVersion_Out committed = api.setCommittedVersion(
         selectedVersion<QD_API_setCommittedVersion_In>("vdoc", "QD_VERSION_CURRENT"));
     EXPECT_EQ(reasonList(committed.error), "");
-    EXPECT_EQ(attribute(committed.object, "QD_Version"), "1.1");
-    EXPECT_EQ(attribute(committed.object, "ObjectID"), "") << "not selected";
+    EXPECT_EQ(valueOf(committed.object, "QD_Version"), "1.1");
+    EXPECT_EQ(valueOf(committed.object, "ObjectID"), "") << "not selected";
 
     const QD_API_freeVersion_Out missing =
         api.freeVersion(selectedVersion<QD_API_freeVersion_In>("vdoc", "7.7"));
