@@ -226,20 +226,50 @@ bool Dispatcher::dispatch(long& sec, long& usec) {
 bool Dispatcher::dispatchPass_(const timeval* limit) {
     fd_set pass[MASKS];
     for (auto& set : pass) FD_ZERO(&set);
-    int n;
+    int n = 0;
+    bool served = false;
     if (readyPending_()) {
         n = takeReady_(pass);
     } else {
         timeval deadline;
         if (limit) deadline = timepair::sum(timepair::now(), *limit);
-        n = waitForDescriptors_(pass, limit ? &deadline : nullptr);
+        const timeval* end = limit ? &deadline : nullptr;
+        const AwaitResult waited = awaitSoleInput_(limit, end);
+        served = waited == AwaitResult::SERVED;
+        // A receive time-out may end up to a clock tick early, and a signal
+        // ends the read: select() waits out what is left of the limit.
+        const bool over =
+            waited == AwaitResult::TIMED_OUT && end && !timepair::later(*end, timepair::now());
+        if (!served && !over) n = waitForDescriptors_(pass, end);
     }
     if (childFlag_) {
         childFlag_ = 0;
         waitForChild_();
     }
     notify_(pass, n);
-    return n != 0;
+    return served || n != 0;
+}
+
+AwaitResult Dispatcher::awaitSoleInput_(const timeval* limit, const timeval* deadline) {
+    if (wake_ || childFlag_ || children_.count() > 0) return AwaitResult::UNSUPPORTED;
+    // A timer due within the limit must end the wait in time.
+    if (!timers_.empty() && (!deadline || !timepair::later(timers_.earliest(), *deadline)))
+        return AwaitResult::UNSUPPORTED;
+    const int fd = soleReadDescriptor_();
+    if (fd < 0) return AwaitResult::UNSUPPORTED;
+    return handlers_[DISPATCH_READ][size_t(fd)]->awaitInput(fd, limit);
+}
+
+int Dispatcher::soleReadDescriptor_() const {
+    if (anyBit(registered_[DISPATCH_WRITE], nfds_) || anyBit(registered_[DISPATCH_EXCEPT], nfds_))
+        return -1;
+    int sole = -1;
+    for (int fd = 0; fd < nfds_; ++fd) {
+        if (!FD_ISSET(fd, &registered_[DISPATCH_READ])) continue;
+        if (sole >= 0) return -1;
+        sole = fd;
+    }
+    return sole >= 0 && handlers_[DISPATCH_READ][size_t(sole)] ? sole : -1;
 }
 
 bool Dispatcher::readyPending_() const {

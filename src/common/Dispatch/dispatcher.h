@@ -10,8 +10,8 @@
 #include "common/Dispatch/childqueue.h"
 #include "common/Dispatch/dispatcher_unix.h"
 #include "common/Dispatch/expiryqueue.h"
+#include "common/Dispatch/iohandler.h"
 
-class IOHandler;
 class QDEventDispatcher_UNIX;
 class QDEventHandler;
 struct QDEvent;
@@ -26,6 +26,12 @@ enum DispatcherMask { DISPATCH_READ = 0, DISPATCH_WRITE = 1, DISPATCH_EXCEPT = 2
 // copy of the masks for the exclusive mode of a channel, the expiry queue of
 // timers, the child queue and the posted-event channel; only the wait itself
 // is the platform's (Dispatcher_UNIX).  Times are (seconds, microseconds).
+//
+// When one descriptor, for reading, is all a pass can serve (no other
+// descriptor, no timer due within the pass's limit, no child, no wake-up)
+// its handler is asked to wait itself (IOHandler::awaitInput): a request's
+// caller then waits for the reply in the read that takes it, one system
+// call instead of select() and a read.
 //
 // Timers: new code uses QDTimer (common/Dispatch/qdtimer.h), one object per
 // timer that can be started, stopped and adjusted.  startTimer below and
@@ -92,6 +98,11 @@ class Dispatcher {
     static constexpr int MASKS = Dispatcher_UNIX::MASKS;
 
     bool dispatchPass_(const timeval* limit);
+    // The handler's own wait when one descriptor's input is all the pass
+    // serves; UNSUPPORTED otherwise.
+    AwaitResult awaitSoleInput_(const timeval* limit, const timeval* deadline);
+    // The one descriptor linked, and linked only for reading; -1 otherwise.
+    int soleReadDescriptor_() const;
     bool readyPending_() const;
     int takeReady_(fd_set pass[MASKS]);
     int waitForDescriptors_(fd_set pass[MASKS], const timeval* limit);

@@ -1,8 +1,10 @@
 #ifndef QD_COMMON_DISPATCH_TIO_H
 #define QD_COMMON_DISPATCH_TIO_H
 
+#include <sys/time.h>
 #include <sys/uio.h>
 
+#include "common/Dispatch/iohandler.h"
 #include "common/utils/smartptr.h"
 
 class TransparentIO;
@@ -13,6 +15,13 @@ class TransparentIOUser {
   public:
     virtual void inputReady(TransparentIO* io) = 0;
     virtual void outputReady(TransparentIO* io) = 0;
+    // Called through the channel instead of a wait in select() when the
+    // channel's input is all the loop serves: waits for input in one
+    // readWaiting of the channel and serves it as inputReady would. A reader
+    // that cannot answers UNSUPPORTED without reading.
+    virtual AwaitResult serveAwaitedInput(TransparentIO* io, const timeval* limit) {
+        return AwaitResult::UNSUPPORTED;
+    }
 
   protected:
     ~TransparentIOUser() = default;
@@ -35,6 +44,14 @@ class TransparentIO : public virtual RefCountedMTSafe {
     virtual int readv(const iovec* buffers, int count) {
         return count > 0 ? read(buffers[0].iov_base, int(buffers[0].iov_len)) : 0;
     }
+    // What readWaiting answers, besides what read() does, when it ends
+    // without input.
+    static constexpr int READ_TIMED_OUT = -2;
+    static constexpr int READ_INTERRUPTED = -3;
+    // One read that waits for input at most limit (nil: without limit), for
+    // a reader's serveAwaitedInput; only channels that offer that wait to
+    // their reader implement it.
+    virtual int readWaiting(void* buffer, int size, const timeval* limit) { return -1; }
     // Bytes written (possibly short while a reader or writer is registered),
     // negative on error.
     virtual int write(const void* data, int length) = 0;

@@ -203,12 +203,12 @@ TIOrpcbuf::int_type TIOrpcbuf::overflow(int_type c) {
     return sputc(traits_type::to_char_type(c));
 }
 
-TIOrpcbuf::int_type TIOrpcbuf::underflow() {
-    if (realEnd_) return traits_type::eof();  // at the end of the current request
-    if (!ready_()) return traits_type::eof();
+int TIOrpcbuf::roomForInput_() {
+    if (realEnd_) return -1;  // at the end of the current request
+    if (!ready_()) return -1;
     if (traits_type::eq_int_type(overflow(traits_type::eof()), traits_type::eof())) {
         QD_VERBOSE_LINE("TIOrpcbuf::underflow(): overflow() failed");
-        return traits_type::eof();
+        return -1;
     }
     const int unread = available();
     consumedBefore_ += gptr() - eback();
@@ -223,7 +223,13 @@ TIOrpcbuf::int_type TIOrpcbuf::underflow() {
         setg(in_.data(), in_.data(), in_.data() + unread);
     }
     const int room = int(in_.size()) - unread;
-    if (room == 0) return traits_type::eof();
+    return room > 0 ? room : -1;
+}
+
+TIOrpcbuf::int_type TIOrpcbuf::underflow() {
+    const int room = roomForInput_();
+    if (room < 0) return traits_type::eof();
+    const int unread = available();
     int got;
     if (io_->reader()) {
         got = io_->read(in_.data() + unread, room);
@@ -244,6 +250,20 @@ TIOrpcbuf::int_type TIOrpcbuf::underflow() {
     }
     setg(in_.data(), in_.data(), in_.data() + unread + got);
     return traits_type::to_int_type(*gptr());
+}
+
+int TIOrpcbuf::fillWaiting(const timeval* limit) {
+    const int room = roomForInput_();
+    if (room < 0) return -1;
+    const int unread = available();
+    const int got = io_->readWaiting(in_.data() + unread, room, limit);
+    if (got == TransparentIO::READ_TIMED_OUT || got == TransparentIO::READ_INTERRUPTED) return got;
+    if (got <= 0) {
+        QD_VERBOSE_LINE("TIOrpcbuf::fillWaiting(): end of input or error (%d)", got);
+        return -1;
+    }
+    setg(in_.data(), in_.data(), in_.data() + unread + got);
+    return 0;
 }
 
 int TIOrpcbuf::sync() {

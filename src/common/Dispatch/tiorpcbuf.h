@@ -42,6 +42,11 @@ class TIOrpcbuf : public std::streambuf {
     // Reads once from the channel (after sending what is buffered): 0, or
     // -1 at end of input or on an error.
     int fill() { return traits_type::eq_int_type(underflow(), traits_type::eof()) ? -1 : 0; }
+    // fill() with a read that waits for input at most limit (nil: without
+    // limit; TransparentIO::readWaiting): 0, -1 at end of input or on an
+    // error, or TransparentIO::READ_TIMED_OUT or READ_INTERRUPTED with
+    // nothing read.
+    int fillWaiting(const timeval* limit);
 
     // While a request is being read, reads stop at its end: a malformed
     // request cannot pull in the next one or wait for input.
@@ -71,6 +76,9 @@ class TIOrpcbuf : public std::streambuf {
     // while incomplete, or -2 when it is no number at all.
     long decodeLength_() const;
     bool send_(const char* data, int length);
+    // Sends what is buffered and makes room behind the unread input: the
+    // room, or -1.
+    int roomForInput_();
     bool growPutArea_();
 
     iostreamb* stream_;

@@ -110,6 +110,31 @@ void TIORpcReader::dispatchRequest_(TIORpcIHeader& header) {
 void TIORpcReader::inputReady(TransparentIO* io) {
     QD_VERBOSE_LINE("TIORpcReader::inputReady()");
     QD_ASSERT(io == io_.get(), "TIORpcReader::inputReady(): not my io");
+    serveInput_();
+}
+
+AwaitResult TIORpcReader::serveAwaitedInput(TransparentIO* io, const timeval* limit) {
+    QD_ASSERT(io == io_.get(), "TIORpcReader::serveAwaitedInput(): not my io");
+    TIOrpcstream& stream = *stream_;
+    TIOrpcbuf* buffer = stream.rdbuf();
+    // Only a stream that needs input for its next request waits in the
+    // read; in any other state (a handler running, a request buffered, the
+    // stream broken) the loop waits as it always did.
+    if (!stream.good() || !stream.needInput() || buffer->read_request() == 0 || buffer->malformed())
+        return AwaitResult::UNSUPPORTED;
+    const int filled = buffer->fillWaiting(limit);
+    if (filled == TransparentIO::READ_TIMED_OUT) return AwaitResult::TIMED_OUT;
+    if (filled == TransparentIO::READ_INTERRUPTED) return AwaitResult::INTERRUPTED;
+    // As the header extraction does after its own read.
+    if (filled < 0)
+        stream.setstate(std::ios::eofbit);
+    else
+        stream.needInput(false);
+    serveInput_();
+    return AwaitResult::SERVED;
+}
+
+void TIORpcReader::serveInput_() {
     TIOrpcstream& stream = *stream_;
     TIORpcIHeader header;
     stream >> header;

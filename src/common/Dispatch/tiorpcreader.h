@@ -57,6 +57,9 @@ class TIORpcReader : public TransparentIOUser {
 
     void inputReady(TransparentIO* io) override;
     void outputReady(TransparentIO* io) override {}
+    // The wait for a reply is the read that takes it, when the loop has
+    // nothing else to serve.
+    AwaitResult serveAwaitedInput(TransparentIO* io, const timeval* limit) override;
     // The reader whose table serves that request.
     virtual TIORpcReader* readerFor(uint32_t number) { return this; }
     // The peer closed the connection, or its input cannot be read any more.
@@ -74,6 +77,9 @@ class TIORpcReader : public TransparentIOUser {
     void serveBufferedRequestNextPass_();
     // Runs the handler of one request and skips what it left unread.
     void dispatchRequest_(TIORpcIHeader& header);
+    // Serves the next request, reading once when none is buffered and the
+    // stream needs input; reports a closed connection.
+    void serveInput_();
 
     std::vector<TIORpcHandler> table_;
     TIOrpcstream* stream_;

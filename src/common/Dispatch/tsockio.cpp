@@ -1,6 +1,7 @@
 #include "common/Dispatch/tsockio.h"
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/uio.h>
 
 #include <cerrno>
@@ -44,6 +45,8 @@ void TransparentSocketIO::registerInput(TransparentIOUser* reader) {
         reader_ = nullptr;
         loop_()->unlink(socket_->fd(), DISPATCH_READ);
         if (!writer_) socket_->blocking(true);
+        // Only a registered reader waits in a read.
+        socket_->keepDescriptorBlocking(false);
     }
 }
 
@@ -79,9 +82,40 @@ int TransparentSocketIO::readv(const iovec* buffers, int count) {
     return got;
 }
 
+int TransparentSocketIO::readWaiting(void* buffer, int size, const timeval* limit) {
+    QD_ASSERT(reader_, "TransparentSocketIO::readWaiting(): got no reader");
+    if (!socket_->keepDescriptorBlocking(true)) return -1;
+    const int got = socket_->readWaiting(static_cast<char*>(buffer), size, limit);
+    if (got >= 0) {
+        lastReadFilled_ = size > 0 && got == size;
+        return got;
+    }
+    switch (socket_->error()) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return READ_TIMED_OUT;
+        case EINTR:
+            return READ_INTERRUPTED;
+        default:
+            return -1;
+    }
+}
+
 int TransparentSocketIO::write(const void* data, int length) {
     QD_VERBOSE_LINE("TransparentSocketIO::write(%d bytes)", length);
     return socket_->write(static_cast<const char*>(data), length);
+}
+
+// A descriptor kept blocking for the RPC reader's waiting read must not
+// make this write wait: the non-blocking mode then rides on the call.
+ssize_t TransparentSocketIO::writevNow_(const iovec* buffers, int count) {
+    if (!socket_->keepsDescriptorBlocking()) return ::writev(socket_->fd(), buffers, count);
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(buffers);
+    message.msg_iovlen = size_t(count);
+    return ::sendmsg(socket_->fd(), &message, MSG_DONTWAIT);
 }
 
 int TransparentSocketIO::tryWritev(const iovec* buffers, int count) {
@@ -89,7 +123,7 @@ int TransparentSocketIO::tryWritev(const iovec* buffers, int count) {
     QD_ASSERT(socket_->valid(), "TransparentSocketIO::tryWritev(): socket not open");
     const int used = count < IOV_MAX ? count : IOV_MAX;
     for (;;) {
-        const ssize_t n = ::writev(socket_->fd(), buffers, used);
+        const ssize_t n = writevNow_(buffers, used);
         if (n >= 0) return int(n);
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
@@ -166,6 +200,21 @@ bool TransparentSocketIO::inputWaiting_() {
     if (ioctl(socket_->fd(), FIONREAD, &waiting) < 0) return false;
     knownWaiting_ = waiting;
     return waiting > 0;
+}
+
+AwaitResult TransparentSocketIO::awaitInput(int fd, const timeval* limit) {
+    if (fd != socket_->fd() || !reader_ || writer_) return AwaitResult::UNSUPPORTED;
+    // As in inputReady: the reader may let go of this channel.
+    bool destroyed = false;
+    bool* const outer = destroyed_;
+    destroyed_ = &destroyed;
+    const AwaitResult result = reader_->serveAwaitedInput(this, limit);
+    if (destroyed) {
+        if (outer) *outer = true;
+        return result;
+    }
+    destroyed_ = outer;
+    return result;
 }
 
 IOResult TransparentSocketIO::outputReady(int fd) {

@@ -12,7 +12,11 @@ class Dispatcher;
 // is non-blocking while either is registered and blocking otherwise.  It
 // keeps no buffer.  While the reader's reads fill its buffer and more input
 // waits, the reader is called again at once: bulk input costs one wait in
-// the loop per MAX_READ_ROUNDS reads instead of one per read.
+// the loop per MAX_READ_ROUNDS reads instead of one per read.  When its
+// input is all the loop serves and the reader can take it that way
+// (serveAwaitedInput), the wait is the read itself: from the first such wait
+// until the reader goes, the descriptor stays blocking and the non-blocking
+// mode is carried by each call's flags.
 class TransparentSocketIO : public TransparentIO, public IOHandler {
   public:
     // dispatcher nil: the process-wide loop.
@@ -23,6 +27,7 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     void registerInput(TransparentIOUser* reader) override;
     int read(void* buffer, int size) override;
     int readv(const iovec* buffers, int count) override;
+    int readWaiting(void* buffer, int size, const timeval* limit) override;
     int write(const void* data, int length) override;
     // One writev(2), repeated only after EINTR; 0 when the socket has no
     // room.  It waits only on a blocking socket, that is while nobody is
@@ -36,6 +41,7 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     // From the event loop.
     IOResult inputReady(int fd) override;
     IOResult outputReady(int fd) override;
+    AwaitResult awaitInput(int fd, const timeval* limit) override;
 
     static constexpr int MAX_READ_ROUNDS = 64;
 
@@ -44,6 +50,8 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
     // Unread input is queued: a read would not wait.  The end of input
     // counts as none; the loop's wait reports it in the next pass.
     bool inputWaiting_();
+    // One vector write that never waits, whatever mode the descriptor is in.
+    ssize_t writevNow_(const iovec* buffers, int count);
 
     SmartPtr<Socket> socket_;
     Dispatcher* dispatcher_;

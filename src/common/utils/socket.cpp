@@ -98,6 +98,8 @@ bool Socket::close() {
     if (closed) {
         blocking_ = false;
         listening_ = false;
+        descriptorKeptBlocking_ = false;
+        receiveTimeoutKnown_ = false;
     }
     return closed;
 }
@@ -109,9 +111,62 @@ void Socket::attach(int fd) {
 
 bool Socket::blocking(bool on) {
     if (on == blocking_) return true;
-    if (!set_blocking_(fd(), on)) return false;
+    if (!descriptorKeptBlocking_ && !set_blocking_(fd(), on)) return false;
     blocking_ = on;
     return true;
+}
+
+bool Socket::keepDescriptorBlocking(bool on) {
+    if (on == descriptorKeptBlocking_) return true;
+    if (on) {
+        if (!blocking_ && !set_blocking_(fd(), true)) return false;
+        descriptorKeptBlocking_ = true;
+        // Whatever time-out the descriptor has is set anew at the first wait.
+        receiveTimeoutKnown_ = false;
+        return true;
+    }
+    // Later blocking reads wait without limit again.
+    if (receiveTimeoutKnown_ && (receiveTimeout_.tv_sec != 0 || receiveTimeout_.tv_usec != 0))
+        applyReceiveTimeout_(timeval{0, 0});
+    receiveTimeoutKnown_ = false;
+    if (!blocking_ && !set_blocking_(fd(), false)) return false;
+    descriptorKeptBlocking_ = false;
+    return true;
+}
+
+bool Socket::applyReceiveTimeout_(const timeval& timeout) {
+    if (receiveTimeoutKnown_ && timeout.tv_sec == receiveTimeout_.tv_sec &&
+        timeout.tv_usec == receiveTimeout_.tv_usec)
+        return true;
+    if (::setsockopt(fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) < 0) {
+        saveErrno_();
+        receiveTimeoutKnown_ = false;
+        return false;
+    }
+    receiveTimeout_ = timeout;
+    receiveTimeoutKnown_ = true;
+    return true;
+}
+
+int Socket::readWaiting(char* buffer, int size, const timeval* limit) {
+    QD_ASSERT(valid(), "Socket::readWaiting(): invalid file number");
+    QD_ASSERT(descriptorKeptBlocking_, "Socket::readWaiting(): descriptor not kept blocking");
+    const size_t chunk = size_t(size < kMaxTransfer ? size : kMaxTransfer);
+    int flags = 0;
+    if (limit && (limit->tv_sec < 0 || (limit->tv_sec == 0 && limit->tv_usec <= 0))) {
+        // No time left: a time-out of zero would mean none at all.
+        flags = MSG_DONTWAIT;
+    } else if (!applyReceiveTimeout_(limit ? *limit : timeval{0, 0})) {
+        return -1;
+    }
+    const ssize_t n = ::recv(fd(), buffer, chunk, flags);
+    if (n < 0) {
+        saveErrno_();
+        QD_VERBOSE_LINE("Socket::readWaiting(): errno=%d", error());
+        return -1;
+    }
+    QD_VERBOSE_LINE("Socket::readWaiting() read %d bytes", int(n));
+    return int(n);
 }
 
 void Socket::set_listening_(bool on) {
@@ -146,7 +201,12 @@ int Socket::write(const char* data, int length) {
     int waits = 0, error = 0;
     const size_t chunk = size_t(length < kMaxTransfer ? length : kMaxTransfer);
     int result = transferWithRecovery(
-        fd(), "write", true, [&] { return ::write(fd(), data, chunk); }, error, waits);
+        fd(), "write", true,
+        [&] {
+            return descriptorKeptBlocking_ ? ::send(fd(), data, chunk, MSG_DONTWAIT)
+                                           : ::write(fd(), data, chunk);
+        },
+        error, waits);
     if (waits > 0) SOCKET_TRACE("Socket::write(): end loop after %d retries", waits);
     if (result < 0) setError(error);
     QD_VERBOSE_LINE("Socket::write() wrote %d bytes", result);
@@ -160,7 +220,12 @@ int Socket::read(char* buffer, int size) {
     int waits = 0, error = 0;
     const size_t chunk = size_t(size < kMaxTransfer ? size : kMaxTransfer);
     int result = transferWithRecovery(
-        fd(), "read", false, [&] { return ::read(fd(), buffer, chunk); }, error, waits);
+        fd(), "read", false,
+        [&] {
+            return descriptorKeptBlocking_ && !blocking_ ? ::recv(fd(), buffer, chunk, MSG_DONTWAIT)
+                                                         : ::read(fd(), buffer, chunk);
+        },
+        error, waits);
     if (waits > 0) QD_VERBOSE_LINE("Socket::read(): end loop after %d retries", waits);
     if (result < 0) {
         setError(error);
@@ -177,7 +242,15 @@ int Socket::readv(const iovec* buffers, int count) {
     const int used = count < IOV_MAX ? count : IOV_MAX;
     int waits = 0, error = 0;
     int result = transferWithRecovery(
-        fd(), "readv", false, [&] { return ::readv(fd(), buffers, used); }, error, waits);
+        fd(), "readv", false,
+        [&] {
+            if (!descriptorKeptBlocking_ || blocking_) return ::readv(fd(), buffers, used);
+            msghdr message{};
+            message.msg_iov = const_cast<iovec*>(buffers);
+            message.msg_iovlen = size_t(used);
+            return ::recvmsg(fd(), &message, MSG_DONTWAIT);
+        },
+        error, waits);
     if (result < 0) setError(error);
     QD_VERBOSE_LINE("Socket::readv() read %d bytes", result);
     return result;

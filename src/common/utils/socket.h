@@ -2,6 +2,7 @@
 #define QD_COMMON_UTILS_SOCKET_H
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 
 #include "common/utils/file.h"
@@ -31,6 +32,21 @@ class Socket : public OdFile {
 
     bool blocking(bool on);
     bool isBlocking() const { return blocking_; }
+
+    // While on, the descriptor stays in blocking mode and the non-blocking
+    // mode is carried by each read and write instead (MSG_DONTWAIT), so that
+    // a read can be the wait for input (readWaiting) without switching modes
+    // around it. Turning it off gives the descriptor the mode of isBlocking()
+    // again and takes away the receive time-out readWaiting set.
+    bool keepDescriptorBlocking(bool on);
+    bool keepsDescriptorBlocking() const { return descriptorKeptBlocking_; }
+    // One recv(2) that waits for input at most limit (nil: without limit);
+    // the limit becomes the socket's receive time-out, set only when it
+    // differs from the last one, so a steady limit costs no call. It is not
+    // restarted after a signal. The count, 0 at the end of the stream, or -1
+    // with error() EAGAIN when the limit passed, EINTR after a signal, or
+    // the read's error. Only while the descriptor is kept blocking.
+    int readWaiting(char* buffer, int size, const timeval* limit);
     bool isListening() const { return listening_; }
     void setListening(bool on) { set_listening_(on); }
 
@@ -50,8 +66,14 @@ class Socket : public OdFile {
     int accept_(sockaddr& address, int& length);
 
   private:
+    // The receive time-out as readWaiting wants it; false on failure.
+    bool applyReceiveTimeout_(const timeval& timeout);
+
     bool blocking_ = true;
     bool listening_ = false;
+    bool descriptorKeptBlocking_ = false;
+    bool receiveTimeoutKnown_ = false;  // receiveTimeout_ is what the socket has
+    timeval receiveTimeout_{0, 0};
 };
 
 typedef SmartPtr<Socket> SocketPtr;

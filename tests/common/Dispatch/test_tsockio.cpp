@@ -1,4 +1,6 @@
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include "common/Dispatch/tsockio.h"
 #include "loopfixture.h"
@@ -111,6 +113,31 @@ TEST_F(SocketChannelTest, MisuseIsFatal) {
     EXPECT_DEATH(new TransparentSocketIO(SmartPtr<Socket>(new Socket)),
                  "socket not allocated or not open");
     channel_->registerInput(nullptr);
+}
+
+// The RPC reader may keep the descriptor blocking so that its read is the
+// wait; a sink's vector write on that channel must still never wait.
+TEST_F(SocketChannelTest, VectorWriteNeverWaitsOnADescriptorKeptBlocking) {
+    Counting reader, writer;
+    channel_->registerInput(&reader);
+    channel_->registerOutput(&writer);
+    ASSERT_TRUE(mine_->keepDescriptorBlocking(true));
+    ASSERT_TRUE(Socket::check_blocking_(mine_->fd()));
+    alarm(20);  // a write that waits would hang here for ever
+    static char block[65536];
+    iovec vector[2] = {{block, sizeof block}, {block, sizeof block}};
+    int total = 0, last = -1;
+    for (int round = 0; round < 4096 && last != 0; ++round) {
+        last = channel_->tryWritev(vector, 2);
+        ASSERT_GE(last, 0);
+        total += last;
+    }
+    alarm(0);
+    EXPECT_EQ(last, 0);  // the peer reads nothing: the socket filled up
+    EXPECT_GT(total, 0);
+    char sink[4096];
+    ASSERT_GT(peer_->read(sink, sizeof sink), 0);
+    ASSERT_TRUE(mine_->keepDescriptorBlocking(false));
 }
 
 }  // namespace

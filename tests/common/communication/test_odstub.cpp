@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,24 @@ TEST_P(OdStubTest, WaitWithoutTimeoutEndsAfterTheSharedInactivityLimit) {
     EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
     unsetenv("QD_IDLE_TIMEOUT");
     EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+}
+
+TEST_P(OdStubTest, SilentServerIsGivenUpAfterTheInactivityLimitNotBefore) {
+    // The wait for the reply is the read itself (nothing else is served):
+    // its limit must still hold to the second.
+    TestServer server(serverOptions(GetParam(), {"--fault", "no-reply@3"}));
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->state(), 0);
+    ObjIdArray ids;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_GE(waited, 1.0);
+    EXPECT_LT(waited, 5.0);
 }
 
 TEST_P(OdStubTest, ReorganisationNoticeFailsLaterRequestsAfterOnePass) {

@@ -213,6 +213,127 @@ TEST(SocketTest, ReadGivesZeroAtOrderlyCloseAndRestartsAfterInterruption) {
     EXPECT_EQ(c.ours->read(buffer, sizeof buffer), 0);
 }
 
+timeval receiveTimeout(int fd) {
+    timeval value{-1, -1};
+    socklen_t size = sizeof value;
+    getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, &size);
+    return value;
+}
+
+TEST(SocketTest, KeptBlockingDescriptorCarriesTheNonBlockingModeInEachCall) {
+    Connected c;
+    const int fd = c.ours->fd();
+    ASSERT_TRUE(c.ours->blocking(false));
+    ASSERT_TRUE(c.ours->keepDescriptorBlocking(true));
+    EXPECT_TRUE(c.ours->keepsDescriptorBlocking());
+    EXPECT_FALSE(c.ours->isBlocking());
+    EXPECT_EQ(getBlocking(fd), 1);
+    // Mode switches now leave the descriptor alone.
+    ASSERT_TRUE(c.ours->blocking(true));
+    ASSERT_TRUE(c.ours->blocking(false));
+    EXPECT_EQ(getBlocking(fd), 1);
+
+    // A write that does not fit returns short at once, as on a non-blocking
+    // descriptor; a plain write would wait here for the send time-out.
+    const timeval guard{3, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
+    fillSendBuffer(fd);
+    char room[8192];
+    ASSERT_GT(::read(c.peer, room, sizeof room), 0);
+    const std::string data(65536, 'w');
+    const auto start = Clock::now();
+    const int written = c.ours->write(data.data(), int(data.size()));
+    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 65536);
+
+    ASSERT_TRUE(c.ours->keepDescriptorBlocking(false));
+    EXPECT_FALSE(c.ours->keepsDescriptorBlocking());
+    EXPECT_EQ(getBlocking(fd), 0);  // back to the object's mode
+}
+
+TEST(SocketTest, ReadWaitingEndsAtItsLimitAndTakesWhatIsQueued) {
+    struct Case {
+        const char* name;
+        timeval limit;
+        double atLeast, below;  // seconds the read waits without input
+    };
+    // Without time left the read must not wait at all: a receive time-out
+    // of zero would mean no limit.
+    const Case cases[] = {
+        {"zero", {0, 0}, 0.0, 0.5},
+        {"negative", {-1, 0}, 0.0, 0.5},
+        {"one microsecond", {0, 1}, 0.0, 0.5},
+        {"200 ms", {0, 200000}, 0.15, 3.0},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        Connected c;
+        ASSERT_TRUE(c.ours->keepDescriptorBlocking(true));
+        char buffer[16];
+        auto start = Clock::now();
+        EXPECT_EQ(c.ours->readWaiting(buffer, sizeof buffer, &t.limit), -1);
+        EXPECT_EQ(c.ours->error(), EAGAIN);
+        EXPECT_GE(secondsSince(start), t.atLeast);
+        EXPECT_LT(secondsSince(start), t.below);
+        ASSERT_EQ(::write(c.peer, "abc", 3), 3);
+        EXPECT_EQ(c.ours->readWaiting(buffer, sizeof buffer, &t.limit), 3);
+        EXPECT_EQ(std::string(buffer, 3), "abc");
+        c.closePeer();
+        EXPECT_EQ(c.ours->readWaiting(buffer, sizeof buffer, &t.limit), 0);
+    }
+}
+
+TEST(SocketTest, ReadWaitingSetsTheReceiveTimeOutOnlyWhenItChanges) {
+    Connected c;
+    const int fd = c.ours->fd();
+    ASSERT_TRUE(c.ours->keepDescriptorBlocking(true));
+    char buffer[4];
+    const timeval short_{0, 200000}, other{0, 300000};
+    EXPECT_EQ(c.ours->readWaiting(buffer, 1, &short_), -1);
+    EXPECT_EQ(receiveTimeout(fd).tv_usec, 200000);
+    // Changed behind the object's back: the same limit again makes no call.
+    const timeval marker{7, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &marker, sizeof marker);
+    ASSERT_EQ(::write(c.peer, "xy", 2), 2);
+    EXPECT_EQ(c.ours->readWaiting(buffer, 1, &short_), 1);
+    EXPECT_EQ(receiveTimeout(fd).tv_sec, 7);
+    EXPECT_EQ(c.ours->readWaiting(buffer, 1, &other), 1);
+    EXPECT_EQ(receiveTimeout(fd).tv_sec, 0);
+    EXPECT_EQ(receiveTimeout(fd).tv_usec, 300000);
+
+    // No limit replaces the time-out: late input is still taken.
+    const int peer = c.peer;
+    std::thread late([peer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        (void)!::write(peer, "z", 1);
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(c.ours->readWaiting(buffer, 1, nullptr), 1);
+    EXPECT_GE(secondsSince(start), 0.4);
+    late.join();
+    EXPECT_EQ(buffer[0], 'z');
+
+    EXPECT_EQ(c.ours->readWaiting(buffer, 1, &other), -1);
+    ASSERT_TRUE(c.ours->keepDescriptorBlocking(false));
+    EXPECT_EQ(receiveTimeout(fd).tv_sec, 0);
+    EXPECT_EQ(receiveTimeout(fd).tv_usec, 0);
+}
+
+TEST(SocketTest, ReadWaitingIsNotRestartedAfterASignal) {
+    Connected c;
+    ASSERT_TRUE(c.ours->keepDescriptorBlocking(true));
+    Interrupter interrupter(1, nullptr);
+    char buffer[4];
+    const timeval limit{20, 0};
+    const auto start = Clock::now();
+    EXPECT_EQ(c.ours->readWaiting(buffer, sizeof buffer, &limit), -1);
+    EXPECT_EQ(c.ours->error(), EINTR);
+    EXPECT_LT(secondsSince(start), 10.0);
+    interrupter.join();
+    EXPECT_EQ(Interrupter::delivered().load(), 1);
+}
+
 TEST(SocketTest, BrokenPipeIsReportedOnlyWhenVerbose) {
     SignalHandler previous = setSignal(SIGPIPE, SIG_IGN);
     for (int verbose : {0, 1}) {
