@@ -1,7 +1,5 @@
 #include "api/qdtp/qdtpmediumunix.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -292,8 +290,7 @@ bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
         socket_->blocking(true);
         // The request's last piece must not wait for an acknowledgement
         // (up to 40 ms with a delayed-ACK peer).
-        const int on = 1;
-        setsockopt(socket_->fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        socket_->sendWithoutDelay();
         return true;
     }
     QD_TRACE(kCategory,

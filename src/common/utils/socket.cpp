@@ -1,6 +1,8 @@
 #include "common/utils/socket.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/select.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -114,6 +116,13 @@ bool Socket::blocking(bool on) {
     if (!descriptorKeptBlocking_ && !set_blocking_(fd(), on)) return false;
     blocking_ = on;
     return true;
+}
+
+bool Socket::sendWithoutDelay() {
+    const int on = 1;
+    if (::setsockopt(fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0) return true;
+    saveErrno_();
+    return false;
 }
 
 bool Socket::keepDescriptorBlocking(bool on) {

@@ -32,6 +32,10 @@ class Socket : public OdFile {
 
     bool blocking(bool on);
     bool isBlocking() const { return blocking_; }
+    // Turns off Nagle's algorithm (TCP_NODELAY): a short write goes out
+    // without waiting for the peer to acknowledge the one before. False on
+    // a descriptor that is no TCP socket.
+    bool sendWithoutDelay();
 
     // While on, the descriptor stays in blocking mode and the non-blocking
     // mode is carried by each read and write instead (MSG_DONTWAIT), so that

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -218,6 +220,21 @@ timeval receiveTimeout(int fd) {
     socklen_t size = sizeof value;
     getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, &size);
     return value;
+}
+
+TEST(SocketTest, SendWithoutDelaySetsNoDelayOnTcpOnly) {
+    Socket tcp(::socket(AF_INET, SOCK_STREAM, 0));
+    ASSERT_TRUE(tcp.valid());
+    int on = 0;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(::getsockopt(tcp.fd(), IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+    ASSERT_EQ(on, 0);
+    EXPECT_TRUE(tcp.sendWithoutDelay());
+    ASSERT_EQ(::getsockopt(tcp.fd(), IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+    EXPECT_NE(on, 0);
+    Connected local;  // a stream socket of another family has no such option
+    EXPECT_FALSE(local.ours->sendWithoutDelay());
+    EXPECT_NE(local.ours->error(), 0);
 }
 
 TEST(SocketTest, KeptBlockingDescriptorCarriesTheNonBlockingModeInEachCall) {

@@ -1,9 +1,5 @@
 #include "common/doccache/common/dcconnfactory.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include "common/Dispatch/tifs.h"
 #include "common/Dispatch/tsockio.h"
 #include "common/utils/idletimeout.h"
@@ -18,8 +14,7 @@ namespace {
 void sendWithoutDelay(const TransparentIOPtr& io) {
     const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
     if (!channel) return;
-    int on = 1;
-    if (setsockopt(channel->socket()->fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+    if (!channel->socket()->sendWithoutDelay())
         QD_VERBOSE_LINE("DcConnectionFactory: TCP_NODELAY not set");
 }
 
