@@ -105,7 +105,9 @@ TEST_F(ApiQDTPTest, NegotiationOutcomes) {
             EXPECT_EQ(lastReason(error).xPos(), 8);
             EXPECT_EQ(lastReason(error).yPos(), c.protocol);
         }
-        if (c.trail == Trail{"10003:4"}) EXPECT_EQ(lastReason(error).yPos(), 8);
+        if (c.trail == Trail{"10003:4"}) {
+            EXPECT_EQ(lastReason(error).yPos(), 8);
+        }
 
         const std::vector<std::string> sent = server.events("request", 1);
         ASSERT_EQ(sent.size(), 1u);
@@ -220,9 +222,11 @@ TEST_F(ApiQDTPTest, SharedMediumIdentifiesAndAgreesOnceButKeepsSeparateInfo) {
     EXPECT_EQ(after, (std::vector<std::string>{kNegotiation, "QD_API_QDTP_INFO",
                                                "QD_API_QDTP_CHILDREN", "QD_API_QDTP_INFO",
                                                "QD_API_QDTP_CHILDREN", "QD_API_QDTP_CHILDREN"}));
-    for (const std::string& line : server.events("request", 0))
-        if (TestServer::field(line, "action") == "QD_API_QDTP_CHILDREN")
+    for (const std::string& line : server.events("request", 0)) {
+        if (TestServer::field(line, "action") == "QD_API_QDTP_CHILDREN") {
             EXPECT_EQ(TestServer::field(line, "user"), "alice");
+        }
+    }
 }
 
 TEST_F(ApiQDTPTest, OperationsMissingFromVersion3SendNothing) {

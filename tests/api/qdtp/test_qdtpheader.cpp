@@ -76,7 +76,9 @@ TEST(QDTPAction, TableBothWays) {
     for (int code = 0; code < QD_API_QDTP_Action::kCount; ++code) {
         SCOPED_TRACE(code);
         EXPECT_EQ(str(QD_API_QDTP_Action::name(code)), names[size_t(code)]);
-        if (code > 0) EXPECT_EQ(QD_API_QDTP_Action::action(rs(names[size_t(code)])), code);
+        if (code > 0) {
+            EXPECT_EQ(QD_API_QDTP_Action::action(rs(names[size_t(code)])), code);
+        }
     }
     for (int outside : {-1, 48, 1000}) EXPECT_EQ(str(QD_API_QDTP_Action::name(outside)), names[0]);
 

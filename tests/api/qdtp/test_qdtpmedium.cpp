@@ -424,7 +424,9 @@ TEST_F(QDTPMediumTest, FirstRequestBytesAsSocatRecordsThem) {
                   "Version=8\nAction=QD_API_QDTP_VERSIONNEGOTIATION\nContentLength=0\n\n");
         const std::string expected = identification + c.head + negotiationBody();
         EXPECT_EQ(tap.sent(expected.size()), expected);
-        if (std::string(c.name) == "plain") EXPECT_EQ(expected.size(), 152u);
+        if (std::string(c.name) == "plain") {
+            EXPECT_EQ(expected.size(), 152u);
+        }
     }
 }
 

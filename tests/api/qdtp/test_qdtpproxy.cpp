@@ -146,7 +146,9 @@ TEST_P(QDTPProxyTest, CurlReplaysWhatOurClientSent) {
         const size_t end = reply.find("\r\n\r\n");
         ASSERT_NE(end, std::string::npos) << reply;
         EXPECT_EQ(reply.substr(end + 4), ours);
-        if (via != 0) EXPECT_EQ(reply.substr(0, 9), squid() ? "HTTP/1.1 " : "HTTP/1.0 ");
+        if (via != 0) {
+            EXPECT_EQ(reply.substr(0, 9), squid() ? "HTTP/1.1 " : "HTTP/1.0 ");
+        }
     }
 }
 

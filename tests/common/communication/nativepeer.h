@@ -182,15 +182,14 @@ class NativePeer {
             std::string rest;
             if (length < width || !readExactly_(rest, length - width)) return;
             ++requests_;
-            uint32_t number, type, flag = 1;
+            // The request number comes first; the peer answers by type only.
+            uint32_t type, flag = 1;
             if (binary) {
-                number = word_(rest, 0);
                 type = word_(rest, 4);
                 if (rest.size() >= 12) flag = word_(rest, 8);
             } else {
-                unsigned long n = 0, t = 0, f = 1;
-                std::sscanf(rest.c_str(), "%lu %lu %lu", &n, &t, &f);
-                number = uint32_t(n);
+                unsigned long t = 0, f = 1;
+                std::sscanf(rest.c_str(), "%*u %lu %lu", &t, &f);
                 type = uint32_t(t);
                 flag = uint32_t(f);
             }

@@ -146,7 +146,9 @@ TEST_F(EditAssemblyTest, PartsWithATargetQuery) {
          "/b.html;id=00000714?view=1Target=_top"},
     };
     for (const auto& c : cases) {
-        if (!c.frameTarget) ASSERT_TRUE(stub_->changeObject(0x700, rs("\nrem FrameTarget=main")));
+        if (!c.frameTarget) {
+            ASSERT_TRUE(stub_->changeObject(0x700, rs("\nrem FrameTarget=main")));
+        }
         links = RString();  // the LINK elements are appended to it
         ASSERT_TRUE(stub_->getHTMLParts(record(0x700), rs(c.suffix), rs(c.query), body, background,
                                         links, head, c.plain));

@@ -804,9 +804,10 @@ TEST_P(OdStubObjectsTest, DocumentCacheAddressIsAskedOnce) {
             asked += TestServer::field(line, "text") == "dcstat";
         // A failure is not remembered: the next call asks again.
         EXPECT_EQ(asked, c.ok ? 1u : 2u);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(std::string(address.host()) + ":" + std::to_string(address.port()),
                       c.expected);
+        }
     }
 }
 

@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string str(const RString& s) {
-    return std::string(s.c_str(), static_cast<size_t>(s.length()));
-}
-
 struct Outcome {
     std::vector<std::string> parts;  // completed parts
     std::string open;                // bytes of a part without its last piece
@@ -144,7 +140,9 @@ void expectOutcome(const Case& c, const Outcome& got, const std::string& how) {
     EXPECT_EQ(got.state, c.state) << c.name << " " << how;
     EXPECT_EQ(got.code, c.code) << c.name << " " << how;
     EXPECT_TRUE(got.wellFormed) << c.name << " " << how;
-    if (c.code == 0) EXPECT_EQ(got.open, "") << c.name << " " << how;
+    if (c.code == 0) {
+        EXPECT_EQ(got.open, "") << c.name << " " << how;
+    }
 }
 
 TEST(BoundaryDecoder, EveryCaseInEveryBlockSize) {

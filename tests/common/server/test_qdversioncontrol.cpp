@@ -115,7 +115,9 @@ TEST(QDVersionControlTest, RevertRefusesWhatItCannotRevertTo) {
         NativeStage stage(752, HISTORY);
         ASSERT_TRUE(stage.ok());
         ObjectID copy;
-        if (c.checkedOut) ASSERT_TRUE(stage.stub().checkOutVersion(0x101, copy));
+        if (c.checkedOut) {
+            ASSERT_TRUE(stage.stub().checkOutVersion(0x101, copy));
+        }
         NativeStage::clearReasons();
         QDVersionControl versions(stage.stub(), false, false, false, false, true);
         ObjIdArray visited;

@@ -28,7 +28,9 @@ std::vector<std::string> loadWarnings(URI& uri, const char* text, bool& ok) {
 
 URI based(const char* base) {
     URI uri;
-    if (*base) EXPECT_TRUE(uri.load(base)) << base;
+    if (*base) {
+        EXPECT_TRUE(uri.load(base)) << base;
+    }
     return uri;
 }
 
@@ -280,7 +282,9 @@ TEST(URITest, Checks) {
     for (const Case& c : cases) {
         RString text(c.text);
         EXPECT_EQ(c.check(text), c.ok) << c.name << " " << c.text;
-        if (c.ok) EXPECT_EQ(str(text), c.after) << c.name << " " << c.text;
+        if (c.ok) {
+            EXPECT_EQ(str(text), c.after) << c.name << " " << c.text;
+        }
     }
 }
 

@@ -67,7 +67,9 @@ TEST(ToTransparentIOTest, WaitingBlocksGoOutTogetherInOrder) {
         const int largest = *std::max_element(io->writes.begin(), io->writes.end());
         EXPECT_EQ(largest, 10 * 4096);
         EXPECT_LE(largest, int(ToTransparentIO::GATHER_LIMIT));
-        if (c.limit >= 10 * 4096) EXPECT_EQ(io->writes.size(), 3u);
+        if (c.limit >= 10 * 4096) {
+            EXPECT_EQ(io->writes.size(), 3u);
+        }
         spooler->end();
     }
 }

@@ -129,8 +129,9 @@ TEST(EnvironTest, ValuesDescribeThisProcessAndHost) {
     ::gethostname(host, sizeof host - 1);
     EXPECT_EQ(str(Environ::hostName()), host);
     RString address;
-    if (Environ::hostAddress(Environ::hostName(), address))
+    if (Environ::hostAddress(Environ::hostName(), address)) {
         EXPECT_EQ(str(Environ::hostAddress()), str(address));
+    }
 }
 
 // The files the user and host look-ups read (or the resolver they ask) that

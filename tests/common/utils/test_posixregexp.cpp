@@ -187,8 +187,9 @@ TEST(RegnTest, EmbeddedNulBytesAreOrdinaryBytes) {
         EXPECT_EQ(got.result, c.result) << c.subject.size();
         EXPECT_EQ(got.positions[0], std::make_pair(c.start, c.end)) << c.subject.size();
         // The library agrees where its pattern can be written as C text.
-        if (c.pattern.find('\0') == std::string::npos)
+        if (c.pattern.find('\0') == std::string::npos) {
             EXPECT_EQ(got, runGlibc(c.pattern, c.subject, 0, 0));
+        }
     }
 }
 

@@ -356,8 +356,9 @@ TEST_F(TarTest, DamagedArchivesNeverBreakTheReader) {
                     const std::string full = top + member;
                     RString target;
                     tar->readlink(full.c_str(), target);
-                    if (tar->isFile(full.c_str()))
+                    if (tar->isFile(full.c_str())) {
                         EXPECT_LE(readEntry(*tar, full.c_str()).size(), damaged.size());
+                    }
                 }
             }
         }
@@ -517,7 +518,9 @@ TEST_F(TarTest, GnuTarExtractsTheWritersArchive) {
         ASSERT_EQ(tar->mkdir("t", 0755), 0);
         for (const auto& [name, content] : files) {
             ASSERT_TRUE(tar->open(name.c_str(), true, long(content.size())));
-            if (!content.empty()) EXPECT_EQ(tar->write(content.c_str()), int(content.size()));
+            if (!content.empty()) {
+                EXPECT_EQ(tar->write(content.c_str()), int(content.size()));
+            }
             tar->close();
         }
         EXPECT_EQ(tar->symlink(target100.c_str(), "t/l100"), 0);

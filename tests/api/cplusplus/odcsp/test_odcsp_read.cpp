@@ -35,7 +35,9 @@ TEST_F(ReadTest, ObjectByRootNameGlobalIdAndVersion) {
         const QD_API_object_Out out = api.object(in);
         if (*c.name == '\0') {
             EXPECT_TRUE(out.error.error()) << c.identifier << " " << c.version;
-            if (*c.reasons != '\0') EXPECT_EQ(reasonList(out.error), c.reasons);
+            if (*c.reasons != '\0') {
+                EXPECT_EQ(reasonList(out.error), c.reasons);
+            }
             EXPECT_EQ(out.object.count(), 0);
             continue;
         }

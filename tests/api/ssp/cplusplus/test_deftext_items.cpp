@@ -394,7 +394,9 @@ TEST(SSP_ValueReader, FormsAndTypes) {
         QDParseStream left;
         EXPECT_EQ(c.chain, readChain(reader, c.text, &left)) << c.text;
         EXPECT_EQ(c.value, textOf(value)) << c.text;
-        if (*c.chain == '\0') EXPECT_EQ(c.rest, restOf(left)) << c.text;
+        if (*c.chain == '\0') {
+            EXPECT_EQ(c.rest, restOf(left)) << c.text;
+        }
     }
 }
 

@@ -162,7 +162,9 @@ TEST(SSP_ParamSpecsReader, ListsAndTheirFaults) {
         QDParseStream left;
         EXPECT_EQ(c.chain, readChain(reader, c.text, &left)) << c.text;
         EXPECT_EQ(c.names, namesOf(specs)) << c.text;
-        if (*c.chain == '\0') EXPECT_EQ(c.rest, restOf(left)) << c.text;
+        if (*c.chain == '\0') {
+            EXPECT_EQ(c.rest, restOf(left)) << c.text;
+        }
     }
 }
 
@@ -500,7 +502,9 @@ TEST(DC_MethodSignatureReader, OrderOfSpecsAndFaults) {
         DC_MethodSignature target = signature("untouched", SSP_ParamSpecs());
         DC_MethodSignatureReader reader(target);
         EXPECT_EQ(c.chain, readChain(reader, c.text)) << c.text;
-        if (*c.chain != '\0') EXPECT_EQ("untouched", str(target.methodName())) << c.text;
+        if (*c.chain != '\0') {
+            EXPECT_EQ("untouched", str(target.methodName())) << c.text;
+        }
     }
 }
 

@@ -141,7 +141,9 @@ TEST(QDBooleanReader, NumbersAndTheTwoWords) {
         QDParseStream left;
         EXPECT_EQ(c.chain, readChain(reader, c.text, &left)) << c.text;
         EXPECT_EQ(std::string(c.chain).empty() ? c.value : untouched, value) << c.text;
-        if (std::string(c.chain).empty()) EXPECT_EQ(c.rest, restOf(left)) << c.text;
+        if (std::string(c.chain).empty()) {
+            EXPECT_EQ(c.rest, restOf(left)) << c.text;
+        }
     }
 }
 
@@ -191,7 +193,9 @@ TEST(QDCStringReader, DecodesEscapesAndReportsEachFault) {
         QDParseStream left;
         EXPECT_EQ(c.chain, readChain(reader, c.text, &left)) << c.text;
         EXPECT_EQ(c.value, str(value)) << c.text;
-        if (c.chain.empty()) EXPECT_EQ(c.rest, restOf(left)) << c.text;
+        if (c.chain.empty()) {
+            EXPECT_EQ(c.rest, restOf(left)) << c.text;
+        }
     }
 }
 
@@ -240,7 +244,9 @@ TEST(QDLanguageStringReader, CodeColonText) {
         QD_API_LanguageString value(QD_API_String("en"), QD_API_String("x"));
         QDLanguageStringReader reader(value, c.enclosed);
         EXPECT_EQ(c.chain, readChain(reader, c.text)) << c.text;
-        if (*c.chain == '\0') EXPECT_STREQ(c.language, value.language().impl_().c_str()) << c.text;
+        if (*c.chain == '\0') {
+            EXPECT_STREQ(c.language, value.language().impl_().c_str()) << c.text;
+        }
         EXPECT_STREQ(c.string, value.string().impl_().c_str()) << c.text;
     }
 }

@@ -152,8 +152,9 @@ TEST_F(DcConnTest, EndpointsComeFromThePeerHeaderOrFromTheConnect) {
         EXPECT_STREQ(connection->attributes().thatAddress.host(), "127.0.0.1");
         EXPECT_NE(connection->attributes().thisAddress.port(), 0);
         EXPECT_EQ(connection->peerHeader().yourTCP().isSet(), reported);
-        if (reported)
+        if (reported) {
             EXPECT_EQ(connection->peerHeader().yourTCP(), connection->attributes().thisAddress);
+        }
     }
 }
 
