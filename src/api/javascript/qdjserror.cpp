@@ -135,9 +135,13 @@ bool QDJS_Error::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, b
 bool QDJS_Error::enumerate(JSContext* cx, JS::HandleObject obj) {
     const QD_API_Error* error = jse::privateOf<QD_API_Error>(obj);
     if (!error) return true;
+    // Asking for each element resolves those not made yet; an element made
+    // before stays as it is.
     for (int32_t i = 0; i < error->count(); ++i) {
-        bool defined = false;
-        if (!defineReason(cx, obj, *error, i, defined)) return false;
+        bool found = false;
+        if (!JS_HasElement(cx, obj, static_cast<uint32_t>(i), &found)) return false;
+        if (!found)
+            return jse::reportError(cx, "QD_API_Error.enumerate: index is out of range (paranoia)");
     }
     return true;
 }
