@@ -147,7 +147,8 @@ class SortArguments {
                 state_ = TYPE_INFO;
                 return jse::stringBytes(args_.cx(), v.toString(), languages_);
             case TYPE_INFO:
-                if (!v.isObject()) return refuse(i, "must be of type QD_API_Object object");
+                if (!v.isObject() && !v.isNull())
+                    return refuse(i, "must be of type QD_API_Object object");
                 const QD_API_Object* object = QDJS_Object::unwrap(v);
                 if (!object) return refuse(i, "must be of type QD_API_Object");
                 typeInfo_ = *object;
