@@ -114,12 +114,24 @@ bool resolveField(JSContext* cx, JS::HandleObject target, JS::HandleId id) {
     return index < 0 || defineField(cx, target, id, fields[index], JSPROP_ENUMERATE);
 }
 
+// Every field becomes a property anew under its stored name, in list
+// order; a property made earlier under another spelling of a field's name
+// goes, so a listing names each field once.
 bool enumerateFields(JSContext* cx, JS::HandleObject target) {
     const HeaderFields fields = fieldsOf(target);
+    JS::Rooted<JS::IdVector> own(cx, JS::IdVector(cx));
+    if (!JS_Enumerate(cx, target, &own)) return false;
+    std::string name;
+    for (size_t i = 0; i < own.length(); ++i) {
+        JS::ObjectOpResult removed;
+        if (qdjs::propertyName(cx, own[i], name) && fieldIndex(fields, name) >= 0 &&
+            !JS_DeletePropertyById(cx, target, own[i], removed))
+            return false;
+    }
     JS::RootedId id(cx);
     for (int i = 0; i < fields.count(); ++i) {
-        JS::RootedString name(cx, qdjs::newString(cx, fields[i].name()));
-        if (!name || !JS_StringToId(cx, name, &id) ||
+        JS::RootedString fieldName(cx, qdjs::newString(cx, fields[i].name()));
+        if (!fieldName || !JS_StringToId(cx, fieldName, &id) ||
             !defineField(cx, target, id, fields[i], JSPROP_ENUMERATE))
             return false;
     }
