@@ -71,9 +71,10 @@ TEST_F(ContentClassTest, StringContentReadsInPieces) {
                         "[c.length, c.read(3), c.consumed(), c.read(3), c.read(3).length, c.eof(),"
                         " c.ok(), c.error().length].join()"),
               "4,abc,3,d,0,true,true,0");
-    EXPECT_EQ(evalBytes("var e = QD_API_Content(); [e.length, e.eof(), e.consumed(),"
-                        " e.read(5).length, e.read(-1).length, e instanceof QD_API_Content].join()"),
-              "0,true,0,0,0,true");
+    EXPECT_EQ(
+        evalBytes("var e = QD_API_Content(); [e.length, e.eof(), e.consumed(),"
+                  " e.read(5).length, e.read(-1).length, e instanceof QD_API_Content].join()"),
+        "0,true,0,0,0,true");
     EXPECT_EQ(evalBytes("var w = new QD_API_Content('whole'); var z = w.read(0);"
                         " [z.length, w.consumed(), w.read(-1), w.consumed()].join()"),
               "0,0,whole,5");
@@ -168,15 +169,17 @@ TEST_F(ContentClassTest, MultipartSplitsAPythonBodyIntoEqualParts) {
     const std::string body = unhex(lines[0]);
     ASSERT_GT(body.size(), 12800u);
     define("body", QD_API_Content(QD_API_String(body.data(), int(body.size()))));
-    ASSERT_TRUE(run("var split = body.multipart({boundary: '--=-=qd-Split-=-='});"
-                    "var pairs = split.contentpairs;"));
+    ASSERT_TRUE(
+        run("var split = body.multipart({boundary: '--=-=qd-Split-=-='});"
+            "var pairs = split.contentpairs;"));
     EXPECT_EQ(evalBytes("[Object.keys(split).join('/'), pairs.length, split.error.error(),"
                         " split.error instanceof QD_API_Error, body.eof(),"
                         " pairs[0].header instanceof KeyValueField].join()"),
               "contentpairs/error,3,false,true,true,true");
     for (int i = 0; i < 3; ++i) {
         std::string index = std::to_string(i);
-        EXPECT_EQ(evalBytes("pairs[" + index + "].content.read(-1)"), unhex(lines[size_t(1 + 2 * i)]))
+        EXPECT_EQ(evalBytes("pairs[" + index + "].content.read(-1)"),
+                  unhex(lines[size_t(1 + 2 * i)]))
             << "part " << i;
         EXPECT_EQ(evalBytes("pairs[" + index + "].header['content-type']"),
                   unhex(lines[size_t(2 + 2 * i)]));
@@ -206,9 +209,10 @@ TEST_F(ContentClassTest, MultipartRefusalsAndStalls) {
                         " [one.length, one[0].content.read(-1), one[0].header.length].join()"),
               "1,x,0");
     // A body without its delimiter ends with the reader's error.
-    EXPECT_EQ(evalBytes("var bad = new QD_API_Content('no parts here').multipart({boundary: '--b'});"
-                        " [bad.contentpairs.length, bad.error.error()].join()"),
-              "0,true");
+    EXPECT_EQ(
+        evalBytes("var bad = new QD_API_Content('no parts here').multipart({boundary: '--b'});"
+                  " [bad.contentpairs.length, bad.error.error()].join()"),
+        "0,true");
 
     // A source that never delivers ends after the inactivity limit.
     setenv("QD_IDLE_TIMEOUT", "1", 1);

@@ -34,7 +34,8 @@ TEST_F(ErrorClassTest, RefusedArgumentsAndConversions) {
         const char* message;
     } cases[] = {
         {"new QD_API_Error(5)", "QD_API_Error.constructor: argument must be a string"},
-        {"new QD_API_Error('a', 'b')", "QD_API_Error.constructor: argument must be a string or void"},
+        {"new QD_API_Error('a', 'b')",
+         "QD_API_Error.constructor: argument must be a string or void"},
         {"new QD_API_Error('x').isSuchError(20021)",
          "QD_API_Error.isSuchError: need exactly 2 integers as argument"},
         {"new QD_API_Error('x').isSuchError('20021', 1)",
@@ -63,16 +64,18 @@ TEST_F(ErrorClassTest, RefusedArgumentsAndConversions) {
     };
     for (const Case& c : cases) EXPECT_EQ(thrown(c.statements), c.message) << c.statements;
     // The prototype carries no error: it reads undefined and converts as any object.
-    EXPECT_EQ(evalBytes("[QD_API_Error.prototype.length, QD_API_Error.prototype.count,"
-                        " typeof QD_API_Error.prototype[0], String(QD_API_Error.prototype)].join()"),
-              ",,undefined,[object Object]");
+    EXPECT_EQ(
+        evalBytes("[QD_API_Error.prototype.length, QD_API_Error.prototype.count,"
+                  " typeof QD_API_Error.prototype[0], String(QD_API_Error.prototype)].join()"),
+        ",,undefined,[object Object]");
 }
 
 TEST_F(ErrorClassTest, AddAppendsInOrderAndCopiesASharedList) {
-    ASSERT_TRUE(run("var a = new QD_API_Error('R0'), b = new QD_API_Error('R1');"
-                    "b.add(new QD_API_Error('R2'));"
-                    "var seenBefore = a[0];"
-                    "var result = a.add(b);"));
+    ASSERT_TRUE(
+        run("var a = new QD_API_Error('R0'), b = new QD_API_Error('R1');"
+            "b.add(new QD_API_Error('R2'));"
+            "var seenBefore = a[0];"
+            "var result = a.add(b);"));
     EXPECT_EQ(evalBytes("[typeof result, a.length, a[0].quote, a[1].quote, a[2].quote,"
                         " b.length, b[0].quote, b[1].quote, seenBefore.quote].join()"),
               "undefined,3,R0,R1,R2,2,R1,R2,R0");
@@ -88,8 +91,9 @@ TEST_F(ErrorClassTest, AddAppendsInOrderAndCopiesASharedList) {
     ASSERT_TRUE(JS_SetProperty(cx, *global, "first", v));
     v.setObject(*second);
     ASSERT_TRUE(JS_SetProperty(cx, *global, "second", v));
-    EXPECT_EQ(evalBytes("first.add(new QD_API_Error('mine')); [first.length, second.length].join()"),
-              "2,1");
+    EXPECT_EQ(
+        evalBytes("first.add(new QD_API_Error('mine')); [first.length, second.length].join()"),
+        "2,1");
     EXPECT_EQ(shared.count(), 1);
     const QD_API_Error* unwrapped = QDJS_Error::unwrap(JS::ObjectValue(*first));
     ASSERT_NE(unwrapped, nullptr);

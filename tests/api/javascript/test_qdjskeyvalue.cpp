@@ -53,15 +53,17 @@ TEST_F(KeyValueTest, OneFieldWithItsValues) {
         {"KeyValue('a', ['ok', 'b\\nc'])",
          "KeyValue.constructor: a field name or value must not hold CR or LF"},
         {"kv.value = 'x\\r'", "KeyValue.value: a field name or value must not hold CR or LF"},
-        {"kv.values = ['\\n']", "QD_API_Header.values: a field name or value must not hold CR or LF"},
+        {"kv.values = ['\\n']",
+         "QD_API_Header.values: a field name or value must not hold CR or LF"},
     };
     for (const Case& c : cases) EXPECT_EQ(thrown(c.statements), c.message) << c.statements;
     EXPECT_EQ(evalBytes("kv.values.join('|')"), "2|b");
 }
 
 TEST_F(KeyValueTest, FieldListIgnoresLetterCase) {
-    ASSERT_TRUE(run("var f = new KeyValueField(KeyValue('Content-Type', 'text/html'),"
-                    " KeyValue('b', 'x'), null, 7, {}, KeyValue('B', 'y'));"));
+    ASSERT_TRUE(
+        run("var f = new KeyValueField(KeyValue('Content-Type', 'text/html'),"
+            " KeyValue('b', 'x'), null, 7, {}, KeyValue('B', 'y'));"));
     EXPECT_EQ(evalBytes("[f.length, f.count, f['content-type'], f.keyvalue('CONTENT-TYPE').key,"
                         " f.keyvalue('b').values.join('|'), f.keyvalue(0).key, f[0], f[1]].join()"),
               "2,2,text/html,Content-Type,x|y,b,x,text/html");
@@ -89,8 +91,10 @@ TEST_F(KeyValueTest, FieldListIgnoresLetterCase) {
          "objects"},
         {"f[0] = 'x'", "KeyValueField.setProperty: property name must be a string"},
         {"f.y = []", "KeyValueField.setProperty: all array elements must be a String objects"},
-        {"f.y = ['a', 2]", "KeyValueField.setProperty: all array elements must be a String objects"},
-        {"f.y = 'a\\nb'", "KeyValueField.setProperty: a field name or value must not hold CR or LF"},
+        {"f.y = ['a', 2]",
+         "KeyValueField.setProperty: all array elements must be a String objects"},
+        {"f.y = 'a\\nb'",
+         "KeyValueField.setProperty: a field name or value must not hold CR or LF"},
         {"f['y\\r'] = 'a'",
          "KeyValueField.setProperty: a field name or value must not hold CR or LF"},
         {"f.keyvalue()", "KeyValueField.keyvalue(): must have one argument (which keyvalue)"},

@@ -15,9 +15,10 @@ class ObjectClassTest : public qdtest::ValueClassTest {
   protected:
     void SetUp() override {
         ValueClassTest::SetUp();
-        ASSERT_TRUE(run("function attr(k, v) { return new QD_API_Attribute(k, v); }"
-                        "var obj = new QD_API_Object(attr('Title', ['ge:Titel', 'en:Title']),"
-                        " attr('B', 'b1'), attr('A', 'a1'), 'ignored', 7);"));
+        ASSERT_TRUE(
+            run("function attr(k, v) { return new QD_API_Attribute(k, v); }"
+                "var obj = new QD_API_Object(attr('Title', ['ge:Titel', 'en:Title']),"
+                " attr('B', 'b1'), attr('A', 'a1'), 'ignored', 7);"));
     }
 };
 
@@ -37,8 +38,9 @@ TEST_F(ObjectClassTest, AttributesReadAsTheirFirstValue) {
 }
 
 TEST_F(ObjectClassTest, AssignDeleteAndListAttributes) {
-    EXPECT_EQ(evalBytes("obj.Foo = 'bar'; [obj.length, obj.Foo, obj.attribute('Foo').value].join()"),
-              "4,bar,bar");
+    EXPECT_EQ(
+        evalBytes("obj.Foo = 'bar'; [obj.length, obj.Foo, obj.attribute('Foo').value].join()"),
+        "4,bar,bar");
     EXPECT_EQ(evalBytes("obj.Foo = ''; [obj.length, typeof obj.Foo, typeof obj.attribute('Foo'),"
                         " 'Foo' in obj].join()"),
               "3,undefined,undefined,false");
@@ -53,8 +55,9 @@ TEST_F(ObjectClassTest, AssignDeleteAndListAttributes) {
                         " [obj.Title, typeof obj.attribute('Title')].join()"),
               "en:Title,undefined");
     // The property keeps a line feed as assigned; the attribute loses it.
-    EXPECT_EQ(evalBytes("obj.Note = 'a\\nb'; JSON.stringify([obj.Note, obj.attribute('Note').value])"),
-              "[\"a\\nb\",\"ab\"]");
+    EXPECT_EQ(
+        evalBytes("obj.Note = 'a\\nb'; JSON.stringify([obj.Note, obj.attribute('Note').value])"),
+        "[\"a\\nb\",\"ab\"]");
     // Length and count stay read-only.
     EXPECT_EQ(evalBytes("obj.length = 9; obj.count = 9; [obj.length, obj.attribute('length')]"
                         ".map(String).join()"),
@@ -95,7 +98,8 @@ TEST_F(ObjectClassTest, RefusedAssignmentsKeepTheAttribute) {
         {"obj.attributeEditable('Rights', 'u')",
          "QD_API_Object.attributeEditable(QD_API_Attribute, String, bool): invalid argument"},
         {"obj.attributeEditable(5, 'u', true)",
-         "QD_API_Object.attributeEditable(): Argument 1 must be of type QD_API_Attribute or String"},
+         "QD_API_Object.attributeEditable(): Argument 1 must be of type QD_API_Attribute or "
+         "String"},
         {"obj.insert()", "QD_API_Object.insert: Must have 1 argument (QD_API_Attribute)"},
         {"obj.insert(null)", "QD_API_Object.insert: Argument must be of type QD_API_Attribute"},
         {"obj.insert(obj)", "QD_API_Object.insert: Argument must be of type QD_API_Attribute"},
@@ -126,9 +130,10 @@ class ObjectArrayClassTest : public ObjectClassTest {
   protected:
     void SetUp() override {
         ObjectClassTest::SetUp();
-        ASSERT_TRUE(run("var o1 = QD_API_Object(attr('Title', 'b')),"
-                        " o2 = QD_API_Object(attr('Title', 'a'));"
-                        "var arr = new QD_API_ObjectArray(o1, 'x', 3, o2);"));
+        ASSERT_TRUE(
+            run("var o1 = QD_API_Object(attr('Title', 'b')),"
+                " o2 = QD_API_Object(attr('Title', 'a'));"
+                "var arr = new QD_API_ObjectArray(o1, 'x', 3, o2);"));
     }
 };
 
