@@ -30,8 +30,8 @@ enum ElementRule {
     ANY_ELEMENT       // every element is converted as String() does
 };
 // The elements in order. False when an element cannot be read or converted
-// (a pending exception) or, under STRING_ELEMENTS, is no string (`allStrings`
-// false, nothing pending).
+// (an exception is pending) or, under STRING_ELEMENTS, is no string
+// (nothing is pending).
 [[nodiscard]] bool arrayTexts(JSContext* cx, JS::HandleObject array, ElementRule rule,
                               std::vector<std::string>& texts);
 // The texts as a sorted set; empty texts are left out when `skipEmpty`.

@@ -190,9 +190,11 @@ JSObject* unwrapProxy(JSObject* obj) {
 }
 
 JSObject* newDynamicProxy(JSContext* cx, JS::HandleObject target, const DynamicHooks* hooks) {
-    // One handler per class, kept for the life of the program like the hooks.
-    static std::map<const DynamicHooks*, std::unique_ptr<DynamicPropertyHandler>> handlers;
-    std::unique_ptr<DynamicPropertyHandler>& handler = handlers[hooks];
+    // One handler per class. Proxies may be finalised when the engine shuts
+    // down at exit, after static objects are gone: the handlers never go.
+    static auto* handlers =
+        new std::map<const DynamicHooks*, std::unique_ptr<DynamicPropertyHandler>>;
+    std::unique_ptr<DynamicPropertyHandler>& handler = (*handlers)[hooks];
     if (!handler) handler = std::make_unique<DynamicPropertyHandler>(hooks);
     return handler->newProxy(cx, target);
 }

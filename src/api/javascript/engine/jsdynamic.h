@@ -16,7 +16,8 @@
 //   static const jse::DynamicHooks dynamicHooks;
 //
 // and ScriptClass makes every instance of it in the Proxy form (see
-// jsclass.h). Every hook may be null.
+// jsclass.h). Every hook may be null. (Static members named resolve or
+// enumerate are the engine's class hooks: name the functions otherwise.)
 
 #include <jsapi.h>
 
