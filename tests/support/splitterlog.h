@@ -64,15 +64,31 @@ inline int endOfAddCode(HTMLJavaScriptParser::State state) {
     }
 }
 
-// Adjacent plain HTML pieces become one, with the first one's line.
+// Plain HTML fed in slices is handed out at every slice end, so a report
+// that comes while HTML is pending lands between two of its pieces instead
+// of before the one piece: in each run of HTML pieces and reports the
+// reports come first, then one HTML piece with the first one's line.
 inline std::vector<SplitPiece> mergeHTML(const std::vector<SplitPiece>& pieces) {
     std::vector<SplitPiece> merged;
+    std::vector<SplitPiece> html;  // at most one, the run's HTML so far
+    auto endRun = [&]() {
+        merged.insert(merged.end(), html.begin(), html.end());
+        html.clear();
+    };
     for (const SplitPiece& piece : pieces) {
-        if (piece.kind == "html" && !merged.empty() && merged.back().kind == "html")
-            merged.back().text += piece.text;
-        else
+        if (piece.kind == "html") {
+            if (html.empty())
+                html.push_back(piece);
+            else
+                html.back().text += piece.text;
+        } else if (piece.kind == "error") {
             merged.push_back(piece);
+        } else {
+            endRun();
+            merged.push_back(piece);
+        }
     }
+    endRun();
     return merged;
 }
 

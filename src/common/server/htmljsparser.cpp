@@ -36,11 +36,14 @@ void HTMLJavaScriptParser::add(HTMLJavaScriptParserUser* user, const RString& te
                                                                 << int(doubleQuote_));
     QD_TRACE("DEB_PARSE", "HTMLJavaScriptParser::add()\n[" << text.c_str() << "]");
     if (line > 0) line_ = startLine_ = line;
+    // A user may feed the splitter again from inside a piece it receives.
+    HTMLJavaScriptParserUser* outer = user_;
     user_ = user;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
-    for (int i = 0, n = text.length(); i < n; ++i) step_(bytes[i]);
+    const RString bytesHeld = text;  // the caller's text may change meanwhile
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesHeld.c_str());
+    for (int i = 0, n = bytesHeld.length(); i < n; ++i) step_(bytes[i]);
     finish_();
-    user_ = nullptr;
+    user_ = outer;
 }
 
 void HTMLJavaScriptParser::step_(unsigned char c) {

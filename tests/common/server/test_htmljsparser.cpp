@@ -212,8 +212,8 @@ TEST(HTMLJavaScriptParserTest, SlicesOfAMixedPageGiveTheSamePieces) {
               "attr@2[bodyAttrs()] html@2[>\n] include@3[lib/common.js] "
               "js@4[\n  var a = 1 < 2 ? '<b>' : \"</i>\";\n  out(a);\n] "
               "html@7[<a href=] value@8[link(\"x y\")] html@8[ title='`'>text</a>\n] "
-              "include@9[plain.js ] html@9[\n] error@10[2] error@11[1] html@10[</server>\n<td\n] "
-              "attr@13[cell('\\'')] html@13[\n>\xe4\xff</td>\n] error@16[4] ");
+              "include@9[plain.js ] error@10[2] error@11[1] html@9[\n</server>\n<td\n] "
+              "attr@13[cell('\\'')] error@16[4] html@13[\n>\xe4\xff</td>\n] ");
 
     bool consistent = false;
     std::vector<size_t> bytes(page.size(), 1);

@@ -13,6 +13,15 @@ bool NativeArgs::count(unsigned min, unsigned max, const char* text) const {
     return (args_.length() >= min && args_.length() <= max) || fail(text);
 }
 
+bool NativeArgs::arity(unsigned min, unsigned max) const {
+    if (args_.length() < min) return fail(MISSING_ARGUMENT);
+    return args_.length() <= max || fail(TOO_MANY_ARGUMENTS);
+}
+
+bool NativeArgs::exactInteger(unsigned i, int64_t& value, const char* text) const {
+    return isExactInteger(args_.get(i), value) || fail(text);
+}
+
 bool NativeArgs::integer(unsigned i, int32_t& value, const char* text) const {
     if (!isInteger(args_.get(i))) return fail(text);
     value = integerOf(args_.get(i));

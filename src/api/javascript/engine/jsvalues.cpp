@@ -89,6 +89,20 @@ int32_t integerOf(const JS::Value& value) {
     return value.isInt32() ? value.toInt32() : static_cast<int32_t>(value.toDouble());
 }
 
+bool isExactInteger(const JS::Value& value, int64_t& result) {
+    if (value.isInt32()) {
+        result = value.toInt32();
+        return true;
+    }
+    if (!value.isDouble()) return false;
+    const double d = value.toDouble();
+    const double limit = 9007199254740992.0;  // 2^53
+    if (!(d >= -limit && d <= limit) || d != std::trunc(d) || (d == 0 && std::signbit(d)))
+        return false;
+    result = static_cast<int64_t>(d);
+    return true;
+}
+
 bool toInt32Rounded(JSContext* cx, JS::HandleValue value, int32_t& result) {
     if (value.isInt32()) {
         result = value.toInt32();

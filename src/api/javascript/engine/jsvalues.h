@@ -31,6 +31,9 @@ JSString* newString(JSContext* cx, const std::string& bytes);
 // the 32-bit range (not a string, not undefined, not a fraction).
 bool isInteger(const JS::Value& value);
 int32_t integerOf(const JS::Value& value);
+// File offsets and sizes: a number that is a whole number a double holds
+// exactly (at most 2^53 either way), -0 excepted.
+bool isExactInteger(const JS::Value& value, int64_t& result);
 // The old conversion to a 32-bit integer: the value converted to a number,
 // rounded to the nearest integer (halves upwards); NaN and numbers outside
 // the 32-bit range are refused. False without a report of its own.
