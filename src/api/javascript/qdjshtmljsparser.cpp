@@ -162,6 +162,7 @@ bool QDJS_HTMLParser::parse(JSContext* cx, const JS::CallArgs& call,
     parser.user.startParse();
     parser.splitter.add(&parser.user, RString(text.data(), int(text.size())), 0);
     parser.busy = false;
+    call.rval().setUndefined();
     return parser.user.finishParse();
 }
 
