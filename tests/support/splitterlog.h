@@ -54,13 +54,18 @@ class SplitLog : public HTMLJavaScriptParserUser {
 inline int endOfAddCode(HTMLJavaScriptParser::State state) {
     switch (state) {
         case HTMLJavaScriptParser::SCRIPT:
-        case HTMLJavaScriptParser::SCRIPT_TAG: return 4;
+        case HTMLJavaScriptParser::SCRIPT_TAG:
+            return 4;
         case HTMLJavaScriptParser::SERVER_ATTRIBUTE:
-        case HTMLJavaScriptParser::SKIPPED_VALUE: return 2;
+        case HTMLJavaScriptParser::SKIPPED_VALUE:
+            return 2;
         case HTMLJavaScriptParser::SRC_VALUE:
-        case HTMLJavaScriptParser::AFTER_SRC: return 3;
-        case HTMLJavaScriptParser::BACKQUOTED: return 5;
-        default: return 0;
+        case HTMLJavaScriptParser::AFTER_SRC:
+            return 3;
+        case HTMLJavaScriptParser::BACKQUOTED:
+            return 5;
+        default:
+            return 0;
     }
 }
 
@@ -97,8 +102,7 @@ inline std::vector<SplitPiece> mergeHTML(const std::vector<SplitPiece>& pieces) 
 // left out. `consistent` turns false when a slice that ends in an open
 // state did not end with that state's report.
 inline std::vector<SplitPiece> splitInSlices(const std::string& text,
-                                             const std::vector<size_t>& lengths,
-                                             bool& consistent) {
+                                             const std::vector<size_t>& lengths, bool& consistent) {
     HTMLJavaScriptParser splitter;
     SplitLog log;
     consistent = true;

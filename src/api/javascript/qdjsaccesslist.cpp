@@ -68,6 +68,12 @@ bool accessGranted(const AccessListPtr& holder, AccessList::Set set, const RStri
     return !holder.ok() || holder->check(set, path);
 }
 
+bool transferGranted(const AccessListPtr& holder, const RString& source,
+                     const RString& destination) {
+    return accessGranted(holder, AccessList::READ, source) &&
+           accessGranted(holder, AccessList::WRITE, destination);
+}
+
 bool accessGrantedEither(const AccessListPtr& holder, const RString& path) {
     return !holder.ok() || holder->check(AccessList::READ, path) ||
            holder->check(AccessList::WRITE, path);

@@ -55,6 +55,10 @@ extern AccessListPtr directoryAccessList;
 // Whether the holder lets the path pass: true when it is nil or its set
 // grants the path.
 bool accessGranted(const AccessListPtr& holder, AccessList::Set set, const RString& path);
+// Copying or moving: the read set must grant the source, the write set the
+// destination.
+bool transferGranted(const AccessListPtr& holder, const RString& source,
+                     const RString& destination);
 // The same when either set suffices.
 bool accessGrantedEither(const AccessListPtr& holder, const RString& path);
 

@@ -19,16 +19,6 @@ void traceEntry(const char* method) {
     QD_TRACE(CATEGORY, "QDJS_Directory::" << method << "()");
 }
 
-// A path argument: a string without NUL bytes (the file system would see
-// only the part before the first one).
-bool pathArgument(const jse::NativeArgs& args, unsigned i, RString& path) {
-    std::string bytes;
-    if (!args.bytes(i, bytes, "argument must be a string")) return false;
-    if (bytes.find('\0') != std::string::npos) return args.fail("path must not hold a NUL byte");
-    path = RString(bytes.data(), int(bytes.size()));
-    return true;
-}
-
 bool returnBoolean(const JS::CallArgs& args, bool value) {
     args.rval().setBoolean(value);
     return true;
@@ -49,14 +39,10 @@ bool outcome(const JS::CallArgs& args, QDJS_DirectoryPrivate& dir, int result) {
 }  // namespace
 
 const JSFunctionSpec QDJS_Directory::methods[] = {
-    JS_FN("create", method<&create>, 0, 0),
-    JS_FN("move", method<&move>, 0, 0),
-    JS_FN("remove", method<&remove>, 0, 0),
-    JS_FN("open", method<&open>, 0, 0),
-    JS_FN("read", method<&read>, 0, 0),
-    JS_FN("close", method<&close>, 0, 0),
-    JS_FN("error", method<&error>, 0, 0),
-    JS_FS_END,
+    JS_FN("create", method<&create>, 0, 0), JS_FN("move", method<&move>, 0, 0),
+    JS_FN("remove", method<&remove>, 0, 0), JS_FN("open", method<&open>, 0, 0),
+    JS_FN("read", method<&read>, 0, 0),     JS_FN("close", method<&close>, 0, 0),
+    JS_FN("error", method<&error>, 0, 0),   JS_FS_END,
 };
 
 const JSPropertySpec QDJS_Directory::properties[] = {
@@ -67,9 +53,9 @@ const JSPropertySpec QDJS_Directory::properties[] = {
 std::unique_ptr<QDJS_DirectoryPrivate> QDJS_Directory::construct(JSContext* cx,
                                                                  const JS::CallArgs& call) {
     jse::NativeArgs args(cx, call, "Directory.constructor");
-    RString path;
-    if (!args.arity(1, 1) || !pathArgument(args, 0, path)) return nullptr;
-    auto dir = std::make_unique<QDJS_DirectoryPrivate>(path);
+    std::string path;
+    if (!args.arity(1, 1) || !args.path(0, path, "argument must be a string")) return nullptr;
+    auto dir = std::make_unique<QDJS_DirectoryPrivate>(RString(path.c_str()));
     QD_TRACE(CATEGORY,
              "QDJS_Directory::dir_constructor(): initialized dir: " << tracePointer(dir.get()));
     return dir;
@@ -96,10 +82,10 @@ bool QDJS_Directory::create(JSContext* cx, const JS::CallArgs& call, QDJS_Direct
 bool QDJS_Directory::move(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("move");
     jse::NativeArgs args(cx, call, "Directory.move");
-    RString destination;
-    if (!args.arity(1, 1) || !pathArgument(args, 0, destination)) return false;
-    if (!accessGranted(directoryAccessList, AccessList::READ, dir.name) ||
-        !accessGranted(directoryAccessList, AccessList::WRITE, destination))
+    std::string to;
+    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
+    const RString destination(to.c_str());
+    if (!transferGranted(directoryAccessList, dir.name, destination))
         return refuse(call, dir, "move(): no permission on path ");
     QDJS_BlockingCall blocking;
     int result = ::rename(dir.name.c_str(), destination.c_str());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,26 +20,11 @@
 namespace {
 
 const char* const CATEGORY = "DEB_JS_FILE";
-const char NO_NUL[] = "path must not hold a NUL byte";
 // read() grows its string by at most this much a step, as data arrives.
 const size_t READ_STEP = 64 * 1024;
 
 void traceEntry(const char* method) {
     QD_TRACE(CATEGORY, "QDJS_File::" << method << "()");
-}
-
-bool holdsNul(const std::string& bytes) {
-    return bytes.find('\0') != std::string::npos;
-}
-
-// A path argument: a string without NUL bytes (the file system would see
-// only the part before the first one).
-bool pathArgument(const jse::NativeArgs& args, unsigned i, RString& path) {
-    std::string bytes;
-    if (!args.bytes(i, bytes, "argument must be a string")) return false;
-    if (holdsNul(bytes)) return args.fail(NO_NUL);
-    path = RString(bytes.data(), int(bytes.size()));
-    return true;
 }
 
 bool returnBoolean(const JS::CallArgs& args, bool value) {
@@ -126,16 +112,17 @@ const JSPropertySpec QDJS_File::properties[] = {
 
 std::unique_ptr<QDJS_FilePrivate> QDJS_File::construct(JSContext* cx, const JS::CallArgs& call) {
     jse::NativeArgs args(cx, call, "File.constructor");
-    RString path;
-    if (!args.arity(1, 1) || !pathArgument(args, 0, path)) return nullptr;
-    auto file = std::make_unique<QDJS_FilePrivate>(path);
-    QD_TRACE(CATEGORY, "QDJS_File::file_constructor(): initialized file: " << tracePointer(file.get()));
+    std::string path;
+    if (!args.arity(1, 1) || !args.path(0, path, "argument must be a string")) return nullptr;
+    auto file = std::make_unique<QDJS_FilePrivate>(RString(path.c_str()));
+    QD_TRACE(CATEGORY,
+             "QDJS_File::file_constructor(): initialized file: " << tracePointer(file.get()));
     return file;
 }
 
 bool QDJS_File::nameGetter(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file) {
-    return jse::NativeArgs(cx, args, "File.name").returnBytes(file.name.c_str(),
-                                                              size_t(file.name.length()));
+    return jse::NativeArgs(cx, args, "File.name")
+        .returnBytes(file.name.c_str(), size_t(file.name.length()));
 }
 
 bool QDJS_File::close(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
@@ -216,9 +203,9 @@ bool QDJS_File::open(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& 
     traceEntry("open");
     jse::NativeArgs args(cx, call, "File.open");
     std::string mode;
-    if (!args.arity(1, 1) || !args.bytes(0, mode, "first argument must be a string"))
-        return false;
-    if (mode.empty() || std::strchr("rwa", mode[0]) == nullptr || holdsNul(mode))
+    if (!args.arity(1, 1) || !args.bytes(0, mode, "first argument must be a string")) return false;
+    if (mode.empty() || std::strchr("rwa", mode[0]) == nullptr ||
+        mode.find('\0') != std::string::npos)
         return args.fail("first argument type mismatch");
     const bool plus = mode.find('+') != std::string::npos;
     const bool reads = mode[0] == 'r' || plus;
@@ -242,25 +229,31 @@ bool QDJS_File::read(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& 
     if (!args.arity(1, 1) || !args.exactInteger(0, count, "argument must be an integer") ||
         !requireOpen(args, file))
         return false;
-    std::string bytes;
+    jse::ByteStringBuffer bytes(cx);
     {
         QDJS_BlockingCall blocking;
         // The string grows with the data, never to the count ahead of it.
-        size_t have = 0;
-        while (count > 0 && int64_t(have) < count) {
-            size_t step = size_t(std::min<int64_t>(count - int64_t(have), int64_t(READ_STEP)));
-            bytes.resize(have + step);
-            size_t got = std::fread(&bytes[have], 1, step, file.file);
-            have += got;
+        while (count > 0 && int64_t(bytes.length()) < count) {
+            size_t step =
+                size_t(std::min<int64_t>(count - int64_t(bytes.length()), int64_t(READ_STEP)));
+            char* room = bytes.reserve(step);
+            if (!room) {
+                JS_ReportOutOfMemory(cx);
+                return false;
+            }
+            size_t got = std::fread(room, 1, step, file.file);
+            bytes.commit(got);
             if (got < step) {
                 if (std::ferror(file.file)) file.lastErrno = errno;
                 break;
             }
         }
-        bytes.resize(have);
     }
     reposition(file);
-    return args.returnBytes(bytes);
+    JSString* str = bytes.take();
+    if (!str) return false;
+    call.rval().setString(str);
+    return true;
 }
 
 bool QDJS_File::readln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
@@ -351,9 +344,9 @@ bool QDJS_File::error(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate&
     if (!args.arity(0, 0)) return false;
     const bool inError = file.file && std::ferror(file.file);
     int code = file.refused ? file.refused : !file.file || inError ? file.lastErrno : 0;
-    QD_TRACE(CATEGORY, "QDJS_File::error(): file->error() = " << file.refused << ", errno = "
-                                                              << file.lastErrno << "ferror = "
-                                                              << int(inError));
+    QD_TRACE(CATEGORY, "QDJS_File::error(): file->error() = " << file.refused
+                                                              << ", errno = " << file.lastErrno
+                                                              << "ferror = " << int(inError));
     call.rval().setInt32(code);
     return true;
 }
@@ -361,8 +354,8 @@ bool QDJS_File::error(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate&
 namespace {
 
 // The permission and type tests of the path, without the access list.
-bool statTest(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file,
-              const char* function, bool (*test)(const FileStat&)) {
+bool statTest(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file, const char* function,
+              bool (*test)(const FileStat&)) {
     jse::NativeArgs args(cx, call, function);
     if (!args.arity(0, 0)) return false;
     QD_TRACE(CATEGORY, "checking file " << file.name.c_str());
@@ -393,10 +386,10 @@ bool QDJS_File::isWriteable(JSContext* cx, const JS::CallArgs& call, QDJS_FilePr
 bool QDJS_File::copy(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("copy");
     jse::NativeArgs args(cx, call, "File.copy");
-    RString destination;
-    if (!args.arity(1, 1) || !pathArgument(args, 0, destination)) return false;
-    if (!accessGranted(fileAccessList, AccessList::READ, file.name) ||
-        !accessGranted(fileAccessList, AccessList::WRITE, destination))
+    std::string to;
+    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
+    const RString destination(to.c_str());
+    if (!transferGranted(fileAccessList, file.name, destination))
         return refuse(call, file, "copy(): no permission ");
     QDJS_BlockingCall blocking;
     return outcome(call, file, copyFile(file.name, destination));
@@ -405,10 +398,10 @@ bool QDJS_File::copy(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& 
 bool QDJS_File::move(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("move");
     jse::NativeArgs args(cx, call, "File.move");
-    RString destination;
-    if (!args.arity(1, 1) || !pathArgument(args, 0, destination)) return false;
-    if (!accessGranted(fileAccessList, AccessList::READ, file.name) ||
-        !accessGranted(fileAccessList, AccessList::WRITE, destination))
+    std::string to;
+    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
+    const RString destination(to.c_str());
+    if (!transferGranted(fileAccessList, file.name, destination))
         return refuse(call, file, "move(): no permission ");
     QDJS_BlockingCall blocking;
     bool moved = ::rename(file.name.c_str(), destination.c_str()) == 0;

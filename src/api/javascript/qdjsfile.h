@@ -29,12 +29,12 @@ struct QDJS_FilePrivate {
 
     RString name;  // the path; after a move the new one
     FILE* file = nullptr;
-    bool update = false;  // opened with '+' after the mode's first letter
-    RString heldLock;     // the lock file this object made (empty: none)
-    int refused = 0;      // -2 after an access-list refusal
-    int lastErrno = 0;    // of the last failed call
-    std::string buffer;   // reused for written values
-    char* line = nullptr; // reused by readln (getdelim)
+    bool update = false;   // opened with '+' after the mode's first letter
+    RString heldLock;      // the lock file this object made (empty: none)
+    int refused = 0;       // -2 after an access-list refusal
+    int lastErrno = 0;     // of the last failed call
+    std::string buffer;    // reused for written values
+    char* line = nullptr;  // reused by readln (getdelim)
     size_t lineCapacity = 0;
 };
 

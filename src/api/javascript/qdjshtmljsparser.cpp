@@ -14,8 +14,8 @@ const char* const CATEGORY = "DEB_JS_HTMLPARSER";
 }  // namespace
 
 const char* const QDJS_HTMLJavaScriptParserUser::propertyNames[KINDS] = {
-    "htmlCB",      "javascriptCB", "javascriptToAttributeCB", "javascriptToValueCB",
-    "includeCB",   "errorCB",
+    "htmlCB",    "javascriptCB", "javascriptToAttributeCB", "javascriptToValueCB",
+    "includeCB", "errorCB",
 };
 
 void QDJS_HTMLJavaScriptParserUser::setContext(JSContext* cx) {
@@ -94,8 +94,8 @@ void QDJS_HTMLJavaScriptParserUser::call(Kind kind, JS::HandleValue argument) {
                               name.c_str());
     } else {
         QD_TRACE(CATEGORY, "QDJS_HTMLJavaScriptParserUser::callback(): global = "
-                               << tracePointer(global) << ", fprop = "
-                               << tracePointer(&function.toObject()));
+                               << tracePointer(global)
+                               << ", fprop = " << tracePointer(&function.toObject()));
         JS::RootedValue ignored(cx_);
         ok = jse::callFunction(cx_, global, function, JS::HandleValueArray(argument), &ignored);
     }
@@ -149,10 +149,12 @@ bool readCallbackNames(JSContext* cx, JS::HandleObject parserObject,
 
 bool QDJS_HTMLParser::parse(JSContext* cx, const JS::CallArgs& call,
                             QDJS_HTMLParserPrivate& parser) {
-    QD_TRACE(CATEGORY, "QDJS_HTMLParser::parse(): obj = " << tracePointer(&call.thisv().toObject()));
+    QD_TRACE(CATEGORY,
+             "QDJS_HTMLParser::parse(): obj = " << tracePointer(&call.thisv().toObject()));
     jse::NativeArgs args(cx, call, "HTMLJavaScriptParser.constructor");
     std::string text;
-    if (call.length() != 1 || !call[0].isString() || !jse::stringBytes(cx, call[0].toString(), text))
+    if (call.length() != 1 || !call[0].isString() ||
+        !jse::stringBytes(cx, call[0].toString(), text))
         return args.fail("missing or invalid argument");
     if (parser.busy) return args.fail("parse called from one of its own callbacks");
     JS::RootedObject self(cx, &call.thisv().toObject());

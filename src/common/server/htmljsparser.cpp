@@ -32,8 +32,8 @@ void HTMLJavaScriptParser::reset() {
 void HTMLJavaScriptParser::add(HTMLJavaScriptParserUser* user, const RString& text, int line) {
     QD_ASSERT(user != nullptr, "HTMLJavaScriptParser::add(): user is nil!");
     QD_TRACE("DEB_PARSE", "HTMLJavaScriptParser::add() state:" << int(state_) << ":"
-                                                                << int(singleQuote_) << ":"
-                                                                << int(doubleQuote_));
+                                                               << int(singleQuote_) << ":"
+                                                               << int(doubleQuote_));
     QD_TRACE("DEB_PARSE", "HTMLJavaScriptParser::add()\n[" << text.c_str() << "]");
     if (line > 0) line_ = startLine_ = line;
     // A user may feed the splitter again from inside a piece it receives.
@@ -49,16 +49,26 @@ void HTMLJavaScriptParser::add(HTMLJavaScriptParserUser* user, const RString& te
 void HTMLJavaScriptParser::step_(unsigned char c) {
     if (c == '\n') ++line_;
     switch (state_) {
-        case HTML: return html_(c);
-        case TAG_NAME: return tagName_(c);
-        case SCRIPT: return script_(c);
-        case SCRIPT_TAG: return scriptTag_(c);
-        case SERVER_ATTRIBUTE: return serverAttribute_(c);
-        case SKIPPED_VALUE: return skippedValue_(c);
-        case SRC_VALUE: return srcValue_(c);
-        case AFTER_SRC: return afterSrc_(c);
-        case IN_TAG: return inTag_(c);
-        case BACKQUOTED: return backquoted_(c);
+        case HTML:
+            return html_(c);
+        case TAG_NAME:
+            return tagName_(c);
+        case SCRIPT:
+            return script_(c);
+        case SCRIPT_TAG:
+            return scriptTag_(c);
+        case SERVER_ATTRIBUTE:
+            return serverAttribute_(c);
+        case SKIPPED_VALUE:
+            return skippedValue_(c);
+        case SRC_VALUE:
+            return srcValue_(c);
+        case AFTER_SRC:
+            return afterSrc_(c);
+        case IN_TAG:
+            return inTag_(c);
+        case BACKQUOTED:
+            return backquoted_(c);
     }
 }
 
@@ -265,12 +275,16 @@ void HTMLJavaScriptParser::finish_() {
             if (!text_.isEmpty()) flush_(PURE_HTML);
             return;
         case SCRIPT:
-        case SCRIPT_TAG: return error_(4);
+        case SCRIPT_TAG:
+            return error_(4);
         case SERVER_ATTRIBUTE:
-        case SKIPPED_VALUE: return error_(2);
+        case SKIPPED_VALUE:
+            return error_(2);
         case SRC_VALUE:
-        case AFTER_SRC: return error_(3);
-        case BACKQUOTED: return error_(5);
+        case AFTER_SRC:
+            return error_(3);
+        case BACKQUOTED:
+            return error_(5);
     }
 }
 
@@ -292,11 +306,21 @@ void HTMLJavaScriptParser::clearTag_() {
 void HTMLJavaScriptParser::flush_(Piece piece) {
     if (!text_.isEmpty()) {
         switch (piece) {
-            case PURE_HTML: user_->pureHTML(text_, startLine_); break;
-            case JAVASCRIPT: user_->javascript(text_, startLine_); break;
-            case TO_ATTRIBUTE: user_->javaScriptToAttrib(text_, startLine_); break;
-            case TO_VALUE: user_->javaScriptToValue(text_, startLine_); break;
-            case INCLUDE: user_->include(text_, startLine_); break;
+            case PURE_HTML:
+                user_->pureHTML(text_, startLine_);
+                break;
+            case JAVASCRIPT:
+                user_->javascript(text_, startLine_);
+                break;
+            case TO_ATTRIBUTE:
+                user_->javaScriptToAttrib(text_, startLine_);
+                break;
+            case TO_VALUE:
+                user_->javaScriptToValue(text_, startLine_);
+                break;
+            case INCLUDE:
+                user_->include(text_, startLine_);
+                break;
         }
         text_ = RString();
     }

@@ -37,16 +37,16 @@ class HTMLJavaScriptParser : public virtual RefCountedMTSafe {
   public:
     // The states of the machine, as the debug trace shows them.
     enum State : int {
-        HTML = 0,             // plain HTML
-        TAG_NAME = 1,         // tag name after '<' in HTML
-        SCRIPT = 2,           // inside a script block
-        SCRIPT_TAG = 3,       // tag name after '<' inside a script block
-        SERVER_ATTRIBUTE = 4, // attributes of a server tag
-        SKIPPED_VALUE = 5,    // value of a server tag attribute other than src
-        SRC_VALUE = 6,        // value of src
-        AFTER_SRC = 7,        // after a quoted src value, up to '>'
-        IN_TAG = 8,           // inside an ordinary tag, after its name
-        BACKQUOTED = 9,       // inside a backquoted script in an ordinary tag
+        HTML = 0,              // plain HTML
+        TAG_NAME = 1,          // tag name after '<' in HTML
+        SCRIPT = 2,            // inside a script block
+        SCRIPT_TAG = 3,        // tag name after '<' inside a script block
+        SERVER_ATTRIBUTE = 4,  // attributes of a server tag
+        SKIPPED_VALUE = 5,     // value of a server tag attribute other than src
+        SRC_VALUE = 6,         // value of src
+        AFTER_SRC = 7,         // after a quoted src value, up to '>'
+        IN_TAG = 8,            // inside an ordinary tag, after its name
+        BACKQUOTED = 9,        // inside a backquoted script in an ordinary tag
     };
 
     HTMLJavaScriptParser() { reset(); }

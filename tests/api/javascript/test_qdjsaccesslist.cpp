@@ -1,11 +1,10 @@
-#include "api/javascript/qdjsaccesslist.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "api/javascript/qdjsaccesslist.h"
 #include "qdjs_io_fixture.h"
 
 namespace {
@@ -28,13 +27,24 @@ TEST(AccessListTest, PathsUnderAnEntryAreGrantedWithTheirSlash) {
         const char* path;
         bool granted;
     } cases[] = {
-        {"/home/u", true},         {"/home/u/x", true},   {"/home/u/", true},
-        {"/home/u//x", true},      {"/home/ux", false},   {"/home", false},
-        {"", false},               {"/home/u/../etc", false},
-        {"/home/u/a..b", false},   {"/home/u/.", true},   {"/home/u/./x", true},
+        {"/home/u", true},
+        {"/home/u/x", true},
+        {"/home/u/", true},
+        {"/home/u//x", true},
+        {"/home/ux", false},
+        {"/home", false},
+        {"", false},
+        {"/home/u/../etc", false},
+        {"/home/u/a..b", false},
+        {"/home/u/.", true},
+        {"/home/u/./x", true},
         // Relative paths are taken from the working directory, "." kept.
-        {".", true},               {"x/y", true},         {"./x", true},
-        {"..", false},             {"/home/U", false},    {"/home/u\xff", false},
+        {".", true},
+        {"x/y", true},
+        {"./x", true},
+        {"..", false},
+        {"/home/U", false},
+        {"/home/u\xff", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(list.check(AccessList::READ, c.path), c.granted) << "'" << c.path << "'";
@@ -149,8 +159,7 @@ TEST_F(AccessHostTest, FileOperationsPassTheirSets) {
         {"ro/f", "[f.open('a'), f.error()]", "false,-2"},
         {"out", "[f.open('r'), f.exists(), f.getLength(), f.lock(), f.error()]",
          "false,false,-1,false,-2"},
-        {"ro/f", "[f.exists(), f.getLength(), f.lock(), f.unlock(), f.error()]",
-         "true,2,true,,0"},
+        {"ro/f", "[f.exists(), f.getLength(), f.lock(), f.unlock(), f.error()]", "true,2,true,,0"},
         {"ro/f", "[f.remove(), f.error(), f.exists()]", "false,-2,true"},
         {"ro/f", "[f.copy(dir + '/in/copy'), f.error()]", "true,0"},
         {"ro/f", "[f.copy(dir + '/ro/copy'), f.error()]", "false,-2"},
@@ -163,8 +172,8 @@ TEST_F(AccessHostTest, FileOperationsPassTheirSets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.script);
-        EXPECT_EQ(evalBytes(std::string("var f = new File(dir + '/") + c.name + "'); var r = " +
-                            c.script + ".join(); f.close(); r"),
+        EXPECT_EQ(evalBytes(std::string("var f = new File(dir + '/") + c.name +
+                            "'); var r = " + c.script + ".join(); f.close(); r"),
                   c.result);
     }
     EXPECT_EQ(contentOf(path("out")), "out");
@@ -175,21 +184,22 @@ TEST_F(AccessHostTest, FileOperationsPassTheirSets) {
 }
 
 TEST_F(AccessHostTest, DirectoryOperationsPassTheirSets) {
-    EXPECT_EQ(evalBytes("var r = [];\n"
-                        "var d = new Directory(dir + '/in/d');\n"
-                        "r.push(d.create(), d.move(dir + '/in/e'), d.open(), d.close(), d.remove(),\n"
-                        "       d.error());\n"
-                        "var ro = new Directory(dir + '/ro');\n"
-                        "r.push(ro.open(), ro.close(), ro.error());\n"
-                        "var sub = new Directory(dir + '/ro/sub');\n"
-                        "r.push(sub.create(), sub.error(), sub.remove(), sub.error());\n"
-                        "var out = new Directory(dir);\n"
-                        "r.push(out.open(), out.error(), out.move(dir + '/in/x'), out.error());\n"
-                        "var away = new Directory(dir + '/in');\n"
-                        "r.push(away.move(dir + '/ro/in'), away.error());\n"
-                        "r.join()"),
-              "true,true,true,true,true,0,true,true,0,false,-2,false,-2,false,-2,false,-2,false,"
-              "-2");
+    EXPECT_EQ(
+        evalBytes("var r = [];\n"
+                  "var d = new Directory(dir + '/in/d');\n"
+                  "r.push(d.create(), d.move(dir + '/in/e'), d.open(), d.close(), d.remove(),\n"
+                  "       d.error());\n"
+                  "var ro = new Directory(dir + '/ro');\n"
+                  "r.push(ro.open(), ro.close(), ro.error());\n"
+                  "var sub = new Directory(dir + '/ro/sub');\n"
+                  "r.push(sub.create(), sub.error(), sub.remove(), sub.error());\n"
+                  "var out = new Directory(dir);\n"
+                  "r.push(out.open(), out.error(), out.move(dir + '/in/x'), out.error());\n"
+                  "var away = new Directory(dir + '/in');\n"
+                  "r.push(away.move(dir + '/ro/in'), away.error());\n"
+                  "r.join()"),
+        "true,true,true,true,true,0,true,true,0,false,-2,false,-2,false,-2,false,-2,false,"
+        "-2");
     EXPECT_FALSE(exists(path("ro/sub")));
     EXPECT_TRUE(exists(path("in")));
 }

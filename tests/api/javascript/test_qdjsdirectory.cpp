@@ -1,5 +1,3 @@
-#include "api/javascript/qdjsdirectory.h"
-
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "api/javascript/qdjsdirectory.h"
 #include "qdjs_io_fixture.h"
 
 namespace {
@@ -43,12 +42,8 @@ TEST_F(DirectoryTest, ListingGivesEveryNameInTheSystemsOrderThenUndefined) {
 TEST_F(DirectoryTest, ReadingNeedsAnOpenListing) {
     for (const char* script : {"new Directory(dir).read()",
                                "var m = new Directory(dir + '/missing'); m.open(); m.read()",
-                               "var c = new Directory(dir); c.open(); c.close(); c.read()"}) {
-        reports.clear();
-        EXPECT_FALSE(run(script)) << script;
-        ASSERT_EQ(reports.size(), 1u) << script;
-        EXPECT_EQ(reports[0].message, "Directory.read: directory not open");
-    }
+                               "var c = new Directory(dir); c.open(); c.close(); c.read()"})
+        expectOneReport(script, "Directory.read: directory not open");
     EXPECT_EQ(evalBytes("[m.open(), m.error()].join()"), "false," + std::to_string(ENOENT));
 }
 
@@ -62,10 +57,10 @@ TEST_F(DirectoryTest, CreateMoveAndRemoveKeepTheirLastFailure) {
     EXPECT_EQ(status.st_mode & 0777, 0750u);
     // A later success leaves the failure's reason.
     writeFile("new/inside", "x");
-    EXPECT_EQ(evalBytes("[d.move(dir + '/moved'), d.name === dir + '/moved', d.error(),\n"
-                        " d.remove(), d.error(), d.open()].join()"),
-              "true,true," + std::to_string(EEXIST) + ",false," + std::to_string(ENOTEMPTY) +
-                  ",true");
+    EXPECT_EQ(
+        evalBytes("[d.move(dir + '/moved'), d.name === dir + '/moved', d.error(),\n"
+                  " d.remove(), d.error(), d.open()].join()"),
+        "true,true," + std::to_string(EEXIST) + ",false," + std::to_string(ENOTEMPTY) + ",true");
     ASSERT_EQ(::unlink(path("moved/inside").c_str()), 0);
     EXPECT_EQ(evalBytes("[d.close(), d.remove(), new Directory(dir + '/moved').open()].join()"),
               "true,true,false");
@@ -98,12 +93,7 @@ TEST_F(DirectoryTest, ArgumentErrorsNameTheMethod) {
         {"new Directory(dir).error(1)", "Directory.error: too many arguments"},
         {"Directory.prototype.open()", "Directory.open: not a Directory object"},
     };
-    for (const Case& c : cases) {
-        reports.clear();
-        EXPECT_FALSE(run(c.call)) << c.call;
-        ASSERT_EQ(reports.size(), 1u) << c.call << ": " << reportTexts();
-        EXPECT_EQ(reports[0].message, c.message);
-    }
+    for (const Case& c : cases) expectOneReport(c.call, c.message);
 }
 
 TEST_F(DirectoryTest, OpeningAgainClosesTheEarlierListing) {
@@ -122,11 +112,15 @@ TEST_F(DirectoryTest, ANonRootUserIsRefusedByTheSystem) {
     ::chmod(dir.c_str(), 0755);
     ASSERT_EQ(::mkdir(path("closed").c_str(), 0700), 0);
     const std::string eacces = std::to_string(EACCES);
-    EXPECT_EQ(runChild("var n = new Directory('" + path("sub") + "'),\n"
-                       "    c = new Directory('" + path("closed") + "');\n"
-                       "[n.create(), n.error(), c.open(), c.error(), c.remove(), c.error()].join()",
-                       "false," + eacces + ",false," + eacces + ",false," + eacces, 65534),
-              0);
+    EXPECT_EQ(
+        runChild("var n = new Directory('" + path("sub") +
+                     "'),\n"
+                     "    c = new Directory('" +
+                     path("closed") +
+                     "');\n"
+                     "[n.create(), n.error(), c.open(), c.error(), c.remove(), c.error()].join()",
+                 "false," + eacces + ",false," + eacces + ",false," + eacces, 65534),
+        0);
     EXPECT_FALSE(exists(path("sub")));
     EXPECT_TRUE(exists(path("closed")));
 }

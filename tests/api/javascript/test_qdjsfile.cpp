@@ -1,5 +1,3 @@
-#include "api/javascript/qdjsfile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/qdjsblockingcall.h"
+#include "api/javascript/qdjsfile.h"
 #include "qdjs_io_fixture.h"
 
 namespace {
@@ -35,8 +34,7 @@ TEST_F(FileTest, EveryModeReadsAndWritesWhereItShould) {
         // empty result, never as eof(), and a write may follow a read.
         {"r+", "one\ntwo", "[f.readln(), f.readln(), f.eof(), f.readln(), f.eof()]",
          "one,two,false,,false", "one\ntwo"},
-        {"r+", "one\ntwo", "[f.readln(), f.write('X'), f.readln()]", "one,true,wo",
-         "one\nXwo"},
+        {"r+", "one\ntwo", "[f.readln(), f.write('X'), f.readln()]", "one,true,wo", "one\nXwo"},
         {"w+", "old", "[f.write('abc'), f.setPosition(1), f.read(5), f.eof()]",
          "true,true,bc,false", "abc"},
         {"a+", "old", "[f.read(2), f.write('new'), f.setPosition(0), f.read(9)]",
@@ -73,9 +71,10 @@ TEST_F(FileTest, LinesAndBlocksAreReadWholeAcrossBufferEnds) {
     lines.push_back("last without newline");
     writeFile("lines", content);
 
-    ASSERT_TRUE(run("var f = new File(dir + '/lines'); f.open('r'); var got = [];\n"
-                    "while (!f.eof()) got.push(f.readln());\n"
-                    "f.close(); got.length"));
+    ASSERT_TRUE(
+        run("var f = new File(dir + '/lines'); f.open('r'); var got = [];\n"
+            "while (!f.eof()) got.push(f.readln());\n"
+            "f.close(); got.length"));
     ASSERT_EQ(resultBytes(), std::to_string(lines.size()));
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(evalBytes("got[" + std::to_string(i) + "]"), lines[i]) << "line " << i;
@@ -163,24 +162,16 @@ TEST_F(FileTest, PositionsAndOriginsAndTheirArguments) {
         {"f.open('r', 1)", "File.open: too many arguments"},
         {"f.open(Symbol())", "File.open: first argument must be a string"},
     };
-    for (const auto& e : errors) {
-        reports.clear();
-        EXPECT_FALSE(run(e.call)) << e.call;
-        ASSERT_EQ(reports.size(), 1u) << e.call << ": " << reportTexts();
-        EXPECT_EQ(reports[0].message, e.message);
-    }
+    for (const auto& e : errors) expectOneReport(e.call, e.message);
     // The range of exact offsets ends at 2^53 on both sides.
     EXPECT_EQ(evalBytes("typeof f.setPosition(2 ** 53) + typeof f.setPosition(-(2 ** 53))"),
               "booleanboolean");
 }
 
 TEST_F(FileTest, OpenChecksItsModeBeforeTouchingTheFile) {
-    for (const char* mode : {"", "x", "+r", "5", "R"}) {
-        reports.clear();
-        EXPECT_FALSE(run(std::string("new File(dir + '/never').open('") + mode + "')")) << mode;
-        ASSERT_EQ(reports.size(), 1u) << mode;
-        EXPECT_EQ(reports[0].message, "File.open: first argument type mismatch");
-    }
+    for (const char* mode : {"", "x", "+r", "5", "R"})
+        expectOneReport(std::string("new File(dir + '/never').open('") + mode + "')",
+                        "File.open: first argument type mismatch");
     EXPECT_FALSE(exists(path("never")));
     EXPECT_EQ(evalBytes("var f = new File(dir + '/never'); [f.open('r'), f.error()].join()"),
               "false," + std::to_string(ENOENT));
@@ -208,29 +199,32 @@ TEST_F(FileTest, StatQueriesOfFilesDirectoriesAndMissingPaths) {
     writeFile("s", "12345");
     ::chmod(path("s").c_str(), 0400);
     ASSERT_EQ(::mkdir(path("d").c_str(), 0700), 0);
-    EXPECT_EQ(evalBytes("var r = [];\n"
-                        "for (var n of ['s', 'd', 'missing']) {\n"
-                        "  var f = new File(dir + '/' + n);\n"
-                        "  r.push(n, f.exists(), f.getLength() >= 0, f.isDirectory(),\n"
-                        "         f.isReadable(), f.isWriteable());\n"
-                        "}\n"
-                        "r.push(new File(dir + '/s').getLength(), new File(dir + '/missing').getLength());\n"
-                        "r.join()"),
-              "s,true,true,false,true,false,d,true,true,true,true,true,"
-              "missing,false,false,false,false,false,5,-1");
+    EXPECT_EQ(
+        evalBytes(
+            "var r = [];\n"
+            "for (var n of ['s', 'd', 'missing']) {\n"
+            "  var f = new File(dir + '/' + n);\n"
+            "  r.push(n, f.exists(), f.getLength() >= 0, f.isDirectory(),\n"
+            "         f.isReadable(), f.isWriteable());\n"
+            "}\n"
+            "r.push(new File(dir + '/s').getLength(), new File(dir + '/missing').getLength());\n"
+            "r.join()"),
+        "s,true,true,false,true,false,d,true,true,true,true,true,"
+        "missing,false,false,false,false,false,5,-1");
 }
 
 TEST_F(FileTest, LargeOffsetsAreExactNumbersInASparseFile) {
     const double far = 5.0 * (1ull << 30) + 3;  // past 4 GiB
-    EXPECT_EQ(evalBytes("var big = new File(dir + '/sparse'); big.open('w+');\n"
-                        "var at = 5 * 2 ** 30 + 3;\n"
-                        "[big.setPosition(at), big.write('tail'), big.getPosition() === at + 4,\n"
-                        " big.setPosition(2 ** 32 + 1), big.write('mid'), big.flush(),\n"
-                        " big.getLength() === at + 4, big.setPosition(-4, 2), big.getPosition() === at,\n"
-                        " big.read(10), big.setPosition(2 ** 32), big.read(5),\n"
-                        " big.setPosition(2 ** 31 - 1), big.getPosition(), big.close()].join()"),
-              std::string("true,true,true,true,true,true,true,true,true,tail,true,") +
-                  std::string("\0mid\0", 5) + ",true,2147483647,true");
+    EXPECT_EQ(
+        evalBytes("var big = new File(dir + '/sparse'); big.open('w+');\n"
+                  "var at = 5 * 2 ** 30 + 3;\n"
+                  "[big.setPosition(at), big.write('tail'), big.getPosition() === at + 4,\n"
+                  " big.setPosition(2 ** 32 + 1), big.write('mid'), big.flush(),\n"
+                  " big.getLength() === at + 4, big.setPosition(-4, 2), big.getPosition() === at,\n"
+                  " big.read(10), big.setPosition(2 ** 32), big.read(5),\n"
+                  " big.setPosition(2 ** 31 - 1), big.getPosition(), big.close()].join()"),
+        std::string("true,true,true,true,true,true,true,true,true,tail,true,") +
+            std::string("\0mid\0", 5) + ",true,2147483647,true");
     struct stat status;
     ASSERT_EQ(::stat(path("sparse").c_str(), &status), 0);
     EXPECT_EQ(double(status.st_size), far + 4);
@@ -315,11 +309,11 @@ TEST_F(FileTest, FileSystemRefusalsOfANonRootUser) {
     writeFile("secret", "s");
     ::chmod(path("secret").c_str(), 0600);
     const std::string eacces = std::to_string(EACCES);
-    EXPECT_EQ(runChild("var f = new File('" + path("secret") + "');\n"
-                       "[f.open('r'), f.error(), f.exists(), f.isReadable(), f.isWriteable(),\n"
-                       " f.remove(), f.error(), f.lock(), f.error()].join()",
-                       "false," + eacces + ",true,false,false,false," + eacces + ",false," +
-                           eacces,
+    EXPECT_EQ(runChild("var f = new File('" + path("secret") +
+                           "');\n"
+                           "[f.open('r'), f.error(), f.exists(), f.isReadable(), f.isWriteable(),\n"
+                           " f.remove(), f.error(), f.lock(), f.error()].join()",
+                       "false," + eacces + ",true,false,false,false," + eacces + ",false," + eacces,
                        65534),
               0);
     EXPECT_EQ(contentOf(path("secret")), "s");

@@ -1,9 +1,8 @@
-#include "api/javascript/qdjshtmljsparser.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "api/javascript/qdjshtmljsparser.h"
 #include "api/javascript/qdjsregistry.h"
 #include "support/engine_fixture.h"
 
@@ -16,18 +15,19 @@ class HTMLParserTest : public qdtest::EngineFixture {
         const char* failed = "none";
         ASSERT_TRUE(QDJS_Registry::install(cx, *global, QDJS_Registry::EVERY_GLOBAL, failed));
         // Every callback writes what it got to `log`.
-        ASSERT_TRUE(run("var log = [];\n"
-                        "function html(s) { log.push('html[' + s + ']'); }\n"
-                        "function js(s) { log.push('js[' + s + ']'); }\n"
-                        "function attr(s) { log.push('attr[' + s + ']'); }\n"
-                        "function value(s) { log.push('value[' + s + ']'); }\n"
-                        "function inc(s) { log.push('include[' + s + ']'); }\n"
-                        "function err(c) { log.push('error ' + typeof c + ' ' + c); }\n"
-                        "function all(p) {\n"
-                        "  p.htmlCB = html; p.javascriptCB = js; p.javascriptToAttributeCB = attr;\n"
-                        "  p.javascriptToValueCB = value; p.includeCB = inc; p.errorCB = err;\n"
-                        "  return p;\n"
-                        "}"));
+        ASSERT_TRUE(
+            run("var log = [];\n"
+                "function html(s) { log.push('html[' + s + ']'); }\n"
+                "function js(s) { log.push('js[' + s + ']'); }\n"
+                "function attr(s) { log.push('attr[' + s + ']'); }\n"
+                "function value(s) { log.push('value[' + s + ']'); }\n"
+                "function inc(s) { log.push('include[' + s + ']'); }\n"
+                "function err(c) { log.push('error ' + typeof c + ' ' + c); }\n"
+                "function all(p) {\n"
+                "  p.htmlCB = html; p.javascriptCB = js; p.javascriptToAttributeCB = attr;\n"
+                "  p.javascriptToValueCB = value; p.includeCB = inc; p.errorCB = err;\n"
+                "  return p;\n"
+                "}"));
     }
 };
 
@@ -61,12 +61,11 @@ TEST_F(HTMLParserTest, FunctionsAreFoundByNameOnTheGlobalAtEachCall) {
 
 TEST_F(HTMLParserTest, CallbackErrorsAreKeptAndTheSplitGoesOn) {
     // A function that the global does not hold under its name.
-    reports.clear();
-    EXPECT_FALSE(run("log = []; var p = new HTMLJavaScriptParser();\n"
-                     "p.htmlCB = function hidden() {}; p.javascriptCB = js;\n"
-                     "p.parse('a<server>x</server>');"));
-    ASSERT_EQ(reports.size(), 1u) << reportTexts();
-    EXPECT_EQ(reports[0].message, "HTMLJavaScriptParser.parse: callback hidden not found");
+    expectOneReport(
+        "log = []; var p = new HTMLJavaScriptParser();\n"
+        "p.htmlCB = function hidden() {}; p.javascriptCB = js;\n"
+        "p.parse('a<server>x</server>');",
+        "HTMLJavaScriptParser.parse: callback hidden not found");
     EXPECT_EQ(evalBytes("log.join()"), "js[x]");
 
     // The first failure is thrown, later ones follow it, successes do not hide it.
@@ -109,12 +108,7 @@ TEST_F(HTMLParserTest, ArgumentsAndReentryAreChecked) {
          "function again(s) { self.parse(s); } self.parse('x')",
          "HTMLJavaScriptParser.constructor: parse called from one of its own callbacks"},
     };
-    for (const Case& c : cases) {
-        reports.clear();
-        EXPECT_FALSE(run(c.call)) << c.call;
-        ASSERT_EQ(reports.size(), 1u) << c.call << ": " << reportTexts();
-        EXPECT_EQ(reports[0].message, c.message);
-    }
+    for (const Case& c : cases) expectOneReport(c.call, c.message);
     EXPECT_EQ(evalBytes("var f = HTMLJavaScriptParser(); f instanceof HTMLJavaScriptParser"),
               "true");
     // A callback may reset its parser; the rest of the text goes on from plain HTML.

@@ -1,8 +1,4 @@
-#include "common/server/htmljsparser.h"
-
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/server/htmljsparser.h"
+#include "support/htmlpages.h"
 #include "support/splitterlog.h"
 
 namespace {
@@ -42,8 +40,7 @@ void expectSplits(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         std::vector<SplitPiece> got = split(c.adds);
         EXPECT_EQ(got, c.expected) << "input: " << ::testing::PrintToString(c.adds)
-                                   << "\n got: " << show(got)
-                                   << "\nwant: " << show(c.expected);
+                                   << "\n got: " << show(got) << "\nwant: " << show(c.expected);
     }
 }
 
@@ -123,7 +120,8 @@ TEST(HTMLJavaScriptParserTest, TextEndingInsideAPieceIsReportedAndContinued) {
         {{"<server foo=b", "ar>"}, {{"error", "2", 1}, {"error", "2", 1}}},
         {{"<server src='a", "b'>"}, {{"error", "3", 1}, {"include", "ab", 1}}},
         {{"<server src='a'", ">"}, {{"include", "a", 1}, {"error", "3", 1}}},
-        {{"<a `x", "y`>"}, {{"html", "<a ", 1}, {"error", "5", 1}, {"attr", "xy", 1}, {"html", ">", 1}}},
+        {{"<a `x", "y`>"},
+         {{"html", "<a ", 1}, {"error", "5", 1}, {"attr", "xy", 1}, {"html", ">", 1}}},
         // Plain HTML is handed out at the end of every call, a started tag name kept.
         {{"ab<serv", "er>x</server>"}, {{"html", "ab", 1}, {"js", "x", 1}}},
         {{"<a hr", "ef=`v`>"},
@@ -138,8 +136,8 @@ TEST(HTMLJavaScriptParserTest, LineNumbersFollowTheText) {
         {{"a\n\n<server>\nb\n</server>c</server>"},
          {{"html", "a\n\n", 1}, {"js", "\nb\n", 3}, {"error", "1", 5}, {"html", "c</server>", 5}}},
     });
-    expectSplits({{{"a\n\n<server>\nb\n</server>c"}, {{"html", "a\n\n", 1}, {"js", "\nb\n", 3},
-                                                      {"html", "c", 5}}}});
+    expectSplits({{{"a\n\n<server>\nb\n</server>c"},
+                   {{"html", "a\n\n", 1}, {"js", "\nb\n", 3}, {"html", "c", 5}}}});
 
     // A line above 0 sets the current and the start line before the first byte.
     HTMLJavaScriptParser splitter;
@@ -147,9 +145,11 @@ TEST(HTMLJavaScriptParserTest, LineNumbersFollowTheText) {
     splitter.add(&log, "a\n", 0);
     splitter.add(&log, "b\n<server>c</server>", 10);
     splitter.add(&log, "</server>", 0);
-    std::vector<SplitPiece> expected = {
-        {"html", "a\n", 1}, {"html", "b\n", 10}, {"js", "c", 11}, {"error", "1", 11},
-        {"html", "</server>", 11}};
+    std::vector<SplitPiece> expected = {{"html", "a\n", 1},
+                                        {"html", "b\n", 10},
+                                        {"js", "c", 11},
+                                        {"error", "1", 11},
+                                        {"html", "</server>", 11}};
     EXPECT_EQ(log.pieces, expected) << show(log.pieces);
 }
 
@@ -224,30 +224,9 @@ TEST(HTMLJavaScriptParserTest, SlicesOfAMixedPageGiveTheSamePieces) {
         expectSlicesGiveTheWholeSplit(page, random, 1 + round % 17);
 }
 
-const char* const HTML_CORPUS = "/usr/share/doc/python3/html";
-
-void findPages(const std::string& dir, std::vector<std::string>& out) {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode))
-            findPages(path, out);
-        else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
-            out.push_back(path);
-    }
-    closedir(d);
-}
-
 TEST(HTMLJavaScriptParserTest, InstalledHTMLPagesFedInRandomSlicesGiveTheSamePieces) {
-    std::vector<std::string> pages;
-    findPages(HTML_CORPUS, pages);
-    if (pages.empty()) GTEST_SKIP() << HTML_CORPUS << " holds no pages";
-    std::sort(pages.begin(), pages.end());
+    const std::vector<std::string> pages = qdtest::htmlPages();
+    if (pages.empty()) GTEST_SKIP() << qdtest::HTML_CORPUS << " holds no pages";
     std::mt19937 random(2026);
     int read = 0;
     // Every 25th page in name order keeps the run short under the sanitizers.

@@ -33,6 +33,11 @@ bool NativeArgs::bytes(unsigned i, std::string& value, const char* text) const {
     return text ? fail(text) : false;
 }
 
+bool NativeArgs::path(unsigned i, std::string& value, const char* text) const {
+    if (!bytes(i, value, text)) return false;
+    return value.find('\0') == std::string::npos || fail("path must not hold a NUL byte");
+}
+
 bool NativeArgs::array(unsigned i, JS::MutableHandleObject value, const char* text) const {
     if (!isArray(cx_, args_.get(i))) return fail(text);
     value.set(&args_[i].toObject());

@@ -48,12 +48,20 @@ class NativeArgs {
     // Argument i as the script's String() gives it. Without a text, a value
     // that cannot be converted passes the script's exception on.
     [[nodiscard]] bool bytes(unsigned i, std::string& value, const char* text = nullptr) const;
+    // Argument i as a file-system path: a string (else `text` is reported)
+    // without NUL bytes, as the system would see only the part before one
+    // ("path must not hold a NUL byte").
+    [[nodiscard]] bool path(unsigned i, std::string& value, const char* text) const;
     [[nodiscard]] bool array(unsigned i, JS::MutableHandleObject value, const char* text) const;
     [[nodiscard]] bool object(unsigned i, JS::MutableHandleObject value, const char* text) const;
 
     // The result; false when the engine cannot make the string.
     [[nodiscard]] bool returnBytes(const std::string& bytes) const;
     [[nodiscard]] bool returnBytes(const char* bytes, size_t length) const;
+    bool returnBoolean(bool value) const {
+        args_.rval().setBoolean(value);
+        return true;
+    }
     bool returnUndefined() const {
         args_.rval().setUndefined();
         return true;

@@ -2,9 +2,11 @@
 
 #include <js/Array.h>
 #include <js/Conversions.h>
+#include <js/MemoryFunctions.h>
 #include <js/PropertyAndElement.h>
 #include <js/String.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace jse {
@@ -47,6 +49,38 @@ JSString* newString(JSContext* cx, const char* bytes, size_t length) {
 
 JSString* newString(JSContext* cx, const std::string& bytes) {
     return JS_NewStringCopyN(cx, bytes.data(), bytes.size());
+}
+
+ByteStringBuffer::~ByteStringBuffer() {
+    if (data_) JS_string_free(cx_, data_);
+}
+
+char* ByteStringBuffer::reserve(size_t n) {
+    if (capacity_ - length_ < n) {
+        size_t capacity = std::max(length_ + n, capacity_ * 2);
+        void* grown = data_ ? JS_string_realloc(cx_, data_, capacity_, capacity)
+                            : JS_string_malloc(cx_, capacity);
+        if (!grown) return nullptr;
+        data_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+    }
+    return data_ + length_;
+}
+
+JSString* ByteStringBuffer::take() {
+    if (length_ == 0) return JS_GetEmptyString(cx_);
+    // A buffer much larger than its bytes is not kept alive by the string.
+    if (capacity_ > length_ + length_ / 4) {
+        if (void* fitted = JS_string_realloc(cx_, data_, capacity_, length_)) {
+            data_ = static_cast<char*>(fitted);
+            capacity_ = length_;
+        }
+    }
+    JS::UniqueLatin1Chars chars(reinterpret_cast<JS::Latin1Char*>(data_));
+    data_ = nullptr;
+    size_t length = length_;
+    length_ = capacity_ = 0;
+    return JS_NewLatin1String(cx_, std::move(chars), length);
 }
 
 bool stringBytes(JSContext* cx, JSString* str, std::string& bytes) {
