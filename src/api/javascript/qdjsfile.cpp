@@ -1,6 +1,7 @@
 #include "api/javascript/qdjsfile.h"
 
 #include <fcntl.h>
+#include <js/String.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +230,8 @@ bool QDJS_File::read(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& 
     if (!args.arity(1, 1) || !args.exactInteger(0, count, "argument must be an integer") ||
         !requireOpen(args, file))
         return false;
+    // No string is longer than the engine allows: the rest stays for the next read.
+    count = std::min<int64_t>(count, JS::MaxStringLength);
     jse::ByteStringBuffer bytes(cx);
     {
         QDJS_BlockingCall blocking;

@@ -230,6 +230,18 @@ TEST_F(FileTest, LargeOffsetsAreExactNumbersInASparseFile) {
     EXPECT_EQ(double(status.st_size), far + 4);
 }
 
+TEST_F(FileTest, AReadEndsAtTheLongestStringTheEngineMakes) {
+    const int64_t longest = (int64_t(1) << 30) - 2;
+    ASSERT_EQ(::truncate(path("huge").c_str(), 0), -1);  // not there yet
+    writeFile("huge", "");
+    ASSERT_EQ(::truncate(path("huge").c_str(), longest + 3), 0);
+    EXPECT_EQ(evalBytes("var h = new File(dir + '/huge'); h.open('r');\n"
+                        "var first = h.read(2 ** 31).length, second = h.read(2 ** 31).length;\n"
+                        "h.close(); [first, second].join()"),
+              std::to_string(longest) + ",3");
+    jse::collectGarbage(cx);
+}
+
 TEST_F(FileTest, CopyNeverLosesData) {
     const std::string content(10000, 'c');
     writeFile("src", content);
