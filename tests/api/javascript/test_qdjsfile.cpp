@@ -344,6 +344,7 @@ class CountingHook : public QDJS_BlockingHook {
     void after() override {
         ++afters;
         EXPECT_EQ(afters, befores);
+        errno = 0;  // a hook may change errno; the step's own must survive
     }
     int befores = 0;
     int afters = 0;
@@ -353,11 +354,16 @@ TEST_F(FileTest, BlockingCallsAreBracketedByTheHook) {
     CountingHook hook;
     qdjs_setBlockingHook(&hook);
     writeFile("h", "x\n");
-    bool ran = run("var h = new File(dir + '/h'); h.open('r'); h.readln(); h.close();");
+    // The failing close of the last line keeps its errno through the hook.
+    bool ran =
+        run("var h = new File(dir + '/h'); h.open('r'); h.readln(); h.close();\n"
+            "var full = new File('/dev/full'); full.open('w'); full.write('x');\n"
+            "[full.close(), full.error()].join()");
     qdjs_setBlockingHook(nullptr);
     EXPECT_TRUE(ran) << reportTexts();
-    EXPECT_EQ(hook.befores, 3);
-    EXPECT_EQ(hook.afters, 3);
+    EXPECT_EQ(resultBytes(), "false," + std::to_string(ENOSPC));
+    EXPECT_EQ(hook.befores, 6);
+    EXPECT_EQ(hook.afters, 6);
 }
 
 }  // namespace
