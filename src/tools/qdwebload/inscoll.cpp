@@ -46,7 +46,9 @@ bool InsColl::fail_(const RString& text) {
 bool InsColl::setParent(const RString& name) {
     clearError_();
     const ObjectID found = nativeinsert::lookup(*stub_, name);
-    if (found != 0) parent_ = found;
+    // A mapped id always replaces the parent; a name that matches nothing
+    // leaves the one set before.
+    if (found != 0 || name.startsWith("0x")) parent_ = found;
     if (parent_ == 0) {
         errorText_ = "Error: Parent does not exist";
         return false;

@@ -170,7 +170,7 @@ bool InsDoc::lockAndUpdate_(QDVersionControl& control, bool systemUser) {
     }
     findObjectID(record, document_);
     RString type;
-    if (!findValue(record, "DocumentType", type) || type == "collection") {
+    if (!findValue(record, "DocumentType=", type) || type == "collection") {
         errorText_ = RString("Error: ") + replaced_.string() + " is not a document";
         return undo_(control);
     }
