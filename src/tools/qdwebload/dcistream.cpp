@@ -145,8 +145,7 @@ int IStrStream::read(char* buffer, int len) {
 
 IRStringStream::IRStringStream(const RString& text, const StreamRange& range)
     : DcIStream(range), text_(text) {
-    if (ok_)
-        fitTo_(text_.length(), "IRStringStream::IRStringStream(): have no absolute range now");
+    if (ok_) fitTo_(text_.length(), "IRStringStream::IRStringStream(): have no absolute range now");
 }
 
 int IRStringStream::read(char* buffer, int len) {

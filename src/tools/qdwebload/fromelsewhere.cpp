@@ -45,8 +45,7 @@ FromDcStream::~FromDcStream() {
 }
 
 void FromDcStream::init_(const IStreamPtr& source) {
-    QD_ASSERT(source.get() != nullptr && source->ok(),
-              "FromDcStream::init_(): IStreamPtr not ok");
+    QD_ASSERT(source.get() != nullptr && source->ok(), "FromDcStream::init_(): IStreamPtr not ok");
     source_ = source;
 }
 

@@ -67,7 +67,8 @@ class ContentSpooler : public Spooler {
 
   protected:
     void done_() override {
-        if (error().failed() && connection_.get()) connection_->doTheHack(TransparentIO::HACK_CLOSE);
+        if (error().failed() && connection_.get())
+            connection_->doTheHack(TransparentIO::HACK_CLOSE);
     }
 
   private:
@@ -96,7 +97,9 @@ bool writeAll(DcConnection& connection, const DataPtr& block) {
 }  // namespace
 
 InsDoc::InsDoc(OdStub* stub, TFileIO* files)
-    : stub_(stub), files_(files ? files : &defaultFiles()), language_(EditConst::defaultLanguage()) {}
+    : stub_(stub),
+      files_(files ? files : &defaultFiles()),
+      language_(EditConst::defaultLanguage()) {}
 
 InsDoc::~InsDoc() = default;
 
@@ -296,6 +299,7 @@ bool InsDoc::sendContent_(const RString& path) {
         writeAll(*connection, header);
     } else {
         FromArgs args;
+        args.blocksize = BLOCKSIZE;
         args.userdata.push_back(SpoolDataPtr(header, SpoolDataPtr::HEADER));
         spooler = new ContentSpooler(connection);
         if (progress_) {
@@ -304,7 +308,7 @@ bool InsDoc::sendContent_(const RString& path) {
         }
         spooler->from(new FromDcStream(args, content));
         spooler->to(new ToTransparentIO(nullptr, TransparentIOPtr(connection.get()), -1, BLOCKSIZE,
-                                        ToTransparentIO::bulkMaxcache(BLOCKSIZE)));
+                                        SINK_BLOCKS));
     }
     connection = nullptr;
     if (spooler.get()) spooler->begin();
@@ -323,8 +327,8 @@ bool InsDoc::finishInsertion_() {
     QDVersionControl control(*stub_, automaticCheckout_, forcedControl_, commitVersion_,
                              revertIfNotChanged_, !noAutoCommit_);
     ObjIdArray visited;
-    const bool done =
-        commitVersion_ ? control.checkIn(document_, RString(), visited, 0, 0, RString(), false)
-                       : control.checkOut(document_, RString(), visited, false, -1, -1);
+    const bool done = commitVersion_
+                          ? control.checkIn(document_, RString(), visited, 0, 0, RString(), false)
+                          : control.checkOut(document_, RString(), visited, false, -1, -1);
     return done;
 }

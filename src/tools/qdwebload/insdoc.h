@@ -23,8 +23,12 @@ class InsDoc {
   public:
     // The reference number of every content transfer.
     static constexpr long REFNO = 2;
-    // Bytes per block read from the content.
-    static constexpr int BLOCKSIZE = 4096;
+    // Bytes per block read from the content: one read and one gathered
+    // write per 64 KiB (4 KiB blocks cost a system call each and moved a
+    // document at little more than half the speed of a plain copy loop).
+    static constexpr int BLOCKSIZE = 64 * 1024;
+    // Blocks waiting in the sink before the source is asked to wait.
+    static constexpr int SINK_BLOCKS = 4;
 
     // files null: the process-wide disk access.
     InsDoc(OdStub* stub, TFileIO* files);

@@ -69,15 +69,14 @@ TEST(FromDcStreamTest, FileBlocksFollowTheHeaderAndTheEndFinishes) {
     };
     const std::string header = headerBytes(0, 2);
     const int h = int(header.size());
-    const Case cases[] = {{0, {h}}, {1, {h, 1}}, {4096, {h, 4096}}, {4097, {h, 4096, 1}},
-                          {5000, {h, 4096, 904}}};
+    const Case cases[] = {
+        {0, {h}}, {1, {h, 1}}, {4096, {h, 4096}}, {4097, {h, 4096, 1}}, {5000, {h, 4096, 904}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string content = stampedBytes(0, c.size);
         SpoolerPtr spooler(new Spooler);
-        SmartPtr<FromDcStream> source(
-            new FromDcStream(headerArgs(header), new IRStringStream(RString(
-                                                     content.data(), int(content.size())))));
+        SmartPtr<FromDcStream> source(new FromDcStream(
+            headerArgs(header), new IRStringStream(RString(content.data(), int(content.size())))));
         spooler->from(source.get());
         SmartPtr<CollectSink> sink(new CollectSink);
         spooler->to(sink.get());

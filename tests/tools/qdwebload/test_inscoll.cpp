@@ -17,10 +17,14 @@ TEST(NativeInsertRulesTest, TitlesCarryALanguage) {
         const char* title;
         const char* sent;
     };
-    const Case cases[] = {{"en", "Home", "en:Home"},   {"en", ":Home", "en::Home"},
-                          {"en", "ge:Start", "ge:Start"}, {"en", "de:Start", "en:de:Start"},
-                          {"en", "fr", "fr"},           {"fr", "", "fr:"},
-                          {"en", "zh:", "zh:"},         {"en", "eng:x", "en:eng:x"}};
+    const Case cases[] = {{"en", "Home", "en:Home"},
+                          {"en", ":Home", "en::Home"},
+                          {"en", "ge:Start", "ge:Start"},
+                          {"en", "de:Start", "en:de:Start"},
+                          {"en", "fr", "fr"},
+                          {"fr", "", "fr:"},
+                          {"en", "zh:", "zh:"},
+                          {"en", "eng:x", "en:eng:x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         EXPECT_STREQ(nativeinsert::titleValue(c.language, c.title).c_str(), c.sent);
@@ -32,12 +36,9 @@ TEST(NativeInsertRulesTest, SystemUsersLoseTheirMarkInTheAuthor) {
         const char* user;
         const char* author;
     };
-    const Case cases[] = {{"alice", "alice"},
-                          {"root(system)", "root"},
-                          {"root (system)", "root "},
-                          {"(system)", "system"},
-                          {"system)", "system)"},
-                          {"bob(system)x", "bob(system)x"}};
+    const Case cases[] = {{"alice", "alice"},         {"root(system)", "root"},
+                          {"root (system)", "root "}, {"(system)", "system"},
+                          {"system)", "system)"},     {"bob(system)x", "bob(system)x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         EXPECT_STREQ(nativeinsert::authorOf(c.user).c_str(), c.author);

@@ -9,8 +9,8 @@
 #include "common/communication/oderror.h"
 #include "common/spool/spooltestutil.h"
 #include "tools/qdwebload/insdoc.h"
-#include "tools/upload/tfileio.h"
 #include "tools/qdwebload/webloadserver.h"
+#include "tools/upload/tfileio.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ class InsDocTest : public WebloadServerTest {
 TEST_F(InsDocTest, NewDocumentGetsItsRecordAndExactContentFromDisk) {
     ASSERT_TRUE(start());
     std::vector<std::pair<std::string, std::string>> documents;
-    for (size_t size : {size_t(0), size_t(1), size_t(4096), size_t(5000),
-                        size_t(3 * 1024 * 1024 + 17)}) {
+    for (size_t size :
+         {size_t(0), size_t(1), size_t(4096), size_t(5000), size_t(3 * 1024 * 1024 + 17)}) {
         documents.push_back({"f" + std::to_string(size), stampedBytes(size, size)});
         writeFile(files() + "/" + documents.back().first, documents.back().second);
     }
@@ -137,12 +137,24 @@ TEST_F(InsDocTest, FailuresAfterTheInsertionDeleteTheNewObject) {
     const std::string unreachable =
         "dcstat=PassivePort=" + std::to_string(closedPort()) + "\\nPassiveAddr=127.0.0.1";
     const Case cases[] = {
-        {"no cache address", {"--command-reply", "dcstat=PassiveAddr=bogus"}, true, false, -1,
+        {"no cache address",
+         {"--command-reply", "dcstat=PassiveAddr=bogus"},
+         true,
+         false,
+         -1,
          "Could not get dcserver address"},
-        {"no cache connection", {"--command-reply", unreachable}, false, false, -1,
+        {"no cache connection",
+         {"--command-reply", unreachable},
+         false,
+         false,
+         -1,
          "Could establish connection to dcserver"},
         {"no file", {}, true, true, -1, "Could not open file"},
-        {"put refused", {"--type-error", "38=5"}, true, false, 5,
+        {"put refused",
+         {"--type-error", "38=5"},
+         true,
+         false,
+         5,
          std::string("Error: couldn't put document: ") + odErrorDescription(5).c_str()},
     };
     for (const Case& c : cases) {
@@ -242,8 +254,7 @@ TEST_F(InsDocTest, FailedUpdateOfAReplacementUnlocks) {
 }
 
 TEST_F(InsDocTest, LookupsResolveNamesWithBlanksAndMappedIds) {
-    ASSERT_TRUE(start({"--fixture",
-                       fixture(R"({"records": {"0x150": ["Type=Document",
+    ASSERT_TRUE(start({"--fixture", fixture(R"({"records": {"0x150": ["Type=Document",
                                    "DocumentType=collection", "Name=my%20docs"]},
                                    "collections": {"0x150": []},
                                    "id-map": {"0x0 0x12345": "0x150"}})")}));

@@ -66,8 +66,9 @@ TEST_F(LargeDocumentTest, OneGibibyteFromDiskAndFromTarArrivesWhole) {
     const std::string source = files() + "/big";
     makeSparse(source);
     const std::string archive = root() + "/big.tar";
-    ASSERT_EQ(std::system(("tar --format=gnu -cf '" + archive + "' -C '" + files() + "' big").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("tar --format=gnu -cf '" + archive + "' -C '" + files() + "' big").c_str()),
+        0);
     TFileIO disk;
     TFileIO tar;
     tar.setArchive(TarPtr(new Tar(archive.c_str(), O_RDONLY, 0)));
@@ -92,7 +93,7 @@ TEST_F(LargeDocumentTest, OneGibibyteFromDiskAndFromTarArrivesWhole) {
         // The whole document counted once, and no more than the queues of
         // the source and the sink were ever alive.
         EXPECT_NEAR(watch.value, 1.0, 0.01);
-        EXPECT_GT(watch.calls, kSize / 4096);
+        EXPECT_GT(watch.calls, kSize / InsDoc::BLOCKSIZE);
         EXPECT_LE(watch.mostBlocks, 64);
     }
 }

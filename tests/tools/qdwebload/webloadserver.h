@@ -52,8 +52,8 @@ class WebloadServerTest : public ::testing::Test {
     // Starts the server (native module, --dcache, captured uploads, the
     // extra options) and logs in.
     bool start(const std::vector<std::string>& extra = {}, bool dcache = true) {
-        std::vector<std::string> options = {"native", "--user", "alice:wonder",
-                                            "--upload-capture", capture()};
+        std::vector<std::string> options = {"native", "--user", "alice:wonder", "--upload-capture",
+                                            capture()};
         if (dcache) options.push_back("--dcache");
         options.insert(options.end(), extra.begin(), extra.end());
         server_.reset(new TestServer(options));
