@@ -3,8 +3,6 @@
 // receives (from disk and from archive entries), and what a failure undoes.
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include "common/communication/oderror.h"
 #include "common/spool/spooltestutil.h"
@@ -29,17 +27,11 @@ std::string headerHex(long size) {
     return TestServer::hex(text);
 }
 
-// A port on 127.0.0.1 where nobody listens.
+// A port on 127.0.0.1 where nobody listens (any more).
 int closedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    int port = 0;
+    close(listenLoopback(port));
+    return port;
 }
 
 class InsDocTest : public WebloadServerTest {
