@@ -10,11 +10,13 @@ const char* const kFollowOrIgnore = "[[f]]ollow or [i]gnore ? ";
 
 }  // namespace
 
+APIUploadUser::APIUploadUser() : answers_(&std::cin), questions_(&std::cout) {}
+
 bool APIUploadUser::ask(const RString& text, const char* prompt, char letter) {
-    std::cout << text << '\n' << prompt << std::flush;
+    *questions_ << text << '\n' << prompt << std::flush;
     RString answer;
-    answer.getline(std::cin, '\n');
-    std::cout << '\n' << std::flush;
+    answer.getline(*answers_, '\n');
+    *questions_ << '\n' << std::flush;
     answer.toLower();
     return answer.length() == 1 && answer[0] == letter;
 }
@@ -48,7 +50,16 @@ APIUploadUser& APIUploadUser::defaultUser() {
     return *user;
 }
 
+void QdUploadUser::useTerminal(std::istream& answers, std::ostream& questions) {
+    answers_ = &answers;
+    questions_ = &questions;
+}
+
 int QdUploadUser::askOnFailure(const RString& text) {
+    if (answerNothing_) {
+        std::cout << text << "\n* ignored *\n" << std::flush;
+        return Ignore;
+    }
     return ask(text, kIgnoreOrReplace, 'r') ? Replace : Ignore;
 }
 

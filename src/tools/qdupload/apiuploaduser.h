@@ -1,6 +1,8 @@
 #ifndef QD_TOOLS_QDUPLOAD_APIUPLOADUSER_H
 #define QD_TOOLS_QDUPLOAD_APIUPLOADUSER_H
 
+#include <iosfwd>
+
 #include "common/utils/str.h"
 
 // Every question an upload puts to its user and every line it reports goes
@@ -28,20 +30,39 @@ class APIUploadUser {
     static APIUploadUser& defaultUser();
 
   protected:
-    // Shows the text and the prompt on standard output and reads one line:
-    // true when the whole line is the letter (in either case).
-    static bool ask(const RString& text, const char* prompt, char letter);
+    // Shows the text and the prompt and reads one line: true when the whole
+    // line is the letter (in either case).
+    bool ask(const RString& text, const char* prompt, char letter);
+
+    // Where questions are shown and answered: standard output and input
+    // unless an implementation points them elsewhere.
+    std::istream* answers_;
+    std::ostream* questions_;
+
+  public:
+    APIUploadUser();
 };
 
 // The questions of qdupload: a failure is either ignored or tried again as
 // a replacement, links are always followed without a word, and messages go
 // to standard error.
+//
+// When the run writes a log file, no question may wait unseen: they are then
+// asked on the terminal when there is one (useTerminal), or not at all, the
+// answer being Ignore (answerNothing).
 class QdUploadUser : public APIUploadUser {
   public:
+    void useTerminal(std::istream& answers, std::ostream& questions);
+    // Every question is shown with "* ignored *" and answered Ignore.
+    void answerNothing() { answerNothing_ = true; }
+
     int askOnFailure(const RString& text) override;
     int askReplace(const RString& text) override;
     int askFollowLink(const RString& text) override;
     void message(const RString& text) override;
+
+  private:
+    bool answerNothing_ = false;
 };
 
 #endif

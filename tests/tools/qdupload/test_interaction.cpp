@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "support/peerprocess.h"
@@ -192,6 +193,25 @@ TEST(Reports, GoToTheirStreams) {
     EXPECT_EQ(qdupload.answer, APIUploadUser::Replace);
     EXPECT_EQ(qdupload.terminal, std::string("failed\n") + kReplacePrompt + "\n");
     EXPECT_EQ(qdupload.errors, "Error: e1\nm1\nFatalError: f1\n");
+}
+
+// With a log file the questions go to the terminal the caller opened, or,
+// without one, are answered Ignore without reading anything.
+TEST(QdUploadUser, AsksOnTheGivenTerminalOrNotAtAll) {
+    std::istringstream typed("r\n");
+    std::ostringstream shown;
+    QdUploadUser user;
+    user.useTerminal(typed, shown);
+    EXPECT_EQ(user.askReplace("exists"), APIUploadUser::Replace);
+    EXPECT_EQ(shown.str(), std::string("exists\n") + kReplacePrompt + "\n");
+
+    const Session session = runAtTerminal("r\n", [] {
+        QdUploadUser silent;
+        silent.answerNothing();
+        return silent.askOnFailure("failed") * 10 + silent.askReplace("exists");
+    });
+    EXPECT_EQ(session.answer, APIUploadUser::Ignore * 10 + APIUploadUser::Ignore);
+    EXPECT_EQ(session.terminal, "failed\n* ignored *\nexists\n* ignored *\n");
 }
 
 }  // namespace
