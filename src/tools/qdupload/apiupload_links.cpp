@@ -1,4 +1,5 @@
-#include "common/ordale/objectid.h"
+#include <set>
+
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
@@ -61,14 +62,16 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
         // Nothing can be linked into a collection that is not there.
         if (!insBase_.object(parentName, parentObject)) return;
 
-        ObjIdArray done;
+        // Targets are told apart by their whole global id: its first half
+        // names the server, which all of them share.
+        std::set<RString> done;
         for (int t = 0; t < entry.count(); ++t) {
             const RString targetName = entry.value(t);
             user->message(RString("- copy ") + kind + " " + targetName + " -> " + parentName);
             QD_API_Object target;
             if (!insBase_.object(targetName, target)) continue;
             const RString goid = objectValue(target, "GOid");
-            if (!done.insert(ObjectID(goid))) continue;
+            if (!done.insert(goid).second) continue;
             if (noChanges) continue;
             QD_API_link_In in;
             in.objectIdentifier = apiString(goid);
