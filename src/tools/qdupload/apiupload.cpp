@@ -219,7 +219,8 @@ APIUpload::APIUpload(QD_API* connection, const RString& programPath, TFileIO* fi
     RString directory;
     if (findProgramDirectory(directory)) {
         MagicNumberTest::instance(new MagicNumberTest(directory + "magic"));
-        if (MagicNumberTest::instance()->status() != 0) magicTest_ = false;
+        magicLoaded_ = MagicNumberTest::instance()->status() == 0;
+        magicTest_ = magicLoaded_;
     } else {
         magicTest_ = false;
     }

@@ -2,6 +2,10 @@
 #define QD_TOOLS_QDUPLOAD_APIUPLOAD_H
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "api/cplusplus/public/qd_api.h"
 #include "common/server/attributes.h"
@@ -46,6 +50,24 @@ class APIUpload {
     // objects hold already.
     bool getQdmType(const RString& path, RString& documentType, RString& mimeType);
     bool readQdm(const RString& path, RString& record, const RString& collection);
+
+    // The run: the walk from startdir below basedir, level by level, then
+    // the passes after it. False when it did not start or a directory scan
+    // failed; errorMessage() says why.
+    bool load();
+    bool loadDir(const RString& dir);
+    bool followLink(const RString& dir, const RString& link, RString& file);
+    bool loadFiles(const std::vector<RString>& files, const std::vector<RString>& subdirectories,
+                   const RString& dir, bool standalone);
+    QD_API_Error insertColl(const RString& dir);
+    QD_API_Error insertHtml(const RString& file, const RString& dir);
+    QD_API_Error insertDoc(const RString& file, const RString& dir, const RString& type,
+                           const RString& mimeType);
+    bool addCollHead(const RString& name);
+
+    // The part of a path below basedir, without a leading "/": false when
+    // basedir is not its leading part (compared component by component).
+    bool belowBase(const RString& path, RString& rest) const;
 
     // The passes after the walk.
     void addNames();
@@ -97,13 +119,16 @@ class APIUpload {
     bool runIdle = true;
     bool older = false;
     APIUploadUser* user;
+    // Attribute texts ("name=value") every inserted object gets; empty in
+    // qdupload.
+    QD_API_StringArray extraAttributes;
 
     // Filled by the walk, consumed by the passes after it.
     Attributes additionalNames;
     Attributes collectionCopies;
     Attributes documentCopies;
     SortedArray<RString> temporaryNames;
-    SortedArray<RString> pendingDirectories;
+    std::set<RString> pendingDirectories;
 
     // The counters of the statistics.
     int32_t collectionCount = 0;
@@ -115,10 +140,17 @@ class APIUpload {
     int32_t errorCount = 0;
     Attributes statisticsList;
 
-    void setMagicTest(bool on) { magicTest_ = on; }
+    // The content test needs the magic file beside the program.
+    void setMagicTest(bool on) { magicTest_ = on && magicLoaded_; }
 
   private:
     void clearError_();
+    bool changeDirectory_(const RString& dir);
+    bool classifyByContent_(const RString& file, RString& type, RString& mimeType);
+    void countFailure_(const char* key, const RString& name, const RString& text);
+    // Whether a followed link leads to a directory the walk has been in or
+    // to one of its ancestors; reported once per target.
+    bool leadsBack_(const RString& target);
     void copyLinks_(const Attributes& copies, const char* header, const char* kind);
     void removeName_(const RString& name);
 
@@ -132,6 +164,10 @@ class APIUpload {
     SortedArray<RString> enabledExtensions_;
     SortedArray<RString> knownExtensions_;
     bool magicTest_ = true;
+    bool magicLoaded_ = false;
+    // The real paths of the directories scanned so far.
+    std::unordered_set<std::string> visited_;
+    std::unordered_set<std::string> reportedLoops_;
     RString errormessage_;
     int32_t errorCode_ = 0;
     APIInsBase insBase_;
