@@ -93,6 +93,10 @@ class Tar : public PlainFile {
     bool writable() const { return writable_; }
     const RString& currentName() const { return currentName_; }
     long currentSize() const { return currentValid_ ? currentSize_ : 0; }
+    // Where the data of the entry open for reading starts in the archive;
+    // -1 when none is open for reading.  Its bytes can be read from there
+    // without holding them in memory.
+    long entryDataOffset() const { return entryOpen_ && !entryForWriting_ ? dataStart_ : -1; }
     bool endReached() const { return endReached_; }
     // What the index scan could not read, one text per problem.
     const Array<RString>& problems() const { return problems_; }
