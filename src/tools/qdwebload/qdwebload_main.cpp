@@ -192,6 +192,12 @@ int main(int argc, char** argv) {
         if (archive->invalid())
             fatalError(("cannot open the tar archive " + settings.string(kOptTarFile)).c_str(),
                        -15);
+        // "./a" is a, as on disk; a name that climbs out with ".." is left
+        // out, and said so.
+        archive->normaliseNames(true);
+        archive->isDir(".");
+        for (int i = 0; i < archive->problems().count(); ++i)
+            printMessage(("warning: " + archive->problems()[i]).c_str());
         files.setArchive(archive);
     }
     LoadWWW load(stub.get(), argv[0], &files);

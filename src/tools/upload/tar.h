@@ -41,6 +41,11 @@ class Tar : public PlainFile {
     Tar(const char* path, int flags, int mode);
     ~Tar() override;
 
+    // Before the first look-up: names lose their "." components ("./a" is
+    // "a") and names with a ".." component are left out of the index (each
+    // listed in problems()). Off by default: names are taken as stored.
+    void normaliseNames(bool on) { normaliseNames_ = on; }
+
     int chdir(const RString& path);
     void getcwd(RString& out) const { out = cwd_; }
     int mkdir(const RString& path, int mode);
@@ -162,6 +167,7 @@ class Tar : public PlainFile {
     SortedMap<RString, TarDirectoryPtr> index_;
     bool indexBuilt_ = false;
     bool scanning_ = false;
+    bool normaliseNames_ = false;
     Array<RString> problems_;
 
     bool entryOpen_ = false;

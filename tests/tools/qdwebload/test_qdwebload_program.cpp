@@ -159,11 +159,15 @@ TEST_F(QdwebloadProgramTest, TreeFromDiskAndFromEveryTarFormatGivesTheSameServer
     std::sort(fromDisk.begin(), fromDisk.end());
     std::sort(diskUploads.begin(), diskUploads.end());
 
+    // Names as "tar ." stores them ("./a.html") are the same names; an
+    // entry that climbs out with ".." is left out with a warning.
+    write(root_ + "/outside.html", "<html>outside</html>");
     for (const char* format : {"ustar", "gnu", "pax"}) {
         SCOPED_TRACE(format);
         const std::string archive = root_ + "/" + format + ".tar";
-        ASSERT_EQ(std::system(("cd " + shellQuoted(tree) + " && tar --format=" + format + " -cf " +
-                               shellQuoted(archive) + " *")
+        const bool dotted = std::string(format) != "gnu";
+        ASSERT_EQ(std::system(("cd " + shellQuoted(tree) + " && tar --format=" + format + " -cPf " +
+                               shellQuoted(archive) + (dotted ? " . ../outside.html" : " *"))
                                   .c_str()),
                   0);
         std::unique_ptr<TestServer> tar = server();
@@ -171,6 +175,14 @@ TEST_F(QdwebloadProgramTest, TreeFromDiskAndFromEveryTarFormatGivesTheSameServer
         ASSERT_EQ(run({"-tarfile", archive, "-logfile", root_ + "/tar.log"}, output, tar->port()),
                   0)
             << output;
+        if (dotted) {
+            EXPECT_NE(output.find("warning: entry \"../outside.html\" has a \"..\" component: "
+                                  "skipped"),
+                      std::string::npos)
+                << output;
+        }
+        // The relative link resolves from its own directory in the archive.
+        EXPECT_NE(read(root_ + "/tar.log").find("name added"), std::string::npos);
         std::vector<std::pair<std::string, std::string>> fromTar = made(*tar);
         std::sort(fromTar.begin(), fromTar.end());
         EXPECT_EQ(fromTar, fromDisk);
