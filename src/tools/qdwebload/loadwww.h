@@ -119,6 +119,11 @@ class LoadWWW {
     static RString keptErrors_();
     static RString keptWarnings_();
     static void keepReasons_(bool on);
+    // The side file's attributes (with -qdm; true when it was read) and the
+    // extra attributes: the default record, with the collection's rights
+    // when the side file gives none.
+    bool attributesFor_(const RString& sideName, const RString& collection, Attributes& side,
+                        Attributes& extra);
     void copyPass_(Attributes& copies, bool documents);
 
     OdStub* stub_;

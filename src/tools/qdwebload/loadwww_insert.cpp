@@ -95,6 +95,16 @@ bool LoadWWW::olderThanServer_(const RString& file, const ObjectID& id) {
     return false;
 }
 
+bool LoadWWW::attributesFor_(const RString& sideName, const RString& collection, Attributes& side,
+                             Attributes& extra) {
+    extra = Attributes::parse(defaultAttributes);
+    RString record;
+    const bool read = sideFiles && readQdm(sideName, record);
+    if (read) side = Attributes::parse(record);
+    if (inheritRightsOn && side.value("Rights").isEmpty()) inheritRights(collection, extra);
+    return read;
+}
+
 bool LoadWWW::insertColl(const RString& directory) {
     clearError_();
     const RString rest = relative_(directory);
@@ -116,16 +126,9 @@ bool LoadWWW::insertColl(const RString& directory) {
     bool done = false;
     if (!noChanges) {
         InsColl inserter(stub_);
-        RString rights;
-        Attributes extra = Attributes::parse(defaultAttributes);
-        RString side;
-        if (sideFiles && readQdm(own, side)) {
-            const Attributes sideList = Attributes::parse(side);
-            rights = sideList.value("Rights");
-            inserter.addSideAttributes(sideList);
-        }
         parent = escaped(parent);
-        if (inheritRightsOn && rights.isEmpty()) inheritRights(parent, extra);
+        Attributes side, extra;
+        if (attributesFor_(own, parent, side, extra)) inserter.addSideAttributes(side);
         inserter.addName(collection);
         inserter.setLanguage(language_);
         inserter.addAttributes(extra.toRecord());
@@ -183,15 +186,8 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     inserter.setDocumentType(type);
     if (!mimeType.isEmpty()) inserter.addMimeType(mimeType);
     inserter.addName(name);
-    RString rights;
-    Attributes extra = Attributes::parse(defaultAttributes);
-    RString side;
-    if (sideFiles && readQdm(file, side)) {
-        const Attributes sideList = Attributes::parse(side);
-        rights = sideList.value("Rights");
-        inserter.addSideAttributes(sideList);
-    }
-    if (inheritRightsOn && rights.isEmpty()) inheritRights(collection, extra);
+    Attributes side, extra;
+    if (attributesFor_(file, collection, side, extra)) inserter.addSideAttributes(side);
     inserter.setTitle(file);
     inserter.addAttributes(extra.toRecord());
     int answer = LoadWWWUser::Retry;
@@ -199,7 +195,8 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     if (found != 0) {
         ++counters_[EXISTING];
         if (olderThanServer_(file, found)) return true;
-        inserter.setReplaced(found.string());
+        // A local id: resolving its text would map it as a global one.
+        inserter.setReplacedId(found);
         if (exist) return true;
         if (!replaceDocs)
             answer = user->askReplace(
@@ -250,15 +247,8 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     inserter.setNames(names);
     inserter.setLanguage(language_);
     inserter.setDefaultTitle(file);
-    RString rights;
-    Attributes extra = Attributes::parse(defaultAttributes);
-    RString side;
-    if (sideFiles && readQdm(file, side)) {
-        const Attributes sideList = Attributes::parse(side);
-        rights = sideList.value("Rights");
-        inserter.addAttributes(sideList);
-    }
-    if (inheritRightsOn && rights.isEmpty()) inheritRights(collection, extra);
+    Attributes side, extra;
+    if (attributesFor_(file, collection, side, extra)) inserter.addAttributes(side);
     for (const AttributeEntry& entry : extra) inserter.insertExtraAttribute(entry);
     if (!inserter.setBase(base)) {
         fail_("setting the base of the HTML document failed");

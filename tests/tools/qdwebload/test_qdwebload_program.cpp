@@ -232,6 +232,26 @@ TEST_F(QdwebloadProgramTest, LogFileRunsAnswerEveryQuestionThemselves) {
     EXPECT_NE(text.find("collection sub%20dir exists\n* ignored *\n"), std::string::npos);
     EXPECT_NE(text.find("document notes.txt exists\n* ignored *\n"), std::string::npos);
     EXPECT_EQ(text.find("[[i]]gnore"), std::string::npos);
+
+    // With -replacedocs the existing objects are replaced, not made again.
+    const std::string replaced = root_ + "/replace.log";
+    ASSERT_EQ(run({"-basedir", tree, "-logfile", replaced, "-replacedocs", "-statistics"}, output,
+                  twice->port()),
+              0)
+        << output;
+    const std::string replaceText = read(replaced);
+    EXPECT_NE(replaceText.find("replacing document\n"), std::string::npos);
+    EXPECT_NE(replaceText.find("replacing attributes\n"), std::string::npos);
+    EXPECT_NE(replaceText.find("errors=0\n"), std::string::npos) << replaceText;
+    size_t notesMade = 0;
+    for (const std::string& line : twice->events("insert", 0))
+        if (TestServer::field(line, "record").find("Name=sub%20dir/notes.txt\\n") !=
+            std::string::npos)
+            ++notesMade;
+    EXPECT_EQ(notesMade, 1u);
+    // The one plain document's content went to the cache twice: made, then
+    // replaced (the HTML documents carry theirs in the insertion).
+    EXPECT_EQ(twice->events("upload", 0).size(), 2u);
 }
 
 TEST_F(QdwebloadProgramTest, ExitStatuses) {
