@@ -12,6 +12,7 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 #include "tools/qdupload/apiinsbase.h"
+#include "tools/qdupload/apiinslists.h"
 #include "tools/qdupload/apiuploaduser.h"
 #include "tools/upload/tfileio.h"
 
@@ -144,6 +145,14 @@ class APIUpload {
     void setMagicTest(bool on) { magicTest_ = on && magicLoaded_; }
 
   private:
+    // Looks a document up by its side file's first name, then by its own,
+    // and decides with -older, -exist, -replacedocs and the user what
+    // happens to it: false when it stays as it is; otherwise exists tells
+    // whether it is replaced, answer holds the user's answer (Retry when
+    // none was asked), and the inserter has the object to replace.
+    bool existingDocument_(APIInsLists& inserter, const RString& path, const RString& file,
+                           const RString& name, const RString& sideName, const char* kind,
+                           bool& exists, int& answer);
     void clearError_();
     bool changeDirectory_(const RString& dir);
     bool classifyByContent_(const RString& file, RString& type, RString& mimeType);

@@ -166,6 +166,33 @@ bool APIUpload::addCollHead(const RString& name) {
     return false;
 }
 
+bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, const RString& file,
+                                  const RString& name, const RString& sideName, const char* kind,
+                                  bool& exists, int& answer) {
+    QD_API_Object found;
+    exists = !sideName.isEmpty() && insBase_.object(sideName, found);
+    if (!exists) exists = insBase_.object(name, found);
+    if (!exists) return true;
+    ++existingCount;
+    const long fileTime = older ? files_->mtime(path) : -1;
+    if (fileTime != -1) {
+        if (olderThanServer(fileTime, found)) {
+            statisticsList.add("OlderFiles", file);
+            return false;
+        }
+        statisticsList.add("NewerFiles", file);
+    }
+    inserter.setObject(found);
+    if (exist) return false;
+    if (replaceDocs) return true;
+    answer = user->askReplace(
+        older ? "modification date of original file newer\r\nreplace " + RString(kind) + " " + file
+              : RString(kind) + " " + file + " exists\r\nreplace " + kind + " ?");
+    // The object stays as it is, so none of its names may be taken away.
+    if (answer == APIUploadUser::Ignore) temporaryNames.remove(name);
+    return true;
+}
+
 QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     const RString path = dir + "/" + file;
     clearError_();
@@ -207,31 +234,12 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     inserter.setHtmlBase(base);
     inserter.setParent(parentName);
 
-    QD_API_Object found;
-    bool exists = !side.firstName.isEmpty() && insBase_.object(side.firstName, found);
-    if (!exists) exists = insBase_.object(documentName, found);
+    bool exists = false;
     int answer = APIUploadUser::Retry;
-    bool replaceMark = false;
-    if (exists) {
-        ++existingCount;
-        const long fileTime = older ? files_->mtime(path) : -1;
-        if (fileTime != -1) {
-            if (olderThanServer(fileTime, found)) {
-                statisticsList.add("OlderFiles", file);
-                return QD_API_Error();
-            }
-            statisticsList.add("NewerFiles", file);
-        }
-        inserter.setObject(found);
-        if (exist) return QD_API_Error();
-        if (!replaceDocs) {
-            answer = user->askReplace(
-                older ? "modification date of original file newer\r\nreplace HTML document " + file
-                      : "HTML document " + file + " exists\r\nreplace HTML document ?");
-            if (answer == APIUploadUser::Ignore) temporaryNames.remove(documentName);
-        }
-    }
-    replaceMark = answer == APIUploadUser::Replace;
+    if (!existingDocument_(inserter, path, file, documentName, side.firstName, "HTML document",
+                           exists, answer))
+        return QD_API_Error();
+    bool replaceMark = answer == APIUploadUser::Replace;
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
     QD_API_Error result;
@@ -320,29 +328,11 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     inserter.setTitle(file);
     inserter.addAttributes(defaults.toRecord());
 
-    QD_API_Object found;
-    bool exists = !side.firstName.isEmpty() && insBase_.object(side.firstName, found);
-    if (!exists) exists = insBase_.object(generatedName, found);
+    bool exists = false;
     int answer = APIUploadUser::Retry;
-    if (exists) {
-        ++existingCount;
-        const long fileTime = older ? files_->mtime(path) : -1;
-        if (fileTime != -1) {
-            if (olderThanServer(fileTime, found)) {
-                statisticsList.add("OlderFiles", file);
-                return QD_API_Error();
-            }
-            statisticsList.add("NewerFiles", file);
-        }
-        inserter.setObject(found);
-        if (exist) return QD_API_Error();
-        if (!replaceDocs) {
-            answer = user->askReplace(
-                older ? "modification date of original file newer\r\nreplace document " + file
-                      : "document " + file + " exists\r\nreplace document ?");
-            if (answer == APIUploadUser::Ignore) temporaryNames.remove(generatedName);
-        }
-    }
+    if (!existingDocument_(inserter, path, file, generatedName, side.firstName, "document", exists,
+                           answer))
+        return QD_API_Error();
     bool replaceWanted = answer == APIUploadUser::Replace;
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;

@@ -24,74 +24,78 @@ namespace {
 
 const char kWhatString[] = "@(#)[Quendle] [API] qdupload\t3.04 [bulk uploader] [Development Team]";
 
-const std::string kSeparator(81, '-');
-
-std::string option(const std::string& field, const std::string& description) {
-    std::string line = "  " + field;
-    line.resize(32, ' ');
-    return line + "(opt) " + description + "\n";
-}
-
-std::string continuation(const std::string& text) {
-    return std::string(38, ' ') + text + "\n";
-}
+// The usage text after its first three lines: an option line is two
+// blanks, the option padded to 30 characters, "(opt) " and the description;
+// a continuation line is 38 blanks and the text.
+enum UsageLine { kOption, kContinuation, kSeparator };
+const struct {
+    UsageLine kind;
+    const char* option;
+    const char* text;
+} kUsage[] = {
+    {kOption, "-help", "display usage and defaults"},
+    {kOption, "-version", "show Quendle version string"},
+    {kOption, "-qdhost name", "name of Quendle server host"},
+    {kOption, "-qdport port", "port number to connect to"},
+    {kOption, "-proxy  name", "name of the Proxy-Server"},
+    {kOption, "-proxyport port", "port number of the Proxy-Server"},
+    {kOption, "-identify ['user[passwd]']", "interactively (user + password)"},
+    {kOption, "-qdtp", "use QDTP protocol"},
+    {kSeparator, "", ""},
+    {kOption, "-parent", "name or id of parent"},
+    {kOption, "-basedir basedir", "path to the WWW-Servers '/'-directory"},
+    {kContinuation, "", "default is '.'"},
+    {kOption, "-startdir startdir", "default is basedir"},
+    {kOption, "-prefix  prefix", "name prefix"},
+    {kSeparator, "", ""},
+    {kOption, "-language lang", "language of Title attributes (e.g. 'en')"},
+    {kOption, "-magic", "make a magic number test"},
+    {kSeparator, "", ""},
+    {kOption, "-nonrecursive", "insert only content of startdir"},
+    {kOption, "-nodot", "ignore directories and files"},
+    {kContinuation, "", "beginning with '.'"},
+    {kOption, "-nochanges", "don't insert; scan directories only."},
+    {kOption, "-nocollections", "don't insert collections"},
+    {kOption, "-nolinks", "don't follow symbolic links"},
+    {kSeparator, "", ""},
+    {kOption, "-exist", "don't try to insert if document exists"},
+    {kOption, "-replace", "replace existing documents"},
+    {kSeparator, "", ""},
+    {kOption, "-image", "insert only image-documents"},
+    {kOption, "-java", "Insert only java-classes"},
+    {kOption, "-movie", "Insert only movie-documents"},
+    {kOption, "-sound", "Insert only sound-documents"},
+    {kOption, "-zbc", "Insert only zbc-documents"},
+    {kOption, "-other", "print all unknown files."},
+    {kOption, "-html", "insert only html-documents"},
+    {kOption, "-txt", "insert only txt-documents"},
+    {kOption, "-ps", "insert only ps-documents"},
+    {kOption, "-addtype", "add new type to insert "},
+    {kContinuation, "", "extension|type[|mimetype]"},
+    {kSeparator, "", ""},
+    {kOption, "-checkout", "checkout version-controlled documents"},
+    {kContinuation, "", "automatically"},
+    {kOption, "-commitversion", "checkin version-controlled documents after"},
+    {kContinuation, "", "replacing"},
+    {kOption, "-forcedcheckin", "checkin not version-controlled documents"},
+    {kSeparator, "", ""},
+    {kOption, "-logfile filename", "name of logfile"},
+    {kOption, "-statistics", "output upload statistic"},
+    {kOption, "-verbose", "verbose"},
+};
 
 std::string usageText(const char* program) {
     char head[4096];
-    std::snprintf(head, sizeof head, "Usage : %s [options]\n", program);
+    std::snprintf(head, sizeof head, "Usage : %s [options]\n\nOptions:\n", program);
     std::string text = head;
-    text += "\nOptions:\n";
-    text += option("-help", "display usage and defaults");
-    text += option("-version", "show Quendle version string");
-    text += option("-qdhost name", "name of Quendle server host");
-    text += option("-qdport port", "port number to connect to");
-    text += option("-proxy  name", "name of the Proxy-Server");
-    text += option("-proxyport port", "port number of the Proxy-Server");
-    text += option("-identify ['user[passwd]']", "interactively (user + password)");
-    text += option("-qdtp", "use QDTP protocol");
-    text += kSeparator + "\n";
-    text += option("-parent", "name or id of parent");
-    text += option("-basedir basedir", "path to the WWW-Servers '/'-directory");
-    text += continuation("default is '.'");
-    text += option("-startdir startdir", "default is basedir");
-    text += option("-prefix  prefix", "name prefix");
-    text += kSeparator + "\n";
-    text += option("-language lang", "language of Title attributes (e.g. 'en')");
-    text += option("-magic", "make a magic number test");
-    text += kSeparator + "\n";
-    text += option("-nonrecursive", "insert only content of startdir");
-    text += option("-nodot", "ignore directories and files");
-    text += continuation("beginning with '.'");
-    text += option("-nochanges", "don't insert; scan directories only.");
-    text += option("-nocollections", "don't insert collections");
-    text += option("-nolinks", "don't follow symbolic links");
-    text += kSeparator + "\n";
-    text += option("-exist", "don't try to insert if document exists");
-    text += option("-replace", "replace existing documents");
-    text += kSeparator + "\n";
-    text += option("-image", "insert only image-documents");
-    text += option("-java", "Insert only java-classes");
-    text += option("-movie", "Insert only movie-documents");
-    text += option("-sound", "Insert only sound-documents");
-    text += option("-zbc", "Insert only zbc-documents");
-    text += option("-other", "print all unknown files.");
-    text += option("-html", "insert only html-documents");
-    text += option("-txt", "insert only txt-documents");
-    text += option("-ps", "insert only ps-documents");
-    text += option("-addtype", "add new type to insert ");
-    text += continuation("extension|type[|mimetype]");
-    text += kSeparator + "\n";
-    text += option("-checkout", "checkout version-controlled documents");
-    text += continuation("automatically");
-    text += option("-commitversion", "checkin version-controlled documents after");
-    text += continuation("replacing");
-    text += option("-forcedcheckin", "checkin not version-controlled documents");
-    text += kSeparator + "\n";
-    text += option("-logfile filename", "name of logfile");
-    text += option("-statistics", "output upload statistic");
-    text += option("-verbose", "verbose");
-    text += "\n";
-    return text;
+    for (const auto& line : kUsage) {
+        std::string field = line.option;
+        field.resize(30, ' ');
+        if (line.kind == kOption) text += "  " + field + "(opt) " + line.text + "\n";
+        if (line.kind == kContinuation) text += std::string(38, ' ') + line.text + "\n";
+        if (line.kind == kSeparator) text += std::string(81, '-') + "\n";
+    }
+    return text + "\n";
 }
 
 // The fields of a "a|b|c" text; runs of "|" separate like one.
