@@ -7,6 +7,7 @@
 #include "api/javascript/qdjscrypt.h"
 #include "api/javascript/qdjsenviron.h"
 #include "api/javascript/qdjsshell.h"
+#include "api/javascript/qdjssocket.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_Environ>(Scope::PROGRAM_GLOBAL),
     jse::functionTable("shell functions", QDJS_Shell::functions, Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Optionparser>(Scope::PROGRAM_GLOBAL),
+    jse::scriptClass<QDJS_Socket>(Scope::PROGRAM_GLOBAL),
 };
 
 }  // namespace

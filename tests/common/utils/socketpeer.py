@@ -7,6 +7,7 @@ test knows the peer is in place, and gives up after 30 seconds at the latest.
   sink             listen, accept one, read until EOF, print the byte count
   slowsend S TEXT  listen, accept one, wait S seconds, send TEXT, close
   stall            listen, accept one, read nothing until stdin closes
+  reset TEXT       listen, accept one, send TEXT, then reset the connection
   backlog          listen with a backlog of 0 and never accept
   connect P TEXT   connect to 127.0.0.1:P, send TEXT, shut down writing,
                    print everything received until EOF
@@ -16,6 +17,7 @@ test knows the peer is in place, and gives up after 30 seconds at the latest.
 import os
 import signal
 import socket
+import struct
 import sys
 import time
 
@@ -62,6 +64,12 @@ def main():
         conn, _ = listener().accept()
         time.sleep(float(sys.argv[2]))
         conn.sendall(sys.argv[3].encode())
+        conn.close()
+    elif mode == "reset":
+        conn, _ = listener().accept()
+        conn.sendall(sys.argv[2].encode())
+        # Lingering for no time makes close() send RST instead of FIN.
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         conn.close()
     elif mode == "stall":
         conn, _ = listener().accept()
