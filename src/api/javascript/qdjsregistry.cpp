@@ -6,6 +6,7 @@
 #include "api/javascript/qdjscommonfunctions.h"
 #include "api/javascript/qdjscrypt.h"
 #include "api/javascript/qdjsenviron.h"
+#include "api/javascript/qdjsmail.h"
 #include "api/javascript/qdjsshell.h"
 #include "api/javascript/qdjssocket.h"
 
@@ -17,6 +18,7 @@ const jse::Registration registrations[] = {
     {"standard classes", jse::initStandardClasses, nullptr, Scope::EVERY_GLOBAL},
     jse::functionTable("common functions", QDJS_CommonFunctions::functions, Scope::EVERY_GLOBAL),
     jse::functionTable("crypt", QDJS_Crypt::functions, Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Mail>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Environ>(Scope::PROGRAM_GLOBAL),
     jse::functionTable("shell functions", QDJS_Shell::functions, Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Optionparser>(Scope::PROGRAM_GLOBAL),

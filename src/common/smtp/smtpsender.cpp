@@ -114,6 +114,8 @@ bool SMTPSender::connect_() {
         std::fflush(stderr);
     }
     if (socket_.ok()) disconnect_();
+    // A NUL would cut the name short and reach another host.
+    if (host_.index('\0') >= 0) return false;
     socket_ = new IdleLimitSocket(host_.c_str(), port_);
     if (!socket_->valid()) {
         socket_ = nullptr;

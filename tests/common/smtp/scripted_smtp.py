@@ -102,6 +102,8 @@ def main():
     log_path, scenario = sys.argv[1], json.loads(sys.argv[2])
     port = int(sys.argv[3]) if len(sys.argv) > 3 else 0
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    # A fixed port may still have connections of an earlier server waiting.
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", port))
     listener.listen(1)
     listener.settimeout(20)
