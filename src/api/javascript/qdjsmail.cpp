@@ -31,8 +31,7 @@ RString bytesToRString(const std::string& bytes) {
 
 // The text of the object's property of that name (which may hold any byte);
 // false, with nothing pending, when it cannot be read or has no text.
-bool propertyText(JSContext* cx, JS::HandleObject obj, const std::string& name,
-                  std::string& text) {
+bool propertyText(JSContext* cx, JS::HandleObject obj, const std::string& name, std::string& text) {
     JS::RootedString nameString(cx, jse::newString(cx, name));
     JS::RootedId id(cx);
     JS::RootedValue value(cx);

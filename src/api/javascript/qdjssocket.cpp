@@ -24,7 +24,8 @@ bool QDJS_SocketPrivate::open(const std::string& host, int32_t port, int32_t tim
     // the host name short.
     if (port < 1 || port > kHighestPort || host.find('\0') != std::string::npos) return false;
     IdleLimitSocketPtr socket(new IdleLimitSocket);
-    const unsigned long timeout = timeoutSeconds > 0 ? static_cast<unsigned long>(timeoutSeconds) : 0;
+    const unsigned long timeout =
+        timeoutSeconds > 0 ? static_cast<unsigned long>(timeoutSeconds) : 0;
     if (!socket->connectWithin(host.c_str(), port, timeout)) return false;
     socket_ = socket;
     return true;

@@ -56,8 +56,8 @@ int IdleLimitSocket::write(const char* data, int length) {
     written_ = 0;
     while (written_ < length) {
         if (!wait_(POLLOUT)) return -1;
-        const ssize_t n = ::send(fd(), data + written_, size_t(length - written_),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(fd(), data + written_, size_t(length - written_), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             written_ += int(n);
         } else if (errno != EINTR && errno != EAGAIN) {

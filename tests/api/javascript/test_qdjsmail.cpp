@@ -59,8 +59,7 @@ const std::string& privateNetwork() {
         if (geteuid() != 0)
             return std::string("not root: SendMail delivery needs a private network namespace");
         if (unshare(CLONE_NEWNET) != 0)
-            return std::string("unshare(CLONE_NEWNET) is not available: ") +
-                   std::strerror(errno);
+            return std::string("unshare(CLONE_NEWNET) is not available: ") + std::strerror(errno);
         std::string reason;
         return loopbackUp(reason) ? std::string() : reason;
     }();
@@ -168,8 +167,8 @@ class GlobalRegistrationTest : public qdtest::EngineFixture {};
 TEST_F(GlobalRegistrationTest, EveryGlobalHasSendMailAndOnlyTheProgramsHasSocket) {
     JavaScriptObject document(cx, nullptr, nullptr);
     QDJS_GlobalObject program(cx, nullptr, nullptr);
-    for (JavaScriptObject* each : {static_cast<JavaScriptObject*>(&document),
-                                   static_cast<JavaScriptObject*>(&program)}) {
+    for (JavaScriptObject* each :
+         {static_cast<JavaScriptObject*>(&document), static_cast<JavaScriptObject*>(&program)}) {
         ASSERT_NE(each->obj(), nullptr);
         EXPECT_EQ(each->failedRegistration(), nullptr);
         JS::RootedObject obj(cx, each->obj());
@@ -193,7 +192,8 @@ TEST_F(SendMailTest, ArgumentErrorsAreScriptErrors) {
         {"m.send(1)", "SendMail.send: too many arguments"},
         {"m.errorCode(1)", "SendMail.errorCode: too many arguments"},
         {"m.errorMessage(1)", "SendMail.errorMessage: too many arguments"},
-        {"m.Smtpserver = Symbol(); m.send()", "SendMail.send: invalid value of property Smtpserver"},
+        {"m.Smtpserver = Symbol(); m.send()",
+         "SendMail.send: invalid value of property Smtpserver"},
         {"SendMail.prototype.send()", "SendMail.send: not a SendMail object"},
     };
     for (const Case& c : cases) expectReport(c.text, c.message);

@@ -137,13 +137,13 @@ TEST_F(SocketClassTest, ArgumentErrorsAreScriptErrors) {
 
 TEST_F(SocketClassTest, AnUnconnectedSocketReadsNothingAndWritesNothing) {
     const int port = unusedPort();
-    EXPECT_EQ(evalBytes("var s = Socket(); var t = new Socket();\n"
-                        "[s instanceof Socket, t.connect === t.open, s.read(10) === '', s.eof(),\n"
-                        " s.write('x'), s.write(''), s.write(), s.close(), s.error(),\n"
-                        " s.open('127.0.0.1', " +
-                        std::to_string(port) +
-                        "), s.read(10) === '', s.close(), s.error()].join()"),
-              "true,true,true,false,false,false,true,false,1,false,true,false,1");
+    EXPECT_EQ(
+        evalBytes("var s = Socket(); var t = new Socket();\n"
+                  "[s instanceof Socket, t.connect === t.open, s.read(10) === '', s.eof(),\n"
+                  " s.write('x'), s.write(''), s.write(), s.close(), s.error(),\n"
+                  " s.open('127.0.0.1', " +
+                  std::to_string(port) + "), s.read(10) === '', s.close(), s.error()].join()"),
+        "true,true,true,false,false,false,true,false,1,false,true,false,1");
 }
 
 TEST_F(SocketClassTest, EchoThroughSocat) {
@@ -220,13 +220,14 @@ TEST_F(SocketClassTest, RefusedAndOutOfRangePortsGiveFalse) {
     const int refused = unusedPort();
     const std::string p = std::to_string(port);
     // Ports that wrap round to the listening one are refused without trying.
-    EXPECT_EQ(evalBytes("var s = new Socket();\n"
-                        "[s.open('127.0.0.1', " + std::to_string(refused) +
-                        "), s.open('127.0.0.1', 0), s.open('127.0.0.1', " + p +
-                        " + 65536), s.open('127.0.0.1', " + p +
-                        " - 65536), s.open('127.0.0.1\\0.evil', " + p +
-                        "), s.open('no such host', " + p + "), s.error()].join()"),
-              "false,false,false,false,false,false,1");
+    EXPECT_EQ(
+        evalBytes("var s = new Socket();\n"
+                  "[s.open('127.0.0.1', " +
+                  std::to_string(refused) + "), s.open('127.0.0.1', 0), s.open('127.0.0.1', " + p +
+                  " + 65536), s.open('127.0.0.1', " + p +
+                  " - 65536), s.open('127.0.0.1\\0.evil', " + p + "), s.open('no such host', " + p +
+                  "), s.error()].join()"),
+        "false,false,false,false,false,false,1");
     EXPECT_LT(acceptWithin(listenFd, 0), 0) << "a refused open connected";
     close(listenFd);
 
@@ -234,8 +235,7 @@ TEST_F(SocketClassTest, RefusedAndOutOfRangePortsGiveFalse) {
     for (int end : {1, 65535}) {
         INETSocket listener;
         if (!listener.listen(INETAddress("127.0.0.1", end))) continue;  // taken, or not root
-        EXPECT_EQ(evalBytes("[s.open('127.0.0.1', " + std::to_string(end) +
-                            "), s.close()].join()"),
+        EXPECT_EQ(evalBytes("[s.open('127.0.0.1', " + std::to_string(end) + "), s.close()].join()"),
                   "true,true")
             << end;
     }
@@ -264,9 +264,9 @@ TEST_F(SocketClassTest, ConnectGivesUpOnAFullListenQueue) {
 
     // The script's own time-out.
     auto start = Clock::now();
-    EXPECT_EQ(evalBytes("var s = new Socket(); s.open('127.0.0.1', " + std::to_string(port) +
-                        ", 1)"),
-              "false");
+    EXPECT_EQ(
+        evalBytes("var s = new Socket(); s.open('127.0.0.1', " + std::to_string(port) + ", 1)"),
+        "false");
     EXPECT_GE(secondsSince(start), 0.9);
     EXPECT_LT(secondsSince(start), 10.0);
 

@@ -384,13 +384,12 @@ TEST_F(SMTPPeer, BlindRecipientsReceiveTheMessageButNoHeaderNamesThem) {
     server_.stop();
     const std::vector<Accepted> messages = readAccepted(record_);
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0].to, (std::vector<std::string>{"a@example.org", "b@example.org",
-                                                        "hidden@example.org"}));
+    EXPECT_EQ(messages[0].to,
+              (std::vector<std::string>{"a@example.org", "b@example.org", "hidden@example.org"}));
     EXPECT_EQ(messages[0].content, "To: b@example.org\r\nX-Mailer: m\r\n\r\ntext\r\n");
     EXPECT_EQ(messages[1].to, std::vector<std::string>{"hidden@example.org"});
     EXPECT_EQ(messages[1].content, "To: undisclosed-recipients:;\r\nX-Mailer: m\r\n\r\ntext\r\n");
-    EXPECT_EQ(messages[2].to,
-              (std::vector<std::string>{"c@example.org", "hidden@example.org"}));
+    EXPECT_EQ(messages[2].to, (std::vector<std::string>{"c@example.org", "hidden@example.org"}));
     EXPECT_EQ(messages[2].content, "To: c@example.org\r\nX-Mailer: m\r\n\r\ntext\r\n");
 }
 

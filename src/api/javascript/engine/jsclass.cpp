@@ -39,8 +39,7 @@ bool reportNotConstructed(JSContext* cx, const char* className) {
 }
 
 bool reportNotAConstructor(JSContext* cx, const JS::CallArgs& args, const char* className) {
-    return reportError(cx, "%s.%s is not a constructor", className,
-                       calleeName(cx, args).c_str());
+    return reportError(cx, "%s.%s is not a constructor", className, calleeName(cx, args).c_str());
 }
 
 bool defineAliases(JSContext* cx, JS::HandleObject target, const MethodAlias* aliases) {

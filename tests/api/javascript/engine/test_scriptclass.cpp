@@ -123,12 +123,13 @@ TEST_F(ScriptClassTest, ConstructionWithAndWithoutNewMakesInstances) {
 }
 
 TEST_F(ScriptClassTest, AliasesAndInitializedInstances) {
-    EXPECT_EQ(evalBytes("var d = new Counter(3), e = Counter(4);\n"
-                        "d.increment(2); e.start = 9;\n"
-                        "[d.value(), d.start, e.start, Counter.prototype.increment ===\n"
-                        " Counter.prototype.add, Object.keys(d).length, d.hasOwnProperty('start'),\n"
-                        " Counter.prototype.hasOwnProperty('start')].join()"),
-              "5,3,4,true,0,true,false");
+    EXPECT_EQ(
+        evalBytes("var d = new Counter(3), e = Counter(4);\n"
+                  "d.increment(2); e.start = 9;\n"
+                  "[d.value(), d.start, e.start, Counter.prototype.increment ===\n"
+                  " Counter.prototype.add, Object.keys(d).length, d.hasOwnProperty('start'),\n"
+                  " Counter.prototype.hasOwnProperty('start')].join()"),
+        "5,3,4,true,0,true,false");
 }
 
 TEST_F(ScriptClassTest, MethodsMarkedAsConstructorsAreRefusedUnderNewInTheClassesWords) {
