@@ -24,6 +24,7 @@
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/qdjsmail.h"
 #include "support/engine_fixture.h"
+#include "support/mailrecord.h"
 #include "support/peerprocess.h"
 
 namespace {
@@ -66,40 +67,7 @@ const std::string& privateNetwork() {
     return why;
 }
 
-// One message as the recording server accepted it.
-struct Accepted {
-    std::string from;
-    std::vector<std::string> to;
-    std::string content;
-};
-
-// The recording server's file: "FROM", "TO" lines, "CONTENT n" and n bytes.
-std::vector<Accepted> readAccepted(const std::string& path) {
-    const std::string text = readFile(path);
-    std::vector<Accepted> messages;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        Accepted message;
-        for (;;) {
-            const size_t end = text.find('\n', pos);
-            if (end == std::string::npos) return messages;
-            const std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.rfind("FROM ", 0) == 0) {
-                message.from = line.substr(5);
-            } else if (line.rfind("TO ", 0) == 0) {
-                message.to.push_back(line.substr(3));
-            } else if (line.rfind("CONTENT ", 0) == 0) {
-                const size_t length = std::strtoul(line.c_str() + 8, nullptr, 10);
-                message.content = text.substr(pos, length);
-                pos += length + 1;
-                break;
-            }
-        }
-        messages.push_back(message);
-    }
-    return messages;
-}
+using Accepted = qdtest::AcceptedMail;
 
 class SendMailTest : public qdtest::EngineFixture {
   protected:
@@ -113,13 +81,6 @@ class SendMailTest : public qdtest::EngineFixture {
         server_.stop();
         if (!record_.empty()) unlink(record_.c_str());
         EngineFixture::TearDown();
-    }
-
-    void expectReport(const std::string& text, const std::string& message) {
-        reports.clear();
-        EXPECT_FALSE(run(text)) << text;
-        ASSERT_EQ(reports.size(), 1u) << text << ": " << reportTexts();
-        EXPECT_EQ(reports[0].message, message) << text;
     }
 
     void newRecord() {
@@ -146,7 +107,7 @@ class SendMailTest : public qdtest::EngineFixture {
     // Stops the recording server and reads what it accepted.
     std::vector<Accepted> accepted() {
         server_.stop();
-        return readAccepted(record_);
+        return qdtest::readAcceptedMail(record_);
     }
 
     PeerProcess server_;

@@ -87,13 +87,6 @@ class SocketClassTest : public qdtest::EngineFixture {
         args.insert(args.end(), mode.begin(), mode.end());
         return peer.start(PeerProcess::python(args)) ? peer.readPort() : 0;
     }
-
-    void expectReport(const std::string& text, const std::string& message) {
-        reports.clear();
-        EXPECT_FALSE(run(text)) << text;
-        ASSERT_EQ(reports.size(), 1u) << text << ": " << reportTexts();
-        EXPECT_EQ(reports[0].message, message) << text;
-    }
 };
 
 TEST_F(SocketClassTest, ArgumentErrorsAreScriptErrors) {
@@ -242,25 +235,9 @@ TEST_F(SocketClassTest, RefusedAndOutOfRangePortsGiveFalse) {
 }
 
 TEST_F(SocketClassTest, ConnectGivesUpOnAFullListenQueue) {
-    // A listener that never accepts, its queue filled: further connects
-    // hear nothing back.
-    const int listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listenFd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listenFd, 0), 0);
-    ASSERT_EQ(getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
-    std::vector<SmartPtr<INETSocket>> fillers;
-    for (int i = 0; i < 8; ++i) {
-        SmartPtr<INETSocket> filler(new INETSocket);
-        if (!filler->connect(INETAddress("127.0.0.1", port), 1)) break;
-        fillers.push_back(filler);
-    }
-    ASSERT_FALSE(fillers.empty());
+    FullListenQueue queue;
+    const int port = queue.port();
+    ASSERT_GT(port, 0);
 
     // The script's own time-out.
     auto start = Clock::now();
@@ -280,7 +257,6 @@ TEST_F(SocketClassTest, ConnectGivesUpOnAFullListenQueue) {
         EXPECT_GE(secondsSince(start), 0.9) << timeout;
         EXPECT_LT(secondsSince(start), 10.0) << timeout;
     }
-    close(listenFd);
 }
 
 TEST_F(SocketClassTest, AResetInTheMiddleOfAReadKeepsWhatCameBeforeIt) {

@@ -15,6 +15,7 @@
 #include "common/smtp/mailhdr.h"
 #include "common/smtp/smtpsender.h"
 #include "support/bytes.h"
+#include "support/mailrecord.h"
 #include "support/peerprocess.h"
 
 namespace {
@@ -54,39 +55,7 @@ class SMTPPeer : public ::testing::Test {
     std::string record_;
 };
 
-// One message as the recording server accepted it.
-struct Accepted {
-    std::string from;
-    std::vector<std::string> to;
-    std::string content;
-};
-
-std::vector<Accepted> readAccepted(const std::string& path) {
-    const std::string text = readFile(path);
-    std::vector<Accepted> messages;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        Accepted message;
-        for (;;) {
-            const size_t end = text.find('\n', pos);
-            if (end == std::string::npos) return messages;
-            const std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.rfind("FROM ", 0) == 0) {
-                message.from = line.substr(5);
-            } else if (line.rfind("TO ", 0) == 0) {
-                message.to.push_back(line.substr(3));
-            } else if (line.rfind("CONTENT ", 0) == 0) {
-                const size_t length = std::strtoul(line.c_str() + 8, nullptr, 10);
-                message.content = text.substr(pos, length);
-                pos += length + 1;
-                break;
-            }
-        }
-        messages.push_back(message);
-    }
-    return messages;
-}
+using Accepted = qdtest::AcceptedMail;
 
 TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders) {
     record_ = tempPath("smtp_record");
@@ -124,7 +93,7 @@ TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders) {
     }
 
     server_.stop();
-    const std::vector<Accepted> messages = readAccepted(record_);
+    const std::vector<Accepted> messages = qdtest::readAcceptedMail(record_);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].from, "sender@example.org");
     EXPECT_EQ(messages[0].to, (std::vector<std::string>{"a@example.org", "b@example.org"}));
@@ -204,7 +173,7 @@ TEST_F(SMTPPeer, RealServerStoresBodiesAsSentWhateverTheirLineEnds) {
         EXPECT_EQ(sender.quit(), 221);
     }
     server_.stop();
-    const std::vector<Accepted> messages = readAccepted(record_);
+    const std::vector<Accepted> messages = qdtest::readAcceptedMail(record_);
     ASSERT_EQ(messages.size(), sizeof cases / sizeof cases[0]);
     const std::string header = "To: a@example.org\r\nX-Mailer: m\r\n\r\n";
     for (size_t i = 0; i < messages.size(); ++i) {
@@ -382,7 +351,7 @@ TEST_F(SMTPPeer, BlindRecipientsReceiveTheMessageButNoHeaderNamesThem) {
         EXPECT_EQ(sender.quit(), 221);
     }
     server_.stop();
-    const std::vector<Accepted> messages = readAccepted(record_);
+    const std::vector<Accepted> messages = qdtest::readAcceptedMail(record_);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].to,
               (std::vector<std::string>{"a@example.org", "b@example.org", "hidden@example.org"}));

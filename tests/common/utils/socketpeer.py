@@ -8,7 +8,6 @@ test knows the peer is in place, and gives up after 30 seconds at the latest.
   slowsend S TEXT  listen, accept one, wait S seconds, send TEXT, close
   stall            listen, accept one, read nothing until stdin closes
   reset TEXT       listen, accept one, send TEXT, then reset the connection
-  backlog          listen with a backlog of 0 and never accept
   connect P TEXT   connect to 127.0.0.1:P, send TEXT, shut down writing,
                    print everything received until EOF
   unixecho PATH S  wait S seconds, listen on the Unix socket PATH, accept one,
@@ -75,12 +74,6 @@ def main():
         conn, _ = listener().accept()
         sys.stdin.read()
         conn.close()
-    elif mode == "backlog":
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.bind(("127.0.0.1", 0))
-        s.listen(0)
-        say(s.getsockname()[1])
-        sys.stdin.read()
     elif mode == "connect":
         say("ready")
         conn = socket.create_connection(("127.0.0.1", int(sys.argv[2])), timeout=20)
