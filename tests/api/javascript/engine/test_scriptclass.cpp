@@ -144,12 +144,7 @@ TEST_F(ScriptClassTest, MethodsMarkedAsConstructorsAreRefusedUnderNewInTheClasse
         // Before `this` is looked at.
         {"new Counter.prototype.reset()", "Counter.reset is not a constructor"},
     };
-    for (const Case& c : cases) {
-        reports.clear();
-        EXPECT_FALSE(run(c.text)) << c.text;
-        ASSERT_EQ(reports.size(), 1u) << c.text << ": " << reportTexts();
-        EXPECT_EQ(reports[0].message, c.message);
-    }
+    for (const Case& c : cases) expectReport(c.text, c.message);
     // A method without the mark is refused by the engine in its own words.
     reports.clear();
     EXPECT_FALSE(run("new (new Counter().value)()"));
