@@ -268,8 +268,9 @@ TEST_F(SocketClassTest, AResetInTheMiddleOfAReadKeepsWhatCameBeforeIt) {
     EXPECT_EQ(evalBytes("var s = new Socket();\n"
                         "[s.open('127.0.0.1', " +
                         std::to_string(port) +
-                        "), s.read(100), s.eof(), s.read(100) === '', s.eof(), s.close()].join()"),
-              "true,hello,false,true,true,true");
+                        "), s.write('?'), s.read(100), s.eof(), s.read(100) === '', s.eof(),\n"
+                        " s.close()].join()"),
+              "true,true,hello,false,true,true,true");
     EXPECT_EQ(peer.wait(), 0);
 }
 

@@ -7,7 +7,8 @@ test knows the peer is in place, and gives up after 30 seconds at the latest.
   sink             listen, accept one, read until EOF, print the byte count
   slowsend S TEXT  listen, accept one, wait S seconds, send TEXT, close
   stall            listen, accept one, read nothing until stdin closes
-  reset TEXT       listen, accept one, send TEXT, then reset the connection
+  reset TEXT       listen, accept one, wait for a byte, send TEXT, then reset
+                   the connection
   connect P TEXT   connect to 127.0.0.1:P, send TEXT, shut down writing,
                    print everything received until EOF
   unixecho PATH S  wait S seconds, listen on the Unix socket PATH, accept one,
@@ -66,6 +67,9 @@ def main():
         conn.close()
     elif mode == "reset":
         conn, _ = listener().accept()
+        # The client's byte tells that it is connected (a reset before that
+        # would end its connect instead).
+        conn.recv(1)
         conn.sendall(sys.argv[2].encode())
         # Lingering for no time makes close() send RST instead of FIN.
         conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
