@@ -99,7 +99,7 @@ class EngineFixture : public ::testing::Test {
     }
 
     // Script text that must fail with exactly one report, of this message.
-    void expectReport(const std::string& text, const std::string& message) {
+    void expectOneReport(const std::string& text, const std::string& message) {
         reports.clear();
         EXPECT_FALSE(run(text)) << text;
         ASSERT_EQ(reports.size(), 1u) << text << ": " << reportTexts();

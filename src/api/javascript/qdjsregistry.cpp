@@ -5,7 +5,10 @@
 #include "api/javascript/qdjsargs.h"
 #include "api/javascript/qdjscommonfunctions.h"
 #include "api/javascript/qdjscrypt.h"
+#include "api/javascript/qdjsdirectory.h"
 #include "api/javascript/qdjsenviron.h"
+#include "api/javascript/qdjsfile.h"
+#include "api/javascript/qdjshtmljsparser.h"
 #include "api/javascript/qdjsmail.h"
 #include "api/javascript/qdjsshell.h"
 #include "api/javascript/qdjssocket.h"
@@ -18,6 +21,9 @@ const jse::Registration registrations[] = {
     {"standard classes", jse::initStandardClasses, nullptr, Scope::EVERY_GLOBAL},
     jse::functionTable("common functions", QDJS_CommonFunctions::functions, Scope::EVERY_GLOBAL),
     jse::functionTable("crypt", QDJS_Crypt::functions, Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Directory>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_File>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_HTMLParser>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Mail>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Environ>(Scope::PROGRAM_GLOBAL),
     jse::functionTable("shell functions", QDJS_Shell::functions, Scope::PROGRAM_GLOBAL),

@@ -157,7 +157,7 @@ TEST_F(SendMailTest, ArgumentErrorsAreScriptErrors) {
          "SendMail.send: invalid value of property Smtpserver"},
         {"SendMail.prototype.send()", "SendMail.send: not a SendMail object"},
     };
-    for (const Case& c : cases) expectReport(c.text, c.message);
+    for (const Case& c : cases) expectOneReport(c.text, c.message);
 }
 
 TEST_F(SendMailTest, NewObjectsNameTheDefaultServerAndAMessageWithoutRecipientsIsRefused) {

@@ -125,7 +125,7 @@ TEST_F(SocketClassTest, ArgumentErrorsAreScriptErrors) {
         {"Socket.prototype.read(1)", "Socket.read: not a Socket object"},
         {"s.close.call({})", "Socket.close: not a Socket object"},
     };
-    for (const Case& c : cases) expectReport(c.text, c.message);
+    for (const Case& c : cases) expectOneReport(c.text, c.message);
 }
 
 TEST_F(SocketClassTest, AnUnconnectedSocketReadsNothingAndWritesNothing) {

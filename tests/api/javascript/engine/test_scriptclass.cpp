@@ -144,7 +144,7 @@ TEST_F(ScriptClassTest, MethodsMarkedAsConstructorsAreRefusedUnderNewInTheClasse
         // Before `this` is looked at.
         {"new Counter.prototype.reset()", "Counter.reset is not a constructor"},
     };
-    for (const Case& c : cases) expectReport(c.text, c.message);
+    for (const Case& c : cases) expectOneReport(c.text, c.message);
     // A method without the mark is refused by the engine in its own words.
     reports.clear();
     EXPECT_FALSE(run("new (new Counter().value)()"));
