@@ -322,4 +322,62 @@ inline int acceptWithin(int listenFd, int timeoutMs = 10000) {
     return fd;
 }
 
+// A listener on 127.0.0.1 that never accepts, its queue filled: a further
+// connect hears nothing back, so it can only time out. port() is 0 when the
+// queue could not be filled.
+class FullListenQueue {
+  public:
+    FullListenQueue() {
+        int port = 0;
+        listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listenFd_ < 0 || !bindLoopback_(listenFd_, port) || listen(listenFd_, 0) != 0) return;
+        // The queue holds one connection more than the backlog; the first
+        // connect that goes unanswered for a second shows it full.
+        for (int i = 0; i < 8; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) return;
+            fillers_.push_back(fd);
+            sockaddr_in address = loopback_(port);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                errno != EINPROGRESS)
+                return;
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 1000) == 0) {
+                port_ = port;
+                return;
+            }
+        }
+    }
+    ~FullListenQueue() {
+        for (int fd : fillers_) close(fd);
+        if (listenFd_ >= 0) close(listenFd_);
+    }
+    FullListenQueue(const FullListenQueue&) = delete;
+    FullListenQueue& operator=(const FullListenQueue&) = delete;
+
+    int port() const { return port_; }
+
+  private:
+    static sockaddr_in loopback_(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+    static bool bindLoopback_(int fd, int& port) {
+        sockaddr_in address = loopback_(0);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        port = ntohs(address.sin_port);
+        return true;
+    }
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
 #endif

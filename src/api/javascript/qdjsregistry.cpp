@@ -13,9 +13,11 @@
 #include "api/javascript/qdjsfile.h"
 #include "api/javascript/qdjshtmljsparser.h"
 #include "api/javascript/qdjskeyvalue.h"
+#include "api/javascript/qdjsmail.h"
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsobjectarray.h"
 #include "api/javascript/qdjsshell.h"
+#include "api/javascript/qdjssocket.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_Directory>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_File>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_HTMLParser>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Mail>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Environ>(Scope::PROGRAM_GLOBAL),
     jse::functionTable("shell functions", QDJS_Shell::functions, Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Optionparser>(Scope::PROGRAM_GLOBAL),
@@ -40,6 +43,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_KeyValue>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_KeyValueField>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_LanguageString>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Socket>(Scope::PROGRAM_GLOBAL),
 };
 
 }  // namespace

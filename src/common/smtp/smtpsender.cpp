@@ -1,5 +1,6 @@
 #include "common/smtp/smtpsender.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -15,14 +16,21 @@ const char kDefaultMailer[] = "DO-Dovu 1.0";
 const char kFieldSep[] = ": ";
 const char kFieldEnd[] = "\r\n";
 const char kEndOfData[] = "\r\n.\r\n";
+// The "To" field of a message whose every recipient is blind.
+const char kUndisclosedRecipients[] = "undisclosed-recipients:;";
 const int kReadPiece = 512;
 
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool hasLineBreak(const RString& text) {
-    return text.index('\r') >= 0 || text.index('\n') >= 0;
+// What makes a text unfit for a command line or a header line: a line break
+// would start a new one, a NUL ends it early for many servers. Null when the
+// text is fit.
+const char* unsafeCharacter(const RString& text) {
+    if (text.index('\r') >= 0 || text.index('\n') >= 0) return "Line break";
+    if (text.index('\0') >= 0) return "NUL";
+    return nullptr;
 }
 
 // Sends every line end as CRLF and doubles a '.' at the start of every line,
@@ -58,6 +66,19 @@ SMTPSender::~SMTPSender() {
 }
 
 void SMTPSender::addRecipients(const RString& list) {
+    addAddresses_(list, false);
+}
+
+void SMTPSender::addBlindRecipients(const RString& list) {
+    addAddresses_(list, true);
+}
+
+void SMTPSender::clearRecipients() {
+    recipients_.clear();
+    visibleRecipients_.clear();
+}
+
+void SMTPSender::addAddresses_(const RString& list, bool blind) {
     int pos = 0;
     const int length = list.length();
     while (pos < length) {
@@ -67,7 +88,9 @@ void SMTPSender::addRecipients(const RString& list) {
         if (end < 0) end = length;
         int start = pos;
         while (start < end && isWhiteSpace(list[start])) ++start;
-        recipients_.insert(list.substring(start, end - 1));
+        const RString address = list.substring(start, end - 1);
+        recipients_.insert(address);
+        if (!blind) visibleRecipients_.insert(address);
         pos = end;
     }
 }
@@ -91,7 +114,9 @@ bool SMTPSender::connect_() {
         std::fflush(stderr);
     }
     if (socket_.ok()) disconnect_();
-    socket_ = new INETSocket(host_.c_str(), port_, 0);
+    // A NUL would cut the name short and reach another host.
+    if (host_.index('\0') >= 0) return false;
+    socket_ = new IdleLimitSocket(host_.c_str(), port_);
     if (!socket_->valid()) {
         socket_ = nullptr;
         return false;
@@ -150,10 +175,11 @@ int SMTPSender::fail_(int code, const RString& text) {
     return recorded == 250 ? code : recorded;
 }
 
-// The server went away: the connection cannot be used again.
+// The server went away or fell silent: the connection cannot be used again.
 int SMTPSender::connectionClosed_() {
+    const bool silent = socket_.ok() && socket_->error() == ETIMEDOUT;
     disconnect_();
-    return fail_(554, "Connection closed");
+    return fail_(554, silent ? "SMTP server not responding" : "Connection closed");
 }
 
 // Sends one command and reads its reply; 0 when a reply came, else the
@@ -181,25 +207,28 @@ int SMTPSender::greet_() {
     return greeted_ ? 250 : fail_(reply->code(), reply->text());
 }
 
-// Refuses line breaks in the envelope addresses and the header fields: they
-// would let the text of an address or a field add commands or header lines.
+// Refuses line breaks and NULs in the envelope addresses and the header
+// fields, and a colon in a field name: they would let the text of an address
+// or a field add commands or header lines.
 bool SMTPSender::inputIsSafe_() {
-    bool safe = !hasLineBreak(from_);
-    for (int i = 0; safe && i < recipients_.count(); ++i) safe = !hasLineBreak(recipients_[i]);
-    if (!safe) {
-        fail_(554, "Line break in address");
+    const char* unsafe = unsafeCharacter(from_);
+    for (int i = 0; !unsafe && i < recipients_.count(); ++i)
+        unsafe = unsafeCharacter(recipients_[i]);
+    if (unsafe) {
+        fail_(554, RString(unsafe) + " in address");
         return false;
     }
     const HeaderFields& fields = header_.fields();
-    for (int i = 0; i < fields.count(); ++i) {
+    for (int i = 0; !unsafe && i < fields.count(); ++i) {
         const HeaderField& field = fields[i];
-        bool fieldSafe = !hasLineBreak(field.name()) && field.name().index(':') < 0;
-        for (int v = 0; fieldSafe && v < field.values().count(); ++v)
-            fieldSafe = !hasLineBreak(field.values()[v]);
-        if (!fieldSafe) {
-            fail_(554, "Line break in header field");
-            return false;
-        }
+        unsafe = unsafeCharacter(field.name());
+        if (!unsafe && field.name().index(':') >= 0) unsafe = "Colon";
+        for (int v = 0; !unsafe && v < field.values().count(); ++v)
+            unsafe = unsafeCharacter(field.values()[v]);
+    }
+    if (unsafe) {
+        fail_(554, RString(unsafe) + " in header field");
+        return false;
     }
     return true;
 }
@@ -223,11 +252,11 @@ int SMTPSender::send() {
     if (fields.get(MAIL_X_MAILER).length() == 0) fields.set(MAIL_X_MAILER, kDefaultMailer);
     if (fields.get(MAIL_TO).length() == 0) {
         RString to;
-        for (int i = 0; i < recipients_.count(); ++i) {
+        for (int i = 0; i < visibleRecipients_.count(); ++i) {
             if (i > 0) to += ", ";
-            to += recipients_[i];
+            to += visibleRecipients_[i];
         }
-        fields.set(MAIL_TO, to);
+        fields.set(MAIL_TO, to.isEmpty() ? RString(kUndisclosedRecipients) : to);
     }
     if (!inputIsSafe_()) return fail_(554, RString());
 

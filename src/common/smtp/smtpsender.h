@@ -9,15 +9,16 @@
 // A greeted connection stays open after send() so that further messages can
 // follow; quit() or the destructor ends it. Only the first error since
 // construction (or clearError()) is kept. Addresses and header fields that
-// hold a CR or LF are refused before anything is sent, so that no caller
-// text can add commands or header lines.
+// hold a CR, LF or NUL are refused before anything is sent, so that no
+// caller text can add commands or header lines.
 //
-// Writing to a connection the server has closed raises SIGPIPE; programs
-// that use the sender ignore that signal.
+// Every wait for the server ends after the shared inactivity limit
+// (idleTimeoutSeconds()), and writing to a server that has gone never
+// raises SIGPIPE.
 
 #include "common/http/httphdr.h"
 #include "common/smtp/smtpreply.h"
-#include "common/utils/inetsocket.h"
+#include "common/utils/idlesocket.h"
 #include "common/utils/smartptr.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
@@ -32,7 +33,10 @@ class SMTPSender {
     // Splits the list at commas and adds each address, leading white space
     // removed; the set is kept in byte order without duplicates.
     void addRecipients(const RString& list);
-    void clearRecipients() { recipients_.clear(); }
+    // The same for recipients that no header may name: they receive the
+    // message, but a "To" field that send() makes up leaves them out.
+    void addBlindRecipients(const RString& list);
+    void clearRecipients();
     const SortedArray<RString>& recipients() const { return recipients_; }
 
     HttpHeader& header() { return header_; }
@@ -70,18 +74,20 @@ class SMTPSender {
     int fail_(int code, const RString& text);
     int greet_();
     bool inputIsSafe_();
+    void addAddresses_(const RString& list, bool blind);
     int command_(int command, const RString& argument, SMTPReplyPtr& reply);
     int connectionClosed_();
     RString message_() const;
 
     RString from_;
     SortedArray<RString> recipients_;
+    SortedArray<RString> visibleRecipients_;  // those a made-up "To" may name
     HttpHeader header_;
     RString body_;
     bool greeted_;
     RString host_;
     int port_;
-    SmartPtr<INETSocket> socket_;
+    IdleLimitSocketPtr socket_;
     int errorCode_;
     RString errorText_;
 };

@@ -4,9 +4,10 @@ accepts, appended to OUTFILE as "FROM <sender>", one "TO <recipient>" line a
 recipient, "CONTENT <n>" and then the n bytes of the message content as the
 server received it, followed by a line end.
 
-usage: aiosmtpd_recorder.py OUTFILE
+usage: aiosmtpd_recorder.py OUTFILE [PORT]
 
-The port is printed on the first line of standard output. The server stops
+The server listens on PORT (default: one the system chooses), which is
+printed on the first line of standard output. The server stops
 on SIGTERM or after 60 seconds.
 """
 
@@ -30,12 +31,12 @@ class Recorder:
         return "250 Message accepted"
 
 
-async def serve(path):
+async def serve(path, port):
     loop = asyncio.get_running_loop()
     stop = loop.create_future()
     loop.add_signal_handler(signal.SIGTERM, lambda: stop.done() or stop.set_result(None))
     handler = Recorder(path)
-    server = await loop.create_server(lambda: SMTP(handler, hostname="recorder.test"), "127.0.0.1", 0)
+    server = await loop.create_server(lambda: SMTP(handler, hostname="recorder.test"), "127.0.0.1", port)
     print(server.sockets[0].getsockname()[1], flush=True)
     try:
         await asyncio.wait_for(stop, 60)
@@ -46,7 +47,8 @@ async def serve(path):
 
 
 def main():
-    asyncio.run(serve(sys.argv[1]))
+    port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    asyncio.run(serve(sys.argv[1], port))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 dialogue on 127.0.0.1 with replies chosen by the test, and records every byte
 the client sends.
 
-usage: scripted_smtp.py LOGFILE SCENARIO_JSON
+usage: scripted_smtp.py LOGFILE SCENARIO_JSON [PORT]
 
 The scenario is a JSON object:
   "greeting": the greeting reply, or null to close the connection at once
@@ -12,9 +12,11 @@ The scenario is a JSON object:
               a null reply closes the connection instead of answering
   "end":      the reply after the data's final dot (default "250 accepted"),
               or null to close instead
-A reply may hold several lines separated by CRLF; each reply gets a final
-CRLF. The port is printed on the first line of standard output. One
-connection is served; everything is bounded by time limits.
+A reply of false says nothing, then or ever after: the server reads until
+the client closes the connection. A reply may hold several lines separated
+by CRLF; each reply gets a final CRLF. The server listens on PORT (default:
+one the system chooses), which is printed on the first line of standard
+output. One connection is served; everything is bounded by time limits.
 """
 
 import json
@@ -35,6 +37,10 @@ LIMIT = 10 * 1024 * 1024
 
 
 class Closed(Exception):
+    pass
+
+
+class Silent(Exception):
     pass
 
 
@@ -68,6 +74,8 @@ class Session:
     def reply(self, text):
         if text is None:
             raise Closed()
+        if text is False:
+            raise Silent()
         self.conn.sendall(text.encode("latin-1") + b"\r\n")
 
     def next_reply(self, verb):
@@ -85,15 +93,18 @@ class Session:
             self.reply(answer)
             if verb == "QUIT":
                 return
-            if verb == "DATA" and answer is not None and answer.startswith("354"):
+            if verb == "DATA" and answer and answer.startswith("354"):
                 self.read_until(b"\r\n.\r\n")
                 self.reply(self.scenario.get("end", "250 accepted"))
 
 
 def main():
     log_path, scenario = sys.argv[1], json.loads(sys.argv[2])
+    port = int(sys.argv[3]) if len(sys.argv) > 3 else 0
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(("127.0.0.1", 0))
+    # A fixed port may still have connections of an earlier server waiting.
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
     listener.listen(1)
     listener.settimeout(20)
     print(listener.getsockname()[1], flush=True)
@@ -103,8 +114,15 @@ def main():
         except socket.timeout:
             return
         conn.settimeout(20)
+        session = Session(conn, log, scenario)
         try:
-            Session(conn, log, scenario).run()
+            session.run()
+        except Silent:
+            try:
+                while True:
+                    session.receive()
+            except (Closed, socket.timeout, ConnectionError):
+                pass
         except (Closed, socket.timeout, ConnectionError):
             pass
         finally:

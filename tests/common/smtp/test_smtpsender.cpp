@@ -15,6 +15,7 @@
 #include "common/smtp/mailhdr.h"
 #include "common/smtp/smtpsender.h"
 #include "support/bytes.h"
+#include "support/mailrecord.h"
 #include "support/peerprocess.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::string tempPath(const char* stem) {
 
 class SMTPPeer : public ::testing::Test {
   protected:
-    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+    // No SIGPIPE is ignored: the sender never raises it.
     void TearDown() override {
         server_.stop();
         if (!record_.empty()) unlink(record_.c_str());
@@ -54,39 +55,7 @@ class SMTPPeer : public ::testing::Test {
     std::string record_;
 };
 
-// One message as the recording server accepted it.
-struct Accepted {
-    std::string from;
-    std::vector<std::string> to;
-    std::string content;
-};
-
-std::vector<Accepted> readAccepted(const std::string& path) {
-    const std::string text = readFile(path);
-    std::vector<Accepted> messages;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        Accepted message;
-        for (;;) {
-            const size_t end = text.find('\n', pos);
-            if (end == std::string::npos) return messages;
-            const std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.rfind("FROM ", 0) == 0) {
-                message.from = line.substr(5);
-            } else if (line.rfind("TO ", 0) == 0) {
-                message.to.push_back(line.substr(3));
-            } else if (line.rfind("CONTENT ", 0) == 0) {
-                const size_t length = std::strtoul(line.c_str() + 8, nullptr, 10);
-                message.content = text.substr(pos, length);
-                pos += length + 1;
-                break;
-            }
-        }
-        messages.push_back(message);
-    }
-    return messages;
-}
+using Accepted = qdtest::AcceptedMail;
 
 TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders) {
     record_ = tempPath("smtp_record");
@@ -124,7 +93,7 @@ TEST_F(SMTPPeer, RealServerReceivesTheMessageWithDefaultHeaders) {
     }
 
     server_.stop();
-    const std::vector<Accepted> messages = readAccepted(record_);
+    const std::vector<Accepted> messages = qdtest::readAcceptedMail(record_);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].from, "sender@example.org");
     EXPECT_EQ(messages[0].to, (std::vector<std::string>{"a@example.org", "b@example.org"}));
@@ -204,7 +173,7 @@ TEST_F(SMTPPeer, RealServerStoresBodiesAsSentWhateverTheirLineEnds) {
         EXPECT_EQ(sender.quit(), 221);
     }
     server_.stop();
-    const std::vector<Accepted> messages = readAccepted(record_);
+    const std::vector<Accepted> messages = qdtest::readAcceptedMail(record_);
     ASSERT_EQ(messages.size(), sizeof cases / sizeof cases[0]);
     const std::string header = "To: a@example.org\r\nX-Mailer: m\r\n\r\n";
     for (size_t i = 0; i < messages.size(); ++i) {
@@ -308,30 +277,40 @@ TEST_F(SMTPPeer, FailuresBeforeAnyConnection) {
     EXPECT_EQ(noServer.quit(), 250);
 }
 
-TEST_F(SMTPPeer, LineBreaksInAddressesAndFieldsAreRefusedBeforeConnecting) {
+TEST_F(SMTPPeer, LineBreaksAndNulsInAddressesAndFieldsAreRefusedBeforeConnecting) {
     int port = 0;
     const int listenFd = listenLoopback(port);
     ASSERT_GE(listenFd, 0);
 
+    using namespace std::string_literals;
     struct Case {
-        const char* from;
-        const char* recipients;
-        const char* fieldName;
-        const char* fieldValue;
+        std::string from;
+        std::string recipients;
+        std::string blindRecipients;
+        std::string fieldName;
+        std::string fieldValue;
         const char* errorText;
     } cases[] = {
-        {"a@x\r\nRCPT TO:<evil@x>", "b@x", "Subject", "s", "Line break in address"},
-        {"a@x", "b@x\nDATA", "Subject", "s", "Line break in address"},
-        {"a@x", "b@x", "Subject", "s\r\nBcc: evil@x", "Line break in header field"},
-        {"a@x", "b@x", "Subject", "s\rx", "Line break in header field"},
-        {"a@x", "b@x", "Bcc: evil@x\r\nSubject", "s", "Line break in header field"},
+        {"a@x\r\nRCPT TO:<evil@x>", "b@x", "", "Subject", "s", "Line break in address"},
+        {"a@x", "b@x\nDATA", "", "Subject", "s", "Line break in address"},
+        {"a@x", "b@x", "c@x\rDATA", "Subject", "s", "Line break in address"},
+        {"a@x\0evil"s, "b@x", "", "Subject", "s", "NUL in address"},
+        {"a@x", "b@x\0"s, "", "Subject", "s", "NUL in address"},
+        {"a@x", "b@x", "\0c@x"s, "Subject", "s", "NUL in address"},
+        {"a@x", "b@x", "", "Subject", "s\r\nBcc: evil@x", "Line break in header field"},
+        {"a@x", "b@x", "", "Subject", "s\rx", "Line break in header field"},
+        {"a@x", "b@x", "", "Bcc: evil@x\r\nSubject", "s", "Line break in header field"},
+        {"a@x", "b@x", "", "Subject", "s\0x"s, "NUL in header field"},
+        {"a@x", "b@x", "", "Sub\0ject"s, "s", "NUL in header field"},
+        {"a@x", "b@x", "", "Bcc: evil@x", "s", "Colon in header field"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errorText);
         SMTPSender sender("127.0.0.1", port);
-        sender.setFrom(c.from);
-        sender.addRecipients(c.recipients);
-        sender.header().fields().set(c.fieldName, c.fieldValue);
+        sender.setFrom(rs(c.from));
+        sender.addRecipients(rs(c.recipients));
+        sender.addBlindRecipients(rs(c.blindRecipients));
+        sender.header().fields().set(rs(c.fieldName), rs(c.fieldValue));
         EXPECT_EQ(sender.send(), 554);
         EXPECT_EQ(str(sender.errorText()), c.errorText);
     }
@@ -339,6 +318,71 @@ TEST_F(SMTPPeer, LineBreaksInAddressesAndFieldsAreRefusedBeforeConnecting) {
     // queue, so looking without waiting is enough.
     EXPECT_LT(acceptWithin(listenFd, 0), 0) << "the sender connected";
     close(listenFd);
+}
+
+// Blind recipients get the message, and no header the sender makes up names
+// them: the "To" it writes lists the others, or no one when all are blind.
+TEST_F(SMTPPeer, BlindRecipientsReceiveTheMessageButNoHeaderNamesThem) {
+    record_ = tempPath("smtp_blind");
+    const int port =
+        startServer({"/usr/bin/python3", kScriptDir + "aiosmtpd_recorder.py", record_});
+    ASSERT_GT(port, 0);
+    {
+        SMTPSender sender("127.0.0.1", port);
+        sender.setFrom("sender@example.org");
+        sender.addRecipients("b@example.org");
+        sender.addBlindRecipients("hidden@example.org, a@example.org");
+        sender.header().fields().set(MAIL_X_MAILER, "m");
+        sender.setBody("text");
+        EXPECT_EQ(sender.send(), 250) << str(sender.errorText());
+
+        // Only blind recipients.
+        sender.clearRecipients();
+        sender.header().fields().remove(MAIL_TO);
+        sender.addBlindRecipients("hidden@example.org");
+        EXPECT_EQ(sender.send(), 250) << str(sender.errorText());
+
+        // An address that is blind and visible as well is named.
+        sender.clearRecipients();
+        sender.header().fields().remove(MAIL_TO);
+        sender.addBlindRecipients("c@example.org,hidden@example.org");
+        sender.addRecipients("c@example.org");
+        EXPECT_EQ(sender.send(), 250) << str(sender.errorText());
+        EXPECT_EQ(sender.quit(), 221);
+    }
+    server_.stop();
+    const std::vector<Accepted> messages = qdtest::readAcceptedMail(record_);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].to,
+              (std::vector<std::string>{"a@example.org", "b@example.org", "hidden@example.org"}));
+    EXPECT_EQ(messages[0].content, "To: b@example.org\r\nX-Mailer: m\r\n\r\ntext\r\n");
+    EXPECT_EQ(messages[1].to, std::vector<std::string>{"hidden@example.org"});
+    EXPECT_EQ(messages[1].content, "To: undisclosed-recipients:;\r\nX-Mailer: m\r\n\r\ntext\r\n");
+    EXPECT_EQ(messages[2].to, (std::vector<std::string>{"c@example.org", "hidden@example.org"}));
+    EXPECT_EQ(messages[2].content, "To: c@example.org\r\nX-Mailer: m\r\n\r\ntext\r\n");
+}
+
+// A server that greets and then says nothing more: the dialogue ends after
+// the inactivity limit, with the connection given up, and the error says so.
+TEST_F(SMTPPeer, ServerSilentAfterTheGreetingIsGivenUpAfterTheInactivityLimit) {
+    record_ = tempPath("smtp_silent");
+    const int port = startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_,
+                                  R"({"replies": {"HELO": [false]}})"});
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(setenv("QD_IDLE_TIMEOUT", "1", 1), 0);
+    {
+        SMTPSender sender("127.0.0.1", port);
+        sender.addRecipients("a@x");
+        EXPECT_EQ(sender.send(), 554);
+        EXPECT_EQ(str(sender.errorText()), "SMTP server not responding");
+        // Nothing is left to end: no QUIT is sent.
+        EXPECT_EQ(sender.quit(), 250);
+    }
+    unsetenv("QD_IDLE_TIMEOUT");
+    // The server saw the client close the connection after HELO.
+    EXPECT_EQ(server_.wait(), 0);
+    EXPECT_EQ(readFile(record_).rfind("HELO ", 0), 0u);
+    EXPECT_EQ(readFile(record_).find("QUIT"), std::string::npos);
 }
 
 }  // namespace

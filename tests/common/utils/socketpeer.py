@@ -7,7 +7,8 @@ test knows the peer is in place, and gives up after 30 seconds at the latest.
   sink             listen, accept one, read until EOF, print the byte count
   slowsend S TEXT  listen, accept one, wait S seconds, send TEXT, close
   stall            listen, accept one, read nothing until stdin closes
-  backlog          listen with a backlog of 0 and never accept
+  reset TEXT       listen, accept one, wait for a byte, send TEXT, then reset
+                   the connection
   connect P TEXT   connect to 127.0.0.1:P, send TEXT, shut down writing,
                    print everything received until EOF
   unixecho PATH S  wait S seconds, listen on the Unix socket PATH, accept one,
@@ -16,6 +17,7 @@ test knows the peer is in place, and gives up after 30 seconds at the latest.
 import os
 import signal
 import socket
+import struct
 import sys
 import time
 
@@ -63,16 +65,19 @@ def main():
         time.sleep(float(sys.argv[2]))
         conn.sendall(sys.argv[3].encode())
         conn.close()
+    elif mode == "reset":
+        conn, _ = listener().accept()
+        # The client's byte tells that it is connected (a reset before that
+        # would end its connect instead).
+        conn.recv(1)
+        conn.sendall(sys.argv[2].encode())
+        # Lingering for no time makes close() send RST instead of FIN.
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        conn.close()
     elif mode == "stall":
         conn, _ = listener().accept()
         sys.stdin.read()
         conn.close()
-    elif mode == "backlog":
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.bind(("127.0.0.1", 0))
-        s.listen(0)
-        say(s.getsockname()[1])
-        sys.stdin.read()
     elif mode == "connect":
         say("ready")
         conn = socket.create_connection(("127.0.0.1", int(sys.argv[2])), timeout=20)

@@ -111,17 +111,9 @@ TEST(INETSocketTest, RefusedConnectFailsAtOnce) {
 }
 
 TEST(INETSocketTest, ConnectTimesOutWhenTheListenQueueIsFull) {
-    PeerProcess peer(PeerProcess::python({"-S", kSocketPeer, "backlog"}));
-    int port = peer.readPort();
+    FullListenQueue queue;
+    const int port = queue.port();
     ASSERT_GT(port, 0);
-    // Fill the peer's accept queue; further SYNs are dropped.
-    std::vector<SmartPtr<INETSocket>> fillers;
-    for (int i = 0; i < 8; ++i) {
-        SmartPtr<INETSocket> filler(new INETSocket);
-        if (!filler->connect(INETAddress("127.0.0.1", port), 1)) break;
-        fillers.push_back(filler);
-    }
-    ASSERT_FALSE(fillers.empty());
     auto start = Clock::now();
     INETSocket socket(INETAddress("127.0.0.1", port), 2);
     double waited = secondsSince(start);

@@ -50,6 +50,20 @@ bool reportNotConstructed(JSContext* cx, const char* className) {
     return reportError(cx, "%s.contructor: JS_SetPrivate() failed", className);
 }
 
+bool reportNotAConstructor(JSContext* cx, const JS::CallArgs& args, const char* className) {
+    return reportError(cx, "%s.%s is not a constructor", className, calleeName(cx, args).c_str());
+}
+
+bool defineAliases(JSContext* cx, JS::HandleObject target, const MethodAlias* aliases) {
+    JS::RootedValue function(cx);
+    for (const MethodAlias* a = aliases; a->alias; ++a) {
+        if (!JS_GetProperty(cx, target, a->method, &function) ||
+            !JS_DefineProperty(cx, target, a->alias, function, 0))
+            return false;
+    }
+    return true;
+}
+
 bool reportNoConvertHook(JSContext* cx) {
     return reportError(cx, "conversion of an object without a conversion hook");
 }

@@ -30,7 +30,15 @@
 //                                global under this name (read-only).
 //   methods, properties          JSFunctionSpec / JSPropertySpec tables of the
 //                                prototype (or of the one object); natives
-//                                made with method<&f> check `this` first.
+//                                made with method<&f> check `this` first. A
+//                                method declared with JSFUN_CONSTRUCTOR is
+//                                refused under `new` with the class's own
+//                                "<name>.<method> is not a constructor".
+//   aliases                      MethodAlias table: second names of methods,
+//                                the same function under another name.
+//   initialize                   bool (JSContext*, JS::HandleObject, Private&):
+//                                sets up a new instance once it carries its
+//                                C++ object (own properties, say).
 //   convert                      the conversion hook (see ConvertHook).
 //   resolve, enumerate           the engine's lazy-property hooks.
 //   dynamicHooks                 properties that come from the private value
@@ -92,12 +100,24 @@ using ConvertHook = bool (*)(JSContext* cx, JS::HandleObject obj, JSType type,
 [[nodiscard]] bool ordinaryConversion(JSContext* cx, JS::HandleObject obj, JSType type,
                                       JS::MutableHandleValue result);
 
+// A second name of a method: `alias` is made the same function as `method`,
+// so both report under the method's own name. Tables end with {nullptr, nullptr}.
+struct MethodAlias {
+    const char* alias;
+    const char* method;
+};
+
 namespace detail {
 
 // The parts every script class shares, out of line.
 [[nodiscard]] bool reportMissingInstance(JSContext* cx, const JS::CallArgs& args,
                                          const char* className, const char* text);
 [[nodiscard]] bool reportNotConstructed(JSContext* cx, const char* className);
+// "<class>.<method> is not a constructor".
+[[nodiscard]] bool reportNotAConstructor(JSContext* cx, const JS::CallArgs& args,
+                                         const char* className);
+[[nodiscard]] bool defineAliases(JSContext* cx, JS::HandleObject target,
+                                 const MethodAlias* aliases);
 [[nodiscard]] bool reportNoConvertHook(JSContext* cx);
 // The hint argument of Symbol.toPrimitive as a type.
 JSType conversionHint(JSContext* cx, const JS::CallArgs& args);
@@ -135,6 +155,14 @@ template <typename T, typename = void>
 struct HasDynamicHooks : std::false_type {};
 template <typename T>
 struct HasDynamicHooks<T, std::void_t<decltype(&T::dynamicHooks)>> : std::true_type {};
+template <typename T, typename = void>
+struct HasAliases : std::false_type {};
+template <typename T>
+struct HasAliases<T, std::void_t<decltype(&T::aliases)>> : std::true_type {};
+template <typename T, typename = void>
+struct HasInitialize : std::false_type {};
+template <typename T>
+struct HasInitialize<T, std::void_t<decltype(&T::initialize)>> : std::true_type {};
 template <typename T, typename = void>
 struct HasMethods : std::false_type {};
 template <typename T>
@@ -196,13 +224,13 @@ class ScriptClass {
         if constexpr (detail::HasConstruct<Derived>::value) {
             JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &classRecord, constructor,
                                                     0, properties(), methods(), nullptr, nullptr));
-            return proto && defineConvertHook(cx, proto) &&
+            return proto && defineConvertHook(cx, proto) && defineAliases(cx, proto) &&
                    detail::registerPrototype(cx, global, &classRecord, proto);
         } else {
             JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &classRecord, nullptr));
             return obj && (!methods() || JS_DefineFunctions(cx, obj, methods())) &&
                    (!properties() || JS_DefineProperties(cx, obj, properties())) &&
-                   defineConvertHook(cx, obj) &&
+                   defineConvertHook(cx, obj) && defineAliases(cx, obj) &&
                    detail::defineSingleInstance(cx, global, obj, Derived::instanceName);
         }
     }
@@ -213,6 +241,7 @@ class ScriptClass {
     template <auto function>
     static bool method(JSContext* cx, unsigned argc, JS::Value* vp) {
         JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        if (args.isConstructing()) return detail::reportNotAConstructor(cx, args, Derived::name);
         Private* self = instanceOf(args.thisv());
         if (!self)
             return detail::reportMissingInstance(cx, args, Derived::name,
@@ -248,7 +277,11 @@ class ScriptClass {
         if (!data) return false;
         JS::RootedObject obj(cx, detail::newInstance(cx, &classRecord, args));
         if (!obj) return detail::reportNotConstructed(cx, Derived::name);
-        setPrivate(obj, data.release());
+        Private* self = data.release();
+        setPrivate(obj, self);
+        if constexpr (detail::HasInitialize<Derived>::value) {
+            if (!Derived::initialize(cx, obj, *self)) return false;
+        }
         JSObject* scripted = scriptForm(cx, obj);
         if (!scripted) return false;
         args.rval().setObject(*scripted);
@@ -269,6 +302,12 @@ class ScriptClass {
     static bool defineConvertHook(JSContext* cx, JS::HandleObject target) {
         if constexpr (detail::HasConvert<Derived>::value)
             return detail::defineToPrimitive(cx, target, toPrimitive);
+        return true;
+    }
+
+    static bool defineAliases(JSContext* cx, JS::HandleObject target) {
+        if constexpr (detail::HasAliases<Derived>::value)
+            return detail::defineAliases(cx, target, Derived::aliases);
         return true;
     }
 

@@ -29,6 +29,7 @@ class Counter : public jse::ScriptClass<Counter, Tally> {
     static constexpr const char* missingInstanceText = "no counter";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
+    static const jse::MethodAlias aliases[];
 
     static std::unique_ptr<Tally> construct(JSContext* cx, const JS::CallArgs& call) {
         jse::NativeArgs args(cx, call, "Counter.constructor");
@@ -37,6 +38,11 @@ class Counter : public jse::ScriptClass<Counter, Tally> {
             (args.length() == 1 && !args.integer(0, tally->count, "argument 1 must be an integer")))
             return nullptr;
         return tally;
+    }
+    // Every counter remembers where it started, in a property of its own.
+    static bool initialize(JSContext* cx, JS::HandleObject obj, Tally& tally) {
+        JS::RootedValue start(cx, JS::Int32Value(tally.count));
+        return jse::defineProperty(cx, obj, "start", start, JSPROP_READONLY);
     }
     static bool add(JSContext* cx, const JS::CallArgs& call, Tally& tally) {
         jse::NativeArgs args(cx, call, "Counter.add");
@@ -59,11 +65,12 @@ class Counter : public jse::ScriptClass<Counter, Tally> {
 };
 
 const JSFunctionSpec Counter::methods[] = {
-    JS_FN("add", method<&add>, 1, 0),
+    JS_FN("add", method<&add>, 1, JSFUN_CONSTRUCTOR),
     JS_FN("value", method<&value>, 0, 0),
-    JS_FN("reset", method<&reset>, 0, 0),
+    JS_FN("reset", method<&reset>, 0, JSFUN_CONSTRUCTOR),
     JS_FS_END,
 };
+const jse::MethodAlias Counter::aliases[] = {{"increment", "add"}, {nullptr, nullptr}};
 const JSPropertySpec Counter::properties[] = {
     JS_PSG("count", method<&value>, JSPROP_ENUMERATE),
     JS_PS_END,
@@ -113,6 +120,37 @@ TEST_F(ScriptClassTest, ConstructionWithAndWithoutNewMakesInstances) {
                   " Object.keys(b).length].join()"),
         "5,4,2147483647,true,true,true,true,0");
     EXPECT_EQ(evalBytes("b.reset(); [b.value(), a.value()].join()"), "0,5");
+}
+
+TEST_F(ScriptClassTest, AliasesAndInitializedInstances) {
+    EXPECT_EQ(
+        evalBytes("var d = new Counter(3), e = Counter(4);\n"
+                  "d.increment(2); e.start = 9;\n"
+                  "[d.value(), d.start, e.start, Counter.prototype.increment ===\n"
+                  " Counter.prototype.add, Object.keys(d).length, d.hasOwnProperty('start'),\n"
+                  " Counter.prototype.hasOwnProperty('start')].join()"),
+        "5,3,4,true,0,true,false");
+}
+
+TEST_F(ScriptClassTest, MethodsMarkedAsConstructorsAreRefusedUnderNewInTheClassesWords) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"new (new Counter().reset)()", "Counter.reset is not a constructor"},
+        {"new (new Counter().add)(1)", "Counter.add is not a constructor"},
+        // An alias reports under the method's own name.
+        {"new (new Counter().increment)(1)", "Counter.add is not a constructor"},
+        // Before `this` is looked at.
+        {"new Counter.prototype.reset()", "Counter.reset is not a constructor"},
+    };
+    for (const Case& c : cases) expectOneReport(c.text, c.message);
+    // A method without the mark is refused by the engine in its own words.
+    reports.clear();
+    EXPECT_FALSE(run("new (new Counter().value)()"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].message.find("is not a constructor"), std::string::npos);
+    EXPECT_EQ(reports[0].message.find("Counter.value"), std::string::npos);
 }
 
 TEST_F(ScriptClassTest, ArgumentAndThisErrorsNameTheClassAndMethod) {

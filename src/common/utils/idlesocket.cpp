@@ -1,4 +1,4 @@
-#include "api/qdtp/qdtpsocket.h"
+#include "common/utils/idlesocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,10 +8,16 @@
 
 #include "common/utils/idletimeout.h"
 
-QDTPSocket::QDTPSocket(const char* host, int port)
-    : INETSocket(host, port, static_cast<unsigned long>(idleTimeoutSeconds())) {}
+IdleLimitSocket::IdleLimitSocket(const char* host, int port, unsigned long timeout) {
+    connectWithin(host, port, timeout);
+}
 
-bool QDTPSocket::wait_(short event) {
+bool IdleLimitSocket::connectWithin(const char* host, int port, unsigned long timeout) {
+    return connect(host, port,
+                   timeout > 0 ? timeout : static_cast<unsigned long>(idleTimeoutSeconds()));
+}
+
+bool IdleLimitSocket::wait_(short event) {
     const int seconds = idleTimeoutSeconds();
     const int limitMs = seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
     for (;;) {
@@ -29,7 +35,7 @@ bool QDTPSocket::wait_(short event) {
     }
 }
 
-int QDTPSocket::read(char* buffer, int size) {
+int IdleLimitSocket::read(char* buffer, int size) {
     for (;;) {
         if (!wait_(POLLIN)) return -1;
         const ssize_t n = ::recv(fd(), buffer, size_t(size), MSG_DONTWAIT);
@@ -41,23 +47,23 @@ int QDTPSocket::read(char* buffer, int size) {
     }
 }
 
-int QDTPSocket::readv(const iovec* buffers, int count) {
+int IdleLimitSocket::readv(const iovec* buffers, int count) {
     if (count <= 0) return 0;
     return read(static_cast<char*>(buffers[0].iov_base), int(buffers[0].iov_len));
 }
 
-int QDTPSocket::write(const char* data, int length) {
-    int written = 0;
-    while (written < length) {
+int IdleLimitSocket::write(const char* data, int length) {
+    written_ = 0;
+    while (written_ < length) {
         if (!wait_(POLLOUT)) return -1;
         const ssize_t n =
-            ::send(fd(), data + written, size_t(length - written), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::send(fd(), data + written_, size_t(length - written_), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
-            written += int(n);
+            written_ += int(n);
         } else if (errno != EINTR && errno != EAGAIN) {
             saveErrno_();
             return -1;
         }
     }
-    return written;
+    return written_;
 }

@@ -1,0 +1,44 @@
+#ifndef QD_COMMON_UTILS_IDLESOCKET_H
+#define QD_COMMON_UTILS_IDLESOCKET_H
+
+// A TCP connection on which no wait outlasts the shared inactivity limit
+// (idleTimeoutSeconds()): a connect without a time-out of its own, and every
+// wait for the peer to give or take bytes, end with ETIMEDOUT after that long
+// of silence, so no exchange hangs on a silent peer; a peer that keeps
+// answering, however slowly, is never cut off. Writes to a peer that has gone
+// away fail with EPIPE instead of raising SIGPIPE.
+
+#include "common/utils/inetsocket.h"
+
+class IdleLimitSocket : public INETSocket {
+  public:
+    // Unconnected.
+    IdleLimitSocket() = default;
+    // Connects at once (see connectWithin); valid() tells whether that
+    // worked, error() why not.
+    IdleLimitSocket(const char* host, int port, unsigned long timeout = 0);
+
+    // INETSocket::connect, where a time-out of 0 means the inactivity limit.
+    bool connectWithin(const char* host, int port, unsigned long timeout);
+
+    // Waits for readable bytes, then one read: the count, 0 at the end of the
+    // stream, -1 with error() set (ETIMEDOUT after the inactivity limit).
+    int read(char* buffer, int size) override;
+    // read() into the first buffer, so that every read waits the same way.
+    int readv(const iovec* buffers, int count) override;
+    // Writes every byte: length, or -1 with error() set; written() then
+    // tells how many went out before the failure.
+    int write(const char* data, int length) override;
+    int written() const { return written_; }
+
+  private:
+    // poll() for one event within the inactivity limit: true when ready;
+    // false with error() set.
+    bool wait_(short event);
+
+    int written_ = 0;
+};
+
+typedef SmartPtr<IdleLimitSocket> IdleLimitSocketPtr;
+
+#endif
