@@ -7,11 +7,14 @@
 #include "api/javascript/qdjscommonfunctions.h"
 #include "api/javascript/qdjscontent.h"
 #include "api/javascript/qdjscrypt.h"
+#include "api/javascript/qdjsdirectory.h"
 #include "api/javascript/qdjsenviron.h"
 #include "api/javascript/qdjserror.h"
 #include "api/javascript/qdjskeyvalue.h"
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsobjectarray.h"
+#include "api/javascript/qdjsfile.h"
+#include "api/javascript/qdjshtmljsparser.h"
 #include "api/javascript/qdjsshell.h"
 
 namespace {
@@ -22,6 +25,9 @@ const jse::Registration registrations[] = {
     {"standard classes", jse::initStandardClasses, nullptr, Scope::EVERY_GLOBAL},
     jse::functionTable("common functions", QDJS_CommonFunctions::functions, Scope::EVERY_GLOBAL),
     jse::functionTable("crypt", QDJS_Crypt::functions, Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Directory>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_File>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_HTMLParser>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Environ>(Scope::PROGRAM_GLOBAL),
     jse::functionTable("shell functions", QDJS_Shell::functions, Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Optionparser>(Scope::PROGRAM_GLOBAL),
