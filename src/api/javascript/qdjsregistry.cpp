@@ -15,6 +15,7 @@
 #include "api/javascript/qdjsobjectarray.h"
 #include "api/javascript/qdjsfile.h"
 #include "api/javascript/qdjshtmljsparser.h"
+#include "api/javascript/qdjsserver.h"
 #include "api/javascript/qdjsshell.h"
 
 namespace {
@@ -40,6 +41,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_KeyValue>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_KeyValueField>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_LanguageString>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Server>(Scope::EVERY_GLOBAL),
 };
 
 }  // namespace
