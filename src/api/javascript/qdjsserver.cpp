@@ -220,12 +220,6 @@ bool accepted(const JSClass* clasp) {
     return false;
 }
 
-QD_API_String stringValue(JSContext* cx, const JS::Value& value) {
-    std::string bytes;
-    if (!jse::stringBytes(cx, value.toString(), bytes)) JS_ClearPendingException(cx);
-    return QD_API_String(bytes.data(), static_cast<int>(bytes.size()));
-}
-
 // A key of the constructor's argument object; a read that fails, or a value
 // of another type, leaves the default.
 JS::Value key(JSContext* cx, JS::HandleObject argument, const char* name) {
@@ -246,50 +240,71 @@ void identifyAnonymously(QD_API& api) {
     (void)api.identify(in);  // an unidentified connection still works; its error is the server's
 }
 
-QD_API* nativeConnection(const QD_API_String& host, int port) {
-    QD_API* api = new QD_API_ODCSP(host, port);
-    if (!QDJS_Server::standAlone) identifyAnonymously(*api);
-    return api;
+std::string bytesOf(JSContext* cx, const JS::Value& value) {
+    std::string bytes;
+    if (!jse::stringBytes(cx, value.toString(), bytes)) JS_ClearPendingException(cx);
+    return bytes;
 }
 
-QD_API* connectionFromObject(JSContext* cx, JS::HandleObject argument) {
+void readSpecObject(JSContext* cx, JS::HandleObject argument, QDJS_Server::ConnectionSpec& spec) {
     JS::RootedValue value(cx, key(cx, argument, "host"));
-    QD_API_String host = value.isString() ? stringValue(cx, value) : QD_API_String("localhost");
-    bool qdtp = false;
+    spec.host = value.isString() ? bytesOf(cx, value) : "localhost";
     if (QDJS_Server::protocolSelectable) {
         value = key(cx, argument, "protocol");
-        qdtp = value.isString() && stringValue(cx, value).compare("QDTP") == 0 &&
-               stringValue(cx, value).length() == 4;
+        spec.qdtp = value.isString() && bytesOf(cx, value) == "QDTP";
     }
     value = key(cx, argument, "port");
-    int port = jse::isInteger(value) ? jse::integerOf(value) : qdtp ? QDTP_PORT : NATIVE_PORT;
-    QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::server_constructor() new ctor, ("
-                                      << (qdtp ? "QDTP" : "ODCSP") << ") host=" << host.string()
-                                      << " , port=" << port);
-    if (!qdtp) return nativeConnection(host, port);
-
+    spec.port = jse::isInteger(value) ? jse::integerOf(value) : spec.qdtp ? QDTP_PORT : NATIVE_PORT;
+    if (!spec.qdtp) return;
     value = key(cx, argument, "proxyport");
-    int proxyPort = jse::isInteger(value) ? jse::integerOf(value) : 0;
+    const int proxyPort = jse::isInteger(value) ? jse::integerOf(value) : 0;
     value = key(cx, argument, "proxyhost");
-    QD_API_String proxyHost = value.isString() ? stringValue(cx, value) : QD_API_String();
-    if (proxyPort != 0 && proxyHost.length() > 0)
-        return new QD_API_QDTP(host, port, proxyHost, proxyPort);
-    return new QD_API_QDTP(host, port);
+    const std::string proxyHost = value.isString() ? bytesOf(cx, value) : "";
+    // A proxy key given alone is ignored.
+    if (proxyPort != 0 && !proxyHost.empty()) {
+        spec.proxyHost = proxyHost;
+        spec.proxyPort = proxyPort;
+    }
+}
+
+QD_API_String apiString(const std::string& bytes) {
+    return QD_API_String(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 }  // namespace
 
-QD_API* QDJS_Server::makeConnection(JSContext* cx, const JS::CallArgs& args) {
+bool QDJS_Server::readConnectionSpec(JSContext* cx, const JS::HandleValueArray& args,
+                                     ConnectionSpec& spec) {
+    spec = ConnectionSpec();
     if (args.length() >= 1 && args[0].isString()) {
-        int port = NATIVE_PORT;
-        if (args.length() >= 2 && jse::isInteger(args[1])) port = jse::integerOf(args[1]);
-        return nativeConnection(stringValue(cx, args[0]), port);
+        spec.host = bytesOf(cx, args[0]);
+        spec.port = args.length() >= 2 && jse::isInteger(args[1]) ? jse::integerOf(args[1])
+                                                                  : NATIVE_PORT;
+        return true;
     }
     if (args.length() == 1 && args[0].isObject()) {
         JS::RootedObject argument(cx, &args[0].toObject());
-        return connectionFromObject(cx, argument);
+        readSpecObject(cx, argument, spec);
+        return true;
     }
-    return nullptr;
+    return false;
+}
+
+QD_API* QDJS_Server::makeConnection(JSContext* cx, const JS::CallArgs& args) {
+    ConnectionSpec spec;
+    if (!readConnectionSpec(cx, args, spec)) return nullptr;
+    QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::server_constructor() new ctor, ("
+                                      << (spec.qdtp ? "QDTP" : "ODCSP") << ") host=" << spec.host
+                                      << " , port=" << spec.port);
+    if (spec.qdtp) {
+        if (spec.proxyPort != 0)
+            return new QD_API_QDTP(apiString(spec.host), spec.port, apiString(spec.proxyHost),
+                                   spec.proxyPort);
+        return new QD_API_QDTP(apiString(spec.host), spec.port);
+    }
+    QD_API* api = new QD_API_ODCSP(apiString(spec.host), spec.port);
+    if (!standAlone) identifyAnonymously(*api);
+    return api;
 }
 
 std::unique_ptr<QD_APIHolderPtr> QDJS_Server::construct(JSContext* cx, const JS::CallArgs& args) {

@@ -27,6 +27,7 @@
 #include <jsapi.h>
 
 #include <memory>
+#include <string>
 
 #include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsclass.h"
@@ -44,6 +45,20 @@ class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
     static bool protocolSelectable;
     // The anonymous identity sent when standAlone is false.
     static constexpr const char* ANONYMOUS_USER = "anonymous";
+
+    // What the constructor's arguments ask for.
+    struct ConnectionSpec {
+        bool qdtp = false;
+        std::string host;
+        int port = 0;
+        std::string proxyHost;  // QDTP only: both proxy fields set, or neither
+        int proxyPort = 0;
+    };
+    // Reads a host string with an optional integer port, or one argument
+    // object (host, protocol, port, proxyhost, proxyport); false when the
+    // arguments fit neither form. Reports nothing.
+    static bool readConnectionSpec(JSContext* cx, const JS::HandleValueArray& args,
+                                   ConnectionSpec& spec);
 
     // The connection the arguments describe (a host string with an optional
     // port, or one argument object), owned by the caller; null when the

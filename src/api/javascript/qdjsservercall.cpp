@@ -99,8 +99,8 @@ Outcome MethodCall::read(JS::HandleObject argument, const char* property, InputK
             ok = readStrings(cx, &value.toObject(), *target.strings);
             break;
         case InputKind::LIST: {
-            if (!value.isObject()) break;
-            if (!jse::isArray(cx, value)) return Outcome::QUIET;
+            if (!value.isObject() && !value.isNull()) break;
+            if (value.isNull() || !jse::isArray(cx, value)) return Outcome::QUIET;
             QD_API_StringArray strings;
             ok = readStrings(cx, &value.toObject(), strings);
             *target.strings = strings;
