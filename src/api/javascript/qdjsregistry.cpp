@@ -10,11 +10,11 @@
 #include "api/javascript/qdjsdirectory.h"
 #include "api/javascript/qdjsenviron.h"
 #include "api/javascript/qdjserror.h"
+#include "api/javascript/qdjsfile.h"
+#include "api/javascript/qdjshtmljsparser.h"
 #include "api/javascript/qdjskeyvalue.h"
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsobjectarray.h"
-#include "api/javascript/qdjsfile.h"
-#include "api/javascript/qdjshtmljsparser.h"
 #include "api/javascript/qdjsserver.h"
 #include "api/javascript/qdjsshell.h"
 

@@ -37,9 +37,9 @@ struct ServerMethod<Op::object> {
     using Out = QD_API_object_Out;
     static constexpr const char* textName = "object";
     static constexpr bool quiet = false;
-    static constexpr Input<In> inputs[] = {requiredString("objectidentifier", &In::objectIdentifier),
-                                           optionalString("version", &In::version),
-                                           selector(&In::attributeSelector)};
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        optionalString("version", &In::version), selector(&In::attributeSelector)};
     static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
 };
 
@@ -49,9 +49,9 @@ struct NavigationMethod {
     using In = InRecord;
     using Out = OutRecord;
     static constexpr bool quiet = false;
-    static constexpr Input<In> inputs[] = {requiredString("objectidentifier", &In::objectIdentifier),
-                                           optionalString("objectquery", &In::objectQuery),
-                                           selector(&In::attributeSelector)};
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        optionalString("objectquery", &In::objectQuery), selector(&In::attributeSelector)};
     static constexpr Output<Out> outputs[] = {resultObjects("objects", &Out::objects)};
 };
 
@@ -81,10 +81,10 @@ struct ServerMethod<Op::remove> {
     using Out = QD_API_remove_Out;
     static constexpr const char* textName = "remove";
     static constexpr bool quiet = false;
-    static constexpr Input<In> inputs[] = {requiredString("objectidentifier", &In::objectIdentifier),
-                                           optionalString("objectquery", &In::objectQuery),
-                                           optionalString("parentidentifier", &In::parentIdentifier),
-                                           integer("mode", &In::mode)};
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        optionalString("objectquery", &In::objectQuery),
+        optionalString("parentidentifier", &In::parentIdentifier), integer("mode", &In::mode)};
     static constexpr std::nullptr_t outputs = nullptr;
 };
 
@@ -94,8 +94,8 @@ struct ServerMethod<Op::content> {
     using Out = QD_API_content_Out;
     static constexpr const char* textName = "content";
     static constexpr bool quiet = false;
-    static constexpr Input<In> inputs[] = {requiredString("objectidentifier", &In::objectIdentifier),
-                                           integer("mode", &In::mode)};
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier), integer("mode", &In::mode)};
     static constexpr Output<Out> outputs[] = {resultContent("content", &Out::content)};
 };
 
@@ -108,20 +108,20 @@ struct ServerMethod<Op::find> {
     using Out = QD_API_find_Out;
     static constexpr const char* textName = "find";
     static constexpr bool quiet = true;
-    static constexpr Input<In> inputs[] = {list("languages", &In::languages),
-                                           list("scope", &In::scope),
-                                           integer("startIndex", &In::startIndex),
-                                           integer("numberOfObjectsToGet", &In::numberOfObjectsToGet),
-                                           integer("exactMatchLimit", &In::exactMatchLimit),
-                                           optionalString("objectquery", &In::objectQuery),
-                                           optionalString("keyquery", &In::keyQuery),
-                                           optionalString("fulltextquery", &In::fullTextQuery),
-                                           selector(&In::attributeSelector)};
-    static constexpr Output<Out> outputs[] = {resultObjects("objects", &Out::objects),
-                                              resultInteger("endIndex", &Out::endIndex),
-                                              resultFlag("more", &Out::haveMore),
-                                              resultInteger("numberOfObjectsFound",
-                                                      &Out::numberOfThingsFound)};
+    static constexpr Input<In> inputs[] = {
+        list("languages", &In::languages),
+        list("scope", &In::scope),
+        integer("startIndex", &In::startIndex),
+        integer("numberOfObjectsToGet", &In::numberOfObjectsToGet),
+        integer("exactMatchLimit", &In::exactMatchLimit),
+        optionalString("objectquery", &In::objectQuery),
+        optionalString("keyquery", &In::keyQuery),
+        optionalString("fulltextquery", &In::fullTextQuery),
+        selector(&In::attributeSelector)};
+    static constexpr Output<Out> outputs[] = {
+        resultObjects("objects", &Out::objects), resultInteger("endIndex", &Out::endIndex),
+        resultFlag("more", &Out::haveMore),
+        resultInteger("numberOfObjectsFound", &Out::numberOfThingsFound)};
 };
 
 // The insert methods return the object as the server made it.
@@ -136,33 +136,33 @@ template <>
 struct ServerMethod<Op::insert> : InsertMethod<QD_API_insert_Out> {
     using In = QD_API_insert_In;
     static constexpr const char* textName = "insert";
-    static constexpr Input<In> inputs[] = {optionalObject("parameters", &In::parameters),
-                                           requiredObject("object", &In::object),
-                                           content("content", &In::content),
-                                           integer("mode", &In::mode),
-                                           selector(&In::attributeSelector)};
+    static constexpr Input<In> inputs[] = {
+        optionalObject("parameters", &In::parameters), requiredObject("object", &In::object),
+        content("content", &In::content), integer("mode", &In::mode),
+        selector(&In::attributeSelector)};
 };
 
 template <>
 struct ServerMethod<Op::insertDocument> : InsertMethod<QD_API_insertDocument_Out> {
     using In = QD_API_insertDocument_In;
     static constexpr const char* textName = "insertDocument";
-    static constexpr Input<In> inputs[] = {optionalObject("parameters", &In::parameters),
-                                           requiredObject("object", &In::object),
-                                           content("content", &In::content),
-                                           requiredString("parentidentifier", &In::parentIdentifier),
-                                           integer("mode", &In::mode),
-                                           selector(&In::attributeSelector)};
+    static constexpr Input<In> inputs[] = {
+        optionalObject("parameters", &In::parameters),
+        requiredObject("object", &In::object),
+        content("content", &In::content),
+        requiredString("parentidentifier", &In::parentIdentifier),
+        integer("mode", &In::mode),
+        selector(&In::attributeSelector)};
 };
 
 template <>
 struct ServerMethod<Op::insertCollection> : InsertMethod<QD_API_insertCollection_Out> {
     using In = QD_API_insertCollection_In;
     static constexpr const char* textName = "insertCollection";
-    static constexpr Input<In> inputs[] = {optionalObject("parameters", &In::parameters),
-                                           requiredObject("object", &In::object),
-                                           requiredString("parentidentifier", &In::parentIdentifier),
-                                           selector(&In::attributeSelector)};
+    static constexpr Input<In> inputs[] = {
+        optionalObject("parameters", &In::parameters), requiredObject("object", &In::object),
+        requiredString("parentidentifier", &In::parentIdentifier),
+        selector(&In::attributeSelector)};
 };
 
 template <>
@@ -184,20 +184,13 @@ struct ServerMethod<Op::insertAnchor> : InsertMethod<QD_API_insertAnchor_Out> {
     JS_FN(#name, qdjs_server::serverMethod<QD_API_Operation::name>, 1, 0)
 
 const JSFunctionSpec QDJS_Server::methods[] = {
-    QDJS_SERVER_METHOD(object),
-    QDJS_SERVER_METHOD(children),
-    QDJS_SERVER_METHOD(parents),
-    QDJS_SERVER_METHOD(srcAnchors),
-    QDJS_SERVER_METHOD(dstAnchors),
-    QDJS_SERVER_METHOD(find),
-    QDJS_SERVER_METHOD(remove),
-    QDJS_SERVER_METHOD(content),
-    QDJS_SERVER_METHOD(insert),
-    QDJS_SERVER_METHOD(insertDocument),
-    QDJS_SERVER_METHOD(insertCollection),
-    QDJS_SERVER_METHOD(insertAnchor),
-    QDJS_SERVER_METHOD(identify),
-    JS_FS_END};
+    QDJS_SERVER_METHOD(object),           QDJS_SERVER_METHOD(children),
+    QDJS_SERVER_METHOD(parents),          QDJS_SERVER_METHOD(srcAnchors),
+    QDJS_SERVER_METHOD(dstAnchors),       QDJS_SERVER_METHOD(find),
+    QDJS_SERVER_METHOD(remove),           QDJS_SERVER_METHOD(content),
+    QDJS_SERVER_METHOD(insert),           QDJS_SERVER_METHOD(insertDocument),
+    QDJS_SERVER_METHOD(insertCollection), QDJS_SERVER_METHOD(insertAnchor),
+    QDJS_SERVER_METHOD(identify),         JS_FS_END};
 
 #undef QDJS_SERVER_METHOD
 
@@ -278,8 +271,8 @@ bool QDJS_Server::readConnectionSpec(JSContext* cx, const JS::HandleValueArray& 
     spec = ConnectionSpec();
     if (args.length() >= 1 && args[0].isString()) {
         spec.host = bytesOf(cx, args[0]);
-        spec.port = args.length() >= 2 && jse::isInteger(args[1]) ? jse::integerOf(args[1])
-                                                                  : NATIVE_PORT;
+        spec.port =
+            args.length() >= 2 && jse::isInteger(args[1]) ? jse::integerOf(args[1]) : NATIVE_PORT;
         return true;
     }
     if (args.length() == 1 && args[0].isObject()) {

@@ -67,8 +67,7 @@ class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
 
     // A new server object sharing holder (one more reference); noIdentify
     // hides `identify` on it. Null when the engine refuses.
-    static JSObject* newServerObject(JSContext* cx, const QD_APIHolderPtr& holder,
-                                     bool noIdentify);
+    static JSObject* newServerObject(JSContext* cx, const QD_APIHolderPtr& holder, bool noIdentify);
     // As above, taking ownership of api.
     static JSObject* newServerObject(JSContext* cx, QD_API* api, bool noIdentify);
 

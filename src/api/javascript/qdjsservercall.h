@@ -173,9 +173,9 @@ template <QD_API_Operation op>
 struct ServerMethod;
 
 // Calls the operation whose input record in is, on api.
-#define QDJS_SERVER_CALL_(name, kind)                                              \
+#define QDJS_SERVER_CALL_(name, kind)                                                     \
     inline QD_API_##name##_Out callOperation(QD_API& api, const QD_API_##name##_In& in) { \
-        return api.name(in);                                                       \
+        return api.name(in);                                                              \
     }
 QD_API_OPERATIONS(QDJS_SERVER_CALL_)
 #undef QDJS_SERVER_CALL_

@@ -2,16 +2,14 @@
 // reads, in which order, with which defaults, what it sends and what it
 // returns; and the constructor's argument forms.
 
-#include "api/javascript/qdjsserver.h"
-
-#include <js/Array.h>
-
 #include <gtest/gtest.h>
+#include <js/Array.h>
 
 #include <string>
 #include <vector>
 
 #include "api/javascript/qdjscontent.h"
+#include "api/javascript/qdjsserver.h"
 #include "support/recording_api.h"
 #include "valueclass_fixture.h"
 
@@ -19,7 +17,9 @@ namespace {
 
 using Op = QD_API_Operation;
 
-std::string bytes(const QD_API_String& s) { return std::string(s.string(), s.length()); }
+std::string bytes(const QD_API_String& s) {
+    return std::string(s.string(), s.length());
+}
 
 std::string joined(const QD_API_StringArray& strings) {
     std::string out;
@@ -45,8 +45,9 @@ class ServerTest : public qdtest::ValueClassTest {
         ASSERT_NE(server, nullptr);
         JS::RootedValue value(cx, JS::ObjectValue(*server));
         ASSERT_TRUE(JS_SetProperty(cx, *global, "s", value));
-        ASSERT_TRUE(run("var o = new QD_API_Object(); o.Title = 'T';"
-                        "var p = new QD_API_Object(); p.Hint = 'H';"));
+        ASSERT_TRUE(
+            run("var o = new QD_API_Object(); o.Title = 'T';"
+                "var p = new QD_API_Object(); p.Hint = 'H';"));
     }
     void TearDown() override {
         stopEngine();  // the server object's reference goes first
@@ -67,7 +68,8 @@ TEST_F(ServerTest, ArgumentErrorsSendNothing) {
         {"s.object('0x1')", "QD_API_Server.object(): argument must be an Object"},
         {"s.object(null)", "QD_API_Server.object(): argument must be an Object"},
         {"s.object({})", "QD_API_Server.object(): no objectidentifier in argument"},
-        {"s.object({objectidentifier: 1})", "QD_API_Server.object(): no objectidentifier in argument"},
+        {"s.object({objectidentifier: 1})",
+         "QD_API_Server.object(): no objectidentifier in argument"},
         {"s.object({objectidentifier: 'a', attributeselector: 'Title'})",
          "attributeselector must be an array of strings"},
         {"s.object({objectidentifier: 'a', attributeselector: null})",
@@ -75,7 +77,8 @@ TEST_F(ServerTest, ArgumentErrorsSendNothing) {
         {"s.object({objectidentifier: 'a', attributeselector: {length: 1, 0: 'T'}})",
          "attributeselector must be an array of strings"},
         {"s.children(7)", "QD_API_Server.children(): argument must be an Object"},
-        {"s.parents({objectquery: 'q'})", "QD_API_Server.parents(): no objectidentifier in argument"},
+        {"s.parents({objectquery: 'q'})",
+         "QD_API_Server.parents(): no objectidentifier in argument"},
         {"s.srcAnchors(5)", "QD_API_Server.srcanchors(): argument must be an Object"},
         {"s.dstAnchors({})", "QD_API_Server.dstanchors(): no objectidentifier in argument"},
         {"s.remove({mode: 1})", "QD_API_Server.remove(): no objectidentifier in argument"},
@@ -90,8 +93,10 @@ TEST_F(ServerTest, ArgumentErrorsSendNothing) {
         {"s.insert({})", "QD_API_Server.insert(): no object in argument"},
         {"s.insert({object: 'Title=x'})", "QD_API_Server.insert(): no object in argument"},
         {"s.insert({object: null})", "QD_API_Server.insert(): no object in argument"},
-        {"s.insert({object: new QD_API_Content('x')})", "QD_API_Server.insert(): no object in argument"},
-        {"s.insert({object: QD_API_Object.prototype})", "QD_API_Server.insert(): no object in argument"},
+        {"s.insert({object: new QD_API_Content('x')})",
+         "QD_API_Server.insert(): no object in argument"},
+        {"s.insert({object: QD_API_Object.prototype})",
+         "QD_API_Server.insert(): no object in argument"},
         {"s.insert({object: o, parameters: null})",
          "QD_API_Server.insert(): parameter in argument must be a QD_API_Object"},
         {"s.insert({parameters: new QD_API_Content('x')})",
@@ -130,9 +135,9 @@ TEST_F(ServerTest, ArgumentErrorsSendNothing) {
 
 // find's four quiet cases give undefined; three of them send nothing.
 TEST_F(ServerTest, FindQuietCases) {
-    for (const char* call : {"s.find()", "s.find('en')", "s.find({languages: {}})",
-                             "s.find({languages: null})", "s.find({scope: {length: 0}})",
-                             "s.find({scope: null, languages: ['en']})"}) {
+    for (const char* call :
+         {"s.find()", "s.find('en')", "s.find({languages: {}})", "s.find({languages: null})",
+          "s.find({scope: {length: 0}})", "s.find({scope: null, languages: ['en']})"}) {
         EXPECT_EQ(evalBytes("typeof " + std::string(call)), "undefined") << call;
         EXPECT_TRUE(api.calls().empty()) << call;
         api.clearCalls();
@@ -140,14 +145,16 @@ TEST_F(ServerTest, FindQuietCases) {
 }
 
 TEST_F(ServerTest, ObjectReadsConvertsAndSortsTheSelector) {
-    ASSERT_TRUE(run("var r = s.object({objectidentifier: 'a\\0b', version: 3,"
-                    " attributeselector: ['Title', 5, 'Title', 'Author']}, 'extra');"));
+    ASSERT_TRUE(
+        run("var r = s.object({objectidentifier: 'a\\0b', version: 3,"
+            " attributeselector: ['Title', 5, 'Title', 'Author']}, 'extra');"));
     const QD_API_object_In& in = api.input<Op::object>();
     EXPECT_EQ(bytes(in.objectIdentifier), std::string("a\0b", 3));
     EXPECT_EQ(bytes(in.version), "");
     EXPECT_EQ(joined(in.attributeSelector), "Author,Title");
 
-    ASSERT_TRUE(run("s.object({objectidentifier: '', version: 'v2', attributeselector: undefined})"));
+    ASSERT_TRUE(
+        run("s.object({objectidentifier: '', version: 'v2', attributeselector: undefined})"));
     const QD_API_object_In& second = api.input<Op::object>(1);
     EXPECT_EQ(bytes(second.objectIdentifier), "");
     EXPECT_EQ(bytes(second.version), "v2");
@@ -156,16 +163,18 @@ TEST_F(ServerTest, ObjectReadsConvertsAndSortsTheSelector) {
 
 // A getter that throws counts as an absent property; later properties are read.
 TEST_F(ServerTest, ThrowingPropertyCountsAsAbsent) {
-    ASSERT_TRUE(run("var arg = {objectidentifier: 'x'};"
-                    "Object.defineProperty(arg, 'version', {get: function () { throw 1; }});"
-                    "arg.attributeselector = ['A']; s.object(arg);"));
+    ASSERT_TRUE(
+        run("var arg = {objectidentifier: 'x'};"
+            "Object.defineProperty(arg, 'version', {get: function () { throw 1; }});"
+            "arg.attributeselector = ['A']; s.object(arg);"));
     EXPECT_EQ(bytes(api.input<Op::object>().version), "");
     EXPECT_EQ(joined(api.input<Op::object>().attributeSelector), "A");
 }
 
 TEST_F(ServerTest, NavigationMethodsPassQueryAndSelector) {
-    ASSERT_TRUE(run("var a = {objectidentifier: 'id', objectquery: 'Q', attributeselector: ['B', 'A']};"
-                    "s.children(a); s.parents(a); s.srcAnchors(a); s.dstAnchors(a);"));
+    ASSERT_TRUE(
+        run("var a = {objectidentifier: 'id', objectquery: 'Q', attributeselector: ['B', 'A']};"
+            "s.children(a); s.parents(a); s.srcAnchors(a); s.dstAnchors(a);"));
     EXPECT_EQ(api.names(),
               (std::vector<std::string>{"children", "parents", "srcAnchors", "dstAnchors"}));
     EXPECT_EQ(bytes(api.input<Op::children>().objectQuery), "Q");
@@ -206,10 +215,11 @@ TEST_F(ServerTest, ModeDefaultsAndIntegerLimits) {
 }
 
 TEST_F(ServerTest, FindReadsListsWindowAndQueries) {
-    ASSERT_TRUE(run("s.find({languages: ['en', 7, 'de', 'en'], scope: ['0x2', '0x1'],"
-                    " startIndex: -1, numberOfObjectsToGet: 10, exactMatchLimit: 2147483647,"
-                    " objectquery: 'o', keyquery: 'k', fulltextquery: 'f',"
-                    " attributeselector: ['T']})"));
+    ASSERT_TRUE(
+        run("s.find({languages: ['en', 7, 'de', 'en'], scope: ['0x2', '0x1'],"
+            " startIndex: -1, numberOfObjectsToGet: 10, exactMatchLimit: 2147483647,"
+            " objectquery: 'o', keyquery: 'k', fulltextquery: 'f',"
+            " attributeselector: ['T']})"));
     const QD_API_find_In& in = api.input<Op::find>();
     EXPECT_EQ(joined(in.languages), "de,en");
     EXPECT_EQ(joined(in.scope), "0x1,0x2");
@@ -219,7 +229,8 @@ TEST_F(ServerTest, FindReadsListsWindowAndQueries) {
     EXPECT_EQ(bytes(in.objectQuery) + bytes(in.keyQuery) + bytes(in.fullTextQuery), "okf");
     EXPECT_EQ(joined(in.attributeSelector), "T");
 
-    ASSERT_TRUE(run("s.find({languages: 'en', scope: 5, startIndex: '2', numberOfObjectsToGet: 2.5})"));
+    ASSERT_TRUE(
+        run("s.find({languages: 'en', scope: 5, startIndex: '2', numberOfObjectsToGet: 2.5})"));
     const QD_API_find_In& loose = api.input<Op::find>(1);
     EXPECT_EQ(loose.languages.count(), 0);
     EXPECT_EQ(loose.scope.count(), 0);
@@ -258,8 +269,9 @@ TEST_F(ServerTest, ResultsPutErrorFirstAndCarryFailures) {
                         "f.error.error() + ' ' + (f.object instanceof QD_API_Object)"),
               "true true");
     api.failNext(Op::insert, RecordingAPI::reason(50001, 9));
-    EXPECT_EQ(evalBytes("var i = s.insert({object: o}); Object.keys(i).join() + ' ' + i.error.error()"),
-              "error,object true");
+    EXPECT_EQ(
+        evalBytes("var i = s.insert({object: o}); Object.keys(i).join() + ' ' + i.error.error()"),
+        "error,object true");
     EXPECT_EQ(evalBytes("Object.keys(s.remove({objectidentifier: 'x'})).join()"), "error");
     EXPECT_EQ(evalBytes("Object.keys(s.identify({username: 'u', password: ''})).join()"), "error");
     EXPECT_EQ(bytes(api.input<Op::identify>().userName), "u");
@@ -279,10 +291,11 @@ TEST_F(ServerTest, ContentResultIsReadable) {
 }
 
 TEST_F(ServerTest, InsertMethodsReadTheirProperties) {
-    ASSERT_TRUE(run("var c = new QD_API_Content('abc');"
-                    "s.insert({object: o, parameters: 'ignored', content: 'not content', mode: 2,"
-                    " attributeselector: ['Z', 'Y']});"
-                    "s.insert({object: o, parameters: p, content: c, mode: 2.5});"));
+    ASSERT_TRUE(
+        run("var c = new QD_API_Content('abc');"
+            "s.insert({object: o, parameters: 'ignored', content: 'not content', mode: 2,"
+            " attributeselector: ['Z', 'Y']});"
+            "s.insert({object: o, parameters: p, content: c, mode: 2.5});"));
     const QD_API_insert_In& plain = api.input<Op::insert>(0);
     EXPECT_EQ(valueOf(plain.object, "Title"), "T");
     EXPECT_EQ(plain.parameters.count(), 0);
@@ -299,10 +312,11 @@ TEST_F(ServerTest, InsertMethodsReadTheirProperties) {
 
     // The derived operations reach the stand-in as the insert they make.
     api.clearCalls();
-    ASSERT_TRUE(run("s.insertDocument({object: o, parentidentifier: '0x9', mode: 4});"
-                    "s.insertCollection({object: o, parentidentifier: '0x8', content: c, mode: 3});"
-                    "s.insertAnchor({object: o, documentidentifier: 5, destinationidentifier: '0x7',"
-                    " hint: 'h', parentidentifier: 'ignored'});"));
+    ASSERT_TRUE(
+        run("s.insertDocument({object: o, parentidentifier: '0x9', mode: 4});"
+            "s.insertCollection({object: o, parentidentifier: '0x8', content: c, mode: 3});"
+            "s.insertAnchor({object: o, documentidentifier: 5, destinationidentifier: '0x7',"
+            " hint: 'h', parentidentifier: 'ignored'});"));
     ASSERT_EQ(api.count(Op::insert), 3u);
     const QD_API_insert_In& document = api.input<Op::insert>(0);
     EXPECT_EQ(valueOf(document.parameters, "Parent"), "0x9");
@@ -351,8 +365,8 @@ class ConnectionSpecTest : public qdtest::ValueClassTest {
         }
         QDJS_Server::ConnectionSpec s;
         if (!QDJS_Server::readConnectionSpec(cx, values, s)) return "refused";
-        std::string out = std::string(s.qdtp ? "QDTP " : "native ") + s.host + ":" +
-                          std::to_string(s.port);
+        std::string out =
+            std::string(s.qdtp ? "QDTP " : "native ") + s.host + ":" + std::to_string(s.port);
         if (!s.proxyHost.empty()) out += " via " + s.proxyHost + ":" + std::to_string(s.proxyPort);
         return out;
     }

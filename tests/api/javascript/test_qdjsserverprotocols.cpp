@@ -20,8 +20,6 @@
 
 namespace {
 
-
-
 // A loopback port where nothing listens (bound, then closed).
 int deadPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -86,7 +84,8 @@ class ServerProtocolTest : public qdtest::ValueClassTest {
 };
 
 TEST_F(ServerProtocolTest, NativeProtocol) {
-    TestServer server({"native", "--dcache", "--user", "alice:secret", "--fixture", nativeFixture()});
+    TestServer server(
+        {"native", "--dcache", "--user", "alice:secret", "--fixture", nativeFixture()});
     ASSERT_TRUE(server.ok());
     EXPECT_EQ(runScript(server.port(), "ODCSP", "folder"), "ok");
     // The refused identification and the accepted one both reached the server.
