@@ -55,6 +55,15 @@ bool readStrings(JSContext* cx, JSObject* arrayObject, QD_API_StringArray& strin
     return true;
 }
 
+// Copies the value of an instance of Class (an object, or a content sharing
+// its stream); false for any other value, the class prototype included.
+template <typename Class, typename Value>
+bool takeValue(JS::HandleValue value, Value& target) {
+    const Value* mine = Class::unwrap(value);
+    if (mine) target = *mine;
+    return mine != nullptr;
+}
+
 }  // namespace
 
 bool MethodCall::fail(const char* text) const {
@@ -106,35 +115,20 @@ Outcome MethodCall::read(JS::HandleObject argument, const char* property, InputK
             *target.strings = strings;
             break;
         }
-        case InputKind::REQUIRED_OBJECT: {
-            const QD_API_Object* object = QDJS_Object::unwrap(value);
-            if (!object) {
-                fail(("no " + std::string(property) + " in argument").c_str());
-                return Outcome::FAILED;
-            }
-            *target.object = *object;
+        case InputKind::REQUIRED_OBJECT:
+            ok = takeValue<QDJS_Object>(value, *target.object);
+            if (!ok) fail(("no " + std::string(property) + " in argument").c_str());
             break;
-        }
-        case InputKind::OBJECT: {
+        case InputKind::OBJECT:
             if (!value.isObject() && !value.isNull()) break;
-            const QD_API_Object* object = QDJS_Object::unwrap(value);
-            if (!object) {
-                fail("parameter in argument must be a QD_API_Object");
-                return Outcome::FAILED;
-            }
-            *target.object = *object;
+            ok = takeValue<QDJS_Object>(value, *target.object);
+            if (!ok) fail("parameter in argument must be a QD_API_Object");
             break;
-        }
-        case InputKind::CONTENT: {
+        case InputKind::CONTENT:
             if (!value.isObject() && !value.isNull()) break;
-            const QD_API_Content* content = QDJS_Content::unwrap(value);
-            if (!content) {
-                fail("content in argument must be of type QD_API_Content");
-                return Outcome::FAILED;
-            }
-            *target.content = *content;
+            ok = takeValue<QDJS_Content>(value, *target.content);
+            if (!ok) fail("content in argument must be of type QD_API_Content");
             break;
-        }
     }
     return ok ? Outcome::READ : Outcome::FAILED;
 }
