@@ -109,16 +109,6 @@ TEST_F(KeyValueTest, FieldListIgnoresLetterCase) {
     EXPECT_EQ(evalBytes("[f.length, typeof f.y].join()"), "2,undefined");
 }
 
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // Python's reading of each text: name -> values, names grouped without
 // regard to letter case under the first spelling, "name=v1|v2" lines.
 std::vector<std::string> pythonFormFields(const std::vector<std::string>& texts) {
@@ -136,7 +126,7 @@ std::vector<std::string> pythonFormFields(const std::vector<std::string>& texts)
         "                   for k, vs in sorted(fields.items(), key=lambda i: i[0].lower()))\n"
         "    print(out, flush=True)\n";
     std::vector<std::string> argv = {"-c", program};
-    for (const std::string& text : texts) argv.push_back(hex(text));
+    for (const std::string& text : texts) argv.push_back(TestServer::hex(text));
     PeerProcess python(PeerProcess::python(argv));
     std::vector<std::string> lines;
     for (size_t i = 0; i < texts.size(); ++i) lines.push_back(python.readLine());

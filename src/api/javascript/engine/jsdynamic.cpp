@@ -47,6 +47,10 @@ class DynamicPropertyHandler : public js::ForwardingProxyHandler {
     bool enumerateAll(JSContext* cx, JS::HandleObject target) const;
     bool read(JSContext* cx, JS::HandleObject target, JS::HandleId id, JS::MutableHandleValue vp,
               bool& found) const;
+    // Before a look-up of `id`: its computed value (`computed` true), or
+    // else the property resolved on the target.
+    bool prepare(JSContext* cx, JS::HandleObject target, JS::HandleId id,
+                 JS::MutableHandleValue value, bool& computed) const;
 
     const DynamicHooks* hooks_;
 };
@@ -87,21 +91,24 @@ bool DynamicPropertyHandler::read(JSContext* cx, JS::HandleObject target, JS::Ha
     return !hooks_->read || hooks_->read(cx, target, id, vp, found);
 }
 
+bool DynamicPropertyHandler::prepare(JSContext* cx, JS::HandleObject target, JS::HandleId id,
+                                     JS::MutableHandleValue value, bool& computed) const {
+    if (!read(cx, target, id, value, computed)) return false;
+    return computed || resolve(cx, target, id);
+}
+
 bool DynamicPropertyHandler::getOwnPropertyDescriptor(
     JSContext* cx, JS::HandleObject proxy, JS::HandleId id,
     JS::MutableHandle<mozilla::Maybe<JS::PropertyDescriptor>> desc) const {
     JS::RootedObject target(cx, targetOf(proxy));
     JS::RootedValue value(cx);
-    bool found = false;
-    if (!read(cx, target, id, &value, found)) return false;
-    if (found) {
-        desc.set(mozilla::Some(JS::PropertyDescriptor::Data(
-            value, {JS::PropertyAttribute::Configurable, JS::PropertyAttribute::Enumerable,
-                    JS::PropertyAttribute::Writable})));
-        return true;
-    }
-    return resolve(cx, target, id) &&
-           js::ForwardingProxyHandler::getOwnPropertyDescriptor(cx, proxy, id, desc);
+    bool computed = false;
+    if (!prepare(cx, target, id, &value, computed)) return false;
+    if (!computed) return js::ForwardingProxyHandler::getOwnPropertyDescriptor(cx, proxy, id, desc);
+    desc.set(mozilla::Some(JS::PropertyDescriptor::Data(
+        value, {JS::PropertyAttribute::Configurable, JS::PropertyAttribute::Enumerable,
+                JS::PropertyAttribute::Writable})));
+    return true;
 }
 
 bool DynamicPropertyHandler::ownPropertyKeys(JSContext* cx, JS::HandleObject proxy,
@@ -135,35 +142,28 @@ bool DynamicPropertyHandler::has(JSContext* cx, JS::HandleObject proxy, JS::Hand
                                  bool* bp) const {
     JS::RootedObject target(cx, targetOf(proxy));
     JS::RootedValue value(cx);
-    bool found = false;
-    if (!read(cx, target, id, &value, found)) return false;
-    if (found) {
-        *bp = true;
-        return true;
-    }
-    return resolve(cx, target, id) && js::ForwardingProxyHandler::has(cx, proxy, id, bp);
+    bool computed = false;
+    if (!prepare(cx, target, id, &value, computed)) return false;
+    *bp = computed;
+    return computed || js::ForwardingProxyHandler::has(cx, proxy, id, bp);
 }
 
 bool DynamicPropertyHandler::hasOwn(JSContext* cx, JS::HandleObject proxy, JS::HandleId id,
                                     bool* bp) const {
     JS::RootedObject target(cx, targetOf(proxy));
     JS::RootedValue value(cx);
-    bool found = false;
-    if (!read(cx, target, id, &value, found)) return false;
-    if (found) {
-        *bp = true;
-        return true;
-    }
-    return resolve(cx, target, id) && js::ForwardingProxyHandler::hasOwn(cx, proxy, id, bp);
+    bool computed = false;
+    if (!prepare(cx, target, id, &value, computed)) return false;
+    *bp = computed;
+    return computed || js::ForwardingProxyHandler::hasOwn(cx, proxy, id, bp);
 }
 
 bool DynamicPropertyHandler::get(JSContext* cx, JS::HandleObject proxy, JS::HandleValue receiver,
                                  JS::HandleId id, JS::MutableHandleValue vp) const {
     JS::RootedObject target(cx, targetOf(proxy));
-    bool found = false;
-    if (!read(cx, target, id, vp, found)) return false;
-    if (found) return true;
-    return resolve(cx, target, id) && js::ForwardingProxyHandler::get(cx, proxy, receiver, id, vp);
+    bool computed = false;
+    if (!prepare(cx, target, id, vp, computed)) return false;
+    return computed || js::ForwardingProxyHandler::get(cx, proxy, receiver, id, vp);
 }
 
 bool DynamicPropertyHandler::set(JSContext* cx, JS::HandleObject proxy, JS::HandleId id,
