@@ -4,7 +4,11 @@
 // protocol (what it adds to a real round trip). Run the pairs side by side
 // and compare their times per call:
 //
-//   bench_server_calls --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   bench_server_calls --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+//       --benchmark_report_aggregates_only=true
+//
+// per_call is processor time over the stand-in and wall time over the test
+// server (the round trips wait on another process).
 
 #include <benchmark/benchmark.h>
 
@@ -140,8 +144,8 @@ void BM_TestServer_Cpp(benchmark::State& state) {
 
 BENCHMARK(BM_StandIn_Cpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandIn_Script)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TestServer_Cpp)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TestServer_Script)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TestServer_Cpp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TestServer_Script)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
