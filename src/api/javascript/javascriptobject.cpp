@@ -2,6 +2,7 @@
 
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/qdjsargs.h"
+#include "api/javascript/qdjsserver.h"
 #include "common/utils/verbose.h"
 
 JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto,
@@ -29,7 +30,11 @@ JavaScriptObject::~JavaScriptObject() {
 
 QDJS_GlobalObject::QDJS_GlobalObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto)
     : JavaScriptObject(cx, classp, proto,
-                       QDJS_Registry::EVERY_GLOBAL | QDJS_Registry::PROGRAM_GLOBAL) {}
+                       QDJS_Registry::EVERY_GLOBAL | QDJS_Registry::PROGRAM_GLOBAL) {
+    // qdjs scripts identify themselves and may choose the protocol.
+    QDJS_Server::standAlone = true;
+    QDJS_Server::protocolSelectable = true;
+}
 
 bool QDJS_GlobalObject::defineArgs(JSContext* cx, int count, char** list) {
     if (!obj_) return false;

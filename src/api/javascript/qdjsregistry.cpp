@@ -16,6 +16,7 @@
 #include "api/javascript/qdjsmail.h"
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsobjectarray.h"
+#include "api/javascript/qdjsserver.h"
 #include "api/javascript/qdjsshell.h"
 #include "api/javascript/qdjssocket.h"
 
@@ -44,6 +45,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_KeyValueField>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_LanguageString>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Socket>(Scope::PROGRAM_GLOBAL),
+    jse::scriptClass<QDJS_Server>(Scope::EVERY_GLOBAL),
 };
 
 }  // namespace

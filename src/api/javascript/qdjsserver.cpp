@@ -1,0 +1,347 @@
+#include "api/javascript/qdjsserver.h"
+
+#include <string>
+
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsblockingcall.h"
+#include "api/javascript/qdjsservercall.h"
+#include "api/qdtp/apiqdtp.h"
+#include "common/communication/odstub.h"
+#include "common/utils/verbose.h"
+
+// The method rows: what each method reads, in order, and what it returns
+// besides `error`. A method is added as a row here and a line in the table
+// below.
+namespace qdjs_server {
+
+using Op = QD_API_Operation;
+
+// identify is no row of the table: it is the one function every object
+// offers unless it was made without it.
+template <>
+struct ServerMethod<Op::identify> {
+    using In = QD_API_identify_In;
+    using Out = QD_API_identify_Out;
+    static constexpr const char* textName = "identify";
+    static constexpr bool quiet = false;
+    static constexpr Input<In> inputs[] = {requiredString("username", &In::userName),
+                                           requiredString("password", &In::password)};
+    static constexpr std::nullptr_t outputs = nullptr;
+};
+
+template <>
+struct ServerMethod<Op::object> {
+    using In = QD_API_object_In;
+    using Out = QD_API_object_Out;
+    static constexpr const char* textName = "object";
+    static constexpr bool quiet = false;
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        optionalString("version", &In::version), selector(&In::attributeSelector)};
+    static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
+};
+
+// children, parents, srcAnchors and dstAnchors read and return alike.
+template <typename InRecord, typename OutRecord>
+struct NavigationMethod {
+    using In = InRecord;
+    using Out = OutRecord;
+    static constexpr bool quiet = false;
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        optionalString("objectquery", &In::objectQuery), selector(&In::attributeSelector)};
+    static constexpr Output<Out> outputs[] = {resultObjects("objects", &Out::objects)};
+};
+
+template <>
+struct ServerMethod<Op::children> : NavigationMethod<QD_API_children_In, QD_API_children_Out> {
+    static constexpr const char* textName = "children";
+};
+template <>
+struct ServerMethod<Op::parents> : NavigationMethod<QD_API_parents_In, QD_API_parents_Out> {
+    static constexpr const char* textName = "parents";
+};
+// The error texts of the anchor methods spell them in lower case.
+template <>
+struct ServerMethod<Op::srcAnchors>
+    : NavigationMethod<QD_API_srcAnchors_In, QD_API_srcAnchors_Out> {
+    static constexpr const char* textName = "srcanchors";
+};
+template <>
+struct ServerMethod<Op::dstAnchors>
+    : NavigationMethod<QD_API_dstAnchors_In, QD_API_dstAnchors_Out> {
+    static constexpr const char* textName = "dstanchors";
+};
+
+template <>
+struct ServerMethod<Op::remove> {
+    using In = QD_API_remove_In;
+    using Out = QD_API_remove_Out;
+    static constexpr const char* textName = "remove";
+    static constexpr bool quiet = false;
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        optionalString("objectquery", &In::objectQuery),
+        optionalString("parentidentifier", &In::parentIdentifier), integer("mode", &In::mode)};
+    static constexpr std::nullptr_t outputs = nullptr;
+};
+
+template <>
+struct ServerMethod<Op::content> {
+    using In = QD_API_content_In;
+    using Out = QD_API_content_Out;
+    static constexpr const char* textName = "content";
+    static constexpr bool quiet = false;
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier), integer("mode", &In::mode)};
+    static constexpr Output<Out> outputs[] = {resultContent("content", &Out::content)};
+};
+
+// find reports four of its problems by returning undefined: no argument
+// object, languages or scope an object that is no Array, and a result that
+// cannot be made.
+template <>
+struct ServerMethod<Op::find> {
+    using In = QD_API_find_In;
+    using Out = QD_API_find_Out;
+    static constexpr const char* textName = "find";
+    static constexpr bool quiet = true;
+    static constexpr Input<In> inputs[] = {
+        list("languages", &In::languages),
+        list("scope", &In::scope),
+        integer("startIndex", &In::startIndex),
+        integer("numberOfObjectsToGet", &In::numberOfObjectsToGet),
+        integer("exactMatchLimit", &In::exactMatchLimit),
+        optionalString("objectquery", &In::objectQuery),
+        optionalString("keyquery", &In::keyQuery),
+        optionalString("fulltextquery", &In::fullTextQuery),
+        selector(&In::attributeSelector)};
+    static constexpr Output<Out> outputs[] = {
+        resultObjects("objects", &Out::objects), resultInteger("endIndex", &Out::endIndex),
+        resultFlag("more", &Out::haveMore),
+        resultInteger("numberOfObjectsFound", &Out::numberOfThingsFound)};
+};
+
+// The insert methods return the object as the server made it.
+template <typename OutRecord>
+struct InsertMethod {
+    using Out = OutRecord;
+    static constexpr bool quiet = false;
+    static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
+};
+
+template <>
+struct ServerMethod<Op::insert> : InsertMethod<QD_API_insert_Out> {
+    using In = QD_API_insert_In;
+    static constexpr const char* textName = "insert";
+    static constexpr Input<In> inputs[] = {
+        optionalObject("parameters", &In::parameters), requiredObject("object", &In::object),
+        content("content", &In::content), integer("mode", &In::mode),
+        selector(&In::attributeSelector)};
+};
+
+template <>
+struct ServerMethod<Op::insertDocument> : InsertMethod<QD_API_insertDocument_Out> {
+    using In = QD_API_insertDocument_In;
+    static constexpr const char* textName = "insertDocument";
+    static constexpr Input<In> inputs[] = {
+        optionalObject("parameters", &In::parameters),
+        requiredObject("object", &In::object),
+        content("content", &In::content),
+        requiredString("parentidentifier", &In::parentIdentifier),
+        integer("mode", &In::mode),
+        selector(&In::attributeSelector)};
+};
+
+template <>
+struct ServerMethod<Op::insertCollection> : InsertMethod<QD_API_insertCollection_Out> {
+    using In = QD_API_insertCollection_In;
+    static constexpr const char* textName = "insertCollection";
+    static constexpr Input<In> inputs[] = {
+        optionalObject("parameters", &In::parameters), requiredObject("object", &In::object),
+        requiredString("parentidentifier", &In::parentIdentifier),
+        selector(&In::attributeSelector)};
+};
+
+template <>
+struct ServerMethod<Op::insertAnchor> : InsertMethod<QD_API_insertAnchor_Out> {
+    using In = QD_API_insertAnchor_In;
+    static constexpr const char* textName = "insertAnchor";
+    static constexpr Input<In> inputs[] = {
+        optionalObject("parameters", &In::parameters),
+        requiredObject("object", &In::object),
+        optionalString("documentidentifier", &In::documentIdentifier),
+        optionalString("destinationidentifier", &In::destinationIdentifier),
+        optionalString("hint", &In::hint),
+        selector(&In::attributeSelector)};
+};
+
+}  // namespace qdjs_server
+
+#define QDJS_SERVER_METHOD(name) \
+    JS_FN(#name, qdjs_server::serverMethod<QD_API_Operation::name>, 1, 0)
+
+const JSFunctionSpec QDJS_Server::methods[] = {
+    QDJS_SERVER_METHOD(object),           QDJS_SERVER_METHOD(children),
+    QDJS_SERVER_METHOD(parents),          QDJS_SERVER_METHOD(srcAnchors),
+    QDJS_SERVER_METHOD(dstAnchors),       QDJS_SERVER_METHOD(find),
+    QDJS_SERVER_METHOD(remove),           QDJS_SERVER_METHOD(content),
+    QDJS_SERVER_METHOD(insert),           QDJS_SERVER_METHOD(insertDocument),
+    QDJS_SERVER_METHOD(insertCollection), QDJS_SERVER_METHOD(insertAnchor),
+    QDJS_SERVER_METHOD(identify),         JS_FS_END};
+
+#undef QDJS_SERVER_METHOD
+
+bool QDJS_Server::standAlone = false;
+bool QDJS_Server::protocolSelectable = false;
+
+namespace {
+
+constexpr int NATIVE_PORT = 418;
+constexpr int QDTP_PORT = 80;
+
+// The classes whose objects the methods take as `this`, besides this one.
+constexpr size_t MAX_ACCEPTED = 4;
+const JSClass* acceptedClasses[MAX_ACCEPTED] = {};
+
+bool accepted(const JSClass* clasp) {
+    if (clasp == QDJS_Server::jsClass()) return true;
+    for (const JSClass* other : acceptedClasses)
+        if (other && other == clasp) return true;
+    return false;
+}
+
+// A key of the constructor's argument object; a read that fails, or a value
+// of another type, leaves the default.
+JS::Value key(JSContext* cx, JS::HandleObject argument, const char* name) {
+    JS::RootedValue value(cx);
+    if (!jse::getProperty(cx, argument, name, &value)) {
+        JS_ClearPendingException(cx);
+        return JS::UndefinedValue();
+    }
+    return value;
+}
+
+void identifyAnonymously(QD_API& api) {
+    QD_API_identify_In in;
+    in.userName = QD_API_String(QDJS_Server::ANONYMOUS_USER);
+    in.password = QD_API_String(OdStub::placeholderPassword());
+    QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::server_constructor going to anonymous()");
+    QDJS_BlockingCall blocking;
+    (void)api.identify(in);  // an unidentified connection still works; its error is the server's
+}
+
+std::string bytesOf(JSContext* cx, const JS::Value& value) {
+    std::string bytes;
+    if (!jse::stringBytes(cx, value.toString(), bytes)) JS_ClearPendingException(cx);
+    return bytes;
+}
+
+void readSpecObject(JSContext* cx, JS::HandleObject argument, QDJS_Server::ConnectionSpec& spec) {
+    JS::RootedValue value(cx, key(cx, argument, "host"));
+    spec.host = value.isString() ? bytesOf(cx, value) : "localhost";
+    if (QDJS_Server::protocolSelectable) {
+        value = key(cx, argument, "protocol");
+        spec.qdtp = value.isString() && bytesOf(cx, value) == "QDTP";
+    }
+    value = key(cx, argument, "port");
+    spec.port = jse::isInteger(value) ? jse::integerOf(value) : spec.qdtp ? QDTP_PORT : NATIVE_PORT;
+    if (!spec.qdtp) return;
+    value = key(cx, argument, "proxyport");
+    const int proxyPort = jse::isInteger(value) ? jse::integerOf(value) : 0;
+    value = key(cx, argument, "proxyhost");
+    const std::string proxyHost = value.isString() ? bytesOf(cx, value) : "";
+    // A proxy key given alone is ignored.
+    if (proxyPort != 0 && !proxyHost.empty()) {
+        spec.proxyHost = proxyHost;
+        spec.proxyPort = proxyPort;
+    }
+}
+
+QD_API_String apiString(const std::string& bytes) {
+    return QD_API_String(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+}  // namespace
+
+bool QDJS_Server::readConnectionSpec(JSContext* cx, const JS::HandleValueArray& args,
+                                     ConnectionSpec& spec) {
+    spec = ConnectionSpec();
+    if (args.length() >= 1 && args[0].isString()) {
+        spec.host = bytesOf(cx, args[0]);
+        spec.port =
+            args.length() >= 2 && jse::isInteger(args[1]) ? jse::integerOf(args[1]) : NATIVE_PORT;
+        return true;
+    }
+    if (args.length() == 1 && args[0].isObject()) {
+        JS::RootedObject argument(cx, &args[0].toObject());
+        readSpecObject(cx, argument, spec);
+        return true;
+    }
+    return false;
+}
+
+QD_API* QDJS_Server::makeConnection(JSContext* cx, const JS::CallArgs& args) {
+    ConnectionSpec spec;
+    if (!readConnectionSpec(cx, args, spec)) return nullptr;
+    QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::server_constructor() new ctor, ("
+                                      << (spec.qdtp ? "QDTP" : "ODCSP") << ") host=" << spec.host
+                                      << " , port=" << spec.port);
+    if (spec.qdtp) {
+        if (spec.proxyPort != 0)
+            return new QD_API_QDTP(apiString(spec.host), spec.port, apiString(spec.proxyHost),
+                                   spec.proxyPort);
+        return new QD_API_QDTP(apiString(spec.host), spec.port);
+    }
+    QD_API* api = new QD_API_ODCSP(apiString(spec.host), spec.port);
+    if (!standAlone) identifyAnonymously(*api);
+    return api;
+}
+
+std::unique_ptr<QD_APIHolderPtr> QDJS_Server::construct(JSContext* cx, const JS::CallArgs& args) {
+    QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::server_constructor()");
+    QD_API* api = makeConnection(cx, args);
+    if (!api) {
+        (void)jse::reportError(cx, "QD_API_Server.constructor(): wrong arguments");
+        return nullptr;
+    }
+    return std::make_unique<QD_APIHolderPtr>(new QD_APIHolder(api, true));
+}
+
+JSObject* QDJS_Server::newServerObject(JSContext* cx, const QD_APIHolderPtr& holder,
+                                       bool noIdentify) {
+    QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::qdjs_NewServerObject(): QD_APIHolderPtr");
+    JS::RootedObject obj(cx, newObject(cx, std::make_unique<QD_APIHolderPtr>(holder)));
+    if (!obj) return nullptr;
+    if (noIdentify && !JS_DefineProperty(cx, obj, "identify", JS::UndefinedHandleValue,
+                                         JSPROP_READONLY | JSPROP_PERMANENT))
+        return nullptr;
+    return obj;
+}
+
+JSObject* QDJS_Server::newServerObject(JSContext* cx, QD_API* api, bool noIdentify) {
+    QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::qdjs_NewServerObject(): QD_API");
+    QD_APIHolderPtr holder(new QD_APIHolder(api, true));
+    return newServerObject(cx, holder, noIdentify);
+}
+
+void QDJS_Server::acceptClass(const JSClass* clasp) {
+    for (const JSClass*& slot : acceptedClasses) {
+        if (slot == clasp) return;
+        if (!slot) {
+            slot = clasp;
+            return;
+        }
+    }
+}
+
+QD_API* QDJS_Server::connectionOf(const JS::Value& value) {
+    if (!value.isObject()) return nullptr;
+    JSObject* obj = &value.toObject();
+    if (!accepted(JS::GetClass(obj))) return nullptr;
+    QD_APIHolderPtr* holder = jse::privateOf<QD_APIHolderPtr>(obj);
+    if (!holder || !holder->get()) return nullptr;
+    return (*holder)->api;
+}
