@@ -42,6 +42,36 @@ bool isToken(const RString& word) {
     return word == "&&" || word == "||" || word == "&!" || word == "(" || word == ")";
 }
 
+bool isBinaryOperator(const std::string& word) {
+    return word == "&&" || word == "||" || word == "&!";
+}
+
+// A "!", "&" or "|" in free text ("Hello!", "a & ") becomes an operator with
+// nothing on one side, which the server refuses. Such an operator is taken
+// for punctuation and dropped; the words and parentheses stay.
+RString dropOperatorsWithoutOperands(const RString& text) {
+    std::vector<std::string> tokens;
+    std::istringstream in(toStd(text));
+    for (std::string word; in >> word;) tokens.push_back(word);
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (isBinaryOperator(tokens[i])) {
+            const bool hasLeft =
+                !kept.empty() && kept.back() != "(" && !isBinaryOperator(kept.back());
+            const bool hasRight =
+                i + 1 < tokens.size() && tokens[i + 1] != ")" && !isBinaryOperator(tokens[i + 1]);
+            if (!hasLeft || !hasRight) continue;
+        }
+        kept.push_back(tokens[i]);
+    }
+    std::string out;
+    for (const std::string& word : kept) {
+        if (!out.empty()) out += ' ';
+        out += word;
+    }
+    return toR(out);
+}
+
 RString decoded(const RString& value) {
     RString copy = value;
     copy.decodeEntities();
@@ -232,6 +262,7 @@ RString SearchAttributes::convertQuery(const RString& input, bool japanese, bool
     text.replace(")", " ) ");
 
     squeezeBlanks(text);
+    text = dropOperatorsWithoutOperands(text);
 
     if (implicitAnd) {
         const std::string t = toStd(text);

@@ -1182,6 +1182,17 @@ size_t pathByteToEscape(Text path) {
     return Text::npos;
 }
 
+// Where no byte before an escaped ";" can be escaped ("~/%3bb", "%3bb" after
+// folding), a "." segment written escaped before it carries the first
+// escape; the load folds the segment away again. Answers the position of the
+// escaped ";" that needs it, or npos.
+size_t dotSegmentBefore(Text path) {
+    const size_t percent = path.find('%');
+    if (percent == Text::npos || !isEscapedSemicolon(path, percent)) return Text::npos;
+    if (pathByteToEscape(path) != Text::npos) return Text::npos;
+    return percent;
+}
+
 }  // namespace
 
 RString URI::toString() const {
@@ -1228,7 +1239,12 @@ RString URI::toString() const {
         }
         put("/", 1);
         const size_t escape = isHttp() ? pathByteToEscape(view(path_)) : Text::npos;
-        if (escape == Text::npos) {
+        const size_t dot = isHttp() ? dotSegmentBefore(view(path_)) : Text::npos;
+        if (dot != Text::npos) {
+            put(path_.c_str(), dot);
+            put("%2e/", 4);
+            put(path_.c_str() + dot, static_cast<size_t>(path_.length()) - dot);
+        } else if (escape == Text::npos) {
             putString(path_);
         } else {
             static const char kHex[] = "0123456789abcdef";

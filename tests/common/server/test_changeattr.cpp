@@ -117,12 +117,15 @@ TEST(ChangeAttrTest, RenameSendsBothCommandsWithTheRequestOfTheServerVersion) {
 TEST(ChangeAttrTest, KeepingTheTimeNeedsTheStubsTimeKeepingRequest) {
     // From 721 the time-keeping request is chosen, but the stub knows it
     // only from 728 on: the change fails unsent rather than losing the time.
-    NativeStage stage(727, RENAME_FIXTURE);
-    ASSERT_TRUE(stage.ok());
-    EXPECT_FALSE(ChangeAttr::changeAttributes(stage.stub(), list("Keyword=k\n"), Attributes(),
-                                              "ObjectID=0x00000700\n", true));
-    EXPECT_EQ(stage.stub().state(), 37);
-    EXPECT_TRUE(stage.types().empty());
+    // Both ends of that range.
+    for (int version : {721, 727}) {
+        NativeStage stage(version, RENAME_FIXTURE);
+        ASSERT_TRUE(stage.ok());
+        EXPECT_FALSE(ChangeAttr::changeAttributes(stage.stub(), list("Keyword=k\n"), Attributes(),
+                                                  "ObjectID=0x00000700\n", true));
+        EXPECT_EQ(stage.stub().state(), 37) << version;
+        EXPECT_TRUE(stage.types().empty()) << version;
+    }
 }
 
 TEST(ChangeAttrTest, FailedFirstStepSendsNoSecondAndNothingToChangeSendsNothing) {

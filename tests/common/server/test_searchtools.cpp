@@ -74,6 +74,7 @@ TEST(SearchToolsTest, LeavesEvaluate) {
          false,
          {},
          "(Title=a&&(Title=b||Title=c)&!Title=d)"},
+        {"exclamation ends a word", "=", "Hello!", false, false, false, {}, "(Title=Hello)"},
     };
     for (const Case& c : cases) {
         SearchAttributes node("Title", c.value, c.multilingual);
@@ -172,6 +173,25 @@ TEST(SearchToolsTest, ConvertQuery) {
     for (const Case& c : cases) {
         EXPECT_EQ(str(SearchAttributes::convertQuery(c.text, false, c.implicitAnd)), c.result)
             << c.text;
+    }
+}
+
+// Punctuation in free text ("Hello!", "a & ", "x ||") must not leave an
+// operator without an operand: the server refuses such a query outright.
+TEST(SearchToolsTest, ConvertQueryDropsOperatorsWithoutOperands) {
+    struct Case {
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"Hello!", "Hello"},    {"Hello !", "Hello"}, {"!Hello", "Hello"},
+        {"NOT Hello", "Hello"}, {"a !!", "a"},        {"a & | b", "a || b"},
+        {"a ! & b", "a && b"},  {"a & !b", "a &! b"}, {"(a !) b", "( a ) b"},
+        {"(! a)", "( a )"},     {"a! b!", "a &! b"},  {"!", ""},
+        {"& | !", ""},          {"a !b", "a &! b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(str(SearchAttributes::convertQuery(c.text, false, true)), c.result) << c.text;
     }
 }
 

@@ -500,6 +500,13 @@ TEST(URITest, WrittenTextLoadsBackTheSameHostAndPath) {
         {"", "http://h/~/%41%3bb", "http://h/~/%41%3bb", "h", "~/A%3bb"},
         {"", "http://h/%7e%41%3bb", "http://h/~%41%3bb", "h", "~A%3bb"},
         {"", "http://h/a%3bb", "http://h/a", "h", "a"},  // the params are not written
+        // Nothing before the escaped ";" can be escaped: a "." segment,
+        // folded away by the load, carries the first escape instead.
+        {"http://h/", "~/%78/../%3bb", "http://h/~/%2e/%3bb", "h", "~/%3bb"},
+        {"", "http://h/~/%2e/%3bb", "http://h/~/%2e/%3bb", "h", "~/%3bb"},
+        {"", "http://h/~//%78/../%3bb", "http://h/~//%2e/%3bb", "h", "~//%3bb"},
+        {"", "http://h/%2e/%3bb", "http://h/%2e/%3bb", "h", "%3bb"},
+        {"", "http://h/%78/..%3bb", "http://h/x/.%2e%3bb", "h", "x/..%3bb"},
         {"http://h/", "..//x", "http://h/x", "h", "x"},
         {"http://h/", "..///x", "http://h/x", "h", "x"},
         {"http://h/", "a/..//x", "http://h/x", "h", "x"},

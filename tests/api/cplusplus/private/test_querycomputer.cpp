@@ -72,6 +72,9 @@ TEST_F(QueryComputerTest, Translations) {
         {QD_KEY_QUERY, "a=b c", "(a=b&&a=c)"},
         {QD_KEY_QUERY, "a=b~c", "(a=b~c)"},
         {QD_KEY_QUERY, "a=b ", "(a=b)"},
+        // A "!" inside a value is punctuation unless a word follows it.
+        {QD_KEY_QUERY, "Author=Hello!", "(Author=Hello)"},
+        {QD_KEY_QUERY, "Author=a!b", "(Author=a&!Author=b)"},
         {QD_KEY_QUERY, "a=b||c=d", "((a=b)||(c=d))"},
         {QD_KEY_QUERY, "(a=b) ", "(a=b)"},
         // Object queries: "=" is a case-blind substring match with "*" as
