@@ -1,30 +1,54 @@
 #!/usr/bin/env qdjs
-// Lists what an upload stored on the loopback test server, from the
-// server's log (one JSON object a line) on standard input: every collection
-// and document inserted, every name added and every link made.
-var objects = 0, anchors = 0;
-for (var line = readln(); line !== ""; line = readln()) {
-    var entry = JSON.parse(line);
-    if (entry.event === "insert") {
-        if (entry.parameters !== undefined && entry.parameters.indexOf("Doc=") === 0) {
-            anchors++;
-            continue;
-        }
-        var fields = {};
-        entry.record.split("\n").forEach(function (pair) {
-            var equals = pair.indexOf("=");
-            if (equals > 0 && fields[pair.substring(0, equals)] === undefined)
-                fields[pair.substring(0, equals)] = pair.substring(equals + 1);
-        });
-        var kind = fields.DocumentType === "collection" ? "collection" : "document  ";
-        print(kind, fields.Name, fields.DocumentType === "collection" ? "" :
-              "(" + fields.DocumentType + (fields.MimeType ? ", " + fields.MimeType : "") + ")");
-        objects++;
-    } else if (entry.event === "change") {
-        print("changed   ", "0x" + entry.id.toString(16), entry.command.replace(/\n/g, " ").trim());
-    } else if (entry.event === "move" && entry.move === 0) {
-        print("linked    ", entry.ids.map(function (id) { return "0x" + id.toString(16); }).join(" "),
-              "into 0x" + entry.target.toString(16));
+// Lists what an upload stored: walks the server's collections from the root
+// collection down and prints each collection and document with its type.
+//   qdjs list_upload.js -port 4180 [-host 127.0.0.1] [-root /]
+var host = "127.0.0.1", port = 418, root = "/";
+var parser = new OptionParser(argv, {"-host": 1, "-port": 2, "-root": 3});
+while (parser.more()) {
+    switch (parser.option()) {
+        case 1: host = parser.parameter(); break;
+        case 2: port = parseInt(parser.parameter(), 10); break;
+        case 3: root = parser.parameter(); break;
     }
 }
-print(objects + " objects and " + anchors + " anchors arrived");
+
+function reasons(error) {
+    var out = [];
+    for (var i = 0; i < error.length; ++i)
+        out.push(error[i].source + ":" + error[i].code + " " + error[i].description);
+    return out.join("; ");
+}
+
+var server = new QD_API_Server(host, port);
+var collections = 0, documents = 0;
+
+// The native client names objects by Name; the global id tells a collection
+// reached twice (through a second name) from a new one.
+var seen = {};
+function walk(name, depth) {
+    var listing = server.children({objectidentifier: name,
+                                   attributeselector: ["Name", "DocumentType", "MimeType", "GOid"]});
+    if (listing.error.error()) {
+        writelnError("children of " + name + ": " + reasons(listing.error));
+        return;
+    }
+    var indent = new Array(depth + 1).join("  ");
+    for (var i = 0; i < listing.objects.length; ++i) {
+        var o = listing.objects[i];
+        if (o.DocumentType == "collection") {
+            var again = seen[o.GOid];
+            print(indent + o.Name + "/" + (again ? "  (again)" : ""));
+            if (again) continue;
+            seen[o.GOid] = true;
+            collections++;
+            walk(o.Name, depth + 1);
+        } else {
+            print(indent + o.Name + "  (" + o.DocumentType + (o.MimeType ? ", " + o.MimeType : "") + ")");
+            documents++;
+        }
+    }
+}
+
+print(root);
+walk(root, 1);
+print(collections + " collections and " + documents + " documents arrived");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main demonstration: starts the loopback test server (native protocol,
 # one store for its lifetime), uploads the example web tree examples/web with
-# qdupload, lists what arrived with a qdjs script reading the server's log,
-# and stops the server.
+# qdupload, lists what arrived with a qdjs script that walks the server's
+# collections, and stops the server.
 #   bash scripts/demo-upload.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,8 +21,8 @@ port=$(cat "$work/port")
 echo "== qdupload of examples/web to the test server on port $port"
 "$build/src/tools/qdupload/qdupload" -qdport "$port" -basedir examples/web -statistics < /dev/null
 
-echo "== what arrived (examples/list_upload.js over the server's log)"
-"$build/src/api/javascript/qdjs" examples/list_upload.js < "$work/server.log"
+echo "== what arrived (examples/list_upload.js)"
+"$build/src/api/javascript/qdjs" examples/list_upload.js -port "$port" < /dev/null
 
 exec 3>&-
 wait
