@@ -29,6 +29,16 @@
     X(QD_DC_InstanceOf, "QD_DC_InstanceOf")                       \
     X(QD_RealParentCount, "QD_RealParentCount")                   \
     X(QD_RealChildrenCount, "QD_RealChildrenCount")               \
+    X(QD_EffectiveAccess, "QD_EffectiveAccess")                   \
+    X(WRITE_ACCESS, "WRITE_ACCESS")                               \
+    X(RemoteID, "RemoteID")                                       \
+    X(Serv, "Serv")                                               \
+    /* member anchors of instances */                             \
+    X(Anchor, "Anchor")                                           \
+    X(TAnchor, "TAnchor")                                         \
+    X(Src, "Src")                                                 \
+    X(Position, "Position")                                       \
+    X(EntireDocument, "Entire Document")                          \
     /* function-definition attributes of a method document */     \
     X(QD_FunctionName, "QD_FunctionName")                         \
     X(QD_ExecutionLanguage, "QD_ExecutionLanguage")               \

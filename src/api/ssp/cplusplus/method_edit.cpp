@@ -1,5 +1,6 @@
 #include "api/ssp/cplusplus/method_edit.h"
 
+#include "api/ssp/cplusplus/builtin_captions.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/generated_specs.h"
 #include "common/utils/verbose.h"
@@ -9,13 +10,7 @@ ErrorPrivate DC_Method_edit::execute_(DC_API_Private&, SSP_ParametersPtr&) {
 }
 
 const SSP_CaptionSpec& dc_editCaptions() {
-    static const SSP_CaptionSpec* const captions = [] {
-        SSP_CaptionSpec* made = new SSP_CaptionSpec;
-        made->add(SSP_Caption(QDLanguage("en"), "Edit Members"));
-        made->add(SSP_Caption(QDLanguage("de"), "Member bearbeiten"));
-        return made;
-    }();
-    return *captions;
+    return DC_CAPTION_EDIT_MEMBERS();
 }
 
 // Each member becomes an optional in parameter prefilled from the member

@@ -1,5 +1,6 @@
 #include "api/ssp/cplusplus/method_show.h"
 
+#include "api/ssp/cplusplus/builtin_captions.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/generated_specs.h"
 #include "common/utils/verbose.h"
@@ -9,13 +10,7 @@ ErrorPrivate DC_Method_show::execute_(DC_API_Private&, SSP_ParametersPtr&) {
 }
 
 const SSP_CaptionSpec& dc_showCaptions() {
-    static const SSP_CaptionSpec* const captions = [] {
-        SSP_CaptionSpec* made = new SSP_CaptionSpec;
-        made->add(SSP_Caption(QDLanguage("en"), "Show Members"));
-        made->add(SSP_Caption(QDLanguage("de"), "Member anzeigen"));
-        return made;
-    }();
-    return *captions;
+    return DC_CAPTION_SHOW_MEMBERS();
 }
 
 DC_MethodPtr make_show(const DC_MemberSpecArray& publicMembers) {

@@ -1,0 +1,49 @@
+#include "api/ssp/cplusplus/gui_frame.h"
+
+#include <string>
+
+#include "api/ssp/cplusplus/dc_names.h"
+#include "api/ssp/cplusplus/dc_ptr.h"
+#include "api/ssp/cplusplus/ssp_error.h"
+#include "api/ssp/cplusplus/value_objects.h"
+#include "common/utils/qdassert.h"
+
+void dc_guiRequireParameters(const SSP_ParametersPtr& arguments, const char* implementation) {
+    QD_ASSERT(arguments.ok(), (std::string(implementation) + "::execute_(): no parameters").c_str());
+}
+
+ErrorPrivate dc_guiInstance(const SSP_ParametersPtr& arguments, DC_PtrPtr& instance) {
+    SSP_Value_Ptr value;
+    ErrorPrivate result = arguments->getValue(dc_qd_this, value);
+    if (result.error()) return result;
+    if (!value.value().ok() || !value.value()->classdef().ok())
+        return ssp_error(SSP_ERR_PARAMSPEC, 8, dc_qd_this);
+    instance = value.value();
+    return result;
+}
+
+ErrorPrivate dc_guiClass(const SSP_ParametersPtr& arguments, DC_ClassDefinitionPtr& clasS) {
+    SSP_Value_QD_DC_API_ClassDefinition value;
+    ErrorPrivate result = arguments->getValue(dc_qd_class, value);
+    if (result.error()) return result;
+    if (!value.value().impl_().ok()) return ssp_error(SSP_ERR_PARAMSPEC, 8, dc_qd_class);
+    clasS = value.value().impl_();
+    return result;
+}
+
+const DC_ClassDefinitionPtr& dc_guiClassOf(const DC_PtrPtr& instance) {
+    return instance->classdef();
+}
+
+ErrorPrivate dc_guiChosenMethod(DC_API_Private& context, const RString& chooser,
+                                DC_MethodPtr& chosen) {
+    SSP_ParametersPtr list = new SSP_Parameters;
+    DC_MethodPtr called;
+    ErrorPrivate result = context.call(chooser, list, SSP_LanguageProps(), called);
+    if (result.error()) return result;
+    SSP_Value_QD_DC_API_Method method;
+    result.add(list->getValue(dc_method, method));
+    if (result.error()) return result;
+    chosen = method.value().impl_();
+    return result;
+}

@@ -1,0 +1,186 @@
+// The constructors of the built-in classes: the list each hands on to its
+// superclass's constructor.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/ssp/cplusplus/builtin_ctors.h"
+#include "api/ssp/cplusplus/value_objects.h"
+#include "api/ssp/cplusplus/value_ptr.h"
+#include "api/ssp/cplusplus/value_scalars.h"
+#include "builtin_util.h"
+#include "classmodel_util.h"
+
+namespace {
+
+typedef std::vector<std::pair<const char*, SSP_Value*>> Entries;
+
+SSP_ParametersPtr listOf(const Entries& entries) {
+    SSP_ParametersPtr list = new SSP_Parameters;
+    for (const auto& entry : entries) list->insert(SSP_Variable(entry.first, entry.second));
+    return list;
+}
+
+SSP_Value* text(const char* value) {
+    return new SSP_Value_String(value);
+}
+
+SSP_Value* title(const char* language, const char* value) {
+    return new SSP_Value_QD_API_LanguageString(QD_API_LanguageString(language, value));
+}
+
+SSP_Value* object(const char* key = nullptr, const char* value = nullptr) {
+    QD_API_Object made;
+    if (key != nullptr) made.insert(QD_API_Attribute(key, value));
+    return new SSP_Value_QD_API_Object(made);
+}
+
+// The default form's required entries.
+Entries required(Entries more) {
+    more.push_back({"qd_this", new SSP_Value_Ptr()});
+    more.push_back({"qd_requiredattributes", object("Required", "r")});
+    return more;
+}
+
+std::string objectOf(const SSP_Parameters& list, const char* name) {
+    SSP_Value_QD_API_Object value;
+    if (list.getValue(name, value).error()) return "(none)";
+    return objectText(value.value());
+}
+
+struct Built {
+    std::string reasons;
+    std::string names;
+    std::string object;
+    std::string insert;
+};
+
+Built build(ErrorPrivate (*makeList)(const SSP_ParametersPtr&, SSP_ParametersPtr&),
+            const Entries& entries) {
+    SSP_ParametersPtr given = listOf(entries);
+    SSP_ParametersPtr passed;
+    const ErrorPrivate error = makeList(given, passed);
+    if (error.error()) {
+        EXPECT_FALSE(passed.ok());
+        return {reasonsOf(error), "", "", ""};
+    }
+    return {"", parameterNames(*passed), objectOf(*passed, "object"),
+            objectOf(*passed, "parameters")};
+}
+
+TEST(CollectionConstructor, DefaultFormBuildsTheCollectionAttributes) {
+    const Built plain = build(dc_collectionConstructorList,
+                              required({{"parentidentifier", text("0x10")}, {"Name", text("n")}}));
+    EXPECT_EQ("", plain.reasons);
+    EXPECT_EQ("object parameters qd_requiredattributes qd_this", plain.names);
+    EXPECT_EQ("DocumentType=collection Name=n Type=Document", plain.object);
+    EXPECT_EQ("Parent=0x10", plain.insert);
+
+    const Built titled = build(dc_collectionConstructorList,
+                               required({{"parentidentifier", text("0x10")},
+                                         {"Name", text("n")},
+                                         {"Title", title("de", "Hallo")},
+                                         {"Extra", text("x")},
+                                         {"Count", new SSP_Value_Integer(3)}}));
+    EXPECT_EQ("DocumentType=collection Extra=x Name=n Title=ge:Hallo Type=Document", titled.object);
+    EXPECT_EQ("Parent=0x10", titled.insert);
+}
+
+TEST(CollectionConstructor, RefusesContentAndANameThatIsNoString) {
+    EXPECT_EQ("70016/2", build(dc_collectionConstructorList,
+                               required({{"Name", text("n")}, {"content", new SSP_Value_QD_API_Content}}))
+                             .reasons);
+    EXPECT_EQ("70016/2", build(dc_collectionConstructorList,
+                               {{"object", object()}, {"content", new SSP_Value_QD_API_Content}})
+                             .reasons);
+    EXPECT_EQ("70016/1[Name]",
+              build(dc_collectionConstructorList,
+                    required({{"parentidentifier", text("0x10")}, {"Name", new SSP_Value_Integer(1)}}))
+                  .reasons);
+}
+
+// A script reaching the list with a Title of another type gets an error,
+// the one the argument check gives for a value of the wrong type.
+TEST(BuiltinConstructors, ATitleThatIsNoLanguageStringIsRefused) {
+    for (auto makeList : {dc_collectionConstructorList, dc_documentConstructorList,
+                          dc_objectConstructorList}) {
+        EXPECT_EQ("50016/17[QD_API_LanguageString]{string}",
+                  build(makeList, required({{"Name", text("n")}, {"Title", text("plain")}})).reasons);
+    }
+}
+
+TEST(BuiltinConstructors, FirstFormHandsTheGivenListOnUnchanged) {
+    struct Case {
+        ErrorPrivate (*makeList)(const SSP_ParametersPtr&, SSP_ParametersPtr&);
+        Entries entries;
+    };
+    const Case cases[] = {
+        {dc_collectionConstructorList, {{"object", object("Type", "x")}, {"mode", new SSP_Value_Integer(4)}}},
+        {dc_collectionConstructorList, {{"parameters", object()}, {"Name", text("n")}}},
+        {dc_documentConstructorList, {{"object", object()}, {"content", new SSP_Value_QD_API_Content}}},
+        {dc_documentConstructorList, {{"parameters", object()}, {"MimeType", text("image/gif")}}},
+        {dc_objectConstructorList, {{"object", object()}, {"mode", new SSP_Value_Integer(4)}}},
+    };
+    for (const Case& c : cases) {
+        SSP_ParametersPtr given = listOf(c.entries);
+        SSP_ParametersPtr passed;
+        EXPECT_FALSE(c.makeList(given, passed).error());
+        EXPECT_EQ(given.get(), passed.get());
+    }
+    SSP_ParametersPtr given = listOf({{"parameters", object()}, {"MimeType", text("image/gif")}});
+    SSP_ParametersPtr passed;
+    dc_documentConstructorList(given, passed);
+    EXPECT_EQ("MimeType parameters", parameterNames(*passed));
+}
+
+TEST(DocumentConstructor, DocumentTypeFollowsTheMimeType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"image/gif", "Image"},
+        {"Text/HTML", "text"},
+        {"text", "text"},
+        {"audio/basic", "Sound"},
+        {"video/MPEG", "Movie"},
+        {"application/PostScript", "PostScript"},
+        {"application/postscript2", "Generic"},
+        {"application/pdf", "Generic"},
+        {"x-world/x-vrml", "Scene"},
+        {"/text", "Generic"},
+        {"", "Generic"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RString(c.second), dc_documentTypeOf(c.first)) << c.first;
+}
+
+TEST(DocumentConstructor, DefaultFormBuildsTheDocumentAttributes) {
+    const Built gif = build(dc_documentConstructorList,
+                            required({{"parentidentifier", text("0x10")},
+                                      {"MimeType", text("Text/HTML")},
+                                      {"Title", title("en", "Hello")},
+                                      {"content", new SSP_Value_QD_API_Content}}));
+    EXPECT_EQ("", gif.reasons);
+    EXPECT_EQ("content object parameters qd_requiredattributes qd_this", gif.names);
+    EXPECT_EQ("DocumentType=text MimeType=Text/HTML Title=en:Hello Type=Document", gif.object);
+    EXPECT_EQ("Parent=0x10", gif.insert);
+
+    const Built untyped = build(dc_documentConstructorList,
+                                required({{"parentidentifier", text("0x10")}, {"MimeType", text("")}}));
+    EXPECT_EQ("DocumentType=Generic Type=Document", untyped.object);
+}
+
+TEST(ObjectConstructor, DefaultFormBuildsAClusterAndRefusesContent) {
+    const Built plain = build(dc_objectConstructorList,
+                              required({{"parentidentifier", text("0x10")}, {"Note", text("n")}}));
+    EXPECT_EQ("object parameters qd_requiredattributes qd_this", plain.names);
+    EXPECT_EQ("CollectionType=Cluster DocumentType=collection Note=n Type=Document", plain.object);
+    EXPECT_EQ("Parent=0x10", plain.insert);
+    EXPECT_EQ("70017/1", build(dc_objectConstructorList,
+                               required({{"content", new SSP_Value_QD_API_Content}}))
+                             .reasons);
+    EXPECT_EQ("70017/1", build(dc_objectConstructorList,
+                               {{"object", object()}, {"content", new SSP_Value_QD_API_Content}})
+                             .reasons);
+}
+
+}  // namespace
