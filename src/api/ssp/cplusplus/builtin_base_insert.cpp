@@ -2,6 +2,7 @@
 
 #include "api/cplusplus/public/qd_api.h"
 #include "api/cplusplus/public/qd_api_records.h"
+#include "api/ssp/cplusplus/dc_api_private.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/dc_ptr.h"
 #include "api/ssp/cplusplus/value_objects.h"
