@@ -51,9 +51,9 @@
 // out2params: assigns each result to the parameter of its name the list
 //             already holds; the list never grows.
 // params2out: fills the results from the parameters of their names.
-#define DC_DECLARE_CONVERTERS_(op)                                           \
-    void in2params(const QD_API_##op##_In& in, SSP_ParametersPtr& params);   \
-    void params2in(const SSP_ParametersPtr& params, QD_API_##op##_In& in);   \
+#define DC_DECLARE_CONVERTERS_(op)                                            \
+    void in2params(const QD_API_##op##_In& in, SSP_ParametersPtr& params);    \
+    void params2in(const SSP_ParametersPtr& params, QD_API_##op##_In& in);    \
     void out2params(const QD_API_##op##_Out& out, SSP_ParametersPtr& params); \
     void params2out(const SSP_ParametersPtr& params, QD_API_##op##_Out& out);
 DC_ROUTED_OPERATIONS(DC_DECLARE_CONVERTERS_)
