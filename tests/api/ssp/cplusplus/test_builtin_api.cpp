@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "api/ssp/cplusplus/builtin_classes.h"
+#include "api/ssp/cplusplus/builtin_util.h"
 #include "api/ssp/cplusplus/classmodel_util.h"
 #include "api/ssp/cplusplus/classrepository.h"
 #include "api/ssp/cplusplus/qd_dc_api.h"
@@ -59,8 +61,27 @@ struct RecordingNotify : SSP_Function {
     }
 };
 
-// "Tracked", a Collection whose notifications record; offered beside the
-// built-in classes.
+// A constructor that notes the requests made before and after the rest of
+// the chain (its superclass's constructors) ran.
+struct ProbeConstructor : SSP_Function {
+    ProbeConstructor(const SSP_FunctionDefinitionPtr& definition, Events& events)
+        : SSP_Function(definition), events(events) {}
+    Events& events;
+
+  protected:
+    ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override {
+        const size_t before = events.api->calls().size();
+        DC_MethodPtr called;
+        const ErrorPrivate result = context.construct_super(arguments, SSP_LanguageProps(), called);
+        events.seen.push_back("chain made " + std::to_string(events.api->calls().size() - before) +
+                              " requests");
+        return result;
+    }
+};
+
+// "Tracked", a Collection whose notifications record, and "Probe", a
+// Document whose constructor counts requests; offered beside the built-in
+// classes.
 class TestClasses : public DC_ClassRepository {
   public:
     explicit TestClasses(Events& events) {
@@ -76,10 +97,17 @@ class TestClasses : public DC_ClassRepository {
                                         SSP_CaptionSpec(), false));
         }
         EXPECT_FALSE(tracked_->commit().error());
+        probe_ = new DC_ClassDefinition("Probe");
+        probe_->add(DC_DocumentClassDefinition::instance());
+        const DC_MethodPtr& byDefault = DC_DocumentClassDefinition::instance()->ownMethods()[1];
+        probe_->add(new DC_Method("constructor", DC_AccessSpec::PUBLIC,
+                                  new ProbeConstructor(byDefault->function()->definition(), events),
+                                  SSP_CaptionSpec(), true));
+        EXPECT_FALSE(probe_->commit().error());
     }
     ErrorPrivate findClass(const RString& name, DC_ClassDefinitionPtr& result,
                            DC_ClassRepository*) override {
-        result = name == "Tracked" ? tracked_ : DC_ClassDefinitionPtr();
+        result = name == "Tracked" ? tracked_ : name == "Probe" ? probe_ : DC_ClassDefinitionPtr();
         return ErrorPrivate();
     }
     ErrorPrivate visibleClasses(SortedArray<RString>&) override { return ErrorPrivate(); }
@@ -87,6 +115,7 @@ class TestClasses : public DC_ClassRepository {
 
   private:
     DC_ClassDefinitionPtr tracked_;
+    DC_ClassDefinitionPtr probe_;
 };
 
 const RecordingStore::AttributeList kWritable = {{"QD_EffectiveAccess", "WRITE_ACCESS"}};
@@ -307,6 +336,62 @@ TEST_F(RoutedMethods, LinkAndCopyNotifyTheDestinationOnly) {
 struct Tree {
     std::string c, c1, d11, d1, d2;
 };
+
+struct ConstructCase {
+    const char* cls;
+    std::vector<std::pair<const char*, SSP_Value*>> parameters;
+    const char* object;  // the inserted object's attributes, "GOid" left out
+};
+
+TEST_F(RoutedMethods, DefaultConstructorsInsertTheAttributeTablesOnce) {
+    const std::string folder = collection("F", {store.root()}, "Collection");
+    const ConstructCase cases[] = {
+        {"Collection",
+         {{"Name", new SSP_Value_String("n")},
+          {"Title", new SSP_Value_QD_API_LanguageString(QD_API_LanguageString("de", "T"))}},
+         "DocumentType=collection Name=n QD_DC_InstanceOf=Collection Title=ge:T Type=Document"},
+        {"Document",
+         {{"MimeType", new SSP_Value_String("image/gif")},
+          {"content", new SSP_Value_QD_API_Content(QD_API_Content(QD_API_String("abc")))}},
+         "DocumentType=Image MimeType=image/gif QD_DC_InstanceOf=Document Type=Document"},
+        {"Object", {}, "CollectionType=Cluster DocumentType=collection QD_DC_InstanceOf=Object Type=Document"},
+        {"Probe",
+         {{"MimeType", new SSP_Value_String("text/plain")},
+          {"content", new SSP_Value_QD_API_Content(QD_API_Content(QD_API_String("abc")))}},
+         "DocumentType=text MimeType=text/plain QD_DC_InstanceOf=Probe Type=Document"},
+    };
+    for (const ConstructCase& c : cases) {
+        api.clearCalls();
+        SSP_ParametersPtr list = new SSP_Parameters;
+        list->insert(SSP_Variable("parentidentifier", new SSP_Value_String(folder.c_str())));
+        list->insert(SSP_Variable("qd_requiredattributes", new SSP_Value_QD_API_Object));
+        for (const auto& p : c.parameters) list->insert(SSP_Variable(p.first, p.second));
+        SSP_Value_Ptr made;
+        DC_MethodPtr constructor;
+        const ErrorPrivate result =
+            layer.priv()->construct(c.cls, list, SSP_LanguageProps(), made, constructor);
+        EXPECT_FALSE(result.error()) << c.cls << ": " << reasonsOf(result);
+        ASSERT_EQ(1u, api.count(Op::insert)) << c.cls;
+        const QD_API_insert_In& insert = api.input<Op::insert>();
+        QD_API_Object sent = insert.object;
+        sent.remove("GOid");
+        EXPECT_EQ(c.object, objectText(sent)) << c.cls;
+        EXPECT_EQ("Parent=" + folder, objectText(insert.parameters)) << c.cls;
+        // The flush reads the parent (for its class's qd_api_insert) first.
+        bool parentRead = false;
+        for (size_t i = 0; i < api.calls().size(); ++i) {
+            const RecordingAPI::Call& call = api.calls()[i];
+            if (call.operation == Op::insert) break;
+            if (call.operation == Op::object)
+                parentRead = parentRead ||
+                             folder == static_cast<const QD_API_object_In*>(call.input.get())
+                                           ->objectIdentifier.string();
+        }
+        EXPECT_TRUE(parentRead) << c.cls;
+        EXPECT_EQ(Strings{folder}, store.parentsOf(made.value()->goid().string())) << c.cls;
+    }
+    EXPECT_EQ(Strings{"chain made 0 requests"}, events.seen);
+}
 
 class RecursiveMethods : public RoutedMethods {
   protected:
