@@ -32,7 +32,7 @@ ErrorPrivate DC_Base_insert::execute_(DC_API_Private& context, SSP_ParametersPtr
         in.parameters.insert(QD_API_Attribute("Doc", parent));
     }
 
-    const QD_API_insert_Out out = context.api()->api->insert(in);
+    const QD_API_insert_Out out = context.connection().insert(in);
     arguments->setValue(dc_error, SSP_Value_QD_API_Error(out.error));
     arguments->setValue(dc_object, SSP_Value_QD_API_Object(out.object));
     return out.error.impl_();

@@ -4,9 +4,8 @@
 #include "api/ssp/cplusplus/method.h"
 
 // Base's "qd_getSystem" (qd_this, name -> attribute) and "qd_setSystem"
-// (qd_this, attribute): the accessors of an instance's system attributes.
-// Their bodies belong to the member-access layer; until it is merged here
-// they report dc_runtimeUnavailable.
+// (qd_this, attribute): the accessors of an instance's system attributes,
+// run by the bodies of accessmethod_system.h.
 DC_MethodPtr dc_getSystemMethod();
 DC_MethodPtr dc_setSystemMethod();
 

@@ -1,0 +1,247 @@
+// Instances of document classes: the member cache, instance pointers,
+// pointer values, in-memory and stored member storage, and removal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/ssp/cplusplus/dc_persistent.h"
+#include "api/ssp/cplusplus/dc_ptr_cache.h"
+#include "api/ssp/cplusplus/dc_ptr_utils.h"
+#include "api/ssp/cplusplus/value_undefined.h"
+#include "api/ssp/cplusplus/dc_shadow.h"
+#include "dc_instance_util.h"
+#include "ssp_test_util.h"
+
+namespace {
+
+SSP_ValuePtr integer(int32_t v) {
+    return new SSP_Value_Integer(v);
+}
+
+std::string textOf(const QD_API_String& s) {
+    return std::string(s.string(), s.length());
+}
+
+// -- the member cache --------------------------------------------------------
+
+TEST(MemberCache, KnowsNamesWithoutValueAndMarksOnlyRealChangesDirty) {
+    DC_MemberCache cache;
+    SSP_ValuePtr out = integer(9);
+    EXPECT_FALSE(cache.get("a", out));
+    EXPECT_EQ(static_cast<const SSP_Value_Integer&>(*out).value(), 9);
+    EXPECT_FALSE(cache.anyDirty());
+
+    cache.set("a", SSP_ValuePtr());
+    EXPECT_TRUE(cache.contains("a"));
+    EXPECT_TRUE(cache.get("a", out));
+    EXPECT_FALSE(out.ok());
+    EXPECT_FALSE(cache.isDirty("a"));
+
+    const SSP_ValuePtr x = integer(1);
+    cache.set("a", x);
+    EXPECT_TRUE(cache.isDirty("a"));
+    EXPECT_FALSE(cache.resetDirty("a").error());
+    EXPECT_FALSE(cache.anyDirty());
+    cache.set("a", x);
+    EXPECT_TRUE(cache.isDirty("a")) << "the same value again is a change";
+    EXPECT_FALSE(cache.resetDirty("a").error());
+    cache.set("a", SSP_ValuePtr());
+    EXPECT_TRUE(cache.isDirty("a")) << "a value overwritten with nil";
+    EXPECT_TRUE(cache.get("a", out));
+    EXPECT_FALSE(out.ok());
+}
+
+TEST(MemberCache, WalksNamesInByteOrderWithinBounds) {
+    DC_MemberCache cache;
+    cache.set("b", integer(2));
+    cache.set("a", integer(1));
+    cache.set("B", integer(3));
+    RString name;
+    SSP_ValuePtr value;
+    std::vector<std::string> names;
+    for (int i = 0; cache.at(i, name, value); ++i) names.push_back(name.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b"}));
+    name = "untouched";
+    EXPECT_FALSE(cache.at(3, name, value));
+    EXPECT_FALSE(cache.at(-1, name, value));
+    EXPECT_STREQ(name.c_str(), "untouched");
+    EXPECT_TRUE(cache.at(2, name, value));
+}
+
+// -- pointer values ----------------------------------------------------------
+
+TEST(PointerValue, AssignsOnlyPointersAndComparesNothing) {
+    const DC_PtrPtr one = new DC_Ptr;
+    SSP_Value_Ptr value(one);
+    SSP_Value_Ptr copy(one);
+    EXPECT_TRUE(value.set(SSP_Value_Ptr()).reasons().count() == 0);
+    EXPECT_FALSE(value.value().ok()) << "a nil pointer assigned makes it nil";
+    EXPECT_FALSE(value.set(copy).error());
+    EXPECT_EQ(value.value().get(), one.get());
+    EXPECT_FALSE(value.set(value).error());
+    EXPECT_EQ(value.value().get(), one.get()) << "assigned to itself";
+
+    struct Case {
+        const SSP_Value* other;
+        std::vector<ExpectedReason> set, equal, less;
+    };
+    const SSP_Value_Integer number(4);
+    const SSP_Value_Undefined undefined;
+    const std::vector<Case> cases = {
+        {&number, {{50045, 1, "integer"}}, {{50045, 2, "integer"}}, {{50045, 3, "integer"}}},
+        {&undefined, {{50045, 1, "undefined"}}, {{50045, 2, "undefined"}},
+         {{50045, 3, "undefined"}}},
+        {&copy, {}, {{50045, 4}}, {{50045, 5}}},
+    };
+    for (const Case& c : cases) {
+        SSP_Value_Ptr target(one);
+        if (c.other != &copy) {
+            EXPECT_TRUE(hasReasons(target.set(*c.other), c.set));
+            EXPECT_EQ(target.value().get(), one.get()) << "a refused assignment changes nothing";
+        }
+        bool flag = true;
+        EXPECT_TRUE(hasReasons(target.equal(flag, *c.other), c.equal));
+        EXPECT_TRUE(flag);
+        flag = false;
+        EXPECT_TRUE(hasReasons(target.less(flag, *c.other), c.less));
+        EXPECT_FALSE(flag);
+    }
+}
+
+// -- instance pointers -------------------------------------------------------
+
+class InstancePointer : public InstanceTest {};
+
+TEST_F(InstancePointer, NewInstanceHasLiteralDefaultsDirtyAndAnswersFromTheCache) {
+    const DC_ClassDefinitionPtr cls =
+        makeClass("Counter", {memberWithDefault("count", SSP_Type::T_INTEGER, SSP_Value_Integer(5)),
+                              memberOf("label", SSP_Type::T_STRING), pointerMember("next")});
+    DC_PtrPtr fresh = new DC_Ptr(cls, false);
+    DC_PtrPtr existing = new DC_Ptr(cls, true);
+    EXPECT_TRUE(fresh->cache_ref_().isDirty("count"));
+    EXPECT_FALSE(fresh->cache_ref_().isDirty("label"));
+    EXPECT_FALSE(existing->cache_ref_().anyDirty()) << "an existing object takes no defaults";
+    EXPECT_EQ(integerOf(fresh, "count"), "5");
+    EXPECT_EQ(integerOf(existing, "count"), "0") << "unset: a fresh value of the type";
+
+    SSP_ValuePtr next;
+    ASSERT_FALSE(fresh->get(*context, "next", next).error());
+    EXPECT_EQ(next->type(), SSP_Type::T_QD_DC_API_POINTER);
+    EXPECT_FALSE(static_cast<const SSP_Value_Ptr&>(*next).value().ok());
+
+    // get hands out copies.
+    SSP_ValuePtr count;
+    ASSERT_FALSE(fresh->get(*context, "count", count).error());
+    count->set(SSP_Value_Integer(77));
+    EXPECT_EQ(integerOf(fresh, "count"), "5");
+    EXPECT_TRUE(api.calls().empty()) << "members never come from the server";
+}
+
+TEST_F(InstancePointer, SetTestsTheAssignmentOnlyWhenTheMemberHoldsAValue) {
+    const DC_ClassDefinitionPtr cls =
+        makeClass("Typed", {memberWithDefault("count", SSP_Type::T_INTEGER, SSP_Value_Integer(5)),
+                            memberOf("free", SSP_Type::T_INTEGER)});
+    DC_PtrPtr pointer = new DC_Ptr(cls, true);
+    EXPECT_FALSE(pointer->set(*context, "free", SSP_Value_String("text")).error())
+        << "an unset member takes any value";
+    EXPECT_FALSE(pointer->cache_ref_().resetDirty("free").error());
+    const ErrorPrivate refused = pointer->set(*context, "free", SSP_Value_Integer(3));
+    EXPECT_TRUE(refused.error()) << "a string member refuses an integer";
+    EXPECT_FALSE(pointer->cache_ref_().isDirty("free")) << "refused: nothing changed";
+
+    // Unknown names and classless pointers are errors, not the end.
+    SSP_ValuePtr out;
+    EXPECT_TRUE(hasReasons(pointer->get(*context, "nope", out), {{50048, 10, "nope"}}));
+    EXPECT_TRUE(hasReasons(pointer->set(*context, "nope", SSP_Value_Integer(1)),
+                           {{50048, 10, "nope"}}));
+    EXPECT_TRUE(hasReasons(pointer->unset(*context, "nope"), {{50048, 10, "nope"}}));
+    DC_PtrPtr classless = new DC_Ptr;
+    EXPECT_TRUE(hasReasons(classless->get(*context, "count", out), {{50048, 9}}));
+    EXPECT_TRUE(hasReasons(classless->flush(*context), {{50048, 11, "flush"}}));
+    QD_API_Attribute attribute;
+    EXPECT_TRUE(hasReasons(pointer->getSystem(*context, "Title", attribute),
+                           {{50048, 11, "getSystem"}}));
+}
+
+TEST_F(InstancePointer, MembersSetBeforeStorageAreWrittenByTheFirstFlushInNameOrder) {
+    const DC_ClassDefinitionPtr cls =
+        makeClass("Pair", {memberOf("b", SSP_Type::T_INTEGER), memberOf("a", SSP_Type::T_STRING),
+                           memberOf("c", SSP_Type::T_INTEGER)});
+    DC_PtrPtr pointer = new DC_Ptr(cls, false);
+    ASSERT_FALSE(pointer->set(*context, "b", SSP_Value_Integer(2)).error());
+    ASSERT_FALSE(pointer->set(*context, "a", SSP_Value_String("x y")).error());
+    EXPECT_TRUE(pointer->cache_ref_().isDirty("a"));
+    DC_PtrPtr shadow = shadowed(cls, store.root());
+    // Move the members over: a pointer gets its storage once.
+    ASSERT_FALSE(shadow->set(*context, "b", SSP_Value_Integer(2)).error());
+    EXPECT_FALSE(shadow->cache_ref_().isDirty("b")) << "written into the shadow at once";
+    EXPECT_TRUE(api.calls().empty()) << "nothing reaches the server before the flush";
+
+    const ErrorPrivate flushed = pointer->impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
+        "Pair", QD_API_Object(), QD_API_Content(), QD_API_Object(), 0)));
+    ASSERT_FALSE(flushed.error());
+    EXPECT_TRUE(hasReasons(pointer->impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
+                               "Pair", QD_API_Object(), QD_API_Content(), QD_API_Object(), 0))),
+                           {{50048, 13}}));
+    ASSERT_FALSE(pointer->flush(*context).error());
+    ASSERT_EQ(api.names(), (std::vector<std::string>{"insert"}));
+    const QD_API_Object& sent = api.input<QD_API_Operation::insert>().object;
+    EXPECT_EQ(objectText(sent), "DC_a=x y DC_b=2 QD_DC_InstanceOf=Pair");
+    EXPECT_STREQ(pointer->impl()->className(), "DC_PtrImpl_Persistent");
+    EXPECT_FALSE(pointer->cache_ref_().anyDirty());
+
+    // A second flush without changes writes nothing.
+    api.clearCalls();
+    ASSERT_FALSE(pointer->flush(*context).error());
+    EXPECT_TRUE(api.calls().empty());
+}
+
+TEST_F(InstancePointer, ReadFillsScalarsAndPointersCleanAndRefusesObjectMembers) {
+    const DC_ClassDefinitionPtr leaf = makeClass("Leaf", {memberOf("n", SSP_Type::T_INTEGER)});
+    const DC_ClassDefinitionPtr node =
+        makeClass("Node", {memberOf("label", SSP_Type::T_STRING), pointerMember("child")});
+    const SSP_Value_Ptr child = stored("Leaf", {{"DC_n", "41"}});
+    const std::string childId = textOf(child.value()->goid());
+    const std::string nodeId = store.add(
+        {{"QD_DC_InstanceOf", "Node"}, {"DC_label", "two words"}}, {store.root()});
+    store.addAnchor(nodeId, childId, {{"QD_DC_Member", "child"}});
+
+    SSP_Value_Ptr read;
+    ASSERT_FALSE(context->read(nodeId.c_str(), read).error());
+    const DC_PtrPtr& pointer = read.value();
+    EXPECT_FALSE(pointer->cache_ref_().anyDirty()) << "what was read is not written back";
+    SSP_ValuePtr label;
+    ASSERT_FALSE(pointer->get(*context, "label", label).error());
+    EXPECT_STREQ(static_cast<const SSP_Value_String&>(*label).value().c_str(), "two words");
+    SSP_ValuePtr member;
+    ASSERT_FALSE(pointer->get(*context, "child", member).error());
+    const DC_PtrPtr& target = static_cast<const SSP_Value_Ptr&>(*member).value();
+    ASSERT_TRUE(target.ok());
+    EXPECT_EQ(textOf(target->goid()), childId);
+    EXPECT_EQ(integerOf(target, "n"), "41");
+
+    // A flush of what was read writes nothing.
+    api.clearCalls();
+    ASSERT_FALSE(pointer->flush(*context).error());
+    EXPECT_TRUE(api.calls().empty());
+
+    // A member of an object type is refused on reading; the others are read.
+    const DC_ClassDefinitionPtr odd = makeClass(
+        "Odd", {memberOf("blob", SSP_Type::T_QD_API_OBJECT), memberOf("k", SSP_Type::T_INTEGER)});
+    const std::string oddId =
+        store.add({{"QD_DC_InstanceOf", "Odd"}, {"DC_k", "3"}}, {store.root()});
+    SSP_Value_Ptr refused;
+    EXPECT_TRUE(hasReasons(context->read(oddId.c_str(), refused),
+                           {{50048, 1, "blob"}, {70015, 13, oddId, "Odd"}}));
+    // A member text that does not read as its type.
+    const std::string badId =
+        store.add({{"QD_DC_InstanceOf", "Leaf"}, {"DC_n", "many"}}, {store.root()});
+    const ErrorPrivate bad = context->read(badId.c_str(), refused);
+    ASSERT_GE(bad.reasons().count(), 2);
+    EXPECT_EQ(bad.reasons()[bad.reasons().count() - 2].code(), 2);
+    EXPECT_STREQ(bad.reasons()[bad.reasons().count() - 2].quote().c_str(), "n");
+}
+
+}  // namespace
