@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,192 @@ TEST_F(InstancePointer, ReadFillsScalarsAndPointersCleanAndRefusesObjectMembers)
     ASSERT_GE(bad.reasons().count(), 2);
     EXPECT_EQ(bad.reasons()[bad.reasons().count() - 2].code(), 2);
     EXPECT_STREQ(bad.reasons()[bad.reasons().count() - 2].quote().c_str(), "n");
+}
+
+// -- stored member storage ---------------------------------------------------
+
+class StoredMembers : public InstanceTest {
+  protected:
+    void SetUp() override {
+        temporary = store.addTemporaryCollection();
+        makeClass("Leaf", {memberOf("n", SSP_Type::T_INTEGER)});
+        makeClass("Holder", {memberOf("label", SSP_Type::T_STRING), pointerMember("item")});
+        holder = stored("Holder");
+        api.clearCalls();
+    }
+    std::string goidOf(const SSP_Value_Ptr& v) { return textOf(v.value()->goid()); }
+    // The holder's member objects through its anchors, as the store has them.
+    std::vector<std::string> memberObjects() {
+        std::vector<std::string> out;
+        for (const std::string& a : store.anchorsOf(goidOf(holder)))
+            out.push_back(store.node(a)->destination);
+        return out;
+    }
+    // Through the instance's "qd_set", as scripts and methods set members:
+    // removing an old member object runs destructors, which needs a method.
+    ErrorPrivate setItem(const SSP_Value_Ptr& item) {
+        SSP_ParametersPtr arguments = new SSP_Parameters;
+        arguments->insert(SSP_Variable("name", new SSP_Value_String("item")));
+        arguments->insert(SSP_Variable("value", item.copy()));
+        DC_MethodPtr method;
+        return context->call("", holder, "qd_set", arguments, SSP_LanguageProps(), method);
+    }
+    static size_t position(const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    }
+
+    std::string temporary;
+    SSP_Value_Ptr holder;
+};
+
+TEST_F(StoredMembers, ScalarMembersWriteOnlyRealChanges) {
+    ASSERT_FALSE(holder.value()->set(*context, "label", SSP_Value_String("a")).error());
+    EXPECT_EQ(api.names(), (std::vector<std::string>{"replace"}));
+    EXPECT_EQ(store.value(goidOf(holder), "DC_label"), "a");
+    api.clearCalls();
+    ASSERT_FALSE(holder.value()->set(*context, "label", SSP_Value_String("a")).error());
+    EXPECT_TRUE(api.calls().empty()) << "the text it has already";
+    ASSERT_FALSE(holder.value()->unset(*context, "label").error());
+    EXPECT_EQ(api.names(), (std::vector<std::string>{"replace"}));
+    EXPECT_EQ(objectText(store.node(goidOf(holder))->object), "GOid=" + goidOf(holder) +
+                                                                   " QD_DC_InstanceOf=Holder");
+}
+
+TEST_F(StoredMembers, TemporaryObjectsMoveInOthersAreLinkedAndAnchored) {
+    const SSP_Value_Ptr fresh = stored("Leaf", {}, {temporary});
+    api.clearCalls();
+    ASSERT_FALSE(setItem(fresh).error());
+    EXPECT_EQ(api.names(),
+              (std::vector<std::string>{"srcAnchors", "parents", "move", "insert"}));
+    const QD_API_move_In& moved = api.input<QD_API_Operation::move>();
+    EXPECT_EQ(textOf(moved.sourceParentIdentifier), "qd_temporary_objects");
+    EXPECT_EQ(textOf(moved.destinationParentIdentifier), goidOf(holder));
+    const QD_API_insert_In& anchor = api.input<QD_API_Operation::insert>();
+    EXPECT_EQ(objectText(anchor.object),
+              "Position=Entire Document QD_DC_Member=item TAnchor=Src Type=Anchor");
+    EXPECT_EQ(store.parentsOf(goidOf(fresh)), (std::vector<std::string>{goidOf(holder)}));
+    EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(fresh)}));
+
+    // Re-pointing to an object with a parent of its own links it, then the
+    // old member goes: anchor first, then the object (its last parent).
+    const SSP_Value_Ptr shared = stored("Leaf");
+    const std::string oldAnchor = store.anchorsOf(goidOf(holder)).at(0);
+    api.clearCalls();
+    ASSERT_FALSE(setItem(shared).error());
+    const std::vector<std::string> names = api.names();
+    EXPECT_LT(position(names, "link"), position(names, "remove"));
+    EXPECT_EQ(api.count(QD_API_Operation::remove), 2u);
+    EXPECT_EQ(textOf(api.input<QD_API_Operation::remove>(0).objectIdentifier), oldAnchor);
+    EXPECT_EQ(textOf(api.input<QD_API_Operation::remove>(1).objectIdentifier), goidOf(fresh));
+    EXPECT_EQ(store.parentsOf(goidOf(shared)),
+              (std::vector<std::string>{store.root(), goidOf(holder)}));
+    EXPECT_FALSE(store.exists(goidOf(fresh))) << "the old member object is gone";
+    EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(shared)}));
+
+    // Nil removes the member; nil again finds nothing and changes nothing.
+    ASSERT_FALSE(setItem(SSP_Value_Ptr()).error());
+    EXPECT_TRUE(memberObjects().empty());
+    EXPECT_EQ(store.parentsOf(goidOf(shared)), (std::vector<std::string>{store.root()}))
+        << "unlinked, its other parent kept";
+    api.clearCalls();
+    ASSERT_FALSE(setItem(SSP_Value_Ptr()).error());
+    EXPECT_TRUE(api.calls().empty()) << "the member is nil already";
+}
+
+TEST_F(StoredMembers, TwoAnchorsForOneMemberAreRefusedOnReadAndWrite) {
+    const std::string a = store.add({{"QD_DC_InstanceOf", "Leaf"}}, {goidOf(holder)});
+    const std::string first = store.addAnchor(goidOf(holder), a, {{"QD_DC_Member", "item"}});
+    const std::string second = store.addAnchor(goidOf(holder), a, {{"QD_DC_Member", "item"}});
+    const std::vector<ExpectedReason> twice = {{50057, 7, "item", first + "," + second}};
+    std::vector<ExpectedReason> viaSetter = twice;
+    viaSetter.push_back({50069, 1, "item"});
+    viaSetter.push_back({70015, 8, "qd_set", "Holder"});
+    EXPECT_TRUE(hasReasons(setItem(stored("Leaf")), viaSetter));
+    DC_PtrPtr out;
+    EXPECT_TRUE(hasReasons(
+        holder.value()->impl()->getNonTrivial(*context, QD_API_String("item"), out), twice));
+}
+
+TEST_F(StoredMembers, AFailedWriteKeepsTheLocalChangeAndReturnsTheServersError) {
+    api.failNext(QD_API_Operation::replace, RecordingAPI::reason(1, 42));
+    const ErrorPrivate failed =
+        holder.value()->impl()->setMember(*context, "label", "pending");
+    EXPECT_TRUE(hasReasons(failed, {{1, 42}}));
+    QD_API_String kept;
+    EXPECT_TRUE(holder.value()->object().value("DC_label", kept));
+    EXPECT_EQ(textOf(kept), "pending");
+}
+
+// The decisions that mend what the described behaviour would lose or end.
+TEST_F(StoredMembers, MendedFaults) {
+    struct Row {
+        const char* decision;
+        std::function<void()> check;
+    };
+    const std::vector<Row> rows = {
+        {"a pointer member set to the instance it holds changes nothing",
+         [&] {
+             const SSP_Value_Ptr leaf = stored("Leaf", {}, {temporary});
+             ASSERT_FALSE(setItem(leaf).error());
+             api.clearCalls();
+             EXPECT_FALSE(setItem(leaf).error());
+             SSP_Value_Ptr again;
+             ASSERT_FALSE(context->read(goidOf(leaf).c_str(), again).error());
+             EXPECT_FALSE(setItem(again).error()) << "another pointer on the same object";
+             EXPECT_EQ(api.names(), (std::vector<std::string>{"object"}));
+             EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(leaf)}));
+             EXPECT_TRUE(store.exists(goidOf(leaf)));
+         }},
+        {"re-pointing attaches the new object first; a failed attach keeps the old",
+         [&] {
+             const SSP_Value_Ptr old = stored("Leaf", {}, {temporary});
+             ASSERT_FALSE(setItem(old).error());
+             const SSP_Value_Ptr other = stored("Leaf");
+             api.failNext(QD_API_Operation::link, RecordingAPI::reason(1, 13));
+             EXPECT_TRUE(hasReasons(setItem(other), {{1, 13},
+                                                     {50057, 4, "item", goidOf(other)},
+                                                     {50069, 1, "item"},
+                                                     {70015, 8, "qd_set", "Holder"}}));
+             EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(old)}));
+             api.failNext(QD_API_Operation::insert, RecordingAPI::reason(1, 14));
+             EXPECT_TRUE(setItem(other).error());
+             EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(old)}));
+             EXPECT_EQ(store.parentsOf(goidOf(other)), (std::vector<std::string>{store.root()}))
+                 << "the link made for the failed anchor is taken back";
+         }},
+        {"clearing a scalar member reports the write's failure",
+         [&] {
+             ASSERT_FALSE(holder.value()->set(*context, "label", SSP_Value_String("x")).error());
+             api.failNext(QD_API_Operation::replace, RecordingAPI::reason(1, 15));
+             EXPECT_TRUE(hasReasons(holder.value()->unset(*context, "label"), {{1, 15}}));
+             EXPECT_TRUE(holder.value()->cache_ref_().isDirty("label")) << "still to be written";
+         }},
+        {"marking a clean member clean is an error, not the end",
+         [&] {
+             EXPECT_TRUE(hasReasons(holder.value()->cache_ref_().resetDirty("never"),
+                                    {{50048, 12, "never"}}));
+         }},
+        {"a nil instance is refused by removal and by the temporary test",
+         [&] {
+             bool temporaryFlag = true;
+             EXPECT_TRUE(hasReasons(DC_PtrImplUtils::is_tmp(*context, DC_PtrPtr(), temporaryFlag),
+                                    {{50080, 4}}));
+             EXPECT_TRUE(hasReasons(
+                 DC_PtrImplUtils::remove_object(*context, DC_PtrPtr(), QD_API_String(), 0),
+                 {{50080, 4}}));
+             EXPECT_TRUE(hasReasons(
+                 DC_PtrImplUtils::remove_object(*context, QD_API_String(), QD_API_String(), 0),
+                 {{50080, 4}}));
+         }},
+        {"destructors outside any method are an error",
+         [&] {
+             EXPECT_TRUE(hasReasons(context->destruct(holder, SSP_LanguageProps()), {{70015, 26}}));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.decision);
+        row.check();
+    }
 }
 
 }  // namespace
