@@ -432,4 +432,255 @@ TEST_F(StoredMembers, MendedFaults) {
     }
 }
 
+// -- flushing new instances ---------------------------------------------------
+
+class NewInstances : public InstanceTest {
+  protected:
+    void SetUp() override {
+        temporary = store.addTemporaryCollection();
+        leaf = makeClass("Leaf", {memberOf("n", SSP_Type::T_INTEGER)});
+        box = makeClass("Box", {pointerMember("b"), pointerMember("a")});
+    }
+    ErrorPrivate point(const DC_PtrPtr& from, const char* member, const DC_PtrPtr& to) {
+        return from->set(*context, member, SSP_Value_Ptr(to));
+    }
+    // The "QD_DC_InstanceOf" and "DC_n" of each object inserted, in order.
+    std::vector<std::string> inserted() {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < api.count(QD_API_Operation::insert); ++i) {
+            const QD_API_Object& o = api.input<QD_API_Operation::insert>(i).object;
+            QD_API_String cls, n;
+            o.value("QD_DC_InstanceOf", cls);
+            o.value("DC_n", n);
+            out.push_back(textOf(cls) + textOf(n));
+        }
+        return out;
+    }
+    std::string temporary;
+    DC_ClassDefinitionPtr leaf, box;
+};
+
+TEST_F(NewInstances, MembersAreCreatedFirstThenAttachedInNameOrder) {
+    DC_PtrPtr outer = shadowed(box, store.root());
+    DC_PtrPtr a = shadowed(leaf, temporary), b = shadowed(leaf, temporary),
+              dropped = shadowed(leaf, temporary);
+    ASSERT_FALSE(a->set(*context, "n", SSP_Value_Integer(1)).error());
+    ASSERT_FALSE(b->set(*context, "n", SSP_Value_Integer(2)).error());
+    ASSERT_FALSE(point(outer, "b", dropped).error());
+    ASSERT_FALSE(point(outer, "b", b).error()) << "set twice: the second wins";
+    ASSERT_FALSE(point(outer, "a", a).error());
+    ASSERT_FALSE(outer->flush(*context).error());
+    EXPECT_EQ(inserted(), (std::vector<std::string>{"Leaf1", "Leaf2", "Box", "", ""}))
+        << "a, b, the box, then the two member anchors";
+    EXPECT_STREQ(outer->impl()->className(), "DC_PtrImpl_Persistent");
+    const std::string id = textOf(outer->goid());
+    ASSERT_EQ(store.anchorsOf(id).size(), 2u);
+    EXPECT_EQ(store.node(store.anchorsOf(id)[0])->destination, textOf(a->goid()));
+    EXPECT_EQ(store.node(store.anchorsOf(id)[1])->destination, textOf(b->goid()));
+    EXPECT_EQ(store.parentsOf(textOf(a->goid())), (std::vector<std::string>{id}))
+        << "moved out of the temporary collection";
+    EXPECT_STREQ(dropped->impl()->className(), "DC_PtrImpl_Shadow") << "never flushed";
+    outer->cache_ref_().set("b", SSP_ValuePtr());  // instances are shared; drop ours
+}
+
+TEST_F(NewInstances, FailuresKeepTheShadowAndATriedAgainFlushInsertsOnce) {
+    DC_PtrPtr outer = shadowed(box, store.root());
+    DC_PtrPtr a = shadowed(leaf, temporary);
+    ASSERT_FALSE(point(outer, "a", a).error());
+
+    // The member instance cannot be created: nothing is inserted for the box.
+    api.failNext(QD_API_Operation::insert, RecordingAPI::reason(1, 21));
+    const ErrorPrivate memberFailed = outer->flush(*context);
+    ASSERT_GE(memberFailed.reasons().count(), 2);
+    EXPECT_EQ(memberFailed.reasons()[memberFailed.reasons().count() - 1].code(), 1);
+    EXPECT_STREQ(memberFailed.reasons()[memberFailed.reasons().count() - 1].quote().c_str(), "a");
+    EXPECT_EQ(store.size(), 1u) << "only the temporary collection";
+
+    // Created, but the member cannot be attached: the error names the
+    // created object, and a flush tried again does not insert it again.
+    api.failNext(QD_API_Operation::move, RecordingAPI::reason(1, 22));
+    const ErrorPrivate attachFailed = outer->flush(*context);
+    ASSERT_TRUE(attachFailed.error());
+    const UniversalErrorEntry& last = attachFailed.reasons()[attachFailed.reasons().count() - 1];
+    EXPECT_EQ(last.source(), 50053);
+    EXPECT_EQ(last.code(), 3);
+    EXPECT_STREQ(last.quote().c_str(), "a");
+    const std::string created = last.file().c_str();
+    EXPECT_EQ(store.value(created, "QD_DC_InstanceOf"), "Box");
+    EXPECT_STREQ(outer->impl()->className(), "DC_PtrImpl_Shadow");
+    const size_t inserts = api.count(QD_API_Operation::insert);
+    ASSERT_FALSE(outer->flush(*context).error());
+    EXPECT_EQ(api.count(QD_API_Operation::insert), inserts + 1) << "only the member anchor";
+    EXPECT_EQ(textOf(outer->goid()), created);
+    EXPECT_EQ(store.parentsOf(textOf(a->goid())), (std::vector<std::string>{created}));
+}
+
+TEST_F(NewInstances, AnInsertAnsweredWithoutGOidLeavesNoSuccessor) {
+    DC_PtrPtr lone = shadowed(leaf);
+    QD_API_insert_Out answer;
+    answer.object.insert(QD_API_Attribute("Name", "nameless"));
+    api.respond<QD_API_Operation::insert>(answer);
+    EXPECT_TRUE(hasReasons(lone->flush(*context), {{50053, 5}}));
+    EXPECT_STREQ(lone->impl()->className(), "DC_PtrImpl_Shadow");
+    QD_API_Attribute instanceOf;
+    ASSERT_TRUE(lone->object().attribute("QD_DC_InstanceOf", instanceOf));
+    EXPECT_EQ(instanceOf.values().count(), 1);
+}
+
+TEST_F(NewInstances, ACycleOfInstancesIsReadAndFlushedOnce) {
+    const DC_ClassDefinitionPtr ring = makeClass("Ring", {pointerMember("next")});
+    // Read: each instance once, the cycle closed by the same pointer.
+    const std::string x = store.add({{"QD_DC_InstanceOf", "Ring"}}, {store.root()});
+    const std::string y = store.add({{"QD_DC_InstanceOf", "Ring"}}, {x});
+    store.node(x)->parents.push_back(y);
+    store.addAnchor(x, y, {{"QD_DC_Member", "next"}});
+    store.addAnchor(y, x, {{"QD_DC_Member", "next"}});
+    SSP_Value_Ptr read;
+    ASSERT_FALSE(context->read(x.c_str(), read).error());
+    EXPECT_EQ(api.count(QD_API_Operation::srcAnchors), 2u);
+    SSP_ValuePtr next, back;
+    ASSERT_FALSE(read.value()->get(*context, "next", next).error());
+    const DC_PtrPtr second = static_cast<const SSP_Value_Ptr&>(*next).value();
+    ASSERT_FALSE(second->get(*context, "next", back).error());
+    EXPECT_EQ(static_cast<const SSP_Value_Ptr&>(*back).value().get(), read.value().get());
+    second->cache_ref_().set("next", SSP_ValuePtr());
+
+    // Flush: two new instances pointing at each other end in an error.
+    DC_PtrPtr p = shadowed(ring, store.root()), q = shadowed(ring, store.root());
+    ASSERT_FALSE(point(p, "next", q).error());
+    ASSERT_FALSE(point(q, "next", p).error());
+    const ErrorPrivate flushed = p->flush(*context);
+    EXPECT_TRUE(flushed.error());
+    bool notStoredYet = false;
+    for (const UniversalErrorEntry& r : flushed.reasons())
+        notStoredYet = notStoredYet || (r.source() == 50057 && r.code() == 15);
+    EXPECT_TRUE(notStoredYet) << describe(flushed);
+    q->cache_ref_().set("next", SSP_ValuePtr());
+    q->impl()->setNonTrivial(*context, "next", DC_PtrPtr());
+}
+
+// -- removal -----------------------------------------------------------------
+
+class Removal : public InstanceTest {
+  protected:
+    void SetUp() override {
+        temporary = store.addTemporaryCollection();
+        part = makeClass("Part", {}, DC_ClassDefinitionPtr(), {destructor("Part")});
+        makeClass("Sub", {}, part, {destructor("Sub")});
+    }
+    DC_MethodPtr destructor(const char* name) {
+        return lambdaMethod("destructor", specsOf({dc_thisSpec()}),
+                            [this, name](DC_API_Private&, SSP_ParametersPtr&) {
+                                ran.push_back(name);
+                                return failDestructor ? ssp_error(1, 30) : ErrorPrivate();
+                            });
+    }
+    ErrorPrivate removeFrom(const std::string& goid, const std::string& parent) {
+        return insideMethod([&] {
+            return DC_PtrImplUtils::remove_object(*context, QD_API_String(goid.c_str()),
+                                                  QD_API_String(parent.c_str()), 0);
+        });
+    }
+    std::string temporary;
+    DC_ClassDefinitionPtr part;
+    std::vector<std::string> ran;
+    bool failDestructor = false;
+};
+
+TEST_F(Removal, TheDestructorsRunOnlyWhenTheInstanceLosesItsLastParent) {
+    struct Case {
+        const char* what;
+        RecordingStore::AttributeList attributes;
+        bool secondParent;
+        std::vector<std::string> destructors;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"one parent, counted by the server", {{"QD_DC_InstanceOf", "Sub"}}, false,
+         {"Sub", "Part"}, true},
+        {"a count of 01 is one", {{"QD_DC_InstanceOf", "Sub"}, {"QD_RealParentCount", "01"}},
+         true, {"Sub", "Part"}, false},
+        {"two parents: unlinked only", {{"QD_DC_InstanceOf", "Sub"}}, true, {}, false},
+        {"an empty count is not one", {{"QD_DC_InstanceOf", "Sub"}, {"QD_RealParentCount", ""}},
+         false, {}, true},
+        {"an instance of Base", {{"DocumentType", "odd"}}, false, {}, true},
+        {"another server's object", {{"QD_DC_InstanceOf", "Sub"}, {"RemoteID", "r1"}}, false, {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ran.clear();
+        std::vector<std::string> parents = {store.root()};
+        if (c.secondParent) parents.push_back(temporary);
+        const std::string goid = store.add(c.attributes, parents);
+        ASSERT_FALSE(removeFrom(goid, store.root()).error());
+        EXPECT_EQ(ran, c.destructors);
+        EXPECT_EQ(!store.exists(goid), c.removed);
+        if (!c.removed) EXPECT_EQ(store.parentsOf(goid), (std::vector<std::string>{temporary}));
+    }
+    expectIdle();
+}
+
+TEST_F(Removal, TheTemporaryCollectionProbesThatTheInstanceMayBeMoved) {
+    const std::string goid = store.add({{"QD_DC_InstanceOf", "Sub"}}, {store.root()});
+    api.clearCalls();
+    ASSERT_FALSE(removeFrom(goid, store.root()).error());
+    size_t moves = 0;
+    for (size_t i = 0; i < api.count(QD_API_Operation::move); ++i, ++moves) {
+        const QD_API_move_In& m = api.input<QD_API_Operation::move>(i);
+        EXPECT_EQ(textOf(m.objectIdentifier), goid);
+    }
+    EXPECT_EQ(moves, 2u) << "into the temporary collection and back";
+
+    // The parent is the temporary collection itself: no move.
+    const std::string parked = store.add({{"QD_DC_InstanceOf", "Sub"}}, {temporary});
+    api.clearCalls();
+    ASSERT_FALSE(removeFrom(parked, temporary).error());
+    EXPECT_EQ(api.count(QD_API_Operation::move), 0u);
+    EXPECT_FALSE(store.exists(parked));
+
+    // A failed destructor leaves the instance where it was.
+    failDestructor = true;
+    const std::string kept = store.add({{"QD_DC_InstanceOf", "Sub"}}, {store.root()});
+    EXPECT_TRUE(removeFrom(kept, store.root()).error());
+    EXPECT_EQ(store.parentsOf(kept), (std::vector<std::string>{store.root()}));
+    EXPECT_EQ(ran.back(), "Sub") << "the superclass's destructor does not run after a failure";
+}
+
+TEST_F(Removal, WithoutTheTemporaryCollectionWriteAccessDecides) {
+    store.node(temporary)->object.remove("Name");  // no collection of that name now
+    const std::string writable = store.add(
+        {{"QD_DC_InstanceOf", "Sub"}, {"QD_EffectiveAccess", "WRITE_ACCESS"}}, {store.root()});
+    ASSERT_FALSE(removeFrom(writable, store.root()).error());
+    EXPECT_EQ(ran, (std::vector<std::string>{"Sub", "Part"}));
+    EXPECT_FALSE(store.exists(writable));
+
+    ran.clear();
+    const std::string readOnly = store.add(
+        {{"QD_DC_InstanceOf", "Sub"}, {"QD_EffectiveAccess", "READ_ACCESS"}}, {store.root()});
+    EXPECT_TRUE(hasReasons(removeFrom(readOnly, store.root()),
+                           {{50080, 2, readOnly}, {70015, 8, "run", "Runner"}}));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(store.exists(readOnly));
+}
+
+TEST_F(Removal, AFailedMoveBackNamesTheCollectionTheInstanceIsLeftIn) {
+    const std::string goid = store.add({{"QD_DC_InstanceOf", "Sub"}}, {store.root()});
+    api.handle<QD_API_Operation::move>([&](const QD_API_move_In& in) {
+        QD_API_move_Out out;
+        if (textOf(in.sourceParentIdentifier) == "qd_temporary_objects") {
+            out.error = RecordingAPI::reason(1, 31);
+        } else {
+            store.node(goid)->parents = {temporary};
+        }
+        return out;
+    });
+    EXPECT_TRUE(hasReasons(removeFrom(goid, store.root()),
+                           {{1, 31},
+                            {50080, 2, goid, "qd_temporary_objects"},
+                            {70015, 8, "run", "Runner"}}));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(store.parentsOf(goid), (std::vector<std::string>{temporary}));
+}
+
 }  // namespace
