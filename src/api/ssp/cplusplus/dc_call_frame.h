@@ -42,8 +42,8 @@ class DC_SubjectRestore {
 
   private:
     SSP_ParametersPtr list_;
-    bool hadThis_;
-    bool hadClass_;
+    bool hadThis_ = false;
+    bool hadClass_ = false;
     SSP_Variable this_;
     SSP_Variable class_;
 };
