@@ -19,10 +19,10 @@ void DC_CallFrame::pushThis(const SSP_Value& instance) {
     ++instances_;
 }
 
-DC_SubjectRestore::DC_SubjectRestore(const SSP_ParametersPtr& list)
-    : list_(list),
-      hadThis_(!list->get(dc_qd_this, this_).error()),
-      hadClass_(!list->get(dc_qd_class, class_).error()) {}
+DC_SubjectRestore::DC_SubjectRestore(const SSP_ParametersPtr& list) : list_(list) {
+    hadThis_ = !list_->get(dc_qd_this, this_).error();
+    hadClass_ = !list_->get(dc_qd_class, class_).error();
+}
 
 DC_SubjectRestore::~DC_SubjectRestore() {
     if (list_->contains(dc_qd_this)) list_->remove(dc_qd_this);

@@ -231,9 +231,9 @@ ErrorPrivate DC_Ptr::set(DC_API_Private& api, const RString& name, const SSP_Val
     SSP_ValuePtr held;
     cache_.get(name, held);
     if (held.ok()) {
-        // Writing the instance a pointer member holds again would take the
-        // member object away before attaching it anew.
-        if (sameInstance(*held, value)) return result;
+        // Writing the instance a pointer member holds (and has written)
+        // again would take the member object away before attaching it anew.
+        if (!cache_.isDirty(name) && sameInstance(*held, value)) return result;
         SSP_ValuePtr probe(held->copy());
         result.add(probe->set(value));
         if (result.error()) {

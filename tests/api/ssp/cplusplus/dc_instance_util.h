@@ -126,6 +126,25 @@ class InstanceTest : public ::testing::Test {
         return pointer;
     }
 
+    // Runs the body inside a static method of the class "Runner", as code
+    // that needs a running method (destructors, removal) runs.
+    ErrorPrivate insideMethod(std::function<ErrorPrivate()> body) {
+        if (!runner.ok()) {
+            runner = makeClass("Runner", {}, DC_ClassDefinitionPtr(),
+                               {lambdaMethod("run", specsOf({classSpec()}),
+                                             [this](DC_API_Private&, SSP_ParametersPtr&) {
+                                                 return running();
+                                             })});
+        }
+        running = std::move(body);
+        SSP_ParametersPtr arguments;
+        DC_MethodPtr method;
+        return context->call("Runner", "run", arguments, SSP_LanguageProps(), method);
+    }
+    static SSP_ParamSpec classSpec() {
+        return param(SSP_Type::T_QD_DC_API_CLASSDEFINITION, "qd_class");
+    }
+
     // Both stacks empty and both flags false: nothing of a call is left.
     void expectIdle() {
         EXPECT_EQ(context->classStackDepth(), 0);
@@ -143,6 +162,8 @@ class InstanceTest : public ::testing::Test {
 
     RecordingAPI api;
     RecordingStore store;
+    DC_ClassDefinitionPtr runner;
+    std::function<ErrorPrivate()> running;
     SmartPtr<DC_API_Private> context;
     SmartPtr<MemoryRepository> repository;
 };

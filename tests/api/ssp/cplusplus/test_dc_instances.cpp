@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,443 @@ TEST_F(InstancePointer, ReadFillsScalarsAndPointersCleanAndRefusesObjectMembers)
     ASSERT_GE(bad.reasons().count(), 2);
     EXPECT_EQ(bad.reasons()[bad.reasons().count() - 2].code(), 2);
     EXPECT_STREQ(bad.reasons()[bad.reasons().count() - 2].quote().c_str(), "n");
+}
+
+// -- stored member storage ---------------------------------------------------
+
+class StoredMembers : public InstanceTest {
+  protected:
+    void SetUp() override {
+        temporary = store.addTemporaryCollection();
+        makeClass("Leaf", {memberOf("n", SSP_Type::T_INTEGER)});
+        makeClass("Holder", {memberOf("label", SSP_Type::T_STRING), pointerMember("item")});
+        holder = stored("Holder");
+        api.clearCalls();
+    }
+    std::string goidOf(const SSP_Value_Ptr& v) { return textOf(v.value()->goid()); }
+    // The holder's member objects through its anchors, as the store has them.
+    std::vector<std::string> memberObjects() {
+        std::vector<std::string> out;
+        for (const std::string& a : store.anchorsOf(goidOf(holder)))
+            out.push_back(store.node(a)->destination);
+        return out;
+    }
+    // Through the instance's "qd_set", as scripts and methods set members:
+    // removing an old member object runs destructors, which needs a method.
+    ErrorPrivate setItem(const SSP_Value_Ptr& item) {
+        SSP_ParametersPtr arguments = new SSP_Parameters;
+        arguments->insert(SSP_Variable("name", new SSP_Value_String("item")));
+        arguments->insert(SSP_Variable("value", item.copy()));
+        DC_MethodPtr method;
+        return context->call("", holder, "qd_set", arguments, SSP_LanguageProps(), method);
+    }
+    static size_t position(const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    }
+
+    std::string temporary;
+    SSP_Value_Ptr holder;
+};
+
+TEST_F(StoredMembers, ScalarMembersWriteOnlyRealChanges) {
+    ASSERT_FALSE(holder.value()->set(*context, "label", SSP_Value_String("a")).error());
+    EXPECT_EQ(api.names(), (std::vector<std::string>{"replace"}));
+    EXPECT_EQ(store.value(goidOf(holder), "DC_label"), "a");
+    api.clearCalls();
+    ASSERT_FALSE(holder.value()->set(*context, "label", SSP_Value_String("a")).error());
+    EXPECT_TRUE(api.calls().empty()) << "the text it has already";
+    ASSERT_FALSE(holder.value()->unset(*context, "label").error());
+    EXPECT_EQ(api.names(), (std::vector<std::string>{"replace"}));
+    EXPECT_EQ(objectText(store.node(goidOf(holder))->object), "GOid=" + goidOf(holder) +
+                                                                   " QD_DC_InstanceOf=Holder");
+}
+
+TEST_F(StoredMembers, TemporaryObjectsMoveInOthersAreLinkedAndAnchored) {
+    const SSP_Value_Ptr fresh = stored("Leaf", {}, {temporary});
+    api.clearCalls();
+    ASSERT_FALSE(setItem(fresh).error());
+    EXPECT_EQ(api.names(),
+              (std::vector<std::string>{"srcAnchors", "parents", "move", "insert"}));
+    const QD_API_move_In& moved = api.input<QD_API_Operation::move>();
+    EXPECT_EQ(textOf(moved.sourceParentIdentifier), "qd_temporary_objects");
+    EXPECT_EQ(textOf(moved.destinationParentIdentifier), goidOf(holder));
+    const QD_API_insert_In& anchor = api.input<QD_API_Operation::insert>();
+    EXPECT_EQ(objectText(anchor.object),
+              "Position=Entire Document QD_DC_Member=item TAnchor=Src Type=Anchor");
+    EXPECT_EQ(store.parentsOf(goidOf(fresh)), (std::vector<std::string>{goidOf(holder)}));
+    EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(fresh)}));
+
+    // Re-pointing to an object with a parent of its own links it, then the
+    // old member goes: anchor first, then the object (its last parent).
+    const SSP_Value_Ptr shared = stored("Leaf");
+    const std::string oldAnchor = store.anchorsOf(goidOf(holder)).at(0);
+    api.clearCalls();
+    ASSERT_FALSE(setItem(shared).error());
+    const std::vector<std::string> names = api.names();
+    EXPECT_LT(position(names, "link"), position(names, "remove"));
+    EXPECT_EQ(api.count(QD_API_Operation::remove), 2u);
+    EXPECT_EQ(textOf(api.input<QD_API_Operation::remove>(0).objectIdentifier), oldAnchor);
+    EXPECT_EQ(textOf(api.input<QD_API_Operation::remove>(1).objectIdentifier), goidOf(fresh));
+    EXPECT_EQ(store.parentsOf(goidOf(shared)),
+              (std::vector<std::string>{store.root(), goidOf(holder)}));
+    EXPECT_FALSE(store.exists(goidOf(fresh))) << "the old member object is gone";
+    EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(shared)}));
+
+    // Nil removes the member; nil again finds nothing and changes nothing.
+    ASSERT_FALSE(setItem(SSP_Value_Ptr()).error());
+    EXPECT_TRUE(memberObjects().empty());
+    EXPECT_EQ(store.parentsOf(goidOf(shared)), (std::vector<std::string>{store.root()}))
+        << "unlinked, its other parent kept";
+    api.clearCalls();
+    ASSERT_FALSE(setItem(SSP_Value_Ptr()).error());
+    EXPECT_TRUE(api.calls().empty()) << "the member is nil already";
+}
+
+TEST_F(StoredMembers, TwoAnchorsForOneMemberAreRefusedOnReadAndWrite) {
+    const std::string a = store.add({{"QD_DC_InstanceOf", "Leaf"}}, {goidOf(holder)});
+    const std::string first = store.addAnchor(goidOf(holder), a, {{"QD_DC_Member", "item"}});
+    const std::string second = store.addAnchor(goidOf(holder), a, {{"QD_DC_Member", "item"}});
+    const std::vector<ExpectedReason> twice = {{50057, 7, "item", first + "," + second}};
+    std::vector<ExpectedReason> viaSetter = twice;
+    viaSetter.push_back({50069, 1, "item"});
+    viaSetter.push_back({70015, 8, "qd_set", "Holder"});
+    EXPECT_TRUE(hasReasons(setItem(stored("Leaf")), viaSetter));
+    DC_PtrPtr out;
+    EXPECT_TRUE(hasReasons(
+        holder.value()->impl()->getNonTrivial(*context, QD_API_String("item"), out), twice));
+}
+
+TEST_F(StoredMembers, AFailedWriteKeepsTheLocalChangeAndReturnsTheServersError) {
+    api.failNext(QD_API_Operation::replace, RecordingAPI::reason(1, 42));
+    const ErrorPrivate failed =
+        holder.value()->impl()->setMember(*context, "label", "pending");
+    EXPECT_TRUE(hasReasons(failed, {{1, 42}}));
+    QD_API_String kept;
+    EXPECT_TRUE(holder.value()->object().value("DC_label", kept));
+    EXPECT_EQ(textOf(kept), "pending");
+}
+
+// The decisions that mend what the described behaviour would lose or end.
+TEST_F(StoredMembers, MendedFaults) {
+    struct Row {
+        const char* decision;
+        std::function<void()> check;
+    };
+    const std::vector<Row> rows = {
+        {"a pointer member set to the instance it holds changes nothing",
+         [&] {
+             const SSP_Value_Ptr leaf = stored("Leaf", {}, {temporary});
+             ASSERT_FALSE(setItem(leaf).error());
+             api.clearCalls();
+             EXPECT_FALSE(setItem(leaf).error());
+             SSP_Value_Ptr again;
+             ASSERT_FALSE(context->read(goidOf(leaf).c_str(), again).error());
+             EXPECT_FALSE(setItem(again).error()) << "another pointer on the same object";
+             EXPECT_EQ(api.names(), (std::vector<std::string>{"object"}));
+             EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(leaf)}));
+             EXPECT_TRUE(store.exists(goidOf(leaf)));
+         }},
+        {"re-pointing attaches the new object first; a failed attach keeps the old",
+         [&] {
+             const SSP_Value_Ptr old = stored("Leaf", {}, {temporary});
+             ASSERT_FALSE(setItem(old).error());
+             const SSP_Value_Ptr other = stored("Leaf");
+             api.failNext(QD_API_Operation::link, RecordingAPI::reason(1, 13));
+             EXPECT_TRUE(hasReasons(setItem(other), {{1, 13},
+                                                     {50057, 4, "item", goidOf(other)},
+                                                     {50069, 1, "item"},
+                                                     {70015, 8, "qd_set", "Holder"}}));
+             EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(old)}));
+             api.failNext(QD_API_Operation::insert, RecordingAPI::reason(1, 14));
+             EXPECT_TRUE(setItem(other).error());
+             EXPECT_EQ(memberObjects(), (std::vector<std::string>{goidOf(old)}));
+             EXPECT_EQ(store.parentsOf(goidOf(other)), (std::vector<std::string>{store.root()}))
+                 << "the link made for the failed anchor is taken back";
+         }},
+        {"clearing a scalar member reports the write's failure",
+         [&] {
+             ASSERT_FALSE(holder.value()->set(*context, "label", SSP_Value_String("x")).error());
+             api.failNext(QD_API_Operation::replace, RecordingAPI::reason(1, 15));
+             EXPECT_TRUE(hasReasons(holder.value()->unset(*context, "label"), {{1, 15}}));
+             EXPECT_TRUE(holder.value()->cache_ref_().isDirty("label")) << "still to be written";
+         }},
+        {"marking a clean member clean is an error, not the end",
+         [&] {
+             EXPECT_TRUE(hasReasons(holder.value()->cache_ref_().resetDirty("never"),
+                                    {{50048, 12, "never"}}));
+         }},
+        {"a nil instance is refused by removal and by the temporary test",
+         [&] {
+             bool temporaryFlag = true;
+             EXPECT_TRUE(hasReasons(DC_PtrImplUtils::is_tmp(*context, DC_PtrPtr(), temporaryFlag),
+                                    {{50080, 4}}));
+             EXPECT_TRUE(hasReasons(
+                 DC_PtrImplUtils::remove_object(*context, DC_PtrPtr(), QD_API_String(), 0),
+                 {{50080, 4}}));
+             EXPECT_TRUE(hasReasons(
+                 DC_PtrImplUtils::remove_object(*context, QD_API_String(), QD_API_String(), 0),
+                 {{50080, 4}}));
+         }},
+        {"destructors outside any method are an error",
+         [&] {
+             EXPECT_TRUE(hasReasons(context->destruct(holder, SSP_LanguageProps()), {{70015, 26}}));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.decision);
+        row.check();
+    }
+}
+
+// -- flushing new instances ---------------------------------------------------
+
+class NewInstances : public InstanceTest {
+  protected:
+    void SetUp() override {
+        temporary = store.addTemporaryCollection();
+        leaf = makeClass("Leaf", {memberOf("n", SSP_Type::T_INTEGER)});
+        box = makeClass("Box", {pointerMember("b"), pointerMember("a")});
+    }
+    ErrorPrivate point(const DC_PtrPtr& from, const char* member, const DC_PtrPtr& to) {
+        return from->set(*context, member, SSP_Value_Ptr(to));
+    }
+    // The "QD_DC_InstanceOf" and "DC_n" of each object inserted, in order.
+    std::vector<std::string> inserted() {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < api.count(QD_API_Operation::insert); ++i) {
+            const QD_API_Object& o = api.input<QD_API_Operation::insert>(i).object;
+            QD_API_String cls, n;
+            o.value("QD_DC_InstanceOf", cls);
+            o.value("DC_n", n);
+            out.push_back(textOf(cls) + textOf(n));
+        }
+        return out;
+    }
+    std::string temporary;
+    DC_ClassDefinitionPtr leaf, box;
+};
+
+TEST_F(NewInstances, MembersAreCreatedFirstThenAttachedInNameOrder) {
+    DC_PtrPtr outer = shadowed(box, store.root());
+    DC_PtrPtr a = shadowed(leaf, temporary), b = shadowed(leaf, temporary),
+              dropped = shadowed(leaf, temporary);
+    ASSERT_FALSE(a->set(*context, "n", SSP_Value_Integer(1)).error());
+    ASSERT_FALSE(b->set(*context, "n", SSP_Value_Integer(2)).error());
+    ASSERT_FALSE(point(outer, "b", dropped).error());
+    ASSERT_FALSE(point(outer, "b", b).error()) << "set twice: the second wins";
+    ASSERT_FALSE(point(outer, "a", a).error());
+    ASSERT_FALSE(outer->flush(*context).error());
+    EXPECT_EQ(inserted(), (std::vector<std::string>{"Leaf1", "Leaf2", "Box", "", ""}))
+        << "a, b, the box, then the two member anchors";
+    EXPECT_STREQ(outer->impl()->className(), "DC_PtrImpl_Persistent");
+    const std::string id = textOf(outer->goid());
+    ASSERT_EQ(store.anchorsOf(id).size(), 2u);
+    EXPECT_EQ(store.node(store.anchorsOf(id)[0])->destination, textOf(a->goid()));
+    EXPECT_EQ(store.node(store.anchorsOf(id)[1])->destination, textOf(b->goid()));
+    EXPECT_EQ(store.parentsOf(textOf(a->goid())), (std::vector<std::string>{id}))
+        << "moved out of the temporary collection";
+    EXPECT_STREQ(dropped->impl()->className(), "DC_PtrImpl_Shadow") << "never flushed";
+    outer->cache_ref_().set("b", SSP_ValuePtr());  // instances are shared; drop ours
+}
+
+TEST_F(NewInstances, FailuresKeepTheShadowAndATriedAgainFlushInsertsOnce) {
+    DC_PtrPtr outer = shadowed(box, store.root());
+    DC_PtrPtr a = shadowed(leaf, temporary);
+    ASSERT_FALSE(point(outer, "a", a).error());
+
+    // The member instance cannot be created: nothing is inserted for the box.
+    api.failNext(QD_API_Operation::insert, RecordingAPI::reason(1, 21));
+    const ErrorPrivate memberFailed = outer->flush(*context);
+    ASSERT_GE(memberFailed.reasons().count(), 2);
+    EXPECT_EQ(memberFailed.reasons()[memberFailed.reasons().count() - 1].code(), 1);
+    EXPECT_STREQ(memberFailed.reasons()[memberFailed.reasons().count() - 1].quote().c_str(), "a");
+    EXPECT_EQ(store.size(), 1u) << "only the temporary collection";
+
+    // Created, but the member cannot be attached: the error names the
+    // created object, and a flush tried again does not insert it again.
+    api.failNext(QD_API_Operation::move, RecordingAPI::reason(1, 22));
+    const ErrorPrivate attachFailed = outer->flush(*context);
+    ASSERT_TRUE(attachFailed.error());
+    const UniversalErrorEntry& last = attachFailed.reasons()[attachFailed.reasons().count() - 1];
+    EXPECT_EQ(last.source(), 50053);
+    EXPECT_EQ(last.code(), 3);
+    EXPECT_STREQ(last.quote().c_str(), "a");
+    const std::string created = last.file().c_str();
+    EXPECT_EQ(store.value(created, "QD_DC_InstanceOf"), "Box");
+    EXPECT_STREQ(outer->impl()->className(), "DC_PtrImpl_Shadow");
+    const size_t inserts = api.count(QD_API_Operation::insert);
+    ASSERT_FALSE(outer->flush(*context).error());
+    EXPECT_EQ(api.count(QD_API_Operation::insert), inserts + 1) << "only the member anchor";
+    EXPECT_EQ(textOf(outer->goid()), created);
+    EXPECT_EQ(store.parentsOf(textOf(a->goid())), (std::vector<std::string>{created}));
+}
+
+TEST_F(NewInstances, AnInsertAnsweredWithoutGOidLeavesNoSuccessor) {
+    DC_PtrPtr lone = shadowed(leaf);
+    QD_API_insert_Out answer;
+    answer.object.insert(QD_API_Attribute("Name", "nameless"));
+    api.respond<QD_API_Operation::insert>(answer);
+    EXPECT_TRUE(hasReasons(lone->flush(*context), {{50053, 5}}));
+    EXPECT_STREQ(lone->impl()->className(), "DC_PtrImpl_Shadow");
+    QD_API_Attribute instanceOf;
+    ASSERT_TRUE(lone->object().attribute("QD_DC_InstanceOf", instanceOf));
+    EXPECT_EQ(instanceOf.values().count(), 1);
+}
+
+TEST_F(NewInstances, ACycleOfInstancesIsReadAndFlushedOnce) {
+    const DC_ClassDefinitionPtr ring = makeClass("Ring", {pointerMember("next")});
+    // Read: each instance once, the cycle closed by the same pointer.
+    const std::string x = store.add({{"QD_DC_InstanceOf", "Ring"}}, {store.root()});
+    const std::string y = store.add({{"QD_DC_InstanceOf", "Ring"}}, {x});
+    store.node(x)->parents.push_back(y);
+    store.addAnchor(x, y, {{"QD_DC_Member", "next"}});
+    store.addAnchor(y, x, {{"QD_DC_Member", "next"}});
+    SSP_Value_Ptr read;
+    ASSERT_FALSE(context->read(x.c_str(), read).error());
+    EXPECT_EQ(api.count(QD_API_Operation::srcAnchors), 2u);
+    SSP_ValuePtr next, back;
+    ASSERT_FALSE(read.value()->get(*context, "next", next).error());
+    const DC_PtrPtr second = static_cast<const SSP_Value_Ptr&>(*next).value();
+    ASSERT_FALSE(second->get(*context, "next", back).error());
+    EXPECT_EQ(static_cast<const SSP_Value_Ptr&>(*back).value().get(), read.value().get());
+    second->cache_ref_().set("next", SSP_ValuePtr());
+
+    // Flush: two new instances pointing at each other end in an error.
+    DC_PtrPtr p = shadowed(ring, store.root()), q = shadowed(ring, store.root());
+    ASSERT_FALSE(point(p, "next", q).error());
+    ASSERT_FALSE(point(q, "next", p).error());
+    const ErrorPrivate flushed = p->flush(*context);
+    EXPECT_TRUE(flushed.error());
+    bool notStoredYet = false;
+    for (const UniversalErrorEntry& r : flushed.reasons())
+        notStoredYet = notStoredYet || (r.source() == 50057 && r.code() == 15);
+    EXPECT_TRUE(notStoredYet) << describe(flushed);
+    q->cache_ref_().set("next", SSP_ValuePtr());
+    q->impl()->setNonTrivial(*context, "next", DC_PtrPtr());
+}
+
+// -- removal -----------------------------------------------------------------
+
+class Removal : public InstanceTest {
+  protected:
+    void SetUp() override {
+        temporary = store.addTemporaryCollection();
+        part = makeClass("Part", {}, DC_ClassDefinitionPtr(), {destructor("Part")});
+        makeClass("Sub", {}, part, {destructor("Sub")});
+    }
+    DC_MethodPtr destructor(const char* name) {
+        return lambdaMethod("destructor", specsOf({dc_thisSpec()}),
+                            [this, name](DC_API_Private&, SSP_ParametersPtr&) {
+                                ran.push_back(name);
+                                return failDestructor ? ssp_error(1, 30) : ErrorPrivate();
+                            });
+    }
+    ErrorPrivate removeFrom(const std::string& goid, const std::string& parent) {
+        return insideMethod([&] {
+            return DC_PtrImplUtils::remove_object(*context, QD_API_String(goid.c_str()),
+                                                  QD_API_String(parent.c_str()), 0);
+        });
+    }
+    std::string temporary;
+    DC_ClassDefinitionPtr part;
+    std::vector<std::string> ran;
+    bool failDestructor = false;
+};
+
+TEST_F(Removal, TheDestructorsRunOnlyWhenTheInstanceLosesItsLastParent) {
+    struct Case {
+        const char* what;
+        RecordingStore::AttributeList attributes;
+        bool secondParent;
+        std::vector<std::string> destructors;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"one parent, counted by the server", {{"QD_DC_InstanceOf", "Sub"}}, false,
+         {"Sub", "Part"}, true},
+        {"a count of 01 is one", {{"QD_DC_InstanceOf", "Sub"}, {"QD_RealParentCount", "01"}},
+         true, {"Sub", "Part"}, false},
+        {"two parents: unlinked only", {{"QD_DC_InstanceOf", "Sub"}}, true, {}, false},
+        {"an empty count is not one", {{"QD_DC_InstanceOf", "Sub"}, {"QD_RealParentCount", ""}},
+         false, {}, true},
+        {"an instance of Base", {{"DocumentType", "odd"}}, false, {}, true},
+        {"another server's object", {{"QD_DC_InstanceOf", "Sub"}, {"RemoteID", "r1"}}, false, {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ran.clear();
+        std::vector<std::string> parents = {store.root()};
+        if (c.secondParent) parents.push_back(temporary);
+        const std::string goid = store.add(c.attributes, parents);
+        ASSERT_FALSE(removeFrom(goid, store.root()).error());
+        EXPECT_EQ(ran, c.destructors);
+        EXPECT_EQ(!store.exists(goid), c.removed);
+        if (!c.removed) EXPECT_EQ(store.parentsOf(goid), (std::vector<std::string>{temporary}));
+    }
+    expectIdle();
+}
+
+TEST_F(Removal, TheTemporaryCollectionProbesThatTheInstanceMayBeMoved) {
+    const std::string goid = store.add({{"QD_DC_InstanceOf", "Sub"}}, {store.root()});
+    api.clearCalls();
+    ASSERT_FALSE(removeFrom(goid, store.root()).error());
+    size_t moves = 0;
+    for (size_t i = 0; i < api.count(QD_API_Operation::move); ++i, ++moves) {
+        const QD_API_move_In& m = api.input<QD_API_Operation::move>(i);
+        EXPECT_EQ(textOf(m.objectIdentifier), goid);
+    }
+    EXPECT_EQ(moves, 2u) << "into the temporary collection and back";
+
+    // The parent is the temporary collection itself: no move.
+    const std::string parked = store.add({{"QD_DC_InstanceOf", "Sub"}}, {temporary});
+    api.clearCalls();
+    ASSERT_FALSE(removeFrom(parked, temporary).error());
+    EXPECT_EQ(api.count(QD_API_Operation::move), 0u);
+    EXPECT_FALSE(store.exists(parked));
+
+    // A failed destructor leaves the instance where it was.
+    failDestructor = true;
+    const std::string kept = store.add({{"QD_DC_InstanceOf", "Sub"}}, {store.root()});
+    EXPECT_TRUE(removeFrom(kept, store.root()).error());
+    EXPECT_EQ(store.parentsOf(kept), (std::vector<std::string>{store.root()}));
+    EXPECT_EQ(ran.back(), "Sub") << "the superclass's destructor does not run after a failure";
+}
+
+TEST_F(Removal, WithoutTheTemporaryCollectionWriteAccessDecides) {
+    store.node(temporary)->object.remove("Name");  // no collection of that name now
+    const std::string writable = store.add(
+        {{"QD_DC_InstanceOf", "Sub"}, {"QD_EffectiveAccess", "WRITE_ACCESS"}}, {store.root()});
+    ASSERT_FALSE(removeFrom(writable, store.root()).error());
+    EXPECT_EQ(ran, (std::vector<std::string>{"Sub", "Part"}));
+    EXPECT_FALSE(store.exists(writable));
+
+    ran.clear();
+    const std::string readOnly = store.add(
+        {{"QD_DC_InstanceOf", "Sub"}, {"QD_EffectiveAccess", "READ_ACCESS"}}, {store.root()});
+    EXPECT_TRUE(hasReasons(removeFrom(readOnly, store.root()),
+                           {{50080, 2, readOnly}, {70015, 8, "run", "Runner"}}));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(store.exists(readOnly));
+}
+
+TEST_F(Removal, AFailedMoveBackNamesTheCollectionTheInstanceIsLeftIn) {
+    const std::string goid = store.add({{"QD_DC_InstanceOf", "Sub"}}, {store.root()});
+    api.handle<QD_API_Operation::move>([&](const QD_API_move_In& in) {
+        QD_API_move_Out out;
+        if (textOf(in.sourceParentIdentifier) == "qd_temporary_objects") {
+            out.error = RecordingAPI::reason(1, 31);
+        } else {
+            store.node(goid)->parents = {temporary};
+        }
+        return out;
+    });
+    EXPECT_TRUE(hasReasons(removeFrom(goid, store.root()),
+                           {{1, 31},
+                            {50080, 2, goid, "qd_temporary_objects"},
+                            {70015, 8, "run", "Runner"}}));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(store.parentsOf(goid), (std::vector<std::string>{temporary}));
 }
 
 }  // namespace
