@@ -41,11 +41,12 @@ class DC_SubjectRestore {
     DC_SubjectRestore& operator=(const DC_SubjectRestore&) = delete;
 
   private:
+    // The saved entries come before the flags, whose initialisers fill them.
     SSP_ParametersPtr list_;
-    bool hadThis_ = false;
-    bool hadClass_ = false;
     SSP_Variable this_;
     SSP_Variable class_;
+    bool hadThis_;
+    bool hadClass_;
 };
 
 #endif

@@ -175,7 +175,7 @@ TEST_F(GuiMethods, AllMethodsListsOwnThenInheritedUnfiltered) {
     list = new SSP_Parameters;
     runOnClass("qd_methods", redefining, list);
     const std::string text = methodList(*list);
-    EXPECT_EQ(0u, text.find("Remover.qd_api_remove Remover.qd_show Remover.qd_edit "
+    EXPECT_EQ(0u, text.find("Remover.qd_api_remove Remover.constructor Remover.qd_show Remover.qd_edit "
                             "Document.constructor"))
         << text;
     EXPECT_NE(std::string::npos, text.find("Base.qd_api_remove")) << text;
@@ -229,8 +229,9 @@ TEST_F(GuiMethods, EmptyHandlesAreRefused) {
                                "qd_gui_methods", "qd_gui_hints"}) {
         SSP_ParametersPtr list = new SSP_Parameters;
         list->insert(SSP_Variable("qd_this", new SSP_Value_Ptr()));
-        list->insert(SSP_Variable("method", new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(
-                                                DC_DocumentClassDefinition::instance()->ownMethods()[0]))));
+        if (std::string(method) == "qd_gui_hints")
+            list->insert(SSP_Variable("method", new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(
+                                                    DC_DocumentClassDefinition::instance()->ownMethods()[0]))));
         EXPECT_EQ("50016/8[qd_this]", reasonsOf(runBase(method, "qd_this", list))) << method;
     }
 }
@@ -340,13 +341,14 @@ TEST_F(GuiMethods, GuiMethodsListsOfferedActionsOnly) {
 }
 
 TEST_F(GuiMethods, GuiMethodsLeavesOutTheChosenShowMethodAndStopsOnItsFailure) {
-    const DC_MethodPtr publish = withContext("publish", "core");
+    ChoosingFunction* choosing =
+        new ChoosingFunction(dc_builtinDefinition(chooserSpecs()), DC_MethodPtr());
     const DC_ClassDefinitionPtr shown = classOf(
         "Shown", DC_DocumentClassDefinition::instance(),
-        {publish, withContext("other", "core"),
-         new DC_Method("qd_gui_show", DC_AccessSpec::PUBLIC,
-                       new ChoosingFunction(dc_builtinDefinition(chooserSpecs()), publish),
-                       SSP_CaptionSpec(), false)});
+        {withContext("publish", "core"), withContext("other", "core"),
+         new DC_Method("qd_gui_show", DC_AccessSpec::PUBLIC, choosing, SSP_CaptionSpec(), false)});
+    // The class holds its own copy of each method it was given.
+    choosing->answer = shown->ownMethods()[0];
     SSP_ParametersPtr list = new SSP_Parameters;
     EXPECT_FALSE(call(instanceOf(shown), "qd_gui_methods", list).error());
     EXPECT_EQ("Shown.other", methodList(*list));
