@@ -14,6 +14,7 @@
 #include "api/ssp/cplusplus/dc_typeconverter.h"
 #include "api/ssp/cplusplus/function_external.h"
 #include "api/ssp/cplusplus/qd_dc_api.h"
+#include "api/ssp/cplusplus/qd_dc_api_filldefaults.h"
 #include "api/ssp/cplusplus/qd_dc_api_records.h"
 #include "dc_instance_util.h"
 #include "ssp_test_util.h"
@@ -387,6 +388,22 @@ TEST_F(Layer, AStoredOverrideReplacesTheResultAndRawModeBypassesIt) {
     layer.setRawMode(true);
     EXPECT_EQ(book, goidsOf(layer.children(in).objects));
     EXPECT_EQ(1u, interpreter->texts.size());
+
+    // The override is for the context "qdjs" that init set: a call record
+    // naming the context "core" finds Collection's method instead.
+    layer.setRawMode(false);
+    QD_DC_API_call_In core;
+    core.objectidentifier = shelf.c_str();
+    core.methodname = "qd_api_children";
+    core.context = "core";
+    const QD_DC_API_call_Out builtinAnswer = layer.call(core);
+    ASSERT_FALSE(builtinAnswer.error.error()) << describe(builtinAnswer.error.impl_());
+    QD_DC_API_Value objects;
+    QD_API_ObjectArray children;
+    ASSERT_FALSE(builtinAnswer.parameters.get("objects", objects).error());
+    ASSERT_FALSE(objects.get(children).error());
+    EXPECT_EQ(book, goidsOf(children));
+    EXPECT_EQ(1u, interpreter->texts.size());
     SSP_Function_External::clear();
 }
 
@@ -738,6 +755,20 @@ TEST_F(FillDefaults, FailuresAreReportedAndTheResultKept) {
     EXPECT_TRUE(hasReasons(noMember.filldefaults("0xgone", layer, result).impl_(),
                            {{1, 9, "0xgone"}, {70015, 11, "0xgone"}}));
     EXPECT_EQ("kept=?", defaults(result));
+}
+
+TEST_F(FillDefaults, AnInstanceWithoutClassFillsNoMember) {
+    // A stored object always reads with a class; the filling on its own
+    // meets one without.
+    const QD_DC_API_ParamSpecs list =
+        specs({"(Type: string)(Name: m)(Default: %%owner%%)(Order: 2)",
+               "(Type: integer)(Name: n)(Default: 4)(Order: 1)"});
+    SSP_ParamSpecs result;
+    const DC_PtrPtr classless = new DC_Ptr();
+    EXPECT_TRUE(hasReasons(DC_FillDefaults::fill(list.impl_(), *context, *classless, result),
+                           {{50081, 1}}));
+    EXPECT_EQ(1, result.count());
+    EXPECT_TRUE(result.contains("n"));
 }
 
 TEST_F(FillDefaults, TheListItselfAsResult) {
