@@ -101,6 +101,11 @@ In targeted() {
     return in;
 }
 
+// The code, for every operation but clone (which the layer refuses).
+#define QD_API_IF_IMPLEMENTED_REQUIRED_OR_DERIVED(...) __VA_ARGS__
+#define QD_API_IF_IMPLEMENTED_DERIVED_OR_DERIVED(...) __VA_ARGS__
+#define QD_API_IF_IMPLEMENTED_OPTIONAL_OR_DERIVED(...)
+
 // Runs every operation of the client API (clone aside) on the layer and
 // tells, per operation, the method it routed to ("" when none) and the
 // operation the real connection saw ("" when none).
@@ -112,15 +117,14 @@ std::vector<std::pair<std::string, std::string>> runAll(CapturingLayer& layer, R
         operation();
         const std::vector<std::string> names = api.names();
         std::string routedTo = layer.calls.empty() ? "" : textOf(layer.calls[0].methodname);
-        if (!layer.calls.empty()) EXPECT_EQ("0xT", textOf(layer.calls[0].objectidentifier));
+        if (!layer.calls.empty()) {
+            EXPECT_EQ("0xT", textOf(layer.calls[0].objectidentifier));
+        }
         seen.push_back({routedTo, names.empty() ? "" : names[0]});
     };
 #define RUN_(name, kind)                       \
     QD_API_IF_IMPLEMENTED_##kind##_OR_DERIVED( \
         run([&] { layer.name(targeted<QD_API_##name##_In>()); });)
-#define QD_API_IF_IMPLEMENTED_REQUIRED_OR_DERIVED(...) __VA_ARGS__
-#define QD_API_IF_IMPLEMENTED_DERIVED_OR_DERIVED(...) __VA_ARGS__
-#define QD_API_IF_IMPLEMENTED_OPTIONAL_OR_DERIVED(...)
     QD_API_OPERATIONS(RUN_)
 #undef RUN_
     return seen;
@@ -181,9 +185,6 @@ TEST(DCLayerRouting, FiftyOperationsRawAndThroughTheClass) {
             EXPECT_EQ(#name, forwarded) << #name;                \
         }                                                        \
     })
-#define QD_API_IF_IMPLEMENTED_REQUIRED_OR_DERIVED(...) __VA_ARGS__
-#define QD_API_IF_IMPLEMENTED_DERIVED_OR_DERIVED(...) __VA_ARGS__
-#define QD_API_IF_IMPLEMENTED_OPTIONAL_OR_DERIVED(...)
     QD_API_OPERATIONS(CHECK_)
     EXPECT_EQ(32, routedCount);
 

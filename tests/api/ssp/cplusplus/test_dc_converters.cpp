@@ -217,7 +217,9 @@ void roundTrip(const char* op, FillIn fillIn, FillOut fillOut) {
     const std::string emptyResults = describe(results);
     out2params(out, results);
     EXPECT_EQ(row.out, namesAndTypes(describe(results)));
-    if (!outs.empty()) EXPECT_NE(emptyResults, describe(results));
+    if (!outs.empty()) {
+        EXPECT_NE(emptyResults, describe(results));
+    }
     Out received;
     params2out(results, received);
     SSP_ParametersPtr check = new SSP_Parameters;
