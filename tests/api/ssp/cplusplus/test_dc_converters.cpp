@@ -79,7 +79,8 @@ std::string describe(const SSP_ParametersPtr& list) {
                     std::to_string(static_cast<SSP_Value_QD_API_ObjectArray&>(*v).value().count());
                 break;
             case SSP_Type::T_QD_API_CONTENT:
-                text += static_cast<SSP_Value_QD_API_Content&>(*v).value().hasStream_() ? "stream" : "none";
+                text += static_cast<SSP_Value_QD_API_Content&>(*v).value().hasStream_() ? "stream"
+                                                                                        : "none";
                 break;
             default:
                 text += "?";
