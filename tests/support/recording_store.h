@@ -20,7 +20,7 @@
 // is gone. object adds "QD_RealParentCount" when the selector asks for it.
 // find answers a key query "attribute=value" (a value of "*" matches every
 // object with the attribute) and the object query "QD_DC_Visible=true";
-// srcAnchors filters by an object query "attribute=value".
+// children and srcAnchors filter by an object query "attribute=value".
 
 #include <algorithm>
 #include <cstdio>
@@ -260,7 +260,11 @@ class RecordingStore {
             out.error = missing(id);
             return out;
         }
-        return listed<QD_API_children_Out>(childrenOf(id));
+        // The object query "attribute=value" selects the children listed.
+        std::vector<std::string> selected;
+        for (const std::string& child : childrenOf(id))
+            if (matches(nodes_[child].object, text(in.objectQuery))) selected.push_back(child);
+        return listed<QD_API_children_Out>(selected);
     }
 
     QD_API_parents_Out parents(const QD_API_parents_In& in) {

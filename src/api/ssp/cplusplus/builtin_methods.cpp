@@ -1,5 +1,8 @@
 #include "api/ssp/cplusplus/builtin_methods.h"
 
+#include "api/ssp/cplusplus/dc_ptr.h"
+#include "api/ssp/cplusplus/ssp_error.h"
+#include "api/ssp/cplusplus/value_objects.h"
 #include "api/ssp/cplusplus/value_scalars.h"
 
 SSP_ParamSpec dc_builtinParam(const DC_ParamRow& row) {
@@ -30,4 +33,21 @@ SSP_CaptionSpec dc_englishCaption(const char* text) {
     SSP_CaptionSpec captions;
     captions.add(SSP_Caption(QDLanguage("en"), text));
     return captions;
+}
+
+ErrorPrivate dc_readThis(const SSP_Parameters& arguments, SSP_Value_Ptr& instance) {
+    ErrorPrivate result = arguments.getValue(dc_qd_this, instance);
+    if (result.error()) return result;
+    if (!instance.value().ok() || !instance.value()->classdef().ok())
+        return ssp_error(SSP_ERR_PARAMSPEC, 8, dc_qd_this);
+    return result;
+}
+
+ErrorPrivate dc_readClass(const SSP_Parameters& arguments, DC_ClassDefinitionPtr& clasS) {
+    SSP_Value_QD_DC_API_ClassDefinition value;
+    ErrorPrivate result = arguments.getValue(dc_qd_class, value);
+    if (result.error()) return result;
+    if (!value.value().impl_().ok()) return ssp_error(SSP_ERR_PARAMSPEC, 8, dc_qd_class);
+    clasS = value.value().impl_();
+    return result;
 }

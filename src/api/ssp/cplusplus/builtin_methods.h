@@ -14,6 +14,7 @@
 #include "api/ssp/cplusplus/method.h"
 #include "api/ssp/cplusplus/paramspec.h"
 #include "api/ssp/cplusplus/paramspecs.h"
+#include "api/ssp/cplusplus/value_ptr.h"
 
 // The builder of the methods that the built-in classes define in code: one
 // row per parameter, as the method tables of those classes are written.
@@ -41,6 +42,13 @@ SSP_ParamSpec dc_builtinParam(const DC_ParamRow& row);
 SSP_ParamSpecs dc_builtinParams(std::initializer_list<DC_ParamRow> rows);
 // One English caption.
 SSP_CaptionSpec dc_englishCaption(const char* text);
+
+// Reads "qd_this" / "qd_class" of a built-in method. The read's own error
+// comes back unchanged. A handle that holds no instance or class, which a
+// script can pass, is refused as a missing parameter (50016/8 quoting the
+// parameter's name): nothing is ever read through it.
+ErrorPrivate dc_readThis(const SSP_Parameters& arguments, SSP_Value_Ptr& instance);
+ErrorPrivate dc_readClass(const SSP_Parameters& arguments, DC_ClassDefinitionPtr& clasS);
 
 // A public method of language "builtin" running a new Function made over a
 // new definition of the specs; Function's constructor takes the definition

@@ -95,6 +95,10 @@
     X(content, "content")                                         \
     X(object, "object")                                           \
     X(parameters, "parameters")                                   \
+    /* parameters of the built-in client API methods */           \
+    X(sourceparentidentifier, "sourceparentidentifier")           \
+    X(destinationparentidentifier, "destinationparentidentifier") \
+    X(qd_api_remove, "qd_api_remove")                             \
     /* attributes named by the built-in insertion methods */      \
     X(Description, "Description")                                 \
     X(MimeType, "MimeType")                                       \

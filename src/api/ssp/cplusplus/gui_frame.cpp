@@ -1,5 +1,7 @@
 #include "api/ssp/cplusplus/gui_frame.h"
 
+#include "api/ssp/cplusplus/builtin_methods.h"
+
 #include <string>
 
 #include "api/ssp/cplusplus/dc_names.h"
@@ -14,20 +16,8 @@ void dc_guiRequireParameters(const SSP_ParametersPtr& arguments, const char* imp
 
 ErrorPrivate dc_guiInstance(const SSP_ParametersPtr& arguments, DC_PtrPtr& instance) {
     SSP_Value_Ptr value;
-    ErrorPrivate result = arguments->getValue(dc_qd_this, value);
-    if (result.error()) return result;
-    if (!value.value().ok() || !value.value()->classdef().ok())
-        return ssp_error(SSP_ERR_PARAMSPEC, 8, dc_qd_this);
-    instance = value.value();
-    return result;
-}
-
-ErrorPrivate dc_guiClass(const SSP_ParametersPtr& arguments, DC_ClassDefinitionPtr& clasS) {
-    SSP_Value_QD_DC_API_ClassDefinition value;
-    ErrorPrivate result = arguments->getValue(dc_qd_class, value);
-    if (result.error()) return result;
-    if (!value.value().impl_().ok()) return ssp_error(SSP_ERR_PARAMSPEC, 8, dc_qd_class);
-    clasS = value.value().impl_();
+    ErrorPrivate result = dc_readThis(*arguments, value);
+    if (!result.error()) instance = value.value();
     return result;
 }
 

@@ -16,12 +16,8 @@
 // broken precondition: "<implementation>::execute_(): no parameters".
 void dc_guiRequireParameters(const SSP_ParametersPtr& arguments, const char* implementation);
 
-// Reads "qd_this" / "qd_class". The read's own error comes back unchanged.
-// A handle that holds no instance or class, which a script can pass, is
-// refused as a missing parameter (50016/8 quoting the parameter's name):
-// nothing is ever read through it.
+// Reads "qd_this" (dc_readThis) into the instance pointer.
 ErrorPrivate dc_guiInstance(const SSP_ParametersPtr& arguments, DC_PtrPtr& instance);
-ErrorPrivate dc_guiClass(const SSP_ParametersPtr& arguments, DC_ClassDefinitionPtr& clasS);
 
 // The class of an instance read by dc_guiInstance.
 const DC_ClassDefinitionPtr& dc_guiClassOf(const DC_PtrPtr& instance);

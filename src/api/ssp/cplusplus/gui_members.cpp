@@ -7,7 +7,7 @@
 ErrorPrivate DC_Base_functions::execute_(DC_API_Private&, SSP_ParametersPtr& arguments) {
     dc_guiRequireParameters(arguments, "DC_Base_functions");
     DC_ClassDefinitionPtr clasS;
-    ErrorPrivate result = dc_guiClass(arguments, clasS);
+    ErrorPrivate result = dc_readClass(*arguments, clasS);
     if (result.error()) return result;
     DC_MemberSpecArray members;
     clasS->publicMembers(members, true);

@@ -28,7 +28,7 @@ bool offered(const DC_Method& method, const DC_MethodPtr& show, const DC_MethodP
 ErrorPrivate DC_Base_allMethods::execute_(DC_API_Private&, SSP_ParametersPtr& arguments) {
     dc_guiRequireParameters(arguments, "DC_Base_allMethods");
     DC_ClassDefinitionPtr clasS;
-    ErrorPrivate result = dc_guiClass(arguments, clasS);
+    ErrorPrivate result = dc_readClass(*arguments, clasS);
     if (result.error()) return result;
     DC_MethodArray all;
     clasS->methods(all, true);

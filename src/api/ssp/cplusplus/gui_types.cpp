@@ -28,7 +28,7 @@ ErrorPrivate DC_Base_insertableTypes::execute_(DC_API_Private& context,
 ErrorPrivate DC_Base_creators::execute_(DC_API_Private&, SSP_ParametersPtr& arguments) {
     dc_guiRequireParameters(arguments, "DC_Base_creators");
     DC_ClassDefinitionPtr clasS;
-    ErrorPrivate result = dc_guiClass(arguments, clasS);
+    ErrorPrivate result = dc_readClass(*arguments, clasS);
     if (result.error()) return result;
     DC_MethodArray constructors;
     clasS->methodsByName(dc_constructor, constructors, false);

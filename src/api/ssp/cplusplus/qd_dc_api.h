@@ -56,6 +56,11 @@ class QD_DC_API : public QD_API {
     // Forgets the classes read so far; the next look-up reads them again.
     void clearCache();
 
+    // Once per process, before any script runs: every later call looks
+    // methods up in the language "JavaScript" 1.3 and this context (an empty
+    // one is "core") unless its record names a context. Never an error.
+    static QD_API_Error init(const QD_API_String& context);
+
     QD_API_OPERATIONS(QD_API_OVERRIDE_IMPLEMENTED)
 
     // The document-class operations; they ignore the raw flag.
@@ -66,6 +71,12 @@ class QD_DC_API : public QD_API {
     virtual QD_DC_API_methodBySignature_Out methodBySignature(
         const QD_DC_API_methodBySignature_In& in);
     virtual QD_DC_API_read_Out read(const QD_DC_API_read_In& in);
+
+  protected:
+    // The out and inout parameters of params, as the method declares them,
+    // sorted by their Order: a new list sharing the values.
+    static SSP_ParametersPtr make_out_params(const SSP_ParametersPtr& params,
+                                             const DC_MethodPtr& method);
 
   private:
     // The real connection behind the engine.

@@ -12,6 +12,12 @@ class QD_DC_API_Pointer {
     explicit QD_DC_API_Pointer(const DC_PtrPtr& pointer) : pointer_(pointer) {}
 
     bool defined() const { return pointer_.ok(); }
+    // The "GOid" of the instance's server object; empty for an empty handle
+    // and before the object exists.
+    QD_API_String objectIdentifier() const;
+    // A copy of the instance's server object; an empty object when there is
+    // none.
+    QD_API_Object object() const;
     // The instance's own class (shared); empty for an empty handle.
     QD_DC_API_ClassDefinition classDefinition() const;
 

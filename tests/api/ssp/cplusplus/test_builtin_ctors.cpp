@@ -7,7 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "api/ssp/cplusplus/builtin_base_ctor.h"
+#include "api/ssp/cplusplus/builtin_classes.h"
 #include "api/ssp/cplusplus/builtin_ctors.h"
+#include "api/ssp/cplusplus/dc_api_private.h"
+#include "api/ssp/cplusplus/dc_ptr.h"
+#include "api/ssp/cplusplus/dc_shadow.h"
 #include "api/ssp/cplusplus/value_objects.h"
 #include "api/ssp/cplusplus/value_ptr.h"
 #include "api/ssp/cplusplus/value_scalars.h"
@@ -181,6 +186,92 @@ TEST(ObjectConstructor, DefaultFormBuildsAClusterAndRefusesContent) {
     EXPECT_EQ("70017/1", build(dc_objectConstructorList,
                                {{"object", object()}, {"content", new SSP_Value_QD_API_Content}})
                              .reasons);
+}
+
+// Base's constructor through its checked call path.
+class BaseConstructor : public ::testing::Test {
+  protected:
+    ErrorPrivate run(const DC_PtrPtr& pointer, Entries entries) {
+        entries.push_back({"qd_this", new SSP_Value_Ptr(pointer)});
+        SSP_ParametersPtr list = listOf(entries);
+        return DC_BaseClassDefinition::instance()->ownMethods()[0]->function()->execute(context,
+                                                                                       list);
+    }
+    static const DC_PtrImpl_Shadow* shadowOf(const DC_PtrPtr& pointer) {
+        return dynamic_cast<const DC_PtrImpl_Shadow*>(pointer->impl());
+    }
+
+    DC_API_Private context{QD_APIHolderPtr()};
+};
+
+TEST_F(BaseConstructor, InstallsTheShadowWithDefaultsForWhatIsAbsent) {
+    DC_PtrPtr pointer = new DC_Ptr(DC_DocumentClassDefinition::instance());
+    EXPECT_FALSE(
+        run(pointer, {{"object", object("Type", "Document")}, {"qd_requiredattributes", object()}})
+            .error());
+    const DC_PtrImpl_Shadow* shadow = shadowOf(pointer);
+    ASSERT_NE(nullptr, shadow);
+    EXPECT_EQ("QD_DC_InstanceOf=Document Type=Document", objectText(shadow->object()));
+    EXPECT_EQ(0, shadow->parameters().count());
+    EXPECT_EQ(0, shadow->mode());
+    EXPECT_FALSE(shadow->content().hasStream_());
+}
+
+TEST_F(BaseConstructor, RequiredAttributesJoinTheObjectAndTheClassNameWins) {
+    const DC_ClassDefinitionPtr leaf = new DC_ClassDefinition("Leaf");
+    leaf->add(DC_ObjectClassDefinition::instance());
+    ASSERT_FALSE(leaf->commit().error());
+    DC_PtrPtr pointer = new DC_Ptr(leaf);
+    QD_API_Object given;
+    given.insert(QD_API_Attribute("Title", "a"));
+    given.insert(QD_API_Attribute("QD_DC_InstanceOf", "Base"));
+    QD_API_Object required;
+    required.insert(QD_API_Attribute("Title", "b"));
+    required.insert(QD_API_Attribute("X", "1"));
+    EXPECT_FALSE(run(pointer, {{"object", new SSP_Value_QD_API_Object(given)},
+                               {"qd_requiredattributes", new SSP_Value_QD_API_Object(required)},
+                               {"parameters", object("Parent", "0x10")},
+                               {"mode", new SSP_Value_Integer(5)}})
+                     .error());
+    const DC_PtrImpl_Shadow* shadow = shadowOf(pointer);
+    ASSERT_NE(nullptr, shadow);
+    EXPECT_EQ("QD_DC_InstanceOf=Leaf Title=a,b X=1", objectText(shadow->object()));
+    EXPECT_EQ("Parent=0x10", objectText(shadow->parameters()));
+    EXPECT_EQ(5, shadow->mode());
+}
+
+// A script can call the constructor itself with any pointer.
+TEST_F(BaseConstructor, RefusesANilPointerAndASecondImplementation) {
+    const Entries required = {{"object", object()}, {"qd_requiredattributes", object()}};
+    EXPECT_EQ("50051/2[qd_this]", reasonsOf(run(DC_PtrPtr(), required)));
+    DC_PtrPtr pointer = new DC_Ptr(DC_DocumentClassDefinition::instance());
+    EXPECT_FALSE(run(pointer, {{"object", object("A", "1")}, {"qd_requiredattributes", object()}})
+                     .error());
+    const DC_PtrImpl* first = pointer->impl();
+    EXPECT_EQ("50051/3[qd_this]",
+              reasonsOf(run(pointer, {{"object", object("B", "2")}, {"qd_requiredattributes", object()}})));
+    EXPECT_EQ(first, pointer->impl());
+    EXPECT_EQ("A=1 QD_DC_InstanceOf=Document", objectText(pointer->impl()->object()));
+}
+
+// An optional parameter that does not read (the checked path rules it out;
+// a list can reach the body another way) ends the run without storage.
+TEST_F(BaseConstructor, AnUnreadableOptionalParameterIsReported) {
+    struct Exposed : DC_BaseConstructor {
+        using DC_BaseConstructor::DC_BaseConstructor;
+        using DC_BaseConstructor::execute_;
+    };
+    Exposed body(DC_BaseClassDefinition::instance()->ownMethods()[0]->function()->definition());
+    for (const char* name : {"content", "parameters", "mode"}) {
+        DC_PtrPtr pointer = new DC_Ptr(DC_DocumentClassDefinition::instance());
+        SSP_ParametersPtr list = listOf({{"qd_this", new SSP_Value_Ptr(pointer)},
+                                         {"object", object()},
+                                         {"qd_requiredattributes", object()},
+                                         {name, new SSP_Value_QD_API_StringArray}});
+        const std::string reasons = reasonsOf(body.execute_(context, list));
+        EXPECT_NE(std::string::npos, reasons.find(std::string("50051/1[") + name + "]")) << name << ": " << reasons;
+        EXPECT_EQ(nullptr, pointer->impl()) << name;
+    }
 }
 
 }  // namespace
