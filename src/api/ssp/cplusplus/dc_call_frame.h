@@ -42,10 +42,10 @@ class DC_SubjectRestore {
 
   private:
     SSP_ParametersPtr list_;
-    bool hadThis_ = false;
-    bool hadClass_ = false;
     SSP_Variable this_;
     SSP_Variable class_;
+    bool hadThis_ = false;
+    bool hadClass_ = false;
 };
 
 #endif

@@ -182,8 +182,9 @@ template <class R, class V>
 void visit(R& r, V&& v, const QD_API_insertVersion_In*) {
     F("version", version)
     F("object", object)
-    F("content", content) F("parameters", parameters) F("comment", comment)
-        F("attributeselector", attributeSelector) F("mode", mode)
+    F("content", content)
+    F("parameters", parameters) F("comment", comment) F("attributeselector", attributeSelector)
+        F("mode", mode)
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_insertVersion_Out*) {

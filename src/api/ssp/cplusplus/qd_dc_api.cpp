@@ -48,6 +48,16 @@ Out routed(QD_DC_API& layer, QD_API& real, const char* name, const In& in,
     return out;
 }
 
+DC_MethodSignature emptySignature() {
+    return DC_MethodSignature("", "", SSP_LanguageProps(), SSP_ParamSpecs());
+}
+
+// A signature text into signature, which changes only on success.
+ErrorPrivate readSignature(const QD_API_String& text, DC_MethodSignature& signature) {
+    QDParseStream stream(text.impl_());
+    return DC_MethodSignatureReader(signature).read(stream);
+}
+
 // The parent an insert names: "Parent", else "Doc"; empty when neither.
 QD_API_String insertTarget(const QD_API_Object& parameters) {
     QD_API_String target;
@@ -224,9 +234,8 @@ QD_DC_API_call_Out QD_DC_API::call(const QD_DC_API_call_In& in) {
         }
     } else {
         QD_TRACE(kTrace, "QD_DC_API::call(): calling by signature");
-        DC_MethodSignature signature("", "", SSP_LanguageProps(), SSP_ParamSpecs());
-        QDParseStream stream(in.signature.impl_());
-        errors.add(DC_MethodSignatureReader(signature).read(stream));
+        DC_MethodSignature signature = emptySignature();
+        errors.add(readSignature(in.signature, signature));
         if (errors.error()) {
             out.error = QD_API_Error::fromPrivate_(errors);
             return out;
@@ -292,9 +301,8 @@ QD_DC_API_classDefinition_Out QD_DC_API::classDefinition(const QD_DC_API_classDe
 
 QD_DC_API_methodBySignature_Out QD_DC_API::methodBySignature(
     const QD_DC_API_methodBySignature_In& in) {
-    DC_MethodSignature signature("", "", SSP_LanguageProps(), SSP_ParamSpecs());
-    QDParseStream stream(in.signature.impl_());
-    ErrorPrivate errors = DC_MethodSignatureReader(signature).read(stream);
+    DC_MethodSignature signature = emptySignature();
+    ErrorPrivate errors = readSignature(in.signature, signature);
     DC_MethodPtr method;
     if (!errors.error()) errors.add(engine_->methodBySignature(signature, method));
     QD_DC_API_methodBySignature_Out out;

@@ -85,8 +85,13 @@ ErrorPrivate DC_FillDefaults::doit(const SSP_ParamSpecs& specs, DC_API_Private& 
         return errors;
     }
     QD_ASSERT(holder.value().ok(), "DC_FillDefaults::doit(): pointer nil though read successfully");
-    const DC_Ptr& instance = *holder.value();
+    errors.add(fill(specs, engine, *holder.value(), result));
+    return errors;
+}
 
+ErrorPrivate DC_FillDefaults::fill(const SSP_ParamSpecs& specs, DC_API_Private& engine,
+                                   const DC_Ptr& instance, SSP_ParamSpecs& result) {
+    ErrorPrivate errors;
     SSP_ParamSpecs filled;
     SSP_ParamSpec spec;
     for (int i = 0; specs.get(i, spec); ++i) {

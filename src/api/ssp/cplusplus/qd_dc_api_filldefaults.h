@@ -6,6 +6,7 @@
 #include "api/ssp/cplusplus/paramspecs.h"
 
 class DC_API_Private;
+class DC_Ptr;
 
 // The defaults a user interface shows before a call: every parameter whose
 // default is taken from the instance (a data member, %%name%%, or a system
@@ -22,6 +23,9 @@ struct DC_FillDefaults {
     // instance cannot be read result is unchanged.
     static ErrorPrivate doit(const SSP_ParamSpecs& specs, DC_API_Private& engine,
                              const QD_API_String& objectidentifier, SSP_ParamSpecs& result);
+    // The filling itself, on an instance already read.
+    static ErrorPrivate fill(const SSP_ParamSpecs& specs, DC_API_Private& engine,
+                             const DC_Ptr& instance, SSP_ParamSpecs& result);
 };
 
 #endif

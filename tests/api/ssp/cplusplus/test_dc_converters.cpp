@@ -79,7 +79,8 @@ std::string describe(const SSP_ParametersPtr& list) {
                     std::to_string(static_cast<SSP_Value_QD_API_ObjectArray&>(*v).value().count());
                 break;
             case SSP_Type::T_QD_API_CONTENT:
-                text += static_cast<SSP_Value_QD_API_Content&>(*v).value().hasStream_() ? "stream" : "none";
+                text += static_cast<SSP_Value_QD_API_Content&>(*v).value().hasStream_() ? "stream"
+                                                                                        : "none";
                 break;
             default:
                 text += "?";
@@ -217,7 +218,9 @@ void roundTrip(const char* op, FillIn fillIn, FillOut fillOut) {
     const std::string emptyResults = describe(results);
     out2params(out, results);
     EXPECT_EQ(row.out, namesAndTypes(describe(results)));
-    if (!outs.empty()) EXPECT_NE(emptyResults, describe(results));
+    if (!outs.empty()) {
+        EXPECT_NE(emptyResults, describe(results));
+    }
     Out received;
     params2out(results, received);
     SSP_ParametersPtr check = new SSP_Parameters;
