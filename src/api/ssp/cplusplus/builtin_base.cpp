@@ -17,39 +17,12 @@ using namespace dc_row;
 
 namespace {
 
-constexpr int32_t kThis = SSP_Type::T_QD_DC_API_POINTER;
-constexpr int32_t kClass = SSP_Type::T_QD_DC_API_CLASSDEFINITION;
-constexpr int32_t kObject = SSP_Type::T_QD_API_OBJECT;
-constexpr int32_t kObjects = SSP_Type::T_QD_API_OBJECTARRAY;
-constexpr int32_t kContent = SSP_Type::T_QD_API_CONTENT;
-constexpr int32_t kStrings = SSP_Type::T_QD_API_STRINGARRAY;
-constexpr int32_t kError = SSP_Type::T_QD_API_ERROR;
-constexpr int32_t kString = SSP_Type::T_STRING;
-constexpr int32_t kInteger = SSP_Type::T_INTEGER;
-constexpr int32_t kMethod = SSP_Type::T_QD_DC_API_METHOD;
-constexpr int32_t kMethods = SSP_Type::T_QD_DC_API_METHODARRAY;
-constexpr int32_t kMembers = SSP_Type::T_QD_DC_API_MEMBERSPECARRAY;
-
-const DC_ParamRow kThisIn{"qd_this", kThis, IN, REQ};
-const DC_ParamRow kClassIn{"qd_class", kClass, IN, REQ};
-const DC_ParamRow kErrorOut{"error", kError, OUT, REQ};
 const DC_ParamRow kSelector{"attributeselector", kStrings, IN, OPT};
 const DC_ParamRow kQuery{"objectquery", kString, IN, OPT};
-const DC_ParamRow kMode{"mode", kInteger, IN, OPT};
 const DC_ParamRow kObjectsOut{"objects", kObjects, OUT, REQ};
 const DC_ParamRow kObjectOut{"object", kObject, OUT, REQ};
 const DC_ParamRow kVersion{"version", kString, IN, REQ};
-const DC_ParamRow kVersionOpt{"version", kString, IN, OPT};
 const DC_ParamRow kDestination{"destinationparentidentifier", kString, IN, REQ};
-
-RString api(const char* operation) {
-    return dc_qd_api_ + operation;
-}
-
-template <class Function>
-DC_MethodPtr apiMethod(const char* operation, std::initializer_list<DC_ParamRow> rows) {
-    return dc_builtinMethod<Function>(api(operation), rows);
-}
 
 DC_MethodPtr guiHints(const DC_ParamRow& first, bool isStatic) {
     return dc_builtinMethod<DC_Base_guiHints>(
@@ -91,54 +64,56 @@ DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
                                                             {"parameters", kObject, IN, OPT},
                                                             kMode,
                                                             {"error", kError, OUT, UNSET}}));
-    add(apiMethod<DC_Base_parents>("parents",
-                                   {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
-    add(apiMethod<DC_Base_move>(
-        "move", {kThisIn, {"sourceparentidentifier", kString, IN, REQ}, kErrorOut, kDestination}));
-    add(apiMethod<DC_Base_link>("link", {kThisIn, kDestination, kErrorOut}));
-    add(apiMethod<DC_Base_copy>("copy", {kThisIn, kDestination, kErrorOut, kObjectOut}));
-    add(apiMethod<DC_Base_remove>(
-        "remove", {kThisIn, {"parentidentifier", kString, IN, OPT}, kMode, kQuery, kErrorOut}));
-    add(apiMethod<DC_Base_srcAnchors>("srcAnchors",
-                                      {kThisIn, kSelector, kMode, kQuery, kErrorOut, kObjectsOut}));
-    add(apiMethod<DC_Base_dstAnchors>("dstAnchors",
+    add(dc_apiMethod<DC_Base_parents>("parents",
                                       {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
-    add(apiMethod<DC_Base_content>("content", {kThisIn,
-                                               {"parameters", kObject, IN, OPT},
-                                               kMode,
-                                               kErrorOut,
-                                               {"content", kContent, OUT, REQ}}));
-    add(apiMethod<DC_Base_lock>("lock", {kThisIn, kMode, kQuery, kErrorOut}));
-    add(apiMethod<DC_Base_unlock>("unlock", {kThisIn, kMode, kQuery, kErrorOut}));
-    add(apiMethod<DC_Base_checkIn>(
+    add(dc_apiMethod<DC_Base_move>(
+        "move", {kThisIn, {"sourceparentidentifier", kString, IN, REQ}, kErrorOut, kDestination}));
+    add(dc_apiMethod<DC_Base_link>("link", {kThisIn, kDestination, kErrorOut}));
+    add(dc_apiMethod<DC_Base_copy>("copy", {kThisIn, kDestination, kErrorOut, kObjectOut}));
+    add(dc_apiMethod<DC_Base_remove>(
+        "remove", {kThisIn, {"parentidentifier", kString, IN, OPT}, kMode, kQuery, kErrorOut}));
+    add(dc_apiMethod<DC_Base_srcAnchors>(
+        "srcAnchors", {kThisIn, kSelector, kMode, kQuery, kErrorOut, kObjectsOut}));
+    add(dc_apiMethod<DC_Base_dstAnchors>("dstAnchors",
+                                         {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
+    add(dc_apiMethod<DC_Base_content>("content", {kThisIn,
+                                                  {"parameters", kObject, IN, OPT},
+                                                  kMode,
+                                                  kErrorOut,
+                                                  {"content", kContent, OUT, REQ}}));
+    add(dc_apiMethod<DC_Base_lock>("lock", {kThisIn, kMode, kQuery, kErrorOut}));
+    add(dc_apiMethod<DC_Base_unlock>("unlock", {kThisIn, kMode, kQuery, kErrorOut}));
+    add(dc_apiMethod<DC_Base_checkIn>(
         "checkIn",
         {kThisIn, kVersionOpt, {"comment", kString, IN, OPT}, kMode, kQuery, kErrorOut}));
-    add(apiMethod<DC_Base_checkOut>("checkOut", {kThisIn, kMode, kQuery, kVersionOpt, kErrorOut}));
-    add(apiMethod<DC_Base_revert>("revert", {kThisIn, kVersionOpt, kMode, kQuery, kErrorOut}));
-    add(apiMethod<DC_Base_history>("history",
-                                   {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
-    add(apiMethod<DC_Base_linkVersion>("linkVersion",
-                                       {kThisIn, kDestination, kVersion, kErrorOut}));
-    add(apiMethod<DC_Base_insertVersion>("insertVersion", {kThisIn,
-                                                           kVersion,
-                                                           {"object", kObject, INOUT, REQ},
-                                                           {"content", kContent, IN, OPT},
-                                                           {"parameters", kObject, IN, OPT},
-                                                           {"comment", kString, IN, OPT},
-                                                           kSelector,
-                                                           kMode,
-                                                           kErrorOut}));
-    add(apiMethod<DC_Base_removeVersion>("removeVersion", {kThisIn, kVersion, kMode, kErrorOut}));
-    add(apiMethod<DC_Base_freeVersion>("freeVersion",
-                                       {kThisIn, kVersion, kSelector, kObjectOut, kErrorOut}));
-    add(apiMethod<DC_Base_setCommittedVersion>(
+    add(dc_apiMethod<DC_Base_checkOut>("checkOut",
+                                       {kThisIn, kMode, kQuery, kVersionOpt, kErrorOut}));
+    add(dc_apiMethod<DC_Base_revert>("revert", {kThisIn, kVersionOpt, kMode, kQuery, kErrorOut}));
+    add(dc_apiMethod<DC_Base_history>("history",
+                                      {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
+    add(dc_apiMethod<DC_Base_linkVersion>("linkVersion",
+                                          {kThisIn, kDestination, kVersion, kErrorOut}));
+    add(dc_apiMethod<DC_Base_insertVersion>("insertVersion", {kThisIn,
+                                                              kVersion,
+                                                              {"object", kObject, INOUT, REQ},
+                                                              {"content", kContent, IN, OPT},
+                                                              {"parameters", kObject, IN, OPT},
+                                                              {"comment", kString, IN, OPT},
+                                                              kSelector,
+                                                              kMode,
+                                                              kErrorOut}));
+    add(dc_apiMethod<DC_Base_removeVersion>("removeVersion",
+                                            {kThisIn, kVersion, kMode, kErrorOut}));
+    add(dc_apiMethod<DC_Base_freeVersion>("freeVersion",
+                                          {kThisIn, kVersion, kSelector, kObjectOut, kErrorOut}));
+    add(dc_apiMethod<DC_Base_setCommittedVersion>(
         "setCommittedVersion", {kThisIn, kVersion, kSelector, kObjectOut, kErrorOut}));
-    add(apiMethod<DC_Base_dstOfSrcAnchor>("dstOfSrcAnchor",
-                                          {kThisIn, kSelector, kErrorOut, kObjectOut}));
-    add(apiMethod<DC_Base_srcsOfDst>("srcsOfDst",
-                                     {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
-    add(apiMethod<DC_Base_objectByAnchor>("objectByAnchor",
-                                          {kThisIn, kSelector, kErrorOut, kObjectOut}));
+    add(dc_apiMethod<DC_Base_dstOfSrcAnchor>("dstOfSrcAnchor",
+                                             {kThisIn, kSelector, kErrorOut, kObjectOut}));
+    add(dc_apiMethod<DC_Base_srcsOfDst>("srcsOfDst",
+                                        {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
+    add(dc_apiMethod<DC_Base_objectByAnchor>("objectByAnchor",
+                                             {kThisIn, kSelector, kErrorOut, kObjectOut}));
     add(guiHints(kThisIn, false));
     add(guiHints(kClassIn, true));
     add(dc_builtinMethod<DC_Base_insertableTypes>(dc_qd_gui_insertableTypes,

@@ -77,6 +77,15 @@ DC_MethodPtr dc_builtinMethod(const RString& name, std::initializer_list<DC_Para
         ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;   \
     };
 
+// A "constructor" of a built-in class: static, its class's name as the
+// English caption.
+template <class Function>
+DC_MethodPtr dc_builtinConstructor(const char* className, std::initializer_list<DC_ParamRow> rows,
+                                   bool isDefault) {
+    return dc_builtinMethod<Function>(dc_constructor, dc_builtinParams(rows),
+                                      dc_englishCaption(className), isDefault);
+}
+
 // Shorthands for the rows of the tables.
 namespace dc_row {
 constexpr int32_t IN = SSP_InOutSpec::S_IN;
@@ -85,6 +94,33 @@ constexpr int32_t INOUT = SSP_InOutSpec::S_INOUT;
 constexpr DC_Necessity REQ = DC_Necessity::REQUIRED;
 constexpr DC_Necessity OPT = DC_Necessity::OPTIONAL;
 constexpr DC_Necessity UNSET = DC_Necessity::UNSET;
+
+constexpr int32_t kThis = SSP_Type::T_QD_DC_API_POINTER;
+constexpr int32_t kClass = SSP_Type::T_QD_DC_API_CLASSDEFINITION;
+constexpr int32_t kObject = SSP_Type::T_QD_API_OBJECT;
+constexpr int32_t kObjects = SSP_Type::T_QD_API_OBJECTARRAY;
+constexpr int32_t kContent = SSP_Type::T_QD_API_CONTENT;
+constexpr int32_t kStrings = SSP_Type::T_QD_API_STRINGARRAY;
+constexpr int32_t kError = SSP_Type::T_QD_API_ERROR;
+constexpr int32_t kString = SSP_Type::T_STRING;
+constexpr int32_t kInteger = SSP_Type::T_INTEGER;
+constexpr int32_t kTitle = SSP_Type::T_QD_API_LANGUAGESTRING;
+constexpr int32_t kMethod = SSP_Type::T_QD_DC_API_METHOD;
+constexpr int32_t kMethods = SSP_Type::T_QD_DC_API_METHODARRAY;
+constexpr int32_t kMembers = SSP_Type::T_QD_DC_API_MEMBERSPECARRAY;
+
+// The rows most methods share.
+inline const DC_ParamRow kThisIn{"qd_this", kThis, IN, REQ};
+inline const DC_ParamRow kClassIn{"qd_class", kClass, IN, REQ};
+inline const DC_ParamRow kErrorOut{"error", kError, OUT, REQ};
+inline const DC_ParamRow kMode{"mode", kInteger, IN, OPT};
+inline const DC_ParamRow kVersionOpt{"version", kString, IN, OPT};
 }  // namespace dc_row
+
+// A method "qd_api_<operation>" of a built-in class.
+template <class Function>
+DC_MethodPtr dc_apiMethod(const char* operation, std::initializer_list<DC_ParamRow> rows) {
+    return dc_builtinMethod<Function>(dc_qd_api_ + operation, rows);
+}
 
 #endif

@@ -8,18 +8,6 @@
 
 using namespace dc_row;
 
-namespace {
-
-constexpr int32_t kThis = SSP_Type::T_QD_DC_API_POINTER;
-constexpr int32_t kObject = SSP_Type::T_QD_API_OBJECT;
-
-DC_MethodPtr constructor(std::initializer_list<DC_ParamRow> rows, bool isDefault) {
-    return dc_builtinMethod<DC_ObjectConstructor>(dc_constructor, dc_builtinParams(rows),
-                                                  dc_englishCaption("Object"), isDefault);
-}
-
-}  // namespace
-
 const DC_ClassDefinitionPtr& DC_ObjectClassDefinition::instance() {
     static const DC_ClassDefinitionPtr made = new DC_ObjectClassDefinition;
     return made;
@@ -27,16 +15,18 @@ const DC_ClassDefinitionPtr& DC_ObjectClassDefinition::instance() {
 
 DC_ObjectClassDefinition::DC_ObjectClassDefinition() : DC_ClassDefinition(dc_Object) {
     add(DC_BaseClassDefinition::instance());
-    add(constructor({{"qd_this", kThis, INOUT, REQ},
-                     {"object", kObject, IN, REQ},
-                     {"parameters", kObject, IN, OPT},
-                     {"mode", SSP_Type::T_INTEGER, IN, OPT},
-                     {"qd_requiredattributes", kObject, IN, REQ}},
-                    false));
-    add(constructor(
+    add(dc_builtinConstructor<DC_ObjectConstructor>("Object",
+                                                    {{"qd_this", kThis, INOUT, REQ},
+                                                     {"object", kObject, IN, REQ},
+                                                     {"parameters", kObject, IN, OPT},
+                                                     {"mode", kInteger, IN, OPT},
+                                                     {"qd_requiredattributes", kObject, IN, REQ}},
+                                                    false));
+    add(dc_builtinConstructor<DC_ObjectConstructor>(
+        "Object",
         {{"qd_this", kThis, INOUT, REQ},
-         {"parentidentifier", SSP_Type::T_STRING, IN, REQ, DC_CAPTION_INTO_COLLECTION, 1000},
-         {"Title", SSP_Type::T_QD_API_LANGUAGESTRING, IN, OPT, DC_CAPTION_TITLE, -1},
+         {"parentidentifier", kString, IN, REQ, DC_CAPTION_INTO_COLLECTION, 1000},
+         {"Title", kTitle, IN, OPT, DC_CAPTION_TITLE, -1},
          {"qd_requiredattributes", kObject, IN, REQ}},
         true));
     const ErrorPrivate& committed = commit();

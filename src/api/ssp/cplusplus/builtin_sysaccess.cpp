@@ -5,12 +5,6 @@
 
 using namespace dc_row;
 
-namespace {
-
-const DC_ParamRow kThisIn{"qd_this", SSP_Type::T_QD_DC_API_POINTER, IN, REQ};
-
-}  // namespace
-
 DC_MethodPtr dc_getSystemMethod() {
     return dc_builtinMethod<DC_SysAccessFunction_Get_Attr>(
         dc_qd_getSystem,

@@ -25,8 +25,9 @@ const DC_ClassDefinitionPtr& dc_guiClassOf(const DC_PtrPtr& instance) {
     return instance->classdef();
 }
 
-ErrorPrivate dc_guiChosenMethod(DC_API_Private& context, const RString& chooser,
-                                DC_MethodPtr& chosen) {
+namespace {
+
+ErrorPrivate chosenMethod(DC_API_Private& context, const RString& chooser, DC_MethodPtr& chosen) {
     SSP_ParametersPtr list = new SSP_Parameters;
     DC_MethodPtr called;
     ErrorPrivate result = context.call(chooser, list, SSP_LanguageProps(), called);
@@ -35,5 +36,14 @@ ErrorPrivate dc_guiChosenMethod(DC_API_Private& context, const RString& chooser,
     result.add(list->getValue(dc_method, method));
     if (result.error()) return result;
     chosen = method.value().impl_();
+    return result;
+}
+
+}  // namespace
+
+ErrorPrivate dc_guiShowAndEdit(DC_API_Private& context, DC_MethodPtr& show, DC_MethodPtr& edit) {
+    ErrorPrivate result = chosenMethod(context, dc_qd_gui_show, show);
+    if (result.error()) return result;
+    result.add(chosenMethod(context, dc_qd_gui_edit, edit));
     return result;
 }

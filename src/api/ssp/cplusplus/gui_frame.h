@@ -22,10 +22,9 @@ ErrorPrivate dc_guiInstance(const SSP_ParametersPtr& arguments, DC_PtrPtr& insta
 // The class of an instance read by dc_guiInstance.
 const DC_ClassDefinitionPtr& dc_guiClassOf(const DC_PtrPtr& instance);
 
-// Calls the method of that name in the running call's context (the
-// instance and class of the method that runs) with a fresh list, and reads
-// its out parameter "method": the show or edit method the class chooses.
-ErrorPrivate dc_guiChosenMethod(DC_API_Private& context, const RString& chooser,
-                                DC_MethodPtr& chosen);
+// The show and the edit method the running instance's class chooses: its
+// "qd_gui_show" and "qd_gui_edit", called in the running call's context
+// with a fresh list each; the first failure ends the asking.
+ErrorPrivate dc_guiShowAndEdit(DC_API_Private& context, DC_MethodPtr& show, DC_MethodPtr& edit);
 
 #endif

@@ -46,9 +46,7 @@ ErrorPrivate DC_Base_methods::execute_(DC_API_Private& context, SSP_ParametersPt
     if (result.error()) return result;
     DC_MethodPtr show;
     DC_MethodPtr edit;
-    result.add(dc_guiChosenMethod(context, dc_qd_gui_show, show));
-    if (result.error()) return result;
-    result.add(dc_guiChosenMethod(context, dc_qd_gui_edit, edit));
+    result.add(dc_guiShowAndEdit(context, show, edit));
     if (result.error()) return result;
     DC_MethodArray all;
     dc_guiClassOf(instance)->methods(all, true);
