@@ -45,23 +45,30 @@ std::string tree(RecordingStore& store, int objects) {
     return top;
 }
 
-// The anchor: the walk alone, the plain operation for every object.
+void removeFrom(QD_API& api, const QD_API_Object& parent, const QD_API_Object& object) {
+    QD_API_remove_In in;
+    object.value("GOid", in.objectIdentifier);
+    parent.value("GOid", in.parentIdentifier);
+    api.remove(in);
+}
+
+// The anchor: the walk alone, the plain operation for every object (a
+// removed sub-collection after its members).
 struct PlainWalk : QD_RecursiveCallback {
     PlainWalk(QD_API& api, bool remove)
         : QD_RecursiveCallback(&api, ""), api(api), remove(remove) {}
     QD_API& api;
     bool remove;
+    int finishCollection(const QD_API_Object& parent, const QD_API_Object& sub) override {
+        if (remove) removeFrom(api, parent, sub);
+        return 0;
+    }
     int execute(const QD_API_Object& parent, const QD_API_Object& member) override {
-        QD_API_String goid;
-        member.value("GOid", goid);
         if (remove) {
-            QD_API_remove_In in;
-            in.objectIdentifier = goid;
-            parent.value("GOid", in.parentIdentifier);
-            api.remove(in);
+            removeFrom(api, parent, member);
         } else {
             QD_API_lock_In in;
-            in.objectIdentifier = goid;
+            member.value("GOid", in.objectIdentifier);
             api.lock(in);
         }
         return 0;
@@ -113,6 +120,7 @@ void removeRuns(benchmark::State& state, bool throughLayer) {
     QD_DC_API layer(&world.api, false, false);
     size_t requests = 0;
     int runs = 0;
+    bool removed = true;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string top = tree(world.store, objects);
@@ -126,13 +134,19 @@ void removeRuns(benchmark::State& state, bool throughLayer) {
         } else {
             PlainWalk walk(world.api, true);
             walk.recurse(top.c_str(), QD_API_Object());
+            QD_API_Object root;
+            root.insert(QD_API_Attribute("GOid", world.store.root().c_str()));
+            QD_API_Object collection;
+            collection.insert(QD_API_Attribute("GOid", top.c_str()));
+            removeFrom(world.api, root, collection);
         }
         state.PauseTiming();
         requests += world.api.calls().size();
-        if (world.store.size() != 1) state.SkipWithError("the tree was not removed");
+        removed = removed && world.store.size() == 1;
         state.ResumeTiming();
         ++runs;
     }
+    if (!removed) state.SkipWithError("the tree was not removed");
     state.counters["objects"] = objects;
     state.counters["requests/object"] =
         static_cast<double>(requests) / (static_cast<double>(objects) * runs);
