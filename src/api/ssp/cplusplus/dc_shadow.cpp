@@ -14,8 +14,8 @@ enum { kModule = 50053 };
 }
 
 DC_PtrImpl_Shadow::DC_PtrImpl_Shadow(const RString& className, const QD_API_Object& object,
-                                     const QD_API_Content& content,
-                                     const QD_API_Object& parameters, int32_t mode)
+                                     const QD_API_Content& content, const QD_API_Object& parameters,
+                                     int32_t mode)
     : object_(object), content_(content), parameters_(parameters), mode_(mode) {
     object_.remove(dc_api_QD_DC_InstanceOf);
     object_.insert(QD_API_Attribute(dc_api_QD_DC_InstanceOf, QD_API_String(className)));
