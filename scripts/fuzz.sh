@@ -34,11 +34,13 @@ if ! cmake --build "$build" -j "$jobs" --target fuzz_targets >"$build/logs/build
   exit 1
 fi
 
+# The targets are those the source tree declares; a program left in the build
+# folder by a target that has since gone is never run.
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  while IFS= read -r program; do
-    names+=("$(basename "$program" | sed 's/^fuzz_//')")
-  done < <(find "$build/tests/fuzz" -type f -name 'fuzz_*' -perm -u+x | sort)
+  while IFS= read -r name; do
+    names+=("$name")
+  done < <(bash "$root/scripts/fuzz-targets.sh")
 fi
 
 mkdir -p "$build/corpus" "$build/findings"

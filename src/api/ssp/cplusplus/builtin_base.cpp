@@ -76,13 +76,13 @@ const DC_ClassDefinitionPtr& DC_BaseClassDefinition::instance() {
 }
 
 DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
-    add(dc_builtinMethod<DC_BaseConstructor>(dc_constructor, {{"qd_this", kThis, INOUT, REQ},
-                                                              {"object", kObject, IN, REQ},
-                                                              {"content", kContent, IN, OPT},
-                                                              {"parameters", kObject, IN, OPT},
-                                                              kMode,
-                                                              {"qd_requiredattributes", kObject,
-                                                               IN, REQ}}));
+    add(dc_builtinMethod<DC_BaseConstructor>(dc_constructor,
+                                             {{"qd_this", kThis, INOUT, REQ},
+                                              {"object", kObject, IN, REQ},
+                                              {"content", kContent, IN, OPT},
+                                              {"parameters", kObject, IN, OPT},
+                                              kMode,
+                                              {"qd_requiredattributes", kObject, IN, REQ}}));
     add(dc_getSystemMethod());
     add(dc_setSystemMethod());
     add(dc_builtinMethod<DC_Base_insert>(dc_qd_api_insert, {kThisIn,
@@ -91,18 +91,14 @@ DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
                                                             {"parameters", kObject, IN, OPT},
                                                             kMode,
                                                             {"error", kError, OUT, UNSET}}));
-    add(apiMethod<DC_Base_parents>("parents", {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
-    add(apiMethod<DC_Base_move>("move", {kThisIn,
-                                         {"sourceparentidentifier", kString, IN, REQ},
-                                         kErrorOut,
-                                         kDestination}));
+    add(apiMethod<DC_Base_parents>("parents",
+                                   {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
+    add(apiMethod<DC_Base_move>(
+        "move", {kThisIn, {"sourceparentidentifier", kString, IN, REQ}, kErrorOut, kDestination}));
     add(apiMethod<DC_Base_link>("link", {kThisIn, kDestination, kErrorOut}));
     add(apiMethod<DC_Base_copy>("copy", {kThisIn, kDestination, kErrorOut, kObjectOut}));
-    add(apiMethod<DC_Base_remove>("remove", {kThisIn,
-                                             {"parentidentifier", kString, IN, OPT},
-                                             kMode,
-                                             kQuery,
-                                             kErrorOut}));
+    add(apiMethod<DC_Base_remove>(
+        "remove", {kThisIn, {"parentidentifier", kString, IN, OPT}, kMode, kQuery, kErrorOut}));
     add(apiMethod<DC_Base_srcAnchors>("srcAnchors",
                                       {kThisIn, kSelector, kMode, kQuery, kErrorOut, kObjectsOut}));
     add(apiMethod<DC_Base_dstAnchors>("dstAnchors",
@@ -114,12 +110,9 @@ DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
                                                {"content", kContent, OUT, REQ}}));
     add(apiMethod<DC_Base_lock>("lock", {kThisIn, kMode, kQuery, kErrorOut}));
     add(apiMethod<DC_Base_unlock>("unlock", {kThisIn, kMode, kQuery, kErrorOut}));
-    add(apiMethod<DC_Base_checkIn>("checkIn", {kThisIn,
-                                               kVersionOpt,
-                                               {"comment", kString, IN, OPT},
-                                               kMode,
-                                               kQuery,
-                                               kErrorOut}));
+    add(apiMethod<DC_Base_checkIn>(
+        "checkIn",
+        {kThisIn, kVersionOpt, {"comment", kString, IN, OPT}, kMode, kQuery, kErrorOut}));
     add(apiMethod<DC_Base_checkOut>("checkOut", {kThisIn, kMode, kQuery, kVersionOpt, kErrorOut}));
     add(apiMethod<DC_Base_revert>("revert", {kThisIn, kVersionOpt, kMode, kQuery, kErrorOut}));
     add(apiMethod<DC_Base_history>("history",
@@ -148,8 +141,8 @@ DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
                                           {kThisIn, kSelector, kErrorOut, kObjectOut}));
     add(guiHints(kThisIn, false));
     add(guiHints(kClassIn, true));
-    add(dc_builtinMethod<DC_Base_insertableTypes>(
-        dc_qd_gui_insertableTypes, {kThisIn, {"types", kStrings, OUT, UNSET}}));
+    add(dc_builtinMethod<DC_Base_insertableTypes>(dc_qd_gui_insertableTypes,
+                                                  {kThisIn, {"types", kStrings, OUT, UNSET}}));
     add(dc_builtinMethod<DC_Base_creators>(dc_qd_gui_creators,
                                            {kClassIn, {"methods", kMethods, OUT, UNSET}}));
     add(dc_builtinMethod<DC_Base_show>(dc_qd_gui_show, {kThisIn, {"method", kMethod, OUT, UNSET}}));

@@ -72,8 +72,7 @@ ErrorPrivate DC_BaseConstructor::execute_(DC_API_Private&, SSP_ParametersPtr& ar
         required.value().attribute(i, attribute);
         working.insert(attribute);
     }
-    result.add(instance.impl(std::unique_ptr<DC_PtrImpl>(
-        new DC_PtrImpl_Shadow(instance.classdef()->name(), working, content.value(),
-                              parameters.value(), mode.value()))));
+    result.add(instance.impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
+        instance.classdef()->name(), working, content.value(), parameters.value(), mode.value()))));
     return result;
 }

@@ -14,7 +14,8 @@ ErrorPrivate DC_Base_insert::execute_(DC_API_Private& context, SSP_ParametersPtr
     QD_API_insert_In in;
     QD_API_String parent;
     SSP_Value_Ptr self;
-    if (!list.getValue(dc_qd_this, self).error() && self.value().ok()) parent = self.value()->goid();
+    if (!list.getValue(dc_qd_this, self).error() && self.value().ok())
+        parent = self.value()->goid();
     SSP_Value_QD_API_Object object;
     if (!list.getValue(dc_object, object).error()) in.object = object.value();
     SSP_Value_QD_API_Content content;

@@ -18,9 +18,8 @@ struct Tracing {
 };
 
 template <class In, class Out>
-ErrorPrivate lockLike(DC_API_Private& context, SSP_ParametersPtr& arguments,
-                      const char* operation, Out (QD_API::*raw)(const In&),
-                      const Tracing& tracing = {nullptr, nullptr}) {
+ErrorPrivate lockLike(DC_API_Private& context, SSP_ParametersPtr& arguments, const char* operation,
+                      Out (QD_API::*raw)(const In&), const Tracing& tracing = {nullptr, nullptr}) {
     SSP_Value_Ptr self;
     ErrorPrivate result = dc_readThis(*arguments, self);
     if (result.error()) return result;
@@ -35,8 +34,7 @@ ErrorPrivate lockLike(DC_API_Private& context, SSP_ParametersPtr& arguments,
 
     if ((mode.value() & 1) != 0 && type.compare(dc_collection) == 0) {
         if (tracing.category != nullptr)
-            QD_TRACE(tracing.category,
-                     tracing.method << "::execute_(): recursive " << operation);
+            QD_TRACE(tracing.category, tracing.method << "::execute_(): recursive " << operation);
         SSP_Value_String query;
         arguments->getValue(dc_objectquery, query);
         DC_WalkGuard guard(context, goid);

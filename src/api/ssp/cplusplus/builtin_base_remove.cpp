@@ -102,8 +102,7 @@ ErrorPrivate DC_Base_remove::execute_(DC_API_Private& context, SSP_ParametersPtr
         result.add(context.read(parentIdentifier.value(), parent));
         if (result.error()) return result;
     }
-    QD_TRACE(kTrace,
-             "DC_Base_remove::execute_(): parentid = " << parentIdentifier.value().c_str());
+    QD_TRACE(kTrace, "DC_Base_remove::execute_(): parentid = " << parentIdentifier.value().c_str());
 
     const bool isCollection = instance.classdef()->isa(dc_Collection);
     if (isCollection) {
@@ -120,8 +119,8 @@ ErrorPrivate DC_Base_remove::execute_(DC_API_Private& context, SSP_ParametersPtr
                 SSP_Value_String query;
                 arguments->getValue(dc_objectquery, query);
                 DC_RemoveRecursion recursion(context, arguments, query.value());
-                recursion.recurse(goid, parent.value().ok() ? parent.value()->object()
-                                                            : QD_API_Object());
+                recursion.recurse(goid,
+                                  parent.value().ok() ? parent.value()->object() : QD_API_Object());
                 result.add(recursion.error());
                 QD_TRACE(kTrace, "DC_Base_remove::execute_(): recursion done, errors: "
                                      << result.reasons().count());
@@ -166,11 +165,10 @@ ErrorPrivate DC_Base_remove::execute_(DC_API_Private& context, SSP_ParametersPtr
     QD_TRACE(kTrace, "DC_Base_remove::execute_(): number of parents: " << parents.count());
     QD_TRACE(kTrace, "DC_Base_remove::execute_(): remove instance "
                          << goid.string() << " from parent " << parentIdentifier.value().c_str());
-    result.add(DC_PtrImplUtils::remove_object(context, self.value(),
-                                              QD_API_String(parentIdentifier.value()),
-                                              mode.value()));
-    QD_TRACE(kTrace, "DC_Base_remove::execute_(): removed instance, errors: "
-                         << result.reasons().count());
+    result.add(DC_PtrImplUtils::remove_object(
+        context, self.value(), QD_API_String(parentIdentifier.value()), mode.value()));
+    QD_TRACE(kTrace,
+             "DC_Base_remove::execute_(): removed instance, errors: " << result.reasons().count());
     if (result.error()) return result;
     for (int i = 0; parents.object(i, each); ++i)
         notifyRemoveChildByObject(context, each, instance, false);

@@ -21,13 +21,14 @@ const DC_ParamRow kVersion{"version", kString, IN, OPT};
 const DC_ParamRow kMode{"mode", SSP_Type::T_INTEGER, IN, OPT};
 
 DC_MethodPtr constructor(std::initializer_list<DC_ParamRow> rows, bool isDefault) {
-    return dc_builtinMethod<DC_CollectionConstructor>(
-        dc_constructor, dc_builtinParams(rows), dc_englishCaption("Collection"), isDefault);
+    return dc_builtinMethod<DC_CollectionConstructor>(dc_constructor, dc_builtinParams(rows),
+                                                      dc_englishCaption("Collection"), isDefault);
 }
 
 DC_MethodPtr notification(const RString& name, std::initializer_list<const char*> modes) {
     return dc_builtinMethod<DC_Collection_notify>(
-        name, {kThisIn, {"mode", kString, IN, REQ, nullptr, 0, modes}, {"object", kObject, IN, REQ}});
+        name,
+        {kThisIn, {"mode", kString, IN, REQ, nullptr, 0, modes}, {"object", kObject, IN, REQ}});
 }
 
 template <class Function>

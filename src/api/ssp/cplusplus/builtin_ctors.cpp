@@ -119,8 +119,7 @@ ErrorPrivate dc_collectionConstructorList(const SSP_ParametersPtr& given,
         passed);
 }
 
-ErrorPrivate dc_documentConstructorList(const SSP_ParametersPtr& given,
-                                        SSP_ParametersPtr& passed) {
+ErrorPrivate dc_documentConstructorList(const SSP_ParametersPtr& given, SSP_ParametersPtr& passed) {
     if (isFirstForm(*given)) {
         passed = given;
         return ErrorPrivate();

@@ -22,7 +22,8 @@
 // new one. A Title that is no language string is refused (50016/17).
 // Collection: "Type" Document, "DocumentType" collection; "content" is
 // refused (70016/2), a "Name" that is no string too (70016/1).
-ErrorPrivate dc_collectionConstructorList(const SSP_ParametersPtr& given, SSP_ParametersPtr& passed);
+ErrorPrivate dc_collectionConstructorList(const SSP_ParametersPtr& given,
+                                          SSP_ParametersPtr& passed);
 // Document: "Type" Document, "MimeType" as given (left out when empty) and
 // the "DocumentType" it implies; "content" is handed on.
 ErrorPrivate dc_documentConstructorList(const SSP_ParametersPtr& given, SSP_ParametersPtr& passed);

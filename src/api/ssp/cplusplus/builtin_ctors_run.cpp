@@ -1,5 +1,4 @@
 #include "api/ssp/cplusplus/builtin_ctors.h"
-
 #include "api/ssp/cplusplus/dc_api_private.h"
 
 namespace {
@@ -29,7 +28,6 @@ ErrorPrivate DC_DocumentConstructor::execute_(DC_API_Private& context,
     return constructWith(dc_documentConstructorList, context, arguments);
 }
 
-ErrorPrivate DC_ObjectConstructor::execute_(DC_API_Private& context,
-                                            SSP_ParametersPtr& arguments) {
+ErrorPrivate DC_ObjectConstructor::execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) {
     return constructWith(dc_objectConstructorList, context, arguments);
 }

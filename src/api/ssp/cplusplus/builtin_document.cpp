@@ -15,8 +15,8 @@ constexpr int32_t kObject = SSP_Type::T_QD_API_OBJECT;
 constexpr int32_t kContent = SSP_Type::T_QD_API_CONTENT;
 
 DC_MethodPtr constructor(std::initializer_list<DC_ParamRow> rows, bool isDefault) {
-    return dc_builtinMethod<DC_DocumentConstructor>(
-        dc_constructor, dc_builtinParams(rows), dc_englishCaption("Document"), isDefault);
+    return dc_builtinMethod<DC_DocumentConstructor>(dc_constructor, dc_builtinParams(rows),
+                                                    dc_englishCaption("Document"), isDefault);
 }
 
 }  // namespace

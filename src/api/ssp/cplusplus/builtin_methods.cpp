@@ -6,9 +6,8 @@
 #include "api/ssp/cplusplus/value_scalars.h"
 
 SSP_ParamSpec dc_builtinParam(const DC_ParamRow& row) {
-    const int32_t necessity = row.necessity == DC_Necessity::OPTIONAL
-                                  ? SSP_NecessitySpec::OPTIONAL
-                                  : SSP_NecessitySpec::REQUIRED;
+    const int32_t necessity = row.necessity == DC_Necessity::OPTIONAL ? SSP_NecessitySpec::OPTIONAL
+                                                                      : SSP_NecessitySpec::REQUIRED;
     SSP_ParamSpec spec =
         dc_generatedSpec(SSP_TypeSpec(row.type), row.name, necessity, row.direction);
     if (row.necessity == DC_Necessity::UNSET) spec.necessity(SSP_NecessitySpec());

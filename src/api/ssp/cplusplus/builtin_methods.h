@@ -68,13 +68,13 @@ DC_MethodPtr dc_builtinMethod(const RString& name, std::initializer_list<DC_Para
 
 // Declares a built-in function class: a constructor taking the definition
 // and the body execute_, defined in the class's source unit.
-#define DC_DECLARE_BUILTIN_FUNCTION(Name)                                                 \
-    class Name : public SSP_Function {                                                     \
-      public:                                                                              \
+#define DC_DECLARE_BUILTIN_FUNCTION(Name)                                                        \
+    class Name : public SSP_Function {                                                           \
+      public:                                                                                    \
         explicit Name(const SSP_FunctionDefinitionPtr& definition) : SSP_Function(definition) {} \
-                                                                                           \
-      protected:                                                                           \
-        ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override; \
+                                                                                                 \
+      protected:                                                                                 \
+        ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;   \
     };
 
 // Shorthands for the rows of the tables.

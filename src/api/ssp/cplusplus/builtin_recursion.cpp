@@ -107,8 +107,7 @@ QD_API_String DC_RemoveRecursion::setParentIdentifier(const QD_API_String& ident
         parameters_->getValue(dc_parentidentifier, before);
         parameters_->setValue(dc_parentidentifier, SSP_Value_String(identifier));
     } else {
-        parameters_->insert(
-            SSP_Variable(dc_parentidentifier, new SSP_Value_String(identifier)));
+        parameters_->insert(SSP_Variable(dc_parentidentifier, new SSP_Value_String(identifier)));
     }
     QD_TRACE(kRemoveTrace, "DC_RemoveRecursion::setParentIdentifier(): "
                                << before.value().c_str() << " -> " << identifier.string());

@@ -10,9 +10,7 @@
 class DC_CallFrame {
   public:
     explicit DC_CallFrame(DC_API_Private& context)
-        : context_(context),
-          inConstructor_(context.inConstructor_),
-          static_(context.static_) {}
+        : context_(context), inConstructor_(context.inConstructor_), static_(context.static_) {}
     ~DC_CallFrame();
     DC_CallFrame(const DC_CallFrame&) = delete;
     DC_CallFrame& operator=(const DC_CallFrame&) = delete;
@@ -41,12 +39,11 @@ class DC_SubjectRestore {
     DC_SubjectRestore& operator=(const DC_SubjectRestore&) = delete;
 
   private:
-    // The saved entries come before the flags, whose initialisers fill them.
     SSP_ParametersPtr list_;
     SSP_Variable this_;
     SSP_Variable class_;
-    bool hadThis_;
-    bool hadClass_;
+    bool hadThis_ = false;
+    bool hadClass_ = false;
 };
 
 #endif

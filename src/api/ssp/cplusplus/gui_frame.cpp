@@ -1,9 +1,8 @@
 #include "api/ssp/cplusplus/gui_frame.h"
 
-#include "api/ssp/cplusplus/builtin_methods.h"
-
 #include <string>
 
+#include "api/ssp/cplusplus/builtin_methods.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/dc_ptr.h"
 #include "api/ssp/cplusplus/ssp_error.h"
@@ -11,7 +10,8 @@
 #include "common/utils/qdassert.h"
 
 void dc_guiRequireParameters(const SSP_ParametersPtr& arguments, const char* implementation) {
-    QD_ASSERT(arguments.ok(), (std::string(implementation) + "::execute_(): no parameters").c_str());
+    QD_ASSERT(arguments.ok(),
+              (std::string(implementation) + "::execute_(): no parameters").c_str());
 }
 
 ErrorPrivate dc_guiInstance(const SSP_ParametersPtr& arguments, DC_PtrPtr& instance) {

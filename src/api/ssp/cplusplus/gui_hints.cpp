@@ -112,8 +112,7 @@ ErrorPrivate DC_Base_guiHints::execute_(DC_API_Private& context, SSP_ParametersP
 
         const QD_API_Object& object = instance->object();
         const DC_ClassDefinition& clasS = *dc_guiClassOf(instance);
-        hints.insert(QD_API_Attribute(dc_api_Visibility,
-                                      visibility_(QD_API_String(name), object)));
+        hints.insert(QD_API_Attribute(dc_api_Visibility, visibility_(QD_API_String(name), object)));
         if (sameName(edit, name)) {
             QD_TRACE(kTrace, dc_UIHint.c_str() << "=" << dc_reload.c_str());
             replace(hints, dc_UIHint, dc_reload);

@@ -4,7 +4,8 @@
 #include "api/ssp/cplusplus/builtin_methods.h"
 
 // User-interface methods of Base: the public data members of a class, inherited ones included
-// (qd_gui_publicMembers), and the object serving as an instance's icon, none for Base (qd_gui_icon).
+// (qd_gui_publicMembers), and the object serving as an instance's icon, none for Base
+// (qd_gui_icon).
 DC_DECLARE_BUILTIN_FUNCTION(DC_Base_functions)
 DC_DECLARE_BUILTIN_FUNCTION(DC_Base_icon)
 

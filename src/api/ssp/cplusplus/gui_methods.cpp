@@ -8,7 +8,7 @@ namespace {
 
 // The machinery a user interface never offers as an action.
 bool isMachinery(const RString& name) {
-    const RString* const reserved[] = {&dc_constructor, &dc_destructor,    &dc_qd_set,
+    const RString* const reserved[] = {&dc_constructor, &dc_destructor,   &dc_qd_set,
                                        &dc_qd_get,      &dc_qd_setSystem, &dc_qd_getSystem};
     for (const RString* candidate : reserved)
         if (name == *candidate) return true;

@@ -20,9 +20,8 @@ ErrorPrivate choose(SSP_ParametersPtr& arguments, const RString& name, bool trac
     dc_guiClassOf(instance)->methodsByName(name, candidates, true);
     const RString& apiContext = DC_API_Private::defaultLanguage().context();
     if (traced) {
-        QD_TRACE(kShowTrace, "DC_Base_show::execute_(): found " << candidates.count()
-                                                                << " methods with name "
-                                                                << name.c_str());
+        QD_TRACE(kShowTrace, "DC_Base_show::execute_(): found "
+                                 << candidates.count() << " methods with name " << name.c_str());
         QD_TRACE(kShowTrace, "DC_Base_show::execute_(): api context is " << apiContext.c_str());
     }
     int core = -1;

@@ -35,7 +35,7 @@ ErrorPrivate DC_Base_creators::execute_(DC_API_Private&, SSP_ParametersPtr& argu
     DC_MethodArray defaults;
     for (int i = 0; i < constructors.count(); ++i)
         if (constructors[i]->isDefault()) defaults.append(constructors[i]);
-    result.add(arguments->setValue(dc_methods,
-                                   SSP_Value_QD_DC_API_MethodArray(QD_DC_API_MethodArray(defaults))));
+    result.add(arguments->setValue(
+        dc_methods, SSP_Value_QD_DC_API_MethodArray(QD_DC_API_MethodArray(defaults))));
     return result;
 }

@@ -39,8 +39,8 @@ ErrorPrivate DC_Method_edit::execute_(DC_API_Private& context, SSP_ParametersPtr
         SSP_ParametersPtr setter = new SSP_Parameters;
         setter->insert(SSP_Variable(dc_name, new SSP_Value_String(name)));
         setter->insert(SSP_Variable(dc_value, given.value()));
-        result.add(context.call(RString(), instance, dc_qd_set, setter, SSP_LanguageProps(),
-                                scratch));
+        result.add(
+            context.call(RString(), instance, dc_qd_set, setter, SSP_LanguageProps(), scratch));
         if (result.error()) return result;
     }
     return result;

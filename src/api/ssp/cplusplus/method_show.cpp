@@ -23,8 +23,8 @@ ErrorPrivate DC_Method_show::execute_(DC_API_Private& context, SSP_ParametersPtr
         QD_TRACE("DEB_DC_METH_SHOW", "DC_Method_show::execute_(): member " << name.c_str());
         SSP_ParametersPtr getter = new SSP_Parameters;
         getter->insert(SSP_Variable(dc_name, new SSP_Value_String(name)));
-        result.add(context.call(RString(), instance, dc_qd_get, getter, SSP_LanguageProps(),
-                                scratch));
+        result.add(
+            context.call(RString(), instance, dc_qd_get, getter, SSP_LanguageProps(), scratch));
         if (result.error()) return result;
         SSP_Variable got;
         result.add(getter->get(dc_value, got));

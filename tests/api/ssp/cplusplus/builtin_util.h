@@ -28,9 +28,9 @@ inline std::string paramOf(const SSP_ParamSpec& spec) {
     static const char* const directions = "iob";
     std::string text = std::string(spec.name().c_str()) + ":" + std::to_string(spec.type().type()) +
                        ":" + directions[spec.inout().direction] + ":";
-    text += !spec.necessity().given                                              ? "u"
+    text += !spec.necessity().given                                     ? "u"
             : spec.necessity().necessity == SSP_NecessitySpec::OPTIONAL ? "o"
-                                                                                 : "r";
+                                                                        : "r";
     if (spec.order() != 0) text += "@" + std::to_string(spec.order());
     if (spec.values().count() > 0) {
         text += "{";
@@ -43,16 +43,16 @@ inline std::string paramOf(const SSP_ParamSpec& spec) {
     }
     if (spec.captions().count() > 0) text += "~" + captionsOf(spec.captions());
     if (spec.def().hasLiteral())
-        text += "=" + std::to_string(static_cast<const SSP_Value_Integer&>(*spec.def().literal())
-                                         .value());
+        text += "=" + std::to_string(
+                          static_cast<const SSP_Value_Integer&>(*spec.def().literal()).value());
     return text;
 }
 
 // One method: S (static) or -, D (default) or -, its name, its captions in
 // brackets when it has any, then its parameters.
 inline std::string methodRow(const DC_Method& method) {
-    std::string text = std::string(method.isStatic() ? "S" : "-") + (method.isDefault() ? "D" : "-") +
-                       " " + method.name().c_str();
+    std::string text = std::string(method.isStatic() ? "S" : "-") +
+                       (method.isDefault() ? "D" : "-") + " " + method.name().c_str();
     if (method.captions().count() > 0) text += " [" + captionsOf(method.captions()) + "]";
     const SSP_ParamSpecs& specs = method.function()->definition()->paramSpecs();
     SSP_ParamSpec spec;
@@ -62,7 +62,8 @@ inline std::string methodRow(const DC_Method& method) {
 
 inline std::vector<std::string> methodRows(const DC_ClassDefinition& cls) {
     std::vector<std::string> rows;
-    for (int i = 0; i < cls.ownMethods().count(); ++i) rows.push_back(methodRow(*cls.ownMethods()[i]));
+    for (int i = 0; i < cls.ownMethods().count(); ++i)
+        rows.push_back(methodRow(*cls.ownMethods()[i]));
     return rows;
 }
 
@@ -75,7 +76,8 @@ inline std::string objectText(const QD_API_Object& object) {
         text += std::string(attribute.key().string()) + "=";
         const QD_API_StringArray values = attribute.values();
         QD_API_String value;
-        for (int v = 0; values.string(v, value); ++v) text += std::string(v > 0 ? "," : "") + value.string();
+        for (int v = 0; values.string(v, value); ++v)
+            text += std::string(v > 0 ? "," : "") + value.string();
     }
     return text;
 }

@@ -175,15 +175,15 @@ typedef std::vector<std::string> Strings;
 TEST_F(RoutedMethods, ForwardersMakeOneOperationEach) {
     const std::string doc = document("d", {store.root()});
     const std::string folder = collection("f", {store.root()}, "Collection");
-#define FORWARDED(op, target, ...)                                                     \
-    {                                                                                  \
-        api.clearCalls();                                                              \
-        QD_API_##op##_In in;                                                           \
-        in.objectIdentifier = target.c_str();                                          \
-        __VA_ARGS__;                                                                   \
-        layer.op(in);                                                                  \
-        EXPECT_EQ(1u, api.count(Op::op)) << #op;                                       \
-        EXPECT_EQ(Strings{target}, targets<Op::op>()) << #op;                          \
+#define FORWARDED(op, target, ...)                            \
+    {                                                         \
+        api.clearCalls();                                     \
+        QD_API_##op##_In in;                                  \
+        in.objectIdentifier = target.c_str();                 \
+        __VA_ARGS__;                                          \
+        layer.op(in);                                         \
+        EXPECT_EQ(1u, api.count(Op::op)) << #op;              \
+        EXPECT_EQ(Strings{target}, targets<Op::op>()) << #op; \
     }
     FORWARDED(parents, doc);
     FORWARDED(srcAnchors, doc);
@@ -354,7 +354,9 @@ TEST_F(RoutedMethods, DefaultConstructorsInsertTheAttributeTablesOnce) {
          {{"MimeType", new SSP_Value_String("image/gif")},
           {"content", new SSP_Value_QD_API_Content(QD_API_Content(QD_API_String("abc")))}},
          "DocumentType=Image MimeType=image/gif QD_DC_InstanceOf=Document Type=Document"},
-        {"Object", {}, "CollectionType=Cluster DocumentType=collection QD_DC_InstanceOf=Object Type=Document"},
+        {"Object",
+         {},
+         "CollectionType=Cluster DocumentType=collection QD_DC_InstanceOf=Object Type=Document"},
         {"Probe",
          {{"MimeType", new SSP_Value_String("text/plain")},
           {"content", new SSP_Value_QD_API_Content(QD_API_Content(QD_API_String("abc")))}},
@@ -383,9 +385,9 @@ TEST_F(RoutedMethods, DefaultConstructorsInsertTheAttributeTablesOnce) {
             const RecordingAPI::Call& call = api.calls()[i];
             if (call.operation == Op::insert) break;
             if (call.operation == Op::object)
-                parentRead = parentRead ||
-                             folder == static_cast<const QD_API_object_In*>(call.input.get())
-                                           ->objectIdentifier.string();
+                parentRead =
+                    parentRead || folder == static_cast<const QD_API_object_In*>(call.input.get())
+                                                ->objectIdentifier.string();
         }
         EXPECT_TRUE(parentRead) << c.cls;
         EXPECT_EQ(Strings{folder}, store.parentsOf(made.value()->goid().string())) << c.cls;

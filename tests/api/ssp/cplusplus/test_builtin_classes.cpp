@@ -136,7 +136,8 @@ TEST(BuiltinClasses, OwnMethodsAreTheTablesInOrderWithEveryColumn) {
         const DC_ClassDefinition& cls = *c.instance();
         const std::vector<std::string> rows = methodRows(cls);
         ASSERT_EQ(c.rows->size(), rows.size()) << c.name;
-        for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ((*c.rows)[i], rows[i]) << c.name << " #" << i + 1;
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ((*c.rows)[i], rows[i]) << c.name << " #" << i + 1;
     }
 }
 

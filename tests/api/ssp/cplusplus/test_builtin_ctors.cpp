@@ -84,36 +84,38 @@ TEST(CollectionConstructor, DefaultFormBuildsTheCollectionAttributes) {
     EXPECT_EQ("DocumentType=collection Name=n Type=Document", plain.object);
     EXPECT_EQ("Parent=0x10", plain.insert);
 
-    const Built titled = build(dc_collectionConstructorList,
-                               required({{"parentidentifier", text("0x10")},
-                                         {"Name", text("n")},
-                                         {"Title", title("de", "Hallo")},
-                                         {"Extra", text("x")},
-                                         {"Count", new SSP_Value_Integer(3)}}));
+    const Built titled =
+        build(dc_collectionConstructorList, required({{"parentidentifier", text("0x10")},
+                                                      {"Name", text("n")},
+                                                      {"Title", title("de", "Hallo")},
+                                                      {"Extra", text("x")},
+                                                      {"Count", new SSP_Value_Integer(3)}}));
     EXPECT_EQ("DocumentType=collection Extra=x Name=n Title=ge:Hallo Type=Document", titled.object);
     EXPECT_EQ("Parent=0x10", titled.insert);
 }
 
 TEST(CollectionConstructor, RefusesContentAndANameThatIsNoString) {
-    EXPECT_EQ("70016/2", build(dc_collectionConstructorList,
-                               required({{"Name", text("n")}, {"content", new SSP_Value_QD_API_Content}}))
-                             .reasons);
+    EXPECT_EQ("70016/2",
+              build(dc_collectionConstructorList,
+                    required({{"Name", text("n")}, {"content", new SSP_Value_QD_API_Content}}))
+                  .reasons);
     EXPECT_EQ("70016/2", build(dc_collectionConstructorList,
                                {{"object", object()}, {"content", new SSP_Value_QD_API_Content}})
                              .reasons);
     EXPECT_EQ("70016/1[Name]",
-              build(dc_collectionConstructorList,
-                    required({{"parentidentifier", text("0x10")}, {"Name", new SSP_Value_Integer(1)}}))
+              build(dc_collectionConstructorList, required({{"parentidentifier", text("0x10")},
+                                                            {"Name", new SSP_Value_Integer(1)}}))
                   .reasons);
 }
 
 // A script reaching the list with a Title of another type gets an error,
 // the one the argument check gives for a value of the wrong type.
 TEST(BuiltinConstructors, ATitleThatIsNoLanguageStringIsRefused) {
-    for (auto makeList : {dc_collectionConstructorList, dc_documentConstructorList,
-                          dc_objectConstructorList}) {
-        EXPECT_EQ("50016/17[QD_API_LanguageString]{string}",
-                  build(makeList, required({{"Name", text("n")}, {"Title", text("plain")}})).reasons);
+    for (auto makeList :
+         {dc_collectionConstructorList, dc_documentConstructorList, dc_objectConstructorList}) {
+        EXPECT_EQ(
+            "50016/17[QD_API_LanguageString]{string}",
+            build(makeList, required({{"Name", text("n")}, {"Title", text("plain")}})).reasons);
     }
 }
 
@@ -123,9 +125,11 @@ TEST(BuiltinConstructors, FirstFormHandsTheGivenListOnUnchanged) {
         Entries entries;
     };
     const Case cases[] = {
-        {dc_collectionConstructorList, {{"object", object("Type", "x")}, {"mode", new SSP_Value_Integer(4)}}},
+        {dc_collectionConstructorList,
+         {{"object", object("Type", "x")}, {"mode", new SSP_Value_Integer(4)}}},
         {dc_collectionConstructorList, {{"parameters", object()}, {"Name", text("n")}}},
-        {dc_documentConstructorList, {{"object", object()}, {"content", new SSP_Value_QD_API_Content}}},
+        {dc_documentConstructorList,
+         {{"object", object()}, {"content", new SSP_Value_QD_API_Content}}},
         {dc_documentConstructorList, {{"parameters", object()}, {"MimeType", text("image/gif")}}},
         {dc_objectConstructorList, {{"object", object()}, {"mode", new SSP_Value_Integer(4)}}},
     };
@@ -159,18 +163,19 @@ TEST(DocumentConstructor, DocumentTypeFollowsTheMimeType) {
 }
 
 TEST(DocumentConstructor, DefaultFormBuildsTheDocumentAttributes) {
-    const Built gif = build(dc_documentConstructorList,
-                            required({{"parentidentifier", text("0x10")},
-                                      {"MimeType", text("Text/HTML")},
-                                      {"Title", title("en", "Hello")},
-                                      {"content", new SSP_Value_QD_API_Content}}));
+    const Built gif =
+        build(dc_documentConstructorList, required({{"parentidentifier", text("0x10")},
+                                                    {"MimeType", text("Text/HTML")},
+                                                    {"Title", title("en", "Hello")},
+                                                    {"content", new SSP_Value_QD_API_Content}}));
     EXPECT_EQ("", gif.reasons);
     EXPECT_EQ("content object parameters qd_requiredattributes qd_this", gif.names);
     EXPECT_EQ("DocumentType=text MimeType=Text/HTML Title=en:Hello Type=Document", gif.object);
     EXPECT_EQ("Parent=0x10", gif.insert);
 
-    const Built untyped = build(dc_documentConstructorList,
-                                required({{"parentidentifier", text("0x10")}, {"MimeType", text("")}}));
+    const Built untyped =
+        build(dc_documentConstructorList,
+              required({{"parentidentifier", text("0x10")}, {"MimeType", text("")}}));
     EXPECT_EQ("DocumentType=Generic Type=Document", untyped.object);
 }
 
@@ -180,9 +185,9 @@ TEST(ObjectConstructor, DefaultFormBuildsAClusterAndRefusesContent) {
     EXPECT_EQ("object parameters qd_requiredattributes qd_this", plain.names);
     EXPECT_EQ("CollectionType=Cluster DocumentType=collection Note=n Type=Document", plain.object);
     EXPECT_EQ("Parent=0x10", plain.insert);
-    EXPECT_EQ("70017/1", build(dc_objectConstructorList,
-                               required({{"content", new SSP_Value_QD_API_Content}}))
-                             .reasons);
+    EXPECT_EQ("70017/1",
+              build(dc_objectConstructorList, required({{"content", new SSP_Value_QD_API_Content}}))
+                  .reasons);
     EXPECT_EQ("70017/1", build(dc_objectConstructorList,
                                {{"object", object()}, {"content", new SSP_Value_QD_API_Content}})
                              .reasons);
@@ -195,7 +200,7 @@ class BaseConstructor : public ::testing::Test {
         entries.push_back({"qd_this", new SSP_Value_Ptr(pointer)});
         SSP_ParametersPtr list = listOf(entries);
         return DC_BaseClassDefinition::instance()->ownMethods()[0]->function()->execute(context,
-                                                                                       list);
+                                                                                        list);
     }
     static const DC_PtrImpl_Shadow* shadowOf(const DC_PtrPtr& pointer) {
         return dynamic_cast<const DC_PtrImpl_Shadow*>(pointer->impl());
@@ -245,11 +250,11 @@ TEST_F(BaseConstructor, RefusesANilPointerAndASecondImplementation) {
     const Entries required = {{"object", object()}, {"qd_requiredattributes", object()}};
     EXPECT_EQ("50051/2[qd_this]", reasonsOf(run(DC_PtrPtr(), required)));
     DC_PtrPtr pointer = new DC_Ptr(DC_DocumentClassDefinition::instance());
-    EXPECT_FALSE(run(pointer, {{"object", object("A", "1")}, {"qd_requiredattributes", object()}})
-                     .error());
+    EXPECT_FALSE(
+        run(pointer, {{"object", object("A", "1")}, {"qd_requiredattributes", object()}}).error());
     const DC_PtrImpl* first = pointer->impl();
-    EXPECT_EQ("50051/3[qd_this]",
-              reasonsOf(run(pointer, {{"object", object("B", "2")}, {"qd_requiredattributes", object()}})));
+    EXPECT_EQ("50051/3[qd_this]", reasonsOf(run(pointer, {{"object", object("B", "2")},
+                                                          {"qd_requiredattributes", object()}})));
     EXPECT_EQ(first, pointer->impl());
     EXPECT_EQ("A=1 QD_DC_InstanceOf=Document", objectText(pointer->impl()->object()));
 }
@@ -269,7 +274,8 @@ TEST_F(BaseConstructor, AnUnreadableOptionalParameterIsReported) {
                                          {"qd_requiredattributes", object()},
                                          {name, new SSP_Value_QD_API_StringArray}});
         const std::string reasons = reasonsOf(body.execute_(context, list));
-        EXPECT_NE(std::string::npos, reasons.find(std::string("50051/1[") + name + "]")) << name << ": " << reasons;
+        EXPECT_NE(std::string::npos, reasons.find(std::string("50051/1[") + name + "]"))
+            << name << ": " << reasons;
         EXPECT_EQ(nullptr, pointer->impl()) << name;
     }
 }

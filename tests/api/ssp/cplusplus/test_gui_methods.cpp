@@ -97,10 +97,11 @@ class GuiMethods : public ::testing::Test {
 
     SSP_Value_Ptr instanceOf(const DC_ClassDefinitionPtr& cls, const Attrs& attributes = {}) {
         DC_PtrPtr pointer = new DC_Ptr(cls);
-        EXPECT_FALSE(pointer
-                         ->impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
-                             cls->name(), objectOf(attributes), QD_API_Content(), QD_API_Object(), 0)))
-                         .error());
+        EXPECT_FALSE(
+            pointer
+                ->impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
+                    cls->name(), objectOf(attributes), QD_API_Content(), QD_API_Object(), 0)))
+                .error());
         return SSP_Value_Ptr(pointer);
     }
 
@@ -125,8 +126,8 @@ class GuiMethods : public ::testing::Test {
 
     ErrorPrivate runOnClass(const char* method, const DC_ClassDefinitionPtr& cls,
                             SSP_ParametersPtr& list) {
-        list->insert(SSP_Variable("qd_class", new SSP_Value_QD_DC_API_ClassDefinition(
-                                                  QD_DC_API_ClassDefinition(cls))));
+        list->insert(SSP_Variable(
+            "qd_class", new SSP_Value_QD_DC_API_ClassDefinition(QD_DC_API_ClassDefinition(cls))));
         return runBase(method, "qd_class", list);
     }
 
@@ -175,8 +176,9 @@ TEST_F(GuiMethods, AllMethodsListsOwnThenInheritedUnfiltered) {
     list = new SSP_Parameters;
     runOnClass("qd_methods", redefining, list);
     const std::string text = methodList(*list);
-    EXPECT_EQ(0u, text.find("Remover.qd_api_remove Remover.constructor Remover.qd_show Remover.qd_edit "
-                            "Document.constructor"))
+    EXPECT_EQ(0u,
+              text.find("Remover.qd_api_remove Remover.constructor Remover.qd_show Remover.qd_edit "
+                        "Document.constructor"))
         << text;
     EXPECT_NE(std::string::npos, text.find("Base.qd_api_remove")) << text;
 }
@@ -184,8 +186,10 @@ TEST_F(GuiMethods, AllMethodsListsOwnThenInheritedUnfiltered) {
 TEST_F(GuiMethods, PublicMembersOwnFirstThenInherited) {
     const DC_ClassDefinitionPtr card =
         classOf("Card", DC_ObjectClassDefinition::instance(), {},
-                {memberOf("b", SSP_Type::T_STRING), memberOf("p", SSP_Type::T_STRING, DC_AccessSpec::PRIVATE)});
-    const DC_ClassDefinitionPtr note = classOf("Note", card, {}, {memberOf("a", SSP_Type::T_INTEGER)});
+                {memberOf("b", SSP_Type::T_STRING),
+                 memberOf("p", SSP_Type::T_STRING, DC_AccessSpec::PRIVATE)});
+    const DC_ClassDefinitionPtr note =
+        classOf("Note", card, {}, {memberOf("a", SSP_Type::T_INTEGER)});
     const DC_ClassDefinitionPtr hidden =
         classOf("Hidden", DC_ObjectClassDefinition::instance(), {},
                 {memberOf("q", SSP_Type::T_STRING, DC_AccessSpec::PROTECTED)});
@@ -230,8 +234,9 @@ TEST_F(GuiMethods, EmptyHandlesAreRefused) {
         SSP_ParametersPtr list = new SSP_Parameters;
         list->insert(SSP_Variable("qd_this", new SSP_Value_Ptr()));
         if (std::string(method) == "qd_gui_hints")
-            list->insert(SSP_Variable("method", new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(
-                                                    DC_DocumentClassDefinition::instance()->ownMethods()[0]))));
+            list->insert(SSP_Variable(
+                "method", new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(
+                              DC_DocumentClassDefinition::instance()->ownMethods()[0]))));
         EXPECT_EQ("50016/8[qd_this]", reasonsOf(runBase(method, "qd_this", list))) << method;
     }
 }
@@ -309,10 +314,12 @@ TEST_F(GuiMethods, ShowAndEditPreferTheApiContextThenCore) {
             auto named = [&](const std::vector<DC_MethodPtr>& list) {
                 std::vector<DC_MethodPtr> renamed;
                 for (const DC_MethodPtr& m : list)
-                    renamed.push_back(withContext(method, m->function()->definition()->language().context().c_str()));
+                    renamed.push_back(withContext(
+                        method, m->function()->definition()->language().context().c_str()));
                 return renamed;
             };
-            const DC_ClassDefinitionPtr mid = classOf("Mid", DC_DocumentClassDefinition::instance(), named(c.mid));
+            const DC_ClassDefinitionPtr mid =
+                classOf("Mid", DC_DocumentClassDefinition::instance(), named(c.mid));
             const DC_ClassDefinitionPtr leaf = classOf("Leaf", mid, named(c.leaf));
             SSP_ParametersPtr list = new SSP_Parameters;
             const char* chooser = std::string(method) == "qd_show" ? "qd_gui_show" : "qd_gui_edit";
@@ -323,8 +330,9 @@ TEST_F(GuiMethods, ShowAndEditPreferTheApiContextThenCore) {
 }
 
 TEST_F(GuiMethods, GuiMethodsListsOfferedActionsOnly) {
-    for (auto instance : {&DC_BaseClassDefinition::instance, &DC_CollectionClassDefinition::instance,
-                          &DC_DocumentClassDefinition::instance, &DC_ObjectClassDefinition::instance}) {
+    for (auto instance :
+         {&DC_BaseClassDefinition::instance, &DC_CollectionClassDefinition::instance,
+          &DC_DocumentClassDefinition::instance, &DC_ObjectClassDefinition::instance}) {
         SSP_ParametersPtr list = new SSP_Parameters;
         EXPECT_FALSE(call(instanceOf(instance()), "qd_gui_methods", list).error());
         EXPECT_EQ("", methodList(*list)) << instance()->name();
@@ -416,8 +424,10 @@ TEST_F(GuiMethods, HintsOfTheClassVariant) {
     const DC_MethodArray& document = DC_DocumentClassDefinition::instance()->ownMethods();
     for (int i : {0, 2}) {
         SSP_ParametersPtr list = new SSP_Parameters;
-        list->insert(SSP_Variable("method", new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(document[i]))));
-        EXPECT_FALSE(runOnClass("qd_gui_hints", DC_DocumentClassDefinition::instance(), list).error());
+        list->insert(
+            SSP_Variable("method", new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(document[i]))));
+        EXPECT_FALSE(
+            runOnClass("qd_gui_hints", DC_DocumentClassDefinition::instance(), list).error());
         SSP_Value_QD_API_Object hints;
         ASSERT_FALSE(list->getValue("hints", hints).error());
         EXPECT_EQ(i == 0 ? "UIHint=reload" : "", objectText(hints.value()));
@@ -425,8 +435,8 @@ TEST_F(GuiMethods, HintsOfTheClassVariant) {
 }
 
 TEST_F(GuiMethods, HintsOfTheInstanceVariant) {
-    const DC_ClassDefinitionPtr card =
-        classOf("Card", DC_DocumentClassDefinition::instance(), {}, {memberOf("b", SSP_Type::T_STRING)});
+    const DC_ClassDefinitionPtr card = classOf("Card", DC_DocumentClassDefinition::instance(), {},
+                                               {memberOf("b", SSP_Type::T_STRING)});
     const Attrs write = {{"QD_EffectiveAccess", "WRITE_ACCESS"}};
     struct Case {
         DC_ClassDefinitionPtr cls;
@@ -453,7 +463,8 @@ TEST_F(GuiMethods, HintsOfTheInstanceVariant) {
         ASSERT_LT(0, named.count()) << c.method;
         const DC_MethodPtr& method = named[0];
         SSP_ParametersPtr list = new SSP_Parameters;
-        list->insert(SSP_Variable("method", new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(method))));
+        list->insert(
+            SSP_Variable("method", new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(method))));
         EXPECT_FALSE(call(instanceOf(c.cls, c.object), "qd_gui_hints", list).error());
         SSP_Value_QD_API_Object hints;
         ASSERT_FALSE(list->getValue("hints", hints).error());
