@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for building, running and testing.
-#   bash build.sh demo    set up, build the programs and run qdjs on an example
+#   bash build.sh demo    set up, build the programs, run qdjs on an example and
+#                         upload the example web tree to the loopback test server
 #   bash build.sh check   set up, build with the sanitizers, run every test and
 #                         smoke-run the fuzz targets
 #   bash build.sh bench   set up, build the benchmark programs (optimised)
@@ -20,11 +21,8 @@ case "${1:-demo}" in
   demo)
     configure build/release -DCMAKE_BUILD_TYPE=Release -DQD_TESTS=OFF
     cmake --build build/release -j "$jobs"
-    if [ -x build/release/src/api/javascript/qdjs ]; then
-      build/release/src/api/javascript/qdjs examples/hello.js
-    else
-      echo "demo: built everything; qdjs is not part of the build yet"
-    fi
+    build/release/src/api/javascript/qdjs examples/hello.js
+    bash scripts/demo-upload.sh build/release
     ;;
   check)
     bash scripts/check-format.sh

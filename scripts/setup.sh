@@ -20,6 +20,8 @@ packages=(
   curl socat ncompress file python3-aiosmtpd tar gzip tinyproxy squid
   # the QDTP benchmark compares with ab
   apache2-utils
+  # the qdjs file benchmark compares with node and gjs
+  nodejs gjs
   # tracing the system calls of a test program
   strace
 )

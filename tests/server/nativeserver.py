@@ -44,6 +44,7 @@ import nativepool
 import nativestore
 import nativetransfer
 import qddapengine
+import sharedstore
 from rpcserver import negotiate
 from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
 
@@ -75,6 +76,9 @@ OBJECT_NOT_FOUND = 8
 
 
 def add_arguments(parser):
+    parser.add_argument("--shared-store", action="store_true",
+                        help="one store for the server's lifetime, shared by every connection, "
+                        "holding only the root collection \"/\" at first (sharedstore.py)")
     parser.add_argument("--mode", choices=["T", "F"], default="T",
                         help="the mode letter this side sends: T binary wanted, F text")
     parser.add_argument("--order", choices=["l", "B"], default="l",
@@ -155,6 +159,17 @@ def version_list(text):
     return versions
 
 
+def shared_or_own_store(arguments):
+    """With --shared-store every connection works on the one store of the
+    server's lifetime (sharedstore.py); otherwise each has its own.  The
+    shared store answers version questions as a real server does for objects
+    outside version control (--version-codes, --unversioned-others)."""
+    if arguments.shared_store:
+        arguments.version_codes = arguments.unversioned_others = True
+        return sharedstore.native_store()
+    return nativestore.Store()
+
+
 class NativeSession:
     """One connection's state: the negotiated mode and the server's version."""
 
@@ -165,7 +180,7 @@ class NativeSession:
         self.log = log
         number = getattr(log, "number", 1)
         self.version = arguments.version[(number - 1) % len(arguments.version)]
-        self.store = nativestore.Store()
+        self.store = shared_or_own_store(arguments)
         if arguments.fixture:
             nativefixture.load(self.store, arguments.fixture)
         if arguments.pool:
@@ -396,7 +411,11 @@ def serve(connection, arguments, log):
         log.write(event="request", index=index, number=request.number, type=request.type,
                   raw=request.raw.hex(), arguments=request.arguments.hex())
         try:
-            data = session.answer_for(request, index)
+            if arguments.shared_store:
+                with sharedstore.LOCK:
+                    data = session.answer_for(request, index)
+            else:
+                data = session.answer_for(request, index)
         except ProtocolError as error:
             log.write(event="error", text=str(error))
             return

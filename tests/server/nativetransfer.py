@@ -43,6 +43,11 @@ of the native connection with @K):
   dc-pace=MS        send the header, then the document in pieces of 1000
                     bytes, MS ms apart
 
+--upload-capture DIR writes the document bytes of every upload to a file
+as they arrive instead of holding them (so a transfer of any size keeps the
+server's memory flat); PUTDOCUMENT then moves the file to DIR/<id as %08x>
+and logs `bytes` and `crc32` as usual, while the object gets no text.
+
 --document ID:SIZE (repeatable) adds a document whose text is SIZE bytes of
 the pattern byte i = (i * 31 + 7) mod 256.  Log events: `dcache_accepted`
 (`peer`), `dcache_negotiated` (`peer`, `fields`), `pipe` (`id`, `host`,
@@ -51,7 +56,9 @@ the pattern byte i = (i * 31 + 7) mod 256.  Log events: `dcache_accepted`
 `remote` (`type`, `host`, `port`, `bytes`).
 """
 
+import os
 import socket
+import tempfile
 import threading
 import time
 import zlib
@@ -95,6 +102,38 @@ def add_arguments(parser):
                         "(dcstat reports their port)")
     parser.add_argument("--document", action="append", default=[], metavar="ID:SIZE",
                         help="a document of SIZE pattern bytes (repeatable)")
+    parser.add_argument("--upload-capture", metavar="DIR",
+                        help="write uploaded documents to DIR/<id> as they arrive")
+
+
+class UploadCapture:
+    """--upload-capture: the document bytes after an upload's header go to a
+    file as they arrive; only the header stays in the connection's buffer."""
+
+    def __init__(self, directory, number):
+        handle, self.path = tempfile.mkstemp(dir=directory, prefix="upload-%d-" % number)
+        self.file = os.fdopen(handle, "wb")
+        self.header_end = None  # offset of the header's NUL
+        self.count = 0
+        self.crc = 0
+
+    def drain(self, received):
+        if self.header_end is None:
+            end = received.find(b"\0")
+            if end < 0:
+                return
+            self.header_end = end
+        body = received[self.header_end + 1:]
+        if body:
+            self.file.write(body)
+            self.crc = zlib.crc32(body, self.crc)
+            self.count += len(body)
+            del received[self.header_end + 1:]
+
+    def finish(self, object_id):
+        """Closes the file and gives it the object's name."""
+        self.file.close()
+        os.replace(self.path, os.path.join(os.path.dirname(self.path), "%08x" % object_id))
 
 
 # The cache side ------------------------------------------------------------
@@ -103,8 +142,9 @@ def add_arguments(parser):
 class CacheConnection:
     """One accepted document-cache connection and what its client sent."""
 
-    def __init__(self, sock, log, idle_timeout, hold_after=None):
+    def __init__(self, sock, log, idle_timeout, hold_after=None, capture=None):
         self.sock = sock
+        self.capture = capture  # --upload-capture
         self.log = log
         self.idle_timeout = idle_timeout
         # dc-close-upload: document bytes read before a request takes this
@@ -178,6 +218,8 @@ class CacheConnection:
         """Buffers bytes of the client; False once dc-close-upload closed it."""
         with self.changed:
             self.received += data
+            if self.capture is not None:
+                self.capture.drain(self.received)
             self.changed.notify_all()
             return not self.cut_short()
 
@@ -270,20 +312,24 @@ class CacheConnection:
                     deadline = time.monotonic() + self.idle_timeout
 
     def complete_upload(self):
+        """(code, fields, document) once the upload is complete or cut short,
+        else None.  With --upload-capture the document is None (it is in the
+        capture's file).  The body is copied only once it is complete, so a
+        large upload costs linear time."""
         end = self.received.find(b"\0")
         if end < 0:
             return (DC_TOO_FEW_DATA, {}, b"") if self.ended else None
         self.header = bytes(self.received[:end + 1])
         fields = parse_fields(bytes(self.received[:end]))
-        body = self.received[end + 1:]
+        captured = self.capture is not None
+        have = self.capture.count if captured else len(self.received) - end - 1
         size = int(fields["sz"]) if "sz" in fields else None
-        if size is not None and len(body) >= size:
-            return 0, fields, bytes(body[:size])
+        if size is not None and have >= size:
+            return 0, fields, None if captured else bytes(self.received[end + 1:end + 1 + size])
         if not self.ended:
             return None
-        if size is None:
-            return 0, fields, bytes(body)
-        return DC_TOO_FEW_DATA, fields, bytes(body)
+        body = None if captured else bytes(self.received[end + 1:])
+        return (0 if size is None else DC_TOO_FEW_DATA), fields, body
 
 
 def parse_fields(raw):
@@ -299,10 +345,11 @@ def parse_fields(raw):
 class Hub:
     """The cache listener of one server process and its connections."""
 
-    def __init__(self, log, idle_timeout, hold_after=None):
+    def __init__(self, log, idle_timeout, hold_after=None, capture_dir=None):
         self.log = log
         self.idle_timeout = idle_timeout
         self.hold_after = hold_after
+        self.capture_dir = capture_dir
         self.lock = threading.Condition()
         self.connections = {}
         self.number = 0
@@ -323,7 +370,8 @@ class Hub:
                 number = self.number
             log = DcacheLog(self.log, number)
             log.write(event="dcache_accepted", peer="%s,%d" % peer)
-            connection = CacheConnection(sock, log, self.idle_timeout, self.hold_after)
+            capture = UploadCapture(self.capture_dir, number) if self.capture_dir else None
+            connection = CacheConnection(sock, log, self.idle_timeout, self.hold_after, capture)
             threading.Thread(target=connection.serve, args=(self,), daemon=True).start()
 
     def register(self, connection):
@@ -362,7 +410,7 @@ def hub_for(arguments, log):
         if _hub is None:
             root = getattr(log, "log", log)
             _hub = Hub(root, arguments.idle_timeout,
-                       arguments.faults.number("dc-close-upload"))
+                       arguments.faults.number("dc-close-upload"), arguments.upload_capture)
         return _hub
 
 
@@ -529,11 +577,17 @@ class TransferHandlers:
         connection.close()
         if code == 0 and object_id not in self.store.records:
             code = OBJECT_NOT_FOUND
+        if document is None:
+            count, crc = connection.capture.count, connection.capture.crc
+            connection.capture.finish(object_id)
+            document = b""
+        else:
+            count, crc = len(document), zlib.crc32(document)
         if code == 0:
             self.store.documents.add(object_id)
             self.store.texts[object_id] = document.decode("latin-1")
-        self.session.log.write(event="upload", id=object_id, bytes=len(document),
-                               crc32=zlib.crc32(document), refno=int(fields.get("ref", -1)),
+        self.session.log.write(event="upload", id=object_id, bytes=count,
+                               crc32=crc, refno=int(fields.get("ref", -1)),
                                size=int(fields.get("sz", -1)), header=connection.header.hex(),
                                code=code)
         return self.enc().int32(self.code(index, code)).bytes()
@@ -547,6 +601,9 @@ class TransferHandlers:
         if connection is None:
             return None
         code, fields, document = connection.upload()
+        if document is None:
+            connection.capture.finish(object_id)
+            document = b""
         connection.close()
         if code == 0:
             self.store.records.setdefault(object_id, ["Type=Document", "DocumentType=text"])

@@ -50,6 +50,7 @@ import threading
 import time
 
 import qdtpstore
+import sharedstore
 
 FAULTS = {
     "status": "=N: answer with HTTP status N",
@@ -96,6 +97,9 @@ def add_arguments(parser):
                         help="end the lines of the QDTP reply body in CRLF")
     parser.add_argument("--reason", type=int, action="append", default=[], metavar="CODE",
                         help="add a server reason (module 10002) with this code (repeatable)")
+    parser.add_argument("--shared-store", action="store_true",
+                        help="like --store, starting with only the root collection (also "
+                        "named \"/\"), objects found by Name and GOid (sharedstore.py)")
     parser.add_argument("--store", action="store_true",
                         help="answer from the in-memory object store (version 3 operations)")
     parser.add_argument("--error-results", action="store_true",
@@ -248,11 +252,13 @@ def qdtp_reply(body, arguments, index, entry):
     header, objects, extra = split_message(body)
     entry.update(qdtp_version=header.get("Version"), action=header.get("Action"),
                  objects=objects.hex(), extra=len(extra))
-    if arguments.store and header.get("Action", "").upper() != NEGOTIATION:
+    if (arguments.store or arguments.shared_store) and \
+            header.get("Action", "").upper() != NEGOTIATION:
         global STORE
         with STORE_LOCK:
             if STORE is None:
-                STORE = qdtpstore.Store(arguments.user)
+                STORE = (sharedstore.qdtp_store(arguments.user) if arguments.shared_store
+                         else qdtpstore.Store(arguments.user))
             reply, fields = qdtpstore.answer(STORE, header, objects, extra, entry.get("user"),
                                              arguments, index)
         entry.update(fields)

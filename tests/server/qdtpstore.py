@@ -359,6 +359,8 @@ class Actions:
         for name, values in attrs.items():
             if name != "ObjectID":
                 record["attrs"][name] = values
+        # A store that finds objects by name learns the new names.
+        getattr(self.store, "reindex", lambda record: None)(record)
         if extra:
             record["content"] = extra
         return result_object(selected(record, selector))

@@ -17,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import qddapengine  # noqa: E402
+import sharedstore  # noqa: E402
 from rpcstream import Decoder, Encoder, Mode, ProtocolError, frame, split_request  # noqa: E402
 
 
@@ -1218,6 +1219,38 @@ class QddapEngineTest(unittest.TestCase):
                 (qddapengine.Knobs(fail="QD_DAP_STAT:10006:5"), lambda a: a == plain)]:
             with self.subTest(knobs=vars(knobs)):
                 self.assertTrue(check(engine.answer(request, knobs)[0]))
+
+
+class SharedStoreTest(unittest.TestCase):
+    """--shared-store: one store for every connection, found by Name and GOid."""
+
+    def test_native_store_indexes_names_and_global_ids(self):
+        store = sharedstore.NativeUploadStore()
+        self.assertEqual(store.query("Name=/"), [0x100])
+        first = store.insert("Type=Document\nName=Docs\nGOid=forged", 0x100, None, True)
+        self.assertEqual(store.query("Name=docs"), [first])
+        self.assertIn("GOid=" + sharedstore.goid(first), store.records[first])
+        self.assertNotIn("GOid=forged", store.records[first])
+        self.assertEqual(store.id_map[(sharedstore.SERVER_PART, first)], first)
+        store.change(first, "add Name=alias\nrem Name=Docs")
+        self.assertEqual(store.query("Name=docs"), [])
+        self.assertEqual(store.query("Name=ALIAS"), [first])
+        self.assertTrue(store.delete(first))
+        self.assertEqual(store.query("Name=alias"), [])
+        self.assertIs(sharedstore.native_store(), sharedstore.native_store())
+
+    def test_qdtp_store_finds_by_id_name_and_global_id(self):
+        store = sharedstore.QdtpUploadStore([])
+        self.assertIs(store.find("/"), store.objects[store.root])
+        record = store.new_object({"Name": ["a/b"]}, [store.root])
+        self.assertIs(store.find("0x%08x" % record["id"]), record)
+        self.assertIs(store.find(sharedstore.goid(record["id"])), record)
+        self.assertIs(store.find("a/b"), record)
+        record["attrs"]["Name"] = ["c"]
+        store.reindex(record)
+        self.assertIs(store.find("c"), record)
+        self.assertIsNone(store.find("a/b"))
+        self.assertIsNone(store.find("nothing"))
 
 
 if __name__ == "__main__":

@@ -98,6 +98,14 @@ class EngineFixture : public ::testing::Test {
         return texts;
     }
 
+    // Script text that must fail with exactly one report, of this message.
+    void expectOneReport(const std::string& text, const std::string& message) {
+        reports.clear();
+        EXPECT_FALSE(run(text)) << text;
+        ASSERT_EQ(reports.size(), 1u) << text << ": " << reportTexts();
+        EXPECT_EQ(reports[0].message, message) << text;
+    }
+
     JSContext* cx = nullptr;
     JS::PersistentRootedObject* global = nullptr;
     JS::PersistentRootedValue* result = nullptr;

@@ -47,15 +47,18 @@ class RecordingStore {
     };
 
     explicit RecordingStore(RecordingAPI& api) {
-        api.handle<QD_API_Operation::object>([this](const QD_API_object_In& in) { return object(in); });
-        api.handle<QD_API_Operation::insert>([this](const QD_API_insert_In& in) { return insert(in); });
+        api.handle<QD_API_Operation::object>(
+            [this](const QD_API_object_In& in) { return object(in); });
+        api.handle<QD_API_Operation::insert>(
+            [this](const QD_API_insert_In& in) { return insert(in); });
         api.handle<QD_API_Operation::replace>(
             [this](const QD_API_replace_In& in) { return replace(in); });
         api.handle<QD_API_Operation::children>(
             [this](const QD_API_children_In& in) { return children(in); });
         api.handle<QD_API_Operation::parents>(
             [this](const QD_API_parents_In& in) { return parents(in); });
-        api.handle<QD_API_Operation::remove>([this](const QD_API_remove_In& in) { return remove(in); });
+        api.handle<QD_API_Operation::remove>(
+            [this](const QD_API_remove_In& in) { return remove(in); });
         api.handle<QD_API_Operation::link>([this](const QD_API_link_In& in) { return link(in); });
         api.handle<QD_API_Operation::move>([this](const QD_API_move_In& in) { return move(in); });
         api.handle<QD_API_Operation::srcAnchors>(
@@ -203,8 +206,8 @@ class RecordingStore {
         }
         out.object = n->object;
         if (in.attributeSelector.impl_().contains(RString("QD_RealParentCount")))
-            out.object.insert(QD_API_Attribute(
-                "QD_RealParentCount", std::to_string(n->parents.size()).c_str()));
+            out.object.insert(
+                QD_API_Attribute("QD_RealParentCount", std::to_string(n->parents.size()).c_str()));
         return out;
     }
 
@@ -339,7 +342,8 @@ class RecordingStore {
             return out;
         }
         for (const std::string& a : anchorsOf(id))
-            if (matches(nodes_[a].object, text(in.objectQuery))) out.objects.insert(nodes_[a].object);
+            if (matches(nodes_[a].object, text(in.objectQuery)))
+                out.objects.insert(nodes_[a].object);
         return out;
     }
 
@@ -374,8 +378,8 @@ class RecordingStore {
             out.error = missing(text(in.objectIdentifier));
             return out;
         }
-        out.content = QD_API_Content(
-            QD_API_String(n->content.data(), static_cast<int>(n->content.size())));
+        out.content =
+            QD_API_Content(QD_API_String(n->content.data(), static_cast<int>(n->content.size())));
         return out;
     }
 

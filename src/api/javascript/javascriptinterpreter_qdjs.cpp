@@ -10,6 +10,7 @@
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
+#include "api/javascript/qdjsaccesslist.h"
 #include "api/javascript/qdjsutils.h"
 #include "common/errorhandler/programerror.h"
 #include "common/resrep/res_init.h"
@@ -206,6 +207,10 @@ int main(int argc, char** argv) {
     auto* context = new JavaScriptContext(runtime->rt(), stackChunk);
     if (!context->cx()) fatalError("* javascript initialization error (context)", FATAL);
     JSContext* cx = context->cx();
+
+    // qdjs scripts may touch any path the process may.
+    fileAccessList = nullptr;
+    directoryAccessList = nullptr;
 
     auto* global = new QDJS_GlobalObject(cx, nullptr, nullptr);
     if (!global->obj()) {

@@ -3,9 +3,18 @@
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsregistry.h"
 #include "api/javascript/qdjsargs.h"
+#include "api/javascript/qdjsattribute.h"
 #include "api/javascript/qdjscommonfunctions.h"
+#include "api/javascript/qdjscontent.h"
 #include "api/javascript/qdjscrypt.h"
+#include "api/javascript/qdjsdirectory.h"
 #include "api/javascript/qdjsenviron.h"
+#include "api/javascript/qdjserror.h"
+#include "api/javascript/qdjsfile.h"
+#include "api/javascript/qdjshtmljsparser.h"
+#include "api/javascript/qdjskeyvalue.h"
+#include "api/javascript/qdjsobject.h"
+#include "api/javascript/qdjsobjectarray.h"
 #include "api/javascript/qdjsshell.h"
 
 namespace {
@@ -16,9 +25,21 @@ const jse::Registration registrations[] = {
     {"standard classes", jse::initStandardClasses, nullptr, Scope::EVERY_GLOBAL},
     jse::functionTable("common functions", QDJS_CommonFunctions::functions, Scope::EVERY_GLOBAL),
     jse::functionTable("crypt", QDJS_Crypt::functions, Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Directory>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_File>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_HTMLParser>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Environ>(Scope::PROGRAM_GLOBAL),
     jse::functionTable("shell functions", QDJS_Shell::functions, Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Optionparser>(Scope::PROGRAM_GLOBAL),
+    jse::scriptClass<QDJS_Attribute>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Content>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Error>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Object>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_ObjectArray>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_Reason>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_KeyValue>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_KeyValueField>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_LanguageString>(Scope::EVERY_GLOBAL),
 };
 
 }  // namespace

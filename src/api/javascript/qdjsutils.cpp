@@ -8,6 +8,7 @@
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsscript.h"
 #include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjscontent.h"
 #include "common/utils/filestat.h"
 #include "common/utils/plainfile.h"
 #include "common/utils/qdassert.h"
@@ -31,6 +32,16 @@ bool readWholeFile(const RString& path, RString& text) {
     }
     text = RString(buffer.data(), static_cast<int>(buffer.size()));
     return true;
+}
+
+// A content is written as its bytes, read in pieces, not as its string
+// form (which it refuses to give).
+void streamContent(QD_API_Content& content, QDJS_ClientCB* cb) {
+    if (!content.hasStream_()) return;
+    char buffer[1024];
+    for (int n = content.read(buffer, sizeof buffer); n > 0;
+         n = content.read(buffer, sizeof buffer))
+        cb->write(buffer, n);
 }
 
 }  // namespace
@@ -78,6 +89,10 @@ bool QDJS_Utils::write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* c
     std::string bytes;
     for (unsigned i = 0; i < args.length(); ++i) {
         if (separate && i > 0) cb->write(" ", 1);
+        if (QD_API_Content* content = QDJS_Content::unwrap(args[i])) {
+            streamContent(*content, cb);
+            continue;
+        }
         if (!jse::valueToBytes(cx, args[i], bytes))
             return jse::reportError(cx, "write: invalid argument");
         cb->write(bytes.data(), static_cast<int>(bytes.size()));

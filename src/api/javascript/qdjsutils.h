@@ -35,7 +35,8 @@ class QDJS_Utils {
                                                  int firstLine);
 
     // Writes the values' string forms through the callback, with one blank
-    // between them when `separate` is set. A value without a string form
+    // between them when `separate` is set; a QD_API_Content is streamed:
+    // the rest of its bytes. A value without a string form
     // stops the output with the report "write: invalid argument" (false).
     [[nodiscard]] static bool write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* cb,
                                     bool separate);

@@ -62,9 +62,12 @@ bool QDDirectory::next(QDDirEntry& entry) {
 
 bool QDDirectory::read_(QDDirEntry& entry) {
     for (;;) {
+        // readdir() leaves errno alone at the end of the listing: only a read
+        // error becomes the reader's error.
+        errno = 0;
         struct dirent* found = ::readdir(handle_);
         if (found == nullptr) {
-            // The end of the listing and a read error look alike here.
+            if (errno == 0) return false;
             error_ = errno;
             if (verboseFlag) {
                 std::fprintf(stderr, "QDDirectory::read_(): ::readdir() failed, errno was: %d\n",

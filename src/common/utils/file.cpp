@@ -82,6 +82,7 @@ int OdFile::writeFully_(const char* data, int length, bool alwaysReport) {
             std::perror("OdFile::write(): ::write()");
         else
             perror_("OdFile::write(): ::write()");
+        errno = error_;  // perror() may change errno (glibc's reopens the stream)
         return written > 0 ? written : -1;
     }
     return length;

@@ -66,8 +66,18 @@ bool FileStat::findInPath(const RString& name, RString& result) {
 bool copyFile(const RString& from, const RString& to) {
     PlainFile source(from.c_str(), O_RDONLY, 0);
     if (source.invalid()) return false;
-    PlainFile target(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // The target is emptied only once it is known not to be the source
+    // itself (under this or another name), whose bytes would be lost.
+    PlainFile target(to.c_str(), O_WRONLY | O_CREAT, 0666);
     if (target.invalid()) return false;
+    struct stat sourceStatus, targetStatus;
+    if (::fstat(source.fd(), &sourceStatus) < 0 || ::fstat(target.fd(), &targetStatus) < 0)
+        return false;
+    if (sourceStatus.st_dev == targetStatus.st_dev && sourceStatus.st_ino == targetStatus.st_ino) {
+        errno = EINVAL;
+        return false;
+    }
+    if (S_ISREG(targetStatus.st_mode) && ::ftruncate(target.fd(), 0) < 0) return false;
     char buffer[2048];
     for (;;) {
         int got = source.read(buffer, sizeof buffer);

@@ -38,7 +38,8 @@ class FileStat {
 };
 
 // Copies the bytes of one file into another, created or truncated. False when
-// either file cannot be opened or when reading or writing fails part-way.
+// either file cannot be opened or when reading or writing fails part-way, and
+// (errno EINVAL, nothing changed) when both are the same file.
 bool copyFile(const RString& from, const RString& to);
 
 #endif

@@ -122,6 +122,20 @@ bool hasDotDot(const RString& name) {
     return padded.findEnd("/../") >= 0 || padded.findEnd("/..//") >= 0;
 }
 
+// The name without "." components ("./a/./b" is "a/b"; a directory keeps
+// its final "/"; "./" alone is empty).
+RString withoutDotComponents(const RString& name) {
+    RString out, piece;
+    int position = 0;
+    while (name.nextToken(position, '/', piece)) {
+        if (piece == ".") continue;
+        if (!out.isEmpty()) out += "/";
+        out += piece;
+    }
+    if (!out.isEmpty() && name.length() > 0 && name[name.length() - 1] == '/') out += "/";
+    return out;
+}
+
 }  // namespace
 
 Tar::Tar() {
@@ -367,7 +381,7 @@ bool Tar::readEntry_(long& headerOffset, long& nextOffset) {
         return false;
     }
     currentValid_ = true;
-    currentName_ = name;
+    currentName_ = normaliseNames_ ? withoutDotComponents(name) : name;
     currentSize_ = size;
     currentKind_ = kind;
     currentLink_ = link;
@@ -396,8 +410,17 @@ void Tar::buildIndex_() {
     while (readEntry_(headerOffset, nextOffset)) {
         RString directory, component;
         const bool isDirectoryName = splitName(currentName_, directory, component);
-        if (hasDotDot(currentName_))
-            problem_(RString("entry ") + quoted(currentName_) + " has a \"..\" component");
+        if (hasDotDot(currentName_)) {
+            problem_(RString("entry ") + quoted(currentName_) + " has a \"..\" component" +
+                     (normaliseNames_ ? ": skipped" : ""));
+            if (normaliseNames_ && seek(nextOffset, SEEK_SET) == nextOffset) continue;
+            if (normaliseNames_) break;
+        }
+        // "./" itself names the root, which has no entry of its own.
+        if (normaliseNames_ && currentName_.isEmpty()) {
+            if (seek(nextOffset, SEEK_SET) != nextOffset) break;
+            continue;
+        }
         int at;
         if (!index_.find(directory, at)) {
             index_.insert(directory, TarDirectoryPtr(new TarDirectory));

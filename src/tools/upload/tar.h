@@ -41,6 +41,11 @@ class Tar : public PlainFile {
     Tar(const char* path, int flags, int mode);
     ~Tar() override;
 
+    // Before the first look-up: names lose their "." components ("./a" is
+    // "a") and names with a ".." component are left out of the index (each
+    // listed in problems()). Off by default: names are taken as stored.
+    void normaliseNames(bool on) { normaliseNames_ = on; }
+
     int chdir(const RString& path);
     void getcwd(RString& out) const { out = cwd_; }
     int mkdir(const RString& path, int mode);
@@ -93,6 +98,10 @@ class Tar : public PlainFile {
     bool writable() const { return writable_; }
     const RString& currentName() const { return currentName_; }
     long currentSize() const { return currentValid_ ? currentSize_ : 0; }
+    // Where the data of the entry open for reading starts in the archive;
+    // -1 when none is open for reading.  Its bytes can be read from there
+    // without holding them in memory.
+    long entryDataOffset() const { return entryOpen_ && !entryForWriting_ ? dataStart_ : -1; }
     bool endReached() const { return endReached_; }
     // What the index scan could not read, one text per problem.
     const Array<RString>& problems() const { return problems_; }
@@ -158,6 +167,7 @@ class Tar : public PlainFile {
     SortedMap<RString, TarDirectoryPtr> index_;
     bool indexBuilt_ = false;
     bool scanning_ = false;
+    bool normaliseNames_ = false;
     Array<RString> problems_;
 
     bool entryOpen_ = false;

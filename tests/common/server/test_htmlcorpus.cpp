@@ -27,6 +27,7 @@
 #include "common/server/htmllinks.h"
 #include "common/server/newhtmlparser.h"
 #include "common/server/parser.h"
+#include "support/htmlpages.h"
 
 namespace {
 
@@ -61,28 +62,8 @@ std::string readFile(const std::string& path) {
     return out.str();
 }
 
-void findPages(const std::string& dir, std::vector<std::string>& out) {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode))
-            findPages(path, out);
-        else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
-            out.push_back(path);
-    }
-    closedir(d);
-}
-
 std::vector<std::string> corpusPages() {
-    std::vector<std::string> pages;
-    findPages(kCorpus, pages);
-    std::sort(pages.begin(), pages.end());
-    return pages;
+    return qdtest::htmlPages(kCorpus);
 }
 
 // Under the sanitizers the whole package takes minutes: the test reads every

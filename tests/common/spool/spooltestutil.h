@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/spool/from.h"
 #include "common/spool/spooler.h"
@@ -126,6 +127,7 @@ class CollectSink : public To {
     int put(const SpoolDataPtr& dp, bool finished) override {
         if (dp.ok()) {
             bytes.append(dp.data->bytes(), size_t(dp.data->length()));
+            lengths.push_back(dp.data->length());
             ++blocks;
         }
         if (finished) state_ = FINISHED;
@@ -137,6 +139,7 @@ class CollectSink : public To {
     void wakeup_() override {}
 
     std::string bytes;
+    std::vector<int> lengths;  // of each block, in order
     int blocks = 0;
 
   protected:

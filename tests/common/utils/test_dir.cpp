@@ -195,3 +195,21 @@ TEST_F(QDDirectoryTest, RemoveTreeReportsAnEntryThatCannotBeRemoved) {
     EXPECT_TRUE(exists(path("tree/locked/kept")));
     EXPECT_TRUE(exists(path("tree")));
 }
+
+namespace {
+
+TEST_F(QDDirectoryTest, TheEndOfTheListingIsNoError) {
+    makeFile("a");
+    QDDirectory reader;
+    ASSERT_TRUE(reader.open(dir_.c_str()));
+    QDDirEntry entry;
+    int names = 0;
+    errno = ENOENT;  // left over from an earlier call
+    while (reader.next(entry)) ++names;
+    EXPECT_EQ(names, 3);
+    EXPECT_EQ(reader.error(), 0);
+    EXPECT_FALSE(reader.next(entry));
+    EXPECT_EQ(reader.error(), 0);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -190,6 +191,19 @@ TEST_F(FileStatTest, CopyFileCopiesEveryByte) {
     EXPECT_EQ(contentOf(path("empty-copy")), "");
 }
 
+TEST_F(FileStatTest, CopyFileRefusesTheSourceItselfUnderAnyName) {
+    const std::string content(5000, 's');
+    std::string from = makeFile("from", 0644, content);
+    ASSERT_EQ(::link(from.c_str(), path("hard").c_str()), 0);
+    ASSERT_EQ(::symlink(from.c_str(), path("soft").c_str()), 0);
+    for (const std::string& to : {from, path("hard"), path("soft"), path(".") + "/from"}) {
+        errno = 0;
+        EXPECT_FALSE(copyFile(RString(from.c_str()), RString(to.c_str()))) << to;
+        EXPECT_EQ(errno, EINVAL) << to;
+        EXPECT_EQ(contentOf(from), content) << to;
+    }
+}
+
 TEST_F(FileStatTest, CopyFileReportsEveryFailure) {
     std::string from = makeFile("from", 0644, std::string(5000, 'c'));
     // Source missing: the target is not created.
@@ -199,7 +213,9 @@ TEST_F(FileStatTest, CopyFileReportsEveryFailure) {
     EXPECT_FALSE(copyFile(RString(from.c_str()), RString(path("no/such/dir").c_str())));
     // Writing fails part-way.
     testing::internal::CaptureStderr();
+    errno = 0;
     EXPECT_FALSE(copyFile(RString(from.c_str()), RString("/dev/full")));
+    EXPECT_EQ(errno, ENOSPC);  // kept through the diagnostic line
     testing::internal::GetCapturedStderr();
     // Reading fails part-way (a directory opens but cannot be read).
     EXPECT_FALSE(copyFile(RString(dir_.c_str()), RString(path("target").c_str())));

@@ -385,6 +385,24 @@ TEST_F(TarTest, ExtensionOrderAndPaxRecords) {
     EXPECT_EQ(readEntry(*tar, "p/q.r"), "data");
 }
 
+TEST_F(TarTest, NormalisedNamesLoseDotComponentsAndDotDotEntries) {
+    std::string archive = header("./", '5', "0") + header("./a", '0', "1") + data("a") +
+                          header("./d/./b", '0', "1") + data("b") + header("../up", '0', "1") +
+                          data("u") + header("d/../c", '0', "1") + data("c") +
+                          header("./z", '0', "1") + data("z") + endBlocks();
+    writeFile("dot.tar", archive);
+    TarPtr tar = openArchive("dot.tar");
+    tar->normaliseNames(true);
+    // "d" has no entry of its own, so only its own listing shows it.
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"a", "z"}));
+    EXPECT_EQ(listing(*tar, "/d/"), std::vector<std::string>{"b"});
+    EXPECT_EQ(readEntry(*tar, "/d/b"), "b");
+    EXPECT_EQ(readEntry(*tar, "/z"), "z");
+    EXPECT_EQ(problems(*tar),
+              "entry \"../up\" has a \"..\" component: skipped\n"
+              "entry \"d/../c\" has a \"..\" component: skipped\n");
+}
+
 TEST_F(TarTest, NamesWithDotDotAreKeptAsStored) {
     std::string archive = header("../up", '0', "1") + data("u") + header("a/../b", '0', "1") +
                           data("b") + endBlocks();

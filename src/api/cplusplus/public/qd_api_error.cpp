@@ -64,6 +64,10 @@ void QD_API_Reason::setFormatter_(MessageHandler* formatter) {
     descriptionFormatter = formatter;
 }
 
+MessageHandler* QD_API_Reason::formatter_() {
+    return descriptionFormatter;
+}
+
 QD_API_Error::QD_API_Error() : impl__(new ErrorPrivate()) {}
 
 QD_API_Error::QD_API_Error(const QD_API_String& text) : QD_API_Error() {

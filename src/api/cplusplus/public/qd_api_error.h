@@ -33,6 +33,8 @@ class QD_API_Reason {
     const UniversalErrorEntry& impl_() const { return *record_; }
     // Installs the process-wide formatter of descriptions (QD_API::init).
     static void setFormatter_(MessageHandler* formatter);
+    // The installed formatter; null before QD_API::init.
+    static MessageHandler* formatter_();
 
   private:
     UniversalErrorEntry* record_;

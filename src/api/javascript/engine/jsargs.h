@@ -17,6 +17,7 @@ constexpr const char TOO_MANY_ARGUMENTS[] = "too many arguments";
 constexpr const char WRONG_NUMBER_OF_ARGUMENTS[] = "wrong number of arguments";
 constexpr const char INVALID_NUMBER_OF_ARGUMENTS[] = "invalid number of arguments";
 constexpr const char INVALID_ARGUMENT[] = "invalid argument";
+constexpr const char MISSING_ARGUMENT[] = "missing argument";
 
 class NativeArgs {
   public:
@@ -36,18 +37,31 @@ class NativeArgs {
     [[nodiscard]] bool fail(const char* text) const;
     // Between `min` and `max` arguments.
     [[nodiscard]] bool count(unsigned min, unsigned max, const char* text) const;
+    // Between `min` and `max` arguments: "missing argument" below, "too many
+    // arguments" above.
+    [[nodiscard]] bool arity(unsigned min, unsigned max) const;
     // A missing argument is undefined.
     // Argument i is a whole number in the 32-bit range (not a string).
     [[nodiscard]] bool integer(unsigned i, int32_t& value, const char* text) const;
+    // Argument i is a whole number a double holds exactly (offsets, sizes).
+    [[nodiscard]] bool exactInteger(unsigned i, int64_t& value, const char* text) const;
     // Argument i as the script's String() gives it. Without a text, a value
     // that cannot be converted passes the script's exception on.
     [[nodiscard]] bool bytes(unsigned i, std::string& value, const char* text = nullptr) const;
+    // Argument i as a file-system path: a string (else `text` is reported)
+    // without NUL bytes, as the system would see only the part before one
+    // ("path must not hold a NUL byte").
+    [[nodiscard]] bool path(unsigned i, std::string& value, const char* text) const;
     [[nodiscard]] bool array(unsigned i, JS::MutableHandleObject value, const char* text) const;
     [[nodiscard]] bool object(unsigned i, JS::MutableHandleObject value, const char* text) const;
 
     // The result; false when the engine cannot make the string.
     [[nodiscard]] bool returnBytes(const std::string& bytes) const;
     [[nodiscard]] bool returnBytes(const char* bytes, size_t length) const;
+    bool returnBoolean(bool value) const {
+        args_.rval().setBoolean(value);
+        return true;
+    }
     bool returnUndefined() const {
         args_.rval().setUndefined();
         return true;

@@ -1,5 +1,6 @@
 #include "api/javascript/engine/jsclass.h"
 
+#include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 #include <js/Symbol.h>
 #include <jsfriendapi.h>
@@ -10,6 +11,17 @@
 #include "api/javascript/engine/jsvalues.h"
 
 namespace jse {
+
+bool refuseConversion(JSContext* cx, const char* className, JSType type, const char* verb) {
+    return reportError(cx, "%s.convert: %s convert to type %s", className, verb, typeName(type));
+}
+
+bool ordinaryConversion(JSContext* cx, JS::HandleObject obj, JSType type,
+                        JS::MutableHandleValue result) {
+    return JS::OrdinaryToPrimitive(cx, obj, type == JSTYPE_STRING ? JSTYPE_STRING : JSTYPE_NUMBER,
+                                   result);
+}
+
 namespace detail {
 
 namespace {
@@ -72,6 +84,40 @@ bool defineSingleInstance(JSContext* cx, JS::HandleObject global, JS::HandleObje
                           const char* name) {
     JS::RootedValue value(cx, JS::ObjectValue(*instance));
     return JS_DefineProperty(cx, global, name, value, JSPROP_READONLY | JSPROP_PERMANENT);
+}
+
+namespace {
+
+// The global's application slot that holds the table of class prototypes:
+// an object without prototype whose property names are the class names.
+constexpr uint32_t PROTOTYPE_TABLE_SLOT = 0;
+
+JSObject* prototypeTable(JSContext* cx, JS::HandleObject global, bool create) {
+    const JS::Value& slot = JS::GetReservedSlot(global, PROTOTYPE_TABLE_SLOT);
+    if (slot.isObject()) return &slot.toObject();
+    if (!create) return nullptr;
+    JSObject* table = JS_NewObjectWithGivenProto(cx, nullptr, nullptr);
+    if (table) JS::SetReservedSlot(global, PROTOTYPE_TABLE_SLOT, JS::ObjectValue(*table));
+    return table;
+}
+
+}  // namespace
+
+bool registerPrototype(JSContext* cx, JS::HandleObject global, const JSClass* clasp,
+                       JS::HandleObject proto) {
+    JS::RootedObject table(cx, prototypeTable(cx, global, true));
+    JS::RootedValue value(cx, JS::ObjectValue(*proto));
+    return table && JS_DefineProperty(cx, table, clasp->name, value, JSPROP_READONLY);
+}
+
+JSObject* classPrototype(JSContext* cx, const JSClass* clasp) {
+    JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
+    JS::RootedObject table(cx, global ? prototypeTable(cx, global, false) : nullptr);
+    JS::RootedValue proto(cx);
+    if (table && !JS_GetProperty(cx, table, clasp->name, &proto)) return nullptr;
+    if (proto.isObject() && JS::GetClass(&proto.toObject()) == clasp) return &proto.toObject();
+    (void)reportError(cx, "%s: class not installed on this global", clasp->name);
+    return nullptr;
 }
 
 }  // namespace detail

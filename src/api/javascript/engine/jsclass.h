@@ -33,12 +33,35 @@
 //                                made with method<&f> check `this` first.
 //   convert                      the conversion hook (see ConvertHook).
 //   resolve, enumerate           the engine's lazy-property hooks.
+//   dynamicHooks                 properties that come from the private value
+//                                (jsdynamic.h): instances are then handed to
+//                                scripts as a Proxy in front of the object.
+//
+// Handing C++ values to scripts and taking them back (every class with a
+// constructor and a copyable Private has these two):
+//
+//   JSObject* obj = QDJS_Object::wrap(cx, value);   // a new object holding a
+//       // copy of value, with the class's prototype of the current global;
+//       // null (and a pending exception) when the engine refuses
+//   const QD_API_Object* o = QDJS_Object::unwrap(v); // the value inside an
+//       // instance (or its Proxy), null for anything else: never reports
+//
+// Accessors made with getter<&f> read undefined on the class prototype (an
+// object of the class without private value) and check `this` like methods
+// everywhere else. The conversion hook is reached through Symbol.toPrimitive
+// on the prototype; it gets the object (the target of a Proxy) and must
+// expect the prototype, which carries no private value.
+//
+// The layer keeps each class's prototype in the first application slot of
+// the global object it was installed on (the one reserved slot it uses).
 
 #include <js/Object.h>
 #include <jsapi.h>
 
 #include <memory>
 #include <type_traits>
+
+#include "api/javascript/engine/jsdynamic.h"
 
 namespace jse {
 
@@ -61,6 +84,14 @@ inline void setPrivate(JSObject* obj, void* data) {
 using ConvertHook = bool (*)(JSContext* cx, JS::HandleObject obj, JSType type,
                              JS::MutableHandleValue result);
 
+// Reports "<className>.convert: <verb> convert to type <type name>" and
+// gives false: the refusal of a conversion hook.
+[[nodiscard]] bool refuseConversion(JSContext* cx, const char* className, JSType type,
+                                    const char* verb = "can not");
+// What an object without conversion hook converts to (valueOf, toString).
+[[nodiscard]] bool ordinaryConversion(JSContext* cx, JS::HandleObject obj, JSType type,
+                                      JS::MutableHandleValue result);
+
 namespace detail {
 
 // The parts every script class shares, out of line.
@@ -77,6 +108,12 @@ JSObject* newInstance(JSContext* cx, const JSClass* clasp, const JS::CallArgs& a
 [[nodiscard]] bool defineToPrimitive(JSContext* cx, JS::HandleObject target, JSNative toPrimitive);
 [[nodiscard]] bool defineSingleInstance(JSContext* cx, JS::HandleObject global,
                                         JS::HandleObject instance, const char* name);
+// The prototypes of the classes installed on a global, by class.
+[[nodiscard]] bool registerPrototype(JSContext* cx, JS::HandleObject global, const JSClass* clasp,
+                                     JS::HandleObject proto);
+// The class's prototype on the current global; null (with a report) when the
+// class was not installed there.
+JSObject* classPrototype(JSContext* cx, const JSClass* clasp);
 
 template <typename T, typename = void>
 struct HasConstruct : std::false_type {};
@@ -95,6 +132,10 @@ struct HasEnumerate : std::false_type {};
 template <typename T>
 struct HasEnumerate<T, std::void_t<decltype(&T::enumerate)>> : std::true_type {};
 template <typename T, typename = void>
+struct HasDynamicHooks : std::false_type {};
+template <typename T>
+struct HasDynamicHooks<T, std::void_t<decltype(&T::dynamicHooks)>> : std::true_type {};
+template <typename T, typename = void>
 struct HasMethods : std::false_type {};
 template <typename T>
 struct HasMethods<T, std::void_t<decltype(&T::methods)>> : std::true_type {};
@@ -110,10 +151,43 @@ class ScriptClass {
   public:
     static const JSClass* jsClass() { return &classRecord; }
 
-    // The C++ object of `value` when it is an instance of the class, else null.
+    // The object of the class behind `value` (itself, or the target of its
+    // Proxy), else null; the prototype counts.
+    static JSObject* objectOf(const JS::Value& value) {
+        if (!value.isObject()) return nullptr;
+        JSObject* obj = unwrapProxy(&value.toObject());
+        return obj && JS::GetClass(obj) == &classRecord ? obj : nullptr;
+    }
+
+    // The C++ object of `value` when it is an instance of the class (or its
+    // Proxy), else null.
     static Private* instanceOf(const JS::Value& value) {
-        if (!value.isObject() || JS::GetClass(&value.toObject()) != &classRecord) return nullptr;
-        return privateOf<Private>(&value.toObject());
+        JSObject* obj = objectOf(value);
+        return obj ? privateOf<Private>(obj) : nullptr;
+    }
+    static Private* unwrap(const JS::Value& value) { return instanceOf(value); }
+
+    // The class prototype: an object of the class without private value.
+    static bool isPrototype(const JS::Value& value) {
+        JSObject* obj = objectOf(value);
+        return obj && !privateOf<Private>(obj);
+    }
+
+    // A new instance holding a copy of `value`, in its script form.
+    template <typename P = Private>
+    static JSObject* wrap(JSContext* cx, const P& value) {
+        return newObject(cx, std::make_unique<P>(value));
+    }
+
+    // A new instance that takes over `data`, in its script form.
+    template <typename P = Private>
+    static JSObject* newObject(JSContext* cx, std::unique_ptr<P> data) {
+        JS::RootedObject proto(cx, detail::classPrototype(cx, &classRecord));
+        if (!proto) return nullptr;
+        JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &classRecord, proto));
+        if (!obj) return nullptr;
+        setPrivate(obj, data.release());
+        return scriptForm(cx, obj);
     }
 
     // Defines the class on a global object: its constructor and prototype,
@@ -122,7 +196,8 @@ class ScriptClass {
         if constexpr (detail::HasConstruct<Derived>::value) {
             JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &classRecord, constructor,
                                                     0, properties(), methods(), nullptr, nullptr));
-            return proto && defineConvertHook(cx, proto);
+            return proto && defineConvertHook(cx, proto) &&
+                   detail::registerPrototype(cx, global, &classRecord, proto);
         } else {
             JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &classRecord, nullptr));
             return obj && (!methods() || JS_DefineFunctions(cx, obj, methods())) &&
@@ -145,6 +220,27 @@ class ScriptClass {
         return function(cx, args, *self);
     }
 
+    // The native of an accessor `bool f(JSContext*, const JS::CallArgs&, Private&)`:
+    // as method, but on the class prototype it reads undefined.
+    template <auto function>
+    static bool getter(JSContext* cx, unsigned argc, JS::Value* vp) {
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        if (isPrototype(args.thisv())) {
+            args.rval().setUndefined();
+            return true;
+        }
+        return method<function>(cx, argc, vp);
+    }
+
+    // The object scripts get for an instance: a Proxy when the class has
+    // dynamic properties, else the object itself.
+    static JSObject* scriptForm(JSContext* cx, JS::HandleObject obj) {
+        if constexpr (detail::HasDynamicHooks<Derived>::value) {
+            return newDynamicProxy(cx, obj, &Derived::dynamicHooks);
+        }
+        return obj;
+    }
+
   private:
     static bool constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
         JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -153,7 +249,9 @@ class ScriptClass {
         JS::RootedObject obj(cx, detail::newInstance(cx, &classRecord, args));
         if (!obj) return detail::reportNotConstructed(cx, Derived::name);
         setPrivate(obj, data.release());
-        args.rval().setObject(*obj);
+        JSObject* scripted = scriptForm(cx, obj);
+        if (!scripted) return false;
+        args.rval().setObject(*scripted);
         return true;
     }
 
@@ -163,9 +261,8 @@ class ScriptClass {
 
     static bool toPrimitive(JSContext* cx, unsigned argc, JS::Value* vp) {
         JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-        if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &classRecord)
-            return detail::reportNoConvertHook(cx);
-        JS::RootedObject self(cx, &args.thisv().toObject());
+        JS::RootedObject self(cx, objectOf(args.thisv()));
+        if (!self) return detail::reportNoConvertHook(cx);
         return Derived::convert(cx, self, detail::conversionHint(cx, args), args.rval());
     }
 

@@ -341,6 +341,31 @@ void keepPendingAsReport(JSContext* cx) {
     if (describePending(cx, message, report)) throwReport(cx, message, std::move(report));
 }
 
+void keepFailure(JSContext* cx, JS::MutableHandleValue kept) {
+    JS::RootedValue later(cx);
+    if (!JS_GetPendingException(cx, &later)) return;
+    JS_ClearPendingException(cx);
+    if (kept.isUndefined()) {
+        kept.set(later);
+        return;
+    }
+    // Both as reports: the earlier ones first, then the later one's own.
+    JS::RootedValue earlier(cx);
+    JS_SetPendingException(cx, kept);
+    keepPendingAsReport(cx);
+    if (JS_GetPendingException(cx, &earlier)) kept.set(earlier);
+    JS_SetPendingException(cx, later);
+    keepPendingAsReport(cx);
+    JS::RootedValue combined(cx);
+    bool got = JS_GetPendingException(cx, &combined);
+    JS_ClearPendingException(cx);
+    ReportedError* first = reportedErrorOf(kept);
+    ReportedError* last = got ? reportedErrorOf(combined) : nullptr;
+    if (!first || !last) return;
+    last->reports.insert(last->reports.begin(), first->reports.begin(), first->reports.end());
+    kept.set(combined);
+}
+
 bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno) {
     JS::AutoFilename file;
     unsigned line = 0;

@@ -68,6 +68,13 @@ void reportPendingException(JSContext* cx);
 // reportError makes it, so that a report made next follows it.
 void keepPendingAsReport(JSContext* cx);
 
+// For a native that goes on after a failed script call and fails later:
+// takes the pending exception into `kept` and clears it. The first failure
+// is kept as it was thrown; a later one becomes a report that follows the
+// reports of those kept before, so that setting `kept` as the pending
+// exception at the end passes every failure on, the first one first.
+void keepFailure(JSContext* cx, JS::MutableHandleValue kept);
+
 // File and line of the innermost running script frame; false when no script
 // is running.
 bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno);

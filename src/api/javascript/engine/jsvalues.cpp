@@ -2,9 +2,11 @@
 
 #include <js/Array.h>
 #include <js/Conversions.h>
+#include <js/MemoryFunctions.h>
 #include <js/PropertyAndElement.h>
 #include <js/String.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace jse {
@@ -49,6 +51,38 @@ JSString* newString(JSContext* cx, const std::string& bytes) {
     return JS_NewStringCopyN(cx, bytes.data(), bytes.size());
 }
 
+ByteStringBuffer::~ByteStringBuffer() {
+    if (data_) JS_string_free(cx_, data_);
+}
+
+char* ByteStringBuffer::reserve(size_t n) {
+    if (capacity_ - length_ < n) {
+        size_t capacity = std::max(length_ + n, capacity_ * 2);
+        void* grown = data_ ? JS_string_realloc(cx_, data_, capacity_, capacity)
+                            : JS_string_malloc(cx_, capacity);
+        if (!grown) return nullptr;
+        data_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+    }
+    return data_ + length_;
+}
+
+JSString* ByteStringBuffer::take() {
+    if (length_ == 0) return JS_GetEmptyString(cx_);
+    // A buffer much larger than its bytes is not kept alive by the string.
+    if (capacity_ > length_ + length_ / 4) {
+        if (void* fitted = JS_string_realloc(cx_, data_, capacity_, length_)) {
+            data_ = static_cast<char*>(fitted);
+            capacity_ = length_;
+        }
+    }
+    JS::UniqueLatin1Chars chars(reinterpret_cast<JS::Latin1Char*>(data_));
+    data_ = nullptr;
+    size_t length = length_;
+    length_ = capacity_ = 0;
+    return JS_NewLatin1String(cx_, std::move(chars), length);
+}
+
 bool stringBytes(JSContext* cx, JSString* str, std::string& bytes) {
     JS::RootedString rooted(cx, str);
     JSLinearString* linear = JS_EnsureLinearString(cx, rooted);
@@ -87,6 +121,20 @@ bool isInteger(const JS::Value& value) {
 
 int32_t integerOf(const JS::Value& value) {
     return value.isInt32() ? value.toInt32() : static_cast<int32_t>(value.toDouble());
+}
+
+bool isExactInteger(const JS::Value& value, int64_t& result) {
+    if (value.isInt32()) {
+        result = value.toInt32();
+        return true;
+    }
+    if (!value.isDouble()) return false;
+    const double d = value.toDouble();
+    const double limit = 9007199254740992.0;  // 2^53
+    if (!(d >= -limit && d <= limit) || d != std::trunc(d) || (d == 0 && std::signbit(d)))
+        return false;
+    result = static_cast<int64_t>(d);
+    return true;
 }
 
 bool toInt32Rounded(JSContext* cx, JS::HandleValue value, int32_t& result) {

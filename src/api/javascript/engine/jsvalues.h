@@ -23,6 +23,32 @@ std::string utf8ToLatin1(const char* text);
 JSString* newString(JSContext* cx, const char* bytes, size_t length);
 JSString* newString(JSContext* cx, const std::string& bytes);
 [[nodiscard]] bool stringBytes(JSContext* cx, JSString* str, std::string& bytes);
+// Bytes read straight into the memory of the string they become: the
+// buffer grows as data arrives and take() hands it to the engine without a
+// copy (large reads would otherwise pass through two buffers).
+class ByteStringBuffer {
+  public:
+    explicit ByteStringBuffer(JSContext* cx) : cx_(cx) {}
+    ~ByteStringBuffer();
+    ByteStringBuffer(const ByteStringBuffer&) = delete;
+    ByteStringBuffer& operator=(const ByteStringBuffer&) = delete;
+
+    // Room for n more bytes after those kept; null when out of memory.
+    char* reserve(size_t n);
+    // Keeps n of the bytes written into the room reserve() gave.
+    void commit(size_t n) { length_ += n; }
+    size_t length() const { return length_; }
+    // The string of the bytes kept (null when the engine refuses); the
+    // buffer is the string's from then on.
+    JSString* take();
+
+  private:
+    JSContext* cx_;
+    char* data_ = nullptr;
+    size_t length_ = 0;
+    size_t capacity_ = 0;
+};
+
 // Converts any value as the script's String() would; false (and an exception
 // or a report) when it cannot be converted.
 [[nodiscard]] bool valueToBytes(JSContext* cx, JS::HandleValue value, std::string& bytes);
@@ -31,6 +57,9 @@ JSString* newString(JSContext* cx, const std::string& bytes);
 // the 32-bit range (not a string, not undefined, not a fraction).
 bool isInteger(const JS::Value& value);
 int32_t integerOf(const JS::Value& value);
+// File offsets and sizes: a number that is a whole number a double holds
+// exactly (at most 2^53 either way), -0 excepted.
+bool isExactInteger(const JS::Value& value, int64_t& result);
 // The old conversion to a 32-bit integer: the value converted to a number,
 // rounded to the nearest integer (halves upwards); NaN and numbers outside
 // the 32-bit range are refused. False without a report of its own.

@@ -35,9 +35,10 @@ ErrorPrivate DC_AccessFunction_Get::execute_(DC_API_Private& context,
     SSP_ValuePtr value;
     result.add(instance.value()->get(context, name.value(), value));
     if (result.error()) {
-        QD_VERBOSE_LINE("DC_AccessFunction_Get::execute_(): could not get value of member \"%s\" "
-                        "from this (but why :-?)",
-                        name.value().c_str());
+        QD_VERBOSE_LINE(
+            "DC_AccessFunction_Get::execute_(): could not get value of member \"%s\" "
+            "from this (but why :-?)",
+            name.value().c_str());
         return result;
     }
     result.add(arguments->setValue(dc_value, *value));
@@ -61,9 +62,10 @@ ErrorPrivate DC_AccessFunction_Set::execute_(DC_API_Private& context,
         result.add(unset);
         if (unset.error()) {
             result.add(ssp_reason(kModule, 2, name.value()));
-            QD_VERBOSE_LINE("DC_AccessFunction_Set::execute_(): could not unset value of member "
-                            "\"%s\" in this",
-                            name.value().c_str());
+            QD_VERBOSE_LINE(
+                "DC_AccessFunction_Set::execute_(): could not unset value of member "
+                "\"%s\" in this",
+                name.value().c_str());
         }
         return result;
     }
@@ -71,9 +73,10 @@ ErrorPrivate DC_AccessFunction_Set::execute_(DC_API_Private& context,
     result.add(set);
     if (set.error()) {
         result.add(ssp_reason(kModule, 1, name.value()));
-        QD_VERBOSE_LINE("DC_AccessFunction_Set::execute_(): could not set value of member \"%s\" "
-                        "in this",
-                        name.value().c_str());
+        QD_VERBOSE_LINE(
+            "DC_AccessFunction_Set::execute_(): could not set value of member \"%s\" "
+            "in this",
+            name.value().c_str());
     }
     return result;
 }

@@ -50,8 +50,7 @@ ErrorPrivate DC_SysAccessFunction_Set::execute_(DC_API_Private& context,
     SSP_Value_QD_API_Attribute attribute;
     if (!result.error()) result.add(arguments->getValue(dc_attribute, attribute));
     if (result.error()) return result;
-    if (attribute.value().key().impl_().startsWith(dc_DC_))
-        return ssp_error(kSetModule, 1, dc_DC_);
+    if (attribute.value().key().impl_().startsWith(dc_DC_)) return ssp_error(kSetModule, 1, dc_DC_);
     result.add(instance.value()->setSystem(context, attribute.value()));
     return result;
 }

@@ -37,8 +37,8 @@ ErrorPrivate DC_API_Private::do_call_(const DC_ClassDefinitionPtr& cls, const RS
                                       SSP_ParametersPtr& parameters,
                                       const SSP_LanguageProps& language, bool staticSearch,
                                       DC_MethodPtr& method) {
-    QD_TRACE(kTrace, "DC_API_Private::do_call_(): " << cls->name().c_str() << "::"
-                                                    << methodName.c_str());
+    QD_TRACE(kTrace,
+             "DC_API_Private::do_call_(): " << cls->name().c_str() << "::" << methodName.c_str());
     if (methodName.length() == 0) return ssp_error(kModule, 24, cls->name());
     if (methodName == dc_constructor) return ssp_error(kModule, 7, cls->name());
     if (methodName == dc_destructor) return ssp_error(kModule, 17, cls->name());
@@ -120,8 +120,7 @@ ErrorPrivate DC_API_Private::chooseInstanceClass_(const RString& className,
 ErrorPrivate DC_API_Private::call(const RString& className, const SSP_Value_Ptr& instance,
                                   const RString& methodName, SSP_ParametersPtr& parameters,
                                   const SSP_LanguageProps& language, DC_MethodPtr& method) {
-    QD_TRACE(kTrace, "DC_API_Private::call(): " << className.c_str() << " "
-                                                << methodName.c_str());
+    QD_TRACE(kTrace, "DC_API_Private::call(): " << className.c_str() << " " << methodName.c_str());
     const DC_PtrPtr& pointer = instance.value();
     if (!pointer.ok() || !pointer->classdef().ok()) return ssp_error(kModule, 27, methodName);
     DC_ClassDefinitionPtr chosen;
@@ -138,8 +137,8 @@ ErrorPrivate DC_API_Private::call(const RString& className, const SSP_Value_Ptr&
 ErrorPrivate DC_API_Private::call(const RString& className, const RString& methodName,
                                   SSP_ParametersPtr& parameters, const SSP_LanguageProps& language,
                                   DC_MethodPtr& method) {
-    QD_TRACE(kTrace, "DC_API_Private::call(): static " << className.c_str() << " "
-                                                       << methodName.c_str());
+    QD_TRACE(kTrace,
+             "DC_API_Private::call(): static " << className.c_str() << " " << methodName.c_str());
     DC_ClassDefinitionPtr chosen;
     ErrorPrivate result;
     if (className == dc_SUPER) {
@@ -168,9 +167,9 @@ ErrorPrivate DC_API_Private::call_by_signature(const DC_MethodSignature& signatu
                                                const SSP_Value_Ptr& target,
                                                SSP_ParametersPtr& parameters,
                                                DC_MethodPtr& method) {
-    QD_TRACE(kTrace, "DC_API_Private::call_by_signature(): " << signature.className().c_str()
-                                                             << "::"
-                                                             << signature.methodName().c_str());
+    QD_TRACE(kTrace,
+             "DC_API_Private::call_by_signature(): " << signature.className().c_str()
+                                                     << "::" << signature.methodName().c_str());
     if (!parameters.ok()) parameters = new SSP_Parameters;
     DC_ClassDefinitionPtr cls;
     DC_MethodPtr found;
@@ -184,8 +183,7 @@ ErrorPrivate DC_API_Private::call_by_signature(const DC_MethodSignature& signatu
     const bool isStatic = found->isStatic() && !constructor;
     const SSP_Value_Ptr subject(constructor ? DC_PtrPtr(new DC_Ptr(cls, false)) : target.value());
     // An instance method needs an instance to run on.
-    if (!isStatic && !subject.value().ok())
-        return ssp_error(kModule, 27, signature.methodName());
+    if (!isStatic && !subject.value().ok()) return ssp_error(kModule, 27, signature.methodName());
     {
         DC_SubjectRestore restore(parameters);
         if (!isStatic) {
@@ -214,8 +212,8 @@ ErrorPrivate DC_API_Private::methodBySignature(const DC_MethodSignature& signatu
                                                DC_MethodPtr& method, DC_ClassDefinitionPtr& cls) {
     ErrorPrivate result = classes().findClass(signature.className(), cls, nullptr);
     if (result.error() || !cls.ok())
-        QD_TRACE(kTrace, "DC_API_Private::methodBySignature(): no class "
-                             << signature.className().c_str());
+        QD_TRACE(kTrace,
+                 "DC_API_Private::methodBySignature(): no class " << signature.className().c_str());
     DC_MethodPtr found;
     if (cls.ok()) result.add(cls->method(signature, found));
     if (!found.ok()) {

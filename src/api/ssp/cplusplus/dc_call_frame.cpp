@@ -4,7 +4,8 @@
 
 DC_CallFrame::~DC_CallFrame() {
     for (; instances_ > 0; --instances_) context_.popThis_();
-    for (; classes_ > 0; --classes_) context_.classStack_.removeAt(context_.classStack_.count() - 1);
+    for (; classes_ > 0; --classes_)
+        context_.classStack_.removeAt(context_.classStack_.count() - 1);
     context_.inConstructor_ = inConstructor_;
     context_.static_ = static_;
 }

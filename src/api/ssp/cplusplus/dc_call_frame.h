@@ -10,9 +10,7 @@
 class DC_CallFrame {
   public:
     explicit DC_CallFrame(DC_API_Private& context)
-        : context_(context),
-          inConstructor_(context.inConstructor_),
-          static_(context.static_) {}
+        : context_(context), inConstructor_(context.inConstructor_), static_(context.static_) {}
     ~DC_CallFrame();
     DC_CallFrame(const DC_CallFrame&) = delete;
     DC_CallFrame& operator=(const DC_CallFrame&) = delete;

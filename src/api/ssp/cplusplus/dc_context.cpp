@@ -23,9 +23,8 @@ SSP_LanguageProps& processLanguage() {
 // The built-in class an object without (known) class of its own is read
 // as, by its document type (exact texts).
 RString classOfDocumentType(const QD_API_Object& object) {
-    static const char* const documents[] = {"text",   "Image",   "Sound", "Movie",
-                                            "PostScript", "Scene", "Generic", "Program",
-                                            "CGI",    "Remote"};
+    static const char* const documents[] = {"text",  "Image",   "Sound",   "Movie", "PostScript",
+                                            "Scene", "Generic", "Program", "CGI",   "Remote"};
     QD_API_String type;
     if (!object.value(dc_api_DocumentType, type)) return dc_Base;
     if (type.compare(dc_collection) == 0) return dc_Collection;
@@ -97,7 +96,8 @@ ErrorPrivate DC_API_Private::construct(const RString& className, SSP_ParametersP
         result.add(do_construct_(cls, parameters, language, constructor));
     }
     if (result.error()) return result;
-    QD_TRACE(kTrace, "DC_API_Private::construct(): new instance " << object.value()->goid().string());
+    QD_TRACE(kTrace,
+             "DC_API_Private::construct(): new instance " << object.value()->goid().string());
     result.add(flushNew_(object, className));
     return result;
 }
@@ -127,7 +127,8 @@ ErrorPrivate DC_API_Private::do_construct_(const DC_ClassDefinitionPtr& cls,
     if (!parameters->contains(dc_qd_this))
         parameters->insert(SSP_Variable(dc_qd_this, topThis_()->instance));
     DC_MethodLookup lookup(cls);
-    ErrorPrivate result = lookup.find_constructor(currentClass(), parameters, effective, constructor);
+    ErrorPrivate result =
+        lookup.find_constructor(currentClass(), parameters, effective, constructor);
     if (result.error() || !constructor.ok()) {
         result.add(ssp_reason(kModule, 2, cls->name()));
         return result;
@@ -136,8 +137,8 @@ ErrorPrivate DC_API_Private::do_construct_(const DC_ClassDefinitionPtr& cls,
         DC_CallFrame frame(*this);
         frame.pushClass(cls);
         frame.inConstructor(true);
-        QD_TRACE(kTrace, "DC_API_Private::do_construct_(): running constructor of "
-                             << cls->name().c_str());
+        QD_TRACE(kTrace,
+                 "DC_API_Private::do_construct_(): running constructor of " << cls->name().c_str());
         result.add(constructor->function()->execute(*this, parameters));
     }
     if (result.error()) result.add(ssp_reason(kModule, 3, cls->name()));
@@ -197,7 +198,8 @@ ErrorPrivate DC_API_Private::destruct(const SSP_Value_Ptr& instance,
         {
             DC_CallFrame frame(*this);
             frame.pushClass(chain[i]);
-            QD_TRACE(kTrace, "DC_API_Private::destruct(): destructor of " << chain[i]->name().c_str());
+            QD_TRACE(kTrace,
+                     "DC_API_Private::destruct(): destructor of " << chain[i]->name().c_str());
             ran = destructors[i]->function()->execute(*this, arguments);
         }
         result.add(ran);

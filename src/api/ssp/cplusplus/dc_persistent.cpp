@@ -85,11 +85,10 @@ ErrorPrivate DC_PtrImpl_Persistent::setMember(DC_API_Private& api, const RString
                : ErrorPrivate();
 }
 
-ErrorPrivate DC_PtrImpl_Persistent::memberAnchor_(DC_API_Private& api,
-                                                  const QD_API_String& member,
+ErrorPrivate DC_PtrImpl_Persistent::memberAnchor_(DC_API_Private& api, const QD_API_String& member,
                                                   QD_API_String& anchor) {
     QD_TRACE(kTrace, "DC_PtrImpl_Persistent::get_member_anchor(): " << goid_.string() << " "
-                                                                   << member.string());
+                                                                    << member.string());
     anchor = QD_API_String();
     QD_API_srcAnchors_In in;
     in.objectIdentifier = goid_;
@@ -117,8 +116,7 @@ ErrorPrivate DC_PtrImpl_Persistent::memberAnchor_(DC_API_Private& api,
     return result;
 }
 
-ErrorPrivate DC_PtrImpl_Persistent::memberObject_(DC_API_Private& api,
-                                                  const QD_API_String& member,
+ErrorPrivate DC_PtrImpl_Persistent::memberObject_(DC_API_Private& api, const QD_API_String& member,
                                                   const QD_API_String& anchor,
                                                   QD_API_String& goid) {
     QD_API_dstOfSrcAnchor_In in;
@@ -133,8 +131,8 @@ ErrorPrivate DC_PtrImpl_Persistent::memberObject_(DC_API_Private& api,
     return result;
 }
 
-ErrorPrivate DC_PtrImpl_Persistent::getNonTrivial(DC_API_Private& api,
-                                                  const QD_API_String& member, DC_PtrPtr& out) {
+ErrorPrivate DC_PtrImpl_Persistent::getNonTrivial(DC_API_Private& api, const QD_API_String& member,
+                                                  DC_PtrPtr& out) {
     QD_TRACE(kTrace, "DC_PtrImpl_Persistent::getNonTrivial(): " << member.string());
     QD_API_String anchor;
     ErrorPrivate result = memberAnchor_(api, member, anchor);
@@ -151,8 +149,9 @@ ErrorPrivate DC_PtrImpl_Persistent::getNonTrivial(DC_API_Private& api,
         result.add(reason(11, member, goid));
         return result;
     }
-    QD_ASSERT(instance.value().ok(),
-              "DC_PtrImpl_Persistent::getNonTrivial(): nil ptr value after having successfully read");
+    QD_ASSERT(
+        instance.value().ok(),
+        "DC_PtrImpl_Persistent::getNonTrivial(): nil ptr value after having successfully read");
     out = instance.value();
     return result;
 }
@@ -165,8 +164,9 @@ ErrorPrivate DC_PtrImpl_Persistent::attach_(DC_API_Private& api, const QD_API_St
     bool temporary = false;
     ErrorPrivate result = DC_PtrImplUtils::is_tmp(api, goid, temporary);
     if (result.error()) {
-        QD_TRACE(kTrace, "DC_PtrImpl_Persistent::setNonTrivial(): could not determine if the "
-                         "object is temporary");
+        QD_TRACE(kTrace,
+                 "DC_PtrImpl_Persistent::setNonTrivial(): could not determine if the "
+                 "object is temporary");
         result.add(reason(14, goid, member));
         return result;
     }
@@ -215,12 +215,11 @@ ErrorPrivate DC_PtrImpl_Persistent::attach_(DC_API_Private& api, const QD_API_St
 }
 
 // The anchor goes before the member object.
-ErrorPrivate DC_PtrImpl_Persistent::removeMember_(DC_API_Private& api,
-                                                  const QD_API_String& member,
+ErrorPrivate DC_PtrImpl_Persistent::removeMember_(DC_API_Private& api, const QD_API_String& member,
                                                   const QD_API_String& anchor,
                                                   const QD_API_String& goid) {
     QD_TRACE(kTrace, "DC_PtrImpl_Persistent::remove_member(): " << member.string() << " "
-                                                               << anchor.string());
+                                                                << anchor.string());
     QD_API_remove_In in;
     in.objectIdentifier = anchor;
     in.parentIdentifier = goid_;
@@ -238,7 +237,7 @@ ErrorPrivate DC_PtrImpl_Persistent::setNonTrivial(DC_API_Private& api, const RSt
                                                   const DC_PtrPtr& value) {
     const QD_API_String member(memberName);
     QD_TRACE(kTrace, "DC_PtrImpl_Persistent::setNonTrivial(): " << goid_.string() << " "
-                                                               << member.string());
+                                                                << member.string());
     QD_API_String oldAnchor;
     ErrorPrivate result = memberAnchor_(api, member, oldAnchor);
     if (result.error()) return result;

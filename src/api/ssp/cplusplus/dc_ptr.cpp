@@ -61,8 +61,7 @@ void trivialFromObject(const QD_API_Object& object, const DC_MemberSpec& spec,
 }
 
 void nontrivialFromAnchors(DC_API_Private& api, const QD_API_ObjectArray& anchors,
-                           const DC_MemberSpec& spec, DC_MemberCache& cache,
-                           ErrorPrivate& result) {
+                           const DC_MemberSpec& spec, DC_MemberCache& cache, ErrorPrivate& result) {
     QD_API_Object anchor;
     bool found = false;
     for (int i = 0; !found && anchors.object(i, anchor); ++i) {

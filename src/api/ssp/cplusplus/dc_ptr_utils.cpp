@@ -50,9 +50,8 @@ QD_API_String parentCount(DC_API_Private& api, const QD_API_Object& object,
 
 QD_API_move_Out move(DC_API_Private& api, const QD_API_String& goid, const QD_API_String& from,
                      const QD_API_String& to) {
-    QD_TRACE(kTrace, "DC_PtrImplUtils::remove_object(): move " << goid.string() << " from "
-                                                              << from.string() << " to "
-                                                              << to.string());
+    QD_TRACE(kTrace, "DC_PtrImplUtils::remove_object(): move "
+                         << goid.string() << " from " << from.string() << " to " << to.string());
     QD_API_move_In in;
     in.objectIdentifier = goid;
     in.sourceParentIdentifier = from;
@@ -88,8 +87,7 @@ ErrorPrivate probeMove(DC_API_Private& api, const QD_API_String& goid, const QD_
     }
     const QD_API_move_Out back = move(api, goid, dc_api_qd_temporary_objects, parentId);
     result.add(back.error.impl_());
-    if (result.error())
-        result.add(ssp_reason(kModule, 2, goid.impl_(), dc_qd_temporary_objects));
+    if (result.error()) result.add(ssp_reason(kModule, 2, goid.impl_(), dc_qd_temporary_objects));
     return result;
 }
 
@@ -198,7 +196,8 @@ ErrorPrivate DC_PtrImplUtils::is_tmp(DC_API_Private& api, const QD_API_String& g
     temporary = false;
     if (out.objects.count() == 1 && out.objects.object(0, parent)) {
         QD_API_String name;
-        temporary = parent.value(dc_api_Name, name) && name.compare(dc_api_qd_temporary_objects) == 0;
+        temporary =
+            parent.value(dc_api_Name, name) && name.compare(dc_api_qd_temporary_objects) == 0;
     }
     return ErrorPrivate();
 }
@@ -224,7 +223,7 @@ ErrorPrivate DC_PtrImplUtils::remove_object(DC_API_Private& api, const DC_PtrPtr
     in.mode = mode;
     const QD_API_remove_Out out = api.connection().remove(in);
     QD_TRACE(kTrace, "DC_PtrImplUtils::remove_object(): removed " << goid.string() << " "
-                                                                 << out.error.impl_().error());
+                                                                  << out.error.impl_().error());
     return out.error.impl_();
 }
 

@@ -5,9 +5,7 @@
 #include "api/ssp/cplusplus/dc_persistent.h"
 #include "api/ssp/cplusplus/dc_ptr.h"
 #include "api/ssp/cplusplus/dc_ptr_utils.h"
-#include "api/ssp/cplusplus/value_objects.h"
-#include "api/ssp/cplusplus/value_ptr.h"
-#include "api/ssp/cplusplus/value_scalars.h"
+#include "api/ssp/cplusplus/qd_dc_api.h"
 #include "api/ssp/cplusplus/ssp_error.h"
 #include "common/utils/verbose.h"
 
@@ -16,8 +14,8 @@ enum { kModule = 50053 };
 }
 
 DC_PtrImpl_Shadow::DC_PtrImpl_Shadow(const RString& className, const QD_API_Object& object,
-                                     const QD_API_Content& content,
-                                     const QD_API_Object& parameters, int32_t mode)
+                                     const QD_API_Content& content, const QD_API_Object& parameters,
+                                     int32_t mode)
     : object_(object), content_(content), parameters_(parameters), mode_(mode) {
     object_.remove(dc_api_QD_DC_InstanceOf);
     object_.insert(QD_API_Attribute(dc_api_QD_DC_InstanceOf, QD_API_String(className)));
@@ -75,47 +73,18 @@ ErrorPrivate DC_PtrImpl_Shadow::setNonTrivial(DC_API_Private&, const RString& me
     return ErrorPrivate();
 }
 
-namespace {
-
-// The insert as the parent's class decides it: the parent named in the
-// parameters ("Parent") is read as an instance and its "qd_api_insert"
-// runs with the object, content, parameters (without "Parent" and "Doc")
-// and mode; the object it hands back is the created one. Without a parent
-// there is no class to ask and the connection inserts.
-QD_API_insert_Out routedInsert(DC_API_Private& api, const QD_API_insert_In& in) {
-    QD_API_insert_Out out;
-    QD_API_String parentId;
-    if (!in.parameters.value(QD_API_String("Parent"), parentId)) return api.connection().insert(in);
-    SSP_Value_Ptr parent;
-    ErrorPrivate result = api.read(parentId.impl_(), parent);
-    if (!result.error()) {
-        QD_API_Object parameters = in.parameters;
-        parameters.remove(QD_API_String("Parent"));
-        parameters.remove(QD_API_String("Doc"));
-        SSP_ParametersPtr arguments = new SSP_Parameters;
-        const SSP_ValuePtr object(new SSP_Value_QD_API_Object(in.object));
-        arguments->insert(SSP_Variable(dc_object, object));
-        arguments->insert(SSP_Variable(dc_content, new SSP_Value_QD_API_Content(in.content)));
-        arguments->insert(SSP_Variable(dc_parameters, new SSP_Value_QD_API_Object(parameters)));
-        arguments->insert(SSP_Variable(dc_mode, new SSP_Value_Integer(in.mode)));
-        DC_MethodPtr method;
-        result.add(api.call(RString(), parent, dc_qd_api_insert, arguments, SSP_LanguageProps(),
-                            method));
-        out.object = static_cast<const SSP_Value_QD_API_Object&>(*object).value();
-    }
-    out.error = QD_API_Error::fromPrivate_(result);
-    return out;
-}
-
-}  // namespace
-
+// The insert runs as the parent class's "qd_api_insert" through a layer
+// over this context, which the layer leaves alone.
 ErrorPrivate DC_PtrImpl_Shadow::insert_(DC_API_Private& api) {
     QD_API_insert_In in;
     in.object = object_;
     in.content = content_;
     in.parameters = parameters_;
     in.mode = mode_;
-    const QD_API_insert_Out out = routedInsert(api, in);
+    QD_DC_API layer;
+    layer.setPriv(&api, false);
+    layer.setRawMode(false);
+    const QD_API_insert_Out out = layer.insert(in);
     ErrorPrivate result = out.error.impl_();
     if (result.error()) {
         result.add(ssp_reason(kModule, 2));

@@ -24,8 +24,7 @@ class DC_PtrImpl_Shadow : public DC_PtrImpl {
   public:
     // The object gets "QD_DC_InstanceOf" with the class name as its only value.
     DC_PtrImpl_Shadow(const RString& className, const QD_API_Object& object,
-                      const QD_API_Content& content, const QD_API_Object& parameters,
-                      int32_t mode);
+                      const QD_API_Content& content, const QD_API_Object& parameters, int32_t mode);
 
     ErrorPrivate getSystem(DC_API_Private& api, const QD_API_String& name,
                            QD_API_Attribute& out) override;

@@ -57,8 +57,8 @@ ErrorPrivate DC_Default_Constructor::execute_(DC_API_Private& context,
             setter->insert(SSP_Variable(dc_value, value));
             setters.append(setter);
         } else {
-            QD_TRACE(kTrace, "DC_Default_Constructor::execute_(): for the superclass "
-                                 << name.c_str());
+            QD_TRACE(kTrace,
+                     "DC_Default_Constructor::execute_(): for the superclass " << name.c_str());
             superArguments->insert(SSP_Variable(name, value));
         }
     }

@@ -84,12 +84,16 @@ void QD_DC_API::setPriv(DC_API_Private* engine, bool owns) {
 }
 
 void QD_DC_API::clearCache() {
-    engine_->clearCache();
+    context_().clearCache();
+}
+
+DC_API_Private& QD_DC_API::context_() const {
+    QD_ASSERT(engine_ != nullptr, "QD_DC_API: operation on a layer without engine");
+    return *engine_;
 }
 
 QD_API& QD_DC_API::connection_() const {
-    QD_ASSERT(engine_ != nullptr, "QD_DC_API: operation on a layer without engine");
-    return engine_->connection();
+    return context_().connection();
 }
 
 QD_API_Error QD_DC_API::init(const QD_API_String& context) {
@@ -201,7 +205,7 @@ QD_DC_API_call_Out QD_DC_API::call(const QD_DC_API_call_In& in) {
     SSP_ParametersPtr used = in.parameters.impl_();
 
     if (in.objectidentifier.length() != 0) {
-        errors.add(engine_->read(in.objectidentifier.impl_(), RString(), instance));
+        errors.add(context_().read(in.objectidentifier.impl_(), RString(), instance));
         if (errors.error()) {
             out.error = QD_API_Error::fromPrivate_(errors);
             return out;
@@ -216,21 +220,21 @@ QD_DC_API_call_Out QD_DC_API::call(const QD_DC_API_call_In& in) {
         const SSP_LanguageProps language = languageFor(in.context);
         if (in.objectidentifier.length() == 0 && className.length() == 0) {
             QD_TRACE(kTrace, "QD_DC_API::call(): calling in current context");
-            errors.add(engine_->call(methodName, used, language, method));
+            errors.add(context_().call(methodName, used, language, method));
         } else if (in.objectidentifier.length() == 0) {
             QD_TRACE(kTrace,
                      "QD_DC_API::call(): calling static method of class " << className.c_str());
             if (methodName == dc_constructor) {
                 QD_TRACE(kTrace, "QD_DC_API::call(): constructing via call");
                 SSP_Value_Ptr created;
-                errors.add(engine_->construct(className, used, language, created, method));
+                errors.add(context_().construct(className, used, language, created, method));
             } else {
-                errors.add(engine_->call(className, methodName, used, language, method));
+                errors.add(context_().call(className, methodName, used, language, method));
             }
         } else {
             QD_TRACE(kTrace, "QD_DC_API::call(): calling nonstatic method on id "
                                  << in.objectidentifier.string());
-            errors.add(engine_->call(className, instance, methodName, used, language, method));
+            errors.add(context_().call(className, instance, methodName, used, language, method));
         }
     } else {
         QD_TRACE(kTrace, "QD_DC_API::call(): calling by signature");
@@ -244,13 +248,13 @@ QD_DC_API_call_Out QD_DC_API::call(const QD_DC_API_call_In& in) {
                              << signature.className().c_str() << "."
                              << signature.methodName().c_str());
         SSP_ParametersPtr converted;
-        errors.add(DC_TypeConverter::convert(*engine_, signature.paramSpecs(), used, converted));
+        errors.add(DC_TypeConverter::convert(context_(), signature.paramSpecs(), used, converted));
         if (errors.error()) {
             out.error = QD_API_Error::fromPrivate_(errors);
             return out;
         }
         used = converted;
-        errors.add(engine_->call_by_signature(signature, instance, used, method));
+        errors.add(context_().call_by_signature(signature, instance, used, method));
     }
 
     out.error = QD_API_Error::fromPrivate_(errors);
@@ -266,8 +270,8 @@ QD_DC_API_construct_Out QD_DC_API::construct(const QD_DC_API_construct_In& in) {
     SSP_ParametersPtr params = in.parameters.impl_();
     SSP_Value_Ptr created;
     DC_MethodPtr constructor;
-    const ErrorPrivate error = engine_->construct(in.classname.impl_(), params,
-                                                  languageFor(in.context), created, constructor);
+    const ErrorPrivate error = context_().construct(in.classname.impl_(), params,
+                                                    languageFor(in.context), created, constructor);
     QD_DC_API_construct_Out out;
     out.error = QD_API_Error::fromPrivate_(error);
     if (!error.error()) {
@@ -281,7 +285,7 @@ QD_DC_API_construct_super_Out QD_DC_API::construct_super(const QD_DC_API_constru
     SSP_ParametersPtr params = in.parameters.impl_();
     DC_MethodPtr constructor;
     const ErrorPrivate error =
-        engine_->construct_super(params, languageFor(in.context), constructor);
+        context_().construct_super(params, languageFor(in.context), constructor);
     QD_DC_API_construct_super_Out out;
     out.error = QD_API_Error::fromPrivate_(error);
     if (!error.error()) out.parameters = QD_DC_API_Parameters(make_out_params(params, constructor));
@@ -290,7 +294,7 @@ QD_DC_API_construct_super_Out QD_DC_API::construct_super(const QD_DC_API_constru
 
 QD_DC_API_classDefinition_Out QD_DC_API::classDefinition(const QD_DC_API_classDefinition_In& in) {
     DC_ClassDefinitionPtr definition;
-    ErrorPrivate error = engine_->findClass(in.classname.impl_(), definition);
+    ErrorPrivate error = context_().findClass(in.classname.impl_(), definition);
     if (!error.error() && !definition.ok())
         error.add(ssp_error(70015, kNoClass, in.classname.impl_()));
     QD_DC_API_classDefinition_Out out;
@@ -304,7 +308,7 @@ QD_DC_API_methodBySignature_Out QD_DC_API::methodBySignature(
     DC_MethodSignature signature = emptySignature();
     ErrorPrivate errors = readSignature(in.signature, signature);
     DC_MethodPtr method;
-    if (!errors.error()) errors.add(engine_->methodBySignature(signature, method));
+    if (!errors.error()) errors.add(context_().methodBySignature(signature, method));
     QD_DC_API_methodBySignature_Out out;
     out.method = QD_DC_API_Method(method);
     out.error = QD_API_Error::fromPrivate_(errors);
@@ -314,7 +318,7 @@ QD_DC_API_methodBySignature_Out QD_DC_API::methodBySignature(
 QD_DC_API_read_Out QD_DC_API::read(const QD_DC_API_read_In& in) {
     SSP_Value_Ptr instance;
     const ErrorPrivate error =
-        engine_->read(in.objectidentifier.impl_(), in.version.impl_(), instance);
+        context_().read(in.objectidentifier.impl_(), in.version.impl_(), instance);
     QD_DC_API_read_Out out;
     out.pointer = QD_DC_API_Pointer(instance.value());
     out.error = QD_API_Error::fromPrivate_(error);

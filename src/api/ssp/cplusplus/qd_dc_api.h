@@ -79,6 +79,8 @@ class QD_DC_API : public QD_API {
                                              const DC_MethodPtr& method);
 
   private:
+    // The engine; a layer without one is a fatal assertion.
+    DC_API_Private& context_() const;
     // The real connection behind the engine.
     QD_API& connection_() const;
 

@@ -6,7 +6,7 @@ namespace {
 // An operand of type undefined (an absent range bound, a default without
 // literal) is refused like any other type, quoting "undefined".
 const char kName[] = "SSP_Value_Ptr";
-}
+}  // namespace
 
 ErrorPrivate SSP_Value_Ptr::set(const SSP_Value& other) {
     if (other.type() != SSP_Type::T_QD_DC_API_POINTER)

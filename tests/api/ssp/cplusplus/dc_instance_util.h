@@ -79,7 +79,8 @@ inline DC_MemberSpec pointerMember(const char* name, const char* cls = "") {
 class InstanceTest : public ::testing::Test {
   protected:
     InstanceTest()
-        : store(api), context(new DC_API_Private(new QD_APIHolder(&api, false))),
+        : store(api),
+          context(new DC_API_Private(new QD_APIHolder(&api, false))),
           repository(new MemoryRepository) {
         context->classes().add(DC_ClassRepositoryPtr(repository.get()));
     }
@@ -120,8 +121,9 @@ class InstanceTest : public ::testing::Test {
         object.insert(QD_API_Attribute("Type", "Document"));
         QD_API_Object parameters;
         if (!parent.empty()) parameters.insert(QD_API_Attribute("Parent", parent.c_str()));
-        EXPECT_FALSE(pointer->impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
-                                       cls->name(), object, QD_API_Content(), parameters, 0)))
+        EXPECT_FALSE(pointer
+                         ->impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
+                             cls->name(), object, QD_API_Content(), parameters, 0)))
                          .error());
         return pointer;
     }
@@ -130,11 +132,10 @@ class InstanceTest : public ::testing::Test {
     // that needs a running method (destructors, removal) runs.
     ErrorPrivate insideMethod(std::function<ErrorPrivate()> body) {
         if (!runner.ok()) {
-            runner = makeClass("Runner", {}, DC_ClassDefinitionPtr(),
-                               {lambdaMethod("run", specsOf({classSpec()}),
-                                             [this](DC_API_Private&, SSP_ParametersPtr&) {
-                                                 return running();
-                                             })});
+            runner = makeClass(
+                "Runner", {}, DC_ClassDefinitionPtr(),
+                {lambdaMethod("run", specsOf({classSpec()}),
+                              [this](DC_API_Private&, SSP_ParametersPtr&) { return running(); })});
         }
         running = std::move(body);
         SSP_ParametersPtr arguments;

@@ -105,8 +105,8 @@ TEST_F(Calls, AnInstanceCallChoosesItsClassByName) {
         log.clear();
         const ErrorPrivate result = onInstance(c.cls, c.method);
         EXPECT_EQ(lastReason(result), c.reason);
-        EXPECT_EQ(log, c.ran.empty() ? std::vector<std::string>{}
-                                     : std::vector<std::string>{c.ran});
+        EXPECT_EQ(log,
+                  c.ran.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.ran});
         expectIdle();
     }
     // The root class has no superclass; a call needs an instance.
@@ -135,22 +135,22 @@ TEST_F(Calls, StaticAndInContextCalls) {
 }
 
 TEST_F(Calls, AStaticMethodWinsAndInsideOneOnlyStaticMethodsAreFound) {
-    makeClass("S", {}, DC_ClassDefinitionPtr(),
-              {recorder("m", "static m", false), recorder("m", "instance m", true),
-               recorder("n", "instance n", true),
-               lambdaMethod("go", specsOf({dc_thisSpec()}),
-                            [](DC_API_Private& c, SSP_ParametersPtr&) {
-                                SSP_ParametersPtr list;
-                                DC_MethodPtr m;
-                                return c.call("m", list, SSP_LanguageProps(), m);
-                            }),
-               lambdaMethod("st", specsOf({classSpec()}),
-                            [this](DC_API_Private& c, SSP_ParametersPtr&) {
-                                SSP_ParametersPtr list;
-                                DC_MethodPtr m;
-                                inner = c.call("n", list, SSP_LanguageProps(), m);
-                                return ErrorPrivate();
-                            })});
+    makeClass(
+        "S", {}, DC_ClassDefinitionPtr(),
+        {recorder("m", "static m", false), recorder("m", "instance m", true),
+         recorder("n", "instance n", true),
+         lambdaMethod("go", specsOf({dc_thisSpec()}),
+                      [](DC_API_Private& c, SSP_ParametersPtr&) {
+                          SSP_ParametersPtr list;
+                          DC_MethodPtr m;
+                          return c.call("m", list, SSP_LanguageProps(), m);
+                      }),
+         lambdaMethod("st", specsOf({classSpec()}), [this](DC_API_Private& c, SSP_ParametersPtr&) {
+             SSP_ParametersPtr list;
+             DC_MethodPtr m;
+             inner = c.call("n", list, SSP_LanguageProps(), m);
+             return ErrorPrivate();
+         })});
     const SSP_Value_Ptr s(shadowed(repository->classes["S"]));
     ASSERT_FALSE(onInstance("", "go", s).error());
     EXPECT_EQ(log, (std::vector<std::string>{"static m+class"}));
@@ -181,7 +181,8 @@ TEST_F(Calls, AFailedMethodAndAMethodBeforeTheBaseConstructor) {
     SSP_ParametersPtr list;
     SSP_Value_Ptr made;
     DC_MethodPtr constructor;
-    const ErrorPrivate early = context->construct("K", list, SSP_LanguageProps(), made, constructor);
+    const ErrorPrivate early =
+        context->construct("K", list, SSP_LanguageProps(), made, constructor);
     ASSERT_GE(early.reasons().count(), 2);
     EXPECT_TRUE(log.empty());
     bool sawEarly = false;
@@ -203,10 +204,9 @@ TEST_F(Calls, BySignatureRunsTheMatchingMethodWithoutLookUp) {
 
     // An instance method runs on the target; a target without instance is refused.
     ASSERT_FALSE(context
-                     ->call_by_signature(
-                         DC_MethodSignature("B", "who", ssp_builtinLanguage(),
-                                            specsOf({dc_thisSpec()})),
-                         instanceOfB, list, m)
+                     ->call_by_signature(DC_MethodSignature("B", "who", ssp_builtinLanguage(),
+                                                            specsOf({dc_thisSpec()})),
+                                         instanceOfB, list, m)
                      .error());
     EXPECT_EQ(log.back(), "B.who+this");
     EXPECT_EQ(lastReason(context->call_by_signature(
@@ -219,9 +219,9 @@ TEST_F(Calls, BySignatureRunsTheMatchingMethodWithoutLookUp) {
         DC_MethodSignature("Nope", "x", ssp_builtinLanguage(), SSP_ParamSpecs()), m);
     ASSERT_TRUE(missing.error());
     EXPECT_EQ(missing.reasons()[missing.reasons().count() - 1].code(), 16);
-    EXPECT_NE(std::string(missing.reasons()[missing.reasons().count() - 1].quote().c_str())
-                  .find("Nope"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(missing.reasons()[missing.reasons().count() - 1].quote().c_str()).find("Nope"),
+        std::string::npos);
     expectIdle();
 }
 
@@ -230,18 +230,17 @@ TEST_F(Calls, ConstructorsBySignatureMakeAndWriteOneNewInstanceEach) {
     makeClass("Made", {}, DC_ClassDefinitionPtr(),
               {new DC_Method(
                   "constructor", DC_AccessSpec::PUBLIC,
-                  new LambdaFunction(
-                      dc_builtinDefinition(specsOf({dc_thisSpec()})),
-                      [&made](DC_API_Private& c, SSP_ParametersPtr& arguments) {
-                          SSP_Value_Ptr self;
-                          arguments->getValue("qd_this", self);
-                          made.push_back(self.value().get());
-                          QD_API_Object object;
-                          object.insert(QD_API_Attribute("Type", "Document"));
-                          return self.value()->impl(std::unique_ptr<DC_PtrImpl>(
-                              new DC_PtrImpl_Shadow("Made", object, QD_API_Content(),
-                                                    QD_API_Object(), 0)));
-                      }),
+                  new LambdaFunction(dc_builtinDefinition(specsOf({dc_thisSpec()})),
+                                     [&made](DC_API_Private& c, SSP_ParametersPtr& arguments) {
+                                         SSP_Value_Ptr self;
+                                         arguments->getValue("qd_this", self);
+                                         made.push_back(self.value().get());
+                                         QD_API_Object object;
+                                         object.insert(QD_API_Attribute("Type", "Document"));
+                                         return self.value()->impl(std::unique_ptr<DC_PtrImpl>(
+                                             new DC_PtrImpl_Shadow("Made", object, QD_API_Content(),
+                                                                   QD_API_Object(), 0)));
+                                     }),
                   SSP_CaptionSpec(), true)});
     const DC_MethodSignature signature("Made", "constructor", ssp_builtinLanguage(),
                                        specsOf({dc_thisSpec()}));
@@ -328,7 +327,8 @@ TEST_F(MemberMethods, GetAndSetReachOneMemberAndUnsetWithoutValue) {
     unset->insert(SSP_Variable("name", new SSP_Value_String("a")));
     unset->insert(SSP_Variable("value", SSP_ValuePtr()));
     // Without a value the member is unset; the missing "value" is reported.
-    EXPECT_TRUE(hasReasons(run("qd_set", unset), {{50015, 2, "value"}, {70015, 8, "qd_set", "Card"}}));
+    EXPECT_TRUE(
+        hasReasons(run("qd_set", unset), {{50015, 2, "value"}, {70015, 8, "qd_set", "Card"}}));
     EXPECT_EQ(store.value(textOf(card.value()->goid()), "DC_a"), "");
     SSP_ParametersPtr reread = new SSP_Parameters;
     reread->insert(SSP_Variable("name", new SSP_Value_String("a")));
@@ -358,9 +358,9 @@ TEST_F(MemberMethods, SystemAttributesRefuseDataMemberNames) {
         std::string value;
     };
     for (const Case& c : std::vector<Case>{{"DC_a", "refused", ""},
-                                          {"DC_", "refused", ""},
-                                          {"dc_lower", "", "low"},
-                                          {"Absent", "", ""}}) {
+                                           {"DC_", "refused", ""},
+                                           {"dc_lower", "", "low"},
+                                           {"Absent", "", ""}}) {
         SCOPED_TRACE(c.name);
         SSP_ParametersPtr list = new SSP_Parameters;
         list->insert(SSP_Variable("name", new SSP_Value_String(c.name)));
@@ -368,7 +368,8 @@ TEST_F(MemberMethods, SystemAttributesRefuseDataMemberNames) {
         if (c.reason.empty()) {
             EXPECT_FALSE(result.error()) << describe(result);
         } else {
-            EXPECT_TRUE(hasReasons(result, {{50067, 1, "DC_"}, {70015, 8, "qd_getSystem", "Card"}}));
+            EXPECT_TRUE(
+                hasReasons(result, {{50067, 1, "DC_"}, {70015, 8, "qd_getSystem", "Card"}}));
         }
         SSP_Value_QD_API_Attribute attribute;
         if (!result.error()) {
@@ -380,15 +381,15 @@ TEST_F(MemberMethods, SystemAttributesRefuseDataMemberNames) {
 
     for (const char* key : {"DC_", "DC_a"}) {
         SSP_ParametersPtr list = new SSP_Parameters;
-        list->insert(SSP_Variable("attribute", new SSP_Value_QD_API_Attribute(
-                                                   QD_API_Attribute(key, "x"))));
+        list->insert(
+            SSP_Variable("attribute", new SSP_Value_QD_API_Attribute(QD_API_Attribute(key, "x"))));
         const ErrorPrivate refused = run("qd_setSystem", list);
         EXPECT_TRUE(hasReasons(refused, {{50068, 1, "DC_"}, {70015, 8, "qd_setSystem", "Card"}}));
     }
     EXPECT_TRUE(api.calls().empty()) << "nothing written";
     SSP_ParametersPtr title = new SSP_Parameters;
-    title->insert(SSP_Variable("attribute", new SSP_Value_QD_API_Attribute(
-                                                QD_API_Attribute("Title", "en:Card"))));
+    title->insert(SSP_Variable(
+        "attribute", new SSP_Value_QD_API_Attribute(QD_API_Attribute("Title", "en:Card"))));
     ASSERT_FALSE(run("qd_setSystem", title).error());
     EXPECT_EQ(api.names(), (std::vector<std::string>{"replace"}));
     EXPECT_EQ(store.value(id, "Title"), "en:Card");
@@ -468,9 +469,8 @@ TEST_F(StoredMethods, TheInterpreterGetsTheBodyTheArgumentsAndTheEntryFunction) 
 TEST_F(StoredMethods, ASetUidMethodRunsOnItsAuthorsCloneAndTheHolderComesBack) {
     const QD_APIHolderPtr before = context->api();
     context_ = "lg";
-    EXPECT_TRUE(hasReasons(call("elevated"),
-                           {{50001, QD_API_ERR_NOT_CLONEABLE, "alice"},
-                            {70015, 8, "elevated", "Scripted"}}))
+    EXPECT_TRUE(hasReasons(call("elevated"), {{50001, QD_API_ERR_NOT_CLONEABLE, "alice"},
+                                              {70015, 8, "elevated", "Scripted"}}))
         << "a connection that cannot clone";
     EXPECT_EQ(context->api().get(), before.get());
     EXPECT_TRUE(interpreter->texts.empty());

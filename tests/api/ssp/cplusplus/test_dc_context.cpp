@@ -41,7 +41,8 @@ class Construction : public InstanceTest {
         SSP_ParametersPtr list = new SSP_Parameters;
         list->insert(SSP_Variable("parentidentifier", new SSP_Value_String(store.root().c_str())));
         list->insert(SSP_Variable("Name", new SSP_Value_String("Inbox")));
-        list->insert(SSP_Variable("qd_requiredattributes", new SSP_Value_QD_API_Object(QD_API_Object())));
+        list->insert(
+            SSP_Variable("qd_requiredattributes", new SSP_Value_QD_API_Object(QD_API_Object())));
         for (const SSP_Variable& v : more) list->insert(v);
         return list;
     }
@@ -196,9 +197,10 @@ TEST_F(Construction, StoredObjectsAreReadAsTheirClassOrByTheirDocumentType) {
     const std::string empty = store.add({{"QD_DC_InstanceOf", ""}}, {store.root()});
     SSP_Value_Ptr read;
     EXPECT_TRUE(hasReasons(context->read(empty.c_str(), read), {{50052, 4}, {70015, 1}}));
-    EXPECT_TRUE(hasReasons(context->read("0xdead", read), {{1, 9, "0xdead"}, {70015, 11, "0xdead"}}));
-    const QD_API_object_In& asked = api.input<QD_API_Operation::object>(
-        api.count(QD_API_Operation::object) - 1);
+    EXPECT_TRUE(
+        hasReasons(context->read("0xdead", read), {{1, 9, "0xdead"}, {70015, 11, "0xdead"}}));
+    const QD_API_object_In& asked =
+        api.input<QD_API_Operation::object>(api.count(QD_API_Operation::object) - 1);
     EXPECT_EQ(asked.attributeSelector.count(), 4) << "the access and lock attributes";
 }
 
@@ -221,9 +223,8 @@ TEST_F(Construction, TheDefaultDestructorUnsetsItsOwnPointerMembers) {
         const std::string leaf = store.add({{"QD_DC_InstanceOf", "Leaf"}}, {temporary});
         SSP_Value_Ptr member;
         ASSERT_FALSE(context->read(leaf.c_str(), member).error());
-        ASSERT_FALSE(insideMethod([&] {
-                         return instance.value()->set(*context, "item", member);
-                     }).error());
+        ASSERT_FALSE(
+            insideMethod([&] { return instance.value()->set(*context, "item", member); }).error());
         ASSERT_EQ(store.parentsOf(leaf).size(), 1u);
         const std::string id = textOf(instance.value()->goid());
         const ErrorPrivate removed = insideMethod([&] {

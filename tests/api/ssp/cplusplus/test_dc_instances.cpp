@@ -11,8 +11,8 @@
 #include "api/ssp/cplusplus/dc_persistent.h"
 #include "api/ssp/cplusplus/dc_ptr_cache.h"
 #include "api/ssp/cplusplus/dc_ptr_utils.h"
-#include "api/ssp/cplusplus/value_undefined.h"
 #include "api/ssp/cplusplus/dc_shadow.h"
+#include "api/ssp/cplusplus/value_undefined.h"
 #include "dc_instance_util.h"
 #include "ssp_test_util.h"
 
@@ -93,7 +93,9 @@ TEST(PointerValue, AssignsOnlyPointersAndComparesNothing) {
     const SSP_Value_Undefined undefined;
     const std::vector<Case> cases = {
         {&number, {{50045, 1, "integer"}}, {{50045, 2, "integer"}}, {{50045, 3, "integer"}}},
-        {&undefined, {{50045, 1, "undefined"}}, {{50045, 2, "undefined"}},
+        {&undefined,
+         {{50045, 1, "undefined"}},
+         {{50045, 2, "undefined"}},
          {{50045, 3, "undefined"}}},
         {&copy, {}, {{50045, 4}}, {{50045, 5}}},
     };
@@ -156,15 +158,15 @@ TEST_F(InstancePointer, SetTestsTheAssignmentOnlyWhenTheMemberHoldsAValue) {
     // Unknown names and classless pointers are errors, not the end.
     SSP_ValuePtr out;
     EXPECT_TRUE(hasReasons(pointer->get(*context, "nope", out), {{50048, 10, "nope"}}));
-    EXPECT_TRUE(hasReasons(pointer->set(*context, "nope", SSP_Value_Integer(1)),
-                           {{50048, 10, "nope"}}));
+    EXPECT_TRUE(
+        hasReasons(pointer->set(*context, "nope", SSP_Value_Integer(1)), {{50048, 10, "nope"}}));
     EXPECT_TRUE(hasReasons(pointer->unset(*context, "nope"), {{50048, 10, "nope"}}));
     DC_PtrPtr classless = new DC_Ptr;
     EXPECT_TRUE(hasReasons(classless->get(*context, "count", out), {{50048, 9}}));
     EXPECT_TRUE(hasReasons(classless->flush(*context), {{50048, 11, "flush"}}));
     QD_API_Attribute attribute;
-    EXPECT_TRUE(hasReasons(pointer->getSystem(*context, "Title", attribute),
-                           {{50048, 11, "getSystem"}}));
+    EXPECT_TRUE(
+        hasReasons(pointer->getSystem(*context, "Title", attribute), {{50048, 11, "getSystem"}}));
 }
 
 TEST_F(InstancePointer, MembersSetBeforeStorageAreWrittenByTheFirstFlushInNameOrder) {
@@ -181,8 +183,8 @@ TEST_F(InstancePointer, MembersSetBeforeStorageAreWrittenByTheFirstFlushInNameOr
     EXPECT_FALSE(shadow->cache_ref_().isDirty("b")) << "written into the shadow at once";
     EXPECT_TRUE(api.calls().empty()) << "nothing reaches the server before the flush";
 
-    const ErrorPrivate flushed = pointer->impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
-        "Pair", QD_API_Object(), QD_API_Content(), QD_API_Object(), 0)));
+    const ErrorPrivate flushed = pointer->impl(std::unique_ptr<DC_PtrImpl>(
+        new DC_PtrImpl_Shadow("Pair", QD_API_Object(), QD_API_Content(), QD_API_Object(), 0)));
     ASSERT_FALSE(flushed.error());
     EXPECT_TRUE(hasReasons(pointer->impl(std::unique_ptr<DC_PtrImpl>(new DC_PtrImpl_Shadow(
                                "Pair", QD_API_Object(), QD_API_Content(), QD_API_Object(), 0))),
@@ -206,8 +208,8 @@ TEST_F(InstancePointer, ReadFillsScalarsAndPointersCleanAndRefusesObjectMembers)
         makeClass("Node", {memberOf("label", SSP_Type::T_STRING), pointerMember("child")});
     const SSP_Value_Ptr child = stored("Leaf", {{"DC_n", "41"}});
     const std::string childId = textOf(child.value()->goid());
-    const std::string nodeId = store.add(
-        {{"QD_DC_InstanceOf", "Node"}, {"DC_label", "two words"}}, {store.root()});
+    const std::string nodeId =
+        store.add({{"QD_DC_InstanceOf", "Node"}, {"DC_label", "two words"}}, {store.root()});
     store.addAnchor(nodeId, childId, {{"QD_DC_Member", "child"}});
 
     SSP_Value_Ptr read;
@@ -291,16 +293,15 @@ TEST_F(StoredMembers, ScalarMembersWriteOnlyRealChanges) {
     EXPECT_TRUE(api.calls().empty()) << "the text it has already";
     ASSERT_FALSE(holder.value()->unset(*context, "label").error());
     EXPECT_EQ(api.names(), (std::vector<std::string>{"replace"}));
-    EXPECT_EQ(objectText(store.node(goidOf(holder))->object), "GOid=" + goidOf(holder) +
-                                                                   " QD_DC_InstanceOf=Holder");
+    EXPECT_EQ(objectText(store.node(goidOf(holder))->object),
+              "GOid=" + goidOf(holder) + " QD_DC_InstanceOf=Holder");
 }
 
 TEST_F(StoredMembers, TemporaryObjectsMoveInOthersAreLinkedAndAnchored) {
     const SSP_Value_Ptr fresh = stored("Leaf", {}, {temporary});
     api.clearCalls();
     ASSERT_FALSE(setItem(fresh).error());
-    EXPECT_EQ(api.names(),
-              (std::vector<std::string>{"srcAnchors", "parents", "move", "insert"}));
+    EXPECT_EQ(api.names(), (std::vector<std::string>{"srcAnchors", "parents", "move", "insert"}));
     const QD_API_move_In& moved = api.input<QD_API_Operation::move>();
     EXPECT_EQ(textOf(moved.sourceParentIdentifier), "qd_temporary_objects");
     EXPECT_EQ(textOf(moved.destinationParentIdentifier), goidOf(holder));
@@ -352,8 +353,7 @@ TEST_F(StoredMembers, TwoAnchorsForOneMemberAreRefusedOnReadAndWrite) {
 
 TEST_F(StoredMembers, AFailedWriteKeepsTheLocalChangeAndReturnsTheServersError) {
     api.failNext(QD_API_Operation::replace, RecordingAPI::reason(1, 42));
-    const ErrorPrivate failed =
-        holder.value()->impl()->setMember(*context, "label", "pending");
+    const ErrorPrivate failed = holder.value()->impl()->setMember(*context, "label", "pending");
     EXPECT_TRUE(hasReasons(failed, {{1, 42}}));
     QD_API_String kept;
     EXPECT_TRUE(holder.value()->object().value("DC_label", kept));
@@ -596,15 +596,27 @@ TEST_F(Removal, TheDestructorsRunOnlyWhenTheInstanceLosesItsLastParent) {
         bool removed;
     };
     const std::vector<Case> cases = {
-        {"one parent, counted by the server", {{"QD_DC_InstanceOf", "Sub"}}, false,
-         {"Sub", "Part"}, true},
-        {"a count of 01 is one", {{"QD_DC_InstanceOf", "Sub"}, {"QD_RealParentCount", "01"}},
-         true, {"Sub", "Part"}, false},
+        {"one parent, counted by the server",
+         {{"QD_DC_InstanceOf", "Sub"}},
+         false,
+         {"Sub", "Part"},
+         true},
+        {"a count of 01 is one",
+         {{"QD_DC_InstanceOf", "Sub"}, {"QD_RealParentCount", "01"}},
+         true,
+         {"Sub", "Part"},
+         false},
         {"two parents: unlinked only", {{"QD_DC_InstanceOf", "Sub"}}, true, {}, false},
-        {"an empty count is not one", {{"QD_DC_InstanceOf", "Sub"}, {"QD_RealParentCount", ""}},
-         false, {}, true},
+        {"an empty count is not one",
+         {{"QD_DC_InstanceOf", "Sub"}, {"QD_RealParentCount", ""}},
+         false,
+         {},
+         true},
         {"an instance of Base", {{"DocumentType", "odd"}}, false, {}, true},
-        {"another server's object", {{"QD_DC_InstanceOf", "Sub"}, {"RemoteID", "r1"}}, false, {},
+        {"another server's object",
+         {{"QD_DC_InstanceOf", "Sub"}, {"RemoteID", "r1"}},
+         false,
+         {},
          true},
     };
     for (const Case& c : cases) {
@@ -675,10 +687,9 @@ TEST_F(Removal, AFailedMoveBackNamesTheCollectionTheInstanceIsLeftIn) {
         }
         return out;
     });
-    EXPECT_TRUE(hasReasons(removeFrom(goid, store.root()),
-                           {{1, 31},
-                            {50080, 2, goid, "qd_temporary_objects"},
-                            {70015, 8, "run", "Runner"}}));
+    EXPECT_TRUE(hasReasons(
+        removeFrom(goid, store.root()),
+        {{1, 31}, {50080, 2, goid, "qd_temporary_objects"}, {70015, 8, "run", "Runner"}}));
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(store.parentsOf(goid), (std::vector<std::string>{temporary}));
 }

@@ -1,0 +1,80 @@
+#include "api/javascript/qdjsaccesslist.h"
+
+#include <unistd.h>
+
+#include "common/utils/verbose.h"
+
+AccessListPtr fileAccessList(new AccessList);
+AccessListPtr directoryAccessList(new AccessList);
+
+namespace {
+
+RString currentDirectory() {
+    char buffer[1025];
+    return ::getcwd(buffer, sizeof buffer) ? RString(buffer) : RString();
+}
+
+}  // namespace
+
+AccessList::AccessList() : AccessList(currentDirectory()) {}
+
+AccessList::AccessList(const RString& workingDirectory) : cwd_(workingDirectory) {
+    QD_TRACE("DEB_JS_ACCESS", "AccessList::AccessList(): cwd_ = " << cwd_.c_str());
+}
+
+bool AccessList::check(Set set, const RString& path) const {
+    QD_TRACE("DEB_JS_ACCESS", "AccessList::check(): " << path.c_str());
+    if (path.isEmpty() || path.findEnd("..") >= 0) return false;
+    RString normalized = path;
+    if (path[0] != '/') {
+        if (cwd_.isEmpty()) return false;
+        normalized = cwd_;
+        if (path != ".") {
+            normalized += "/";
+            normalized += path;
+        }
+    }
+    QD_TRACE("DEB_JS_ACCESS", "AccessList::check(): normalized: " << normalized.c_str());
+    const SortedArray<RString>& list = entries(set);
+    int index;
+    if (list.find(normalized, index)) {
+        QD_TRACE("DEB_JS_ACCESS", "AccessList::check(): found in array: " << index);
+        return true;
+    }
+    // No entry begins another, so only the one just before can begin the path.
+    if (index > 0 && normalized.startsWith(list[index - 1])) {
+        char after = normalized[list[index - 1].length()];
+        QD_TRACE("DEB_JS_ACCESS", "AccessList::check(): checking char '" << after << "'");
+        return after == '/';
+    }
+    QD_TRACE("DEB_JS_ACCESS", "AccessList::check(): no prefix found");
+    return false;
+}
+
+void AccessList::add(Set set, const RString& path) {
+    RString entry = path;
+    int length = entry.length();
+    while (length > 0 && entry[length - 1] == '/') --length;
+    entry = length > 0 ? entry.substring(0, length - 1) : RString();
+    SortedArray<RString>& list = entries_(set);
+    int index;
+    if (list.find(entry, index)) return;
+    if (index > 0 && entry.startsWith(list[index - 1])) return;
+    list.insert(entry);
+    while (index + 1 < list.count() && list[index + 1].startsWith(entry)) list.removeAt(index + 1);
+}
+
+bool accessGranted(const AccessListPtr& holder, AccessList::Set set, const RString& path) {
+    return !holder.ok() || holder->check(set, path);
+}
+
+bool transferGranted(const AccessListPtr& holder, const RString& source,
+                     const RString& destination) {
+    return accessGranted(holder, AccessList::READ, source) &&
+           accessGranted(holder, AccessList::WRITE, destination);
+}
+
+bool accessGrantedEither(const AccessListPtr& holder, const RString& path) {
+    return !holder.ok() || holder->check(AccessList::READ, path) ||
+           holder->check(AccessList::WRITE, path);
+}

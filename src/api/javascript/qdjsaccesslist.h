@@ -1,0 +1,65 @@
+#ifndef QD_API_JAVASCRIPT_QDJSACCESSLIST_H
+#define QD_API_JAVASCRIPT_QDJSACCESSLIST_H
+
+// Which local paths the script classes File and Directory may touch: one set
+// of path prefixes that grants reading and one that grants writing. A path
+// is granted when it is an entry of the set or continues an entry with '/'.
+// Relative paths are taken relative to the working directory the list
+// recorded when it was made; a path with ".." anywhere is never granted, and
+// nothing else is normalised ("." components and repeated '/' stay).
+//
+// Each class consults its own process-wide holder; a nil holder checks
+// nothing. Both hold an empty list (which grants nothing) when the program
+// starts; qdjs sets both to nil, so its scripts are not restricted by path.
+// A host program that wants restrictions installs lists and fills them.
+
+#include "common/utils/smartptr.h"
+#include "common/utils/sortedarray.h"
+#include "common/utils/str.h"
+
+class AccessList : public virtual RefCountedMTSafe {
+  public:
+    enum Set { READ, WRITE };
+
+    // Records the process's working directory; when it cannot be told,
+    // relative paths are refused.
+    AccessList();
+    // With the working directory given (empty: relative paths are refused).
+    explicit AccessList(const RString& workingDirectory);
+
+    // Whether the path lies under an entry of the set.
+    bool check(Set set, const RString& path) const;
+    // Enters a prefix; trailing '/' are dropped (so "/" grants every absolute
+    // path). An entry that begins with another one is covered by it: adding
+    // it changes nothing, and adding the shorter one removes the longer.
+    void add(Set set, const RString& path);
+
+    const RString& workingDirectory() const { return cwd_; }
+    const SortedArray<RString>& entries(Set set) const {
+        return set == READ ? readList_ : writeList_;
+    }
+
+  private:
+    SortedArray<RString>& entries_(Set set) { return set == READ ? readList_ : writeList_; }
+
+    SortedArray<RString> readList_;
+    SortedArray<RString> writeList_;
+    RString cwd_;
+};
+
+typedef SmartPtr<AccessList> AccessListPtr;
+
+extern AccessListPtr fileAccessList;
+extern AccessListPtr directoryAccessList;
+
+// Whether the holder lets the path pass: true when it is nil or its set
+// grants the path.
+bool accessGranted(const AccessListPtr& holder, AccessList::Set set, const RString& path);
+// Copying or moving: the read set must grant the source, the write set the
+// destination.
+bool transferGranted(const AccessListPtr& holder, const RString& source,
+                     const RString& destination);
+// The same when either set suffices.
+bool accessGrantedEither(const AccessListPtr& holder, const RString& path);
+
+#endif

@@ -1,0 +1,150 @@
+#include "api/javascript/qdjsdirectory.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "api/javascript/engine/jsargs.h"
+#include "api/javascript/qdjsaccesslist.h"
+#include "api/javascript/qdjsblockingcall.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const char* const CATEGORY = "DEB_JS_DIR";
+
+void traceEntry(const char* method) {
+    QD_TRACE(CATEGORY, "QDJS_Directory::" << method << "()");
+}
+
+bool returnBoolean(const JS::CallArgs& args, bool value) {
+    args.rval().setBoolean(value);
+    return true;
+}
+
+bool refuse(const JS::CallArgs& args, QDJS_DirectoryPrivate& dir, const char* trace) {
+    QD_TRACE(CATEGORY, "QDJS_Directory::" << trace << dir.name.c_str());
+    dir.error = -2;
+    return returnBoolean(args, false);
+}
+
+// The result of mkdir, rename or rmdir (0 or -1), its errno kept on failure.
+bool outcome(const JS::CallArgs& args, QDJS_DirectoryPrivate& dir, int result) {
+    if (result != 0) dir.error = errno;
+    return returnBoolean(args, result == 0);
+}
+
+}  // namespace
+
+const JSFunctionSpec QDJS_Directory::methods[] = {
+    JS_FN("create", method<&create>, 0, 0), JS_FN("move", method<&move>, 0, 0),
+    JS_FN("remove", method<&remove>, 0, 0), JS_FN("open", method<&open>, 0, 0),
+    JS_FN("read", method<&read>, 0, 0),     JS_FN("close", method<&close>, 0, 0),
+    JS_FN("error", method<&error>, 0, 0),   JS_FS_END,
+};
+
+const JSPropertySpec QDJS_Directory::properties[] = {
+    JS_PSG("name", method<&nameGetter>, JSPROP_PERMANENT),
+    JS_PS_END,
+};
+
+std::unique_ptr<QDJS_DirectoryPrivate> QDJS_Directory::construct(JSContext* cx,
+                                                                 const JS::CallArgs& call) {
+    jse::NativeArgs args(cx, call, "Directory.constructor");
+    std::string path;
+    if (!args.arity(1, 1) || !args.path(0, path, "argument must be a string")) return nullptr;
+    auto dir = std::make_unique<QDJS_DirectoryPrivate>(RString(path.c_str()));
+    QD_TRACE(CATEGORY,
+             "QDJS_Directory::dir_constructor(): initialized dir: " << tracePointer(dir.get()));
+    return dir;
+}
+
+bool QDJS_Directory::nameGetter(JSContext* cx, const JS::CallArgs& args,
+                                QDJS_DirectoryPrivate& dir) {
+    return jse::NativeArgs(cx, args, "Directory.name")
+        .returnBytes(dir.name.c_str(), size_t(dir.name.length()));
+}
+
+bool QDJS_Directory::create(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+    traceEntry("create");
+    if (!jse::NativeArgs(cx, call, "Directory.create").count(0, 0, jse::TOO_MANY_ARGUMENTS))
+        return false;
+    if (!accessGranted(directoryAccessList, AccessList::WRITE, dir.name))
+        return refuse(call, dir, "create(): no writing permission on path ");
+    QDJS_BlockingCall blocking;
+    int result = ::mkdir(dir.name.c_str(), 0750);
+    QD_TRACE(CATEGORY, "QDJS_Directory::create(): mkdir returned " << result);
+    return outcome(call, dir, result);
+}
+
+bool QDJS_Directory::move(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+    traceEntry("move");
+    jse::NativeArgs args(cx, call, "Directory.move");
+    std::string to;
+    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
+    const RString destination(to.c_str());
+    if (!transferGranted(directoryAccessList, dir.name, destination))
+        return refuse(call, dir, "move(): no permission on path ");
+    QDJS_BlockingCall blocking;
+    int result = ::rename(dir.name.c_str(), destination.c_str());
+    if (result == 0) dir.name = destination;
+    return outcome(call, dir, result);
+}
+
+bool QDJS_Directory::remove(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+    traceEntry("remove");
+    if (!jse::NativeArgs(cx, call, "Directory.remove").count(0, 0, jse::TOO_MANY_ARGUMENTS))
+        return false;
+    if (!accessGranted(directoryAccessList, AccessList::WRITE, dir.name))
+        return refuse(call, dir, "remove(): no writing permission on path ");
+    QDJS_BlockingCall blocking;
+    int result = ::rmdir(dir.name.c_str());
+    QD_TRACE(CATEGORY, "QDJS_Directory::remove(): rmdir returned " << result);
+    return outcome(call, dir, result);
+}
+
+bool QDJS_Directory::open(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+    traceEntry("open");
+    if (!jse::NativeArgs(cx, call, "Directory.open").count(0, 0, jse::TOO_MANY_ARGUMENTS))
+        return false;
+    if (!accessGranted(directoryAccessList, AccessList::READ, dir.name))
+        return refuse(call, dir, "open(): no reading permission on path ");
+    QDJS_BlockingCall blocking;
+    // A listing still open is closed first.
+    dir.reader.close();
+    return returnBoolean(call, dir.reader.open(dir.name.c_str()));
+}
+
+bool QDJS_Directory::read(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+    traceEntry("read");
+    jse::NativeArgs args(cx, call, "Directory.read");
+    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
+    if (!dir.reader.isOpen()) return args.fail("directory not open");
+    QDDirEntry entry;
+    bool found;
+    {
+        QDJS_BlockingCall blocking;
+        found = dir.reader.next(entry);
+    }
+    if (!found) return args.returnUndefined();
+    return args.returnBytes(entry.name.c_str(), size_t(entry.name.length()));
+}
+
+bool QDJS_Directory::close(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+    traceEntry("close");
+    if (!jse::NativeArgs(cx, call, "Directory.close").count(0, 0, jse::TOO_MANY_ARGUMENTS))
+        return false;
+    QDJS_BlockingCall blocking;
+    return returnBoolean(call, dir.reader.close());
+}
+
+bool QDJS_Directory::error(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+    if (!jse::NativeArgs(cx, call, "Directory.error").count(0, 0, jse::TOO_MANY_ARGUMENTS))
+        return false;
+    int code = dir.error != 0 ? dir.error : dir.reader.error();
+    QD_TRACE(CATEGORY, "QDJS_Directory::error(): dir->error() = " << code);
+    call.rval().setInt32(code);
+    return true;
+}

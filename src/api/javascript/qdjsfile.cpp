@@ -1,0 +1,456 @@
+#include "api/javascript/qdjsfile.h"
+
+#include <fcntl.h>
+#include <js/String.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "api/javascript/engine/jsargs.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsaccesslist.h"
+#include "api/javascript/qdjsblockingcall.h"
+#include "common/utils/filestat.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const char* const CATEGORY = "DEB_JS_FILE";
+// read() grows its string by at most this much a step, as data arrives.
+const size_t READ_STEP = 64 * 1024;
+
+void traceEntry(const char* method) {
+    QD_TRACE(CATEGORY, "QDJS_File::" << method << "()");
+}
+
+bool returnBoolean(const JS::CallArgs& args, bool value) {
+    args.rval().setBoolean(value);
+    return true;
+}
+
+// An access-list refusal: -2 for the rest of the object's life.
+bool refuse(const JS::CallArgs& args, QDJS_FilePrivate& file, const char* trace,
+            JS::Value result = JS::FalseValue()) {
+    QD_TRACE(CATEGORY, "QDJS_File::" << trace << file.name.c_str());
+    file.refused = -2;
+    args.rval().set(result);
+    return true;
+}
+
+// The result of a file-system call: on failure its errno is kept for error().
+bool outcome(const JS::CallArgs& args, QDJS_FilePrivate& file, bool succeeded) {
+    if (!succeeded) file.lastErrno = errno;
+    return returnBoolean(args, succeeded);
+}
+
+bool requireOpen(const jse::NativeArgs& args, const QDJS_FilePrivate& file) {
+    return file.file != nullptr || args.fail("file not open");
+}
+
+// In update mode every read and write ends with a seek to where the stream
+// is, so that the next call may change direction.
+void reposition(QDJS_FilePrivate& file) {
+    if (!file.update) return;
+    QDJS_BlockingCall blocking;
+    ::fseeko(file.file, ::ftello(file.file), SEEK_SET);
+}
+
+bool statOf(const RString& path, FileStat& status, QDJS_FilePrivate& file) {
+    QDJS_BlockingCall blocking;
+    if (status.load(path)) return true;
+    file.lastErrno = errno;
+    return false;
+}
+
+RString lockPath(const RString& name) {
+    RString path = name;
+    path += ".lock";
+    return path;
+}
+
+}  // namespace
+
+QDJS_FilePrivate::~QDJS_FilePrivate() {
+    if (file) std::fclose(file);
+    if (!heldLock.isEmpty()) ::unlink(heldLock.c_str());
+    std::free(line);
+}
+
+const JSFunctionSpec QDJS_File::methods[] = {
+    JS_FN("close", method<&close>, 0, 0),
+    JS_FN("eof", method<&eof>, 0, 0),
+    JS_FN("exists", method<&exists>, 0, 0),
+    JS_FN("flush", method<&flush>, 0, 0),
+    JS_FN("getLength", method<&getLength>, 0, 0),
+    JS_FN("getPosition", method<&getPosition>, 0, 0),
+    JS_FN("open", method<&open>, 1, 0),
+    JS_FN("read", method<&read>, 1, 0),
+    JS_FN("readln", method<&readln>, 0, 0),
+    JS_FN("setPosition", method<&setPosition>, 0, 0),
+    JS_FN("write", method<&write>, 1, 0),
+    JS_FN("writeln", method<&writeln>, 1, 0),
+    JS_FN("error", method<&error>, 0, 0),
+    JS_FN("isDirectory", method<&isDirectory>, 0, 0),
+    JS_FN("isReadable", method<&isReadable>, 0, 0),
+    JS_FN("isWriteable", method<&isWriteable>, 0, 0),
+    JS_FN("copy", method<&copy>, 1, 0),
+    JS_FN("move", method<&move>, 1, 0),
+    JS_FN("remove", method<&remove>, 0, 0),
+    JS_FN("lock", method<&lock>, 0, 0),
+    JS_FN("unlock", method<&unlock>, 0, 0),
+    JS_FS_END,
+};
+
+const JSPropertySpec QDJS_File::properties[] = {
+    JS_PSG("name", method<&nameGetter>, JSPROP_PERMANENT),
+    JS_PS_END,
+};
+
+std::unique_ptr<QDJS_FilePrivate> QDJS_File::construct(JSContext* cx, const JS::CallArgs& call) {
+    jse::NativeArgs args(cx, call, "File.constructor");
+    std::string path;
+    if (!args.arity(1, 1) || !args.path(0, path, "argument must be a string")) return nullptr;
+    auto file = std::make_unique<QDJS_FilePrivate>(RString(path.c_str()));
+    QD_TRACE(CATEGORY,
+             "QDJS_File::file_constructor(): initialized file: " << tracePointer(file.get()));
+    return file;
+}
+
+bool QDJS_File::nameGetter(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file) {
+    return jse::NativeArgs(cx, args, "File.name")
+        .returnBytes(file.name.c_str(), size_t(file.name.length()));
+}
+
+bool QDJS_File::close(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("close");
+    jse::NativeArgs args(cx, call, "File.close");
+    if (!args.arity(0, 0)) return false;
+    if (!file.file) return returnBoolean(call, true);
+    int result;
+    {
+        QDJS_BlockingCall blocking;
+        result = std::fclose(file.file);
+    }
+    file.file = nullptr;
+    QD_TRACE(CATEGORY, "QDJS_File::close(): fclose returned " << result);
+    return outcome(call, file, result == 0);
+}
+
+bool QDJS_File::eof(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("eof");
+    jse::NativeArgs args(cx, call, "File.eof");
+    if (!args.arity(0, 0) || !requireOpen(args, file)) return false;
+    QDJS_BlockingCall blocking;
+    return returnBoolean(call, std::feof(file.file) != 0);
+}
+
+bool QDJS_File::exists(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("exists");
+    jse::NativeArgs args(cx, call, "File.exists");
+    if (!args.arity(0, 0)) return false;
+    if (!accessGrantedEither(fileAccessList, file.name))
+        return refuse(call, file, "exists(): no permission for file ");
+    FileStat status;
+    return returnBoolean(call, statOf(file.name, status, file));
+}
+
+bool QDJS_File::flush(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("flush");
+    jse::NativeArgs args(cx, call, "File.flush");
+    if (!args.arity(0, 0) || !requireOpen(args, file)) return false;
+    int result;
+    {
+        QDJS_BlockingCall blocking;
+        result = std::fflush(file.file);
+    }
+    QD_TRACE(CATEGORY, "QDJS_File::flush(): fflush returned " << result);
+    return outcome(call, file, result == 0);
+}
+
+bool QDJS_File::getLength(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("length");
+    jse::NativeArgs args(cx, call, "File.getLength");
+    if (!args.arity(0, 0)) return false;
+    if (!accessGrantedEither(fileAccessList, file.name))
+        return refuse(call, file, "length(): no permission for file ", JS::Int32Value(-1));
+    FileStat status;
+    double size = statOf(file.name, status, file) ? double(status.status().st_size) : -1;
+    QD_TRACE(CATEGORY, "QDJS_File::length(): size = " << size);
+    call.rval().setNumber(size);
+    return true;
+}
+
+bool QDJS_File::getPosition(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("getPos");
+    jse::NativeArgs args(cx, call, "File.getPosition");
+    if (!args.arity(0, 0) || !requireOpen(args, file)) return false;
+    off_t position;
+    {
+        QDJS_BlockingCall blocking;
+        position = ::ftello(file.file);
+    }
+    QD_TRACE(CATEGORY, "QDJS_File::getPos(): ftell returned " << position);
+    if (position < 0) file.lastErrno = errno;
+    call.rval().setNumber(double(position < 0 ? -1 : position));
+    return true;
+}
+
+bool QDJS_File::open(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("open");
+    jse::NativeArgs args(cx, call, "File.open");
+    std::string mode;
+    if (!args.arity(1, 1) || !args.bytes(0, mode, "first argument must be a string")) return false;
+    if (mode.empty() || std::strchr("rwa", mode[0]) == nullptr ||
+        mode.find('\0') != std::string::npos)
+        return args.fail("first argument type mismatch");
+    const bool plus = mode.find('+') != std::string::npos;
+    const bool reads = mode[0] == 'r' || plus;
+    const bool writes = mode[0] != 'r' || plus;
+    if ((reads && !accessGranted(fileAccessList, AccessList::READ, file.name)) ||
+        (writes && !accessGranted(fileAccessList, AccessList::WRITE, file.name)))
+        return refuse(call, file, "open(): no permission for file ");
+    QDJS_BlockingCall blocking;
+    // The object keeps one stream: an open one is closed first.
+    if (file.file) std::fclose(file.file);
+    file.file = std::fopen(file.name.c_str(), mode.c_str());
+    file.update = mode.find('+', 1) != std::string::npos;
+    QD_TRACE(CATEGORY, "QDJS_File::open(): fopen returned " << tracePointer(file.file));
+    return outcome(call, file, file.file != nullptr);
+}
+
+bool QDJS_File::read(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("read");
+    jse::NativeArgs args(cx, call, "File.read");
+    int64_t count = 0;
+    if (!args.arity(1, 1) || !args.exactInteger(0, count, "argument must be an integer") ||
+        !requireOpen(args, file))
+        return false;
+    // No string is longer than the engine allows: the rest stays for the next read.
+    count = std::min<int64_t>(count, JS::MaxStringLength);
+    jse::ByteStringBuffer bytes(cx);
+    {
+        QDJS_BlockingCall blocking;
+        // The string grows with the data, never to the count ahead of it.
+        while (count > 0 && int64_t(bytes.length()) < count) {
+            size_t step =
+                size_t(std::min<int64_t>(count - int64_t(bytes.length()), int64_t(READ_STEP)));
+            char* room = bytes.reserve(step);
+            if (!room) {
+                JS_ReportOutOfMemory(cx);
+                return false;
+            }
+            size_t got = std::fread(room, 1, step, file.file);
+            bytes.commit(got);
+            if (got < step) {
+                if (std::ferror(file.file)) file.lastErrno = errno;
+                break;
+            }
+        }
+    }
+    reposition(file);
+    JSString* str = bytes.take();
+    if (!str) return false;
+    call.rval().setString(str);
+    return true;
+}
+
+bool QDJS_File::readln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("readln");
+    jse::NativeArgs args(cx, call, "File.readln");
+    if (!args.arity(0, 0) || !requireOpen(args, file)) return false;
+    ssize_t length = 0;
+    {
+        QDJS_BlockingCall blocking;
+        if (!std::feof(file.file)) {
+            length = ::getdelim(&file.line, &file.lineCapacity, '\n', file.file);
+            if (length < 0) {
+                if (std::ferror(file.file)) file.lastErrno = errno;
+                length = 0;
+            } else if (file.line[length - 1] == '\n') {
+                --length;
+            }
+        }
+    }
+    reposition(file);
+    return args.returnBytes(file.line ? file.line : "", size_t(length));
+}
+
+bool QDJS_File::setPosition(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("setPos");
+    jse::NativeArgs args(cx, call, "File.setPosition");
+    int64_t offset = 0;
+    int32_t origin = 0;
+    if (!args.arity(1, 2) || !args.exactInteger(0, offset, "first argument must be an integer") ||
+        (args.length() == 2 && !args.integer(1, origin, "second argument must be an integer")) ||
+        !requireOpen(args, file))
+        return false;
+    const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    int result;
+    {
+        QDJS_BlockingCall blocking;
+        result = ::fseeko(file.file, off_t(offset), whence);
+    }
+    QD_TRACE(CATEGORY, "QDJS_File::setPos(): fseek returned " << result);
+    return outcome(call, file, result == 0);
+}
+
+namespace {
+
+// Writes each argument as its string; false at the first that falls short.
+bool writeValues(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    for (unsigned i = 0; i < call.length(); ++i) {
+        if (!jse::valueToBytes(cx, call[i], file.buffer)) {
+            JS_ClearPendingException(cx);  // a value without a string is skipped
+            continue;
+        }
+        QDJS_BlockingCall blocking;
+        if (std::fwrite(file.buffer.data(), 1, file.buffer.size(), file.file) <
+            file.buffer.size()) {
+            file.lastErrno = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool QDJS_File::write(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("write");
+    jse::NativeArgs args(cx, call, "File.write");
+    if (!requireOpen(args, file)) return false;
+    bool written = writeValues(cx, call, file);
+    reposition(file);
+    return returnBoolean(call, written);
+}
+
+bool QDJS_File::writeln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("writeln");
+    jse::NativeArgs args(cx, call, "File.writeln");
+    if (!requireOpen(args, file)) return false;
+    bool written = writeValues(cx, call, file);
+    if (written && std::fputc('\n', file.file) == EOF) {
+        file.lastErrno = errno;
+        written = false;
+    }
+    reposition(file);
+    return returnBoolean(call, written);
+}
+
+bool QDJS_File::error(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    jse::NativeArgs args(cx, call, "File.error");
+    if (!args.arity(0, 0)) return false;
+    const bool inError = file.file && std::ferror(file.file);
+    int code = file.refused ? file.refused : !file.file || inError ? file.lastErrno : 0;
+    QD_TRACE(CATEGORY, "QDJS_File::error(): file->error() = " << file.refused
+                                                              << ", errno = " << file.lastErrno
+                                                              << "ferror = " << int(inError));
+    call.rval().setInt32(code);
+    return true;
+}
+
+namespace {
+
+// The permission and type tests of the path, without the access list.
+bool statTest(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file, const char* function,
+              bool (*test)(const FileStat&)) {
+    jse::NativeArgs args(cx, call, function);
+    if (!args.arity(0, 0)) return false;
+    QD_TRACE(CATEGORY, "checking file " << file.name.c_str());
+    FileStat status;
+    return returnBoolean(call, statOf(file.name, status, file) && test(status));
+}
+
+}  // namespace
+
+bool QDJS_File::isDirectory(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("isDirectory");
+    return statTest(cx, call, file, "File.isDirectory",
+                    [](const FileStat& s) { return S_ISDIR(s.status().st_mode); });
+}
+
+bool QDJS_File::isReadable(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("isReadable");
+    return statTest(cx, call, file, "File.isReadable",
+                    [](const FileStat& s) { return s.isReadable(); });
+}
+
+bool QDJS_File::isWriteable(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("isWriteable");
+    return statTest(cx, call, file, "File.isWriteable",
+                    [](const FileStat& s) { return s.isWritable(); });
+}
+
+bool QDJS_File::copy(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("copy");
+    jse::NativeArgs args(cx, call, "File.copy");
+    std::string to;
+    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
+    const RString destination(to.c_str());
+    if (!transferGranted(fileAccessList, file.name, destination))
+        return refuse(call, file, "copy(): no permission ");
+    QDJS_BlockingCall blocking;
+    return outcome(call, file, copyFile(file.name, destination));
+}
+
+bool QDJS_File::move(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("move");
+    jse::NativeArgs args(cx, call, "File.move");
+    std::string to;
+    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
+    const RString destination(to.c_str());
+    if (!transferGranted(fileAccessList, file.name, destination))
+        return refuse(call, file, "move(): no permission ");
+    QDJS_BlockingCall blocking;
+    bool moved = ::rename(file.name.c_str(), destination.c_str()) == 0;
+    if (moved) file.name = destination;
+    return outcome(call, file, moved);
+}
+
+bool QDJS_File::remove(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("remove");
+    jse::NativeArgs args(cx, call, "File.remove");
+    if (!args.arity(0, 0)) return false;
+    if (!accessGranted(fileAccessList, AccessList::WRITE, file.name))
+        return refuse(call, file, "remove(): no writing permission on path ");
+    QDJS_BlockingCall blocking;
+    return outcome(call, file, ::unlink(file.name.c_str()) == 0);
+}
+
+bool QDJS_File::lock(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("lock");
+    jse::NativeArgs args(cx, call, "File.lock");
+    if (!args.arity(0, 0)) return false;
+    if (!accessGrantedEither(fileAccessList, file.name))
+        return refuse(call, file, "lock(): no permission for file ");
+    QDJS_BlockingCall blocking;
+    // The lock is the lock file's existence: made exclusively, never waited for.
+    RString path = lockPath(file.name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        file.heldLock = path;
+    }
+    return outcome(call, file, fd >= 0);
+}
+
+bool QDJS_File::unlock(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    traceEntry("unlock");
+    jse::NativeArgs args(cx, call, "File.unlock");
+    if (!args.arity(0, 0)) return false;
+    {
+        // The lock of the path, whoever made it, and one this object made
+        // before the file moved.
+        QDJS_BlockingCall blocking;
+        RString path = lockPath(file.name);
+        ::unlink(path.c_str());
+        if (!file.heldLock.isEmpty() && file.heldLock != path) ::unlink(file.heldLock.c_str());
+    }
+    file.heldLock = RString();
+    return args.returnUndefined();
+}

@@ -1,0 +1,74 @@
+#ifndef QD_API_JAVASCRIPT_QDJSFILE_H
+#define QD_API_JAVASCRIPT_QDJSFILE_H
+
+// The script class File: a local file by its path, opened with a C stream
+// mode, read as bytes or lines, written, repositioned, queried, copied,
+// moved, removed, and locked with an empty "<path>.lock" file beside it.
+//
+// Strings hold one character a byte both ways. Positions and sizes are
+// exact Numbers (beyond 2^31 too). Failures of the file system are results
+// (false, -1 or an empty string) with the reason in error(): the errno of
+// the object's last failed call while the stream is closed or in error, -2
+// for ever once the file access list (qdjsaccesslist.h) refused a path.
+
+#include <jsapi.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "api/javascript/engine/jsclass.h"
+#include "common/utils/str.h"
+
+struct QDJS_FilePrivate {
+    explicit QDJS_FilePrivate(const RString& path) : name(path) {}
+    // Closes the stream and removes a lock file this object holds.
+    ~QDJS_FilePrivate();
+    QDJS_FilePrivate(const QDJS_FilePrivate&) = delete;
+    QDJS_FilePrivate& operator=(const QDJS_FilePrivate&) = delete;
+
+    RString name;  // the path; after a move the new one
+    FILE* file = nullptr;
+    bool update = false;   // opened with '+' after the mode's first letter
+    RString heldLock;      // the lock file this object made (empty: none)
+    int refused = 0;       // -2 after an access-list refusal
+    int lastErrno = 0;     // of the last failed call
+    std::string buffer;    // reused for written values
+    char* line = nullptr;  // reused by readln (getdelim)
+    size_t lineCapacity = 0;
+};
+
+class QDJS_File : public jse::ScriptClass<QDJS_File, QDJS_FilePrivate> {
+  public:
+    static constexpr const char* name = "File";
+    static constexpr const char* missingInstanceText = "not a File object";
+    static const JSFunctionSpec methods[];
+    static const JSPropertySpec properties[];
+
+    static std::unique_ptr<QDJS_FilePrivate> construct(JSContext* cx, const JS::CallArgs& args);
+
+    static bool close(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool eof(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool exists(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool flush(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool getLength(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool getPosition(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool open(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool read(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool readln(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool setPosition(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool write(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool writeln(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool error(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool isDirectory(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool isReadable(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool isWriteable(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool copy(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool move(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool remove(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool lock(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool unlock(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+    static bool nameGetter(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
+};
+
+#endif

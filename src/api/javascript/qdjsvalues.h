@@ -1,0 +1,45 @@
+#ifndef QD_API_JAVASCRIPT_QDJSVALUES_H
+#define QD_API_JAVASCRIPT_QDJSVALUES_H
+
+// Conversions between script values and the client API's strings, shared by
+// the value script classes.
+
+#include <jsapi.h>
+
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/public/qd_api_string.h"
+#include "api/cplusplus/public/qd_api_stringarray.h"
+#include "common/utils/str.h"
+
+namespace qdjs {
+
+QD_API_String apiString(const std::string& bytes);
+RString coreString(const std::string& bytes);
+JSString* newString(JSContext* cx, const QD_API_String& text);
+JSString* newString(JSContext* cx, const RString& text);
+// Sets the result to a new string of the text; false when the engine refuses.
+[[nodiscard]] bool returnString(JSContext* cx, const JS::CallArgs& args, const QD_API_String& text);
+[[nodiscard]] bool returnString(JSContext* cx, const JS::CallArgs& args, const RString& text);
+JSObject* newStringArray(JSContext* cx, const QD_API_StringArray& strings);
+
+// How the elements of a script array become texts.
+enum ElementRule {
+    STRING_ELEMENTS,  // every element must be a string
+    ANY_ELEMENT       // every element is converted as String() does
+};
+// The elements in order. False when an element cannot be read or converted
+// (an exception is pending) or, under STRING_ELEMENTS, is no string
+// (nothing is pending).
+[[nodiscard]] bool arrayTexts(JSContext* cx, JS::HandleObject array, ElementRule rule,
+                              std::vector<std::string>& texts);
+// The texts as a sorted set; empty texts are left out when `skipEmpty`.
+QD_API_StringArray stringSet(const std::vector<std::string>& texts, bool skipEmpty);
+
+// The name of a property id as bytes: false for an index or a symbol.
+[[nodiscard]] bool propertyName(JSContext* cx, JS::HandleId id, std::string& name);
+
+}  // namespace qdjs
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef QD_TOOLS_QDUPLOAD_APIINSBASE_H
+#define QD_TOOLS_QDUPLOAD_APIINSBASE_H
+
+#include "api/cplusplus/public/qd_api.h"
+#include "common/utils/str.h"
+
+// Single questions to the server outside the inserters: fetch an object,
+// replace an object's attributes, find objects. Keeps the error of its last
+// operation so that a caller can ask for its text afterwards.
+class APIInsBase {
+  public:
+    explicit APIInsBase(QD_API* connection) : connection_(connection) {}
+
+    void setConnection(QD_API* connection) { connection_ = connection; }
+
+    // True with the object in out; out unchanged on failure.
+    bool object(const RString& identifier, QD_API_Object& out);
+    // The object's attributes become exactly the given ones (strict
+    // replacement, no content, no version-control action).
+    bool replace(const RString& identifier, const QD_API_Object& object);
+    bool find(const RString& objectQuery, QD_API_ObjectArray& out);
+    // The last reason of the kept error in the language; empty unless the
+    // last operation failed.
+    RString errorText(const RString& language) const;
+    const QD_API_Error& error() const { return error_; }
+
+  private:
+    QD_API* connection_;
+    QD_API_Error error_;
+};
+
+#endif

@@ -1,0 +1,50 @@
+#ifndef QD_TOOLS_QDUPLOAD_APIINSLISTS_H
+#define QD_TOOLS_QDUPLOAD_APIINSLISTS_H
+
+#include <memory>
+
+#include "api/cplusplus/public/qd_api.h"
+#include "common/server/attributes.h"
+#include "common/utils/str.h"
+
+// What the three inserters of qdupload share: the connection, the language,
+// the object to replace, and the three attribute lists from which the
+// final list is made: the attributes to insert (what the walk collected),
+// the side file's attributes, and the overriding attributes, whose names
+// win over the side file. A value added under a name the list holds joins
+// that name's set of values.
+class APIInsLists {
+  public:
+    explicit APIInsLists(QD_API* connection) : connection_(connection) {}
+    APIInsLists(const APIInsLists&) = delete;
+    APIInsLists& operator=(const APIInsLists&) = delete;
+
+    void addAttributes(const Attributes& list) { addList(attributes_, list); }
+    void addAttributes(const RString& record);
+    void addSideAttributes(const Attributes& list) { addList(side_, list); }
+    void addSideAttributes(const RString& record);
+    void addOverrideAttributes(const Attributes& list) { addList(override_, list); }
+    void addOverrideAttributes(const RString& record);
+
+    void setLanguage(const RString& language) { language_ = language; }
+    const RString& language() const { return language_; }
+    // One "Title" value, by the title rule, into the attributes to insert.
+    void setTitle(const RString& title);
+    // Keeps a copy; the inserter then replaces that object.
+    void setObject(const QD_API_Object& object) { replacing_.reset(new QD_API_Object(object)); }
+
+  protected:
+    static void addList(Attributes& to, const Attributes& list);
+    // The identified user's name (its first "UName"); empty when the
+    // question fails.
+    RString userName() const;
+
+    QD_API* connection_;
+    RString language_ = "en";
+    std::unique_ptr<QD_API_Object> replacing_;
+    Attributes attributes_;
+    Attributes side_;
+    Attributes override_;
+};
+
+#endif

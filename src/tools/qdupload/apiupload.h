@@ -1,0 +1,188 @@
+#ifndef QD_TOOLS_QDUPLOAD_APIUPLOAD_H
+#define QD_TOOLS_QDUPLOAD_APIUPLOAD_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "api/cplusplus/public/qd_api.h"
+#include "common/server/attributes.h"
+#include "common/utils/sortedarray.h"
+#include "common/utils/str.h"
+#include "tools/qdupload/apiinsbase.h"
+#include "tools/qdupload/apiinslists.h"
+#include "tools/qdupload/apiuploaduser.h"
+#include "tools/upload/tfileio.h"
+
+// The uploader of qdupload: the configuration of one upload (directories,
+// prefix, parent, language, flags, the document type and MIME tables), the
+// state of its walk and its statistics, and the operations of the walk.
+// The connection, the file access and the interaction object are the
+// caller's.
+class APIUpload {
+  public:
+    // A null file access selects the process-wide one on the local disk.
+    APIUpload(QD_API* connection, const RString& programPath, TFileIO* files = nullptr);
+    APIUpload(const APIUpload&) = delete;
+    APIUpload& operator=(const APIUpload&) = delete;
+
+    // Configuration before the run.
+    bool selectType(const RString& type, const RString& extension);
+    bool addtype(const RString& type, const RString& extension, const RString& mimeType);
+    bool setParent(const RString& parent);
+    void update();
+    void resetStatistics();
+    // The statistics list with the seven counters added to it.
+    Attributes statistics();
+
+    // The text of every reason of the error in the upload language, one a
+    // line.
+    RString errorText(const QD_API_Error& error) const;
+    // Adds the collection's Rights to the list unless it holds Rights.
+    bool inheritRights(const RString& collection, Attributes& list);
+    // The directory of the running program, ending in "/".
+    bool findProgramDirectory(RString& directory) const;
+    static bool currentDirectory(RString& directory);
+
+    // Side files: the document and MIME type a side file prescribes, and its
+    // attribute record with the prefix put in front of names that other
+    // objects hold already.
+    bool getQdmType(const RString& path, RString& documentType, RString& mimeType);
+    bool readQdm(const RString& path, RString& record, const RString& collection);
+
+    // The run: the walk from startdir below basedir, level by level, then
+    // the passes after it. False when it did not start or a directory scan
+    // failed; errorMessage() says why.
+    bool load();
+    bool loadDir(const RString& dir);
+    bool followLink(const RString& dir, const RString& link, RString& file);
+    bool loadFiles(const std::vector<RString>& files, const std::vector<RString>& subdirectories,
+                   const RString& dir, bool standalone);
+    QD_API_Error insertColl(const RString& dir);
+    QD_API_Error insertHtml(const RString& file, const RString& dir);
+    QD_API_Error insertDoc(const RString& file, const RString& dir, const RString& type,
+                           const RString& mimeType);
+    bool addCollHead(const RString& name);
+
+    // The part of a path below basedir, without a leading "/": false when
+    // basedir is not its leading part (compared component by component).
+    bool belowBase(const RString& path, RString& rest) const;
+
+    // The passes after the walk.
+    void addNames();
+    void copyCollections();
+    void copyDocuments();
+    void removeNames();
+
+    // The MIME type used for an extension: the table's first value.
+    RString mimeTypeOf(const RString& extension) const;
+    // The enabled type that lists the extension first in key order; empty
+    // when none.
+    RString typeOfExtension(const RString& extension) const;
+
+    const Attributes& typeTable() const { return types_; }
+    const Attributes& mimeTable() const { return mimeTypes_; }
+    const Attributes& enabledTypes() const { return enabledTypes_; }
+    const Attributes& addedTypes() const { return addedTypes_; }
+    const SortedArray<RString>& enabledExtensions() const { return enabledExtensions_; }
+    const RString& errorMessage() const { return errormessage_; }
+    bool magicTest() const { return magicTest_; }
+
+    // Set directly by the main routine and the tests.
+    RString basedir = ".";
+    RString startdir;
+    RString language_;
+    RString wwwServer;
+    RString prefix;
+    RString parent = "/";
+    bool parentPending = false;
+    bool defaultTypeSet = false;
+    RString defaultType;
+    RString defaultMimeType;
+    bool checkout = false;
+    bool checkin = false;
+    bool forcedCheckin = false;
+    bool fullTitle = false;
+    bool noChanges = false;
+    bool followLinks = true;
+    bool recursive = true;
+    bool collections = true;
+    bool replaceDocs = false;
+    bool dotFiles = true;
+    bool exist = false;
+    bool other = false;
+    bool collectionHeads = true;
+    bool sideFiles = false;
+    bool inheritRightsOn = false;
+    bool resetStatisticsOn = true;
+    bool runIdle = true;
+    bool older = false;
+    APIUploadUser* user;
+    // Attribute texts ("name=value") every inserted object gets; empty in
+    // qdupload.
+    QD_API_StringArray extraAttributes;
+
+    // Filled by the walk, consumed by the passes after it.
+    Attributes additionalNames;
+    Attributes collectionCopies;
+    Attributes documentCopies;
+    SortedArray<RString> temporaryNames;
+    std::set<RString> pendingDirectories;
+
+    // The counters of the statistics.
+    int32_t collectionCount = 0;
+    int32_t documentCount = 0;
+    int32_t addNameCount = 0;
+    int32_t insertedCount = 0;
+    int32_t replacedCount = 0;
+    int32_t existingCount = 0;
+    int32_t errorCount = 0;
+    Attributes statisticsList;
+
+    // The content test needs the magic file beside the program.
+    void setMagicTest(bool on) { magicTest_ = on && magicLoaded_; }
+
+  private:
+    // Looks a document up by its side file's first name, then by its own,
+    // and decides with -older, -exist, -replacedocs and the user what
+    // happens to it: false when it stays as it is; otherwise exists tells
+    // whether it is replaced, answer holds the user's answer (Retry when
+    // none was asked), and the inserter has the object to replace.
+    bool existingDocument_(APIInsLists& inserter, const RString& path, const RString& file,
+                           const RString& name, const RString& sideName, const char* kind,
+                           bool& exists, int& answer);
+    void clearError_();
+    bool changeDirectory_(const RString& dir);
+    bool classifyByContent_(const RString& file, RString& type, RString& mimeType);
+    void countFailure_(const char* key, const RString& name, const RString& text);
+    // Whether a followed link leads to a directory the walk has been in or
+    // to one of its ancestors; reported once per target.
+    bool leadsBack_(const RString& target);
+    void copyLinks_(const Attributes& copies, const char* header, const char* kind);
+    void removeName_(const RString& name);
+
+    QD_API* connection_;
+    TFileIO* files_;
+    RString programPath_;
+    Attributes types_;
+    Attributes mimeTypes_;
+    Attributes enabledTypes_;
+    Attributes addedTypes_;
+    SortedArray<RString> enabledExtensions_;
+    SortedArray<RString> knownExtensions_;
+    bool magicTest_ = true;
+    bool magicLoaded_ = false;
+    // The real paths of the directories scanned so far.
+    std::unordered_set<std::string> visited_;
+    std::unordered_set<std::string> reportedLoops_;
+    RString errormessage_;
+    int32_t errorCode_ = 0;
+    APIInsBase insBase_;
+};
+
+// The process-wide file access on the local disk.
+TFileIO& defaultFileAccess();
+
+#endif

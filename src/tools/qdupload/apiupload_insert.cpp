@@ -1,0 +1,357 @@
+#include "common/errorhandler/universalerrorhandler.h"
+#include "common/utils/environ.h"
+#include "common/utils/verbose.h"
+#include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/apiinscoll.h"
+#include "tools/qdupload/apiinsdoc.h"
+#include "tools/qdupload/apiinshtml.h"
+#include "tools/qdupload/apiupload.h"
+
+namespace {
+
+// Everything of a path up to its last "/" (empty when it has none).
+RString upToLastSlash(const RString& path) {
+    int last = -1;
+    for (int i = 0; i < path.length(); ++i)
+        if (path[i] == '/') last = i;
+    return last < 0 ? RString() : path.substring(0, last - 1);
+}
+
+RString lastElement(const RString& path) {
+    int last = -1;
+    for (int i = 0; i < path.length(); ++i)
+        if (path[i] == '/') last = i;
+    return path.substring(last + 1);
+}
+
+// What a side file read for an object gives the walk.
+struct SideFile {
+    bool read = false;
+    Attributes attributes;
+    RString rights;     // its first Rights value
+    RString firstName;  // its smallest Name value
+    bool names(const RString& name) const {
+        const AttributeEntry* entry = attributes.get(RString("Name"));
+        return entry && entry->values().contains(name);
+    }
+};
+
+// Whether a local file is older than the server's copy (both as date
+// values: seconds since 1970 with bit 31 set); false when the file's time
+// is not known.
+bool olderThanServer(long fileTime, const QD_API_Object& found) {
+    RString date = objectValue(found, "TimeModified");
+    if (date.isEmpty()) date = objectValue(found, "TimeCreated");
+    const uint32_t fileValue = uint32_t(fileTime) | 0x80000000u;
+    return fileValue < uint32_t(Environ::parseDate(date.c_str()));
+}
+
+// Extra attribute texts split at their first "=" into both lists.
+template <class Inserter>
+void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
+    Attributes list;
+    for (int i = 0; i < extra.count(); ++i) {
+        QD_API_String text;
+        extra.string(i, text);
+        addNameValueText(list, plainString(text));
+    }
+    inserter.addAttributes(list);
+    inserter.addOverrideAttributes(list);
+}
+
+}  // namespace
+
+void APIUpload::countFailure_(const char* key, const RString& name, const RString& text) {
+    ++errorCount;
+    statisticsList.add(key, name + " : " + text);
+}
+
+static SideFile readSideFile(APIUpload& upload, const RString& path, const RString& collection) {
+    SideFile side;
+    RString record;
+    if (!upload.readQdm(path, record, collection)) return side;
+    side.read = true;
+    side.attributes = Attributes::parse(record);
+    side.rights = side.attributes.value("Rights");
+    side.firstName = side.attributes.value("Name");
+    return side;
+}
+
+QD_API_Error APIUpload::insertColl(const RString& dir) {
+    clearError_();
+    RString relative;
+    belowBase(dir, relative);
+    if (relative.isEmpty()) return QD_API_Error();
+    const RString directoryName = lastElement(relative);
+    ++collectionCount;
+    const RString pathName = blanksEscaped(prefix + relative);
+    RString parentName =
+        relative.index('/') < 0 ? parent : blanksEscaped(prefix + upToLastSlash(relative));
+    if (parentPending) {
+        parentName = parent;
+        parentPending = false;
+    }
+    user->message("- collection: " + pathName);
+    if (noChanges) return QD_API_Error();
+
+    APIInsColl inserter(connection_);
+    SideFile side;
+    if (sideFiles) side = readSideFile(*this, directoryName, parentName);
+    if (side.read) {
+        inserter.addSideAttributes(side.attributes);
+        if (!side.firstName.isEmpty() && !side.names(pathName)) temporaryNames.insert(pathName);
+    }
+    Attributes record;
+    if (inheritRightsOn && side.rights.isEmpty()) inheritRights(parentName, record);
+    record.add("Name", pathName);
+    inserter.addAttributes(record);
+    inserter.setLanguage(language_);
+    QD_API_Error result = inserter.setParent(parentName);
+    if (result.error()) {
+        errormessage_ = errorText(result);
+        countFailure_("ErrorsCollections", directoryName, errormessage_);
+        return result;
+    }
+    inserter.setTitle(fullTitle ? "/" + relative : directoryName);
+
+    QD_API_Object found;
+    bool exists = !side.firstName.isEmpty() && insBase_.object(side.firstName, found);
+    if (!exists) exists = insBase_.object(pathName, found);
+    int answer = APIUploadUser::Retry;
+    bool replaceMark = false;
+    if (exists) {
+        ++existingCount;
+        inserter.setObject(found);
+        if (exist) return QD_API_Error();
+        if (!replaceDocs) {
+            answer =
+                user->askReplace("collection " + pathName + " exists\r\nreplace this collection ?");
+            if (answer == APIUploadUser::Ignore) temporaryNames.remove(pathName);
+            replaceMark = answer == APIUploadUser::Replace;
+        }
+    }
+    bool done = false;
+    while (!done && (answer == APIUploadUser::Retry || answer == APIUploadUser::Replace)) {
+        const bool replacing = exists && (replaceDocs || replaceMark);
+        user->message(replacing ? "replacing attributes" : "inserting collection");
+        result = inserter.insert();
+        if (!result.error()) {
+            ++(replacing ? replacedCount : insertedCount);
+            done = true;
+            break;
+        }
+        errormessage_ = errorText(result);
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertColl errormessage_:" << errormessage_);
+        answer = user->askOnFailure(errormessage_);
+        if (answer == APIUploadUser::Replace) replaceMark = true;
+    }
+    if (!done) countFailure_("ErrorsCollections", directoryName, errormessage_);
+    return result;
+}
+
+bool APIUpload::addCollHead(const RString& name) {
+    QD_API_Object object;
+    insBase_.object(name, object);
+    object.insert(QD_API_Attribute("PresentationHints", "FullCollectionHead"));
+    QD_API_replace_In in;
+    in.objectIdentifier = apiString(name);
+    in.object = object;
+    in.parameters = strictReplaceParameters();
+    const QD_API_Error error = connection_->replace(in).error;
+    QD_API_Reason reason;
+    if (!error.lastReason(reason)) return true;
+    errormessage_ = "Error: " + plainString(reason.description(apiString(language_)));
+    errorCode_ = reason.code();
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::addCollHead: errormessage_ = " << errormessage_);
+    return false;
+}
+
+bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, const RString& file,
+                                  const RString& name, const RString& sideName, const char* kind,
+                                  bool& exists, int& answer) {
+    QD_API_Object found;
+    exists = !sideName.isEmpty() && insBase_.object(sideName, found);
+    if (!exists) exists = insBase_.object(name, found);
+    if (!exists) return true;
+    ++existingCount;
+    const long fileTime = older ? files_->mtime(path) : -1;
+    if (fileTime != -1) {
+        if (olderThanServer(fileTime, found)) {
+            statisticsList.add("OlderFiles", file);
+            return false;
+        }
+        statisticsList.add("NewerFiles", file);
+    }
+    inserter.setObject(found);
+    if (exist) return false;
+    if (replaceDocs) return true;
+    answer = user->askReplace(
+        older ? "modification date of original file newer\r\nreplace " + RString(kind) + " " + file
+              : RString(kind) + " " + file + " exists\r\nreplace " + kind + " ?");
+    // The object stays as it is, so none of its names may be taken away.
+    if (answer == APIUploadUser::Ignore) temporaryNames.remove(name);
+    return true;
+}
+
+QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
+    const RString path = dir + "/" + file;
+    clearError_();
+    ++documentCount;
+    RString relative;
+    belowBase(dir, relative);
+    const RString parentName = relative.isEmpty() ? parent : blanksEscaped(prefix + relative);
+    const RString documentName =
+        blanksEscaped(relative.isEmpty() ? prefix + file : parentName + "/" + file);
+    const RString base = "http://" + wwwServer + "/" + documentName;
+    user->message("- HTML document: " + file);
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: base = " << base);
+    if (noChanges) return QD_API_Error();
+
+    APIInsHTML inserter(connection_);
+    SortedArray<RString> names;
+    names.insert(documentName);
+    inserter.setNames(names);
+    inserter.setLanguage(language_);
+    inserter.setDefaultTitle(file);
+    addExtraAttributes(inserter, extraAttributes);
+    inserter.setCheckout(checkout);
+    inserter.setCheckin(checkin);
+    inserter.setForcedCheckin(forcedCheckin);
+    SideFile side;
+    if (sideFiles) side = readSideFile(*this, path, parentName);
+    if (side.read) {
+        inserter.addSideAttributes(side.attributes);
+        if (!side.firstName.isEmpty() && !side.names(documentName))
+            temporaryNames.insert(documentName);
+        const RString title = side.attributes.value("Title");
+        if (title.length() >= 3 && title[2] == ':') inserter.setLanguage(title.substring(0, 1));
+    }
+    if (inheritRightsOn && side.rights.isEmpty()) {
+        Attributes rights;
+        inheritRights(parentName, rights);
+        inserter.addAttributes(rights);
+    }
+    inserter.setHtmlBase(base);
+    inserter.setParent(parentName);
+
+    bool exists = false;
+    int answer = APIUploadUser::Retry;
+    if (!existingDocument_(inserter, path, file, documentName, side.firstName, "HTML document",
+                           exists, answer))
+        return QD_API_Error();
+    bool replaceMark = answer == APIUploadUser::Replace;
+    UniversalErrorHandler::instance().keepErrors = true;
+    UniversalErrorHandler::instance().keepWarnings = true;
+    QD_API_Error result;
+    RString failureText;
+    bool done = false, replacing = false;
+    while (!done && (answer == APIUploadUser::Retry || answer == APIUploadUser::Replace)) {
+        replacing = exists && (replaceDocs || replaceMark);
+        user->message((replacing ? "replacing HTML document: " : "inserting HTML document: ") +
+                      file);
+        result = inserter.flush(path);
+        if (!result.error()) {
+            done = true;
+            break;
+        }
+        failureText = errorText(result);
+        errormessage_ =
+            RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
+            file + " not successful\n" + failureText;
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: errormessage_ = " << errormessage_);
+        answer = user->askOnFailure(errormessage_);
+        if (answer == APIUploadUser::Replace) replaceMark = true;
+    }
+    if (done) {
+        const RString warnings = errorText(result);
+        if (!warnings.isEmpty()) {
+            QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: warnings = " << warnings);
+            user->message(warnings);
+        }
+        ++(replacing ? replacedCount : insertedCount);
+        RString lower = file;
+        lower.toLower();
+        if (collectionHeads &&
+            (lower == "index.html" || lower == "index.htm" || lower == "welcome.html" ||
+             lower == "welcome.htm") &&
+            addCollHead(documentName))
+            user->message("HTML document is FullCollectionHead");
+    } else if (!failureText.isEmpty()) {
+        countFailure_("ErrorsDocuments", file, failureText);
+    }
+    return result;
+}
+
+QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const RString& type,
+                                  const RString& mimeType) {
+    const RString path = dir + "/" + file;
+    clearError_();
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: file= " << file);
+    ++documentCount;
+    RString remainder;
+    if (!belowBase(dir, remainder)) remainder = dir;
+    const RString collectionName = remainder.isEmpty() ? parent : blanksEscaped(prefix + remainder);
+    const RString generatedName =
+        blanksEscaped(remainder.isEmpty() ? prefix + file : prefix + remainder + "/" + file);
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: dyn.name0= " << generatedName);
+    user->message("- document: " + file);
+    if (noChanges) return QD_API_Error();
+
+    APIInsDoc inserter(connection_);
+    addExtraAttributes(inserter, extraAttributes);
+    inserter.setCheckout(checkout);
+    inserter.setCheckin(checkin);
+    inserter.setForcedCheckin(forcedCheckin);
+    inserter.setLanguage(language_);
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: setParent= " << collectionName);
+    const QD_API_Error parentError = inserter.setParent(collectionName);
+    if (parentError.error()) {
+        errormessage_ = errorText(parentError);
+        countFailure_("ErrorsDocuments", file, errormessage_);
+        return parentError;
+    }
+    inserter.setDocumentType(type);
+    Attributes given;
+    if (!mimeType.isEmpty()) given.add("MimeType", mimeType);
+    given.add("Name", generatedName);
+    inserter.addAttributes(given);
+
+    Attributes defaults;
+    SideFile side;
+    if (sideFiles) side = readSideFile(*this, path, collectionName);
+    if (side.read) {
+        inserter.addSideAttributes(side.attributes);
+        if (!side.firstName.isEmpty() && !side.names(generatedName))
+            temporaryNames.insert(generatedName);
+    }
+    if (inheritRightsOn && side.rights.isEmpty()) inheritRights(collectionName, defaults);
+    inserter.setTitle(file);
+    inserter.addAttributes(defaults.toRecord());
+
+    bool exists = false;
+    int answer = APIUploadUser::Retry;
+    if (!existingDocument_(inserter, path, file, generatedName, side.firstName, "document", exists,
+                           answer))
+        return QD_API_Error();
+    bool replaceWanted = answer == APIUploadUser::Replace;
+    UniversalErrorHandler::instance().keepErrors = true;
+    UniversalErrorHandler::instance().keepWarnings = true;
+    bool done = false;
+    while (!done && (answer == APIUploadUser::Retry || answer == APIUploadUser::Replace)) {
+        const bool replacing = exists && (replaceDocs || replaceWanted);
+        user->message(replacing ? "replacing document" : "inserting document");
+        const QD_API_Error result = inserter.flush(path);
+        if (!result.error()) {
+            ++(replacing ? replacedCount : insertedCount);
+            done = true;
+            break;
+        }
+        errormessage_ = RString(replacing ? "replacing of document " : "inserting of document ") +
+                        file + " not successful\n" + errorText(result);
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: errormessage_ = " << errormessage_);
+        answer = user->askOnFailure(errormessage_);
+        if (answer == APIUploadUser::Replace) replaceWanted = true;
+    }
+    if (!done && !errormessage_.isEmpty()) countFailure_("ErrorsDocuments", file, errormessage_);
+    return QD_API_Error();
+}

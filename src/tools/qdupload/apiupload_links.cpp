@@ -1,0 +1,124 @@
+#include <set>
+
+#include "common/utils/verbose.h"
+#include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/apiupload.h"
+
+void APIUpload::addNames() {
+    if (additionalNames.count() > 0) user->message("\n-----> add additional names");
+    for (int i = 0; i < additionalNames.count(); ++i) {
+        const AttributeEntry& entry = additionalNames.entry(i);
+        const RString linkName = entry.name();
+        const RString targetName = entry.count() > 0 ? entry.value(0) : RString();
+        clearError_();
+        ++addNameCount;
+        user->message("name " + linkName + " -> " + targetName);
+
+        QD_API_Object linked, target;
+        insBase_.object(linkName, linked);
+        const bool found = insBase_.object(targetName, target);
+        const RString linkedId = objectValue(linked, "GOid");
+        const RString targetId = objectValue(target, "GOid");
+        if (found && linkedId == targetId && (exist || replaceDocs)) {
+            if (!noChanges) ++existingCount;
+            continue;
+        }
+        if (noChanges) continue;
+
+        bool added = false;
+        if (found) {
+            target.insert(QD_API_Attribute("Name", apiString(linkName)));
+            while (!(added = insBase_.replace(targetName, target)) &&
+                   user->askOnFailure(insBase_.errorText(language_)) == APIUploadUser::Retry) {
+            }
+        }
+        if (added) {
+            ++insertedCount;
+            user->message("name added");
+        } else {
+            statisticsList.add("ErrorsNames", linkName + " : " + insBase_.errorText(language_));
+            ++errorCount;
+        }
+    }
+}
+
+void APIUpload::copyCollections() {
+    copyLinks_(collectionCopies, "\n-----> copy collections", "collection");
+}
+
+void APIUpload::copyDocuments() {
+    copyLinks_(documentCopies, "\n-----> copy documents", "document");
+}
+
+void APIUpload::copyLinks_(const Attributes& copies, const char* header, const char* kind) {
+    if (copies.count() > 0) user->message(header);
+    for (int i = 0; i < copies.count(); ++i) {
+        const AttributeEntry& entry = copies.entry(i);
+        clearError_();
+        const int after = entry.name().findEnd(basedir);
+        const RString rest = after < 0 ? RString() : entry.name().substring(after);
+        const RString parentName = rest.isEmpty() ? parent : prefix + rest.substring(1);
+        QD_API_Object parentObject;
+        // Nothing can be linked into a collection that is not there.
+        if (!insBase_.object(parentName, parentObject)) return;
+
+        // Targets are told apart by their whole global id: its first half
+        // names the server, which all of them share.
+        std::set<RString> done;
+        for (int t = 0; t < entry.count(); ++t) {
+            const RString targetName = entry.value(t);
+            user->message(RString("- copy ") + kind + " " + targetName + " -> " + parentName);
+            QD_API_Object target;
+            if (!insBase_.object(targetName, target)) continue;
+            const RString goid = objectValue(target, "GOid");
+            if (!done.insert(goid).second) continue;
+            if (noChanges) continue;
+            QD_API_link_In in;
+            in.objectIdentifier = apiString(goid);
+            in.destinationParentIdentifier = apiString(parentName);
+            const bool failed = connection_->link(in).error.error();
+            user->message(RString(kind) + (failed ? " link failed" : " linked"));
+        }
+    }
+}
+
+void APIUpload::removeNames() {
+    if (temporaryNames.count() > 0) user->message("\n-----> remove temp. names");
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::removeNames:");
+    for (int i = 0; i < temporaryNames.count(); ++i) removeName_(temporaryNames[i]);
+    temporaryNames.clear();
+}
+
+void APIUpload::removeName_(const RString& name) {
+    clearError_();
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::removeName: " << name);
+    user->message("remove name " + name);
+    QD_API_Object object;
+    if (!insBase_.object(name, object)) {
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::removeName: " << name << "couldn't get object.");
+        return;
+    }
+    QD_API_Attribute names;
+    if (!object.attribute(QD_API_String("Name"), names)) {
+        QD_TRACE("DEB_APIUPLOAD",
+                 "APIUpload::removeName: couldn't get the name attribut of object:" << name);
+        return;
+    }
+    QD_API_StringArray remaining = names.values();
+    if (!remaining.remove(apiString(name))) {
+        QD_TRACE(
+            "DEB_APIUPLOAD",
+            "APIUpload::removeName: couldn't remove the dyn.gen.name from the object:" << name);
+        return;
+    }
+    // The name is the object's only name: taking it away would leave the
+    // object nameless and unreachable by its path, so it stays.
+    if (remaining.count() == 0) {
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::removeName: " << name << " is the only name, kept");
+        return;
+    }
+    object.remove(QD_API_String("Name"));
+    object.insert(QD_API_Attribute("Name", remaining));
+    if (!insBase_.replace(name, object))
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::removeName: couldn't change the object:" << name);
+}

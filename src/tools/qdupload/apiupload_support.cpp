@@ -1,0 +1,168 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "common/ordale/objrecord.h"
+#include "common/utils/verbose.h"
+#include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/apiupload.h"
+#include "tools/upload/qdmfile.h"
+
+RString APIUpload::errorText(const QD_API_Error& error) const {
+    RString text;
+    for (int i = 0; i < error.count(); ++i) {
+        QD_API_Reason reason;
+        if (!error.reason(i, reason)) continue;
+        if (!text.isEmpty()) text += "\n";
+        text += plainString(reason.description(apiString(language_)));
+    }
+    return text;
+}
+
+bool APIUpload::inheritRights(const RString& collection, Attributes& list) {
+    if (list.contains("Rights")) return true;
+    QD_API_Object object;
+    if (!insBase_.object(blanksEscaped(collection), object)) return false;
+    const RString rights = objectValue(object, "Rights");
+    if (rights.isEmpty()) return false;
+    list.add("Rights", rights);
+    return true;
+}
+
+namespace {
+
+bool readable(const RString& path) {
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+RString withSlash(const RString& directory) {
+    return directory.length() > 0 && directory[directory.length() - 1] == '/' ? directory
+                                                                              : directory + "/";
+}
+
+}  // namespace
+
+bool APIUpload::findProgramDirectory(RString& directory) const {
+    char buffer[500];
+    if (!::getcwd(buffer, sizeof buffer)) return false;
+    const RString cwd(buffer);
+    RString candidate;
+    if (programPath_.startsWith("/")) {
+        candidate = programPath_;
+    } else if (programPath_.index('/') >= 0) {
+        candidate = withSlash(cwd) + programPath_;
+    } else {
+        const char* value = std::getenv("PATH");
+        RString path = value ? value : "";
+        const int equals = path.index('=');
+        if (equals >= 0) path = path.substring(equals + 1);
+        RString element;
+        int position = 0;
+        while (candidate.isEmpty() && path.nextToken(position, ':', element)) {
+            const RString absolute = element.startsWith("/") ? element : withSlash(cwd) + element;
+            if (readable(withSlash(absolute) + programPath_))
+                candidate = withSlash(absolute) + programPath_;
+        }
+    }
+    if (candidate.isEmpty() || !readable(candidate)) return false;
+    int lastSlash = -1;
+    for (int i = 0; i < candidate.length(); ++i)
+        if (candidate[i] == '/') lastSlash = i;
+    directory = candidate.substring(0, lastSlash);
+    return true;
+}
+
+bool APIUpload::currentDirectory(RString& directory) {
+    char buffer[1000];
+    if (!::getcwd(buffer, sizeof buffer)) return false;
+    directory = buffer;
+    return true;
+}
+
+bool APIUpload::getQdmType(const RString& path, RString& documentType, RString& mimeType) {
+    const RString qdm = path + ".qdm";
+    auto trace = [](const RString& text) {
+        if (verboseFlag) std::cerr << text << "\n" << std::flush;
+    };
+    trace("APIUpload::getQdmType - filename: " + qdm);
+    RString record;
+    if (!::readQdm(qdm, record, files_->archive())) {
+        trace("APIUpload::getQdmType - failure");
+        return false;
+    }
+    trace("APIUpload::getQdmType - qdm_obj " + record);
+    documentType = RString();
+    mimeType = RString();
+    findValue(record, "DocumentType=", documentType);
+    findValue(record, "MimeType=", mimeType);
+    if (documentType.isEmpty()) {
+        trace("APIUpload::getQdmType - no Type in qdm file ?!");
+        return false;
+    }
+    trace("APIUpload::getQdmType - type: " + documentType);
+    trace("APIUpload::getQdmType - mimetype: " + mimeType);
+    return true;
+}
+
+namespace {
+
+bool isNotFound(const QD_API_Reason& reason) {
+    const int source = reason.source(), code = reason.code();
+    return (source == 50001 && code == 2) || (source == 1 && code == 8) ||
+           (source == 70015 && code == 11);
+}
+
+}  // namespace
+
+bool APIUpload::readQdm(const RString& path, RString& record, const RString& collection) {
+    if (!::readQdm(path + ".qdm", record, files_->archive())) return false;
+    SortedArray<RString> names;
+    findAllValues(record, "Name=", names);
+
+    // The prefix is wanted only when every name is taken by an object
+    // outside the target collection: a single free name, or one already in
+    // that collection, means the side file's names can stay as they are.
+    bool taken = true;
+    for (int i = 0; i < names.count() && taken; ++i) {
+        QD_API_parents_In in;
+        in.objectIdentifier = apiString(names[i]);
+        QD_API_parents_Out result = connection_->parents(in);
+        bool free = false;
+        for (int r = result.error.count() - 1; r >= 0 && !free; --r) {
+            QD_API_Reason reason;
+            if (result.error.reason(r, reason) && isNotFound(reason)) free = true;
+        }
+        if (free) {
+            taken = false;
+        } else if (result.error.error()) {
+            QD_API_Reason first;
+            result.error.reason(0, first);
+            const RString description = plainString(first.description(apiString(language_)));
+            QD_TRACE("DEB_APIUPLOAD", "APIUpload::readQdm errordescr: " << description);
+            user->fatal(description);
+        } else {
+            for (int p = 0; p < result.objects.count() && taken; ++p) {
+                QD_API_Object parentObject;
+                result.objects.object(p, parentObject);
+                const AttributeEntry* parentNames =
+                    objectAttributes(parentObject).get(RString("Name"));
+                if (parentNames && parentNames->values().contains(collection)) taken = false;
+            }
+        }
+    }
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::readQdm faddPrefix: " << (taken ? 1 : 0));
+
+    RString type, firstName;
+    findValue(record, "Type=", type);
+    findValue(record, "Name=", firstName);
+    const bool prefixWanted = !(type == "Anchor") && !firstName.isEmpty() && !prefix.isEmpty();
+    if (prefixWanted && taken) {
+        Attributes list = Attributes::parse(record);
+        const AttributeEntry old = list.attribute("Name");
+        list.remove("Name");
+        for (int i = 0; i < old.count(); ++i) list.add("Name", prefix + old.value(i));
+        record = list.toRecord();
+    }
+    return true;
+}

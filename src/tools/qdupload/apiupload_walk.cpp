@@ -1,0 +1,310 @@
+#include <limits.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+#include "common/utils/array.h"
+#include "common/utils/verbose.h"
+#include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/apiupload.h"
+#include "tools/upload/magictest.h"
+
+namespace {
+
+// The real path of a directory, or the path itself when it cannot be had.
+std::string realPath(const RString& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? resolved : path.c_str();
+}
+
+// Whether base is a leading part of path, component by component.
+bool isLeadingPart(const std::string& base, const std::string& path) {
+    if (base == "/") return !path.empty() && path[0] == '/';
+    return path.compare(0, base.size(), base) == 0 &&
+           (path.size() == base.size() || path[base.size()] == '/');
+}
+
+// The extension of a file name: its last "."-separated part, lower case.
+RString extensionOf(const RString& name) {
+    RString last;
+    int position = 0;
+    while (name.nextToken(position, '.', last)) {
+    }
+    return last.toLower();
+}
+
+}  // namespace
+
+bool APIUpload::belowBase(const RString& path, RString& rest) const {
+    const std::string base = basedir.c_str(), full = path.c_str();
+    if (!isLeadingPart(base, full)) return false;
+    rest = path.substring(base == "/" ? 1 : basedir.length());
+    if (rest.startsWith("/")) rest = rest.substring(1);
+    return true;
+}
+
+bool APIUpload::changeDirectory_(const RString& dir) {
+    if (files_->chdir(dir) == 0) return true;
+    errormessage_ = "change directory failed: " + dir;
+    return false;
+}
+
+bool APIUpload::load() {
+    runIdle = false;
+    clearError_();
+    if (resetStatisticsOn) resetStatistics();
+    visited_.clear();
+    reportedLoops_.clear();
+    if (startdir.isEmpty()) startdir = basedir;
+    if (!(startdir == basedir)) collections = true;
+
+    RString invoked;
+    files_->getcwd(invoked);
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::load: invokedir: " << invoked);
+    bool started = changeDirectory_(basedir);
+    if (started) {
+        files_->getcwd(basedir);
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::load: basedir: " << basedir);
+        started = changeDirectory_(invoked) && changeDirectory_(startdir);
+    }
+    if (started) {
+        files_->getcwd(startdir);
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::load: startdir: " << startdir);
+        RString rest;
+        if (!belowBase(startdir, rest)) {
+            errormessage_ = basedir + " is not a prefix of " + startdir;
+            started = false;
+        }
+    }
+    if (started) {
+        update();
+        started = loadDir(startdir);
+    }
+    if (!started) {
+        user->fatal(errormessage_);
+        return false;
+    }
+    while (recursive && !pendingDirectories.empty()) {
+        std::set<RString> level;
+        level.swap(pendingDirectories);
+        for (const RString& dir : level)
+            if (!loadDir(dir)) return false;
+    }
+    if (additionalNames.count() > 0) addNames();
+    if (collectionCopies.count() > 0) copyCollections();
+    if (documentCopies.count() > 0) copyDocuments();
+    removeNames();
+    runIdle = true;
+    return true;
+}
+
+bool APIUpload::leadsBack_(const RString& target) {
+    const std::string real = realPath(target);
+    bool back = visited_.count(real) > 0;
+    for (const std::string& seen : visited_)
+        if (!back && isLeadingPart(real, seen)) back = true;
+    if (back && reportedLoops_.insert(real).second)
+        user->error("link to " + target + " leads back into the walk; not followed");
+    return back;
+}
+
+bool APIUpload::loadDir(const RString& dir) {
+    clearError_();
+    RString rest;
+    belowBase(dir, rest);
+    user->message("\n-----> scanning: " + (rest.isEmpty() ? rest : "/" + rest) + " ----------");
+    // A directory reached a second time (through a followed link) is not
+    // walked again.
+    if (!visited_.insert(realPath(dir)).second) return true;
+    if (!files_->openDir(dir)) {
+        errormessage_ = "open directory failed: " + dir;
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
+        return false;
+    }
+    auto fail = [&]() {
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
+        files_->closeDir();
+        return false;
+    };
+    if (!changeDirectory_(dir)) return fail();
+    if (sideFiles) {
+        if (files_->chdir("../") != 0) {
+            errormessage_ = "change directory failed: ../";
+            return fail();
+        }
+    }
+    if (collections) {
+        const QD_API_Error error = insertColl(dir);
+        if (error.error()) {
+            errormessage_ = errorText(error);
+            QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
+            user->error(errormessage_);
+            files_->closeDir();
+            return false;
+        }
+    }
+    if (sideFiles && !changeDirectory_(dir)) return fail();
+
+    std::vector<RString> entries;
+    for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
+        if (name == "." || name == "..") continue;
+        if (!dotFiles && name.startsWith(".")) continue;
+        entries.push_back(name);
+    }
+    files_->closeDir();
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+
+    const RString base = dir == "/" ? dir : dir + "/";
+    std::vector<RString> links, subdirectories, fileNames;
+    for (const RString& name : entries) {
+        const RString path = base + name;
+        if (files_->isLink(path)) {
+            links.push_back(name);
+        } else if (files_->isDir(path)) {
+            subdirectories.push_back(name);
+            pendingDirectories.insert(path);
+        } else {
+            fileNames.push_back(name);
+        }
+    }
+    if (followLinks) {
+        for (const RString& link : links) {
+            RString file;
+            followLink(dir, link, file);
+            if (!file.isEmpty()) fileNames.push_back(file);
+        }
+        std::sort(fileNames.begin(), fileNames.end());
+    }
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: *** -----> Directory: " << dir);
+    return loadFiles(fileNames, subdirectories, dir, false);
+}
+
+bool APIUpload::followLink(const RString& dir, const RString& link, RString& file) {
+    RString target;
+    if (!files_->readlink(link, target)) {
+        user->error(" Cannot read link");
+        return false;
+    }
+    if (!target.startsWith("/")) target = dir + "/" + target;
+    RString targetRest;
+    if (!belowBase(target, targetRest)) {
+        user->message("- link: " + link + " -> " + target);
+        if (user->askFollowLink("Destination of link is outside") != APIUploadUser::Follow)
+            return true;
+        if (files_->isDir(target)) {
+            if (!leadsBack_(target)) pendingDirectories.insert(dir + "/" + link);
+        } else {
+            file = link;
+        }
+        return true;
+    }
+    RString linkRest;
+    belowBase(dir + "/" + link, linkRest);
+    const RString targetName = blanksEscaped(prefix + targetRest);
+    const RString linkName = blanksEscaped(prefix + linkRest);
+    additionalNames.add(linkName, targetName);
+    Attributes& copies = files_->isDir(target) ? collectionCopies : documentCopies;
+    copies.add(blanksEscaped(dir), targetName);
+    return true;
+}
+
+bool APIUpload::classifyByContent_(const RString& file, RString& type, RString& mimeType) {
+    std::ifstream in(file.c_str(), std::ios::binary);
+    char head[512];
+    in.read(head, sizeof head);
+    Array<RString> parts;
+    MagicNumberTest* tester = MagicNumberTest::instance();
+    if (tester->test(head, long(in.gcount()), parts) != 0) {
+        QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadFiles: " << tester->message());
+        return false;
+    }
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadFiles: DocumentType = " << parts[0]);
+    if (parts.count() != 2) return false;
+    const bool html = parts[0] == "text" && parts[1] == "text/html";
+    type = html ? RString("Html") : parts[0];
+    if (!enabledTypes_.contains(type)) return false;
+    QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadFiles: Type = " << parts[1]);
+    mimeType = html ? RString() : parts[1];
+    return true;
+}
+
+bool APIUpload::loadFiles(const std::vector<RString>& files,
+                          const std::vector<RString>& subdirectories, const RString& dir,
+                          bool standalone) {
+    if (standalone || enabledTypes_.count() == 0) update();
+    if (standalone && resetStatisticsOn) resetStatistics();
+    if (!changeDirectory_(dir)) return false;
+
+    std::map<RString, std::vector<RString>> typed;
+    std::unordered_map<std::string, RString> mimeHints;
+    std::vector<RString> others, unknown;
+    for (const RString& file : files) {
+        RString type, mime;
+        if (sideFiles && getQdmType(file, type, mime) && enabledTypes_.contains(type)) {
+            QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadFiles - qdm type found");
+            if (type == "text" && (mime.isEmpty() || mime == "text/htf" || mime == "text/html")) {
+                typed["Html"].push_back(file);
+            } else {
+                typed[type].push_back(file);
+                mimeHints[file.c_str()] = mime;
+            }
+            continue;
+        }
+        const RString byExtension = typeOfExtension(extensionOf(file));
+        if (!byExtension.isEmpty())
+            typed[byExtension].push_back(file);
+        else
+            others.push_back(file);
+    }
+    for (const RString& file : others) {
+        RString type, mime;
+        if (magicTest_ && classifyByContent_(file, type, mime)) {
+            typed[type].push_back(file);
+            if (!mime.isEmpty()) mimeHints[file.c_str()] = mime;
+        } else if (!(extensionOf(file) == "qdm")) {
+            unknown.push_back(file);
+        }
+    }
+    if (defaultTypeSet) {
+        for (const RString& file : unknown) {
+            typed[defaultType].push_back(file);
+            mimeHints[file.c_str()] = defaultMimeType;
+        }
+        unknown.clear();
+    }
+
+    for (int i = 0; i < enabledTypes_.count(); ++i) {
+        const RString& type = enabledTypes_.entry(i).name();
+        if (type == "Html") continue;
+        std::vector<RString>& ofType = typed[type];
+        std::sort(ofType.begin(), ofType.end());
+        for (const RString& file : ofType) {
+            auto hint = mimeHints.find(file.c_str());
+            const bool hinted = hint != mimeHints.end() && !hint->second.isEmpty();
+            const RString mime = hinted ? hint->second : mimeTypeOf(extensionOf(file));
+            const QD_API_Error error = insertDoc(file, dir, type, mime);
+            if (!error.error()) continue;
+            errormessage_ = errorText(error);
+            user->error(errormessage_);
+        }
+    }
+    std::vector<RString>& html = typed["Html"];
+    std::sort(html.begin(), html.end());
+    for (const RString& file : html) {
+        const QD_API_Error error = insertHtml(file, dir);
+        if (!error.error()) continue;
+        errormessage_ = errorText(error);
+        user->error(errormessage_);
+    }
+    if (!unknown.empty() && other) {
+        user->message("* Remaining files:");
+        for (const RString& file : unknown) user->message("  " + file);
+    }
+    for (const RString& file : unknown) statisticsList.add("FilesNotKnown", file);
+    if (runIdle) removeNames();
+    return true;
+}

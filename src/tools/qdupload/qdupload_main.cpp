@@ -1,0 +1,281 @@
+// qdupload: mirrors a local directory tree into the document server over
+// the native protocol or QDTP.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/qdtp/apiqdtp.h"
+#include "common/errorhandler/programerror.h"
+#include "common/utils/charset.h"
+#include "common/utils/verbose.h"
+#include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/apiupload.h"
+#include "tools/upload/toolident.h"
+#include "tools/upload/tooloptions.h"
+
+namespace {
+
+const char kWhatString[] = "@(#)[Quendle] [API] qdupload\t3.04 [bulk uploader] [Development Team]";
+
+// The usage text after its first three lines: an option line is two
+// blanks, the option padded to 30 characters, "(opt) " and the description;
+// a continuation line is 38 blanks and the text.
+enum UsageLine { kOption, kContinuation, kSeparator };
+const struct {
+    UsageLine kind;
+    const char* option;
+    const char* text;
+} kUsage[] = {
+    {kOption, "-help", "display usage and defaults"},
+    {kOption, "-version", "show Quendle version string"},
+    {kOption, "-qdhost name", "name of Quendle server host"},
+    {kOption, "-qdport port", "port number to connect to"},
+    {kOption, "-proxy  name", "name of the Proxy-Server"},
+    {kOption, "-proxyport port", "port number of the Proxy-Server"},
+    {kOption, "-identify ['user[passwd]']", "interactively (user + password)"},
+    {kOption, "-qdtp", "use QDTP protocol"},
+    {kSeparator, "", ""},
+    {kOption, "-parent", "name or id of parent"},
+    {kOption, "-basedir basedir", "path to the WWW-Servers '/'-directory"},
+    {kContinuation, "", "default is '.'"},
+    {kOption, "-startdir startdir", "default is basedir"},
+    {kOption, "-prefix  prefix", "name prefix"},
+    {kSeparator, "", ""},
+    {kOption, "-language lang", "language of Title attributes (e.g. 'en')"},
+    {kOption, "-magic", "make a magic number test"},
+    {kSeparator, "", ""},
+    {kOption, "-nonrecursive", "insert only content of startdir"},
+    {kOption, "-nodot", "ignore directories and files"},
+    {kContinuation, "", "beginning with '.'"},
+    {kOption, "-nochanges", "don't insert; scan directories only."},
+    {kOption, "-nocollections", "don't insert collections"},
+    {kOption, "-nolinks", "don't follow symbolic links"},
+    {kSeparator, "", ""},
+    {kOption, "-exist", "don't try to insert if document exists"},
+    {kOption, "-replace", "replace existing documents"},
+    {kSeparator, "", ""},
+    {kOption, "-image", "insert only image-documents"},
+    {kOption, "-java", "Insert only java-classes"},
+    {kOption, "-movie", "Insert only movie-documents"},
+    {kOption, "-sound", "Insert only sound-documents"},
+    {kOption, "-zbc", "Insert only zbc-documents"},
+    {kOption, "-other", "print all unknown files."},
+    {kOption, "-html", "insert only html-documents"},
+    {kOption, "-txt", "insert only txt-documents"},
+    {kOption, "-ps", "insert only ps-documents"},
+    {kOption, "-addtype", "add new type to insert "},
+    {kContinuation, "", "extension|type[|mimetype]"},
+    {kSeparator, "", ""},
+    {kOption, "-checkout", "checkout version-controlled documents"},
+    {kContinuation, "", "automatically"},
+    {kOption, "-commitversion", "checkin version-controlled documents after"},
+    {kContinuation, "", "replacing"},
+    {kOption, "-forcedcheckin", "checkin not version-controlled documents"},
+    {kSeparator, "", ""},
+    {kOption, "-logfile filename", "name of logfile"},
+    {kOption, "-statistics", "output upload statistic"},
+    {kOption, "-verbose", "verbose"},
+};
+
+std::string usageText(const char* program) {
+    char head[4096];
+    std::snprintf(head, sizeof head, "Usage : %s [options]\n\nOptions:\n", program);
+    std::string text = head;
+    for (const auto& line : kUsage) {
+        std::string field = line.option;
+        field.resize(30, ' ');
+        if (line.kind == kOption) text += "  " + field + "(opt) " + line.text + "\n";
+        if (line.kind == kContinuation) text += std::string(38, ' ') + line.text + "\n";
+        if (line.kind == kSeparator) text += std::string(81, '-') + "\n";
+    }
+    return text + "\n";
+}
+
+// The fields of a "a|b|c" text; runs of "|" separate like one.
+Array<RString> fieldsOf(const RString& text) {
+    Array<RString> fields;
+    RString field;
+    int position = 0;
+    while (text.nextToken(position, '|', field)) fields.append(field);
+    return fields;
+}
+
+RString fieldOf(const Array<RString>& fields, int index) {
+    return index < fields.count() ? fields[index] : RString();
+}
+
+// Sends standard output and standard error into the log file. The
+// terminal, when there is one, stays open for the questions of the run.
+void openLogFile(const RString& path, QdUploadUser& user) {
+    static std::ifstream terminalIn;
+    static std::ofstream terminalOut;
+    terminalIn.open("/dev/tty");
+    terminalOut.open("/dev/tty");
+    if (terminalIn.is_open() && terminalOut.is_open())
+        user.useTerminal(terminalIn, terminalOut);
+    else
+        user.answerNothing();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0)
+        fatalError(toolErrorText(-16).c_str(), -16);
+    ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setProgramName(argv[0], nullptr);
+    const std::string usage = usageText(argv[0]);
+    ToolParser parser(argc, argv, kQdUploadOptions, false);
+    const int parsed = parser.parse();
+    const ToolSettings& settings = toolSettings();
+    if (parsed == 1) {
+        char defaults[1024];
+        std::snprintf(defaults, sizeof defaults,
+                      "Defaults:\n\tqdhost:\t\t%s\n\tqdport:\t\t%d\n\tlanguage:\t%s\n\tparent:\t\t/"
+                      "\n\tbasedir:\t.\n\n",
+                      settings.string(kOptQdHost).c_str(), int(settings.integer(kOptQdPort)),
+                      settings.string(kOptLanguage).c_str());
+        std::cerr << usage << defaults << std::flush;
+        return 0;
+    }
+    if (parsed == 2) {
+        std::cerr << kWhatString << std::endl;
+        return 0;
+    }
+    if (parsed < 0) {
+        std::cerr << "Try -help" << std::endl;
+        return 1;
+    }
+    const bool verbose = settings.flag(kOptVerbose);
+    if (verbose) verboseFlag = 1;
+
+    QD_API_init_In init;
+    init.programPath = argv[0];
+    init.clientVersion = kWhatString;
+    init.debugLevel = verbose ? 1 : 0;
+    QD_API::init(init);
+
+    const QD_API_String host = apiString(settings.string(kOptQdHost));
+    int port = settings.integer(kOptQdPort);
+    std::unique_ptr<QD_API> connection;
+    if (settings.flag(kOptQdtp)) {
+        if (port == 418) port = 80;
+        std::cerr << "Using QDTP Protocol..." << std::endl;
+        if (settings.string(kOptProxy).isEmpty())
+            connection.reset(new QD_API_QDTP(host, port));
+        else
+            connection.reset(new QD_API_QDTP(host, port, apiString(settings.string(kOptProxy)),
+                                             settings.integer(kOptProxyPort)));
+    } else {
+        std::cerr << "Using ODCSP Protocol..." << std::endl;
+        connection.reset(new QD_API_ODCSP(host, port));
+    }
+
+    static QdUploadUser user;
+    APIUpload upload(connection.get(), argv[0]);
+    upload.checkout = settings.flag(kOptCheckout);
+    upload.checkin = settings.flag(kOptCheckin);
+    upload.forcedCheckin = settings.flag(kOptForcedCheckin);
+
+    if (settings.flag(kOptIdentify)) {
+        RString name, password;
+        CharSet scratch;
+        int position = 0;
+        const RString text = settings.string(kOptIdentify);
+        text.nextToken(position, " \t", scratch, name);
+        text.nextToken(position, " \t", scratch, password);
+        if (name.isEmpty()) {
+            std::cerr << "Username:" << std::flush;
+            name.getline(std::cin, '\n');
+        }
+        if (password.isEmpty()) {
+            const char* typed = ::getpass("Password:");
+            password = typed ? typed : "";
+        }
+        QD_API_identify_In in;
+        in.userName = apiString(name);
+        in.password = apiString(password);
+        const QD_API_Error error = connection->identify(in).error;
+        QD_API_Reason reason;
+        if (error.lastReason(reason)) {
+            std::cerr << "QD_API_Error: " << reason.description("en").string() << std::endl;
+            return -1;
+        }
+    }
+    if (!settings.string(kOptParent).isEmpty() && !upload.setParent(settings.string(kOptParent)))
+        printMessage((upload.errorMessage() + " - default parent is used").c_str());
+    if (!settings.string(kOptLogFile).isEmpty()) openLogFile(settings.string(kOptLogFile), user);
+    upload.user = &user;
+
+    const SortedArray<RString>& added = settings.set(kOptAddType);
+    for (int i = 0; i < added.count(); ++i) {
+        const Array<RString> fields = fieldsOf(added[i]);
+        const RString extension = fieldOf(fields, 0), type = fieldOf(fields, 1),
+                      mime = fieldOf(fields, 2);
+        if (extension.isEmpty() || type.isEmpty()) continue;
+        std::cerr << "uploader: " << type << ":" << extension << ":" << mime << std::endl;
+        upload.addtype(type, extension, mime);
+    }
+    if (!settings.string(kOptDefaultType).isEmpty()) {
+        const Array<RString> fields = fieldsOf(settings.string(kOptDefaultType));
+        if (fields.count() > 0) {
+            upload.defaultType = fields[0];
+            upload.defaultMimeType = fieldOf(fields, 1);
+            upload.defaultTypeSet = true;
+        }
+    }
+    if (!settings.string(kOptBaseDir).isEmpty()) upload.basedir = settings.string(kOptBaseDir);
+    upload.startdir = settings.string(kOptStartDir);
+    upload.language_ = settings.string(kOptLanguage);
+    if (!settings.string(kOptHopo).isEmpty()) upload.wwwServer = settings.string(kOptHopo);
+    if (settings.flag(kOptNonRecursive)) upload.recursive = false;
+    if (settings.flag(kOptNoCollections)) upload.collections = upload.recursive = false;
+    upload.replaceDocs = settings.flag(kOptReplaceDocs);
+    upload.older = settings.flag(kOptOlder);
+    upload.exist = settings.flag(kOptExist);
+    upload.other = settings.flag(kOptOther);
+    upload.noChanges = settings.flag(kOptNoChanges);
+    if (settings.flag(kOptNoLinks)) upload.followLinks = false;
+    if (settings.flag(kOptNoDot)) upload.dotFiles = false;
+
+    const struct {
+        int option;
+        const char* type;
+        const char* extension;
+    } filters[] = {{kOptHtml, "Html", ""},         {kOptTxt, "text", ""},
+                   {kOptPs, "PostScript", ""},     {kOptImage, "Image", ""},
+                   {kOptJava, "Program", "class"}, {kOptMovie, "Movie", ""},
+                   {kOptSound, "Sound", ""},       {kOptZbc, "Generic", "zbc"}};
+    for (const auto& filter : filters)
+        if (settings.flag(filter.option)) upload.selectType(filter.type, filter.extension);
+    if (settings.flag(kOptMagicNumTest)) upload.setMagicTest(true);
+    if (verbose && !upload.magicTest())
+        std::cerr << "qdupload: no magic file beside the program; no content test" << std::endl;
+    upload.sideFiles = true;
+    upload.fullTitle = settings.flag(kOptFullTitle);
+
+    RString prefix = settings.string(kOptPrefix);
+    if (!prefix.isEmpty() && !(prefix == "rootcollection/")) {
+        if (prefix.startsWith("/")) prefix = prefix.substring(1);
+        if (!prefix.isEmpty() && prefix[prefix.length() - 1] != '/') prefix += "/";
+        upload.prefix = prefix;
+    }
+    upload.inheritRightsOn = true;
+
+    if (!upload.load()) {
+        const RString text = upload.errorMessage();
+        connection.reset();
+        fatalError(text.c_str(), -15);
+    }
+    if (settings.flag(kOptStatistics))
+        std::cout << "\nStatistics:\n" << upload.statistics().toRecord() << "\n" << std::flush;
+    return 0;
+}

@@ -1,0 +1,145 @@
+#ifndef QD_TOOLS_QDWEBLOAD_LOADWWW_H
+#define QD_TOOLS_QDWEBLOAD_LOADWWW_H
+
+#include <cstdint>
+
+#include "common/ordale/objectid.h"
+#include "common/server/attributes.h"
+#include "common/utils/sortedarray.h"
+#include "common/utils/str.h"
+#include "tools/qdupload/apiuploaduser.h"
+
+class OdStub;
+class TFileIO;
+class ProgressIndicator;
+
+// The uploaders share one interaction interface.
+typedef APIUploadUser LoadWWWUser;
+
+// Mirrors a directory tree (on disk or inside a tar archive) into the
+// document server over one native connection: directories become
+// collections, files documents, HTML files HTML documents with their links,
+// symbolic links inside the tree extra names and collection memberships.
+// Settings are public members that the main routine fills before load().
+class LoadWWW {
+  public:
+    LoadWWW(OdStub* stub, const RString& programPath, TFileIO* files);
+    ~LoadWWW();
+    LoadWWW(const LoadWWW&) = delete;
+    LoadWWW& operator=(const LoadWWW&) = delete;
+
+    // Configuration.
+    bool addtype(const RString& type, const RString& extension, const RString& mimeType);
+    bool selectType(const RString& type, const RString& extension);
+    bool setParent(const RString& parent);
+    void update();
+    void resetStatistics();
+    Attributes statistics();
+    bool findProgramDirectory(RString& directory) const;
+
+    // The run and the walk.
+    bool load();
+    bool loadDir(const RString& directory);
+    bool loadFiles(const SortedArray<RString>& files, const SortedArray<RString>& subdirectories,
+                   const RString& directory, bool standalone);
+    bool followLink(const RString& directory, const RString& link, RString& asFile);
+    bool readQdm(const RString& file, RString& record);
+    bool getQdmType(const RString& file, RString& type, RString& mimeType);
+    void addNames();
+    void copyCollections();
+    void copyDocuments();
+
+    // One object.
+    bool insertColl(const RString& directory);
+    bool insertDoc(const RString& file, const RString& directory, const RString& type,
+                   const RString& mimeType);
+    bool insertHtml(const RString& file, const RString& directory);
+    bool addCollHead(const RString& documentName);
+    bool inheritRights(const RString& collection, Attributes& attributes);
+
+    const RString& errorMessage() const { return errormessage_; }
+    int errorCode() const { return errorCode_; }
+    const Attributes& typeTable() const { return typeTable_; }
+    const Attributes& mimeTable() const { return mimeTable_; }
+    const Attributes& enabledTypes() const { return enabled_; }
+    bool magicTest() const { return magicTest_; }
+    void setMagicTest(bool on) { magicTest_ = on; }
+
+    // Settings (the options that set them in brackets).
+    RString basedir = ".";  // -basedir
+    RString startdir;       // -startdir
+    RString language_;      // -language
+    RString wwwServer;      // -hopo
+    RString prefix;         // -prefix, empty or ending in "/"
+    bool defaultTypeSet = false;
+    RString defaultType, defaultMimeType;  // -defaulttype
+    bool checkout = false, checkin = false, forcedCheckin = false, noAutoCommit = false;
+    bool fullTitle = false;    // -fulltitle
+    bool noChanges = false;    // -nochanges
+    bool followLinks = true;   // -nolinks
+    bool recursive = true;     // -nonrecursive, -nocollections
+    bool collections = true;   // -nocollections
+    bool replaceDocs = false;  // -replacedocs
+    bool dotFiles = true;      // -nodot
+    bool exist = false;        // -exist
+    bool other = false;        // -other
+    bool collectionHeads = true;
+    bool sideFiles = false;  // -qdm
+    bool inheritRightsOn = false;
+    bool older = false;         // -older
+    RString defaultAttributes;  // an object record every inserter receives
+    LoadWWWUser* user;
+
+  private:
+    enum Counter {
+        COLLECTIONS,
+        DOCUMENTS,
+        ADDNAMES,
+        INSERTED,
+        REPLACED,
+        EXISTING,
+        ERRORS,
+        COUNTERS
+    };
+
+    void clearError_();
+    void fail_(const RString& text, int code = 0);
+    // The part of a path after the base directory ("" for the base itself);
+    // the whole path in tar mode.
+    RString relative_(const RString& path) const;
+    int cut_(const RString& path) const;
+    bool tarMode_() const;
+    ObjectID lookup_(const RString& name);
+    void list_(const char* key, const RString& text);
+    void countError_(const char* key, const RString& name, const RString& text);
+    // The -older check: true when the file is older than the server's object
+    // (listed under "OlderFiles"), false otherwise.
+    bool olderThanServer_(const RString& file, const ObjectID& id);
+    // The kept error reasons as text, joined with "\n".
+    static RString keptErrors_();
+    static RString keptWarnings_();
+    static void keepReasons_(bool on);
+    // The side file's attributes (with -qdm; true when it was read) and the
+    // extra attributes: the default record, with the collection's rights
+    // when the side file gives none.
+    bool attributesFor_(const RString& sideName, const RString& collection, Attributes& side,
+                        Attributes& extra);
+    void copyPass_(Attributes& copies, bool documents);
+
+    OdStub* stub_;
+    RString programPath_;
+    TFileIO* files_;
+    SortedArray<RString> pending_;
+    RString parent_ = "/";
+    bool parentPending_ = false;
+    Attributes typeTable_, mimeTable_, enabled_, added_;
+    Attributes addNames_, collCopies_, docCopies_;
+    SortedArray<RString> extensions_;
+    Attributes statistics_;
+    int32_t counters_[COUNTERS] = {};
+    bool magicTest_ = true;
+    RString errormessage_;
+    int32_t errorCode_ = 0;
+};
+
+#endif

@@ -1,0 +1,346 @@
+// LoadWWW's insertion of one collection, one document or one HTML document,
+// with the replace policy, the questions, retries and statistics.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "common/communication/odstub.h"
+#include "common/errorhandler/universalerrorhandler.h"
+#include "common/ordale/objrecord.h"
+#include "common/server/changeattr.h"
+#include "common/server/newinshtml.h"
+#include "common/utils/environ.h"
+#include "common/utils/verbose.h"
+#include "tools/qdwebload/inscoll.h"
+#include "tools/qdwebload/insdoc.h"
+#include "tools/qdwebload/loadwww.h"
+#include "tools/qdwebload/nativeinsert.h"
+#include "tools/upload/tfileio.h"
+#include "tools/upload/tfilestream.h"
+
+namespace {
+
+RString escaped(RString text) {
+    text.replace(RString(" "), RString("%20"), false);
+    return text;
+}
+
+RString lastToken(const RString& path) {
+    RString token, last;
+    int position = 0;
+    while (path.nextToken(position, '/', token)) last = token;
+    return last;
+}
+
+RString joined(const UniversalError& reasons) {
+    RString text;
+    for (int i = 0; i < reasons.count(); ++i) {
+        const UniversalErrorEntry& entry = reasons[i];
+        char head[64];
+        std::snprintf(head, sizeof head, "%d:%d", int(entry.source()), int(entry.code()));
+        if (!text.isEmpty()) text += "\n";
+        text += entry.sourceName().isEmpty() ? RString(head) : entry.sourceName() + " " + head;
+        if (!entry.quote().isEmpty()) text += " " + entry.quote();
+    }
+    return text;
+}
+
+RString codeText(int code, const RString& text) {
+    if (code == 0) return text;
+    char number[32];
+    std::snprintf(number, sizeof number, "%d", code);
+    return RString("ErrorCode: ") + number + " - " + text;
+}
+
+}  // namespace
+
+void LoadWWW::list_(const char* key, const RString& text) {
+    statistics_.add(key, text);
+}
+
+void LoadWWW::countError_(const char* key, const RString& name, const RString& text) {
+    ++counters_[ERRORS];
+    list_(key, name + " : " + text);
+}
+
+RString LoadWWW::keptErrors_() {
+    return joined(UniversalErrorHandler::instance().errors);
+}
+
+RString LoadWWW::keptWarnings_() {
+    return joined(UniversalErrorHandler::instance().warnings);
+}
+
+void LoadWWW::keepReasons_(bool on) {
+    UniversalErrorHandler::instance().keepErrors = on;
+    UniversalErrorHandler::instance().keepWarnings = on;
+}
+
+bool LoadWWW::olderThanServer_(const RString& file, const ObjectID& id) {
+    if (!older) return false;
+    const long mtime = files_->mtime(file);
+    if (mtime == -1) return false;
+    RString record;
+    if (!stub_->GetObject(id, record)) return false;
+    RString time;
+    findValue(record, "TimeModified=", time);
+    if (time.isEmpty()) findValue(record, "TimeCreated=", time);
+    const uint32_t server = time.isEmpty() ? 0u : uint32_t(Environ::parseDate(time.c_str()));
+    const uint32_t local = uint32_t(mtime) | 0x80000000u;
+    if (local < server) {
+        list_("OlderFiles", file);
+        return true;
+    }
+    list_("NewerFiles", file);
+    return false;
+}
+
+bool LoadWWW::attributesFor_(const RString& sideName, const RString& collection, Attributes& side,
+                             Attributes& extra) {
+    extra = Attributes::parse(defaultAttributes);
+    RString record;
+    const bool read = sideFiles && readQdm(sideName, record);
+    if (read) side = Attributes::parse(record);
+    if (inheritRightsOn && side.value("Rights").isEmpty()) inheritRights(collection, extra);
+    return read;
+}
+
+bool LoadWWW::insertColl(const RString& directory) {
+    clearError_();
+    const RString rest = relative_(directory);
+    if (rest.isEmpty()) return true;
+    ++counters_[COLLECTIONS];
+    const RString own = lastToken(rest);
+    const RString name = escaped(rest.startsWith("/") ? rest.substring(1) : rest);
+    RString parent;
+    int last = -1;
+    for (int at = 0; (at = name.index(at, '/')) >= 0; ++at) last = at;
+    if (parentPending_) {
+        parent = parent_;
+        parentPending_ = false;
+    } else {
+        parent = last >= 0 ? prefix + name.substring(0, last - 1) : parent_;
+    }
+    const RString collection = prefix + name;
+    user->message("- collection: " + collection);
+    bool done = false;
+    if (!noChanges) {
+        InsColl inserter(stub_);
+        parent = escaped(parent);
+        Attributes side, extra;
+        if (attributesFor_(own, parent, side, extra)) inserter.addSideAttributes(side);
+        inserter.addName(collection);
+        inserter.setLanguage(language_);
+        inserter.addAttributes(extra.toRecord());
+        if (!inserter.setParent(parent)) {
+            fail_(inserter.errorMessage());
+            countError_("ErrorsCollections", own, errormessage_);
+            return false;
+        }
+        inserter.setTitle(fullTitle ? rest : own);
+        int answer = LoadWWWUser::Retry;
+        const ObjectID found = lookup_(collection);
+        if (found != 0) {
+            ++counters_[EXISTING];
+            inserter.setReplacedId(found);
+            if (exist) return true;
+            if (!replaceDocs) answer = user->askReplace("collection " + collection + " exists");
+        }
+        const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
+        while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
+            user->message(replacing ? "replacing attributes" : "inserting collection");
+            if (inserter.insert()) {
+                done = true;
+                ++counters_[replacing ? REPLACED : INSERTED];
+                break;
+            }
+            fail_(codeText(inserter.errorCode(), inserter.errorMessage()), inserter.errorCode());
+            answer = user->askOnFailure(errormessage_);
+        }
+    }
+    if (!done && !noChanges) countError_("ErrorsCollections", own, errormessage_);
+    return true;
+}
+
+bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RString& type,
+                        const RString& mimeType) {
+    clearError_();
+    ++counters_[DOCUMENTS];
+    const RString rest = relative_(directory);
+    const RString collection = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
+    const RString name = escaped(rest.isEmpty() ? prefix + file : collection + "/" + file);
+    user->message("- document: " + file);
+    if (noChanges) return true;
+    InsDoc inserter(stub_, files_);
+    inserter.setCheckout(checkout);
+    inserter.setCheckin(checkin);
+    inserter.setForcedCheckin(forcedCheckin);
+    inserter.setNoAutoCommit(noAutoCommit);
+    inserter.setLanguage(language_);
+    inserter.setVersionCheck(true);
+    if (!inserter.setParent(escaped(collection))) {
+        fail_(inserter.errorMessage());
+        countError_("ErrorsDocuments", file, errormessage_);
+        return false;
+    }
+    inserter.setDocumentType(type);
+    if (!mimeType.isEmpty()) inserter.addMimeType(mimeType);
+    inserter.addName(name);
+    Attributes side, extra;
+    if (attributesFor_(file, collection, side, extra)) inserter.addSideAttributes(side);
+    inserter.setTitle(file);
+    inserter.addAttributes(extra.toRecord());
+    int answer = LoadWWWUser::Retry;
+    const ObjectID found = lookup_(name);
+    if (found != 0) {
+        ++counters_[EXISTING];
+        if (olderThanServer_(file, found)) return true;
+        // A local id: resolving its text would map it as a global one.
+        inserter.setReplacedId(found);
+        if (exist) return true;
+        if (!replaceDocs)
+            answer = user->askReplace(
+                older ? "modification date of original file newer\nreplace document " + file
+                      : "document " + file + " exists");
+    }
+    const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
+    bool done = false;
+    keepReasons_(true);
+    while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
+        user->message(replacing ? "replacing document" : "inserting document");
+        if (inserter.flush(file)) {
+            done = true;
+            ++counters_[replacing ? REPLACED : INSERTED];
+            UniversalErrorHandler::instance().clear();
+            break;
+        }
+        RString text = keptErrors_();
+        if (text.isEmpty()) text = codeText(inserter.errorCode(), inserter.errorMessage());
+        fail_(text, inserter.errorCode());
+        answer = user->askOnFailure(
+            RString(replacing ? "replacing of document " : "inserting of document ") + file +
+            " not successful\n" + errormessage_);
+        UniversalErrorHandler::instance().clear();
+    }
+    keepReasons_(false);
+    if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
+    return true;
+}
+
+bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
+    clearError_();
+    ++counters_[DOCUMENTS];
+    const RString rest = relative_(directory);
+    const RString collection = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
+    const RString name = escaped(rest.isEmpty() ? prefix + file : collection + "/" + file);
+    const RString base = escaped("http://" + wwwServer + "/" + name);
+    user->message("- HTML document: " + file);
+    if (verboseFlag) std::fprintf(stderr, "LoadWWW::insertHtml: base = %s\n", base.c_str());
+    if (noChanges) return true;
+    NewInsHTML inserter(stub_);
+    inserter.setAutomaticCheckout(checkout);
+    inserter.setCommitVersion(checkin);
+    inserter.setForcedControl(forcedCheckin);
+    inserter.setNoAutoCommit(noAutoCommit);
+    SortedArray<RString> names;
+    names.insert(name);
+    inserter.setNames(names);
+    inserter.setLanguage(language_);
+    inserter.setDefaultTitle(file);
+    Attributes side, extra;
+    if (attributesFor_(file, collection, side, extra)) inserter.addAttributes(side);
+    for (const AttributeEntry& entry : extra) inserter.insertExtraAttribute(entry);
+    if (!inserter.setBase(base)) {
+        fail_("setting the base of the HTML document failed");
+        countError_("ErrorsDocuments", file, errormessage_);
+        return false;
+    }
+    if (collection.startsWith("0x"))
+        inserter.setParentId(ObjectID(collection));
+    else
+        inserter.setParentName(escaped(collection));
+    int answer = LoadWWWUser::Retry;
+    const ObjectID found = lookup_(name);
+    if (found != 0) {
+        ++counters_[EXISTING];
+        if (olderThanServer_(file, found)) return true;
+        inserter.setReplaceId(found);
+        if (exist) return true;
+        if (!replaceDocs)
+            answer = user->askReplace(
+                older ? "modification date of original file newer\nreplace HTML document " + file
+                      : "HTML document " + file + " exists");
+    }
+    const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
+    bool done = false;
+    RString reasons;
+    keepReasons_(true);
+    while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
+        std::unique_ptr<std::istream> in;
+        if (tarMode_())
+            in.reset(new TFileInStream(file, files_->archive(), true));
+        else
+            in.reset(new std::ifstream(file.c_str(), std::ios::binary));
+        const bool good = in->good();
+        const bool ok = good && inserter.parse(*in);
+        inserter.reset();
+        user->message(replacing ? "replacing HTML document" : "inserting HTML document");
+        if (good && ok) {
+            done = true;
+            const RString warnings = keptWarnings_();
+            if (!warnings.isEmpty()) user->message(warnings);
+            ++counters_[replacing ? REPLACED : INSERTED];
+        } else if (good) {
+            reasons = keptErrors_();
+            fail_(
+                RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
+                file + " not successful\n" + reasons);
+            answer = user->askOnFailure(errormessage_);
+        } else {
+            fail_("cannot open file " + file);
+            answer = user->askOnFailure(errormessage_);
+        }
+        UniversalErrorHandler::instance().clear();
+        if (done) break;
+    }
+    keepReasons_(false);
+    RString lower = file;
+    lower.toLower();
+    if (done && collectionHeads &&
+        (lower == "index.html" || lower == "index.htm" || lower == "welcome.html" ||
+         lower == "welcome.htm") &&
+        addCollHead(name))
+        user->message("HTML document is FullCollectionHead");
+    if (!done && !reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
+    return true;
+}
+
+bool LoadWWW::addCollHead(const RString& documentName) {
+    clearError_();
+    const ObjectID id = lookup_(documentName);
+    RString record;
+    if (stub_->GetAndLock(id, record)) {
+        RString hints;
+        findValue(record, "PresentationHints=", hints);
+        bool changed = true;
+        if (hints.isEmpty()) {
+            Attributes add;
+            add.add("PresentationHints", "FullCollectionHead");
+            changed = ChangeAttr::changeAttributes(*stub_, add, Attributes(), record, false);
+        }
+        stub_->unlock(id);
+        if (changed) return true;
+    }
+    fail_(RString("Error: ") + odErrorDescription(stub_->state()), stub_->state());
+    return false;
+}
+
+bool LoadWWW::inheritRights(const RString& collection, Attributes& attributes) {
+    if (attributes.contains("Rights")) return true;
+    const ObjectID id = lookup_(escaped(collection));
+    RString record;
+    if (id == 0 || !stub_->GetObject(id, record)) return true;
+    const Attributes stored = Attributes::parse(record);
+    if (stored.contains("Rights")) attributes.insert(stored.attribute("Rights"));
+    return true;
+}

@@ -1,0 +1,413 @@
+// The walk of LoadWWW: the run, the directory scan, symbolic links, the
+// classification of files, side files and the passes after the walk.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/communication/odstub.h"
+#include "common/server/changeattr.h"
+#include "common/utils/verbose.h"
+#include "tools/qdwebload/loadwww.h"
+#include "tools/qdwebload/nativeinsert.h"
+#include "tools/upload/magictest.h"
+#include "tools/upload/qdmfile.h"
+#include "tools/upload/tfileio.h"
+#include "tools/upload/tfilestream.h"
+
+namespace {
+
+void trace(const RString& text) {
+    if (!verboseFlag) return;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+RString escaped(RString text) {
+    text.replace(RString(" "), RString("%20"), false);
+    return text;
+}
+
+// The last '.'-separated token, lower-cased.
+RString extensionOf(const RString& name) {
+    RString token, last = name;
+    int position = 0;
+    while (name.nextToken(position, '.', token)) last = token;
+    return last.toLower();
+}
+
+// An absolute path with its "." and ".." components resolved;
+// ".." at the root stays at the root.
+RString normalised(const RString& path) {
+    std::vector<RString> parts;
+    RString part;
+    int position = 0;
+    while (path.nextToken(position, '/', part)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    RString out;
+    for (const RString& p : parts) out += "/" + p;
+    return out.isEmpty() ? RString("/") : out;
+}
+
+RString joinPath(const RString& directory, const RString& name) {
+    return directory == "/" ? directory + name : directory + "/" + name;
+}
+
+}  // namespace
+
+bool LoadWWW::tarMode_() const {
+    return files_->archiveMode();
+}
+
+int LoadWWW::cut_(const RString& path) const {
+    if (tarMode_()) return 0;
+    const int at = path.findEnd(basedir);
+    return at < 0 ? 0 : at;
+}
+
+RString LoadWWW::relative_(const RString& path) const {
+    return path.substring(cut_(path));
+}
+
+ObjectID LoadWWW::lookup_(const RString& name) {
+    ObjIdArray ids;
+    return stub_->countByQuery(RString("Name=") + name, ids) > 0 ? ids[0] : ObjectID(uint32_t(0));
+}
+
+bool LoadWWW::load() {
+    clearError_();
+    resetStatistics();
+    if (tarMode_() && !startdir.isEmpty() && !startdir.startsWith("/")) startdir = "/" + startdir;
+    if (startdir.isEmpty()) startdir = basedir;
+    if (startdir != basedir) collections = true;
+    RString invoked;
+    files_->getcwd(invoked);
+    trace("\nLoadWWW::load: invokedir: " + invoked);
+    auto enter = [&](const RString& directory) {
+        if (files_->chdir(directory) == 0) return true;
+        fail_("change directory failed: " + directory);
+        user->fatal(errormessage_);
+        return false;
+    };
+    if (!enter(basedir)) return false;
+    files_->getcwd(basedir);
+    trace("LoadWWW::load: basedir: " + basedir);
+    if (!enter(invoked) || !enter(startdir)) return false;
+    if (!tarMode_() || startdir == ".") files_->getcwd(startdir);
+    trace("LoadWWW::load: startdir: " + startdir);
+    if (!tarMode_() && !startdir.startsWith(basedir)) {
+        fail_(basedir + " is not a prefix of " + startdir);
+        user->fatal(errormessage_);
+        return false;
+    }
+    update();
+    if (!loadDir(startdir)) {
+        user->fatal(errormessage_);
+        return false;
+    }
+    while (recursive && pending_.count() > 0) {
+        const SortedArray<RString> level = pending_;
+        pending_.clear();
+        for (int i = 0; i < level.count(); ++i)
+            if (!loadDir(level[i])) return false;
+    }
+    if (addNames_.count() > 0) addNames();
+    if (collCopies_.count() > 0) copyCollections();
+    if (docCopies_.count() > 0) copyDocuments();
+    return true;
+}
+
+bool LoadWWW::loadDir(const RString& directory) {
+    clearError_();
+    user->message("\n-----> scanning: " + relative_(directory) + " ----------");
+    if (!files_->openDir(directory)) {
+        fail_("open directory failed: " + directory);
+        return false;
+    }
+    auto fail = [&](const RString& where) {
+        fail_("change directory failed: " + where);
+        files_->closeDir();
+        return false;
+    };
+    if (files_->chdir(directory) != 0) return fail(directory);
+    if (sideFiles && files_->chdir("../") != 0) return fail("../");
+    if (collections && !insertColl(directory)) {
+        user->error(errormessage_);
+        files_->closeDir();
+        return false;
+    }
+    if (sideFiles && files_->chdir(directory) != 0) return fail(directory);
+
+    SortedArray<RString> entries;
+    for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
+        if (name == "." || name == ".." || name == "./" || name == "../") continue;
+        if (name[0] == '.' && !dotFiles) continue;
+        entries.insert(name);
+    }
+    SortedArray<RString> links, subdirectories, fileList;
+    for (int i = 0; i < entries.count(); ++i) {
+        RString name = entries[i];
+        if (files_->isLink(name)) {
+            links.insert(name);
+        } else if (files_->isDir(name)) {
+            if (name[name.length() - 1] == '/') name = name.substring(0, name.length() - 2);
+            subdirectories.insert(name);
+            pending_.insert(joinPath(directory, name));
+        } else {
+            fileList.insert(name);
+        }
+    }
+    if (followLinks) {
+        for (int i = 0; i < links.count(); ++i) {
+            RString asFile;
+            followLink(directory, links[i], asFile);
+            if (!asFile.isEmpty()) fileList.insert(asFile);
+        }
+    }
+    trace("LoadWWW::loadDir: *** -----> Directory: " + directory +
+          " LoadWWW::loadDir: subdirectories: ");
+    for (int i = 0; i < subdirectories.count(); ++i)
+        trace("LoadWWW::loadDir: " + subdirectories[i]);
+    loadFiles(fileList, subdirectories, directory, false);
+    files_->closeDir();
+    return true;
+}
+
+bool LoadWWW::followLink(const RString& directory, const RString& link, RString& asFile) {
+    RString target;
+    if (!files_->readlink(link, target)) {
+        user->error(" Cannot read link");
+        return false;
+    }
+    // A relative target is read from the link's own directory, on disk and
+    // in an archive alike (an archive's absolute targets start at its root);
+    // "." and ".." are resolved so that the target's name is its object's.
+    if (!target.startsWith("/")) target = joinPath(directory, target);
+    target = normalised(target);
+    const bool inside = tarMode_() || target.findEnd(basedir) >= 0;
+    const RString linkPath = joinPath(directory, link);
+    if (!inside) {
+        user->message("- link: " + link + " -> " + target);
+        if (user->askFollowLink("Destination of link is outside") != LoadWWWUser::Follow)
+            return true;
+        if (files_->isDir(target))
+            pending_.insert(linkPath);
+        else
+            asFile = link;
+        return true;
+    }
+    const int cut = cut_(target);
+    const RString targetName = escaped(prefix + target.substring(cut + 1));
+    const RString linkName = escaped(prefix + linkPath.substring(cut_(linkPath) + 1));
+    addNames_.add(linkName, targetName);
+    const bool isDirectory = files_->isDir(tarMode_() ? target + "/" : target);
+    (isDirectory ? collCopies_ : docCopies_).add(escaped(directory), targetName);
+    return true;
+}
+
+bool LoadWWW::readQdm(const RString& file, RString& record) {
+    RString text;
+    if (!::readQdm(file + ".qdm", text, tarMode_() ? files_->archive() : TarPtr())) return false;
+    record = text;
+    Attributes attributes = Attributes::parse(record);
+    if (attributes.value("Type") == "Anchor" || attributes.value("Name").isEmpty() ||
+        prefix.isEmpty())
+        return true;
+    const AttributeEntry names = attributes.attribute("Name");
+    attributes.remove("Name");
+    for (int i = 0; i < names.count(); ++i) attributes.add("Name", prefix + names.value(i));
+    record = attributes.toRecord();
+    return true;
+}
+
+bool LoadWWW::getQdmType(const RString& file, RString& type, RString& mimeType) {
+    trace("LoadWWW::getQdmType - filename: " + file);
+    RString text;
+    if (!::readQdm(file + ".qdm", text, tarMode_() ? files_->archive() : TarPtr())) {
+        trace("LoadWWW::getQdmType - failure");
+        return false;
+    }
+    const Attributes attributes = Attributes::parse(text);
+    type = attributes.value("DocumentType");
+    mimeType = attributes.value("MimeType");
+    trace("LoadWWW::getQdmType - type: " + type);
+    trace("LoadWWW::getQdmType - mimetype: " + mimeType);
+    if (type.isEmpty()) trace("LoadWWW::getQdmType - no Type in qdm file ?!");
+    return !type.isEmpty();
+}
+
+bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<RString>&,
+                        const RString& directory, bool standalone) {
+    if (standalone || enabled_.count() == 0) update();
+    if (standalone) resetStatistics();
+    if (files_->chdir(directory) != 0) {
+        fail_("change directory failed: " + directory);
+        return false;
+    }
+    Attributes typed, hints;
+    SortedArray<RString> others, unclassified;
+    for (int i = 0; i < fileList.count(); ++i) {
+        const RString& file = fileList[i];
+        RString type, mime;
+        if (sideFiles && getQdmType(file, type, mime) && enabled_.contains(type)) {
+            trace("LoadWWW::loadFiles - qdm type found");
+            if (type == "text" && (mime.isEmpty() || mime == "text/htf" || mime == "text/html")) {
+                typed.add("Html", file);
+            } else {
+                typed.add(type, file);
+                if (!mime.isEmpty()) hints.add(file, mime);
+            }
+            continue;
+        }
+        const RString extension = extensionOf(file);
+        if (extensions_.contains(extension)) {
+            for (const AttributeEntry& entry : enabled_)
+                if (entry.values().contains(extension)) typed.add(entry.name(), file);
+            continue;
+        }
+        others.insert(file);
+    }
+    for (int i = 0; i < others.count(); ++i) {
+        const RString& file = others[i];
+        if (!magicTest_) {
+            unclassified.insert(file);
+            continue;
+        }
+        TFileInStream in(file, files_->archive(), tarMode_(), 512);
+        const std::string& head = in.content();
+        MagicNumberTest* tester = MagicNumberTest::instance();
+        Array<RString> results;
+        if (!tester || tester->test(head.data(), long(head.size()), results) != 0 ||
+            results.count() != 2) {
+            if (tester) trace("LoadWWW::loadFiles: " + tester->message());
+            unclassified.insert(file);
+            continue;
+        }
+        trace("LoadWWW::loadFiles: DocumentType = " + results[0]);
+        const bool html = results[0] == "text" && results[1] == "text/html";
+        const RString type = html ? RString("Html") : results[0];
+        if (!enabled_.contains(type)) {
+            unclassified.insert(file);
+            continue;
+        }
+        trace("LoadWWW::loadFiles: Type = " + results[1]);
+        typed.add(type, file);
+        if (!html) hints.add(file, results[1]);
+    }
+    for (int i = unclassified.count() - 1; i >= 0; --i)
+        if (extensionOf(unclassified[i]) == "qdm") unclassified.remove(unclassified[i]);
+    if (defaultTypeSet) {
+        for (int i = 0; i < unclassified.count(); ++i) {
+            typed.add(defaultType, unclassified[i]);
+            if (!defaultMimeType.isEmpty()) hints.add(unclassified[i], defaultMimeType);
+        }
+        unclassified.clear();
+    }
+    trace(" LoadWWW::loadFiles: files: \n" + typed.toRecord());
+    // HTML documents first, then the other types in key order.
+    const AttributeEntry htmlFiles = typed.attribute("Html");
+    for (int i = 0; i < htmlFiles.count(); ++i)
+        if (!insertHtml(htmlFiles.value(i), directory)) user->error(errormessage_);
+    typed.remove("Html");
+    for (const AttributeEntry& entry : typed) {
+        if (!enabled_.contains(entry.name())) continue;
+        for (int i = 0; i < entry.count(); ++i) {
+            const RString& file = entry.value(i);
+            RString mime = hints.value(file);
+            if (mime.isEmpty()) mime = mimeTable_.value(extensionOf(file));
+            if (!insertDoc(file, directory, entry.name(), mime)) user->error(errormessage_);
+        }
+    }
+    if (unclassified.count() > 0) {
+        if (other) user->message("* Remaining files:");
+        for (int i = 0; i < unclassified.count(); ++i) {
+            if (other) user->message("  " + unclassified[i]);
+            list_("FilesNotKnown", unclassified[i]);
+        }
+    }
+    return true;
+}
+
+void LoadWWW::addNames() {
+    user->message("\n-----> add additional names");
+    for (const AttributeEntry& entry : addNames_) {
+        clearError_();
+        ++counters_[ADDNAMES];
+        const RString& name = entry.name();
+        const RString target = entry.value(0);
+        user->message("name " + name + " -> " + target);
+        ObjIdArray named, targets;
+        stub_->countByQuery("Name=" + name, named);
+        stub_->countByQuery("Name=" + target, targets);
+        const bool carries = targets.count() > 0 && named == targets;
+        if (noChanges) continue;
+        if (carries && (exist || replaceDocs)) {
+            ++counters_[EXISTING];
+            continue;
+        }
+        bool done = false;
+        if (targets.count() > 0) {
+            RString record;
+            if (!stub_->GetAndLock(targets[0], record)) {
+                fail_(odErrorDescription(stub_->state()), stub_->state());
+                user->error(errormessage_);
+                list_("ErrorsNames", errormessage_);
+                ++counters_[ERRORS];
+                continue;
+            }
+            Attributes add;
+            add.add("Name", name);
+            for (int answer = LoadWWWUser::Retry; answer == LoadWWWUser::Retry;) {
+                if (ChangeAttr::changeAttributes(*stub_, add, Attributes(), record, false)) {
+                    ++counters_[INSERTED];
+                    done = true;
+                    user->message("name added");
+                    break;
+                }
+                answer = user->askOnFailure(odErrorDescription(stub_->state()));
+            }
+            stub_->unlock(targets[0]);
+        }
+        if (!done) {
+            list_("ErrorsNames", name + " : " + odErrorDescription(stub_->state()));
+            ++counters_[ERRORS];
+        }
+    }
+}
+
+void LoadWWW::copyPass_(Attributes& copies, bool documents) {
+    user->message(documents ? "\n-----> copy documents" : "\n-----> copy collections");
+    for (const AttributeEntry& entry : copies) {
+        clearError_();
+        const RString& directory = entry.name();
+        const RString rest = relative_(directory);
+        const RString destination =
+            rest.isEmpty() ? parent_ : prefix + directory.substring(cut_(directory) + 1);
+        const ObjectID target = lookup_(destination);
+        ObjIdArray ids;
+        for (int i = 0; i < entry.count(); ++i) {
+            user->message(RString(documents ? "- copy document " : "- copy collection ") +
+                          entry.value(i) + " -> " + destination);
+            const ObjectID found = lookup_(entry.value(i));
+            if (found != 0) ids.insert(found);
+        }
+        if (target == 0 || ids.count() == 0 || noChanges) continue;
+        const bool copied = documents
+                                ? stub_->moveCopyDocs(false, ObjectID(uint32_t(0)), target, ids)
+                                : stub_->moveCopyColls(false, ObjectID(uint32_t(0)), target, ids);
+        if (copied) user->message(documents ? "document copied" : "collection copied");
+    }
+}
+
+void LoadWWW::copyCollections() {
+    copyPass_(collCopies_, false);
+}
+
+void LoadWWW::copyDocuments() {
+    copyPass_(docCopies_, true);
+}

@@ -1,0 +1,66 @@
+#include "tools/qdwebload/nativeinsert.h"
+
+#include "common/communication/editconst.h"
+#include "common/communication/odstub.h"
+#include "common/ordale/objrecord.h"
+#include "common/utils/charset.h"
+
+namespace nativeinsert {
+
+ObjectID lookup(OdStub& stub, const RString& name) {
+    if (name.length() >= 2 && name[0] == '0' && name[1] == 'x')
+        return stub.mapId(0, ObjectID(name).id());
+    RString escaped = name;
+    escaped.replace(RString(" "), RString("%20"), false);
+    ObjIdArray ids;
+    if (stub.countByQuery(RString("Name=") + escaped, ids) > 0) return ids[0];
+    return ObjectID(uint32_t(0));
+}
+
+RString titleValue(const RString& language, const RString& title) {
+    const int colon = title.index(':');
+    const RString code = colon < 0 ? title : title.substring(0, colon - 1);
+    if (code.length() > 0 && EditConst::languages().contains(code)) return title;
+    return language + ":" + title;
+}
+
+RString authorOf(const RString& userText) {
+    static const RString kSystem("(system)");
+    const int length = userText.length();
+    if (length < kSystem.length() || userText.substring(length - kSystem.length()) != kSystem)
+        return userText;
+    int position = 0;
+    CharSet scratch;
+    RString run;
+    userText.nextToken(position, "()", scratch, run);
+    return run;
+}
+
+bool systemUser(OdStub& stub, bool& keepAuthor) {
+    if (!keepAuthor) return false;
+    if (stub.user().findEnd("(system)") >= 0) return true;
+    keepAuthor = false;
+    return false;
+}
+
+AttributeEntry applySideFile(Attributes& attributes, const Attributes& side) {
+    const AttributeEntry title = side.attribute("Title");
+    if (title.count() > 0) {
+        attributes.remove("Title");
+        attributes.insert(title);
+    }
+    attributes.mergeForUpdate(side, false);
+    return side.attribute("Repl");
+}
+
+void addAuthorWhenMissing(Attributes& attributes, const RString& userText) {
+    if (!attributes.contains("Author")) attributes.add("Author", authorOf(userText));
+}
+
+void addRecord(Attributes& attributes, const RString& record) {
+    int position = 0;
+    RString name, value;
+    while (nextKeyValue(record, position, name, value)) attributes.add(name, value);
+}
+
+}  // namespace nativeinsert

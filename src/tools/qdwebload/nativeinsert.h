@@ -1,0 +1,47 @@
+#ifndef QD_TOOLS_QDWEBLOAD_NATIVEINSERT_H
+#define QD_TOOLS_QDWEBLOAD_NATIVEINSERT_H
+
+#include "common/ordale/objectid.h"
+#include "common/server/attributes.h"
+#include "common/utils/str.h"
+
+class OdStub;
+
+// Steps the collection and the document inserter share.
+namespace nativeinsert {
+
+// The object a name stands for: "0x..." is a global id mapped to the local
+// one (MAPID with the halves 0 and the id), any other text the first object
+// whose "Name" is the text with every blank written "%20".  0 when none is
+// found or the request fails.
+ObjectID lookup(OdStub& stub, const RString& name);
+
+// The title as sent: unchanged when its part before the first ":" is one of
+// the stub's language codes, else the language, ":" and the title.
+RString titleValue(const RString& language, const RString& title);
+
+// The author a new object gets from the identified user's text: the text
+// itself, or for a system user ("...(system)") its first run of characters
+// without a parenthesis.
+RString authorOf(const RString& userText);
+
+// Whether the user counts as a system user for keeping the author: only
+// when keepAuthor is asked for, and then only when the user text holds
+// "(system)"; otherwise keepAuthor is cleared.
+bool systemUser(OdStub& stub, bool& keepAuthor);
+
+// A side file's "Title" replaces the given titles; then the side file's
+// attributes are merged in.  Returns the side file's "Repl" entry, which a
+// new object keeps although the insertion filter drops it.
+AttributeEntry applySideFile(Attributes& attributes, const Attributes& side);
+
+// Adds "Author" from the user text when the attributes have none.
+void addAuthorWhenMissing(Attributes& attributes, const RString& userText);
+
+// Adds every line of an object record ("name=value"), stopping at the first
+// line without "=".
+void addRecord(Attributes& attributes, const RString& record);
+
+}  // namespace nativeinsert
+
+#endif

@@ -1,0 +1,290 @@
+// The qdwebload program against the native test server: a Debian package's
+// HTML documentation tree uploaded from disk and from tar archives, side
+// files, runs with a log file, and the exit statuses.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/peerprocess.h"
+
+namespace {
+
+const char kProgram[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+// A small HTML tree that every Debian system with libffi-dev installs.
+const char kDocTree[] = "/usr/share/doc/libffi-dev/html";
+
+std::string shellQuoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+class QdwebloadProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/qdw-program-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        root_ = name;
+        setenv("HOME", root_.c_str(), 1);
+        setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
+        for (const char* variable : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
+                                     "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
+            unsetenv(variable);
+        ASSERT_EQ(mkdir((root_ + "/capture").c_str(), 0700), 0);
+    }
+    void TearDown() override { std::system(("rm -rf " + shellQuoted(root_)).c_str()); }
+
+    // The tree: the package's documentation, a subdirectory with a blank in
+    // its name, a text file with a side file and a symbolic link.
+    std::string makeTree() {
+        const std::string tree = root_ + "/tree";
+        EXPECT_EQ(
+            std::system(("cp -rL " + shellQuoted(kDocTree) + " " + shellQuoted(tree)).c_str()), 0);
+        EXPECT_EQ(mkdir((tree + "/sub dir").c_str(), 0755), 0);
+        write(tree + "/sub dir/notes.txt", "plain notes\n");
+        write(tree + "/sub dir/notes.txt.qdm",
+              "Quendle Meta Information/1.0\n\nTitle=en:From side\n");
+        write(tree + "/sub dir/page.html",
+              "<html><title>Page</title><a href=\"notes.txt\">n</a></html>");
+        EXPECT_EQ(symlink("../index.html", (tree + "/sub dir/start.html").c_str()), 0);
+        return tree;
+    }
+    static void write(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    std::unique_ptr<TestServer> server() {
+        return std::unique_ptr<TestServer>(
+            new TestServer({"native", "--shared-store", "--user", "alice:wonder", "--dcache",
+                            "--upload-capture", root_ + "/capture"}));
+    }
+
+    // Runs qdwebload with its standard input open and never written, so a
+    // question would wait for ever; returns the exit status and the output
+    // of both streams.
+    int run(const std::vector<std::string>& args, std::string& output, int port = 0) {
+        std::string command = "exec " + shellQuoted(kProgram);
+        if (port > 0)
+            command +=
+                " -qdhost 127.0.0.1 -qdport " + std::to_string(port) + " -identify 'alice wonder'";
+        for (const std::string& arg : args) command += " " + shellQuoted(arg);
+        command += " 2>&1";
+        PeerProcess process({"/bin/sh", "-c", command});
+        output = process.readRest(60000);
+        return process.wait(60000);
+    }
+
+    // Name -> document type of every object the server was asked to make,
+    // in the order of the requests.
+    static std::vector<std::pair<std::string, std::string>> made(const TestServer& server) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const std::string& line : server.events("insert", 0)) {
+            const std::string record = TestServer::field(line, "record");
+            auto value = [&](const std::string& key) {
+                const size_t at = record.find(key + "=");
+                if (at == std::string::npos) return std::string();
+                const size_t start = at + key.size() + 1;
+                return record.substr(start, record.find("\\n", start) - start);
+            };
+            // Anchors have no name of their own.
+            if (!value("Name").empty()) out.push_back({value("Name"), value("DocumentType")});
+        }
+        return out;
+    }
+
+    std::string root_;
+};
+
+TEST_F(QdwebloadProgramTest, TreeFromDiskAndFromEveryTarFormatGivesTheSameServerState) {
+    const std::string tree = makeTree();
+    std::string output;
+    std::vector<std::pair<std::string, std::string>> fromDisk;
+    std::vector<std::string> diskUploads;
+    {
+        std::unique_ptr<TestServer> disk = server();
+        ASSERT_TRUE(disk->ok());
+        ASSERT_EQ(run({"-basedir", tree, "-logfile", root_ + "/disk.log", "-statistics"}, output,
+                      disk->port()),
+                  0)
+            << output;
+        const std::string log = read(root_ + "/disk.log");
+        EXPECT_NE(log.find("AddNames=1\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("errors=0\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("name added"), std::string::npos) << log;
+        EXPECT_NE(log.find("document copied"), std::string::npos) << log;
+        fromDisk = made(*disk);
+        for (const std::string& line : disk->events("upload", 0))
+            diskUploads.push_back(TestServer::field(line, "crc32"));
+    }
+    // Every directory's HTML documents come before its other files.
+    bool otherSeen = false;
+    size_t htmlDocuments = 0;
+    std::string directory;
+    for (const auto& object : fromDisk) {
+        if (object.second == "collection") {
+            directory = object.first;
+            otherSeen = false;
+            continue;
+        }
+        const std::string& name = object.first;
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".html") != 0) {
+            otherSeen = true;
+            continue;
+        }
+        ++htmlDocuments;
+        EXPECT_FALSE(otherSeen) << name << " after a non-HTML file in " << directory;
+    }
+    EXPECT_GE(htmlDocuments, 20u);
+    const auto has = [&](const std::string& name, const std::string& type) {
+        return std::find(fromDisk.begin(), fromDisk.end(), std::make_pair(name, type)) !=
+               fromDisk.end();
+    };
+    EXPECT_TRUE(has("sub%20dir", "collection"));
+    EXPECT_TRUE(has("sub%20dir/notes.txt", "text"));
+    std::sort(fromDisk.begin(), fromDisk.end());
+    std::sort(diskUploads.begin(), diskUploads.end());
+
+    // Names as "tar ." stores them ("./a.html") are the same names; an
+    // entry that climbs out with ".." is left out with a warning.
+    write(root_ + "/outside.html", "<html>outside</html>");
+    for (const char* format : {"ustar", "gnu", "pax"}) {
+        SCOPED_TRACE(format);
+        const std::string archive = root_ + "/" + format + ".tar";
+        const bool dotted = std::string(format) != "gnu";
+        ASSERT_EQ(std::system(("cd " + shellQuoted(tree) + " && tar --format=" + format + " -cPf " +
+                               shellQuoted(archive) + (dotted ? " . ../outside.html" : " *"))
+                                  .c_str()),
+                  0);
+        std::unique_ptr<TestServer> tar = server();
+        ASSERT_TRUE(tar->ok());
+        ASSERT_EQ(run({"-tarfile", archive, "-logfile", root_ + "/tar.log"}, output, tar->port()),
+                  0)
+            << output;
+        if (dotted) {
+            EXPECT_NE(output.find("warning: entry \"../outside.html\" has a \"..\" component: "
+                                  "skipped"),
+                      std::string::npos)
+                << output;
+        }
+        // The relative link resolves from its own directory in the archive.
+        EXPECT_NE(read(root_ + "/tar.log").find("name added"), std::string::npos);
+        std::vector<std::pair<std::string, std::string>> fromTar = made(*tar);
+        std::sort(fromTar.begin(), fromTar.end());
+        EXPECT_EQ(fromTar, fromDisk);
+        std::vector<std::string> tarUploads;
+        for (const std::string& line : tar->events("upload", 0))
+            tarUploads.push_back(TestServer::field(line, "crc32"));
+        std::sort(tarUploads.begin(), tarUploads.end());
+        EXPECT_EQ(tarUploads, diskUploads);
+    }
+}
+
+TEST_F(QdwebloadProgramTest, SideFilesAreReadOnlyWithQdm) {
+    const std::string tree = makeTree();
+    for (bool qdm : {false, true}) {
+        SCOPED_TRACE(qdm);
+        std::unique_ptr<TestServer> run1 = server();
+        ASSERT_TRUE(run1->ok());
+        std::vector<std::string> args = {"-basedir",        tree,       "-startdir",
+                                         tree + "/sub dir", "-logfile", root_ + "/qdm.log"};
+        if (qdm) args.push_back("-qdm");
+        std::string output;
+        ASSERT_EQ(run(args, output, run1->port()), 0) << output;
+        std::string notes;
+        bool sideFileInserted = false;
+        for (const std::string& line : run1->events("insert", 0)) {
+            const std::string record = TestServer::field(line, "record");
+            if (record.find("Name=sub%20dir/notes.txt\\n") != std::string::npos) notes = record;
+            if (record.find("notes.txt.qdm") != std::string::npos) sideFileInserted = true;
+        }
+        EXPECT_FALSE(sideFileInserted);
+        EXPECT_NE(notes.find(qdm ? "Title=en:From side" : "Title=en:notes.txt"), std::string::npos)
+            << notes;
+    }
+}
+
+TEST_F(QdwebloadProgramTest, LogFileRunsAnswerEveryQuestionThemselves) {
+    const std::string tree = makeTree();
+    std::unique_ptr<TestServer> twice = server();
+    ASSERT_TRUE(twice->ok());
+    std::string output;
+    const std::string log = root_ + "/again.log";
+    ASSERT_EQ(run({"-basedir", tree, "-logfile", log}, output, twice->port()), 0) << output;
+    // The second run finds everything: each question is answered in the log.
+    ASSERT_EQ(run({"-basedir", tree, "-logfile", log, "-statistics"}, output, twice->port()), 0)
+        << output;
+    const std::string text = read(log);
+    EXPECT_NE(text.find("collection sub%20dir exists\n* ignored *\n"), std::string::npos);
+    EXPECT_NE(text.find("document notes.txt exists\n* ignored *\n"), std::string::npos);
+    EXPECT_EQ(text.find("[[i]]gnore"), std::string::npos);
+
+    // With -replacedocs the existing objects are replaced, not made again.
+    const std::string replaced = root_ + "/replace.log";
+    ASSERT_EQ(run({"-basedir", tree, "-logfile", replaced, "-replacedocs", "-statistics"}, output,
+                  twice->port()),
+              0)
+        << output;
+    const std::string replaceText = read(replaced);
+    EXPECT_NE(replaceText.find("replacing document\n"), std::string::npos);
+    EXPECT_NE(replaceText.find("replacing attributes\n"), std::string::npos);
+    EXPECT_NE(replaceText.find("errors=0\n"), std::string::npos) << replaceText;
+    size_t notesMade = 0;
+    for (const std::string& line : twice->events("insert", 0))
+        if (TestServer::field(line, "record").find("Name=sub%20dir/notes.txt\\n") !=
+            std::string::npos)
+            ++notesMade;
+    EXPECT_EQ(notesMade, 1u);
+    // The one plain document's content went to the cache twice: made, then
+    // replaced (the HTML documents carry theirs in the insertion).
+    EXPECT_EQ(twice->events("upload", 0).size(), 2u);
+}
+
+TEST_F(QdwebloadProgramTest, ExitStatuses) {
+    std::string output;
+    // -2: an unsupported language, before any connection.
+    EXPECT_EQ(run({"-language", "de", "-qdport", "1"}, output), 254);
+    EXPECT_NE(output.find("Language not supported"), std::string::npos) << output;
+    // The stub's state when no server answers: never 0.
+    int closed = 0;
+    close(listenLoopback(closed));
+    const int noServer = run({"-qdhost", "127.0.0.1", "-qdport", std::to_string(closed)}, output);
+    EXPECT_NE(noServer, 0);
+    EXPECT_NE(noServer, -1);
+    EXPECT_NE(output.find("Fatal error"), std::string::npos) << output;
+
+    std::unique_ptr<TestServer> up = server();
+    ASSERT_TRUE(up->ok());
+    // -15: the base directory cannot be entered.
+    EXPECT_EQ(run({"-basedir", root_ + "/none"}, output, up->port()), 241);
+    EXPECT_NE(output.find("change directory failed: " + root_ + "/none"), std::string::npos)
+        << output;
+    // -16: the log file cannot be made.
+    EXPECT_EQ(run({"-basedir", root_, "-logfile", root_ + "/none/log"}, output, up->port()), 240);
+    // 1: a command line that is not accepted.
+    EXPECT_EQ(run({"-nosuchoption"}, output), 1);
+    EXPECT_NE(output.find("Try -help"), std::string::npos);
+    // -help and -version end at once with 0.
+    EXPECT_EQ(run({"-version"}, output), 0);
+    EXPECT_NE(output.find("qdupload\t2.06 [Uploads WWW server]"), std::string::npos) << output;
+    EXPECT_EQ(run({"-help"}, output), 0);
+    EXPECT_NE(output.find("        -tarfile tarfile                -- filename of tararchive\n"),
+              std::string::npos)
+        << output;
+}
+
+}  // namespace
