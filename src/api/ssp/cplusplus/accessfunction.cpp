@@ -1,9 +1,82 @@
 #include "api/ssp/cplusplus/accessfunction.h"
 
-ErrorPrivate DC_AccessFunction_Get::execute_(DC_API_Private&, SSP_ParametersPtr&) {
-    return dc_runtimeUnavailable("DC_AccessFunction_Get");
+#include "api/ssp/cplusplus/dc_names.h"
+#include "api/ssp/cplusplus/ssp_error.h"
+#include "api/ssp/cplusplus/value_ptr.h"
+#include "api/ssp/cplusplus/value_scalars.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+enum { kModule = 50069 };
+
+// The instance and the member name of an accessor call; 50069/3 quoting
+// "qd_this" for a call without instance.
+ErrorPrivate subject(const SSP_Parameters& arguments, SSP_Value_Ptr& instance,
+                     SSP_Value_String& name) {
+    ErrorPrivate result = arguments.getValue(dc_qd_this, instance);
+    if (!result.error()) result.add(arguments.getValue(dc_name, name));
+    if (result.error()) return result;
+    if (!instance.value().ok()) result.add(ssp_reason(kModule, 3, dc_qd_this));
+    return result;
 }
 
-ErrorPrivate DC_AccessFunction_Set::execute_(DC_API_Private&, SSP_ParametersPtr&) {
-    return dc_runtimeUnavailable("DC_AccessFunction_Set");
+}  // namespace
+
+ErrorPrivate DC_AccessFunction_Get::execute_(DC_API_Private& context,
+                                             SSP_ParametersPtr& arguments) {
+    SSP_Value_Ptr instance;
+    SSP_Value_String name;
+    ErrorPrivate result = subject(*arguments, instance, name);
+    if (result.error()) return result;
+    SSP_Variable out;
+    result.add(arguments->get(dc_value, out));
+    if (result.error()) return result;
+    SSP_ValuePtr value;
+    result.add(instance.value()->get(context, name.value(), value));
+    if (result.error()) {
+        QD_VERBOSE_LINE(
+            "DC_AccessFunction_Get::execute_(): could not get value of member \"%s\" "
+            "from this (but why :-?)",
+            name.value().c_str());
+        return result;
+    }
+    result.add(arguments->setValue(dc_value, *value));
+    if (result.error())
+        QD_VERBOSE_LINE("DC_AccessFunction_Get::execute_(): could not set \"value\" parameter");
+    return result;
+}
+
+// A missing or empty "value" unsets the member.
+ErrorPrivate DC_AccessFunction_Set::execute_(DC_API_Private& context,
+                                             SSP_ParametersPtr& arguments) {
+    SSP_Value_Ptr instance;
+    SSP_Value_String name;
+    ErrorPrivate result = subject(*arguments, instance, name);
+    if (result.error()) return result;
+    SSP_Variable given;
+    const ErrorPrivate fetched = arguments->get(dc_value, given);
+    result.add(fetched);
+    if (fetched.error() || !given.value().ok()) {
+        const ErrorPrivate unset = instance.value()->unset(context, name.value());
+        result.add(unset);
+        if (unset.error()) {
+            result.add(ssp_reason(kModule, 2, name.value()));
+            QD_VERBOSE_LINE(
+                "DC_AccessFunction_Set::execute_(): could not unset value of member "
+                "\"%s\" in this",
+                name.value().c_str());
+        }
+        return result;
+    }
+    const ErrorPrivate set = instance.value()->set(context, name.value(), *given.value());
+    result.add(set);
+    if (set.error()) {
+        result.add(ssp_reason(kModule, 1, name.value()));
+        QD_VERBOSE_LINE(
+            "DC_AccessFunction_Set::execute_(): could not set value of member \"%s\" "
+            "in this",
+            name.value().c_str());
+    }
+    return result;
 }

@@ -5,9 +5,9 @@
 #include "api/ssp/cplusplus/function.h"
 
 // The built-in bodies of the generated "qd_get" and "qd_set" of one data
-// member. They hand the request to the instance pointer, whose member
-// storage comes with instances; until then a run reports
-// dc_runtimeUnavailable.
+// member. They hand the request to the instance pointer. Reasons of module
+// 50069 (quote: the member): 1 setting failed, 2 unsetting failed, after
+// the pointer's reasons; 3 (quote "qd_this") a call without instance.
 class DC_AccessFunction_Get : public SSP_Function {
   public:
     explicit DC_AccessFunction_Get(const SSP_FunctionDefinitionPtr& definition)

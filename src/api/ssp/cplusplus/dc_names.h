@@ -29,6 +29,16 @@
     X(QD_DC_InstanceOf, "QD_DC_InstanceOf")                       \
     X(QD_RealParentCount, "QD_RealParentCount")                   \
     X(QD_RealChildrenCount, "QD_RealChildrenCount")               \
+    X(QD_EffectiveAccess, "QD_EffectiveAccess")                   \
+    X(WRITE_ACCESS, "WRITE_ACCESS")                               \
+    X(RemoteID, "RemoteID")                                       \
+    X(Serv, "Serv")                                               \
+    /* member anchors of instances */                             \
+    X(Anchor, "Anchor")                                           \
+    X(TAnchor, "TAnchor")                                         \
+    X(Src, "Src")                                                 \
+    X(Position, "Position")                                       \
+    X(EntireDocument, "Entire Document")                          \
     /* function-definition attributes of a method document */     \
     X(QD_FunctionName, "QD_FunctionName")                         \
     X(QD_ExecutionLanguage, "QD_ExecutionLanguage")               \
@@ -85,6 +95,10 @@
     X(content, "content")                                         \
     X(object, "object")                                           \
     X(parameters, "parameters")                                   \
+    /* parameters of the built-in client API methods */           \
+    X(sourceparentidentifier, "sourceparentidentifier")           \
+    X(destinationparentidentifier, "destinationparentidentifier") \
+    X(qd_api_remove, "qd_api_remove")                             \
     /* attributes named by the built-in insertion methods */      \
     X(Description, "Description")                                 \
     X(MimeType, "MimeType")                                       \

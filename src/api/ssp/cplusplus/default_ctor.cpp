@@ -3,6 +3,8 @@
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/generated_specs.h"
 #include "api/ssp/cplusplus/ssp_error.h"
+#include "api/ssp/cplusplus/value_ptr.h"
+#include "api/ssp/cplusplus/value_scalars.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -32,8 +34,41 @@ SSP_ParamSpec memberParameter(const DC_MemberSpec& member) {
 
 }  // namespace
 
-ErrorPrivate DC_Default_Constructor::execute_(DC_API_Private&, SSP_ParametersPtr&) {
-    return dc_runtimeUnavailable(dc_constructor);
+// Arguments for the class's own public members become "qd_set" calls after
+// the superclass constructor has run; every other argument goes on to it.
+ErrorPrivate DC_Default_Constructor::execute_(DC_API_Private& context,
+                                              SSP_ParametersPtr& arguments) {
+    QD_TRACE(kTrace, "DC_Default_Constructor::execute_()");
+    SSP_Value_Ptr instance;
+    ErrorPrivate result = arguments->getValue(dc_qd_this, instance);
+    if (result.error()) return result;
+    const DC_ClassDefinitionPtr cls = context.currentClass();
+    SSP_ParametersPtr superArguments = new SSP_Parameters;
+    Array<SSP_ParametersPtr> setters;
+    RString name;
+    SSP_ValuePtr value;
+    for (int i = 0; arguments->get(i, name, value); ++i) {
+        if (name == dc_qd_this) continue;
+        const RString member = name.substring(dc_DC_.length());
+        if (cls.ok() && name.startsWith(dc_DC_) && cls->hasPublicMember(member, false)) {
+            QD_TRACE(kTrace, "DC_Default_Constructor::execute_(): own member " << member.c_str());
+            SSP_ParametersPtr setter = new SSP_Parameters;
+            setter->insert(SSP_Variable(dc_name, new SSP_Value_String(member)));
+            setter->insert(SSP_Variable(dc_value, value));
+            setters.append(setter);
+        } else {
+            QD_TRACE(kTrace,
+                     "DC_Default_Constructor::execute_(): for the superclass " << name.c_str());
+            superArguments->insert(SSP_Variable(name, value));
+        }
+    }
+    DC_MethodPtr scratch;
+    result.add(context.construct_super(superArguments, SSP_LanguageProps(), scratch));
+    for (int i = 0; i < setters.count(); ++i) {
+        result.add(context.call(dc_qd_set, setters[i], SSP_LanguageProps(), scratch));
+        if (result.error()) break;
+    }
+    return result;
 }
 
 ErrorPrivate make_default_constructor(const RString& className, const SSP_CaptionSpec& captions,

@@ -8,8 +8,8 @@
 
 // The body of a generated "constructor": it passes the arguments that are
 // not its own public members to the superclass constructor and then sets
-// its own members with "qd_set". That run needs constructions through the
-// call context; until they exist it reports dc_runtimeUnavailable.
+// its own members with "qd_set", in argument order, stopping at the first
+// failure (a failed superclass constructor lets the first setter run).
 class DC_Default_Constructor : public SSP_Function {
   public:
     explicit DC_Default_Constructor(const SSP_FunctionDefinitionPtr& definition)

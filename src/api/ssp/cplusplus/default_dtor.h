@@ -7,9 +7,9 @@
 #include "api/ssp/cplusplus/method.h"
 
 // The body of a generated "destructor": it unsets the instance-pointer
-// members its class declares, which removes the objects they refer to. That
-// needs instance pointers with storage; until they exist a run reports
-// dc_runtimeUnavailable.
+// members its class declares, which removes the objects they refer to,
+// stopping at the first failure. Outside a running destructor (no class on
+// the context's stack) it fails with 70015/26.
 class DC_Default_Destructor : public SSP_Function {
   public:
     explicit DC_Default_Destructor(const SSP_FunctionDefinitionPtr& definition)

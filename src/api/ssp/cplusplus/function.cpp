@@ -12,6 +12,21 @@ void SSP_LanguageProps::setContext(const RString& context) {
     context_ = context.length() == 0 ? dc_core : context;
 }
 
+namespace {
+RString lowered(const RString& text) {
+    RString copy = text;
+    return copy.toLower();
+}
+}  // namespace
+
+bool ssp_sameLanguage(const RString& a, const RString& b) {
+    return a.length() == b.length() && lowered(a) == lowered(b);
+}
+
+bool SSP_LanguageProps::operator<(const SSP_LanguageProps& other) const {
+    return lowered(language_) < lowered(other.language_);
+}
+
 SSP_LanguageProps ssp_builtinLanguage() {
     return SSP_LanguageProps(dc_builtin);
 }

@@ -9,9 +9,14 @@
 
 class DC_API_Private;
 
+// Whether two language names are the same, ASCII case aside ("javascript"
+// is "JavaScript").
+bool ssp_sameLanguage(const RString& a, const RString& b);
+
 // The execution language of a function: name, version and context. Order
-// and equality look at the language name alone, so that the interpreter
-// registry holds one interpreter per language whatever its version.
+// and equality look at the language name alone, ASCII case aside, so that
+// the interpreter registry holds one interpreter per language whatever its
+// version or spelling.
 class SSP_LanguageProps {
   public:
     // "No language": all three texts empty.
@@ -26,8 +31,10 @@ class SSP_LanguageProps {
     // An empty context becomes "core".
     void setContext(const RString& context);
 
-    bool operator==(const SSP_LanguageProps& other) const { return language_ == other.language_; }
-    bool operator<(const SSP_LanguageProps& other) const { return language_ < other.language_; }
+    bool operator==(const SSP_LanguageProps& other) const {
+        return ssp_sameLanguage(language_, other.language_);
+    }
+    bool operator<(const SSP_LanguageProps& other) const;
 
   private:
     RString language_;

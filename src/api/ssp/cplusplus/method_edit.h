@@ -5,11 +5,12 @@
 #include "api/ssp/cplusplus/function.h"
 #include "api/ssp/cplusplus/memberspec.h"
 #include "api/ssp/cplusplus/method.h"
+#include "api/ssp/cplusplus/value_ptr.h"
 
 // The body of the generated "qd_edit": it stores one argument per public
-// member through "qd_set". It calls methods on an instance through the
-// call context, which this build does not have yet: a run reports
-// dc_runtimeUnavailable.
+// member through the instance's "qd_set", public members of the superclasses
+// included; a member without argument ends the run with 50015/2 (the
+// members before it are set).
 class DC_Method_edit : public SSP_Function {
   public:
     explicit DC_Method_edit(const SSP_FunctionDefinitionPtr& definition)
@@ -18,6 +19,11 @@ class DC_Method_edit : public SSP_Function {
   protected:
     ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;
 };
+
+// The instance in "qd_this" and its class's public members, own ones first;
+// 70015/27 for an instance without pointer or class.
+ErrorPrivate dc_instanceMembers(const SSP_Parameters& arguments, SSP_Value_Ptr& instance,
+                                DC_MemberSpecArray& members);
 
 // The standard captions of "qd_edit": English "Edit Members", German "Member bearbeiten".
 const SSP_CaptionSpec& dc_editCaptions();

@@ -147,9 +147,9 @@ ErrorPrivate DC_MethodLookup::check_local_(const RString& name, const SSP_Parame
             candidates_.removeAt(i);
             continue;
         }
-        if (definition.language().language() == language.language()) {
+        if (ssp_sameLanguage(definition.language().language(), language.language())) {
             exactLanguage = true;
-        } else if (!(definition.language().language() == dc_builtin)) {
+        } else if (!ssp_sameLanguage(definition.language().language(), dc_builtin)) {
             candidates_.removeAt(i);
             continue;
         }
@@ -186,8 +186,8 @@ ErrorPrivate DC_MethodLookup::check_local_(const RString& name, const SSP_Parame
     for (int i = 0; i < candidates_.count();) {
         const SSP_LanguageProps& props = candidates_[i]->function()->definition()->language();
         const bool general =
-            (exactLanguage && !(language.language() == dc_builtin) &&
-             props.language() == dc_builtin) ||
+            (exactLanguage && !ssp_sameLanguage(language.language(), dc_builtin) &&
+             ssp_sameLanguage(props.language(), dc_builtin)) ||
             (exactContext && !(language.context() == dc_core) && props.context() == dc_core);
         if (general) {
             candidates_.removeAt(i);

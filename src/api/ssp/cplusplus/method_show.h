@@ -7,9 +7,8 @@
 #include "api/ssp/cplusplus/method.h"
 
 // The body of the generated "qd_show": it returns each public member in an
-// out parameter of the member's name, read through "qd_get". It calls methods on an instance
-// through the call context, which this build does not have yet: a run reports
-// dc_runtimeUnavailable.
+// out parameter of the member's name, read through the instance's "qd_get",
+// stopping at the first failure.
 class DC_Method_show : public SSP_Function {
   public:
     explicit DC_Method_show(const SSP_FunctionDefinitionPtr& definition)

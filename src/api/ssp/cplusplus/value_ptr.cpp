@@ -3,11 +3,12 @@
 #include "api/ssp/cplusplus/ssp_error.h"
 
 namespace {
+// An operand of type undefined (an absent range bound, a default without
+// literal) is refused like any other type, quoting "undefined".
 const char kName[] = "SSP_Value_Ptr";
-}
+}  // namespace
 
 ErrorPrivate SSP_Value_Ptr::set(const SSP_Value& other) {
-    ssp_assertDefined(kName, SSP_ValueOp::Set, other);
     if (other.type() != SSP_Type::T_QD_DC_API_POINTER)
         return ssp_mismatch(kName, SSP_ERR_VALUE_PTR, SSP_ValueOp::Set, other);
     value_ = static_cast<const SSP_Value_Ptr&>(other).value_;
@@ -15,7 +16,6 @@ ErrorPrivate SSP_Value_Ptr::set(const SSP_Value& other) {
 }
 
 ErrorPrivate SSP_Value_Ptr::equal(bool& result, const SSP_Value& other) const {
-    ssp_assertDefined(kName, SSP_ValueOp::Equal, other);
     if (other.type() == SSP_Type::T_QD_DC_API_POINTER)
         return ssp_refusal("SSP_Value_Ptr::equal(): eq-comparison not supported", SSP_ERR_VALUE_PTR,
                            4);
@@ -23,7 +23,6 @@ ErrorPrivate SSP_Value_Ptr::equal(bool& result, const SSP_Value& other) const {
 }
 
 ErrorPrivate SSP_Value_Ptr::less(bool& result, const SSP_Value& other) const {
-    ssp_assertDefined(kName, SSP_ValueOp::Less, other);
     if (other.type() == SSP_Type::T_QD_DC_API_POINTER)
         return ssp_refusal("SSP_Value_Ptr::less(): lt-comparison not supported", SSP_ERR_VALUE_PTR,
                            5);

@@ -2,26 +2,9 @@
 #define QD_API_SSP_CPLUSPLUS_VALUE_PTR_H
 
 #include "api/ssp/cplusplus/classdef.h"
+#include "api/ssp/cplusplus/dc_ptr.h"
 #include "api/ssp/cplusplus/value.h"
 #include "common/utils/smartptr.h"
-
-// A pointer from one class instance to another. The pointer machinery
-// (shadow and persistent forms) belongs to the member-access layer; the
-// value system only shares it.
-class DC_Ptr : public virtual RefCountedMTSafe {
-  public:
-    DC_Ptr() = default;
-    // The instance's class, the most derived one; fixed for the pointer's life.
-    explicit DC_Ptr(const DC_ClassDefinitionPtr& classdef) : classdef_(classdef) {}
-    ~DC_Ptr() override = default;
-
-    const DC_ClassDefinitionPtr& classdef() const { return classdef_; }
-
-  private:
-    DC_ClassDefinitionPtr classdef_;
-};
-
-typedef SmartPtr<DC_Ptr> DC_PtrPtr;
 
 // The value of type 12: shares one instance pointer (nil by default).
 // Only another pointer value can be assigned; pointers cannot be compared.

@@ -123,12 +123,16 @@ TEST(SSPFunctionExternal, RegistryFromAbsentToFirstRegistrationWins) {
     first->answer = ssp_error(70001, 9, "thrown");
     EXPECT_EQ("70001/9[thrown]", run(function, context).reasons);
 
-    // A language nobody registered; names compare byte for byte.
+    // A language nobody registered; names compare without regard to ASCII
+    // case, so "javascript" was no registration of its own and runs in the
+    // interpreter registered as "JavaScript".
+    first->answer = ErrorPrivate();
     SSP_Function_External other(definitionOf("Perl", "core"), new TextBody("x"));
     EXPECT_EQ("50038/3", run(other, context).reasons);
     SSP_Function_External lowerCase(definitionOf("javascript", "core"), new TextBody("y"));
     EXPECT_EQ("", run(lowerCase, context).reasons);
-    EXPECT_EQ(std::vector<std::string>{"y"}, lower->texts);
+    EXPECT_EQ("y", first->texts.back());
+    EXPECT_TRUE(lower->texts.empty());
 
     SSP_Function_External::clear();
     EXPECT_EQ("50038/3", run(function, context).reasons);

@@ -79,8 +79,10 @@ TEST(DCMethodLookup, ExactLanguageAndContextWinOverGeneralOnes) {
     EXPECT_EQ(own[1].get(), found.method.get());
     found = lookup(a, "m", args(), SSP_LanguageProps("builtin"));
     EXPECT_EQ(own[0].get(), found.method.get());
-    // Byte for byte: another spelling of the language is another language.
+    // Language names match without regard to ASCII case.
     found = lookup(a, "m", args(), languageOf("javascript", "qdjs"));
+    EXPECT_EQ(own[1].get(), found.method.get());
+    found = lookup(a, "m", args(), languageOf("Perl", "qdjs"));
     EXPECT_EQ(own[0].get(), found.method.get());
 
     // "qdjs" beats "core" within one language.

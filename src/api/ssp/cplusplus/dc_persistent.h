@@ -1,0 +1,69 @@
+#ifndef QD_API_SSP_CPLUSPLUS_DC_PERSISTENT_H
+#define QD_API_SSP_CPLUSPLUS_DC_PERSISTENT_H
+
+#include "api/ssp/cplusplus/dc_ptr_impl.h"
+
+// The storage of an instance that is an object on the server. It answers
+// from its copy of the object and writes every change through at once
+// (one replace per change; no call when nothing changes). A pointer member
+// m is a child object of the instance reached through a member anchor, a
+// source anchor whose "QD_DC_Member" is m; pointer members are always read
+// from the server.
+//
+// Reasons of module 50057 (first text the quote, second the file): 3
+// moving the temporary member object below the instance failed (member,
+// member "GOid"), 4 linking it failed (member, member "GOid"), 6 the
+// member anchors could not be fetched, 7 two or more anchors for one member
+// (member, the anchors' "GOid"s joined by ","), 8 an anchor without "GOid"
+// (member), 9 the anchor's destination could not be fetched (member,
+// anchor), 10 the destination has no "GOid" (member), 11 it could not be
+// read as an instance (member, member "GOid"), 12 removing the old anchor
+// failed (member, anchor), 13 removing the old member object failed
+// (member, member "GOid"), 14 whether the new member object is temporary
+// could not be found out (member "GOid", member), 15 the new member
+// instance is not on the server yet (member).
+class DC_PtrImpl_Persistent : public DC_PtrImpl {
+  public:
+    // The object must carry "GOid" (a fatal assertion otherwise; callers
+    // check).
+    explicit DC_PtrImpl_Persistent(const QD_API_Object& object);
+
+    ErrorPrivate getSystem(DC_API_Private& api, const QD_API_String& name,
+                           QD_API_Attribute& out) override;
+    ErrorPrivate setSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
+    ErrorPrivate addSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
+    ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
+    ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_String& name) override;
+    ErrorPrivate getMember(DC_API_Private& api, const QD_API_String& member,
+                           QD_API_String& text) override;
+    ErrorPrivate setMember(DC_API_Private& api, const RString& member,
+                           const RString& text) override;
+    ErrorPrivate getNonTrivial(DC_API_Private& api, const QD_API_String& member,
+                               DC_PtrPtr& out) override;
+    // The new member object is attached (moved out of the temporary
+    // collection, else linked) and given its anchor before the old member
+    // goes; when attaching fails the old member stays. The object the
+    // member holds already changes nothing.
+    ErrorPrivate setNonTrivial(DC_API_Private& api, const RString& member,
+                               const DC_PtrPtr& value) override;
+    // Everything is on the server already: no successor, no call.
+    ErrorPrivate flush(DC_API_Private& api, std::unique_ptr<DC_PtrImpl>& successor) override;
+    const QD_API_Object& object() const override { return object_; }
+    const char* className() const override { return "DC_PtrImpl_Persistent"; }
+
+  private:
+    ErrorPrivate storeObject_(DC_API_Private& api);
+    ErrorPrivate memberAnchor_(DC_API_Private& api, const QD_API_String& member,
+                               QD_API_String& anchor);
+    ErrorPrivate memberObject_(DC_API_Private& api, const QD_API_String& member,
+                               const QD_API_String& anchor, QD_API_String& goid);
+    ErrorPrivate attach_(DC_API_Private& api, const QD_API_String& member,
+                         const QD_API_String& goid);
+    ErrorPrivate removeMember_(DC_API_Private& api, const QD_API_String& member,
+                               const QD_API_String& anchor, const QD_API_String& goid);
+
+    QD_API_Object object_;
+    QD_API_String goid_;
+};
+
+#endif

@@ -1,0 +1,156 @@
+#include "api/ssp/cplusplus/qd_dc_api_classes.h"
+
+#include "api/ssp/cplusplus/signature.h"
+#include "api/ssp/cplusplus/signature_text.h"
+#include "common/utils/qdassert.h"
+
+QD_DC_API_Access access2access(DC_AccessSpec::Code access) {
+    QD_ASSERT(access >= DC_AccessSpec::PUBLIC && access <= DC_AccessSpec::PRIVATE,
+              "(DC)access2access(): forgot one");
+    return static_cast<QD_DC_API_Access>(access);
+}
+
+DC_AccessSpec::Code access2access(QD_DC_API_Access access) {
+    QD_ASSERT(access >= QD_DC_API_PUBLIC && access <= QD_DC_API_PRIVATE,
+              "(DC)access2access(): forgot one");
+    return static_cast<DC_AccessSpec::Code>(access);
+}
+
+QD_API_String access2string(QD_DC_API_Access access) {
+    return QD_API_String(DC_AccessSpec::string(access2access(access)));
+}
+
+QD_API_String type2string(QD_DC_API_Type type) {
+    return QD_API_String(SSP_Type::string(type2type(type)));
+}
+
+QD_API_String QD_DC_API_MemberSpec::name() const {
+    return QD_API_String(member_.name());
+}
+
+QD_DC_API_Access QD_DC_API_MemberSpec::access() const {
+    return access2access(static_cast<DC_AccessSpec::Code>(member_.access()));
+}
+
+bool QD_DC_API_MemberSpecArray::memberspec(int index, QD_DC_API_MemberSpec& out) const {
+    if (index < 0 || index >= members_.count()) return false;
+    out = QD_DC_API_MemberSpec(members_[index]);
+    return true;
+}
+
+bool QD_DC_API_MemberSpecArray::memberspec(const QD_API_String& name,
+                                           QD_DC_API_MemberSpec& out) const {
+    for (const DC_MemberSpec& member : members_)
+        if (member.name() == name.impl_()) {
+            out = QD_DC_API_MemberSpec(member);
+            return true;
+        }
+    return false;
+}
+
+QD_API_String QD_DC_API_Method::name() const {
+    return method_.ok() ? QD_API_String(method_->name()) : QD_API_String();
+}
+
+QD_DC_API_Access QD_DC_API_Method::access() const {
+    if (!method_.ok()) return QD_DC_API_PRIVATE;
+    return access2access(static_cast<DC_AccessSpec::Code>(method_->access()));
+}
+
+QD_DC_API_ParamSpecs QD_DC_API_Method::params() const {
+    if (!method_.ok()) return QD_DC_API_ParamSpecs();
+    // The method refuses a function without definition when it is made.
+    return QD_DC_API_ParamSpecs(method_->function()->definition()->paramSpecs());
+}
+
+QD_DC_API_CaptionSpec QD_DC_API_Method::captionspec() const {
+    return method_.ok() ? QD_DC_API_CaptionSpec(method_->captions()) : QD_DC_API_CaptionSpec();
+}
+
+QD_API_Error QD_DC_API_Method::signature(QD_API_String& out) const {
+    if (!method_.ok()) {
+        out = QD_API_String();
+        return QD_API_Error();
+    }
+    RString text;
+    const ErrorPrivate result = DC_MethodSignatureWriter(DC_MethodSignature(*method_)).write(text);
+    if (!result.error()) out = QD_API_String(text);
+    return QD_API_Error::fromPrivate_(result);
+}
+
+QD_API_String QD_DC_API_Method::signature() const {
+    QD_API_String text;
+    signature(text);
+    return text;
+}
+
+bool QD_DC_API_Method::isStatic() const {
+    return method_.ok() && method_->isStatic();
+}
+
+QD_API_String QD_DC_API_Method::language() const {
+    if (!method_.ok()) return QD_API_String();
+    return QD_API_String(method_->function()->definition()->language().language());
+}
+
+QD_API_String QD_DC_API_Method::context() const {
+    if (!method_.ok()) return QD_API_String();
+    return QD_API_String(method_->function()->definition()->language().context());
+}
+
+QD_DC_API_ClassDefinition QD_DC_API_Method::classDefinition() const {
+    if (!method_.ok() || !method_->hasClass()) return QD_DC_API_ClassDefinition();
+    return QD_DC_API_ClassDefinition(new DC_ClassDefinition(method_->clasS()));
+}
+
+bool QD_DC_API_MethodArray::method(int index, QD_DC_API_Method& out) const {
+    if (index < 0 || index >= methods_.count()) return false;
+    out = QD_DC_API_Method(methods_[index]);
+    return true;
+}
+
+bool QD_DC_API_MethodArray::method(const QD_API_String& name, QD_DC_API_Method& out) const {
+    for (const DC_MethodPtr& m : methods_)
+        if (m.ok() && m->name() == name.impl_()) {
+            out = QD_DC_API_Method(m);
+            return true;
+        }
+    return false;
+}
+
+QD_API_String QD_DC_API_ClassDefinition::name() const {
+    return definition_.ok() ? QD_API_String(definition_->name()) : QD_API_String();
+}
+
+QD_DC_API_ClassDefinition QD_DC_API_ClassDefinition::superclass() const {
+    return definition_.ok() ? QD_DC_API_ClassDefinition(definition_->superclass())
+                            : QD_DC_API_ClassDefinition();
+}
+
+QD_DC_API_MemberSpecArray QD_DC_API_ClassDefinition::members() const {
+    return definition_.ok() ? QD_DC_API_MemberSpecArray(definition_->members())
+                            : QD_DC_API_MemberSpecArray();
+}
+
+QD_DC_API_MethodArray QD_DC_API_ClassDefinition::methods() const {
+    return definition_.ok() ? QD_DC_API_MethodArray(definition_->ownMethods())
+                            : QD_DC_API_MethodArray();
+}
+
+bool QD_DC_API_ClassDefinition::derivable() const {
+    return definition_.ok() && definition_->derivable();
+}
+
+bool QD_DC_API_ClassDefinition::isa(const QD_DC_API_ClassDefinition& other) const {
+    return definition_.ok() && other.definition_.ok() && definition_->isa(other.definition_);
+}
+
+bool QD_DC_API_ClassDefinition::isa(const QD_API_String& name) const {
+    return definition_.ok() && definition_->isa(name.impl_());
+}
+
+QD_DC_API_MethodArray QD_DC_API_ClassDefinition::methodsByName(const QD_API_String& name) const {
+    DC_MethodArray found;
+    if (definition_.ok()) definition_->methodsByName(name.impl_(), found, true);
+    return QD_DC_API_MethodArray(found);
+}
