@@ -140,7 +140,9 @@ TEST(DCClassRepositoryServer, BuiltinNamesSendNothing) {
         EXPECT_FALSE(direct.ok());
     }
     EXPECT_TRUE(world.server.log.empty());
-    EXPECT_TRUE(DC_DocumentClassDefinition::instance()->isa("Object"));
+    EXPECT_EQ(DC_BaseClassDefinition::instance().get(),
+              DC_DocumentClassDefinition::instance()->superclass().get());
+    EXPECT_FALSE(DC_DocumentClassDefinition::instance()->isa("Object"));
     EXPECT_TRUE(DC_CollectionClassDefinition::instance()->isa("Base"));
 }
 
