@@ -81,151 +81,179 @@ struct FromList {
 template <class R, class V>
 void visit(R&, V&&, const void*) {}
 
-#define F(name, member) v(name, r.member);
+#define F(name, member) v(name, r.member)
 
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_children_In*) {
-    F("attributeselector", attributeSelector)
-    F("objectquery", objectQuery) F("parameters", parameters)
+    F("attributeselector", attributeSelector);
+    F("objectquery", objectQuery);
+    F("parameters", parameters);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_children_Out*) {
-    F("objects", objects)
+    F("objects", objects);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_parents_In*) {
-    F("attributeselector", attributeSelector) F("objectquery", objectQuery)
+    F("attributeselector", attributeSelector);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_parents_Out*) {
-    F("objects", objects)
+    F("objects", objects);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_move_In*) {
-    F("sourceparentidentifier", sourceParentIdentifier)
-    F("destinationparentidentifier", destinationParentIdentifier)
+    F("sourceparentidentifier", sourceParentIdentifier);
+    F("destinationparentidentifier", destinationParentIdentifier);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_link_In*) {
-    F("destinationparentidentifier", destinationParentIdentifier)
+    F("destinationparentidentifier", destinationParentIdentifier);
 }
 // The attribute selector of copy has no parameter.
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_copy_In*) {
-    F("destinationparentidentifier", destinationParentIdentifier)
+    F("destinationparentidentifier", destinationParentIdentifier);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_copy_Out*) {
-    F("object", object)
+    F("object", object);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_remove_In*) {
-    F("parentidentifier", parentIdentifier) F("mode", mode) F("objectquery", objectQuery)
+    F("parentidentifier", parentIdentifier);
+    F("mode", mode);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_srcAnchors_In*) {
-    F("attributeselector", attributeSelector) F("mode", mode) F("objectquery", objectQuery)
+    F("attributeselector", attributeSelector);
+    F("mode", mode);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_srcAnchors_Out*) {
-    F("objects", objects)
+    F("objects", objects);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_dstAnchors_In*) {
-    F("attributeselector", attributeSelector) F("objectquery", objectQuery)
+    F("attributeselector", attributeSelector);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_dstAnchors_Out*) {
-    F("objects", objects)
+    F("objects", objects);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_content_In*) {
-    F("parameters", parameters) F("mode", mode)
+    F("parameters", parameters);
+    F("mode", mode);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_content_Out*) {
-    F("content", content)
+    F("content", content);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_lock_In*) {
-    F("mode", mode) F("objectquery", objectQuery)
+    F("mode", mode);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_unlock_In*) {
-    F("mode", mode) F("objectquery", objectQuery)
+    F("mode", mode);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_checkIn_In*) {
-    F("version", version) F("comment", comment) F("mode", mode) F("objectquery", objectQuery)
+    F("version", version);
+    F("comment", comment);
+    F("mode", mode);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_checkOut_In*) {
-    F("version", version) F("mode", mode) F("objectquery", objectQuery)
+    F("version", version);
+    F("mode", mode);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_revert_In*) {
-    F("version", version) F("mode", mode) F("objectquery", objectQuery)
+    F("version", version);
+    F("mode", mode);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_history_In*) {
-    F("attributeselector", attributeSelector) F("objectquery", objectQuery)
+    F("attributeselector", attributeSelector);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_history_Out*) {
-    F("objects", objects)
+    F("objects", objects);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_linkVersion_In*) {
-    F("destinationparentidentifier", destinationParentIdentifier) F("version", version)
+    F("destinationparentidentifier", destinationParentIdentifier);
+    F("version", version);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_insertVersion_In*) {
-    F("version", version)
-    F("object", object)
-    F("content", content)
-    F("parameters", parameters) F("comment", comment) F("attributeselector", attributeSelector)
-        F("mode", mode)
+    F("version", version);
+    F("object", object);
+    F("content", content);
+    F("parameters", parameters);
+    F("comment", comment);
+    F("attributeselector", attributeSelector);
+    F("mode", mode);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_insertVersion_Out*) {
-    F("object", object)
+    F("object", object);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_removeVersion_In*) {
-    F("version", version) F("mode", mode)
+    F("version", version);
+    F("mode", mode);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_freeVersion_In*) {
-    F("version", version) F("attributeselector", attributeSelector)
+    F("version", version);
+    F("attributeselector", attributeSelector);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_freeVersion_Out*) {
-    F("object", object)
+    F("object", object);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_setCommittedVersion_In*) {
-    F("version", version) F("attributeselector", attributeSelector)
+    F("version", version);
+    F("attributeselector", attributeSelector);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_setCommittedVersion_Out*) {
-    F("object", object)
+    F("object", object);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_configurationHistory_Out*) {
-    F("objects", objects)
+    F("objects", objects);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_saveConfiguration_In*) {
-    F("version", version)
-    F("comment", comment) F("attributeselector", attributeSelector) F("mode", mode)
+    F("version", version);
+    F("comment", comment);
+    F("attributeselector", attributeSelector);
+    F("mode", mode);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_saveConfiguration_Out*) {
-    F("object", object) v("progressidentifier", r.progressIdentifier, true);
+    F("object", object);
+    v("progressidentifier", r.progressIdentifier, true);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_restoreConfiguration_In*) {
-    F("version", version) F("mode", mode)
+    F("version", version);
+    F("mode", mode);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_restoreConfiguration_Out*) {
@@ -233,7 +261,8 @@ void visit(R& r, V&& v, const QD_API_restoreConfiguration_Out*) {
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_mergeConfiguration_In*) {
-    F("version", version) F("mode", mode)
+    F("version", version);
+    F("mode", mode);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_mergeConfiguration_Out*) {
@@ -241,31 +270,32 @@ void visit(R& r, V&& v, const QD_API_mergeConfiguration_Out*) {
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_removeConfiguration_In*) {
-    F("version", version)
+    F("version", version);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_dstOfSrcAnchor_In*) {
-    F("attributeselector", attributeSelector)
+    F("attributeselector", attributeSelector);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_dstOfSrcAnchor_Out*) {
-    F("object", object)
+    F("object", object);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_srcsOfDst_In*) {
-    F("attributeselector", attributeSelector) F("objectquery", objectQuery)
+    F("attributeselector", attributeSelector);
+    F("objectquery", objectQuery);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_srcsOfDst_Out*) {
-    F("objects", objects)
+    F("objects", objects);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_objectByAnchor_In*) {
-    F("attributeselector", attributeSelector)
+    F("attributeselector", attributeSelector);
 }
 template <class R, class V>
 void visit(R& r, V&& v, const QD_API_objectByAnchor_Out*) {
-    F("object", object)
+    F("object", object);
 }
 
 #undef F
