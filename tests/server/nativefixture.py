@@ -78,6 +78,17 @@ def load(store, path):
     hide(store, "parents_of", fixture.get("hide-parents", []))
     for object_key in list(store.collections) + list(store.documents) + list(store.anchors):
         store.records.setdefault(object_key, [])
+    index_names(store, fixture.get("records", {}))
+
+
+def index_names(store, records):
+    """A store that finds objects by Name through an index (--shared-store)
+    finds the staged objects too."""
+    index = getattr(store, "index", None)
+    if index is None:
+        return
+    for key in records:
+        index(object_id(key))
 
 
 def hide(store, method, keys):

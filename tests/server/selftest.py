@@ -16,6 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import nativefixture  # noqa: E402
 import qddapengine  # noqa: E402
 import sharedstore  # noqa: E402
 from rpcstream import Decoder, Encoder, Mode, ProtocolError, frame, split_request  # noqa: E402
@@ -1238,6 +1239,17 @@ class SharedStoreTest(unittest.TestCase):
         self.assertTrue(store.delete(first))
         self.assertEqual(store.query("Name=alias"), [])
         self.assertIs(sharedstore.native_store(), sharedstore.native_store())
+
+    def test_native_store_finds_staged_objects_by_name(self):
+        store = sharedstore.NativeUploadStore()
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "fixture.json")
+            with open(path, "w", encoding="latin-1") as handle:
+                json.dump({"records": {"0x500": ["Type=Document", "Name=Classes"]},
+                           "collections": {"0x500": []}}, handle)
+            nativefixture.load(store, path)
+        self.assertEqual(store.query("Name=classes"), [0x500])
+        self.assertEqual(store.query("Name=/"), [0x100])
 
     def test_qdtp_store_finds_by_id_name_and_global_id(self):
         store = sharedstore.QdtpUploadStore([])

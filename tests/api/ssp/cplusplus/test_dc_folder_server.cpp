@@ -1,0 +1,107 @@
+// A Folder, a class stored on the server below "qd_documentclasses", made,
+// flushed and read back over the native protocol against the loopback test
+// server.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/odcsp/odcsp_storetest.h"
+#include "api/ssp/cplusplus/dc_api_private.h"
+#include "api/ssp/cplusplus/dc_ptr.h"
+#include "api/ssp/cplusplus/value_objects.h"
+#include "api/ssp/cplusplus/value_ptr.h"
+#include "api/ssp/cplusplus/value_scalars.h"
+
+namespace {
+
+// 0x500 the class collection with the classes Titled (a Collection with the
+// public member title) and Folder (a Titled with the public member size);
+// 0x510 the collection the new Folder goes into. Every object has a global
+// id the server maps back; with --shared-store the server gives the new
+// object one too, as a real server does.
+const char* const kClassStore = R"json({
+  "records": {
+    "0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",
+              "Name=qd_documentclasses"],
+    "0x501": ["Type=Document", "GOid=0x7f000001 0x00000501", "DocumentType=collection",
+              "ContainerType=class", "Name=Titled", "QD_DC_ClassName=Titled",
+              "QD_DC_SuperClass=Collection",
+              "QD_DC_Member=(Type: string)(Name: title)(Access: public)"],
+    "0x502": ["Type=Document", "GOid=0x7f000001 0x00000502", "DocumentType=collection",
+              "ContainerType=class", "Name=Folder", "QD_DC_ClassName=Folder",
+              "QD_DC_SuperClass=Titled",
+              "QD_DC_Member=(Type: integer)(Name: size)(Access: public)"],
+    "0x510": ["Type=Document", "GOid=0x7f000001 0x00000510", "DocumentType=collection",
+              "Name=home"]
+  },
+  "collections": {"0x500": ["0x501", "0x502"], "0x501": [], "0x502": [], "0x510": []},
+  "id-map": {"0x7f000001 0x00000500": "0x500", "0x7f000001 0x00000501": "0x501",
+             "0x7f000001 0x00000502": "0x502", "0x7f000001 0x00000510": "0x510"}
+})json";
+
+class FolderOnServer : public OdcspStoreTest {};
+
+TEST_F(FolderOnServer, ConstructFlushAndReadBack) {
+    QD_API_ODCSP& api = connectWith(kClassStore, {"--shared-store"});
+    SmartPtr<DC_API_Private> context = new DC_API_Private(new QD_APIHolder(&api, false));
+
+    SSP_ParametersPtr arguments = new SSP_Parameters;
+    arguments->insert(
+        SSP_Variable("parentidentifier", new SSP_Value_String("0x7f000001 0x00000510")));
+    arguments->insert(SSP_Variable("Name", new SSP_Value_String("Inbox")));
+    arguments->insert(
+        SSP_Variable("qd_requiredattributes", new SSP_Value_QD_API_Object(QD_API_Object())));
+    arguments->insert(SSP_Variable("DC_title", new SSP_Value_String("Mail")));
+    arguments->insert(SSP_Variable("DC_size", new SSP_Value_Integer(3)));
+    SSP_Value_Ptr folder;
+    DC_MethodPtr constructor;
+    const ErrorPrivate made =
+        context->construct("Folder", arguments, SSP_LanguageProps(), folder, constructor);
+    ASSERT_FALSE(made.error()) << reasonList(made);
+    EXPECT_EQ(context->classStackDepth() + context->thisStackDepth(), 0);
+    const std::string id = str(folder.value()->goid().impl_());
+    ASSERT_FALSE(id.empty());
+
+    // One insert into the parent, with the class name and the members as
+    // the DC_ attributes of the stored record (the log escapes newlines).
+    const std::vector<std::string> inserts = events("insert");
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(TestServer::field(inserts[0], "parameters"), "Parent=0x00000510");
+    EXPECT_EQ(TestServer::field(inserts[0], "record"),
+              "DC_size=3\\nDC_title=Mail\\nDocumentType=collection\\nName=Inbox\\n"
+              "QD_DC_InstanceOf=Folder\\nType=Document\\n");
+    const unsigned long localId = std::stoul(id.substr(id.find(' ') + 1), nullptr, 16);
+    EXPECT_NE(localId, 0x510u);
+
+    // Read back on the same connection: the server's object, as a Folder.
+    SSP_Value_Ptr read;
+    const ErrorPrivate again = context->read(id.c_str(), read);
+    ASSERT_FALSE(again.error()) << reasonList(again);
+    EXPECT_STREQ(read.value()->classdef()->name().c_str(), "Folder");
+    DC_API_Private& c = *context;
+    SSP_ValuePtr size;
+    SSP_ValuePtr title;
+    ASSERT_FALSE(read.value()->get(c, "size", size).error());
+    ASSERT_FALSE(read.value()->get(c, "title", title).error());
+    EXPECT_EQ(static_cast<const SSP_Value_Integer&>(*size).value(), 3);
+    EXPECT_STREQ(static_cast<const SSP_Value_String&>(*title).value().c_str(), "Mail");
+    EXPECT_EQ(valueOf(read.value()->object(), "Name"), "Inbox");
+    EXPECT_EQ(valueOf(read.value()->object(), "QD_DC_InstanceOf"), "Folder");
+
+    // A change goes to the server at once.
+    ASSERT_FALSE(read.value()->set(c, "size", SSP_Value_Integer(4)).error());
+    const std::vector<std::string> changes = events("change");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(TestServer::field(changes[0], "id"), std::to_string(localId));
+    EXPECT_NE(changes[0].find("DC_size=4"), std::string::npos) << changes[0];
+    EXPECT_EQ(changes[0].find("DC_title"), std::string::npos) << changes[0];
+    SSP_Value_Ptr third;
+    ASSERT_FALSE(context->read(id.c_str(), third).error());
+    SSP_ValuePtr changed;
+    ASSERT_FALSE(third.value()->get(c, "size", changed).error());
+    EXPECT_EQ(static_cast<const SSP_Value_Integer&>(*changed).value(), 4);
+}
+
+}  // namespace
