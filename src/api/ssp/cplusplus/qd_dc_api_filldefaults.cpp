@@ -58,7 +58,8 @@ ErrorPrivate fillMember(DC_API_Private& engine, const DC_Ptr& instance, const SS
     if (!cls->member(member, declared, true))
         return ssp_error(DC_FillDefaults::kModule, 2, member, cls->name());
     // A member whose value cannot be fetched (a pointer member whose object
-    // is gone) is reported with the fetch's reasons, and the spec left out.
+    // is gone) is reported with the fetch's reasons, and that parameter gets
+    // no default: a wrong default would be worse than none.
     SSP_ValuePtr value;
     ErrorPrivate errors = instance.get(engine, member, value);
     if (errors.error()) return errors;

@@ -36,8 +36,9 @@ class QD_DC_API_ParamSpec {
     QD_DC_API_CaptionSpec captionspec() const { return QD_DC_API_CaptionSpec(spec_.captions()); }
     bool prompt() const { return spec_.prompt(); }
 
-    // Becomes the parameter the text describes (one parameter spec and
-    // nothing after it). On an error the spec stays as it was; warnings
+    // Becomes the parameter the text describes (exactly one parenthesised
+    // parameter, nothing after it). A text that fails to read leaves this
+    // parameter as it was, so a caller never holds half of one; warnings
     // may come with success.
     QD_API_Error parse(const QD_API_String& text);
 
@@ -54,8 +55,9 @@ class QD_DC_API_ParamSpecs {
     explicit QD_DC_API_ParamSpecs(const SSP_ParamSpecs& specs) : specs_(specs) {}
 
     int count() const { return specs_.count(); }
-    // A copy of the spec; false, out unchanged, outside 0..count()-1 or for
-    // a name no parameter has (names are case-sensitive).
+    // Copies the parameter at index (or of that name) into out; false, out
+    // unchanged, outside 0..count()-1 or for a name no parameter has (names
+    // are case-sensitive).
     bool paramspec(int index, QD_DC_API_ParamSpec& out) const;
     bool paramspec(const QD_API_String& name, QD_DC_API_ParamSpec& out) const;
 
