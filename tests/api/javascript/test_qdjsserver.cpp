@@ -350,8 +350,8 @@ class ConnectionSpecTest : public qdtest::ValueClassTest {
         QDJS_Server::protocolSelectable = false;
         qdtest::ValueClassTest::TearDown();
     }
-    // The spec of the arguments of the script array text; "refused" when
-    // they fit no form.
+    // The connection that the constructor arguments in the script array text
+    // describe, written out as text; "refused" when they fit no form.
     std::string spec(const std::string& arrayText) {
         EXPECT_TRUE(run(arrayText));
         JS::RootedObject array(cx, &result->toObject());
