@@ -16,6 +16,8 @@ packages=(
   tzdata
   # HTML reader: real pages to read, and an independent HTML parser to compare links with
   python3-doc libxml2-dev
+  # qdwebload uploads the HTML documentation tree this package installs
+  libffi-dev
   # real peers the tests talk to
   curl socat ncompress file python3-aiosmtpd tar gzip tinyproxy squid
   # the QDTP benchmark compares with ab
