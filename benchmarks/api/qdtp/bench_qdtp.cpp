@@ -42,6 +42,7 @@
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/qdtp/apiqdtp.h"
 #include "api/qdtp/qdtppeers.h"
+#include "support/stracecount.h"
 
 namespace {
 
@@ -431,28 +432,17 @@ bool writeFile(const std::string& path, const std::string& prefix, long zeros) {
 // The system calls (strace -c) of a client making requests kept-alive object
 // requests; -1 when strace cannot run here.
 long countCalls(int port, long requests) {
-    char path[] = "/tmp/qdbench-strace-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return -1;
-    close(fd);
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return -1;
     self[length] = '\0';
+    char path[] = "/tmp/qdbench-strace-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    close(fd);
     const Program strace = runProgram({"strace", "-c", "-o", path, self, "--one-keepalive",
                                        std::to_string(port), std::to_string(requests)});
-    long calls = -1;
-    FILE* in = std::fopen(path, "r");
-    char line[256];
-    while (strace.status == 0 && in && std::fgets(line, sizeof line, in)) {
-        double percent = 0, secs = 0;
-        long usecs = 0, count = 0;
-        // The total line: "100.00 seconds usecs/call calls [errors] total".
-        if (std::strstr(line, "total") &&
-            std::sscanf(line, "%lf %lf %ld %ld", &percent, &secs, &usecs, &count) == 4)
-            calls = count;
-    }
-    if (in) std::fclose(in);
+    const long calls = strace.status == 0 ? straceTotalCalls(path) : -1;
     std::remove(path);
     return calls;
 }
