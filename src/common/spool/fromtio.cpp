@@ -102,23 +102,30 @@ int FromTransparentIO::blocksPerRead() const {
     return blocks > 1 ? blocks : 1;
 }
 
-// One buffer takes the whole vector read. When the read fills several
-// blocks, they are cut from that buffer and share it (one allocation per
-// read instead of one per block), and the next read gets a new one; a read
-// that fills at most one block of several is copied into a block of its own,
-// so that a trickle pins no large buffers, and the buffer serves again.
+// A read of one block goes into that block's own buffer. A read of several
+// goes into one buffer: when it fills several blocks, they are cut from that
+// buffer and share it (one allocation per read instead of one per block),
+// and the next read gets a new one; when it fills at most one, that block is
+// a copy of its own, so that a trickle pins no large buffers, and the buffer
+// serves again.
 bool FromTransparentIO::read_(SpoolDataPtr& dp) {
     QD_ASSERT(io_.ok(), "FromTransparentIO::read_(): IO not yet set");
     const int count = blocksPerRead();
     const size_t size = size_t(blocksize());
-    const size_t capacity = size_t(count) * size;
-    if (!readBuffer_ || readBufferSize_ < capacity) {
-        readBuffer_.reset(new char[capacity], std::default_delete<char[]>());
-        readBufferSize_ = capacity;
-    }
+    std::unique_ptr<char[]> single;
     vector_.resize(size_t(count));
-    for (size_t i = 0; i < size_t(count); ++i)
-        vector_[i] = iovec{readBuffer_.get() + i * size, size};
+    if (count == 1) {
+        single.reset(new char[size]);
+        vector_[0] = iovec{single.get(), size};
+    } else {
+        const size_t capacity = size_t(count) * size;
+        if (!readBuffer_ || readBufferSize_ < capacity) {
+            readBuffer_.reset(new char[capacity], std::default_delete<char[]>());
+            readBufferSize_ = capacity;
+        }
+        for (size_t i = 0; i < size_t(count); ++i)
+            vector_[i] = iovec{readBuffer_.get() + i * size, size};
+    }
     const int n = io_->readv(vector_.data(), count);
     QD_VERBOSE_LINE("FromTransparentIO::read_(): read %d bytes into %d blocks", n, count);
     if (n <= 0) {
@@ -130,7 +137,11 @@ bool FromTransparentIO::read_(SpoolDataPtr& dp) {
         error(DcError(DcErrorBase::DC_SOCKET_READ_ERROR));
         return false;
     }
-    if (size_t(n) <= size && count > 1) {
+    if (single) {
+        dp = SpoolDataPtr(new Data(single.release(), n), 0);
+        return false;
+    }
+    if (size_t(n) <= size) {
         dp = SpoolDataPtr(Data::copyOf(readBuffer_.get(), n), 0);
         return false;
     }
