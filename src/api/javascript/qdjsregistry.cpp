@@ -7,6 +7,7 @@
 #include "api/javascript/qdjscommonfunctions.h"
 #include "api/javascript/qdjscontent.h"
 #include "api/javascript/qdjscrypt.h"
+#include "api/javascript/qdjsdap.h"
 #include "api/javascript/qdjsdirectory.h"
 #include "api/javascript/qdjsenviron.h"
 #include "api/javascript/qdjserror.h"
@@ -46,6 +47,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_LanguageString>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Socket>(Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Server>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_DAP>(Scope::EVERY_GLOBAL),
 };
 
 }  // namespace
