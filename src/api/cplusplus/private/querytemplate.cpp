@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/cplusplus/private/find.h"
 #include "common/communication/editstub.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/sortedarray.h"
@@ -9,35 +10,18 @@
 
 namespace {
 
-enum Token {
-    END = 0,
-    OPEN = 1,
-    CLOSE = 2,
-    AND = 3,
-    AND_NOT = 4,
-    OR = 5,
-    WORD = 6,
-    EQUAL = 7,
-    LESS = 8,
-    GREATER = 9,
-    MATCH = 10,
-};
-
-bool isDelimiter(char c) {
-    switch (c) {
-        case '|':
-        case '&':
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '=':
-        case '~':
-            return true;
-        default:
-            return false;
-    }
-}
+using Token = QueryTokenizer::Kind;
+constexpr Token END = QueryTokenizer::END;
+constexpr Token OPEN = QueryTokenizer::OPEN;
+constexpr Token CLOSE = QueryTokenizer::CLOSE;
+constexpr Token AND = QueryTokenizer::AND;
+constexpr Token AND_NOT = QueryTokenizer::AND_NOT;
+constexpr Token OR = QueryTokenizer::OR;
+constexpr Token WORD = QueryTokenizer::WORD;
+constexpr Token EQUALS = QueryTokenizer::EQUALS;
+constexpr Token LESS = QueryTokenizer::LESS;
+constexpr Token GREATER = QueryTokenizer::GREATER;
+constexpr Token MATCH = QueryTokenizer::MATCH;
 
 bool isOperatorToken(const RString& word) {
     return word == "&&" || word == "||" || word == "&!" || word == "(" || word == ")";
@@ -68,66 +52,24 @@ SearchNodePtr text(const RString& value) {
 
 }  // namespace
 
-// The tokens of one text, read from its start.
+// The tokens of a template: the find queries' tokenizer over the text
+// without blanks, "~" a delimiter as in object queries. A lone "&" or "|"
+// goes with the word after it.
 class QD_PrivateQueryComputer::Scanner {
   public:
-    explicit Scanner(const RString& text) : text_(withoutBlanks(text)) {}
+    explicit Scanner(const RString& text) : tokens_(withoutBlanks(text)) {}
 
-    int peek() const {
-        int length = 0;
-        return scan(length, nullptr);
-    }
-    int next() {
-        int length = 0;
-        const int token = scan(length, nullptr);
-        position_ += length;
-        return token;
-    }
+    int peek() const { return tokens_.peek(QD_OBJECT_QUERY); }
+    int next() { return tokens_.skip(QD_OBJECT_QUERY); }
     // A word's text (empty for every other token).
     int next(RString& value) {
-        int length = 0;
-        value = RString();
-        const int token = scan(length, &value);
-        position_ += length;
+        const int token = tokens_.next(QD_OBJECT_QUERY, value);
+        if (token != WORD) value = RString();
         return token;
     }
 
   private:
-    int scan(int& length, RString* value) const {
-        const int n = text_.length();
-        if (position_ >= n) return END;
-        const char c = text_[position_];
-        length = 1;
-        if (c == '(') return OPEN;
-        if (c == ')') return CLOSE;
-        if (position_ + 1 < n) {
-            const char d = text_[position_ + 1];
-            length = 2;
-            if (c == '&' && d == '&') return AND;
-            if (c == '&' && d == '!') return AND_NOT;
-            if (c == '|' && d == '|') return OR;
-            length = 1;
-        }
-        if (c == '=') return EQUAL;
-        if (c == '<') return LESS;
-        if (c == '>') return GREATER;
-        if (c == '~') return MATCH;
-        // A word; the delimiters before it (a lone "&" or "|") go with it.
-        int i = position_;
-        while (i < n && isDelimiter(text_[i])) ++i;
-        if (i == n) {
-            length = 0;
-            return END;
-        }
-        const int start = i;
-        while (i < n && !isDelimiter(text_[i])) ++i;
-        if (value) *value = text_.substring(start, i - 1);
-        length = i - position_;
-        return WORD;
-    }
-
-    RString text_;
-    int position_ = 0;
+    QueryTokenizer tokens_;
 };
 
 // The state of one translation.
@@ -296,7 +238,7 @@ int QD_PrivateQueryComputer::parseANDTerm(Scanner& scanner, SearchNodePtr& node,
             scanner.next(name);
             if (++parse.terms > MAX_TERMS) return TOO_COMPLEX;
             switch (scanner.peek()) {
-                case EQUAL:
+                case EQUALS:
                 case LESS:
                 case GREATER:
                 case MATCH:
@@ -316,7 +258,7 @@ int QD_PrivateQueryComputer::parseComparison(Scanner& scanner, const RString& na
     if (parse.kind == FULLTEXT_SEARCH && (op == LESS || op == GREATER)) return NO_COMPARISON;
     scanner.next();
     static const char* const opText[] = {"=", "<", ">", "~"};
-    const RString opString = opText[op - EQUAL];
+    const RString opString = opText[op - EQUALS];
 
     RString value;
     if (scanner.next(value) != WORD) return NO_VALUE;
