@@ -63,8 +63,8 @@ TEST(QueryTemplate, StorePassKeepsEveryComparisonWithItsName) {
         {"a&!b=c", "(a&!(b=c))"},  // a bare name stays as text
         {"d>x<y", "(d>x<y)"},      // a range
         {"a<5&&b>6&&c~x*", "(((a<5)&&(b>6))&&(c~x*))"},
-        {"a!b=c", "(a!b=c)"},    // "!" is no delimiter
-        {"a=b&", "(a=b)"},       // trailing delimiters are no text
+        {"a!b=c", "(a!b=c)"},   // "!" is no delimiter
+        {"a=b&", "(a=b)"},      // trailing delimiters are no text
         {"a=x\ty", "(a=x y)"},  // a tab stays in the word, which the leaf writes with a blank
     };
     for (const auto& c : cases) {
