@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "api/javascript/qdjsblockingcall.h"
 #include "api/javascript/qdjsserver.h"
 #include "support/peerprocess.h"
 #include "valueclass_fixture.h"
@@ -104,6 +105,26 @@ TEST_F(DocumentBuilderTest, OnlyTheGivenCallbacksAreCalled) {
     EXPECT_EQ(evalBytes("walk(no, '/pages/p.txt')"), "x x");
     ASSERT_TRUE(run("answer = function (a) { log.push('y'); };"));
     EXPECT_EQ(evalBytes("walk(no, '/pages/p.txt')"), "y y");
+}
+
+// Records the brackets of blocking steps: "b" before, "a" after.
+class BracketLog : public QDJS_BlockingHook {
+  public:
+    void before() override { log += "b"; }
+    void after() override { log += "a"; }
+    std::string log;
+};
+
+TEST_F(DocumentBuilderTest, CallbacksRunOutsideTheBlockingBuild) {
+    ASSERT_TRUE(
+        run("var marks = new QD_API_DocumentBuilder({api: server, dstAnchorCB: destination});"));
+    BracketLog hook;
+    qdjs_setBlockingHook(&hook);
+    const std::string walked = evalBytes("walk(marks, '/pages/p.txt')");
+    qdjs_setBlockingHook(nullptr);
+    EXPECT_EQ(walked, "D742+ D742-");
+    // The build is one blocking step, left for each of the two callbacks.
+    EXPECT_EQ(hook.log, "bababa");
 }
 
 TEST_F(DocumentBuilderTest, ConnectionOutlivesTheServerObject) {
