@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "api/javascript/qdjsresource.h"
 #include "common/resrep/res_init.h"
@@ -19,14 +20,14 @@ std::string str(const RString& text) {
     return std::string(text.c_str(), static_cast<size_t>(text.length()));
 }
 
-// The resource directory of this process: the repository starts once.
-const std::string& resourceRoot() {
-    static const std::string root = [] {
+// The resource directory of this process (the repository starts once),
+// removed when the process ends.
+class ResourceDirectory {
+  public:
+    ResourceDirectory() {
         char name[] = "/tmp/qdjs-resources-XXXXXX";
-        std::string path = mkdtemp(name) ? name : "";
-        auto write = [&](const std::string& file, const std::string& text) {
-            std::ofstream(path + "/" + file, std::ios::binary) << text;
-        };
+        if (!mkdtemp(name)) return;
+        path = name;
         mkdir((path + "/app").c_str(), 0700);
         write("app/texts.en.lrc",
               "<res name=greeting>Hello %name%</res>\n<res name=only_en>English</res>\n"
@@ -34,12 +35,31 @@ const std::string& resourceRoot() {
         write("app/texts.ge.lrc", "<res name=greeting>Hallo %name%</res>\n");
         write("app/other.en.lrc", "<res name=greeting>Other</res>\n");
         write("app/dup.en.lrc", "<res name=a>1</res>\n<res name=a>2</res>\n");
-        static ResInitPtr repository = new ResInit();
-        ResInit::instance(repository.get());
-        repository->init(RString(path.c_str()), "en");
-        return path;
-    }();
-    return root;
+        repository_ = new ResInit();
+        ResInit::instance(repository_.get());
+        repository_->init(RString(path.c_str()), "en");
+    }
+    ~ResourceDirectory() {
+        for (const std::string& file : files_) unlink((path + "/" + file).c_str());
+        rmdir((path + "/app").c_str());
+        rmdir(path.c_str());
+    }
+
+    std::string path;
+
+  private:
+    void write(const std::string& file, const std::string& text) {
+        std::ofstream(path + "/" + file, std::ios::binary) << text;
+        files_.push_back(file);
+    }
+
+    std::vector<std::string> files_;
+    ResInitPtr repository_;
+};
+
+const std::string& resourceRoot() {
+    static ResourceDirectory directory;
+    return directory.path;
 }
 
 class ResourceFunctionTest : public qdtest::ValueClassTest {
