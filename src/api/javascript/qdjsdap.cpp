@@ -471,13 +471,13 @@ std::unique_ptr<QD_DAP> QDJS_DAP::construct(JSContext* cx, const JS::CallArgs& a
         (void)refuse(cx, CONSTRUCTOR_NAME, CONSTRUCTOR_USAGE, Refusal::ARGUMENT_COUNT);
         return nullptr;
     }
-    const QD_APIHolderPtr* holder = QDJS_Server::holderOf(args[0]);
-    if (!holder) {
+    QD_APIHolderPtr holder = QDJS_Server::holderOf(args[0]);
+    if (!holder.get()) {
         (void)refuse(cx, CONSTRUCTOR_NAME, CONSTRUCTOR_USAGE, Refusal::BAD_PROPERTY, "api");
         return nullptr;
     }
     if (!args.isConstructing()) QD_TRACE("DEB_JSDAP", "QD_DAP::constructor() but as a function");
-    return std::make_unique<QD_DAP_API>(*holder);
+    return std::make_unique<QD_DAP_API>(holder);
 }
 
 bool QDJS_DAP::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
