@@ -7,6 +7,8 @@
 #include "api/javascript/qdjscommonfunctions.h"
 #include "api/javascript/qdjscontent.h"
 #include "api/javascript/qdjscrypt.h"
+#include "api/javascript/qdjsdcpointer.h"
+#include "api/javascript/qdjsdcserver.h"
 #include "api/javascript/qdjsdirectory.h"
 #include "api/javascript/qdjsenviron.h"
 #include "api/javascript/qdjserror.h"
@@ -46,6 +48,8 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_LanguageString>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Socket>(Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Server>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_DCServer>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_Pointer>(Scope::EVERY_GLOBAL),
 };
 
 }  // namespace
