@@ -21,8 +21,10 @@ namespace {
 // 0x500 the class collection: Titled (a Collection with the public member
 // title) and Folder (a Titled with the public member size). 0x510 "home"
 // holds the collection 0x520 "box" (a Folder), which holds the document
-// 0x521 "letter", and the collection 0x540 "crate" with the document 0x541
-// "note"; 0x530 "shelf" is an empty collection.
+// 0x521 "letter" and the collection 0x522 "tray", and the collection 0x540
+// "crate" with the document 0x541 "note" and the collection 0x542 "bin",
+// and 0x550 "chest" made like crate (0x551 "card", 0x552 "tin"); 0x530
+// "shelf" is an empty collection.
 const char* const kStore = R"json({
   "records": {
     "0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",
@@ -38,24 +40,38 @@ const char* const kStore = R"json({
     "0x510": ["Type=Document", "GOid=0x7f000001 0x00000510", "DocumentType=collection",
               "Name=home"],
     "0x520": ["Type=Document", "GOid=0x7f000001 0x00000520", "DocumentType=collection",
-              "Name=box", "QD_DC_InstanceOf=Folder", "DC_title=Letters", "DC_size=1"],
+              "Name=box", "QD_DC_InstanceOf=Folder", "DC_title=Letters", "DC_size=1",
+              "QD_EffectiveAccess=WRITE_ACCESS"],
     "0x521": ["Type=Document", "GOid=0x7f000001 0x00000521", "DocumentType=text",
-              "MimeType=text/plain", "Name=letter"],
+              "MimeType=text/plain", "Name=letter", "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x522": ["Type=Document", "GOid=0x7f000001 0x00000522", "DocumentType=collection",
+              "Name=tray", "QD_EffectiveAccess=WRITE_ACCESS"],
     "0x530": ["Type=Document", "GOid=0x7f000001 0x00000530", "DocumentType=collection",
               "Name=shelf"],
     "0x540": ["Type=Document", "GOid=0x7f000001 0x00000540", "DocumentType=collection",
               "Name=crate"],
     "0x541": ["Type=Document", "GOid=0x7f000001 0x00000541", "DocumentType=text",
-              "MimeType=text/plain", "Name=note"]
+              "MimeType=text/plain", "Name=note"],
+    "0x542": ["Type=Document", "GOid=0x7f000001 0x00000542", "DocumentType=collection",
+              "Name=bin"],
+    "0x550": ["Type=Document", "GOid=0x7f000001 0x00000550", "DocumentType=collection",
+              "Name=chest"],
+    "0x551": ["Type=Document", "GOid=0x7f000001 0x00000551", "DocumentType=text",
+              "MimeType=text/plain", "Name=card"],
+    "0x552": ["Type=Document", "GOid=0x7f000001 0x00000552", "DocumentType=collection",
+              "Name=tin"]
   },
   "collections": {"0x500": ["0x501", "0x502"], "0x501": [], "0x502": [],
-                  "0x510": ["0x520", "0x540"], "0x520": ["0x521"], "0x530": [],
-                  "0x540": ["0x541"]},
+                  "0x510": ["0x520", "0x540", "0x550"], "0x520": ["0x521", "0x522"], "0x522": [],
+                  "0x530": [], "0x540": ["0x541", "0x542"], "0x542": [],
+                  "0x550": ["0x551", "0x552"], "0x552": []},
   "id-map": {"0x7f000001 0x00000500": "0x500", "0x7f000001 0x00000501": "0x501",
              "0x7f000001 0x00000502": "0x502", "0x7f000001 0x00000510": "0x510",
              "0x7f000001 0x00000520": "0x520", "0x7f000001 0x00000521": "0x521",
              "0x7f000001 0x00000530": "0x530", "0x7f000001 0x00000540": "0x540",
-             "0x7f000001 0x00000541": "0x541"}
+             "0x7f000001 0x00000541": "0x541", "0x7f000001 0x00000522": "0x522",
+             "0x7f000001 0x00000542": "0x542", "0x7f000001 0x00000550": "0x550",
+             "0x7f000001 0x00000551": "0x551", "0x7f000001 0x00000552": "0x552"}
 })json";
 
 std::string scriptText(const std::string& name) {
@@ -159,14 +175,14 @@ TEST_F(DCServerTest, ForwardersSendTheOperationOnceAndRawSwitchesRoutingOff) {
     // reads only its instance besides the operation.
     std::vector<std::string> first;
     EXPECT_EQ(step("navigate(s, false, 'children', 'shelf')", first), "");
-    EXPECT_EQ(step("navigate(s, false, 'children', 'box')", first), "letter");
+    EXPECT_EQ(step("navigate(s, false, 'children', 'box')", first), "letter,tray");
     const struct {
         const char* operation;
         const char* object;
         const char* names;
-    } cases[] = {{"children", "box", "letter"},
-                 {"children", "crate", "note"},
-                 {"children", "home", "box,crate"}};
+    } cases[] = {{"children", "box", "letter,tray"},
+                 {"children", "crate", "bin,note"},
+                 {"children", "home", "box,chest,crate"}};
     for (const auto& c : cases) {
         const std::string args = std::string("'") + c.operation + "', '" + c.object + "')";
         std::vector<std::string> plain;
@@ -185,6 +201,80 @@ TEST_F(DCServerTest, ForwardersSendTheOperationOnceAndRawSwitchesRoutingOff) {
                   (std::vector<std::string>{"43", "79"}))
             << args;
     }
+}
+
+// Move, copy and link run through the classes and reach the server as the
+// client's own requests, once.
+TEST_F(DCServerTest, MoveCopyAndLinkThroughTheClasses) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    std::vector<std::string> requests;
+    EXPECT_EQ(step("move('note', 'crate', 'shelf')", requests), "ok");
+    EXPECT_EQ(only(requests, "22").size(), 1u);
+    EXPECT_EQ(evalBytes("members('shelf') + '/' + members('crate')"), "note/bin");
+    const std::vector<std::string> moves = server_->events("move", 0);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(TestServer::field(moves[0], "source"), std::to_string(0x540));
+    EXPECT_EQ(TestServer::field(moves[0], "target"), std::to_string(0x530));
+
+    EXPECT_EQ(step("copy('letter', 'shelf')", requests), "letter");
+    EXPECT_EQ(only(requests, "58").size(), 1u);
+    EXPECT_EQ(evalBytes("members('shelf') + '/' + members('box')"), "letter,note/letter,tray");
+
+    // A link: raw, the three requests of the client; routed, the same after
+    // the reads of the instances concerned.
+    std::vector<std::string> raw;
+    EXPECT_EQ(step("s.raw = true; var r = link('bin', 'shelf'); s.raw = false; r", raw), "ok");
+    EXPECT_EQ(step("link('tray', 'shelf')", requests), "ok");
+    ASSERT_GE(requests.size(), raw.size());
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), requests.end() - raw.size()));
+    for (auto read = requests.begin(); read != requests.end() - raw.size(); ++read)
+        EXPECT_TRUE(*read == "43" || *read == "79") << *read;
+    EXPECT_EQ(evalBytes("members('shelf') + '/' + members('crate') + '/' + members('box')"),
+              "bin,letter,note,tray/bin/letter,tray");
+}
+
+// A recursive lock through the classes sends the lock for the members
+// only, the collection itself never; raw, the client's own recursion locks
+// the collection too.
+TEST_F(DCServerTest, RecursiveLockSkipsTheCollectionItself) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    std::vector<std::string> requests;
+    EXPECT_EQ(step("lock(false, 'box', 1)", requests), "ok");
+    EXPECT_EQ(only(requests, "47"), (std::vector<std::string>{"47:0x521"}));
+    EXPECT_EQ(step("lock(true, 'crate', 1)", requests), "ok");
+    const std::vector<std::string> raw = only(requests, "47");
+    EXPECT_NE(std::find(raw.begin(), raw.end(), "47:0x540"), raw.end());
+    EXPECT_NE(std::find(raw.begin(), raw.end(), "47:0x541"), raw.end());
+    // Without recursion the collection itself is locked, once.
+    EXPECT_EQ(step("lock(false, 'shelf', 0)", requests), "ok");
+    EXPECT_EQ(only(requests, "47"), (std::vector<std::string>{"47:0x530"}));
+}
+
+// Removing a collection through the classes removes its member collection
+// (which has no other parent) through its class before the collection
+// itself; raw, the client's own removal runs.
+TEST_F(DCServerTest, RemoveThroughTheClassesTakesTheMembersFirst) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    std::vector<std::string> requests;
+    EXPECT_EQ(step("remove(false, 'box', 'home')", requests), "ok");
+    std::vector<std::string> unlinked;
+    for (const std::string& line : server_->events("move", 0))
+        unlinked.push_back(TestServer::field(line, "ids") + " from " +
+                           TestServer::field(line, "source"));
+    EXPECT_EQ(unlinked, (std::vector<std::string>{"[1314] from 1312", "[1312] from 1296"}));
+    EXPECT_EQ(evalBytes("members('home')"), "chest,crate");
+
+    // Raw, the removal of crate sends what a plain QD_API_Server sends for
+    // chest, a collection made alike.
+    std::vector<std::string> raw;
+    std::vector<std::string> plain;
+    EXPECT_EQ(step("remove(true, 'crate', 'home')", raw), "ok");
+    EXPECT_EQ(step("outcome(p.remove({objectidentifier: ids.chest, parentidentifier: ids.home}),"
+                   " 'plain')",
+                   plain),
+              "ok");
+    EXPECT_EQ(raw, plain);
+    EXPECT_EQ(evalBytes("members('home')"), "");
 }
 
 }  // namespace
