@@ -58,8 +58,7 @@ bool values(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) 
 }
 
 // Sets obj[name] to the bound unless that side is open.
-bool setBound(JSContext* cx, JS::HandleObject obj, const char* name,
-              const QD_DC_API_Value& bound) {
+bool setBound(JSContext* cx, JS::HandleObject obj, const char* name, const QD_DC_API_Value& bound) {
     if (bound.type() == QD_DC_API_T_UNDEF) return true;
     JS::RootedValue value(cx);
     return qdjs::dcvalue2jsval(cx, bound, &value) && JS_SetProperty(cx, obj, name, value);
@@ -122,8 +121,7 @@ bool elementTexts(JSContext* cx, JS::HandleObject array, QD_API_StringArray& tex
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < length; ++i) {
         if (!JS_GetElement(cx, array, i, &element))
-            return jse::reportError(cx, "QD_DC_API_ParamSpecs.parse: could not get element #%u",
-                                    i);
+            return jse::reportError(cx, "QD_DC_API_ParamSpecs.parse: could not get element #%u", i);
         std::string text;
         if (!jse::valueToBytes(cx, element, text)) {
             JS_ClearPendingException(cx);
@@ -158,9 +156,7 @@ struct ParamElements {
     using Element = QD_DC_API_ParamSpec;
     using ElementClass = QDJS_QD_DC_API_ParamSpec;
     static constexpr bool enumerateByName = true;
-    static bool at(const List& list, int index, Element& out) {
-        return list.paramspec(index, out);
-    }
+    static bool at(const List& list, int index, Element& out) { return list.paramspec(index, out); }
     static bool named(const List& list, const QD_API_String& name, Element& out) {
         return list.paramspec(name, out);
     }
@@ -186,8 +182,8 @@ const JSPropertySpec QDJS_QD_DC_API_ParamSpec::properties[] = {
     JS_PS_END,
 };
 
-std::unique_ptr<QD_DC_API_ParamSpec> QDJS_QD_DC_API_ParamSpec::construct(
-    JSContext* cx, const JS::CallArgs& args) {
+std::unique_ptr<QD_DC_API_ParamSpec> QDJS_QD_DC_API_ParamSpec::construct(JSContext* cx,
+                                                                         const JS::CallArgs& args) {
     QD_TRACE(TRACE, "QDJS_QD_DC_API_ParamSpec::constructor()");
     return qdjs::dcConstructEmpty<QD_DC_API_ParamSpec>(
         cx, args, "QD_DC_API_ParamSpec.constructor: cannot accept args (yet)");
