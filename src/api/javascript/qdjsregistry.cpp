@@ -12,6 +12,8 @@
 #include "api/javascript/qdjsdcmemberspec.h"
 #include "api/javascript/qdjsdcmethod.h"
 #include "api/javascript/qdjsdcparamspec.h"
+#include "api/javascript/qdjsdcpointer.h"
+#include "api/javascript/qdjsdcserver.h"
 #include "api/javascript/qdjsdirectory.h"
 #include "api/javascript/qdjsenviron.h"
 #include "api/javascript/qdjserror.h"
@@ -51,6 +53,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_LanguageString>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Socket>(Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Server>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_DCServer>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_QD_DC_API_EnumSpec>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_QD_DC_API_ParamSpec>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_QD_DC_API_ParamSpecs>(Scope::EVERY_GLOBAL),
@@ -59,6 +62,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_QD_DC_API_Method>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_QD_DC_API_MethodArray>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_QD_DC_API_ClassDefinition>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_Pointer>(Scope::EVERY_GLOBAL),
 };
 
 }  // namespace
