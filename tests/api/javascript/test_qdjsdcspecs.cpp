@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "api/javascript/engine/jsengine.h"
 #include "api/javascript/qdjsdccaptionspec.h"
 #include "api/javascript/qdjsdcenumspec.h"
 #include "dcmodel_fixture.h"
@@ -367,6 +368,31 @@ TEST_F(DCSpecsTest, MethodListsFindTheFirstOfANameAndAppendToTheirOwnCopy) {
     };
     for (const Case& c : cases) EXPECT_EQ(thrown(c.statements), c.message) << c.statements;
     EXPECT_EQ(evalBytes("l.length"), "4");
+}
+
+TEST_F(DCSpecsTest, ObjectsOutliveTheModelAndCollectionsBetweenEveryStep) {
+    root = item = folder = quirk = nullptr;  // the scripts' objects hold the classes now
+    const char* steps[] = {
+        "var ms = folder.methodsByName('m'); var c = ms[1].classdefinition;",
+        "var members = item.members; var size = members.size; var keys = [];"
+        " for (var k in members) keys.push(k);",
+        "var values = size.values; for (var i in values) values[i].caption.de;",
+        "var l = new QD_DC_API_MethodArray(); l.append(ms[0]); l.append(quirk.methods.twice);",
+        "var p = new QD_DC_API_ParamSpecArray(); p.parse(['(Type: integer)(Name: a)(Default: 4)']);"
+        " var a = p.a; p.parse(['(Type: string)(Name: b)']);",
+        "var garbage = []; for (var i = 0; i < 200; i++) garbage.push(folder.superclass,"
+        " item.methods, new QD_DC_API_EnumSpec(), quirk.members.length);",
+        "garbage = item = folder = quirk = null;",
+    };
+    for (const char* step : steps) {
+        jse::collectGarbage(cx);
+        ASSERT_TRUE(run(step)) << step << ": " << reportTexts();
+        jse::collectGarbage(cx);
+    }
+    EXPECT_EQ(evalBytes("[ms.length, c.name, c.isa('Root'), keys.length, size.def, values[0].value,"
+                        " values[0].caption.de, l.length, l.m.access, l.twice.isstatic, a.def,"
+                        " p.length, p.b.type, root.name].join()"),
+              "2,Item,true,3,5,1,eins,2,protected,true,4,1,string,Root");
 }
 
 }  // namespace
