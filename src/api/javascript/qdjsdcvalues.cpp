@@ -37,34 +37,47 @@ bool readScalar(JSContext* cx, const QD_DC_API_Value& value, const char* typeNam
     return !value.get(scalar).error() || unreadable(cx, typeName);
 }
 
+// The value read as Held and made a script value by make(held, result).
+template <typename Held, typename Make>
+bool converted(JSContext* cx, const QD_DC_API_Value& value, const char* typeName,
+               JS::MutableHandleValue result, Make make) {
+    Held held;
+    if (value.get(held).error()) return unreadable(cx, typeName);
+    return make(held, result);
+}
+
+bool setObject(JSObject* made, JS::MutableHandleValue result) {
+    if (!made) return false;
+    result.setObject(*made);
+    return true;
+}
+
 // The value as a new object of Class holding a copy.
 template <typename Class, typename Held>
 bool wrapped(JSContext* cx, const QD_DC_API_Value& value, const char* typeName,
              JS::MutableHandleValue result) {
-    Held held;
-    if (value.get(held).error()) return unreadable(cx, typeName);
-    JSObject* obj = Class::wrap(cx, held);
-    if (!obj) return false;
-    result.setObject(*obj);
-    return true;
+    return converted<Held>(cx, value, typeName, result,
+                           [cx](const Held& held, JS::MutableHandleValue out) {
+                               return setObject(Class::wrap(cx, held), out);
+                           });
 }
 
 bool stringValue(JSContext* cx, const QD_DC_API_Value& value, JS::MutableHandleValue result) {
-    QD_API_String text;
-    if (value.get(text).error()) return unreadable(cx, "QD_API_String");
-    JSString* str = newString(cx, text);
-    if (!str) return false;
-    result.setString(str);
-    return true;
+    return converted<QD_API_String>(cx, value, "QD_API_String", result,
+                                    [cx](const QD_API_String& text, JS::MutableHandleValue out) {
+                                        JSString* str = newString(cx, text);
+                                        if (!str) return false;
+                                        out.setString(str);
+                                        return true;
+                                    });
 }
 
 bool stringArrayValue(JSContext* cx, const QD_DC_API_Value& value, JS::MutableHandleValue result) {
-    QD_API_StringArray strings;
-    if (value.get(strings).error()) return unreadable(cx, "QD_API_StringArray");
-    JSObject* array = newStringArray(cx, strings);
-    if (!array) return false;
-    result.setObject(*array);
-    return true;
+    return converted<QD_API_StringArray>(
+        cx, value, "QD_API_StringArray", result,
+        [cx](const QD_API_StringArray& strings, JS::MutableHandleValue out) {
+            return setObject(newStringArray(cx, strings), out);
+        });
 }
 
 // The string forms of an Array's elements as a string array (sorted, no
