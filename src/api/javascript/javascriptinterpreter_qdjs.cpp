@@ -11,6 +11,7 @@
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
 #include "api/javascript/qdjsaccesslist.h"
+#include "api/javascript/qdjsresource.h"
 #include "api/javascript/qdjsutils.h"
 #include "common/errorhandler/programerror.h"
 #include "common/resrep/res_init.h"
@@ -53,16 +54,6 @@ CommandLineParser::Option options[] = {
 };
 
 const int FATAL = 101;
-
-// The resource settings the options give. The repository is initialised with
-// the directory and the default language; -reslang chooses both the language
-// of the script's resources and the default one.
-struct ResourceSettings {
-    RString directory = "$HOME/lumigate";
-    RString language = "en";
-    RString defaultLanguage = "en";
-    int warnLevel = 0;
-};
 
 bool isResourceLanguage(const RString& language) {
     static const char* const languages[] = {"fr", "ge", "en", "sp", "it",
@@ -135,7 +126,12 @@ int main(int argc, char** argv) {
     QD_API::init(apiSettings);
     ResInit::instance(resourceRepository.get());
 
-    ResourceSettings resources;
+    // The resource settings, before the options change them: -resroot the
+    // directory, -reslang the language of the script's resources, -reswarn
+    // the warn level. The default language, the repository's fallback,
+    // stays "en".
+    SmartPtr<QDJS_Res> resourceSettings = new QDJS_Res(0, "en", "en", "$HOME/lumigate");
+    QDJS_Res::instance(resourceSettings.get());
     long maxMemory = 8388608;
     long stackChunk = 8192;
 
@@ -167,19 +163,17 @@ int main(int argc, char** argv) {
                 maxMemory = std::strtol(optionParameter(parser, "-maxmemory").c_str(), nullptr, 10);
                 break;
             case OPT_RESROOT:
-                resources.directory = optionParameter(parser, "-resroot");
+                QDJS_Res::setResDir(optionParameter(parser, "-resroot"));
                 break;
             case OPT_RESLANG: {
-                RString language = optionParameter(parser, "-reslang");
-                if (!language.isEmpty()) resources.language = language;
-                if (!isResourceLanguage(resources.language))
+                QDJS_Res::setActLanguage(optionParameter(parser, "-reslang"));
+                if (!isResourceLanguage(QDJS_Res::actLanguage()))
                     fatalError("reslang has to be one of fr, ge, en, sp, it, da, nl, sv, no or pt!",
                                FATAL);
-                resources.defaultLanguage = resources.language;
                 break;
             }
             case OPT_RESWARN:
-                resources.warnLevel = 1;
+                QDJS_Res::setWarnlevel(1);
                 break;
             case -1:
                 fatalError("* Unknown commandline option ", FATAL);
@@ -200,7 +194,7 @@ int main(int argc, char** argv) {
 
     // Reads no file or directory: resource files are looked for only when a
     // script asks for a resource.
-    ResInit::instance()->init(resources.directory, resources.defaultLanguage);
+    ResInit::instance()->init(QDJS_Res::resDir(), QDJS_Res::defaultLanguage());
 
     auto* runtime = new JavaScriptRuntime(static_cast<uint32_t>(maxMemory));
     if (!runtime->rt()) fatalError("* javascript initialization error (runtime)", FATAL);

@@ -10,6 +10,7 @@
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsobjectarray.h"
 #include "api/javascript/qdjsserver.h"
+#include "api/javascript/qdjsservercall.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
 
@@ -304,17 +305,6 @@ struct statRow {
 
 // -- reading the argument ---------------------------------------------------------
 
-// A property of the argument object; a read that throws counts as absent.
-// False only when the script is being stopped (nothing pending).
-bool fetch(JSContext* cx, JS::HandleObject argument, const char* name,
-           JS::MutableHandleValue value) {
-    if (jse::getProperty(cx, argument, name, value)) return true;
-    if (!JS_IsExceptionPending(cx)) return false;
-    JS_ClearPendingException(cx);
-    value.setUndefined();
-    return true;
-}
-
 // The String() form of a defined value; false when there is none (what a
 // conversion threw is dropped).
 bool textOf(JSContext* cx, JS::HandleValue value, QD_API_String& out) {
@@ -348,7 +338,7 @@ enum class Read { OK, REFUSED, STOPPED };
 template <typename In>
 Read readArg(JSContext* cx, JS::HandleObject argument, const Arg<In>& arg, In& in) {
     JS::RootedValue value(cx);
-    if (!fetch(cx, argument, arg.name, &value)) return Read::STOPPED;
+    if (!qdjs_server::readProperty(cx, argument, arg.name, &value)) return Read::STOPPED;
     const bool present = !value.isUndefined();
     bool ok = true;
     switch (arg.kind) {
@@ -373,7 +363,7 @@ Read readArg(JSContext* cx, JS::HandleObject argument, const Arg<In>& arg, In& i
             break;
         case ArgKind::UID_OR_GID: {
             JS::RootedValue gid(cx);
-            if (!fetch(cx, argument, "gid", &gid)) return Read::STOPPED;
+            if (!qdjs_server::readProperty(cx, argument, "gid", &gid)) return Read::STOPPED;
             QD_API_String uidText, gidText;
             const bool hasUid = textOf(cx, value, uidText);
             const bool hasGid = textOf(cx, gid, gidText);
@@ -481,13 +471,13 @@ std::unique_ptr<QD_DAP> QDJS_DAP::construct(JSContext* cx, const JS::CallArgs& a
         (void)refuse(cx, CONSTRUCTOR_NAME, CONSTRUCTOR_USAGE, Refusal::ARGUMENT_COUNT);
         return nullptr;
     }
-    const QD_APIHolderPtr* holder = QDJS_Server::holderOf(args[0]);
-    if (!holder) {
+    QD_APIHolderPtr holder = QDJS_Server::holderOf(args[0]);
+    if (!holder.get()) {
         (void)refuse(cx, CONSTRUCTOR_NAME, CONSTRUCTOR_USAGE, Refusal::BAD_PROPERTY, "api");
         return nullptr;
     }
     if (!args.isConstructing()) QD_TRACE("DEB_JSDAP", "QD_DAP::constructor() but as a function");
-    return std::make_unique<QD_DAP_API>(*holder);
+    return std::make_unique<QD_DAP_API>(holder);
 }
 
 bool QDJS_DAP::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {

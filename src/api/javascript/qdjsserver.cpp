@@ -390,15 +390,16 @@ void QDJS_Server::acceptClass(const JSClass* clasp) {
     }
 }
 
-const QD_APIHolderPtr* QDJS_Server::holderOf(const JS::Value& value) {
-    if (!value.isObject()) return nullptr;
+QD_APIHolderPtr QDJS_Server::holderOf(const JS::Value& value) {
+    if (!value.isObject()) return QD_APIHolderPtr();
     JSObject* obj = &value.toObject();
-    if (!accepted(JS::GetClass(obj))) return nullptr;
+    if (!accepted(JS::GetClass(obj))) return QD_APIHolderPtr();
     QD_APIHolderPtr* holder = jse::privateOf<QD_APIHolderPtr>(obj);
-    return holder && holder->get() ? holder : nullptr;
+    if (!holder || !holder->get() || !(*holder)->api) return QD_APIHolderPtr();
+    return *holder;
 }
 
 QD_API* QDJS_Server::connectionOf(const JS::Value& value) {
-    const QD_APIHolderPtr* holder = holderOf(value);
-    return holder ? (*holder)->api : nullptr;
+    QD_APIHolderPtr holder = holderOf(value);
+    return holder.get() ? holder->api : nullptr;
 }

@@ -79,8 +79,9 @@ class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
     // The connection of a server object (this class or an accepted one);
     // null for any other value, the prototype included.
     static QD_API* connectionOf(const JS::Value& value);
-    // The connection holder of a server object, to share it; null as above.
-    static const QD_APIHolderPtr* holderOf(const JS::Value& value);
+    // The holder of that connection (one more reference), to keep it open
+    // beyond the server object's life; empty where connectionOf is null.
+    static QD_APIHolderPtr holderOf(const JS::Value& value);
 };
 
 #endif

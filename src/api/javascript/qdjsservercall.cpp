@@ -17,17 +17,6 @@ namespace {
 
 constexpr const char SELECTOR_TEXT[] = "attributeselector must be an array of strings";
 
-// A property of the argument object; a read that fails counts as absent
-// (a getter that throws leaves no pending exception behind).
-bool readProperty(JSContext* cx, JS::HandleObject argument, const char* property,
-                  JS::MutableHandleValue value) {
-    if (jse::getProperty(cx, argument, property, value)) return true;
-    if (!JS_IsExceptionPending(cx)) return false;  // an interrupt: stop the script
-    JS_ClearPendingException(cx);
-    value.setUndefined();
-    return true;
-}
-
 QD_API_String stringOf(JSContext* cx, JS::HandleValue value, bool& ok) {
     std::string bytes;
     ok = jse::stringBytes(cx, value.toString(), bytes);
@@ -66,6 +55,15 @@ bool takeValue(JS::HandleValue value, Value& target) {
 }
 
 }  // namespace
+
+bool readProperty(JSContext* cx, JS::HandleObject argument, const char* property,
+                  JS::MutableHandleValue value) {
+    if (jse::getProperty(cx, argument, property, value)) return true;
+    if (!JS_IsExceptionPending(cx)) return false;  // an interrupt: stop the script
+    JS_ClearPendingException(cx);
+    value.setUndefined();
+    return true;
+}
 
 bool MethodCall::fail(const char* text) const {
     return jse::reportError(cx, "QD_API_Server.%s(): %s", textName, text);

@@ -262,6 +262,19 @@ QD_API* connectionOf(const MethodCall& call);
 template <QD_API_Operation op>
 struct ServerMethod;
 
+// What most rows start with: their records, and failures reported.
+template <typename InRecord, typename OutRecord>
+struct MethodRecords {
+    using In = InRecord;
+    using Out = OutRecord;
+    static constexpr bool quiet = false;
+};
+
+// A property of the argument object; a read that throws counts as absent
+// (nothing is left pending). False only when the script is being stopped.
+[[nodiscard]] bool readProperty(JSContext* cx, JS::HandleObject argument, const char* property,
+                                JS::MutableHandleValue value);
+
 // Calls the operation whose input record in is, on api.
 #define QDJS_SERVER_CALL_(name, kind)                                                     \
     inline QD_API_##name##_Out callOperation(QD_API& api, const QD_API_##name##_In& in) { \

@@ -18,12 +18,9 @@ namespace qdjs_server {
 // The information methods need no argument: without an argument object they
 // read nothing and ask the server all the same.
 template <typename InRecord, typename OutRecord>
-struct InformationMethod {
-    using In = InRecord;
-    using Out = OutRecord;
-    static constexpr bool quiet = false;
+struct InformationMethod : MethodRecords<InRecord, OutRecord> {
     static constexpr ArgumentUse argumentUse = ArgumentUse::OPTIONAL;
-    static constexpr Input<In> inputs[] = {selector(&In::attributeSelector)};
+    static constexpr Input<InRecord> inputs[] = {selector(&InRecord::attributeSelector)};
 };
 
 template <typename InRecord, typename OutRecord>
@@ -84,14 +81,11 @@ struct ServerMethod<QD_API_Operation::info> : InformationMethod<QD_API_info_In, 
 // -- anchor navigation ---------------------------------------------------------
 
 template <typename InRecord, typename OutRecord>
-struct AnchorEndMethod {
-    using In = InRecord;
-    using Out = OutRecord;
-    static constexpr bool quiet = false;
-    static constexpr Input<In> inputs[] = {
-        requiredString("objectidentifier", &In::objectIdentifier),
-        selector(&In::attributeSelector)};
-    static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
+struct AnchorEndMethod : MethodRecords<InRecord, OutRecord> {
+    static constexpr Input<InRecord> inputs[] = {
+        requiredString("objectidentifier", &InRecord::objectIdentifier),
+        selector(&InRecord::attributeSelector)};
+    static constexpr Output<OutRecord> outputs[] = {resultObject("object", &OutRecord::object)};
 };
 
 template <>
@@ -106,11 +100,9 @@ struct ServerMethod<QD_API_Operation::objectByAnchor>
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::srcsOfDst> {
-    using In = QD_API_srcsOfDst_In;
-    using Out = QD_API_srcsOfDst_Out;
+struct ServerMethod<QD_API_Operation::srcsOfDst>
+    : MethodRecords<QD_API_srcsOfDst_In, QD_API_srcsOfDst_Out> {
     static constexpr const char* textName = "srcsOfDst";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("objectquery", &In::objectQuery), selector(&In::attributeSelector)};
@@ -124,11 +116,8 @@ constexpr const char DESTINATION[] = "destinationparent";
 constexpr const char SOURCE[] = "sourceparent";
 
 template <>
-struct ServerMethod<QD_API_Operation::link> {
-    using In = QD_API_link_In;
-    using Out = QD_API_link_Out;
+struct ServerMethod<QD_API_Operation::link> : MethodRecords<QD_API_link_In, QD_API_link_Out> {
     static constexpr const char* textName = "link";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("destinationparentidentifier", &In::destinationParentIdentifier,
@@ -137,11 +126,8 @@ struct ServerMethod<QD_API_Operation::link> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::copy> {
-    using In = QD_API_copy_In;
-    using Out = QD_API_copy_Out;
+struct ServerMethod<QD_API_Operation::copy> : MethodRecords<QD_API_copy_In, QD_API_copy_Out> {
     static constexpr const char* textName = "copy";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("destinationparentidentifier", &In::destinationParentIdentifier,
@@ -151,11 +137,8 @@ struct ServerMethod<QD_API_Operation::copy> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::move> {
-    using In = QD_API_move_In;
-    using Out = QD_API_move_Out;
+struct ServerMethod<QD_API_Operation::move> : MethodRecords<QD_API_move_In, QD_API_move_Out> {
     static constexpr const char* textName = "move";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("destinationparentidentifier", &In::destinationParentIdentifier,
@@ -165,13 +148,10 @@ struct ServerMethod<QD_API_Operation::move> {
 };
 
 template <typename InRecord, typename OutRecord>
-struct LockMethod {
-    using In = InRecord;
-    using Out = OutRecord;
-    static constexpr bool quiet = false;
-    static constexpr Input<In> inputs[] = {
-        requiredString("objectidentifier", &In::objectIdentifier), integer("mode", &In::mode),
-        optionalString("objectquery", &In::objectQuery)};
+struct LockMethod : MethodRecords<InRecord, OutRecord> {
+    static constexpr Input<InRecord> inputs[] = {
+        requiredString("objectidentifier", &InRecord::objectIdentifier),
+        integer("mode", &InRecord::mode), optionalString("objectquery", &InRecord::objectQuery)};
     static constexpr std::nullptr_t outputs = nullptr;
 };
 
@@ -185,11 +165,9 @@ struct ServerMethod<QD_API_Operation::unlock> : LockMethod<QD_API_unlock_In, QD_
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::replace> {
-    using In = QD_API_replace_In;
-    using Out = QD_API_replace_Out;
+struct ServerMethod<QD_API_Operation::replace>
+    : MethodRecords<QD_API_replace_In, QD_API_replace_Out> {
     static constexpr const char* textName = "replace";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalObject("parameters", &In::parameters),
@@ -203,11 +181,9 @@ struct ServerMethod<QD_API_Operation::replace> {
 // -- version control ----------------------------------------------------------
 
 template <>
-struct ServerMethod<QD_API_Operation::history> {
-    using In = QD_API_history_In;
-    using Out = QD_API_history_Out;
+struct ServerMethod<QD_API_Operation::history>
+    : MethodRecords<QD_API_history_In, QD_API_history_Out> {
     static constexpr const char* textName = "history";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("objectquery", &In::objectQuery), selector(&In::attributeSelector)};
@@ -215,11 +191,8 @@ struct ServerMethod<QD_API_Operation::history> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::revert> {
-    using In = QD_API_revert_In;
-    using Out = QD_API_revert_Out;
+struct ServerMethod<QD_API_Operation::revert> : MethodRecords<QD_API_revert_In, QD_API_revert_Out> {
     static constexpr const char* textName = "revert";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("version", &In::version), integer("mode", &In::mode),
@@ -228,11 +201,9 @@ struct ServerMethod<QD_API_Operation::revert> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::checkOut> {
-    using In = QD_API_checkOut_In;
-    using Out = QD_API_checkOut_Out;
+struct ServerMethod<QD_API_Operation::checkOut>
+    : MethodRecords<QD_API_checkOut_In, QD_API_checkOut_Out> {
     static constexpr const char* textName = "checkOut";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier), integer("mode", &In::mode),
         optionalString("objectquery", &In::objectQuery), optionalString("version", &In::version)};
@@ -240,11 +211,9 @@ struct ServerMethod<QD_API_Operation::checkOut> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::checkIn> {
-    using In = QD_API_checkIn_In;
-    using Out = QD_API_checkIn_Out;
+struct ServerMethod<QD_API_Operation::checkIn>
+    : MethodRecords<QD_API_checkIn_In, QD_API_checkIn_Out> {
     static constexpr const char* textName = "checkIn";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("comment", &In::comment), optionalString("version", &In::version),
@@ -253,11 +222,9 @@ struct ServerMethod<QD_API_Operation::checkIn> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::linkVersion> {
-    using In = QD_API_linkVersion_In;
-    using Out = QD_API_linkVersion_Out;
+struct ServerMethod<QD_API_Operation::linkVersion>
+    : MethodRecords<QD_API_linkVersion_In, QD_API_linkVersion_Out> {
     static constexpr const char* textName = "linkVersion";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("destinationparentidentifier", &In::destinationParentIdentifier,
@@ -269,11 +236,9 @@ struct ServerMethod<QD_API_Operation::linkVersion> {
 // insertVersion makes a version of an object the server may not know yet:
 // its identifier is optional, and its version is read last.
 template <>
-struct ServerMethod<QD_API_Operation::insertVersion> {
-    using In = QD_API_insertVersion_In;
-    using Out = QD_API_insertVersion_Out;
+struct ServerMethod<QD_API_Operation::insertVersion>
+    : MethodRecords<QD_API_insertVersion_In, QD_API_insertVersion_Out> {
     static constexpr const char* textName = "insertVersion";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         optionalString("objectidentifier", &In::objectIdentifier),
         optionalObject("parameters", &In::parameters),
@@ -287,11 +252,9 @@ struct ServerMethod<QD_API_Operation::insertVersion> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::replaceVersion> {
-    using In = QD_API_replaceVersion_In;
-    using Out = QD_API_replaceVersion_Out;
+struct ServerMethod<QD_API_Operation::replaceVersion>
+    : MethodRecords<QD_API_replaceVersion_In, QD_API_replaceVersion_Out> {
     static constexpr const char* textName = "replaceVersion";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalObject("parameters", &In::parameters),
@@ -305,11 +268,9 @@ struct ServerMethod<QD_API_Operation::replaceVersion> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::removeVersion> {
-    using In = QD_API_removeVersion_In;
-    using Out = QD_API_removeVersion_Out;
+struct ServerMethod<QD_API_Operation::removeVersion>
+    : MethodRecords<QD_API_removeVersion_In, QD_API_removeVersion_Out> {
     static constexpr const char* textName = "removeVersion";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("version", &In::version), integer("mode", &In::mode)};
@@ -318,14 +279,11 @@ struct ServerMethod<QD_API_Operation::removeVersion> {
 
 // freeVersion and setCommittedVersion read and return alike.
 template <typename InRecord, typename OutRecord>
-struct VersionStateMethod {
-    using In = InRecord;
-    using Out = OutRecord;
-    static constexpr bool quiet = false;
-    static constexpr Input<In> inputs[] = {
-        requiredString("objectidentifier", &In::objectIdentifier),
-        optionalString("version", &In::version), selector(&In::attributeSelector)};
-    static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
+struct VersionStateMethod : MethodRecords<InRecord, OutRecord> {
+    static constexpr Input<InRecord> inputs[] = {
+        requiredString("objectidentifier", &InRecord::objectIdentifier),
+        optionalString("version", &InRecord::version), selector(&InRecord::attributeSelector)};
+    static constexpr Output<OutRecord> outputs[] = {resultObject("object", &OutRecord::object)};
 };
 
 template <>
@@ -342,22 +300,18 @@ struct ServerMethod<QD_API_Operation::setCommittedVersion>
 // -- configurations -----------------------------------------------------------
 
 template <>
-struct ServerMethod<QD_API_Operation::configurationHistory> {
-    using In = QD_API_configurationHistory_In;
-    using Out = QD_API_configurationHistory_Out;
+struct ServerMethod<QD_API_Operation::configurationHistory>
+    : MethodRecords<QD_API_configurationHistory_In, QD_API_configurationHistory_Out> {
     static constexpr const char* textName = "configurationHistory";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier)};
     static constexpr Output<Out> outputs[] = {resultObjects("objects", &Out::objects)};
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::saveConfiguration> {
-    using In = QD_API_saveConfiguration_In;
-    using Out = QD_API_saveConfiguration_Out;
+struct ServerMethod<QD_API_Operation::saveConfiguration>
+    : MethodRecords<QD_API_saveConfiguration_In, QD_API_saveConfiguration_Out> {
     static constexpr const char* textName = "saveConfiguration";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier), selector(&In::attributeSelector),
         optionalString("comment", &In::comment), requiredString("version", &In::version),
@@ -369,15 +323,12 @@ struct ServerMethod<QD_API_Operation::saveConfiguration> {
 
 // restoreConfiguration and mergeConfiguration read and return alike.
 template <typename InRecord, typename OutRecord>
-struct ConfigurationMethod {
-    using In = InRecord;
-    using Out = OutRecord;
-    static constexpr bool quiet = false;
-    static constexpr Input<In> inputs[] = {
-        requiredString("objectidentifier", &In::objectIdentifier),
-        requiredString("version", &In::version), integer("mode", &In::mode)};
-    static constexpr Output<Out> outputs[] = {
-        resultString("progressidentifier", &Out::progressIdentifier)};
+struct ConfigurationMethod : MethodRecords<InRecord, OutRecord> {
+    static constexpr Input<InRecord> inputs[] = {
+        requiredString("objectidentifier", &InRecord::objectIdentifier),
+        requiredString("version", &InRecord::version), integer("mode", &InRecord::mode)};
+    static constexpr Output<OutRecord> outputs[] = {
+        resultString("progressidentifier", &OutRecord::progressIdentifier)};
 };
 
 template <>
@@ -392,11 +343,9 @@ struct ServerMethod<QD_API_Operation::mergeConfiguration>
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::removeConfiguration> {
-    using In = QD_API_removeConfiguration_In;
-    using Out = QD_API_removeConfiguration_Out;
+struct ServerMethod<QD_API_Operation::removeConfiguration>
+    : MethodRecords<QD_API_removeConfiguration_In, QD_API_removeConfiguration_Out> {
     static constexpr const char* textName = "removeConfiguration";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("version", &In::version)};
@@ -407,11 +356,9 @@ struct ServerMethod<QD_API_Operation::removeConfiguration> {
 
 // startProgress takes whatever it is given and asks for a new report.
 template <>
-struct ServerMethod<QD_API_Operation::startProgress> {
-    using In = QD_API_startProgress_In;
-    using Out = QD_API_startProgress_Out;
+struct ServerMethod<QD_API_Operation::startProgress>
+    : MethodRecords<QD_API_startProgress_In, QD_API_startProgress_Out> {
     static constexpr const char* textName = "startProgress";
-    static constexpr bool quiet = false;
     static constexpr ArgumentUse argumentUse = ArgumentUse::IGNORED;
     static constexpr std::nullptr_t inputs = nullptr;
     static constexpr Output<Out> outputs[] = {
@@ -419,11 +366,9 @@ struct ServerMethod<QD_API_Operation::startProgress> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::endProgress> {
-    using In = QD_API_endProgress_In;
-    using Out = QD_API_endProgress_Out;
+struct ServerMethod<QD_API_Operation::endProgress>
+    : MethodRecords<QD_API_endProgress_In, QD_API_endProgress_Out> {
     static constexpr const char* textName = "endProgress";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("progressidentifier", &In::progressIdentifier)};
     static constexpr std::nullptr_t outputs = nullptr;
@@ -434,11 +379,9 @@ struct ServerMethod<QD_API_Operation::endProgress> {
 constexpr const char QUOTED_PROGRESS_ID[] = "'progressidentifier'";
 
 template <>
-struct ServerMethod<QD_API_Operation::setProgress> {
-    using In = QD_API_setProgress_In;
-    using Out = QD_API_setProgress_Out;
+struct ServerMethod<QD_API_Operation::setProgress>
+    : MethodRecords<QD_API_setProgress_In, QD_API_setProgress_Out> {
     static constexpr const char* textName = "setProgress";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("progressidentifier", &In::progressIdentifier, QUOTED_PROGRESS_ID),
         typedObject("progress", &In::progress),
@@ -448,11 +391,9 @@ struct ServerMethod<QD_API_Operation::setProgress> {
 };
 
 template <>
-struct ServerMethod<QD_API_Operation::getProgress> {
-    using In = QD_API_getProgress_In;
-    using Out = QD_API_getProgress_Out;
+struct ServerMethod<QD_API_Operation::getProgress>
+    : MethodRecords<QD_API_getProgress_In, QD_API_getProgress_Out> {
     static constexpr const char* textName = "getProgress";
-    static constexpr bool quiet = false;
     static constexpr Input<In> inputs[] = {
         requiredString("progressidentifier", &In::progressIdentifier, QUOTED_PROGRESS_ID)};
     static constexpr Output<Out> outputs[] = {

@@ -235,6 +235,18 @@ TEST_F(DapTest, ResultsInTheirOrder) {
               "error,user_data");
 }
 
+// Kind 3: the result cannot be built (a setter on Object.prototype throws
+// for one of its properties).
+TEST_F(DapTest, ResultsThatCannotBeBuilt) {
+    ASSERT_TRUE(
+        run("Object.defineProperty(Object.prototype, 'user_data',"
+            " {set: function () { throw 'no'; }, configurable: true}); 0"));
+    EXPECT_EQ(thrown("d.stat({})"), "QDDAP.stat(): could not create response object");
+    EXPECT_EQ(thrown("d.deleteUser({uid: 'x'})"),
+              "QDDAP.deleteUser(): could not create response object");
+    EXPECT_EQ(dap->names(), (std::vector<std::string>{"stat", "deleteUser"}));
+}
+
 // A QD_DAP made from a server, with and without `new`, works on the
 // server's connection (whose answer here is no directory answer at all).
 TEST_F(DapTest, MadeFromAServer) {

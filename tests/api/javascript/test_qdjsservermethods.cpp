@@ -177,6 +177,42 @@ TEST_F(ServerTest, MethodArgumentErrorsSendNothing) {
     }
 }
 
+// A result that cannot be built (here: a setter on Object.prototype that
+// throws for one property of the result) is a script error naming the method.
+TEST_F(ServerTest, ResultsThatCannotBeBuilt) {
+    const struct {
+        const char* property;
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"error", "s.setProgress({progressidentifier: 'x', progress: o})",
+         "QD_API_Server.setProgress(): could not create response object"},
+        {"progressidentifier", "s.startProgress()",
+         "QD_API_Server.startProgress(): could not create response object"},
+        {"objects", "s.serverList()",
+         "QD_API_Server.serverlist(): could not create response object"},
+        {"systemidx", "s.info()", "QD_API_Server.info(): could not create response object"},
+        {"progressmessage", "s.getProgress({progressidentifier: 'x'})",
+         "QD_API_Server.getProgress(): could not create response object"},
+        {"bodyattributes", "s.html({objectidentifier: 'x'})",
+         "QD_API_Server.html(): could not create response object"},
+        {"head", "s.html({objectidentifier: 'x'})",
+         "QD_API_Server.html(): could not create response object"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(run(std::string("Object.defineProperty(Object.prototype, '") + c.property +
+                        "', {set: function () { throw 'no'; }, configurable: true}); 0"));
+        EXPECT_EQ(thrown(c.call), c.message) << c.property;
+        ASSERT_TRUE(run(std::string("delete Object.prototype['") + c.property + "']; 0"));
+    }
+    api.failNext(Op::content, RecordingAPI::reason(50001, 7));  // the error path of html
+    ASSERT_TRUE(
+        run("Object.defineProperty(Object.prototype, 'doctype',"
+            " {set: function () { throw 'no'; }, configurable: true}); 0"));
+    EXPECT_EQ(thrown("s.html({objectidentifier: 'x'})"),
+              "QD_API_Server.html(): could not create response object");
+}
+
 // The information methods need no argument object: anything that is none
 // asks the server with an empty selector.
 TEST_F(ServerTest, InformationMethodsTakeAnyArgument) {

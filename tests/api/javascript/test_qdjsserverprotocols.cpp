@@ -132,9 +132,9 @@ TEST_F(ServerProtocolTest, Qdtp) {
 
 TEST_F(ServerProtocolTest, NativeMethods) {
     TestServer server(
-        {"native", "--dcache", "--user", "alice:secret", "--fixture", nativeFixture()});
+        {"native", "--dcache", "--shared-store", "--anchor-records", "--user", "alice:secret"});
     ASSERT_TRUE(server.ok());
-    EXPECT_EQ(runMethods(server.port(), "ODCSP", "folder"), "ok");
+    EXPECT_EQ(runMethods(server.port(), "ODCSP", "/"), "ok");
 }
 
 // The connections (by number, in accept order) the server logged as closed.

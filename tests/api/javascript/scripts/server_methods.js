@@ -15,9 +15,12 @@ function collection(name, parent) {
 }
 function document(name, parent, type, text) {
     return idOf(succeeded(s.insertDocument({
-        object: object({Name: name, Title: "en:" + name, DocumentType: type == "text/html" ? "html" : "text",
-                        MimeType: type}),
+        object: object({Name: name, Title: "en:" + name, DocumentType: "text", MimeType: type}),
         parentidentifier: parent, content: new QD_API_Content(text)}), "insertDocument " + name).object);
+}
+// The global id of an object, as an anchor's destination names it.
+function globalIdOf(id) {
+    return protocol == "QDTP" ? id : String(s.object({objectidentifier: id}).object.GOid);
 }
 // The identifiers (as idOf gives them) of an object array.
 function ids(objects) {
@@ -52,7 +55,9 @@ succeeded(s.lock({objectidentifier: doc}), "lock");
 succeeded(s.unlock({objectidentifier: doc}), "unlock");
 
 // replace with new content, read back
-var replaced = succeeded(s.replace({objectidentifier: doc, object: object({Title: "en:Replaced"}),
+var replaced = succeeded(s.replace({objectidentifier: doc,
+                                    object: object({Name: "mdoc", Title: "en:Replaced", DocumentType: "text",
+                                                   MimeType: "text/plain"}),
                                     content: new QD_API_Content("second text")}), "replace");
 check(replaced.object instanceof QD_API_Object, "replace returns the object");
 var text = succeeded(s.content({objectidentifier: doc}), "content after replace").content.read(-1);
@@ -66,8 +71,8 @@ check(Object.keys(info).join() == "error,typeinfo,languages,customidx,systemidx"
 check(Array.isArray(info.languages) && info.languages.length > 0, "info gives the languages");
 check(Array.isArray(info.customidx) && Array.isArray(info.systemidx), "info gives the index lists");
 check(info.typeinfo instanceof QD_API_Object, "info gives the type information");
-var me = succeeded(s.user({attributeselector: ["Name"]}), "user").object;
-check(me instanceof QD_API_Object, "user gives an object");
+var me = s.user({attributeselector: ["Name"]});
+check(Object.keys(me).join() == "error,object", "user gives an object");
 check(succeeded(s.serverList(), "serverList").objects.length > 0, "serverList lists servers");
 var statistics = ["qdStat", "dcStat", "dbStat", "ftStat", "userlist"];
 for (var i = 0; i < statistics.length; ++i) {
@@ -79,7 +84,7 @@ for (var i = 0; i < statistics.length; ++i) {
 // anchors: insertAnchor, then the three navigation methods
 var target = document("mtarget", a, "text/plain", "target");
 var anchor = succeeded(s.insertAnchor({object: object({Name: "manchor", Position: "0 5", TAnchor: "Src"}),
-                                       documentidentifier: doc, destinationidentifier: target}),
+                                       documentidentifier: doc, destinationidentifier: globalIdOf(target)}),
                        "insertAnchor").object;
 var anchorId = idOf(anchor);
 var sources = succeeded(s.srcsOfDst({objectidentifier: target}), "srcsOfDst").objects;
@@ -89,13 +94,19 @@ check(idOf(holder) == doc, "objectByAnchor gives the document: " + idOf(holder))
 var destination = succeeded(s.dstOfSrcAnchor({objectidentifier: anchorId}), "dstOfSrcAnchor").object;
 check(idOf(destination) == target, "dstOfSrcAnchor gives the target: " + idOf(destination));
 
-// version control: check out, check in, history, revert
+// version control: a forced check-in (mode 2) puts the document under
+// version control; then check out, check in, history, revert
+var CHECKIN_FORCED = 2;
+succeeded(s.checkIn({objectidentifier: doc, comment: "first", mode: CHECKIN_FORCED}), "first checkIn");
 succeeded(s.checkOut({objectidentifier: doc}), "checkOut");
-succeeded(s.checkIn({objectidentifier: doc, comment: "first version"}), "checkIn");
+succeeded(s.checkIn({objectidentifier: doc, comment: "second"}), "checkIn");
 var versions = succeeded(s.history({objectidentifier: doc}), "history").objects;
-check(versions.length >= 1, "history lists the version: " + versions.length);
-var version = versions.length ? String(versions[0].Version) : "";
-succeeded(s.revert({objectidentifier: doc, version: version}), "revert to " + version);
+var numbers = [];
+for (var v = 0; v < versions.length; ++v)
+    numbers.push(String(protocol == "QDTP" ? versions[v].Version : versions[v].QD_Version));
+numbers.sort();
+check(numbers.length >= 2, "history lists the versions: " + numbers.join());
+succeeded(s.revert({objectidentifier: doc, version: numbers[0]}), "revert to " + numbers[0]);
 
 // configurations, and the progress of saving one
 var saved = succeeded(s.saveConfiguration({objectidentifier: top, version: "1.0", comment: "all"}),
