@@ -47,7 +47,7 @@ JSObject* QDJS_QD_DC_API_CaptionSpec::wrap(JSContext* cx, const QD_DC_API_Captio
     if (!proto) return nullptr;
     JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, jsClass(), proto));
     if (!obj) return nullptr;
-    jse::setPrivate(obj, new QD_DC_API_CaptionSpec(captions));
+    jse::adoptPrivate(obj, new QD_DC_API_CaptionSpec(captions));
     if (!jse::detail::defineToPrimitive(cx, obj, refuseConversion)) return nullptr;
     return obj;
 }

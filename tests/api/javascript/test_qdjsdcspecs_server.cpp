@@ -2,17 +2,9 @@
 // stores: a class read through QD_DC_API_Server, its members and inherited
 // methods, and parameter lists filled from an instance.
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "api/javascript/qdjsserver.h"
-#include "support/peerprocess.h"
-#include "valueclass_fixture.h"
+#include "storeserver_fixture.h"
 
 namespace {
 
@@ -37,40 +29,9 @@ const char* const kStore = R"json({
              "0x7f000001 0x00000510": "0x510", "0x7f000001 0x00000520": "0x520"}
 })json";
 
-class DCSpecsServerTest : public qdtest::ValueClassTest {
+class DCSpecsServerTest : public qdtest::StoreServerTest {
   protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        qdtest::ValueClassTest::SetUp();
-        QDJS_Server::standAlone = true;
-        char name[] = "/tmp/qdjs-dcspecs-fixture-XXXXXX";
-        const int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        fixturePath_ = name;
-        std::ofstream(fixturePath_) << kStore;
-        server_ = std::make_unique<TestServer>(
-            std::vector<std::string>{"native", "--shared-store", "--fixture", fixturePath_});
-        ASSERT_TRUE(server_->ok());
-        ASSERT_TRUE(run("var port = " + std::to_string(server_->port()) + ";"));
-    }
-    void TearDown() override {
-        qdtest::ValueClassTest::TearDown();
-        server_.reset();
-        QDJS_Server::standAlone = false;
-        std::remove(fixturePath_.c_str());
-    }
-
-    std::string runScript(const std::string& name) {
-        std::ifstream in(QD_SOURCE_DIR "/tests/api/javascript/scripts/" + name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return evalBytes(text.str());
-    }
-
-    std::string fixturePath_;
-    std::unique_ptr<TestServer> server_;
+    void SetUp() override { startStoreServer(kStore); }
 };
 
 TEST_F(DCSpecsServerTest, StoredClassesAndDefaultsFilledFromAnInstance) {
