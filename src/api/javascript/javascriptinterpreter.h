@@ -1,0 +1,160 @@
+#ifndef QD_API_JAVASCRIPT_JAVASCRIPTINTERPRETER_H
+#define QD_API_JAVASCRIPT_JAVASCRIPTINTERPRETER_H
+
+// Document-class methods written in JavaScript.
+//
+// The document-class layer runs a stored method body through the
+// interpreter registered for its language (SSP_Function_External). Two
+// interpreters can stand there, both under the language "JavaScript":
+//
+//   SSP_JavaScriptInterpreter_QDJS  runs the method on the context of the
+//                                   running qdjs script, in a global object of
+//                                   its own whose prototype is the caller's
+//                                   global (context "qdjs");
+//   SSP_JavaScriptInterpreter       runs each method in a fresh global object
+//                                   without prototype on a runtime of its own
+//                                   or a given one (context "core").
+//
+// Both hand the work to SSP_DC_JavaScriptInterpreter::execute_, which
+// compiles the body, runs its top-level statements (the engine binds the
+// body's functions only by running it), calls the entry function with a
+// QD_DC_API_Server object and the argument object, copies the results back
+// and turns failures into reasons of module 20010:
+//
+//   1  the body does not compile        (quote, file and line of the report)
+//   3  running the body or calling the entry function failed (likewise)
+//   4  the core interpreter has no runtime
+//   5  no global object could be made for the method
+//   6  the entry function returned something other than undefined or a
+//      QD_API_Error (quote: the entry function's name)
+//
+// The conversions between typed values and script values are shared with the
+// document-class script classes:
+//
+//   typed -> script   prepareInArgsEntry (one value), prepareInArgs (a list
+//                     into one argument object with "length" and "count")
+//   script -> typed   prepareOutArgs (back into the types a list holds),
+//                     prepareCallArgsEntry / prepareCallArgs (new entries,
+//                     the type taken from the script value)
+//
+// A bad value is passed over (see each function); only the engine failing
+// (out of memory, a getter or conversion of the script that throws) makes a
+// conversion return false, with the exception pending.
+
+#include <jsapi.h>
+
+#include "api/cplusplus/public/qd_api_error.h"
+#include "api/javascript/javascriptobject.h"
+#include "api/javascript/javascriptruntime.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/ssp/cplusplus/function_external.h"
+#include "api/ssp/cplusplus/params.h"
+#include "api/ssp/cplusplus/value.h"
+#include "common/utils/smartptr.h"
+#include "common/utils/str.h"
+
+// The interpreters' common frame: what execute_ asks of the interpreter that
+// calls it.
+class SSP_JavaScriptInterpreterBase : public SSP_Interpreter {
+  public:
+    // The global object a method body runs in: `clasp` null for the plain
+    // class "global", `proto` the object it inherits from (may be null).
+    virtual JavaScriptObjectPtr newScriptObject(JSContext* cx, const JSClass* clasp,
+                                                JS::HandleObject proto) = 0;
+};
+
+// The interpreter of the qdjs program, over the program's engine context
+// (not owned). The method's global carries everything a qdjs script has.
+class SSP_JavaScriptInterpreter_QDJS : public SSP_JavaScriptInterpreterBase {
+  public:
+    explicit SSP_JavaScriptInterpreter_QDJS(JSContext* cx) : cx_(cx) {}
+
+    SSP_Interpreter_execute_Out execute(const SSP_Interpreter_execute_In& in) override;
+    // "JavaScript", version "1.3", context "qdjs".
+    SSP_LanguageProps languageProps() override;
+    JavaScriptObjectPtr newScriptObject(JSContext* cx, const JSClass* clasp,
+                                        JS::HandleObject proto) override;
+
+  private:
+    JSContext* cx_;
+};
+
+// The interpreter for a host without a running script: every execution gets
+// a fresh global object of the plain class, with the standard classes and
+// every script class but without the shell functions, the environment
+// object, OptionParser and Socket. The engine allows one context per thread,
+// so a runtime of its own can be made only where no other one lives.
+class SSP_JavaScriptInterpreter : public SSP_JavaScriptInterpreterBase {
+  public:
+    // Uses the given runtime, which stays the caller's.
+    explicit SSP_JavaScriptInterpreter(JavaScriptRuntime* runtime);
+    // Makes (and owns) a runtime with this heap limit in bytes.
+    explicit SSP_JavaScriptInterpreter(uint32_t maxBytes);
+    ~SSP_JavaScriptInterpreter() override;
+
+    SSP_JavaScriptInterpreter(const SSP_JavaScriptInterpreter&) = delete;
+    SSP_JavaScriptInterpreter& operator=(const SSP_JavaScriptInterpreter&) = delete;
+
+    // The engine runtime, or null when there is none.
+    JSContext* runtime() const;
+
+    // 20010/4 without a runtime; otherwise what execute_ gives.
+    SSP_Interpreter_execute_Out execute(const SSP_Interpreter_execute_In& in) override;
+    // "JavaScript", version "1.3", context "core".
+    SSP_LanguageProps languageProps() override;
+    JavaScriptObjectPtr newScriptObject(JSContext* cx, const JSClass* clasp,
+                                        JS::HandleObject proto) override;
+
+    // The error reporter installed on a context while a method runs on it:
+    // keeps the text, file and line of the last report for the reasons.
+    static void errorReporter(JSContext* cx, const char* message, const jse::ErrorReport* report);
+
+  private:
+    JavaScriptRuntime* runtime_;
+    bool ownsRuntime_;
+};
+
+class SSP_DC_JavaScriptInterpreter {
+  public:
+    // Runs one method body on the context (see the top of this file); the
+    // context's global object and error reporter are as before afterwards.
+    static ErrorPrivate execute_(SSP_JavaScriptInterpreterBase& interpreter, JSContext* cx,
+                                 const SSP_Interpreter_execute_In& in);
+
+    // The script form of one typed value: a string, a number (an integer for
+    // the integer type), a boolean, an array of strings for a string array,
+    // else a new object of the value's script class holding a copy (a
+    // pointer shares its instance). A nil value or one of type undefined is
+    // a fatal assertion.
+    [[nodiscard]] static bool prepareInArgsEntry(JSContext* cx, const SSP_ValuePtr& value,
+                                                 JS::MutableHandleValue result);
+    // One property per entry of the list (nil: fatal assertion), then
+    // "length" and "count", read-only and permanent, with the number of
+    // entries. A null `argumentObject` is given a new plain object.
+    [[nodiscard]] static bool prepareInArgs(JSContext* cx, const SSP_ParametersPtr& params,
+                                            JS::MutableHandleObject argumentObject);
+    // Writes each property of the argument object back into the entry of its
+    // name, converted to the type the entry holds: a string by String(), an
+    // integer rounded (halves upwards; a value outside the 32-bit range is
+    // reported and leaves the entry), a float by Number(), a boolean by
+    // Boolean(), a string array from an array (sorted, without duplicates);
+    // an object type only from an object of its own script class (anything
+    // else leaves the entry). A conversion that fails is reported through
+    // the context's error reporter and leaves its entry; the result is then
+    // false, with nothing pending.
+    [[nodiscard]] static bool prepareOutArgs(JSContext* cx, const SSP_ParametersPtr& params,
+                                             JS::HandleObject argumentObject);
+    // Adds a new entry for a script value: a string, an integer (a number
+    // the engine holds as one) or a float, a boolean, a string array from an
+    // array, a copy of the value of an object of one of the value script
+    // classes. Undefined, null, functions, other objects and prototypes add
+    // nothing; a name already in the list keeps its entry.
+    [[nodiscard]] static bool prepareCallArgsEntry(JSContext* cx, const SSP_ParametersPtr& params,
+                                                   const RString& name, JS::HandleValue value);
+    // prepareCallArgsEntry for every own enumerable property of the object
+    // whose name is no array index.
+    [[nodiscard]] static bool prepareCallArgs(JSContext* cx, const SSP_ParametersPtr& params,
+                                              JS::HandleObject obj);
+};
+
+#endif
