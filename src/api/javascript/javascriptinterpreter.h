@@ -28,18 +28,11 @@
 //   6  the entry function returned something other than undefined or a
 //      QD_API_Error (quote: the entry function's name)
 //
-// The conversions between typed values and script values are shared with the
-// document-class script classes:
-//
-//   typed -> script   prepareInArgsEntry (one value), prepareInArgs (a list
-//                     into one argument object with "length" and "count")
-//   script -> typed   prepareOutArgs (back into the types a list holds),
-//                     prepareCallArgsEntry / prepareCallArgs (new entries,
-//                     the type taken from the script value)
-//
-// A bad value is passed over (see each function); only the engine failing
-// (out of memory, a getter or conversion of the script that throws) makes a
-// conversion return false, with the exception pending.
+// Typed values become script values, and script values typed values, as the
+// document-class script classes convert them (qdjsdcvalues.h): the argument
+// object is parameters2jsobject of the argument list. Only the way back into
+// a method's argument list is the interpreter's own: prepareOutArgs converts
+// each property to the type its entry holds.
 
 #include <jsapi.h>
 
@@ -121,40 +114,19 @@ class SSP_DC_JavaScriptInterpreter {
     static ErrorPrivate execute_(SSP_JavaScriptInterpreterBase& interpreter, JSContext* cx,
                                  const SSP_Interpreter_execute_In& in);
 
-    // The script form of one typed value: a string, a number (an integer for
-    // the integer type), a boolean, an array of strings for a string array,
-    // else a new object of the value's script class holding a copy (a
-    // pointer shares its instance). A nil value or one of type undefined is
-    // a fatal assertion.
-    [[nodiscard]] static bool prepareInArgsEntry(JSContext* cx, const SSP_ValuePtr& value,
-                                                 JS::MutableHandleValue result);
-    // One property per entry of the list (nil: fatal assertion), then
-    // "length" and "count", read-only and permanent, with the number of
-    // entries. A null `argumentObject` is given a new plain object.
-    [[nodiscard]] static bool prepareInArgs(JSContext* cx, const SSP_ParametersPtr& params,
-                                            JS::MutableHandleObject argumentObject);
     // Writes each property of the argument object back into the entry of its
     // name, converted to the type the entry holds: a string by String(), an
-    // integer rounded (halves upwards; a value outside the 32-bit range is
-    // reported and leaves the entry), a float by Number(), a boolean by
-    // Boolean(), a string array from an array (sorted, without duplicates);
-    // an object type only from an object of its own script class (anything
-    // else leaves the entry). A conversion that fails is reported through
-    // the context's error reporter and leaves its entry; the result is then
-    // false, with nothing pending.
-    [[nodiscard]] static bool prepareOutArgs(JSContext* cx, const SSP_ParametersPtr& params,
-                                             JS::HandleObject argumentObject);
-    // Adds a new entry for a script value: a string, an integer (a number
-    // the engine holds as one) or a float, a boolean, a string array from an
-    // array, a copy of the value of an object of one of the value script
-    // classes. Undefined, null, functions, other objects and prototypes add
-    // nothing; a name already in the list keeps its entry.
-    [[nodiscard]] static bool prepareCallArgsEntry(JSContext* cx, const SSP_ParametersPtr& params,
-                                                   const RString& name, JS::HandleValue value);
-    // prepareCallArgsEntry for every own enumerable property of the object
-    // whose name is no array index.
-    [[nodiscard]] static bool prepareCallArgs(JSContext* cx, const SSP_ParametersPtr& params,
-                                              JS::HandleObject obj);
+    // integer rounded (halves upwards; NaN or a number outside the 32-bit
+    // range is refused), a float by Number(), a boolean by Boolean(), a
+    // string array from the elements of an object read as an array (sorted,
+    // without duplicates, elements without a string form left out); an
+    // object type only from an object of its own script class that holds a
+    // value. Anything else leaves the entry as it was. A conversion that
+    // fails (refused, or a conversion of the script throws) is reported
+    // through the context's error reporter and leaves its entry; the result
+    // is then false, with nothing pending. A nil list is a fatal assertion.
+    static bool prepareOutArgs(JSContext* cx, const SSP_ParametersPtr& params,
+                               JS::HandleObject argumentObject);
 };
 
 #endif

@@ -375,8 +375,10 @@ bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno) {
     return true;
 }
 
-JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp) {
+JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp,
+                          JS::HandleObject sameCompartmentAs) {
     JS::RealmOptions options;
+    if (sameCompartmentAs) options.creationOptions().setExistingCompartment(sameCompartmentAs);
     JS::RootedObject global(cx, JS_NewGlobalObject(cx, clasp ? clasp : &defaultGlobalClass, nullptr,
                                                    JS::FireOnNewGlobalHook, options));
     if (!global) return nullptr;
@@ -387,6 +389,14 @@ JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp) {
         data->global = global;
     }
     return global;
+}
+
+void releaseContextGlobal(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    if (!data || !data->realmEntered) return;
+    JS::LeaveRealm(cx, nullptr);
+    data->realmEntered = false;
+    data->global = nullptr;  // stays a root for the next global
 }
 
 bool initStandardClasses(JSContext* cx, JS::HandleObject global) {
