@@ -52,7 +52,7 @@ ContextMap& contextMap() {
 // the execution ends.
 class ExecutionRecord {
   public:
-    ExecutionRecord(JSContext* cx) : cx_(cx), info_(new JavaScriptErrorInfo) {
+    explicit ExecutionRecord(JSContext* cx) : cx_(cx), info_(new JavaScriptErrorInfo) {
         int index = 0;
         if (contextMap().find(cx, index)) {
             outer_ = contextMap()[index].value;
@@ -93,11 +93,12 @@ ErrorPrivate reportedReason(int code, const JavaScriptErrorInfo& info) {
 }
 
 // The server object a method is handed: the document-class layer over the
-// call's own engine, routing operations to the classes' methods; the object
-// owns the layer, the engine stays the caller's.
+// call's own engine, routing operations to the classes' methods. The object
+// owns the layer; the layer keeps a reference on the engine, so that a
+// server object the script keeps beyond the call never reaches a freed one.
 JSObject* newMethodServer(JSContext* cx, DC_API_Private* privateApi) {
     auto* api = new QD_DC_API();
-    api->setPriv(privateApi, false);
+    api->setPriv(privateApi, true);
     api->setRawMode(false);
     return QDJS_DCServer::newServerObject(cx, api, true);
 }
@@ -164,10 +165,15 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     QD_ASSERT(in.definition.ok(), "SSP_DC_JavaScriptInterpreter::execute_(): no definition");
     ExecutionRecord record(cx);
 
-    // The method's global inherits from the global of the code that called
-    // it (none on a fresh context), and is made of the same class.
+    // The method's global inherits from the global of the script that called
+    // it (none outside every realm, as on a fresh context), and is made of
+    // the same class. The script is the innermost one running: the native
+    // it called may belong to another global.
     const bool contextHadGlobal = jse::contextGlobal(cx) != nullptr;
     JS::RootedObject callerGlobal(cx, JS::CurrentGlobalOrNull(cx));
+    if (callerGlobal) {
+        if (JSObject* scripted = JS::GetScriptedCallerGlobal(cx)) callerGlobal = scripted;
+    }
     JavaScriptObjectPtr methodGlobal = interpreter.newScriptObject(
         cx, callerGlobal ? JS::GetClass(callerGlobal) : nullptr, callerGlobal);
     ErrorPrivate result;

@@ -144,7 +144,8 @@ class MethodTest : public qdtest::ValueClassTest {
         std::string body;
         if (!jse::valueToBytes(cx, args.get(0), body)) return false;
         SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
-        std::string text = summary(current()->execute(body, list)) + "|" + stringEntry(list, "out");
+        std::string text = summary(current()->execute(body, list));
+        text += "|" + stringEntry(list, "out");
         JS::RootedString result(cx, jse::newString(cx, text));
         if (!result) return false;
         args.rval().setString(result);
@@ -492,8 +493,8 @@ TEST_F(MethodTest, AMissingFailingOrThrowingEntryGivesReason3AndLeavesTheList) {
         int line;
     };
     const Case cases[] = {
-        {"function other(server, a) { a.x = 'changed'; }", "m", "", 1},
-        {"var m = 5;", "m", "", 1},
+        {"function other(server, a) { a.x = 'changed'; }", "not a function", "", 1},
+        {"var m = 5;", "not a function", "", 1},
         {"function m(server, a) {\n a.x = 'changed';\n throw new Error('boom'); }", "boom", "m",
          3},
         {"function m(server, a) { a.x = 'changed'; undefinedFunction(); }", "undefinedFunction",
@@ -552,7 +553,7 @@ TEST_F(MethodTest, NestedMethodsKeepTheirOwnReasonsAndInheritFromTheOuterMethod)
     const ErrorPrivate outer = execute(
         "var outerOnly = 'outer global';"
         "function m(server, a) {"
-        "  a.out = runMethod('function m(s, a) { a.out = outerOnly; }') + ' ' +"
+        "  a.out = runMethod('function m(s, a) { a.out = outerOnly; }') + ' # ' +"
         "          runMethod('function m(s, a) { innerMissing(); }');"
         "  outerMissing();"
         "}",
@@ -568,13 +569,13 @@ TEST_F(MethodTest, NestedMethodsKeepTheirOwnReasonsAndInheritFromTheOuterMethod)
     const ErrorPrivate passing = execute(
         "var outerOnly = 'outer global';"
         "function m(server, a) {"
-        "  a.out = runMethod('function m(s, a) { a.out = outerOnly; }') + ' ' +"
+        "  a.out = runMethod('function m(s, a) { a.out = outerOnly; }') + ' # ' +"
         "          runMethod('function m(s, a) { innerMissing(); }');"
         "}",
         list);
     ASSERT_FALSE(passing.error()) << summary(passing);
     const std::string out = stringEntry(list, "out");
-    EXPECT_EQ(out.substr(0, out.find(' ')), "|outer global");
+    EXPECT_EQ(out.substr(0, out.find(" # ")), "|outer global");
     EXPECT_NE(out.find("20010/3[") , std::string::npos) << out;
     EXPECT_NE(out.find("innerMissing"), std::string::npos) << out;
 }
