@@ -37,9 +37,9 @@
 #include <jsapi.h>
 
 #include "api/cplusplus/public/qd_api_error.h"
+#include "api/javascript/engine/jsengine.h"
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
-#include "api/javascript/engine/jsengine.h"
 #include "api/ssp/cplusplus/function_external.h"
 #include "api/ssp/cplusplus/params.h"
 #include "api/ssp/cplusplus/value.h"

@@ -109,8 +109,8 @@ JSObject* newMethodServer(JSContext* cx, DC_API_Private* privateApi) {
 ErrorPrivate runBody(JSContext* cx, JS::HandleObject global, const SSP_Interpreter_execute_In& in,
                      const ExecutionRecord& record) {
     const RString& entryName = in.definition->function();
-    JS::RootedScript script(cx, QDJS_Utils::compileScript(cx, global, in.text, entryName.c_str(),
-                                                          1, QDJS_Utils::SOURCE_ONLY));
+    JS::RootedScript script(cx, QDJS_Utils::compileScript(cx, global, in.text, entryName.c_str(), 1,
+                                                          QDJS_Utils::SOURCE_ONLY));
     if (!script) {
         jse::reportPendingException(cx);
         QD_TRACE("DEB_DC_JSINT", "SSP_DC_JavaScriptInterpreter::execute_(): loading method "

@@ -208,7 +208,9 @@ std::vector<ObjectType> objectTypes() {
              if (v) error.add(QD_API_Error("more"));
              return SSP_ValuePtr(new SSP_Value_QD_API_Error(error));
          },
-         [](const SSP_Value& v) { return std::to_string(held<SSP_Value_QD_API_Error>(v).count()); }},
+         [](const SSP_Value& v) {
+             return std::to_string(held<SSP_Value_QD_API_Error>(v).count());
+         }},
         {"QD_API_Attribute",
          [named](int v) {
              return SSP_ValuePtr(new SSP_Value_QD_API_Attribute(QD_API_Attribute(named(v), "x")));
@@ -226,9 +228,7 @@ std::vector<ObjectType> objectTypes() {
          [named](int v) {
              return SSP_ValuePtr(new SSP_Value_Ptr(new DC_Ptr(new DC_ClassDefinition(named(v)))));
          },
-         [](const SSP_Value& v) {
-             return bytesOf(held<SSP_Value_Ptr>(v)->classdef()->name());
-         }},
+         [](const SSP_Value& v) { return bytesOf(held<SSP_Value_Ptr>(v)->classdef()->name()); }},
         {"QD_DC_API_ClassDefinition",
          [named](int v) {
              return SSP_ValuePtr(new SSP_Value_QD_DC_API_ClassDefinition(
@@ -249,8 +249,8 @@ std::vector<ObjectType> objectTypes() {
          }},
         {"QD_DC_API_Method",
          [named](int v) {
-             return SSP_ValuePtr(new SSP_Value_QD_DC_API_Method(
-                 QD_DC_API_Method(methodOf(named(v), specsOf({})))));
+             return SSP_ValuePtr(
+                 new SSP_Value_QD_DC_API_Method(QD_DC_API_Method(methodOf(named(v), specsOf({})))));
          },
          [](const SSP_Value& v) { return bytesOf(held<SSP_Value_QD_DC_API_Method>(v).name()); }},
         {"QD_DC_API_MethodArray",
@@ -298,11 +298,13 @@ TEST_F(MethodTest, ObjectTypesCrossAsObjectsOfTheirClassAndComeBackOnlyFromOneOf
         const std::string cls = type.scriptClass;
         const ErrorPrivate ran = execute(
             "function m(server, a) {"
-            "  a.form = [a.taken instanceof " + cls + ", a.taken !== a.untouched,"
-            "            typeof a.taken].join();"
-            "  a.taken = a.source; a.nulled = null; a.texted = 'text'; a.served = server;"
-            "  a.foreign = a.other; a.deleted = 1; delete a.untouched;"
-            "}",
+            "  a.form = [a.taken instanceof " +
+                cls +
+                ", a.taken !== a.untouched,"
+                "            typeof a.taken].join();"
+                "  a.taken = a.source; a.nulled = null; a.texted = 'text'; a.served = server;"
+                "  a.foreign = a.other; a.deleted = 1; delete a.untouched;"
+                "}",
             list);
         ASSERT_FALSE(ran.error()) << summary(ran);
         EXPECT_EQ(stringEntry(list, "form"), "true,true,object");
@@ -317,15 +319,14 @@ TEST_F(MethodTest, ScalarsAndStringArraysCrossByValue) {
     QD_API_StringArray strings;
     strings.insert(QD_API_String("b"));
     strings.insert(QD_API_String("a"));
-    SSP_ParametersPtr list =
-        listOf({{"s", new SSP_Value_String(RString("a\0b", 3))},
-                {"empty", new SSP_Value_String("")},
-                {"imax", new SSP_Value_Integer(2147483647)},
-                {"imin", new SSP_Value_Integer(-2147483647 - 1)},
-                {"f", new SSP_Value_Float(1.5)},
-                {"no", new SSP_Value_Boolean(false)},
-                {"sa", new SSP_Value_QD_API_StringArray(strings)},
-                {"form", new SSP_Value_String("")}});
+    SSP_ParametersPtr list = listOf({{"s", new SSP_Value_String(RString("a\0b", 3))},
+                                     {"empty", new SSP_Value_String("")},
+                                     {"imax", new SSP_Value_Integer(2147483647)},
+                                     {"imin", new SSP_Value_Integer(-2147483647 - 1)},
+                                     {"f", new SSP_Value_Float(1.5)},
+                                     {"no", new SSP_Value_Boolean(false)},
+                                     {"sa", new SSP_Value_QD_API_StringArray(strings)},
+                                     {"form", new SSP_Value_String("")}});
     const ErrorPrivate ran = execute(
         "function m(server, a) {"
         "  a.form = [typeof a.s, a.s.length, a.s.charCodeAt(1), a.empty === '',"
@@ -374,9 +375,9 @@ TEST_F(MethodTest, OutValuesAreConvertedToTheTypeTheListHolds) {
     };
     for (const Case& c : cases) {
         SSP_ParametersPtr list = listOf({{"p", c.before}, {"later", new SSP_Value_String("")}});
-        const ErrorPrivate ran = execute(std::string("function m(server, a) { ") + c.statement +
-                                             "; a.later = 'still read'; }",
-                                         list);
+        const ErrorPrivate ran = execute(
+            std::string("function m(server, a) { ") + c.statement + "; a.later = 'still read'; }",
+            list);
         EXPECT_FALSE(ran.error()) << c.statement << ": the result is decided before read-back";
         EXPECT_EQ(scalarText(*entryOf(list, "p")), c.after) << c.statement;
         EXPECT_EQ(stringEntry(list, "later"), "still read") << c.statement;
@@ -409,8 +410,14 @@ TEST_F(MethodTest, WhatTheEntryFunctionReturnsDecidesTheResult) {
         int code;  // 0: success
     };
     const Case cases[] = {
-        {"undefined", 0},      {"", 0},     {"0", 6},    {"'text'", 6},
-        {"true", 6},           {"null", 6}, {"({})", 6}, {"new QD_API_Error()", 0},
+        {"undefined", 0},
+        {"", 0},
+        {"0", 6},
+        {"'text'", 6},
+        {"true", 6},
+        {"null", 6},
+        {"({})", 6},
+        {"new QD_API_Error()", 0},
         {"QD_API_Error.prototype", 6},
     };
     for (const Case& c : cases) {
@@ -495,8 +502,7 @@ TEST_F(MethodTest, AMissingFailingOrThrowingEntryGivesReason3AndLeavesTheList) {
     const Case cases[] = {
         {"function other(server, a) { a.x = 'changed'; }", "not a function", "", 1},
         {"var m = 5;", "not a function", "", 1},
-        {"function m(server, a) {\n a.x = 'changed';\n throw new Error('boom'); }", "boom", "m",
-         3},
+        {"function m(server, a) {\n a.x = 'changed';\n throw new Error('boom'); }", "boom", "m", 3},
         {"function m(server, a) { a.x = 'changed'; undefinedFunction(); }", "undefinedFunction",
          "m", 1},
         {"function m(server, a) { a.x = 'changed'; m(server, a); }", "recursion", "m", 1},
@@ -519,8 +525,9 @@ TEST_F(MethodTest, AMissingFailingOrThrowingEntryGivesReason3AndLeavesTheList) {
 // -- the method's global and the caller's -------------------------------------
 
 TEST_F(MethodTest, TheMethodSeesTheCallersGlobalsAndShadowsThemWithoutChangingThem) {
-    ASSERT_TRUE(run("var callerValue = 'c'; var argv = ['x', 'y'];"
-                    "function callerFunction() { return 'f'; }"));
+    ASSERT_TRUE(
+        run("var callerValue = 'c'; var argv = ['x', 'y'];"
+            "function callerFunction() { return 'f'; }"));
     SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
     const ErrorPrivate ran = execute(
         "var callerValue = 'shadowed'; var ownGlobal = 1;"
@@ -576,7 +583,7 @@ TEST_F(MethodTest, NestedMethodsKeepTheirOwnReasonsAndInheritFromTheOuterMethod)
     ASSERT_FALSE(passing.error()) << summary(passing);
     const std::string out = stringEntry(list, "out");
     EXPECT_EQ(out.substr(0, out.find(" # ")), "|outer global");
-    EXPECT_NE(out.find("20010/3[") , std::string::npos) << out;
+    EXPECT_NE(out.find("20010/3["), std::string::npos) << out;
     EXPECT_NE(out.find("innerMissing"), std::string::npos) << out;
 }
 

@@ -375,8 +375,7 @@ bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno) {
     return true;
 }
 
-JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp,
-                          JS::HandleObject sameCompartmentAs) {
+JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp, JS::HandleObject sameCompartmentAs) {
     JS::RealmOptions options;
     if (sameCompartmentAs) options.creationOptions().setExistingCompartment(sameCompartmentAs);
     JS::RootedObject global(cx, JS_NewGlobalObject(cx, clasp ? clasp : &defaultGlobalClass, nullptr,
