@@ -50,6 +50,15 @@ std::unique_ptr<Value> dcConstructEmpty(JSContext* cx, const JS::CallArgs& args,
     return std::make_unique<Value>();
 }
 
+// A nested value as the result: a new object of its script class.
+template <typename ScriptClass, typename Value>
+[[nodiscard]] bool dcReturnObject(JSContext* cx, const JS::CallArgs& args, const Value& value) {
+    JSObject* obj = ScriptClass::wrap(cx, value);
+    if (!obj) return false;
+    args.rval().setObject(*obj);
+    return true;
+}
+
 // The conversion hook of a single-value class: the prototype (`hasValue`
 // false) converts like a plain object, an instance is refused with
 // "<className>.convert: <verb> convert to type <type>".
@@ -59,8 +68,10 @@ std::unique_ptr<Value> dcConstructEmpty(JSContext* cx, const JS::CallArgs& args,
 
 // The first checks of a method: "<function> is not a constructor" under
 // `new`, then between min and max arguments ("missing argument", "too many
-// arguments"). False after a report.
-[[nodiscard]] bool dcMethodCall(const jse::NativeArgs& args, unsigned min, unsigned max);
+// arguments"). False after a report. `function` is the name args report
+// under ("QD_DC_API_ClassDefinition.isa").
+[[nodiscard]] bool dcMethodCall(const jse::NativeArgs& args, const char* function,
+                                unsigned min, unsigned max);
 
 // A method called on something that holds no value of its class (the
 // prototype, another object through call or apply): "<function>: this is

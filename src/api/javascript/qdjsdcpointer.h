@@ -20,8 +20,7 @@
 #include "api/javascript/engine/jsclass.h"
 #include "api/ssp/cplusplus/qd_dc_api_pointer.h"
 
-class QDJS_QD_DC_API_Pointer
-    : public jse::ScriptClass<QDJS_QD_DC_API_Pointer, QD_DC_API_Pointer> {
+class QDJS_QD_DC_API_Pointer : public jse::ScriptClass<QDJS_QD_DC_API_Pointer, QD_DC_API_Pointer> {
   public:
     static constexpr const char* name = "QD_DC_API_Pointer";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_Pointer";

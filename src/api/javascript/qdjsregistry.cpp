@@ -7,6 +7,13 @@
 #include "api/javascript/qdjscommonfunctions.h"
 #include "api/javascript/qdjscontent.h"
 #include "api/javascript/qdjscrypt.h"
+#include "api/javascript/qdjsdcclassdef.h"
+#include "api/javascript/qdjsdcenumspec.h"
+#include "api/javascript/qdjsdcmemberspec.h"
+#include "api/javascript/qdjsdcmethod.h"
+#include "api/javascript/qdjsdcparamspec.h"
+#include "api/javascript/qdjsdcpointer.h"
+#include "api/javascript/qdjsdcserver.h"
 #include "api/javascript/qdjsdirectory.h"
 #include "api/javascript/qdjsenviron.h"
 #include "api/javascript/qdjserror.h"
@@ -46,6 +53,16 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_LanguageString>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_Socket>(Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Server>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_DCServer>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_EnumSpec>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_ParamSpec>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_ParamSpecs>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_MemberSpec>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_MemberSpecArray>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_Method>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_MethodArray>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_ClassDefinition>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_QD_DC_API_Pointer>(Scope::EVERY_GLOBAL),
 };
 
 }  // namespace

@@ -315,10 +315,13 @@ JSObject* QDJS_Server::newServerObject(JSContext* cx, const QD_APIHolderPtr& hol
     QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::qdjs_NewServerObject(): QD_APIHolderPtr");
     JS::RootedObject obj(cx, newObject(cx, std::make_unique<QD_APIHolderPtr>(holder)));
     if (!obj) return nullptr;
-    if (noIdentify && !JS_DefineProperty(cx, obj, "identify", JS::UndefinedHandleValue,
-                                         JSPROP_READONLY | JSPROP_PERMANENT))
-        return nullptr;
+    if (noIdentify && !hideIdentify(cx, obj)) return nullptr;
     return obj;
+}
+
+bool QDJS_Server::hideIdentify(JSContext* cx, JS::HandleObject obj) {
+    return JS_DefineProperty(cx, obj, "identify", JS::UndefinedHandleValue,
+                             JSPROP_READONLY | JSPROP_PERMANENT);
 }
 
 JSObject* QDJS_Server::newServerObject(JSContext* cx, QD_API* api, bool noIdentify) {

@@ -71,6 +71,9 @@ class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
     // As above, taking ownership of api.
     static JSObject* newServerObject(JSContext* cx, QD_API* api, bool noIdentify);
 
+    // Hides the inherited `identify` on obj with an own undefined property.
+    [[nodiscard]] static bool hideIdentify(JSContext* cx, JS::HandleObject obj);
+
     // Lets the methods run on objects of another class (see above).
     static void acceptClass(const JSClass* clasp);
     // The connection of a server object (this class or an accepted one);
