@@ -100,7 +100,7 @@ JSObject* newMethodServer(JSContext* cx, DC_API_Private* privateApi) {
     auto* api = new QD_DC_API();
     api->setPriv(privateApi, true);
     api->setRawMode(false);
-    return QDJS_DCServer::newServerObject(cx, api, true);
+    return QDJS_DCServer::newObjectFromLayer(cx, api, true);
 }
 
 // Compiles the body into the method's global, runs its top-level statements

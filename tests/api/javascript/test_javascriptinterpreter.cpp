@@ -226,13 +226,13 @@ std::vector<ObjectType> objectTypes() {
          }},
         {"QD_DC_API_Pointer",
          [named](int v) {
-             return SSP_ValuePtr(new SSP_Value_Ptr(new DC_Ptr(new DC_ClassDefinition(named(v)))));
+             return SSP_ValuePtr(new SSP_Value_Ptr(new DC_Ptr(builtinObject(named(v)))));
          },
          [](const SSP_Value& v) { return bytesOf(held<SSP_Value_Ptr>(v)->classdef()->name()); }},
         {"QD_DC_API_ClassDefinition",
          [named](int v) {
              return SSP_ValuePtr(new SSP_Value_QD_DC_API_ClassDefinition(
-                 QD_DC_API_ClassDefinition(new DC_ClassDefinition(named(v)))));
+                 QD_DC_API_ClassDefinition(builtinObject(named(v)))));
          },
          [](const SSP_Value& v) {
              return bytesOf(held<SSP_Value_QD_DC_API_ClassDefinition>(v).name());
