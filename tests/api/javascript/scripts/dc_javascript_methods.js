@@ -23,8 +23,11 @@ function object(attributes) {
     return o;
 }
 
-var s = new QD_API_Server({host: "127.0.0.1", port: port});
+// One connection: the fixture the test server stages is laid out again for
+// every new connection. Raw, its operations go straight to the server.
+var s = new QD_DC_API_Server({host: "127.0.0.1", port: port});
 succeeded(s.identify({username: "alice", password: "secret"}), "identify");
+s.raw = true;
 
 // -- the class and its methods, stored as a collection of method documents --
 
@@ -37,7 +40,7 @@ succeeded(s.insertCollection({
 
 function method(name, body, parameters, more) {
     var attributes = {
-        Name: name + ".js", DocumentType: "generic",
+        Name: name + ".js", DocumentType: "Generic",
         MimeType: "application/vnd.quendle-method-javascript",
         QD_DC_MethodName: name, QD_DC_Access: "public",
         QD_ExecutionLanguage: "JavaScript", QD_ExecutionFunction: name
@@ -97,8 +100,8 @@ method("refuse", "function refuse(server, a) { return new QD_API_Error('refused 
 
 // -- using the class ---------------------------------------------------------
 
-var ds = new QD_DC_API_Server({host: "127.0.0.1", port: port});
-succeeded(ds.identify({username: "alice", password: "secret"}), "identify the document-class server");
+var ds = s;
+ds.raw = false;
 
 var made = succeeded(ds.construct({classname: "Counter",
                                    parameters: {parentidentifier: "home", Name: "c1", title: "First",
