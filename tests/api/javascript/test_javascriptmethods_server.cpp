@@ -3,12 +3,10 @@
 // instance and calls each method (scripts/dc_javascript_methods.js).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "api/cplusplus/odcsp/odcsp_fixture.h"
 #include "support/peerprocess.h"
 
 namespace {
@@ -26,30 +24,11 @@ const char* const kStore = R"json({
   "id-map": {"0x7f000001 0x00000500": "0x500", "0x7f000001 0x00000510": "0x510"}
 })json";
 
-class ScratchFile {
-  public:
-    explicit ScratchFile(const std::string& text) {
-        char name[] = "/tmp/qdjs-methods-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) return;
-        close(fd);
-        path_ = name;
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~ScratchFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 TEST(JavaScriptMethodsOnServer, StoreConstructCallAndFail) {
     setenv("TZ", "UTC", 1);
     setenv("LC_ALL", "C", 1);
     setenv("HOME", "/nonexistent", 1);
-    ScratchFile store(kStore);
+    FixtureFile store(kStore);
     ASSERT_FALSE(store.path().empty());
     TestServer server({"native", "--dcache", "--shared-store", "--user", "alice:secret",
                        "--fixture", store.path()});

@@ -35,12 +35,17 @@ int deadPort() {
     return port;
 }
 
-std::string scriptText() {
-    std::ifstream in(QD_SOURCE_DIR "/tests/api/javascript/scripts/server_roundtrip.js",
+std::string scriptFile(const char* name) {
+    std::ifstream in(std::string(QD_SOURCE_DIR "/tests/api/javascript/scripts/") + name,
                      std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The script after the checks it uses.
+std::string scriptText() {
+    return scriptFile("script_checks.js") + scriptFile("server_roundtrip.js");
 }
 
 class ServerProtocolTest : public qdtest::ValueClassTest {

@@ -3,25 +3,7 @@
 // Arguments: the server's port. Prints "ok" or what went wrong, one a line.
 
 var port = parseInt(argv[1], 10);
-var failures = [];
-function check(ok, what) {
-    if (!ok) failures.push(what);
-}
-function reasons(error) {
-    var out = [];
-    for (var i = 0; i < error.length; ++i)
-        out.push(error[i].source + ":" + error[i].code + " " + error[i].quote);
-    return out.join(", ");
-}
-function succeeded(result, what) {
-    check(result && !result.error.error(), what + ": " + (result ? reasons(result.error) : "no result"));
-    return result;
-}
-function object(attributes) {
-    var o = new QD_API_Object();
-    for (var name in attributes) o[name] = attributes[name];
-    return o;
-}
+include("script_checks.js");
 
 // One connection: the fixture the test server stages is laid out again for
 // every new connection. Raw, its operations go straight to the server.
