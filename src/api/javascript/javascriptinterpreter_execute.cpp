@@ -124,9 +124,11 @@ ErrorPrivate runBody(JSContext* cx, JS::HandleObject global, const SSP_Interpret
         return reportedReason(CALL_FAILED, record.info());
     }
 
+    // A call without a list runs with an empty one.
+    SSP_ParametersPtr arguments = in.arguments.ok() ? in.arguments : new SSP_Parameters;
     JS::RootedObject server(cx, newMethodServer(cx, in.context));
     JS::RootedObject argumentObject(
-        cx, server ? qdjs::parameters2jsobject(cx, QD_DC_API_Parameters(in.arguments)) : nullptr);
+        cx, server ? qdjs::parameters2jsobject(cx, QD_DC_API_Parameters(arguments)) : nullptr);
     JS::RootedValue entry(cx);
     if (!argumentObject || !JS_GetProperty(cx, global, entryName.c_str(), &entry)) {
         jse::reportPendingException(cx);
@@ -152,7 +154,7 @@ ErrorPrivate runBody(JSContext* cx, JS::HandleObject global, const SSP_Interpret
         result = reason(WRONG_RESULT, entryName);
     }
     // What the reporter hears now changes the record, not the result.
-    (void)SSP_DC_JavaScriptInterpreter::prepareOutArgs(cx, in.arguments, argumentObject);
+    (void)SSP_DC_JavaScriptInterpreter::prepareOutArgs(cx, arguments, argumentObject);
     return result;
 }
 
@@ -162,7 +164,8 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
                                                     JSContext* cx,
                                                     const SSP_Interpreter_execute_In& in) {
     QD_TRACE("DEB_DC_JSINT", "SSP_DC_JavaScriptInterpreter::execute_()");
-    QD_ASSERT(in.definition.ok(), "SSP_DC_JavaScriptInterpreter::execute_(): no definition");
+    QD_ASSERT(in.definition.ok() && in.context != nullptr,
+              "SSP_DC_JavaScriptInterpreter::execute_(): no definition or no call context");
     ExecutionRecord record(cx);
 
     // The method's global inherits from the global of the script that called
