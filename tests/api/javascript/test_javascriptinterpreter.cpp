@@ -598,6 +598,21 @@ TEST_F(MethodTest, TheMethodGetsAServerObjectWithoutIdentify) {
     EXPECT_EQ(stringEntry(list, "out"), "true,true,undefined,function");
 }
 
+TEST_F(MethodTest, ACoreInterpreterBesideALiveContextHasNoRuntime) {
+    SSP_JavaScriptInterpreter core(16u * 1024 * 1024);
+    EXPECT_EQ(core.runtime(), nullptr);
+    SSP_Interpreter_execute_In in;
+    in.text = "function m() {}";
+    in.arguments = new SSP_Parameters;
+    in.definition = new SSP_FunctionDefinition;
+    in.definition->setFunction("m");
+    in.context = privateApi.get();
+    std::vector<Reason> reasons = reasonList(core.execute(in).error);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].code, 4);
+    EXPECT_EQ(evalBytes("'the context of the test goes on'"), "the context of the test goes on");
+}
+
 TEST(JavaScriptInterpreters, BothAreRegisteredUnderJavaScriptWithTheirContexts) {
     SSP_JavaScriptInterpreter_QDJS qdjs(nullptr);
     SSP_JavaScriptInterpreter core(static_cast<JavaScriptRuntime*>(nullptr));

@@ -274,7 +274,8 @@ constexpr uint32_t MALLOC_THRESHOLD_MB = 4;
 }  // namespace
 
 JSContext* newContext(uint32_t maxHeapBytes) {
-    if (!initEngine()) return nullptr;
+    // A second context on the thread would break the engine's own.
+    if (liveContext || !initEngine()) return nullptr;
     JSContext* cx = JS_NewContext(maxHeapBytes);
     if (!cx) return nullptr;
     JS_SetNativeStackQuota(cx, nativeStackQuota());

@@ -38,7 +38,7 @@ using GCObserver = void (*)(JSContext* cx, bool begins);
 // The engine's runtime and context are one object: a context with a heap
 // limit in bytes, the self-hosted code loaded and a native stack limit that
 // turns runaway recursion into an error. Null when the engine refuses.
-// The engine allows one live context per thread.
+// The engine allows one live context per thread: null while one lives.
 JSContext* newContext(uint32_t maxHeapBytes);
 void destroyContext(JSContext* cx);
 
