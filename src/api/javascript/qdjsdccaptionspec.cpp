@@ -69,11 +69,14 @@ bool QDJS_QD_DC_API_CaptionSpec::enumerate(JSContext* cx, JS::HandleObject obj) 
     QD_TRACE(TRACE, "QDJS_QD_DC_API_CaptionSpec::enumerate()");
     const QD_DC_API_CaptionSpec* captions = jse::privateOf<QD_DC_API_CaptionSpec>(obj);
     if (!captions) return true;
+    // Asking for each language makes the resolve hook define it.
     JS::RootedId id(cx);
     for (int i = 0; i < captions->count(); ++i) {
         QD_DC_API_CaptionElement caption;
+        bool found = false;
         if (!captions->element(i, caption)) continue;
-        if (!qdjs::dcNameId(cx, caption.language(), &id) || !defineCaption(cx, obj, id, caption))
+        if (!qdjs::dcNameId(cx, caption.language(), &id) ||
+            !JS_HasOwnPropertyById(cx, obj, id, &found))
             return false;
     }
     return true;

@@ -73,8 +73,8 @@ bool methodsByName(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!args[0].isString()) return args.fail("argument type mismatch");
     std::string bytes;
     if (!jse::stringBytes(cx, args[0].toString(), bytes)) return false;
-    return dcReturnObject<QDJS_QD_DC_API_MethodArray>(
-        cx, args.call(), cls->methodsByName(qdjs::apiString(bytes)));
+    return dcReturnObject<QDJS_QD_DC_API_MethodArray>(cx, args.call(),
+                                                      cls->methodsByName(qdjs::apiString(bytes)));
 }
 
 }  // namespace
@@ -86,12 +86,9 @@ const JSFunctionSpec QDJS_QD_DC_API_ClassDefinition::methods[] = {
 };
 
 const JSPropertySpec QDJS_QD_DC_API_ClassDefinition::properties[] = {
-    JS_PSG("name", getter<&className>, 0),
-    JS_PSG("superclass", getter<&superclass>, 0),
-    JS_PSG("members", getter<&ownMembers>, 0),
-    JS_PSG("methods", getter<&ownMethods>, 0),
-    JS_PSG("derivable", getter<&derivable>, 0),
-    JS_PS_END,
+    JS_PSG("name", getter<&className>, 0),      JS_PSG("superclass", getter<&superclass>, 0),
+    JS_PSG("members", getter<&ownMembers>, 0),  JS_PSG("methods", getter<&ownMethods>, 0),
+    JS_PSG("derivable", getter<&derivable>, 0), JS_PS_END,
 };
 
 std::unique_ptr<QD_DC_API_ClassDefinition> QDJS_QD_DC_API_ClassDefinition::construct(
@@ -103,6 +100,6 @@ std::unique_ptr<QD_DC_API_ClassDefinition> QDJS_QD_DC_API_ClassDefinition::const
 
 bool QDJS_QD_DC_API_ClassDefinition::convert(JSContext* cx, JS::HandleObject obj, JSType type,
                                              JS::MutableHandleValue result) {
-    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_ClassDefinition>(obj),
-                                      type, result, "QD_DC_API_ClassDefinition", "cannot");
+    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_ClassDefinition>(obj), type,
+                                      result, "QD_DC_API_ClassDefinition", "cannot");
 }

@@ -59,11 +59,13 @@ bool QDJS_QD_DC_API_EnumSpec::enumerate(JSContext* cx, JS::HandleObject obj) {
     JS::RootedId id(cx);
     for (int i = 0; i < values->count(); ++i) {
         QD_DC_API_NamedValue named;
-        if (!values->element(i, named)) continue;
+        bool present = false;
+        id = JS::PropertyKey::Int(i);
+        if (!JS_AlreadyHasOwnPropertyById(cx, obj, id, &present)) return false;
+        if (present || !values->element(i, named)) continue;
         JSObject* made = namedValueObject(cx, named);
         if (!made) return false;
         element.setObject(*made);
-        id = JS::PropertyKey::Int(i);
         if (!qdjs::dcDefineElement(cx, obj, id, element)) return false;
     }
     return true;

@@ -13,14 +13,12 @@ bool dcRefuseArguments(JSContext* cx, const JS::CallArgs& args, const char* text
 }
 
 bool dcConvertSingleValue(JSContext* cx, JS::HandleObject obj, bool hasValue, JSType type,
-                          JS::MutableHandleValue result, const char* className,
-                          const char* verb) {
+                          JS::MutableHandleValue result, const char* className, const char* verb) {
     if (!hasValue) return jse::ordinaryConversion(cx, obj, type, result);
     return jse::refuseConversion(cx, className, type, verb);
 }
 
-bool dcMethodCall(const jse::NativeArgs& args, const char* function, unsigned min,
-                  unsigned max) {
+bool dcMethodCall(const jse::NativeArgs& args, const char* function, unsigned min, unsigned max) {
     if (args.call().isConstructing())
         return jse::reportError(args.cx(), "%s is not a constructor", function);
     return args.arity(min, max);
@@ -31,11 +29,8 @@ bool dcNoInstance(const jse::NativeArgs& args, const char* className) {
     return args.fail(text.c_str());
 }
 
-bool dcDefineElement(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
-                     JS::HandleValue value) {
-    bool present = false;
-    if (!JS_AlreadyHasOwnPropertyById(cx, obj, id, &present)) return false;
-    return present || JS_DefinePropertyById(cx, obj, id, value, DC_ELEMENT_ATTRS);
+bool dcDefineElement(JSContext* cx, JS::HandleObject obj, JS::HandleId id, JS::HandleValue value) {
+    return JS_DefinePropertyById(cx, obj, id, value, DC_ELEMENT_ATTRS);
 }
 
 bool dcNameId(JSContext* cx, const QD_API_String& name, JS::MutableHandleId id) {

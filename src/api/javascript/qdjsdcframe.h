@@ -20,6 +20,7 @@
 //   hides it on that list; the elements are read-only and permanent, and a
 //   list's `length` and `count` always read the current number.
 
+#include <js/PropertyAndElement.h>
 #include <jsapi.h>
 
 #include <memory>
@@ -39,13 +40,11 @@ constexpr unsigned DC_ELEMENT_ATTRS = JSPROP_ENUMERATE | JSPROP_READONLY | JSPRO
 // The constructor of a value class: an empty value, or `text` reported when
 // there are arguments.
 template <typename Value>
-std::unique_ptr<Value> dcConstructEmpty(JSContext* cx, const JS::CallArgs& args,
-                                        const char* text);
+std::unique_ptr<Value> dcConstructEmpty(JSContext* cx, const JS::CallArgs& args, const char* text);
 [[nodiscard]] bool dcRefuseArguments(JSContext* cx, const JS::CallArgs& args, const char* text);
 
 template <typename Value>
-std::unique_ptr<Value> dcConstructEmpty(JSContext* cx, const JS::CallArgs& args,
-                                        const char* text) {
+std::unique_ptr<Value> dcConstructEmpty(JSContext* cx, const JS::CallArgs& args, const char* text) {
     if (!dcRefuseArguments(cx, args, text)) return nullptr;
     return std::make_unique<Value>();
 }
@@ -70,16 +69,15 @@ template <typename ScriptClass, typename Value>
 // `new`, then between min and max arguments ("missing argument", "too many
 // arguments"). False after a report. `function` is the name args report
 // under ("QD_DC_API_ClassDefinition.isa").
-[[nodiscard]] bool dcMethodCall(const jse::NativeArgs& args, const char* function,
-                                unsigned min, unsigned max);
+[[nodiscard]] bool dcMethodCall(const jse::NativeArgs& args, const char* function, unsigned min,
+                                unsigned max);
 
 // A method called on something that holds no value of its class (the
 // prototype, another object through call or apply): "<function>: this is
 // no <className>".
 [[nodiscard]] bool dcNoInstance(const jse::NativeArgs& args, const char* className);
 
-// Defines `value` on obj under `id` with the element attributes, unless obj
-// has that property already (an element made earlier stays as it is).
+// Defines `value` on obj under `id` with the element attributes.
 [[nodiscard]] bool dcDefineElement(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
                                    JS::HandleValue value);
 // The id of a name given as bytes (any bytes, NULs included); an index
@@ -119,7 +117,8 @@ struct DCListElements {
     }
 
     // The enumerate hook: every element, in list order, under its index or
-    // its name.
+    // its name. Asking for each makes the resolve hook define those not
+    // made yet; an element made before stays as it is.
     static bool enumerate(JSContext* cx, JS::HandleObject obj) {
         const List* list = jse::privateOf<List>(obj);
         if (!list) return true;
@@ -132,7 +131,8 @@ struct DCListElements {
             } else {
                 id = JS::PropertyKey::Int(i);
             }
-            if (!define(cx, obj, id, element)) return false;
+            bool found = false;
+            if (!JS_HasOwnPropertyById(cx, obj, id, &found)) return false;
         }
         return true;
     }

@@ -62,9 +62,12 @@ struct MemberElements {
 }  // namespace
 
 const JSPropertySpec QDJS_QD_DC_API_MemberSpec::properties[] = {
-    JS_PSG("type", getter<&type>, 0),       JS_PSG("name", getter<&memberName>, 0),
-    JS_PSG("values", getter<&values>, 0),   JS_PSG("def", getter<&def>, 0),
-    JS_PSG("access", getter<&accessKeyword>, 0),   JS_PSG("caption", getter<&caption>, 0),
+    JS_PSG("type", getter<&type>, 0),
+    JS_PSG("name", getter<&memberName>, 0),
+    JS_PSG("values", getter<&values>, 0),
+    JS_PSG("def", getter<&def>, 0),
+    JS_PSG("access", getter<&accessKeyword>, 0),
+    JS_PSG("caption", getter<&caption>, 0),
     JS_PS_END,
 };
 
@@ -99,8 +102,8 @@ bool QDJS_QD_DC_API_MemberSpecArray::convert(JSContext* cx, JS::HandleObject, JS
     return jse::refuseConversion(cx, "QDJS_QD_DC_API_MemberSpecArray", type, "cannot");
 }
 
-bool QDJS_QD_DC_API_MemberSpecArray::resolve(JSContext* cx, JS::HandleObject obj,
-                                             JS::HandleId id, bool* resolved) {
+bool QDJS_QD_DC_API_MemberSpecArray::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
+                                             bool* resolved) {
     QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MemberSpecArray::resolve()");
     return qdjs::DCListElements<MemberElements>::resolve(cx, obj, id, resolved);
 }

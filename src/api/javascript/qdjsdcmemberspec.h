@@ -28,8 +28,7 @@ class QDJS_QD_DC_API_MemberSpec
     static constexpr const char* name = "QD_DC_API_MemberSpec";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_MemberSpec";
     static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_MemberSpec> construct(JSContext* cx,
-                                                           const JS::CallArgs& args);
+    static std::unique_ptr<QD_DC_API_MemberSpec> construct(JSContext* cx, const JS::CallArgs& args);
     static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
                         JS::MutableHandleValue result);
 };

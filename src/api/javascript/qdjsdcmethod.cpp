@@ -102,8 +102,8 @@ std::unique_ptr<QD_DC_API_Method> QDJS_QD_DC_API_Method::construct(JSContext* cx
 
 bool QDJS_QD_DC_API_Method::convert(JSContext* cx, JS::HandleObject obj, JSType type,
                                     JS::MutableHandleValue result) {
-    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_Method>(obj), type,
-                                      result, "QD_DC_API_Method", "can not");
+    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_Method>(obj), type, result,
+                                      "QD_DC_API_Method", "can not");
 }
 
 const JSFunctionSpec QDJS_QD_DC_API_MethodArray::methods[] = {

@@ -3,6 +3,7 @@
 #include <js/Array.h>
 #include <js/PropertyAndElement.h>
 
+#include <climits>
 #include <string>
 
 #include "api/javascript/engine/jsargs.h"
@@ -11,6 +12,7 @@
 #include "api/javascript/qdjsdccaptionspec.h"
 #include "api/javascript/qdjsdcenumspec.h"
 #include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcserver.h"
 #include "api/javascript/qdjsdcvalues.h"
 #include "api/javascript/qdjserror.h"
 #include "api/javascript/qdjsvalues.h"
@@ -58,8 +60,7 @@ bool values(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) 
 }
 
 // Sets obj[name] to the bound unless that side is open.
-bool setBound(JSContext* cx, JS::HandleObject obj, const char* name,
-              const QD_DC_API_Value& bound) {
+bool setBound(JSContext* cx, JS::HandleObject obj, const char* name, const QD_DC_API_Value& bound) {
     if (bound.type() == QD_DC_API_T_UNDEF) return true;
     JS::RootedValue value(cx);
     return qdjs::dcvalue2jsval(cx, bound, &value) && JS_SetProperty(cx, obj, name, value);
@@ -122,8 +123,7 @@ bool elementTexts(JSContext* cx, JS::HandleObject array, QD_API_StringArray& tex
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < length; ++i) {
         if (!JS_GetElement(cx, array, i, &element))
-            return jse::reportError(cx, "QD_DC_API_ParamSpecs.parse: could not get element #%u",
-                                    i);
+            return jse::reportError(cx, "QD_DC_API_ParamSpecs.parse: could not get element #%u", i);
         std::string text;
         if (!jse::valueToBytes(cx, element, text)) {
             JS_ClearPendingException(cx);
@@ -153,14 +153,49 @@ bool parseList(JSContext* cx, unsigned argc, JS::Value* vp) {
     return returnError(cx, args.call(), specs->parse(texts));
 }
 
+// filldefaults(objectidentifier, server): { error, paramspecs } with a copy
+// of the list whose defaults taken from the instance are filled in; the
+// list itself stays as it is. After an error paramspecs is empty.
+bool fillDefaults(JSContext* cx, unsigned argc, JS::Value* vp) {
+    constexpr const char* function = "QD_DC_API_ParamSpecs.filldefaults";
+    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::filldefaults()");
+    jse::NativeArgs args(cx, argc, vp, function);
+    if (args.call().isConstructing())
+        return jse::reportError(cx, "%s is not a constructor", function);
+    if (!args.count(2, UINT_MAX, "too few arguments") || !args.count(0, 2, jse::TOO_MANY_ARGUMENTS))
+        return false;
+    if (!args[0].isString()) return args.fail("argument 0 must be a string");
+    if (!args[1].isObject()) return args.fail("argument 1 must be an object");
+    // The class's prototype holds no connection and is refused with the rest,
+    // as is a layer not yet bound to its engine.
+    QD_DC_API* layer = QDJS_DCServer::layerOf(args[1]);
+    if (!layer || !layer->priv()) return args.fail("argument 1 must be a QD_DCAPI_Server");
+    const QD_DC_API_ParamSpecs* specs = QDJS_QD_DC_API_ParamSpecs::instanceOf(args.call().thisv());
+    if (!specs) return qdjs::dcNoInstance(args, QDJS_QD_DC_API_ParamSpecs::name);
+    std::string goid;
+    if (!jse::stringBytes(cx, args[0].toString(), goid)) return false;
+
+    QD_DC_API_ParamSpecs filled;
+    const QD_API_Error error = specs->filldefaults(qdjs::apiString(goid), *layer, filled);
+    if (error.error()) filled = QD_DC_API_ParamSpecs();
+    JS::RootedObject result(cx, JS_NewPlainObject(cx));
+    JS::RootedObject errorObject(cx, QDJS_Error::wrap(cx, error));
+    JS::RootedObject list(cx, QDJS_QD_DC_API_ParamSpecs::wrap(cx, filled));
+    if (!result || !errorObject || !list) return false;
+    JS::RootedValue value(cx, JS::ObjectValue(*errorObject));
+    if (!JS_SetProperty(cx, result, "error", value)) return false;
+    value.setObject(*list);
+    if (!JS_SetProperty(cx, result, "paramspecs", value)) return false;
+    args.rval().setObject(*result);
+    return true;
+}
+
 struct ParamElements {
     using List = QD_DC_API_ParamSpecs;
     using Element = QD_DC_API_ParamSpec;
     using ElementClass = QDJS_QD_DC_API_ParamSpec;
     static constexpr bool enumerateByName = true;
-    static bool at(const List& list, int index, Element& out) {
-        return list.paramspec(index, out);
-    }
+    static bool at(const List& list, int index, Element& out) { return list.paramspec(index, out); }
     static bool named(const List& list, const QD_API_String& name, Element& out) {
         return list.paramspec(name, out);
     }
@@ -186,8 +221,8 @@ const JSPropertySpec QDJS_QD_DC_API_ParamSpec::properties[] = {
     JS_PS_END,
 };
 
-std::unique_ptr<QD_DC_API_ParamSpec> QDJS_QD_DC_API_ParamSpec::construct(
-    JSContext* cx, const JS::CallArgs& args) {
+std::unique_ptr<QD_DC_API_ParamSpec> QDJS_QD_DC_API_ParamSpec::construct(JSContext* cx,
+                                                                         const JS::CallArgs& args) {
     QD_TRACE(TRACE, "QDJS_QD_DC_API_ParamSpec::constructor()");
     return qdjs::dcConstructEmpty<QD_DC_API_ParamSpec>(
         cx, args, "QD_DC_API_ParamSpec.constructor: cannot accept args (yet)");
@@ -201,6 +236,7 @@ bool QDJS_QD_DC_API_ParamSpec::convert(JSContext* cx, JS::HandleObject obj, JSTy
 
 const JSFunctionSpec QDJS_QD_DC_API_ParamSpecs::methods[] = {
     JS_FN("parse", parseList, 0, JSFUN_CONSTRUCTOR),
+    JS_FN("filldefaults", fillDefaults, 0, JSFUN_CONSTRUCTOR),
     JS_FS_END,
 };
 

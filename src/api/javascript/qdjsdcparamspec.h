@@ -48,8 +48,7 @@ class QDJS_QD_DC_API_ParamSpecs
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_ParamSpecArray";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_ParamSpecs> construct(JSContext* cx,
-                                                           const JS::CallArgs& args);
+    static std::unique_ptr<QD_DC_API_ParamSpecs> construct(JSContext* cx, const JS::CallArgs& args);
     static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
                         JS::MutableHandleValue result);
     static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);

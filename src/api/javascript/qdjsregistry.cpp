@@ -7,6 +7,7 @@
 #include "api/javascript/qdjscommonfunctions.h"
 #include "api/javascript/qdjscontent.h"
 #include "api/javascript/qdjscrypt.h"
+#include "api/javascript/qdjsdap.h"
 #include "api/javascript/qdjsdcclassdef.h"
 #include "api/javascript/qdjsdcenumspec.h"
 #include "api/javascript/qdjsdcmemberspec.h"
@@ -54,6 +55,7 @@ const jse::Registration registrations[] = {
     jse::scriptClass<QDJS_Socket>(Scope::PROGRAM_GLOBAL),
     jse::scriptClass<QDJS_Server>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_DCServer>(Scope::EVERY_GLOBAL),
+    jse::scriptClass<QDJS_DAP>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_QD_DC_API_EnumSpec>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_QD_DC_API_ParamSpec>(Scope::EVERY_GLOBAL),
     jse::scriptClass<QDJS_QD_DC_API_ParamSpecs>(Scope::EVERY_GLOBAL),

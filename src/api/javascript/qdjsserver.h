@@ -13,7 +13,7 @@
 // Every method takes one argument object, reads its properties in a fixed
 // order, calls one client API operation and returns a plain object whose
 // `error` comes first. Only a malformed argument is a script error. The
-// methods are rows of one table (qdjsservermethods.h).
+// methods are rows of tables (qdjsserver.cpp, qdjsservermethods.h).
 //
 // The connection is a reference-counted QD_APIHolder; an instance keeps one
 // reference, so other objects sharing the holder keep it open.
@@ -79,6 +79,8 @@ class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
     // The connection of a server object (this class or an accepted one);
     // null for any other value, the prototype included.
     static QD_API* connectionOf(const JS::Value& value);
+    // The connection holder of a server object, to share it; null as above.
+    static const QD_APIHolderPtr* holderOf(const JS::Value& value);
 };
 
 #endif

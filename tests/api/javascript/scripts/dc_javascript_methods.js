@@ -3,7 +3,7 @@
 // Arguments: the server's port. Prints "ok" or what went wrong, one a line.
 
 var port = parseInt(argv[1], 10);
-include("script_checks.js");
+include("server_helpers.js");
 
 // One connection: the fixture the test server stages is laid out again for
 // every new connection. Raw, its operations go straight to the server.

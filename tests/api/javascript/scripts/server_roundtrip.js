@@ -1,12 +1,7 @@
 // One script for both protocols. The test defines: protocol ("ODCSP" or
-// "QDTP"), port, deadPort (nothing listens there) and root (a collection).
-// The script's value is "ok" or the list of what went wrong; it runs after
-// script_checks.js.
-
-// The native client API names objects by their Name, QDTP by their ObjectID.
-function idOf(o) {
-    return protocol == "QDTP" ? o.ObjectID : o.Name;
-}
+// "QDTP"), port, deadPort (nothing listens there) and root (a collection),
+// and runs server_helpers.js first. The script's value is "ok" or the list
+// of what went wrong.
 
 // An unreachable server: the failure comes back in error and the script goes on.
 var dead = new QD_API_Server({host: "127.0.0.1", port: deadPort, protocol: protocol});

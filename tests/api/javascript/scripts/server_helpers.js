@@ -1,6 +1,5 @@
-// The checks that the scripts run against the loopback test server share:
-// each expectation goes through check(), and a script ends with
-// failures.length ? failures.join("\n") : "ok".
+// Helpers of the scripts run against the test server over both protocols:
+// failures collect in `failures`; the test defines `protocol`.
 
 var failures = [];
 function check(ok, what) {
@@ -15,6 +14,10 @@ function reasons(error) {
 function succeeded(result, what) {
     check(result && !result.error.error(), what + ": " + (result ? reasons(result.error) : "no result"));
     return result;
+}
+// The native client API names objects by their Name, QDTP by their ObjectID.
+function idOf(o) {
+    return protocol == "QDTP" ? o.ObjectID : o.Name;
 }
 function object(attributes) {
     var o = new QD_API_Object();
