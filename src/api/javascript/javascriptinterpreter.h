@@ -23,10 +23,14 @@
 //
 //   1  the body does not compile        (quote, file and line of the report)
 //   3  running the body or calling the entry function failed (likewise)
-//   4  the core interpreter has no runtime
+//   4  the core interpreter has no runtime (none given, or the engine
+//      refused one: it allows one context per thread)
 //   5  no global object could be made for the method
 //   6  the entry function returned something other than undefined or a
 //      QD_API_Error (quote: the entry function's name)
+//
+// A body is always compiled as source: the engine's precompiled form is
+// taken only from a local file, never from the server.
 //
 // Typed values become script values, and script values typed values, as the
 // document-class script classes convert them (qdjsdcvalues.h): the argument
