@@ -61,6 +61,19 @@ SSP_ParametersPtr listOf(const std::vector<std::pair<const char*, SSP_ValuePtr>>
     return list;
 }
 
+// One execution of a body as the document-class layer hands it over.
+ErrorPrivate executeOn(SSP_Interpreter& interpreter, const std::string& body,
+                       const SSP_ParametersPtr& list, DC_API_Private* context,
+                       const char* entry = "m") {
+    SSP_Interpreter_execute_In in;
+    in.text = RString(body.data(), static_cast<int>(body.size()));
+    in.arguments = list;
+    in.definition = new SSP_FunctionDefinition;
+    in.definition->setFunction(entry);
+    in.context = context;
+    return interpreter.execute(in).error;
+}
+
 SSP_ValuePtr entryOf(const SSP_ParametersPtr& list, const char* name) {
     SSP_Variable variable;
     EXPECT_FALSE(list->get(name, variable).error()) << name;
@@ -122,13 +135,7 @@ class MethodTest : public qdtest::ValueClassTest {
 
     ErrorPrivate execute(const std::string& body, const SSP_ParametersPtr& list,
                          const char* entry = "m") {
-        SSP_Interpreter_execute_In in;
-        in.text = RString(body.data(), static_cast<int>(body.size()));
-        in.arguments = list;
-        in.definition = new SSP_FunctionDefinition;
-        in.definition->setFunction(entry);
-        in.context = privateApi.get();
-        return interpreter->execute(in).error;
+        return executeOn(*interpreter, body, list, privateApi.get(), entry);
     }
     ErrorPrivate execute(const std::string& body) { return execute(body, new SSP_Parameters); }
 
@@ -601,13 +608,8 @@ TEST_F(MethodTest, TheMethodGetsAServerObjectWithoutIdentify) {
 TEST_F(MethodTest, ACoreInterpreterBesideALiveContextHasNoRuntime) {
     SSP_JavaScriptInterpreter core(16u * 1024 * 1024);
     EXPECT_EQ(core.runtime(), nullptr);
-    SSP_Interpreter_execute_In in;
-    in.text = "function m() {}";
-    in.arguments = new SSP_Parameters;
-    in.definition = new SSP_FunctionDefinition;
-    in.definition->setFunction("m");
-    in.context = privateApi.get();
-    std::vector<Reason> reasons = reasonList(core.execute(in).error);
+    std::vector<Reason> reasons =
+        reasonList(executeOn(core, "function m() {}", new SSP_Parameters, privateApi.get()));
     ASSERT_EQ(reasons.size(), 1u);
     EXPECT_EQ(reasons[0].code, 4);
     EXPECT_EQ(evalBytes("'the context of the test goes on'"), "the context of the test goes on");
@@ -637,13 +639,7 @@ class CoreInterpreterTest : public ::testing::Test {
 
     ErrorPrivate execute(SSP_JavaScriptInterpreter& core, const std::string& body,
                          const SSP_ParametersPtr& list) {
-        SSP_Interpreter_execute_In in;
-        in.text = RString(body.c_str());
-        in.arguments = list;
-        in.definition = new SSP_FunctionDefinition;
-        in.definition->setFunction("m");
-        in.context = privateApi.get();
-        return core.execute(in).error;
+        return executeOn(core, body, list, privateApi.get());
     }
 
     RecordingAPI api;
