@@ -8,11 +8,14 @@
 
 #include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
 #include "api/javascript/qdjsaccesslist.h"
 #include "api/javascript/qdjsresource.h"
 #include "api/javascript/qdjsutils.h"
+#include "api/ssp/cplusplus/function_external.h"
+#include "api/ssp/cplusplus/qd_dc_api.h"
 #include "common/errorhandler/programerror.h"
 #include "common/resrep/res_init.h"
 #include "common/utils/cmdlineparser.h"
@@ -201,6 +204,12 @@ int main(int argc, char** argv) {
     auto* context = new JavaScriptContext(runtime->rt(), stackChunk);
     if (!context->cx()) fatalError("* javascript initialization error (context)", FATAL);
     JSContext* cx = context->cx();
+
+    // Document-class methods written in JavaScript run on this context, and
+    // method look-ups name the context "qdjs".
+    SSP_Function_External::registerInterpreter(
+        SSP_InterpreterPtr(new SSP_JavaScriptInterpreter_QDJS(cx)));
+    QD_DC_API::init(QD_API_String("qdjs"));
 
     // qdjs scripts may touch any path the process may.
     fileAccessList = nullptr;
