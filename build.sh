@@ -36,7 +36,8 @@ case "${1:-demo}" in
     fi
     CC=clang CXX=clang++ configure build/check -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-      -DQD_SANITIZE=ON -DQD_FUZZ=ON -DQD_BENCHMARKS=ON
+      -DQD_SANITIZE=ON -DQD_FUZZ=ON -DQD_BENCHMARKS=ON --graphviz=build/check/libgraph/libs.dot
+    python3 scripts/check-libgraph.py build/check/libgraph/libs.dot
     cmake --build build/check -j "$jobs"
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \

@@ -14,12 +14,17 @@ function(qd_add_subdirectories root)
   endforeach()
 endfunction()
 
-# qd_library(NAME <target> [DEPS <targets...>])
-# A static library from the *.cpp files of the calling folder. Headers are
+# qd_library(NAME <target> [DEPS <targets...>] [WITH <folders below src...>])
+# A static library from the *.cpp files of the calling folder (and of the
+# folders WITH names, for layers that need each other). Headers are
 # included by their path below src/, e.g. "common/utils/str.h".
 function(qd_library)
-  cmake_parse_arguments(QD "" "NAME" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(QD "" "NAME" "DEPS;WITH" ${ARGN})
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(folder IN LISTS QD_WITH)
+    list(APPEND patterns "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(sources)
     add_library(${QD_NAME} STATIC ${sources})
     target_include_directories(${QD_NAME} PUBLIC "${CMAKE_SOURCE_DIR}/src")
