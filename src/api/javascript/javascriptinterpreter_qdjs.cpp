@@ -12,7 +12,9 @@
 #include "api/javascript/javascriptruntime.h"
 #include "api/javascript/qdjsaccesslist.h"
 #include "api/javascript/qdjsutils.h"
+#include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
+#include "common/resrep/res_absmaker.h"
 #include "common/resrep/res_init.h"
 #include "common/utils/cmdlineparser.h"
 #include "common/utils/filestat.h"
@@ -201,6 +203,10 @@ int main(int argc, char** argv) {
     // Reads no file or directory: resource files are looked for only when a
     // script asks for a resource.
     ResInit::instance()->init(resources.directory, resources.defaultLanguage);
+    // Without a message file beside the program, the resource root's serves.
+    RString resourceRoot = resources.directory;
+    PathUtil().simplify(resourceRoot);
+    MessageHandler::useWhenMissing(resourceRoot.isEmpty() ? RString(".") : resourceRoot);
 
     auto* runtime = new JavaScriptRuntime(static_cast<uint32_t>(maxMemory));
     if (!runtime->rt()) fatalError("* javascript initialization error (runtime)", FATAL);
