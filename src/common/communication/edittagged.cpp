@@ -123,10 +123,14 @@ bool EditStub::readTaggedSection(const RString& text, int& pos, TaggedDocument& 
 void EditStub::makeDocumentTemplate() {
     const RString author = authorOf(user());
     setDefaultAuthor(author);
+    setDocumentTemplate(documentTemplateFor(author, defaultRights()));
+}
+
+RString EditStub::documentTemplateFor(const RString& author, const RString& rights) {
     RString record("Type=Document\nDocumentType=text\nAuthor=");
     record += author;
-    if (!defaultRights().isEmpty()) record += RString("\nRights=") + defaultRights();
-    setDocumentTemplate(record);
+    if (!rights.isEmpty()) record += RString("\nRights=") + rights;
+    return record;
 }
 
 bool EditStub::readTaggedText(std::istream& in, MessageSink* sink) {
