@@ -172,9 +172,8 @@ bool EditStub::insertAnchList(ObjectID document, IntrusiveList& anchors, const R
     });
 }
 
-bool EditStub::insertTextAnchors(ObjectID document, IntrusiveList& anchors,
-                                 const RString& language, const RString& rights,
-                                 bool showMessages) {
+bool EditStub::insertTextAnchors(ObjectID document, IntrusiveList& anchors, const RString& language,
+                                 const RString& rights, bool showMessages) {
     MessageRouting routing(showMessages);
     return insertAnchList(document, anchors, language, rights, &messageSink());
 }
