@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <istream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,10 +140,7 @@ bool EditStub::readTaggedText(std::istream& in, MessageSink* sink) {
     makeDocumentTemplate();
     WholeTextScanner scanner(*this, document, messages, language_, nullptr);
     scanner.startSection();
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const RString text(bytes.data(), int(bytes.size()));
-    int pos = 0;
-    if (!scanner.scan(text, pos, true)) return false;
+    if (!scanner.scan(in)) return false;
     return storeTaggedDocument(document, &messages);
 }
 
