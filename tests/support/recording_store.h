@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,9 +85,10 @@ class RecordingStore {
         node.object.insert(QD_API_Attribute("GOid", node.goid.c_str()));
         for (const auto& a : attributes)
             node.object.insert(QD_API_Attribute(a.first.c_str(), a.second.c_str()));
-        for (const std::string& p : parents) node.parents.push_back(resolve(p));
         node.content = content;
         nodes_[node.goid] = node;
+        indexNames(node.goid, true);
+        for (const std::string& p : parents) addParent(node.goid, resolve(p));
         return node.goid;
     }
 
@@ -98,6 +100,7 @@ class RecordingStore {
         const std::string goid = add(all);
         nodes_[goid].anchorOf = resolve(owner);
         nodes_[goid].destination = resolve(destination);
+        anchors_[nodes_[goid].anchorOf].insert(goid);
         return goid;
     }
 
@@ -122,21 +125,14 @@ class RecordingStore {
         auto it = nodes_.find(resolve(id));
         return it == nodes_.end() ? std::vector<std::string>() : it->second.parents;
     }
+    // The children of the object, in order of creation (a child linked
+    // twice into it is listed twice).
     std::vector<std::string> childrenOf(const std::string& id) const {
-        std::vector<std::string> out;
-        const std::string goid = resolve(id);
-        for (const auto& n : nodes_)
-            for (const std::string& p : n.second.parents)
-                if (p == goid) out.push_back(n.first);
-        return out;
+        return listOf(children_, resolve(id));
     }
     // The anchors of the object, in order of creation.
     std::vector<std::string> anchorsOf(const std::string& id) const {
-        std::vector<std::string> out;
-        const std::string goid = resolve(id);
-        for (const auto& n : nodes_)
-            if (n.second.anchorOf == goid) out.push_back(n.first);
-        return out;
+        return listOf(anchors_, resolve(id));
     }
     // The number of objects (anchors included, the root collection not).
     size_t size() const { return nodes_.size() - 1; }
@@ -144,16 +140,54 @@ class RecordingStore {
     // A "GOid", or the "GOid" of the object of that name, else the text.
     std::string resolve(const std::string& id) const {
         if (nodes_.count(id) != 0) return id;
-        for (const auto& n : nodes_) {
-            QD_API_Attribute names;
-            if (n.second.object.attribute("Name", names) &&
-                names.values().impl_().contains(RString(id.c_str())))
-                return n.first;
-        }
-        return id;
+        auto named = names_.find(id);
+        return named == names_.end() || named->second.empty() ? id : *named->second.begin();
     }
 
   private:
+    // Objects in order of creation: "0x%x" ids compare by length first.
+    struct ByCreation {
+        bool operator()(const std::string& a, const std::string& b) const {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        }
+    };
+    typedef std::map<std::string, std::multiset<std::string, ByCreation>> Index;
+
+    // The parent lists and anchor owners are indexed, so that listing and
+    // removing cost the same in a store of ten objects or ten thousand.
+    static std::vector<std::string> listOf(const Index& index, const std::string& goid) {
+        auto it = index.find(goid);
+        if (it == index.end()) return {};
+        return std::vector<std::string>(it->second.begin(), it->second.end());
+    }
+    void addParent(const std::string& goid, const std::string& parent) {
+        nodes_[goid].parents.push_back(parent);
+        children_[parent].insert(goid);
+    }
+    // Adds or drops the object under each of its "Name" values.
+    void indexNames(const std::string& goid, bool add) {
+        QD_API_Attribute names;
+        if (!nodes_[goid].object.attribute("Name", names)) return;
+        const QD_API_StringArray& values = names.values();
+        for (int i = 0; i < values.count(); ++i) {
+            QD_API_String value;
+            values.string(i, value);
+            const std::string name = text(value);
+            if (add) {
+                names_[name].insert(goid);
+                continue;
+            }
+            auto it = names_.find(name);
+            if (it != names_.end()) it->second.erase(goid);
+        }
+    }
+    void dropChild(const std::string& parent, const std::string& goid) {
+        auto it = children_.find(parent);
+        if (it == children_.end()) return;
+        auto one = it->second.find(goid);
+        if (one != it->second.end()) it->second.erase(one);
+    }
+
     std::string nextGoid() {
         char text[32];
         std::snprintf(text, sizeof text, "0x%x", next_++);
@@ -190,11 +224,20 @@ class RecordingStore {
     }
 
     void erase(const std::string& goid) {
-        nodes_.erase(goid);
-        std::vector<std::string> gone;
-        for (const auto& n : nodes_)
-            if (n.second.anchorOf == goid) gone.push_back(n.first);
-        for (const std::string& g : gone) nodes_.erase(g);
+        auto it = nodes_.find(goid);
+        if (it == nodes_.end()) return;
+        indexNames(goid, false);
+        for (const std::string& parent : it->second.parents) dropChild(parent, goid);
+        if (!it->second.anchorOf.empty()) {
+            auto owner = anchors_.find(it->second.anchorOf);
+            if (owner != anchors_.end()) owner->second.erase(goid);
+        }
+        nodes_.erase(it);
+        for (const std::string& anchor : listOf(anchors_, goid)) {
+            indexNames(anchor, false);
+            nodes_.erase(anchor);
+        }
+        anchors_.erase(goid);
     }
 
     QD_API_object_Out object(const QD_API_object_In& in) {
@@ -223,14 +266,16 @@ class RecordingStore {
         if (!doc.empty()) {
             made.anchorOf = resolve(doc);
             made.destination = resolve(parameter(in.parameters, "GDest"));
-        } else if (!parent.empty()) {
-            if (!exists(parent)) {
-                out.error = missing(parent);
-                return out;
-            }
-            made.parents.push_back(resolve(parent));
+        } else if (!parent.empty() && !exists(parent)) {
+            out.error = missing(parent);
+            return out;
         }
         nodes_[made.goid] = made;
+        indexNames(made.goid, true);
+        if (!made.anchorOf.empty())
+            anchors_[made.anchorOf].insert(made.goid);
+        else if (!parent.empty())
+            addParent(made.goid, resolve(parent));
         out.object = made.object;
         return out;
     }
@@ -242,7 +287,9 @@ class RecordingStore {
             out.error = missing(text(in.objectIdentifier));
             return out;
         }
+        indexNames(n->goid, false);
         n->object = in.object;
+        indexNames(n->goid, true);
         n->object.remove("GOid");
         n->object.insert(QD_API_Attribute("GOid", n->goid.c_str()));
         out.object = n->object;
@@ -300,6 +347,7 @@ class RecordingStore {
             return out;
         }
         list.erase(it);
+        dropChild(resolve(parent), goid);
         if (list.empty()) erase(goid);
         return out;
     }
@@ -312,7 +360,7 @@ class RecordingStore {
             out.error = missing(n == nullptr ? text(in.objectIdentifier) : to);
             return out;
         }
-        n->parents.push_back(resolve(to));
+        addParent(n->goid, resolve(to));
         return out;
     }
 
@@ -331,6 +379,8 @@ class RecordingStore {
             return out;
         }
         *it = resolve(to);
+        dropChild(from, n->goid);
+        children_[*it].insert(n->goid);
         return out;
     }
 
@@ -384,6 +434,9 @@ class RecordingStore {
     }
 
     std::map<std::string, Node> nodes_;
+    Index children_;
+    Index names_;
+    Index anchors_;
     unsigned next_ = 0x100;
     std::string root_;
 };

@@ -85,6 +85,17 @@ inline void setPrivate(JSObject* obj, void* data) {
     JS::SetReservedSlot(obj, 0, data ? JS::PrivateValue(data) : JS::UndefinedValue());
 }
 
+// What the collector is told a private value holds on the heap besides the
+// object: a handle's own record and the strings and lists behind it. Without
+// it, a loop that makes many small objects grows the heap by fresh pages
+// between collections instead of reusing what the last ones freed.
+constexpr size_t PRIVATE_HEAP_BYTES = 512;
+
+inline void adoptPrivate(JSObject* obj, void* data) {
+    setPrivate(obj, data);
+    if (data) JS::AddAssociatedMemory(obj, PRIVATE_HEAP_BYTES, JS::MemoryUse::Embedding1);
+}
+
 // A conversion hook is asked for a primitive value of the object: the type
 // is JSTYPE_STRING (the object used as a string), JSTYPE_NUMBER (as a
 // number) or JSTYPE_UNDEFINED (no preference, as for + and ==). It sets the
@@ -214,7 +225,7 @@ class ScriptClass {
         if (!proto) return nullptr;
         JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &classRecord, proto));
         if (!obj) return nullptr;
-        setPrivate(obj, data.release());
+        adoptPrivate(obj, data.release());
         return scriptForm(cx, obj);
     }
 
@@ -278,7 +289,7 @@ class ScriptClass {
         JS::RootedObject obj(cx, detail::newInstance(cx, &classRecord, args));
         if (!obj) return detail::reportNotConstructed(cx, Derived::name);
         Private* self = data.release();
-        setPrivate(obj, self);
+        adoptPrivate(obj, self);
         if constexpr (detail::HasInitialize<Derived>::value) {
             if (!Derived::initialize(cx, obj, *self)) return false;
         }
@@ -289,7 +300,12 @@ class ScriptClass {
     }
 
     static void finalize(JS::GCContext*, JSObject* obj) {
-        if constexpr (!std::is_void_v<Private>) delete privateOf<Private>(obj);
+        if constexpr (!std::is_void_v<Private>) {
+            Private* data = privateOf<Private>(obj);
+            if (!data) return;
+            JS::RemoveAssociatedMemory(obj, PRIVATE_HEAP_BYTES, JS::MemoryUse::Embedding1);
+            delete data;
+        }
     }
 
     static bool toPrimitive(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -269,11 +269,19 @@ bool initEngine() {
     return initialised;
 }
 
+namespace {
+constexpr uint32_t MALLOC_THRESHOLD_MB = 4;
+}  // namespace
+
 JSContext* newContext(uint32_t maxHeapBytes) {
     if (!initEngine()) return nullptr;
     JSContext* cx = JS_NewContext(maxHeapBytes);
     if (!cx) return nullptr;
     JS_SetNativeStackQuota(cx, nativeStackQuota());
+    // Script objects own C++ values on the heap (see PRIVATE_HEAP_BYTES); a
+    // low base lets the collector free them every few thousand objects, so a
+    // loop of client calls reuses memory instead of faulting in fresh pages.
+    JS_SetGCParameter(cx, JSGC_MALLOC_THRESHOLD_BASE, MALLOC_THRESHOLD_MB);
     if (!JS::InitSelfHostedCode(cx)) {
         JS_DestroyContext(cx);
         return nullptr;
