@@ -54,16 +54,22 @@ const char* const kClassStore = R"json({
 
 class FolderOnServer : public OdcspStoreTest {};
 
+// The constructor's arguments of a new Folder named name in 0x510.
+SSP_ParametersPtr newFolderArguments(const char* name) {
+    SSP_ParametersPtr arguments = new SSP_Parameters;
+    arguments->insert(
+        SSP_Variable("parentidentifier", new SSP_Value_String("0x7f000001 0x00000510")));
+    arguments->insert(SSP_Variable("Name", new SSP_Value_String(name)));
+    arguments->insert(
+        SSP_Variable("qd_requiredattributes", new SSP_Value_QD_API_Object(QD_API_Object())));
+    return arguments;
+}
+
 TEST_F(FolderOnServer, ConstructFlushAndReadBack) {
     QD_API_ODCSP& api = connectWith(kClassStore, {"--shared-store", "--dcache"});
     SmartPtr<DC_API_Private> context = new DC_API_Private(new QD_APIHolder(&api, false));
 
-    SSP_ParametersPtr arguments = new SSP_Parameters;
-    arguments->insert(
-        SSP_Variable("parentidentifier", new SSP_Value_String("0x7f000001 0x00000510")));
-    arguments->insert(SSP_Variable("Name", new SSP_Value_String("Inbox")));
-    arguments->insert(
-        SSP_Variable("qd_requiredattributes", new SSP_Value_QD_API_Object(QD_API_Object())));
+    SSP_ParametersPtr arguments = newFolderArguments("Inbox");
     arguments->insert(SSP_Variable("DC_title", new SSP_Value_String("Mail")));
     arguments->insert(SSP_Variable("DC_size", new SSP_Value_Integer(3)));
     SSP_Value_Ptr folder;
@@ -157,12 +163,7 @@ TEST_F(FolderOnServer, AStoredClassComesWithItsMethodsAndTheirBodies) {
     EXPECT_TRUE(inherited[0]->function()->definition()->paramSpecs().contains("qd_this"));
 
     // Run on an instance read from the server: the body is the stored text.
-    SSP_ParametersPtr arguments = new SSP_Parameters;
-    arguments->insert(
-        SSP_Variable("parentidentifier", new SSP_Value_String("0x7f000001 0x00000510")));
-    arguments->insert(SSP_Variable("Name", new SSP_Value_String("Outbox")));
-    arguments->insert(
-        SSP_Variable("qd_requiredattributes", new SSP_Value_QD_API_Object(QD_API_Object())));
+    SSP_ParametersPtr arguments = newFolderArguments("Outbox");
     SSP_Value_Ptr made;
     DC_MethodPtr constructor;
     ASSERT_FALSE(
