@@ -79,7 +79,8 @@ def complete_anchor(store, object_id, parameters):
     if not any(line.startswith("TAnchor=") for line in lines):
         lines.append("TAnchor=Src" if destination else "TAnchor=Dest")
     lines.extend(destination)
-    lines.append(GOID % object_id)
+    if not any(line.startswith("GOid=") for line in lines):
+        lines.append(GOID % object_id)
 
 
 def install(store, arguments):

@@ -68,6 +68,14 @@ class NativeUploadStore(nativestore.Store):
             self.index(object_id)
         return object_id
 
+    def insert_anchor(self, record, document, destination):
+        object_id = super().insert_anchor(record, document, destination)
+        if object_id is not None:
+            self.records[object_id].append("GOid=" + goid(object_id))
+            self.id_map[(SERVER_PART, object_id)] = object_id
+            self.index(object_id)
+        return object_id
+
     def change(self, object_id, command):
         self.unindex(object_id)
         changed = super().change(object_id, command)

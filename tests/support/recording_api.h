@@ -37,6 +37,7 @@
 
 #include "api/cplusplus/private/error_private.h"
 #include "api/cplusplus/public/qd_api.h"
+#include "api/cplusplus/qddap/qddap.h"
 #include "common/errorhandler/universalerror.h"
 
 class RecordingAPI : public QD_API {
@@ -220,6 +221,74 @@ class RecordingAPI : public QD_API {
     }
 
     std::shared_ptr<State> state_;
+};
+
+// RecordingDAP: the same stand-in for a directory client. It keeps a copy of
+// every input record, by operation name, and answers with the output the
+// test queued for that name, else an empty record without an error:
+//
+//   RecordingDAP dap;
+//   QD_DAP_getUser_Out found; ...
+//   dap.respond("getUser", found);
+//   ... code under test calls dap.getUser(...) ...
+//   const QD_DAP_getUser_In& sent = dap.input<QD_DAP_getUser_In>("getUser");
+class RecordingDAP : public QD_DAP {
+  public:
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const Call& call : calls_) out.push_back(call.name);
+        return out;
+    }
+    void clearCalls() { calls_.clear(); }
+
+    // The input record of the index-th call of the operation; a test that
+    // asks for a call that was not made fails, and gets an empty record.
+    template <typename In>
+    const In& input(const std::string& name, size_t index = 0) const {
+        size_t seen = 0;
+        for (const Call& call : calls_)
+            if (call.name == name && seen++ == index)
+                return *static_cast<const In*>(call.input.get());
+        ADD_FAILURE() << "no call " << index << " of " << name << " was made";
+        static const In none{};
+        return none;
+    }
+
+    // The next call of the operation answers out.
+    template <typename Out>
+    void respond(const std::string& name, const Out& out) {
+        replies_.push_back({name, std::make_shared<const Out>(out)});
+    }
+
+    int version() override { return 1; }
+
+#define RECORDING_DAP_DEFINE_(name)                                        \
+    QD_DAP_SIGNATURE(name) override {                                      \
+        return answer<QD_DAP_##name##_In, QD_DAP_##name##_Out>(#name, in); \
+    }
+    QD_DAP_OPERATIONS(RECORDING_DAP_DEFINE_)
+#undef RECORDING_DAP_DEFINE_
+
+  private:
+    struct Call {
+        std::string name;
+        std::shared_ptr<const void> input;
+    };
+
+    template <typename In, typename Out>
+    Out answer(const char* name, const In& in) {
+        calls_.push_back({name, std::make_shared<const In>(in)});
+        for (auto it = replies_.begin(); it != replies_.end(); ++it) {
+            if (it->name != name) continue;
+            Out out = *static_cast<const Out*>(it->input.get());
+            replies_.erase(it);
+            return out;
+        }
+        return Out{};
+    }
+
+    std::vector<Call> calls_;
+    std::deque<Call> replies_;  // the output records, by operation name
 };
 
 #endif

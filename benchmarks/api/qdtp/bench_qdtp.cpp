@@ -11,6 +11,10 @@
 //   the peak memory of a small and of the large transfer.
 //
 //   bench_qdtp [--requests N] [--mb M] [--reps R]
+//   bench_qdtp --one-keepalive PORT N   (N kept-alive requests, used by the above)
+//
+// The system calls of one kept-alive request are counted with strace -c,
+// when it is installed, as the difference of a run of 2N and of N requests.
 //
 // Every measured run is a process of its own (so its peak memory is its
 // own), the runs of one table alternate in every repetition so that a busy
@@ -38,6 +42,7 @@
 #include "api/cplusplus/public/qd_api_content.h"
 #include "api/qdtp/apiqdtp.h"
 #include "api/qdtp/qdtppeers.h"
+#include "support/stracecount.h"
 
 namespace {
 
@@ -399,6 +404,12 @@ void table(const char* title, const char* unit, std::vector<Row>& rows, int reps
     std::fflush(stdout);
 }
 
+double medianOf(const Row& row) {
+    std::vector<double> values;
+    for (const Result& r : row.results) values.push_back(r.perSecond);
+    return median(values);
+}
+
 double bestOf(const Row& row) {
     double best = 0;
     for (const Result& r : row.results) best = std::max(best, r.perSecond);
@@ -418,9 +429,40 @@ bool writeFile(const std::string& path, const std::string& prefix, long zeros) {
     return std::fclose(file) == 0;
 }
 
+// The system calls (strace -c) of a client making requests kept-alive object
+// requests; -1 when strace cannot run here.
+long countCalls(int port, long requests) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return -1;
+    self[length] = '\0';
+    char path[] = "/tmp/qdbench-strace-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    close(fd);
+    const Program strace = runProgram({"strace", "-c", "-o", path, self, "--one-keepalive",
+                                       std::to_string(port), std::to_string(requests)});
+    const long calls = strace.status == 0 ? straceTotalCalls(path) : -1;
+    std::remove(path);
+    return calls;
+}
+
+// The system calls of one kept-alive request, without those of starting
+// and ending the client.
+double callsPerRequest(int port, long requests) {
+    const long once = countCalls(port, requests);
+    const long twice = countCalls(port, 2 * requests);
+    if (once < 0 || twice < 0) return -1;
+    return double(twice - once) / double(requests);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--one-keepalive") {
+        setenv("QD_IDLE_TIMEOUT", "60", 1);
+        return objectRequests(std::atoi(argv[2]), 0, true, std::atol(argv[3])).ok ? 0 : 1;
+    }
     long requests = 2000;
     long megabytes = 100;
     int reps = 3;
@@ -480,7 +522,10 @@ int main(int argc, char** argv) {
                          {}});
     }
     table("object operations", "req/s", rates, reps);
-    std::printf("keep-alive: qdtp / ab -k = %.2f\n", bestOf(rates[2]) / bestOf(rates[3]));
+    std::printf("keep-alive: qdtp / ab -k = %.2f (best), %.2f (median)\n",
+                bestOf(rates[2]) / bestOf(rates[3]), medianOf(rates[2]) / medianOf(rates[3]));
+    const double calls = callsPerRequest(port, requests);
+    if (calls >= 0) std::printf("system calls per kept-alive request: %.2f\n", calls);
 
     const std::string document = dir.file("document");
     std::vector<Row> transfers = {

@@ -40,6 +40,7 @@
 #include "common/spool/to.h"
 #include "common/spool/totio.h"
 #include "common/utils/buffer.h"
+#include "support/stracecount.h"
 
 namespace {
 
@@ -377,18 +378,7 @@ long countCalls(const std::string& mode, size_t mb, int blocksize) {
     std::string output;
     const bool ok =
         runChild("strace -c -o " + std::string(path) + " ", mode, mb, blocksize, output);
-    long calls = -1;
-    FILE* in = std::fopen(path, "r");
-    char line[256];
-    while (ok && in && std::fgets(line, sizeof line, in)) {
-        double percent = 0, secs = 0;
-        long usecs = 0, count = 0;
-        // The total line: "100.00 seconds usecs/call calls [errors] total".
-        if (std::strstr(line, "total") &&
-            std::sscanf(line, "%lf %lf %ld %ld", &percent, &secs, &usecs, &count) == 4)
-            calls = count;
-    }
-    if (in) std::fclose(in);
+    const long calls = ok ? straceTotalCalls(path) : -1;
     std::remove(path);
     return calls;
 }

@@ -2,7 +2,15 @@
 """Times Python's email parser on the bodies of bench_multimime (benchbody.h,
 rebuilt here byte for byte) and prints MB/s beside which bench_multimime's
 figures can be put. Run it by hand:
-    python3 benchmarks/common/multimime/bench_multimime_email.py"""
+    python3 benchmarks/common/multimime/bench_multimime_email.py
+or side by side with the part collector of bench_multimime, the two
+alternating in each repetition, printing the medians and their ratio:
+    python3 benchmarks/common/multimime/bench_multimime_email.py \
+        --against build/bench/benchmarks/common/multimime/bench_multimime [--reps 5]"""
+import argparse
+import json
+import statistics
+import subprocess
 import sys
 import time
 from email import policy
@@ -42,17 +50,63 @@ def make_body(total, parts):
     return b"".join(pieces)
 
 
-def main():
-    head = b'Content-Type: multipart/mixed; boundary="' + BOUNDARY[2:] + b'"\r\n\r\n'
-    for megabytes, parts in ((100, 1), (100, 100), (100, 10000), (1, 100), (10, 100)):
+HEAD = b'Content-Type: multipart/mixed; boundary="' + BOUNDARY[2:] + b'"\r\n\r\n'
+CASES = ((100, 1), (100, 100), (100, 10000), (1, 100), (10, 100))
+
+
+def parse_seconds(body, parts):
+    start = time.perf_counter()
+    message = BytesParser(policy=policy.compat32).parsebytes(HEAD + body)
+    seconds = time.perf_counter() - start
+    found = len(message.get_payload())
+    if found != parts:
+        raise RuntimeError(f"python found {found} of {parts} parts")
+    return seconds
+
+
+def collector_seconds(program, megabytes, parts):
+    """One timed run of bench_multimime's part collector on the same body."""
+    output = subprocess.run(
+        [program, f"--benchmark_filter=^splitCollected/{megabytes}/{parts}/",
+         "--benchmark_format=json", "--benchmark_repetitions=1"],
+        check=True, capture_output=True, text=True).stdout
+    runs = [b for b in json.loads(output)["benchmarks"] if b.get("run_type") == "iteration"]
+    if not runs or runs[0].get("error_occurred"):
+        raise RuntimeError("bench_multimime failed")
+    return runs[0]["real_time"] / 1000.0  # reported in ms
+
+
+def side_by_side(program, reps, cases):
+    with open("/proc/loadavg") as f:
+        print("load average:", f.read().split()[:3], flush=True)
+    for megabytes, parts in cases:
         body = make_body(megabytes * 1000000, parts)
-        start = time.perf_counter()
-        message = BytesParser(policy=policy.compat32).parsebytes(head + body)
-        seconds = time.perf_counter() - start
-        found = len(message.get_payload())
-        if found != parts:
-            print(f"{megabytes} MB / {parts} parts: python found {found} parts", file=sys.stderr)
-            return 1
+        python, collector = [], []
+        for rep in range(reps):
+            # Alternate which side goes first, so that neither always meets
+            # the same moment of a busy machine.
+            sides = [lambda: python.append(parse_seconds(body, parts)),
+                     lambda: collector.append(collector_seconds(program, megabytes, parts))]
+            for side in (sides if rep % 2 == 0 else reversed(sides)):
+                side()
+        p, c = statistics.median(python), statistics.median(collector)
+        print(f"{megabytes:>3} MB {parts:>6} parts  email.parser {p * 1000:9.0f} ms"
+              f"  collector {c * 1000:9.1f} ms  ratio {p / c:7.1f}x", flush=True)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--against", help="the bench_multimime program to compare with")
+    parser.add_argument("--reps", type=int, default=5)
+    parser.add_argument("--mb", type=int, help="only the bodies of this size")
+    arguments = parser.parse_args()
+    cases = [c for c in CASES if arguments.mb is None or c[0] == arguments.mb]
+    if arguments.against:
+        return side_by_side(arguments.against, arguments.reps, cases)
+    for megabytes, parts in cases:
+        body = make_body(megabytes * 1000000, parts)
+        seconds = parse_seconds(body, parts)
         print(f"email.parser {megabytes:>3} MB {parts:>6} parts  {seconds * 1000:10.0f} ms"
               f"  {len(body) / seconds / 1e6:8.1f} MB/s", flush=True)
     return 0

@@ -140,10 +140,12 @@ int main(int argc, char** argv) {
     std::printf("%-30s %8s %14s %14s %14s %8s\n", "reader", "MB/s", "ms/MB largest",
                 "ms/MB 1/8 of it", "ms/MB small", "whole/8th");
     // The readers take turns, round after round, and each keeps its best
-    // time: a machine busy with other work slows all of them alike.
+    // time and the times of all its rounds over the whole corpus (for the
+    // medians): a machine busy with other work slows all of them alike.
     const int only = argc > 2 ? std::atoi(argv[2]) : -1;
     const int kReaders = 4, kRounds = 5;
     double bestAll[kReaders], bestLarge[kReaders], bestSmall[kReaders], bestPart[kReaders];
+    std::vector<double> roundsAll[kReaders];
     std::fill(bestPart, bestPart + kReaders, 1e30);
     std::fill(bestAll, bestAll + kReaders, 1e30);
     std::fill(bestLarge, bestLarge + kReaders, 1e30);
@@ -151,7 +153,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
         for (int r = 0; r < kReaders; ++r) {
             if (only >= 0 && only != r) continue;
-            bestAll[r] = std::min(bestAll[r], timeOnce(all, readers[r].read));
+            roundsAll[r].push_back(timeOnce(all, readers[r].read));
+            bestAll[r] = std::min(bestAll[r], roundsAll[r].back());
             for (int k = 0; k < 3; ++k) {
                 bestLarge[r] = std::min(bestLarge[r], timeOnce(big, readers[r].read));
                 bestSmall[r] = std::min(bestSmall[r], timeOnce(small, readers[r].read));
@@ -159,10 +162,12 @@ int main(int argc, char** argv) {
             }
         }
     }
-    double speeds[kReaders] = {};
+    double speeds[kReaders] = {}, medianSpeeds[kReaders] = {};
     for (int r = 0; r < kReaders; ++r) {
         if (only >= 0 && only != r) continue;
         speeds[r] = megabytes(all) / bestAll[r];
+        std::sort(roundsAll[r].begin(), roundsAll[r].end());
+        medianSpeeds[r] = megabytes(all) / roundsAll[r][roundsAll[r].size() / 2];
         const double perMbLarge = bestLarge[r] * 1e3 / megabytes(big);
         const double perMbSmall = bestSmall[r] * 1e3 / megabytes(small);
         const double perMbPart = bestPart[r] * 1e3 / megabytes(part);
@@ -171,9 +176,10 @@ int main(int argc, char** argv) {
     }
     if (only >= 0) return 0;
     std::printf(
-        "tokenizer / libxml2 SAX: %.2fx; anchor collection / libxml2 SAX: %.2fx "
-        "(goals 1x and 0.5x)\n",
-        speeds[0] / speeds[2], speeds[1] / speeds[2]);
+        "tokenizer / libxml2 SAX: %.2fx; anchor collection / libxml2 SAX with link callback: "
+        "%.2fx (best); %.2fx and %.2fx (medians of %d rounds)\n",
+        speeds[0] / speeds[2], speeds[1] / speeds[3], medianSpeeds[0] / medianSpeeds[2],
+        medianSpeeds[1] / medianSpeeds[3], kRounds);
     xmlCleanupParser();
     return sink == 42 ? 1 : 0;
 }

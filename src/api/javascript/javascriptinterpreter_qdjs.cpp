@@ -8,10 +8,14 @@
 
 #include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
 #include "api/javascript/qdjsaccesslist.h"
+#include "api/javascript/qdjsresource.h"
 #include "api/javascript/qdjsutils.h"
+#include "api/ssp/cplusplus/function_external.h"
+#include "api/ssp/cplusplus/qd_dc_api.h"
 #include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
 #include "common/resrep/res_absmaker.h"
@@ -55,16 +59,6 @@ CommandLineParser::Option options[] = {
 };
 
 const int FATAL = 101;
-
-// The resource settings the options give. The repository is initialised with
-// the directory and the default language; -reslang chooses both the language
-// of the script's resources and the default one.
-struct ResourceSettings {
-    RString directory = "$HOME/lumigate";
-    RString language = "en";
-    RString defaultLanguage = "en";
-    int warnLevel = 0;
-};
 
 bool isResourceLanguage(const RString& language) {
     static const char* const languages[] = {"fr", "ge", "en", "sp", "it",
@@ -137,7 +131,12 @@ int main(int argc, char** argv) {
     QD_API::init(apiSettings);
     ResInit::instance(resourceRepository.get());
 
-    ResourceSettings resources;
+    // The resource settings, before the options change them: -resroot the
+    // directory, -reslang the language of the script's resources, -reswarn
+    // the warn level. The default language, the repository's fallback,
+    // stays "en".
+    SmartPtr<QDJS_Res> resourceSettings = new QDJS_Res(0, "en", "en", "$HOME/lumigate");
+    QDJS_Res::instance(resourceSettings.get());
     long maxMemory = 8388608;
     long stackChunk = 8192;
 
@@ -169,19 +168,17 @@ int main(int argc, char** argv) {
                 maxMemory = std::strtol(optionParameter(parser, "-maxmemory").c_str(), nullptr, 10);
                 break;
             case OPT_RESROOT:
-                resources.directory = optionParameter(parser, "-resroot");
+                QDJS_Res::setResDir(optionParameter(parser, "-resroot"));
                 break;
             case OPT_RESLANG: {
-                RString language = optionParameter(parser, "-reslang");
-                if (!language.isEmpty()) resources.language = language;
-                if (!isResourceLanguage(resources.language))
+                QDJS_Res::setActLanguage(optionParameter(parser, "-reslang"));
+                if (!isResourceLanguage(QDJS_Res::actLanguage()))
                     fatalError("reslang has to be one of fr, ge, en, sp, it, da, nl, sv, no or pt!",
                                FATAL);
-                resources.defaultLanguage = resources.language;
                 break;
             }
             case OPT_RESWARN:
-                resources.warnLevel = 1;
+                QDJS_Res::setWarnlevel(1);
                 break;
             case -1:
                 fatalError("* Unknown commandline option ", FATAL);
@@ -202,9 +199,9 @@ int main(int argc, char** argv) {
 
     // Reads no file or directory: resource files are looked for only when a
     // script asks for a resource.
-    ResInit::instance()->init(resources.directory, resources.defaultLanguage);
+    ResInit::instance()->init(QDJS_Res::resDir(), QDJS_Res::defaultLanguage());
     // Without a message file beside the program, the resource root's serves.
-    RString resourceRoot = resources.directory;
+    RString resourceRoot = QDJS_Res::resDir();
     PathUtil().simplify(resourceRoot);
     MessageHandler::useWhenMissing(resourceRoot.isEmpty() ? RString(".") : resourceRoot);
 
@@ -213,6 +210,12 @@ int main(int argc, char** argv) {
     auto* context = new JavaScriptContext(runtime->rt(), stackChunk);
     if (!context->cx()) fatalError("* javascript initialization error (context)", FATAL);
     JSContext* cx = context->cx();
+
+    // Document-class methods written in JavaScript run on this context, and
+    // method look-ups name the context "qdjs".
+    SSP_Function_External::registerInterpreter(
+        SSP_InterpreterPtr(new SSP_JavaScriptInterpreter_QDJS(cx)));
+    QD_DC_API::init(QD_API_String("qdjs"));
 
     // qdjs scripts may touch any path the process may.
     fileAccessList = nullptr;

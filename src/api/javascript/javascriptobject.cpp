@@ -12,7 +12,8 @@ JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::Han
                            << ", proto = " << tracePointer(proto.get()));
     QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): class = " << (classp ? classp->name
                                                                                    : "global"));
-    JS::RootedObject obj(cx, jse::newGlobalObject(cx, classp));
+    // A global that inherits from another lives in its compartment.
+    JS::RootedObject obj(cx, jse::newGlobalObject(cx, classp, proto));
     if (!obj) return;
     {
         JSAutoRealm realm(cx, obj);
@@ -31,7 +32,9 @@ JavaScriptObject::~JavaScriptObject() {
 QDJS_GlobalObject::QDJS_GlobalObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto)
     : JavaScriptObject(cx, classp, proto,
                        QDJS_Registry::EVERY_GLOBAL | QDJS_Registry::PROGRAM_GLOBAL) {
-    // qdjs scripts identify themselves and may choose the protocol.
+    // qdjs scripts identify themselves and may choose the protocol. The
+    // global of a method inherits from the script's and leaves the flags.
+    if (proto) return;
     QDJS_Server::standAlone = true;
     QDJS_Server::protocolSelectable = true;
 }

@@ -14,7 +14,8 @@
 class JavaScriptObject : public virtual RefCountedMTSafe {
   public:
     // `classp` null means the plain class "global"; a class given must be a
-    // global class of the engine. `proto` may be null. `scopes` chooses the
+    // global class of the engine. `proto` may be null; a global given as
+    // `proto` makes the new one in its compartment. `scopes` chooses the
     // registration entries (QDJS_Registry::Scope bits).
     JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto,
                      unsigned scopes = QDJS_Registry::EVERY_GLOBAL);

@@ -72,6 +72,12 @@ JavaScriptContext::BranchCallback JavaScriptContext::resetBranchCallback() {
 
 std::string JavaScriptContext::reportText(JSContext* cx, const char* message,
                                           const jse::ErrorReport* report) {
+    ReportDescription d = describeReport(cx, message, report);
+    return "* error in file " + d.filename + " line " + std::to_string(d.lineno) + ": " + d.text;
+}
+
+JavaScriptContext::ReportDescription JavaScriptContext::describeReport(
+    JSContext* cx, const char* message, const jse::ErrorReport* report) {
     std::string text = message ? message : "";
     std::string filename;
     unsigned lineno = 0;
@@ -100,7 +106,7 @@ std::string JavaScriptContext::reportText(JSContext* cx, const char* message,
             if (lineno == 0) lineno = callerLine;
         }
     }
-    return "* error in file " + filename + " line " + std::to_string(lineno) + ": " + text;
+    return ReportDescription{text, filename, lineno};
 }
 
 void JavaScriptContext::errorReporter(JSContext* cx, const char* message,

@@ -62,6 +62,17 @@ class JavaScriptContext {
     static std::string reportText(JSContext* cx, const char* message,
                                   const jse::ErrorReport* report);
 
+    // What a report says: the message (for compile errors with the source
+    // line and a caret under the offending token), and the file and line,
+    // those of the running script where the report has none.
+    struct ReportDescription {
+        std::string text;
+        std::string filename;
+        unsigned lineno = 0;
+    };
+    static ReportDescription describeReport(JSContext* cx, const char* message,
+                                            const jse::ErrorReport* report);
+
     enum { GC_BEGIN = 0, GC_END = 1 };
 
   private:

@@ -7,6 +7,7 @@
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsblockingcall.h"
 #include "api/javascript/qdjsservercall.h"
+#include "api/javascript/qdjsservermethods.h"
 #include "api/qdtp/apiqdtp.h"
 #include "common/communication/odstub.h"
 #include "common/utils/verbose.h"
@@ -182,16 +183,65 @@ struct ServerMethod<Op::insertAnchor> : InsertMethod<QD_API_insertAnchor_Out> {
 
 #define QDJS_SERVER_METHOD(name) \
     JS_FN(#name, qdjs_server::serverMethod<QD_API_Operation::name>, 1, 0)
+// The information methods declare no argument.
+#define QDJS_SERVER_INFORMATION(name) \
+    JS_FN(#name, qdjs_server::serverMethod<QD_API_Operation::name>, 0, 0)
 
 const JSFunctionSpec QDJS_Server::methods[] = {
-    QDJS_SERVER_METHOD(object),           QDJS_SERVER_METHOD(children),
-    QDJS_SERVER_METHOD(parents),          QDJS_SERVER_METHOD(srcAnchors),
-    QDJS_SERVER_METHOD(dstAnchors),       QDJS_SERVER_METHOD(find),
-    QDJS_SERVER_METHOD(remove),           QDJS_SERVER_METHOD(content),
-    QDJS_SERVER_METHOD(insert),           QDJS_SERVER_METHOD(insertDocument),
-    QDJS_SERVER_METHOD(insertCollection), QDJS_SERVER_METHOD(insertAnchor),
-    QDJS_SERVER_METHOD(identify),         JS_FS_END};
+    QDJS_SERVER_METHOD(object),
+    QDJS_SERVER_METHOD(children),
+    QDJS_SERVER_METHOD(parents),
+    QDJS_SERVER_METHOD(srcAnchors),
+    QDJS_SERVER_METHOD(dstAnchors),
+    QDJS_SERVER_METHOD(find),
+    QDJS_SERVER_METHOD(remove),
+    QDJS_SERVER_METHOD(content),
+    JS_FN("html", qdjs_server::serverHtml, 1, 0),
+    QDJS_SERVER_METHOD(copy),
+    QDJS_SERVER_METHOD(link),
+    QDJS_SERVER_METHOD(move),
+    QDJS_SERVER_INFORMATION(qdStat),
+    QDJS_SERVER_INFORMATION(dcStat),
+    QDJS_SERVER_INFORMATION(ftStat),
+    QDJS_SERVER_INFORMATION(dbStat),
+    QDJS_SERVER_INFORMATION(userlist),
+    QDJS_SERVER_METHOD(objectByAnchor),
+    QDJS_SERVER_METHOD(dstOfSrcAnchor),
+    QDJS_SERVER_METHOD(srcsOfDst),
+    QDJS_SERVER_METHOD(lock),
+    QDJS_SERVER_METHOD(unlock),
+    QDJS_SERVER_METHOD(history),
+    QDJS_SERVER_METHOD(revert),
+    QDJS_SERVER_METHOD(checkOut),
+    QDJS_SERVER_METHOD(checkIn),
+    QDJS_SERVER_METHOD(insert),
+    QDJS_SERVER_METHOD(insertDocument),
+    QDJS_SERVER_METHOD(insertCollection),
+    QDJS_SERVER_METHOD(insertAnchor),
+    QDJS_SERVER_METHOD(replace),
+    QDJS_SERVER_INFORMATION(user),
+    QDJS_SERVER_INFORMATION(info),
+    QDJS_SERVER_METHOD(linkVersion),
+    QDJS_SERVER_METHOD(insertVersion),
+    QDJS_SERVER_METHOD(replaceVersion),
+    QDJS_SERVER_METHOD(removeVersion),
+    QDJS_SERVER_METHOD(freeVersion),
+    QDJS_SERVER_METHOD(setCommittedVersion),
+    QDJS_SERVER_METHOD(configurationHistory),
+    QDJS_SERVER_METHOD(saveConfiguration),
+    QDJS_SERVER_METHOD(restoreConfiguration),
+    QDJS_SERVER_METHOD(mergeConfiguration),
+    QDJS_SERVER_METHOD(removeConfiguration),
+    QDJS_SERVER_METHOD(startProgress),
+    QDJS_SERVER_METHOD(endProgress),
+    QDJS_SERVER_METHOD(setProgress),
+    QDJS_SERVER_METHOD(getProgress),
+    QDJS_SERVER_METHOD(serverList),
+    QDJS_SERVER_METHOD(identify),
+    JS_FS_END,
+};
 
+#undef QDJS_SERVER_INFORMATION
 #undef QDJS_SERVER_METHOD
 
 bool QDJS_Server::standAlone = false;
@@ -315,10 +365,13 @@ JSObject* QDJS_Server::newServerObject(JSContext* cx, const QD_APIHolderPtr& hol
     QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::qdjs_NewServerObject(): QD_APIHolderPtr");
     JS::RootedObject obj(cx, newObject(cx, std::make_unique<QD_APIHolderPtr>(holder)));
     if (!obj) return nullptr;
-    if (noIdentify && !JS_DefineProperty(cx, obj, "identify", JS::UndefinedHandleValue,
-                                         JSPROP_READONLY | JSPROP_PERMANENT))
-        return nullptr;
+    if (noIdentify && !hideIdentify(cx, obj)) return nullptr;
     return obj;
+}
+
+bool QDJS_Server::hideIdentify(JSContext* cx, JS::HandleObject obj) {
+    return JS_DefineProperty(cx, obj, "identify", JS::UndefinedHandleValue,
+                             JSPROP_READONLY | JSPROP_PERMANENT);
 }
 
 JSObject* QDJS_Server::newServerObject(JSContext* cx, QD_API* api, bool noIdentify) {
@@ -337,11 +390,16 @@ void QDJS_Server::acceptClass(const JSClass* clasp) {
     }
 }
 
-QD_API* QDJS_Server::connectionOf(const JS::Value& value) {
-    if (!value.isObject()) return nullptr;
+QD_APIHolderPtr QDJS_Server::holderOf(const JS::Value& value) {
+    if (!value.isObject()) return QD_APIHolderPtr();
     JSObject* obj = &value.toObject();
-    if (!accepted(JS::GetClass(obj))) return nullptr;
+    if (!accepted(JS::GetClass(obj))) return QD_APIHolderPtr();
     QD_APIHolderPtr* holder = jse::privateOf<QD_APIHolderPtr>(obj);
-    if (!holder || !holder->get()) return nullptr;
-    return (*holder)->api;
+    if (!holder || !holder->get() || !(*holder)->api) return QD_APIHolderPtr();
+    return *holder;
+}
+
+QD_API* QDJS_Server::connectionOf(const JS::Value& value) {
+    QD_APIHolderPtr holder = holderOf(value);
+    return holder.get() ? holder->api : nullptr;
 }

@@ -13,7 +13,7 @@
 // Every method takes one argument object, reads its properties in a fixed
 // order, calls one client API operation and returns a plain object whose
 // `error` comes first. Only a malformed argument is a script error. The
-// methods are rows of one table (qdjsservermethods.h).
+// methods are rows of tables (qdjsserver.cpp, qdjsservermethods.h).
 //
 // The connection is a reference-counted QD_APIHolder; an instance keeps one
 // reference, so other objects sharing the holder keep it open.
@@ -71,11 +71,17 @@ class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
     // As above, taking ownership of api.
     static JSObject* newServerObject(JSContext* cx, QD_API* api, bool noIdentify);
 
+    // Hides the inherited `identify` on obj with an own undefined property.
+    [[nodiscard]] static bool hideIdentify(JSContext* cx, JS::HandleObject obj);
+
     // Lets the methods run on objects of another class (see above).
     static void acceptClass(const JSClass* clasp);
     // The connection of a server object (this class or an accepted one);
     // null for any other value, the prototype included.
     static QD_API* connectionOf(const JS::Value& value);
+    // The holder of that connection (one more reference), to keep it open
+    // beyond the server object's life; empty where connectionOf is null.
+    static QD_APIHolderPtr holderOf(const JS::Value& value);
 };
 
 #endif

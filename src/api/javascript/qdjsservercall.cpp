@@ -9,23 +9,13 @@
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsobjectarray.h"
 #include "api/javascript/qdjsserver.h"
+#include "api/javascript/qdjsvalues.h"
 
 namespace qdjs_server {
 
 namespace {
 
 constexpr const char SELECTOR_TEXT[] = "attributeselector must be an array of strings";
-
-// A property of the argument object; a read that fails counts as absent
-// (a getter that throws leaves no pending exception behind).
-bool readProperty(JSContext* cx, JS::HandleObject argument, const char* property,
-                  JS::MutableHandleValue value) {
-    if (jse::getProperty(cx, argument, property, value)) return true;
-    if (!JS_IsExceptionPending(cx)) return false;  // an interrupt: stop the script
-    JS_ClearPendingException(cx);
-    value.setUndefined();
-    return true;
-}
 
 QD_API_String stringOf(JSContext* cx, JS::HandleValue value, bool& ok) {
     std::string bytes;
@@ -66,6 +56,15 @@ bool takeValue(JS::HandleValue value, Value& target) {
 
 }  // namespace
 
+bool readProperty(JSContext* cx, JS::HandleObject argument, const char* property,
+                  JS::MutableHandleValue value) {
+    if (jse::getProperty(cx, argument, property, value)) return true;
+    if (!JS_IsExceptionPending(cx)) return false;  // an interrupt: stop the script
+    JS_ClearPendingException(cx);
+    value.setUndefined();
+    return true;
+}
+
 bool MethodCall::fail(const char* text) const {
     return jse::reportError(cx, "QD_API_Server.%s(): %s", textName, text);
 }
@@ -81,14 +80,15 @@ Outcome MethodCall::argumentObject(JS::MutableHandleObject argument) const {
 }
 
 Outcome MethodCall::read(JS::HandleObject argument, const char* property, InputKind kind,
-                         const InputTarget& target) const {
+                         const InputTarget& target, const char* shown) const {
     JS::RootedValue value(cx);
     if (!readProperty(cx, argument, property, &value)) return Outcome::FAILED;
+    const std::string quoted = "'" + std::string(property) + "'";
     bool ok = true;
     switch (kind) {
         case InputKind::REQUIRED_STRING:
             if (!value.isString()) {
-                fail(("no " + std::string(property) + " in argument").c_str());
+                fail(("no " + std::string(shown ? shown : property) + " in argument").c_str());
                 return Outcome::FAILED;
             }
             *target.string = stringOf(cx, value, ok);
@@ -129,6 +129,19 @@ Outcome MethodCall::read(JS::HandleObject argument, const char* property, InputK
             ok = takeValue<QDJS_Content>(value, *target.content);
             if (!ok) fail("content in argument must be of type QD_API_Content");
             break;
+        case InputKind::TYPED_OBJECT:
+            if (!value.isObject() && !value.isNull()) {
+                fail(("no " + quoted + " in argument").c_str());
+                return Outcome::FAILED;
+            }
+            ok = takeValue<QDJS_Object>(value, *target.object);
+            if (!ok) fail((quoted + " must be of type QD_API_Object").c_str());
+            break;
+        case InputKind::ERROR:
+            if (!value.isObject() && !value.isNull()) break;
+            ok = takeValue<QDJS_Error>(value, *target.error);
+            if (!ok) fail((quoted + " must be of type QD_API_Error").c_str());
+            break;
     }
     return ok ? Outcome::READ : Outcome::FAILED;
 }
@@ -143,23 +156,34 @@ JSObject* MethodCall::newResult(const QD_API_Error& error) const {
 }
 
 bool MethodCall::set(JS::HandleObject result, const char* property, OutputKind kind,
-                     const QD_API_Object* object, const QD_API_ObjectArray* objects,
-                     const QD_API_Content* content, int32_t integer) const {
+                     const OutputSource& source) const {
     JS::RootedValue value(cx);
     JSObject* wrapped = nullptr;
+    JSString* text = nullptr;
     switch (kind) {
         case OutputKind::OBJECT:
-            wrapped = QDJS_Object::wrap(cx, *object);
+            wrapped = QDJS_Object::wrap(cx, *source.object);
             break;
         case OutputKind::OBJECTS:
-            wrapped = QDJS_ObjectArray::wrap(cx, *objects);
+            wrapped = QDJS_ObjectArray::wrap(cx, *source.objects);
             break;
         case OutputKind::CONTENT:
-            wrapped = QDJS_Content::wrap(cx, *content);
+            wrapped = QDJS_Content::wrap(cx, *source.content);
+            break;
+        case OutputKind::STRINGS:
+            wrapped = qdjs::newStringArray(cx, *source.strings);
+            break;
+        case OutputKind::ERROR:
+            wrapped = QDJS_Error::wrap(cx, *source.error);
+            break;
+        case OutputKind::STRING:
+            text = qdjs::newString(cx, *source.string);
+            if (!text) return false;
+            value.setString(text);
             break;
         case OutputKind::INTEGER:
         case OutputKind::FLAG:
-            value.setInt32(integer);
+            value.setInt32(source.integer);
             break;
     }
     if (value.isUndefined()) {

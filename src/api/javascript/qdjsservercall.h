@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "api/cplusplus/public/qd_api.h"
 #include "api/cplusplus/public/qd_api_operations.h"
@@ -36,7 +37,7 @@
 namespace qdjs_server {
 
 enum class InputKind {
-    REQUIRED_STRING,  // a string, else "no <property> in argument"
+    REQUIRED_STRING,  // a string, else "no <shown> in argument"
     STRING,           // a string, else left empty
     INTEGER,          // an integral number in the 32-bit range, else the default
     SELECTOR,         // an Array of strings (sorted, no duplicates) or undefined
@@ -44,86 +45,162 @@ enum class InputKind {
     REQUIRED_OBJECT,  // a QD_API_Object, else "no <property> in argument"
     OBJECT,           // a QD_API_Object; not an object: empty; null or another object: error
     CONTENT,          // a QD_API_Content, the stream shared; as OBJECT otherwise
+    TYPED_OBJECT,     // a QD_API_Object; no object: "no '<property>' ...", null or
+                      // another object: "'<property>' must be of type QD_API_Object"
+    ERROR,            // a QD_API_Error; not an object: none; null or another object:
+                      // "'<property>' must be of type QD_API_Error"
 };
 
 template <typename In>
 struct Input {
     const char* property;
     InputKind kind;
-    QD_API_String In::*string;
-    int32_t In::*integer;
-    QD_API_StringArray In::*strings;
-    QD_API_Object In::*object;
-    QD_API_Content In::*content;
+    QD_API_String In::*string = nullptr;
+    int32_t In::*integer = nullptr;
+    QD_API_StringArray In::*strings = nullptr;
+    QD_API_Object In::*object = nullptr;
+    QD_API_Content In::*content = nullptr;
+    QD_API_Error In::*error = nullptr;
+    const char* shown = nullptr;  // the property as the error text names it, when not its name
 };
 
 template <typename In>
-constexpr Input<In> requiredString(const char* property, QD_API_String In::*field) {
-    return {property, InputKind::REQUIRED_STRING, field, nullptr, nullptr, nullptr, nullptr};
+constexpr Input<In> requiredString(const char* property, QD_API_String In::*field,
+                                   const char* shown = nullptr) {
+    Input<In> input{property, InputKind::REQUIRED_STRING};
+    input.string = field;
+    input.shown = shown;
+    return input;
 }
 template <typename In>
 constexpr Input<In> optionalString(const char* property, QD_API_String In::*field) {
-    return {property, InputKind::STRING, field, nullptr, nullptr, nullptr, nullptr};
+    Input<In> input{property, InputKind::STRING};
+    input.string = field;
+    return input;
 }
 template <typename In>
 constexpr Input<In> integer(const char* property, int32_t In::*field) {
-    return {property, InputKind::INTEGER, nullptr, field, nullptr, nullptr, nullptr};
+    Input<In> input{property, InputKind::INTEGER};
+    input.integer = field;
+    return input;
 }
 template <typename In>
 constexpr Input<In> selector(QD_API_StringArray In::*field) {
-    return {"attributeselector", InputKind::SELECTOR, nullptr, nullptr, field, nullptr, nullptr};
+    Input<In> input{"attributeselector", InputKind::SELECTOR};
+    input.strings = field;
+    return input;
 }
 template <typename In>
 constexpr Input<In> list(const char* property, QD_API_StringArray In::*field) {
-    return {property, InputKind::LIST, nullptr, nullptr, field, nullptr, nullptr};
+    Input<In> input{property, InputKind::LIST};
+    input.strings = field;
+    return input;
 }
 template <typename In>
 constexpr Input<In> requiredObject(const char* property, QD_API_Object In::*field) {
-    return {property, InputKind::REQUIRED_OBJECT, nullptr, nullptr, nullptr, field, nullptr};
+    Input<In> input{property, InputKind::REQUIRED_OBJECT};
+    input.object = field;
+    return input;
 }
 template <typename In>
 constexpr Input<In> optionalObject(const char* property, QD_API_Object In::*field) {
-    return {property, InputKind::OBJECT, nullptr, nullptr, nullptr, field, nullptr};
+    Input<In> input{property, InputKind::OBJECT};
+    input.object = field;
+    return input;
 }
 template <typename In>
 constexpr Input<In> content(const char* property, QD_API_Content In::*field) {
-    return {property, InputKind::CONTENT, nullptr, nullptr, nullptr, nullptr, field};
+    Input<In> input{property, InputKind::CONTENT};
+    input.content = field;
+    return input;
+}
+template <typename In>
+constexpr Input<In> typedObject(const char* property, QD_API_Object In::*field) {
+    Input<In> input{property, InputKind::TYPED_OBJECT};
+    input.object = field;
+    return input;
+}
+template <typename In>
+constexpr Input<In> optionalError(const char* property, QD_API_Error In::*field) {
+    Input<In> input{property, InputKind::ERROR};
+    input.error = field;
+    return input;
 }
 
-enum class OutputKind { OBJECT, OBJECTS, CONTENT, INTEGER, FLAG };
+enum class OutputKind { OBJECT, OBJECTS, CONTENT, INTEGER, FLAG, STRING, STRINGS, ERROR };
 
 template <typename Out>
 struct Output {
     const char* property;
     OutputKind kind;
-    QD_API_Object Out::*object;
-    QD_API_ObjectArray Out::*objects;
-    QD_API_Content Out::*content;
-    int32_t Out::*integer;
-    bool Out::*flag;
+    QD_API_Object Out::*object = nullptr;
+    QD_API_ObjectArray Out::*objects = nullptr;
+    QD_API_Content Out::*content = nullptr;
+    int32_t Out::*integer = nullptr;
+    bool Out::*flag = nullptr;
+    QD_API_String Out::*string = nullptr;
+    QD_API_StringArray Out::*strings = nullptr;
+    QD_API_Error Out::*error = nullptr;
 };
 
 template <typename Out>
 constexpr Output<Out> resultObject(const char* property, QD_API_Object Out::*field) {
-    return {property, OutputKind::OBJECT, field, nullptr, nullptr, nullptr, nullptr};
+    Output<Out> output{property, OutputKind::OBJECT};
+    output.object = field;
+    return output;
 }
 template <typename Out>
 constexpr Output<Out> resultObjects(const char* property, QD_API_ObjectArray Out::*field) {
-    return {property, OutputKind::OBJECTS, nullptr, field, nullptr, nullptr, nullptr};
+    Output<Out> output{property, OutputKind::OBJECTS};
+    output.objects = field;
+    return output;
 }
 template <typename Out>
 constexpr Output<Out> resultContent(const char* property, QD_API_Content Out::*field) {
-    return {property, OutputKind::CONTENT, nullptr, nullptr, field, nullptr, nullptr};
+    Output<Out> output{property, OutputKind::CONTENT};
+    output.content = field;
+    return output;
 }
 template <typename Out>
 constexpr Output<Out> resultInteger(const char* property, int32_t Out::*field) {
-    return {property, OutputKind::INTEGER, nullptr, nullptr, nullptr, field, nullptr};
+    Output<Out> output{property, OutputKind::INTEGER};
+    output.integer = field;
+    return output;
 }
 // A flag becomes the number 1 or 0.
 template <typename Out>
 constexpr Output<Out> resultFlag(const char* property, bool Out::*field) {
-    return {property, OutputKind::FLAG, nullptr, nullptr, nullptr, nullptr, field};
+    Output<Out> output{property, OutputKind::FLAG};
+    output.flag = field;
+    return output;
 }
+// A string keeps its length, NUL bytes included.
+template <typename Out>
+constexpr Output<Out> resultString(const char* property, QD_API_String Out::*field) {
+    Output<Out> output{property, OutputKind::STRING};
+    output.string = field;
+    return output;
+}
+// A string array becomes a script Array of its strings, in its (sorted) order.
+template <typename Out>
+constexpr Output<Out> resultStrings(const char* property, QD_API_StringArray Out::*field) {
+    Output<Out> output{property, OutputKind::STRINGS};
+    output.strings = field;
+    return output;
+}
+template <typename Out>
+constexpr Output<Out> resultError(const char* property, QD_API_Error Out::*field) {
+    Output<Out> output{property, OutputKind::ERROR};
+    output.error = field;
+    return output;
+}
+
+// How a method treats its argument.
+enum class ArgumentUse {
+    REQUIRED,  // no argument object: "argument must be an Object"
+    OPTIONAL,  // no argument object: nothing is read, the call goes on
+    IGNORED,   // the argument is not looked at
+};
 
 // What reading the argument gave.
 enum class Outcome {
@@ -140,6 +217,18 @@ struct InputTarget {
     QD_API_StringArray* strings = nullptr;
     QD_API_Object* object = nullptr;
     QD_API_Content* content = nullptr;
+    QD_API_Error* error = nullptr;
+};
+
+// One output value, untyped: the setter reads the one the kind names.
+struct OutputSource {
+    const QD_API_Object* object = nullptr;
+    const QD_API_ObjectArray* objects = nullptr;
+    const QD_API_Content* content = nullptr;
+    int32_t integer = 0;
+    const QD_API_String* string = nullptr;
+    const QD_API_StringArray* strings = nullptr;
+    const QD_API_Error* error = nullptr;
 };
 
 // One call of a method: the context, its arguments and its names.
@@ -151,17 +240,18 @@ struct MethodCall {
 
     // Reports "QD_API_Server.<textName>(): <text>"; false.
     bool fail(const char* text) const;
+    // True when the first argument is an object (not null).
+    bool hasArgumentObject() const { return args.length() > 0 && args[0].isObject(); }
     // The argument object; false (and the outcome) when there is none.
     Outcome argumentObject(JS::MutableHandleObject argument) const;
-    // Reads one property into target.
+    // Reads one property into target; `shown` names it in the error texts.
     Outcome read(JS::HandleObject argument, const char* property, InputKind kind,
-                 const InputTarget& target) const;
+                 const InputTarget& target, const char* shown = nullptr) const;
     // The result object with `error` set; null after a report (or quietly).
     JSObject* newResult(const QD_API_Error& error) const;
     // Sets one output property of the result.
     bool set(JS::HandleObject result, const char* property, OutputKind kind,
-             const QD_API_Object* object, const QD_API_ObjectArray* objects,
-             const QD_API_Content* content, int32_t integer) const;
+             const OutputSource& source) const;
     // The end of a failed result: a report, or undefined for a quiet method.
     bool resultFailed() const;
 };
@@ -171,6 +261,19 @@ QD_API* connectionOf(const MethodCall& call);
 
 template <QD_API_Operation op>
 struct ServerMethod;
+
+// What most rows start with: their records, and failures reported.
+template <typename InRecord, typename OutRecord>
+struct MethodRecords {
+    using In = InRecord;
+    using Out = OutRecord;
+    static constexpr bool quiet = false;
+};
+
+// A property of the argument object; a read that throws counts as absent
+// (nothing is left pending). False only when the script is being stopped.
+[[nodiscard]] bool readProperty(JSContext* cx, JS::HandleObject argument, const char* property,
+                                JS::MutableHandleValue value);
 
 // Calls the operation whose input record in is, on api.
 #define QDJS_SERVER_CALL_(name, kind)                                                     \
@@ -190,9 +293,16 @@ Outcome readInputs(const MethodCall& call, JS::HandleObject argument, In& in,
         if (input.strings) target.strings = &(in.*input.strings);
         if (input.object) target.object = &(in.*input.object);
         if (input.content) target.content = &(in.*input.content);
-        Outcome outcome = call.read(argument, input.property, input.kind, target);
+        if (input.error) target.error = &(in.*input.error);
+        Outcome outcome = call.read(argument, input.property, input.kind, target, input.shown);
         if (outcome != Outcome::READ) return outcome;
     }
+    return Outcome::READ;
+}
+
+// A method that reads nothing.
+template <typename In>
+Outcome readInputs(const MethodCall&, JS::HandleObject, In&, std::nullptr_t) {
     return Outcome::READ;
 }
 
@@ -200,13 +310,16 @@ template <typename Out, size_t N>
 bool setOutputs(const MethodCall& call, JS::HandleObject result, const Out& out,
                 const Output<Out> (&outputs)[N]) {
     for (const Output<Out>& output : outputs) {
-        const QD_API_Object* object = output.object ? &(out.*output.object) : nullptr;
-        const QD_API_ObjectArray* objects = output.objects ? &(out.*output.objects) : nullptr;
-        const QD_API_Content* content = output.content ? &(out.*output.content) : nullptr;
-        int32_t number = output.integer ? out.*output.integer : 0;
-        if (output.flag) number = out.*output.flag ? 1 : 0;
-        if (!call.set(result, output.property, output.kind, object, objects, content, number))
-            return false;
+        OutputSource source;
+        if (output.object) source.object = &(out.*output.object);
+        if (output.objects) source.objects = &(out.*output.objects);
+        if (output.content) source.content = &(out.*output.content);
+        if (output.integer) source.integer = out.*output.integer;
+        if (output.flag) source.integer = out.*output.flag ? 1 : 0;
+        if (output.string) source.string = &(out.*output.string);
+        if (output.strings) source.strings = &(out.*output.strings);
+        if (output.error) source.error = &(out.*output.error);
+        if (!call.set(result, output.property, output.kind, source)) return false;
     }
     return true;
 }
@@ -215,6 +328,28 @@ bool setOutputs(const MethodCall& call, JS::HandleObject result, const Out& out,
 template <typename Out>
 bool setOutputs(const MethodCall&, JS::HandleObject, const Out&, std::nullptr_t) {
     return true;
+}
+
+// A row's ArgumentUse: REQUIRED unless it declares `argumentUse`.
+template <typename Row, typename = void>
+struct ArgumentUseOf {
+    static constexpr ArgumentUse value = ArgumentUse::REQUIRED;
+};
+template <typename Row>
+struct ArgumentUseOf<Row, std::void_t<decltype(Row::argumentUse)>> {
+    static constexpr ArgumentUse value = Row::argumentUse;
+};
+
+// Reads the argument object of a call into in, as the row says.
+template <typename Row>
+Outcome readArgument(const MethodCall& call, typename Row::In& in) {
+    constexpr ArgumentUse use = ArgumentUseOf<Row>::value;
+    if (use == ArgumentUse::IGNORED) return Outcome::READ;
+    JS::RootedObject argument(call.cx);
+    if (use == ArgumentUse::OPTIONAL && !call.hasArgumentObject()) return Outcome::READ;
+    Outcome outcome = call.argumentObject(&argument);
+    if (outcome != Outcome::READ) return outcome;
+    return readInputs(call, argument, in, Row::inputs);
 }
 
 // The native of every method.
@@ -229,10 +364,8 @@ bool serverMethod(JSContext* cx, unsigned argc, JS::Value* vp) {
     QD_API* api = connectionOf(call);
     if (!api) return false;
 
-    JS::RootedObject argument(cx);
     typename Row::In in;
-    Outcome outcome = call.argumentObject(&argument);
-    if (outcome == Outcome::READ) outcome = readInputs(call, argument, in, Row::inputs);
+    const Outcome outcome = readArgument<Row>(call, in);
     if (outcome == Outcome::QUIET) {
         args.rval().setUndefined();
         return true;
@@ -254,6 +387,10 @@ bool serverMethod(JSContext* cx, unsigned argc, JS::Value* vp) {
     args.rval().setObject(*result);
     return true;
 }
+
+// The native of `html`: the document's content taken apart (head, body,
+// doctype, the BODY tag's attributes).
+bool serverHtml(JSContext* cx, unsigned argc, JS::Value* vp);
 
 }  // namespace qdjs_server
 

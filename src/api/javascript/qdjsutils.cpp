@@ -63,7 +63,7 @@ JSScript* QDJS_Utils::loadScript(JSContext* cx, JS::HandleObject obj, const char
 }
 
 JSScript* QDJS_Utils::compileScript(JSContext* cx, JS::HandleObject obj, const RString& text,
-                                    const char* filename, int firstLine) {
+                                    const char* filename, int firstLine, Origin origin) {
     const char* bytes = text.c_str();
     size_t length = static_cast<size_t>(text.length());
     size_t offset = 0;
@@ -79,7 +79,7 @@ JSScript* QDJS_Utils::compileScript(JSContext* cx, JS::HandleObject obj, const R
         ++line;
     }
     JSAutoRealm realm(cx, obj ? obj.get() : jse::contextGlobal(cx));
-    if (jse::isPrecompiled(bytes + offset, length - offset))
+    if (origin == LOCAL_FILE && jse::isPrecompiled(bytes + offset, length - offset))
         return jse::decodeScript(cx, bytes + offset, length - offset);
     return jse::compileScript(cx, bytes + offset, length - offset, filename, line);
 }

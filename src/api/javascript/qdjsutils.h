@@ -28,11 +28,15 @@ class QDJS_Utils {
     [[nodiscard]] static JSScript* loadScript(JSContext* cx, JS::HandleObject obj,
                                               const char* filename, int firstLine);
 
+    // Where a text may be a precompiled script: only a local file may; text
+    // from elsewhere (a method body from the server) is always source.
+    enum Origin { LOCAL_FILE, SOURCE_ONLY };
+
     // Compiles a text that may begin with a "#!" line, or decodes it when it
-    // is a precompiled script.
+    // is a precompiled script from a local file.
     [[nodiscard]] static JSScript* compileScript(JSContext* cx, JS::HandleObject obj,
                                                  const RString& text, const char* filename,
-                                                 int firstLine);
+                                                 int firstLine, Origin origin = LOCAL_FILE);
 
     // Writes the values' string forms through the callback, with one blank
     // between them when `separate` is set; a QD_API_Content is streamed:

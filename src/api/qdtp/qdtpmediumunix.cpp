@@ -264,13 +264,7 @@ bool QDTPMediumUnix::protectedWrite_(ErrorPrivate& error, const char* data, int 
         // Reuse only a connection that is idle: nothing to read and not
         // closed by the server. A byte found here is stale and is dropped
         // with the connection.
-        bool idle = false;
-        if (socket_->blocking(false)) {
-            char byte;
-            const int got = socket_->readRaw(&byte, 1);
-            idle = got < 0 && socket_->error() == EAGAIN;
-            socket_->blocking(true);
-        }
+        const bool idle = socket_->idleAndOpen();
         if (idle) {
             QD_TRACE(kCategory, "QDTPMediumUnix: reusing the kept-alive connection");
         } else {
@@ -287,6 +281,8 @@ bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
     socket_ = QDTPSocketPtr(new QDTPSocket(proxyhost_.c_str(), proxyport_));
     if (socket_->valid()) {
         ++connections_opened_;
+        // Blocking: every read and write is then the wait itself, bounded by
+        // the inactivity limit.
         socket_->blocking(true);
         // The request's last piece must not wait for an acknowledgement
         // (up to 40 ms with a delayed-ACK peer).

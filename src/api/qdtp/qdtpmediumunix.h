@@ -10,10 +10,10 @@
 // Content-length (or to the close without one).
 //
 // A connection is reused only when keep-alive is wished and the server
-// agreed to it on the previous reply; before reuse a one-byte non-blocking
-// read checks that the server has neither closed it nor left bytes on it
-// (such a byte is dropped with the old connection), else a new one is
-// opened.
+// agreed to it on the previous reply; before reuse a look at the connection
+// (a peek that never waits) checks that the server has neither closed it nor
+// left bytes on it (such bytes are dropped with the old connection), else a
+// new one is opened.
 
 #include "api/qdtp/qdtpmedium.h"
 #include "api/qdtp/qdtpsocket.h"

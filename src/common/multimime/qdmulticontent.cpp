@@ -5,16 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
-
-namespace {
-
-const int kReadPiece = 1024;
-
-}  // namespace
 
 void deletePairs(Array<ContentPair>& pairs) {
     for (ContentPair& pair : pairs) {
@@ -88,56 +84,95 @@ void MultiPartContent::contentReady(ContentImpl* content) {
         fputs("abused by someone else?!?\n", stderr);
         return;
     }
-    char bytes[kReadPiece];
-    int n = content->read(bytes, kReadPiece);
+    if (readBuffer_.empty()) readBuffer_.resize(kPassBytes);
+    char* const bytes = readBuffer_.data();
+    int n = content->read(bytes, kPassBytes);
     if (n <= 0) {
         content->registerCallback(nullptr);
         if (n < 0) finished(content->error);
         return;
     }
-    if (!store_(bytes, n)) return;
-    // A second read in the same turn halves the number of passes per part.
+    // What the part has ready is taken in this turn, up to kPassBytes, and
+    // stored with one write: a pass of the event loop per read piece made
+    // large parts slow. Unregistered meanwhile, so that the reads do not
+    // rearm the reader's callbacks each time.
     content->registerCallback(nullptr);
-    n = content->read(bytes, kReadPiece);
+    int got = n;
+    while (got < kPassBytes && (n = content->read(bytes + got, kPassBytes - got)) > 0) got += n;
+    if (!store_(bytes, got)) return;
     if (n > 0) {
-        if (!store_(bytes, n)) return;
         content->registerCallback(this);
     } else if (n < 0) {
         finished(content->error);
     }
 }
 
+namespace {
+
+// Tries for a free part file name before falling back to mkstemp.
+const int kNameAttempts = 100;
+
+// "qdpart" and six letters or digits, as mkstemp would make them.
+std::string partFileName(const RString& folder) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    std::string name = std::string(folder.c_str()) + "/qdpart";
+    std::uniform_int_distribution<int> pick(0, int(sizeof letters) - 2);
+    for (int i = 0; i < 6; ++i) name += letters[pick(random)];
+    return name;
+}
+
+ErrorPrivate cannotSave(const char* text) {
+    ErrorPrivate failure;
+    failure.add(UniversalErrorEntry(MultiPartContent::CANNOT_SAVE_PART, text)
+                    .setSource(MultiPartContent::SOURCE)
+                    .setSourceName("MultiPartContent"));
+    return failure;
+}
+
+}  // namespace
+
+bool MultiPartContent::savePartFile_(DocBuffer& buffer, std::string& path) {
+    // The spill file takes a new name by a link, which never replaces a
+    // file: a rename over a made file made some file systems write the
+    // bytes out at once, which cost more than the split itself.
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        path = partFileName(folder_);
+        if (buffer.linkSpillFileAs(path.c_str())) return true;
+        if (errno != EEXIST) break;
+    }
+    if (!buffer.ok()) {
+        finished(cannotSave("Couldn't save temporary file"));
+        return false;
+    }
+    // A folder without links: a name nobody else can hold, made
+    // exclusively, then replaced by the spill file.
+    std::string pattern = std::string(folder_.c_str()) + "/qdpartXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        finished(cannotSave(Environ::errorString(errno).c_str()));
+        return false;
+    }
+    close(fd);
+    QD_VERBOSE_LINE("%s", name.data());
+    if (!buffer.saveAs(name.data())) {
+        ::unlink(name.data());
+        finished(cannotSave("Couldn't save temporary file"));
+        return false;
+    }
+    path = name.data();
+    return true;
+}
+
 bool MultiPartContent::finishPart_(ContentPair& pair) {
     DocBuffer& buffer = *buffer_->buffer;
     ContentImplPtr impl;
     if (buffer.exceeded(0)) {
-        // A name nobody else can hold: made exclusively, then replaced by
-        // the spill file.
-        std::string pattern = std::string(folder_.c_str()) + "/qdpartXXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = mkstemp(name.data());
-        if (fd < 0) {
-            const int code = errno;
-            ErrorPrivate failure;
-            failure.add(UniversalErrorEntry(CANNOT_SAVE_PART, Environ::errorString(code))
-                            .setSource(SOURCE)
-                            .setSourceName("MultiPartContent"));
-            finished(failure);
-            return false;
-        }
-        close(fd);
-        QD_VERBOSE_LINE("%s", name.data());
-        if (!buffer.saveAs(name.data())) {
-            ::unlink(name.data());
-            ErrorPrivate failure;
-            failure.add(UniversalErrorEntry(CANNOT_SAVE_PART, "Couldn't save temporary file")
-                            .setSource(SOURCE)
-                            .setSourceName("MultiPartContent"));
-            finished(failure);
-            return false;
-        }
-        impl = new ContentImpl_TmpFile(name.data());
+        std::string path;
+        if (!savePartFile_(buffer, path)) return false;
+        impl = new ContentImpl_TmpFile(path.c_str());
     } else {
         DataPtr data;
         if (buffer.slaughter(data)) {

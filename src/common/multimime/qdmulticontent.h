@@ -1,6 +1,9 @@
 #ifndef QD_COMMON_MULTIMIME_QDMULTICONTENT_H
 #define QD_COMMON_MULTIMIME_QDMULTICONTENT_H
 
+#include <string>
+#include <vector>
+
 #include "api/cplusplus/private/content_private.h"
 #include "common/doccache/utils/docbuf.h"
 #include "common/multimime/qdmultimime.h"
@@ -65,6 +68,8 @@ class MultiPartContent : public QD_MultiMimeUser, public ContentImplUser {
         CANNOT_SAVE_PART = 2    // the part's temporary file could not be made
     };
     static const int kMemoryMaximum = 10240;
+    // The most bytes of a part taken and stored in one pass of the event loop.
+    static const int kPassBytes = 64 * 1024;
 
     // notify may be nil; folder holds the spill and part files.
     explicit MultiPartContent(MultiPartNotify* notify, const RString& folder = "/tmp");
@@ -82,6 +87,9 @@ class MultiPartContent : public QD_MultiMimeUser, public ContentImplUser {
   private:
     bool store_(const char* bytes, int length);
     bool finishPart_(ContentPair& pair);
+    // Moves a spilled part to a file of its own (path); false after ending
+    // the collection with the error.
+    bool savePartFile_(DocBuffer& buffer, std::string& path);
 
     ContentImpl* partContent_ = nullptr;
     ErrorPrivate error_;
@@ -90,6 +98,7 @@ class MultiPartContent : public QD_MultiMimeUser, public ContentImplUser {
     MultiPartBuffer* buffer_ = nullptr;
     Array<ContentPair> pairs_;
     RString folder_;
+    std::vector<char> readBuffer_;  // kPassBytes once the first part has bytes
 };
 
 #endif

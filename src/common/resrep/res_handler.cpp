@@ -80,7 +80,9 @@ ErrorPrivate FileRecordResource::lookup_(const ResourceDef& definition, const RS
     QD_TRACE("DEB_QD_RES",
              "FileRecordResource::getResource: cache_->getResourceMap not successful.");
     map = new ResourceMap();
-    result.add(map->buildMap(definition.getFetcher(), file));
+    // The reasons of the file's text name the file itself where it has a path.
+    const RString& path = definition.getPath();
+    result.add(map->buildMap(definition.getFetcher(), path.isEmpty() ? file : path));
     if (result.error()) return result;
     result.add(cache->insertResourceMap(definition.getPath(), map));
     if (result.error()) return result;

@@ -24,7 +24,8 @@ class FileRecordResource : public virtual RefCountedMTSafe {
     // The text of resname in the scope's file for language, else in its file
     // for deflang; defaultText when that text is missing or empty. 100011/3
     // for an undefined scope (resvalue unchanged). A file is parsed once and
-    // cached, unless its parse fails: then it is read again next time.
+    // cached, unless its parse fails: then it is read again next time. The
+    // reasons of a file's text name its path; `file` only a file without one.
     ErrorPrivate getResource(const RString& scope, const RString& resname, RString& resvalue,
                              const RString& language, const RString& deflang,
                              const RString& defaultText, const RString& file);

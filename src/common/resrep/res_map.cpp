@@ -127,6 +127,8 @@ class ResourceMap::Parser {
         QD_TRACE("DEB_QD_RES1", "ResourceMap::buildMap: OldName: " << identifier << " oldValue: "
                                                                    << map_.entries_[index].value);
         QD_TRACE("DEB_QD_RES1", "ResourceMap::buildMap: Path found: " << path);
+        // A map being built is not in the cache yet: its file is the one read.
+        if (path.isEmpty()) path = file_;
         UniversalErrorEntry entry = resReason(RES_ERR_MAP, 6);
         entry.setLine(lineAt_(position_));
         entry.setQuote(RString("File: ") + path + RString("; identifier: ") + identifier);

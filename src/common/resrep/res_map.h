@@ -24,7 +24,8 @@ class ResourceMap : public virtual RefCountedMTSafe {
     // Reads the text through the fetcher and adds one entry per block. The
     // result holds the fetcher's reasons, then the parser's (source 100000,
     // codes 1, 2, 3 and 6, all errors); entries added before a fault stay.
-    // `file` names the caller's source in the file field of a duplicate.
+    // `file` names the file read (or the caller's source) in the file field
+    // of a duplicate, and in its quote when the map is not in the cache.
     ErrorPrivate buildMap(const FetcherPtr& fetcher, const RString& file);
 
     // The text of the identifier (exact match), or empty text and the

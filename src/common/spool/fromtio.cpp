@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "common/spool/spooler.h"
 #include "common/utils/idletimeout.h"
@@ -103,17 +102,31 @@ int FromTransparentIO::blocksPerRead() const {
     return blocks > 1 ? blocks : 1;
 }
 
+// A read of one block goes into that block's own buffer. A read of several
+// goes into one buffer: when it fills several blocks, they are cut from that
+// buffer and share it (one allocation per read instead of one per block),
+// and the next read gets a new one; when it fills at most one, that block is
+// a copy of its own, so that a trickle pins no large buffers, and the buffer
+// serves again.
 bool FromTransparentIO::read_(SpoolDataPtr& dp) {
     QD_ASSERT(io_.ok(), "FromTransparentIO::read_(): IO not yet set");
     const int count = blocksPerRead();
     const size_t size = size_t(blocksize());
-    std::vector<std::unique_ptr<char[]>> buffers;
-    std::vector<iovec> vector(size_t(count), iovec{});
-    for (int i = 0; i < count; ++i) {
-        buffers.emplace_back(new char[size]);
-        vector[size_t(i)] = iovec{buffers.back().get(), size};
+    std::unique_ptr<char[]> single;
+    vector_.resize(size_t(count));
+    if (count == 1) {
+        single.reset(new char[size]);
+        vector_[0] = iovec{single.get(), size};
+    } else {
+        const size_t capacity = size_t(count) * size;
+        if (!readBuffer_ || readBufferSize_ < capacity) {
+            readBuffer_.reset(new char[capacity], std::default_delete<char[]>());
+            readBufferSize_ = capacity;
+        }
+        for (size_t i = 0; i < size_t(count); ++i)
+            vector_[i] = iovec{readBuffer_.get() + i * size, size};
     }
-    const int n = io_->readv(vector.data(), count);
+    const int n = io_->readv(vector_.data(), count);
     QD_VERBOSE_LINE("FromTransparentIO::read_(): read %d bytes into %d blocks", n, count);
     if (n <= 0) {
         if (n == 0) {
@@ -124,13 +137,23 @@ bool FromTransparentIO::read_(SpoolDataPtr& dp) {
         error(DcError(DcErrorBase::DC_SOCKET_READ_ERROR));
         return false;
     }
+    if (single) {
+        dp = SpoolDataPtr(new Data(single.release(), n), 0);
+        return false;
+    }
+    if (size_t(n) <= size) {
+        dp = SpoolDataPtr(Data::copyOf(readBuffer_.get(), n), 0);
+        return false;
+    }
+    const std::shared_ptr<const char> shared = std::move(readBuffer_);
+    readBufferSize_ = 0;
     // The full blocks before the last one are queued here; the last goes back
     // to the caller as the one block of a plain read would.
     int left = n;
-    for (size_t i = 0;; ++i) {
+    for (const char* at = shared.get();; at += size) {
         const int length = left < blocksize() ? left : blocksize();
         left -= length;
-        SpoolDataPtr block(new Data(buffers[i].release(), length), 0);
+        SpoolDataPtr block(new Data(shared, at, length), 0);
         if (left == 0) {
             dp = block;
             return false;

@@ -1,6 +1,11 @@
 #ifndef QD_COMMON_SPOOL_FROMTIO_H
 #define QD_COMMON_SPOOL_FROMTIO_H
 
+#include <sys/uio.h>
+
+#include <memory>
+#include <vector>
+
 #include "common/Dispatch/qdtimer.h"
 #include "common/Dispatch/tio.h"
 #include "common/spool/from.h"
@@ -17,7 +22,7 @@ struct FromTIOArgs : FromArgs {
 // input.  One vector read per event fills as many blocks of blocksize bytes
 // as the queue has room for below maxdata (at least one, at most 64 KiB in
 // all): a block stays the most a sink is handed at once, while bulk input
-// costs one system call per 64 KiB instead of one per block.
+// costs one system call and one buffer per 64 KiB instead of one per block.
 class FromTransparentIO : public From, public TransparentIOUser, public QDTimerHandler {
   public:
     explicit FromTransparentIO(const FromTIOArgs& args);
@@ -52,6 +57,10 @@ class FromTransparentIO : public From, public TransparentIOUser, public QDTimerH
     void spool_(const char* who);
 
     TransparentIOPtr io_;
+    // The buffer of the next read (nil: none yet), and its size.
+    std::shared_ptr<char> readBuffer_;
+    size_t readBufferSize_ = 0;
+    std::vector<iovec> vector_;
     long timeout_;
     bool registered_ = false;
     QDTimer timer_;

@@ -15,8 +15,15 @@ Data::Data(char* bytes, int length) : bytes_(bytes), length_(length) {
     ++liveBlocks;
 }
 
+Data::Data(std::shared_ptr<const char> owner, const char* bytes, int length)
+    : bytes_(bytes), length_(length), owner_(std::move(owner)) {
+    QD_ASSERT(length > 0, "Data::Data(): null size");
+    QD_ASSERT(owner_ != nullptr, "Data::Data(): no owner");
+    ++liveBlocks;
+}
+
 Data::~Data() {
-    delete[] bytes_;
+    if (!owner_) delete[] bytes_;
     --liveBlocks;
 }
 

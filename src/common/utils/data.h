@@ -1,6 +1,8 @@
 #ifndef QD_COMMON_UTILS_DATA_H
 #define QD_COMMON_UTILS_DATA_H
 
+#include <memory>
+
 #include "common/utils/smartptr.h"
 
 class Data;
@@ -13,6 +15,9 @@ class Data : public virtual RefCountedMTSafe {
   public:
     // Takes over bytes allocated with new[]; length must be above 0.
     Data(char* bytes, int length);
+    // The length bytes at bytes inside a buffer that owner keeps alive, so
+    // that the blocks cut from one read share its buffer (length above 0).
+    Data(std::shared_ptr<const char> owner, const char* bytes, int length);
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
     ~Data() override;
@@ -39,8 +44,9 @@ class Data : public virtual RefCountedMTSafe {
     static int count();
 
   private:
-    char* bytes_;
+    const char* bytes_;
     int length_;
+    std::shared_ptr<const char> owner_;  // nil: bytes_ are this block's own
 };
 
 #endif

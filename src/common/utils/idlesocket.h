@@ -7,6 +7,11 @@
 // of silence, so no exchange hangs on a silent peer; a peer that keeps
 // answering, however slowly, is never cut off. Writes to a peer that has gone
 // away fail with EPIPE instead of raising SIGPIPE.
+//
+// While the descriptor is in blocking mode (as after connecting), the limit
+// is the socket's receive and send time-out, set again only when the setting
+// changes, and each read or write is one system call that also does the
+// waiting.
 
 #include "common/utils/inetsocket.h"
 
@@ -30,13 +35,26 @@ class IdleLimitSocket : public INETSocket {
     // tells how many went out before the failure.
     int write(const char* data, int length) override;
     int written() const { return written_; }
+    bool close() override;
+
+    // Whether the connection can take a new request: nothing is waiting to
+    // be read and the peer has not closed it. Reads nothing and never waits.
+    bool idleAndOpen();
 
   private:
     // poll() for one event within the inactivity limit: true when ready;
     // false with error() set.
     bool wait_(short event);
+    // Gives the descriptor the inactivity limit as its time-outs; false with
+    // error() set.
+    bool applyLimit_();
+    // One read or write, call(extra recv/send flags), until it moves bytes
+    // or fails: the count, or -1 with error() set.
+    template <class Call>
+    ssize_t transfer_(short event, Call call);
 
     int written_ = 0;
+    int appliedLimit_ = 0;  // seconds the descriptor's time-outs are set to; 0: none
 };
 
 typedef SmartPtr<IdleLimitSocket> IdleLimitSocketPtr;

@@ -132,6 +132,10 @@ class ResourceStartUp(QdjsTest):
         return env
 
     @staticmethod
+    def settings_trace(resdir):
+        return b"QDJS_Res::setResDir: " + resdir + b"\n"
+
+    @staticmethod
     def init_trace(resdir, stored, root, language):
         return (b"Adr. of ResourceCache: ADDR\n"
                 b"FileABSMaker::FileABSMaker: resdir: " + resdir + b"\n"
@@ -150,17 +154,20 @@ class ResourceStartUp(QdjsTest):
             (None, [], self.init_trace(b"$HOME/lumigate", b"/lumigate/", b"/lumigate/", b"en")),
             # A HOME that names itself is expanded once: start-up ends.
             (b"/x/$HOME", [], self.init_trace(b"$HOME/lumigate", b"/x/$HOME/lumigate/", b"/x/$HOME/lumigate/", b"en")),
-            (b"/h", ["-reslang", "ge"], self.init_trace(b"$HOME/lumigate", b"/h/lumigate/", b"/h/lumigate/", b"ge")),
-            (b"/h", ["-reslang", "pt", "-reslang", ""], self.init_trace(b"$HOME/lumigate", b"/h/lumigate/", b"/h/lumigate/", b"pt")),
+            # -reslang is the language scripts ask in; the repository's
+            # fallback language stays "en".
+            (b"/h", ["-reslang", "ge"], self.init_trace(b"$HOME/lumigate", b"/h/lumigate/", b"/h/lumigate/", b"en")),
+            (b"/h", ["-reslang", "pt", "-reslang", ""], self.init_trace(b"$HOME/lumigate", b"/h/lumigate/", b"/h/lumigate/", b"en")),
             (b"/h", ["-reslang", ""], self.init_trace(b"$HOME/lumigate", b"/h/lumigate/", b"/h/lumigate/", b"en")),
             # A missing folder is no start-up error: nothing is read before a
             # script asks for a resource.
             (b"/h", ["-resroot", "/no/such/folder", "-reslang", "fr"],
-             self.init_trace(b"/no/such/folder", b"/no/such/folder/", b"/no/such/folder/", b"fr")),
-            (b"/h", ["-resroot", ""], self.init_trace(b"", b"", b"", b"en")),
-            (b"/h", ["-resroot", "./res"], self.init_trace(b"./res", b"res/", b"res/", b"en")),
-            (b"/h", ["-resroot", "."], self.init_trace(b".", b"", b"", b"en")),
-            (b"/h", ["-resroot", "C:"], self.init_trace(b"C:", b"C:/", b"C:/", b"en")),
+             self.settings_trace(b"/no/such/folder")
+             + self.init_trace(b"/no/such/folder", b"/no/such/folder/", b"/no/such/folder/", b"en")),
+            (b"/h", ["-resroot", ""], self.settings_trace(b"") + self.init_trace(b"", b"", b"", b"en")),
+            (b"/h", ["-resroot", "./res"], self.settings_trace(b"./res") + self.init_trace(b"./res", b"res/", b"res/", b"en")),
+            (b"/h", ["-resroot", "."], self.settings_trace(b".") + self.init_trace(b".", b"", b"", b"en")),
+            (b"/h", ["-resroot", "C:"], self.settings_trace(b"C:") + self.init_trace(b"C:", b"C:/", b"C:/", b"en")),
         ]
         for home, args, stderr in cases:
             with self.subTest(home=home, args=args):
@@ -184,6 +191,30 @@ class ResourceStartUp(QdjsTest):
         # The check happens at the option, before the script is looked for.
         self.expect(["-reslang", "xx", "missing.js"], b"", message, 101)
         self.expect(["-reslang", "ge", "-reslang", "xx", hello], b"", message, 101)
+
+    def test_scripts_read_resources_in_the_chosen_language(self):
+        root = os.path.join(self.dir, "res")
+        os.makedirs(os.path.join(root, "app"))
+        for name, text in (("t.en.lrc", "<res name=hi>Hello %who%</res>\n<res name=only>en only</res>\n"),
+                           ("t.ge.lrc", "<res name=hi>Hallo %who%</res>\n"),
+                           ("u.en.lrc", "<res name=x>U</res>\n")):
+            with open(os.path.join(root, "app", name), "w") as f:
+                f.write(text)
+        script = self.script("r.js", "resdef('app/t.lrc', 't'); resdef('app/u.lrc', 'u');\n"
+                                     "print(lrc('hi', 't', {who: 'Ann'}, 'd'));\n"
+                                     "print(lrc('only', 't', 'default'));\n"
+                                     "print(lrc('x', 'u', 'd'));\n")
+        # A scope without a file in the language falls back to "en"; one with
+        # a file gives its text or the default.
+        self.expect(["-resroot", root, script], b"Hello Ann\nen only\nU\n")
+        self.expect(["-resroot", root, "-reslang", "ge", script], b"Hallo Ann\ndefault\nU\n")
+
+        # -reswarn lets a path without resource files pass.
+        missing = self.script("m.js", "resdef('app/none.lrc', 'n');\nprint('on');\n")
+        self.expect(["-resroot", root, "-reswarn", missing], b"on\n")
+        self.expect(["-resroot", root, missing], b"",
+                    report(b"m.js", 1, b"Path '" + root.encode() + b"app/none.lrc' doesn't contain any "
+                           b"resourcefiles of this name!") + EVALUATION_FAILED, 101)
 
 
 class Output(QdjsTest):

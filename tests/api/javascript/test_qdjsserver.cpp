@@ -10,53 +10,16 @@
 
 #include "api/javascript/qdjscontent.h"
 #include "api/javascript/qdjsserver.h"
-#include "support/recording_api.h"
-#include "valueclass_fixture.h"
+#include "server_fixture.h"
 
 namespace {
 
 using Op = QD_API_Operation;
 
-std::string bytes(const QD_API_String& s) {
-    return std::string(s.string(), s.length());
-}
-
-std::string joined(const QD_API_StringArray& strings) {
-    std::string out;
-    for (int i = 0; i < strings.count(); ++i) {
-        QD_API_String s;
-        strings.string(i, s);
-        out += (i ? "," : "") + bytes(s);
-    }
-    return out;
-}
-
-std::string valueOf(const QD_API_Object& object, const char* key) {
-    QD_API_String value;
-    return object.value(QD_API_String(key), value) ? bytes(value) : "<none>";
-}
-
-class ServerTest : public qdtest::ValueClassTest {
-  protected:
-    void SetUp() override {
-        qdtest::ValueClassTest::SetUp();
-        holder = new QD_APIHolder(&api, false);
-        JS::RootedObject server(cx, QDJS_Server::newServerObject(cx, holder, false));
-        ASSERT_NE(server, nullptr);
-        JS::RootedValue value(cx, JS::ObjectValue(*server));
-        ASSERT_TRUE(JS_SetProperty(cx, *global, "s", value));
-        ASSERT_TRUE(
-            run("var o = new QD_API_Object(); o.Title = 'T';"
-                "var p = new QD_API_Object(); p.Hint = 'H';"));
-    }
-    void TearDown() override {
-        stopEngine();  // the server object's reference goes first
-        holder = nullptr;
-    }
-
-    RecordingAPI api;
-    QD_APIHolderPtr holder;
-};
+using qdtest::bytes;
+using qdtest::joined;
+using qdtest::ServerTest;
+using qdtest::valueOf;
 
 // Every argument error, with its text, and nothing sent for any of them.
 TEST_F(ServerTest, ArgumentErrorsSendNothing) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsserver.h"
 #include "support/peerprocess.h"
 #include "valueclass_fixture.h"
@@ -35,13 +37,21 @@ int deadPort() {
     return port;
 }
 
-std::string scriptText() {
-    std::ifstream in(QD_SOURCE_DIR "/tests/api/javascript/scripts/server_roundtrip.js",
-                     std::ios::binary);
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+// A script of the scripts folder, after the helpers they share.
+std::string scriptText(const char* name) {
+    const std::string folder = QD_SOURCE_DIR "/tests/api/javascript/scripts/";
+    return fileText(folder + "server_helpers.js") + fileText(folder + name);
+}
+
+// A page of an HTML manual that every Debian system with libffi-dev has.
+const char kManualPage[] = "/usr/share/doc/libffi-dev/html/Introduction.html";
 
 class ServerProtocolTest : public qdtest::ValueClassTest {
   protected:
@@ -72,12 +82,30 @@ class ServerProtocolTest : public qdtest::ValueClassTest {
         return fixturePath_;
     }
 
-    std::string runScript(int port, const char* protocol, const char* root) {
+    std::string runScript(int port, const char* protocol, const char* root,
+                          const char* script = "server_roundtrip.js") {
         const std::string setup = "var port = " + std::to_string(port) + "; var protocol = '" +
                                   protocol + "'; var deadPort = " + std::to_string(deadPort()) +
                                   "; var root = '" + root + "';";
         EXPECT_TRUE(run(setup));
-        return evalBytes(scriptText());
+        // What the script throws comes back as its value, with the line.
+        JS::RootedString source(cx, jse::newString(cx, scriptText(script)));
+        JS::RootedValue value(cx, JS::StringValue(source));
+        EXPECT_TRUE(JS_SetProperty(cx, *global, "scriptSource", value));
+        return evalBytes(
+            "(function () { try { return (0, eval)(scriptSource); } catch (e) {"
+            " return 'threw: ' + e.message + ' at line ' + e.lineNumber; } })()");
+    }
+
+    // The methods script, with the manual page's bytes as `manual`.
+    std::string runMethods(int port, const char* protocol, const char* root) {
+        const std::string page = fileText(kManualPage);
+        EXPECT_FALSE(page.empty()) << kManualPage;
+        JS::RootedString text(cx, jse::newString(cx, page));
+        EXPECT_NE(text, nullptr);
+        JS::RootedValue value(cx, JS::StringValue(text));
+        EXPECT_TRUE(JS_SetProperty(cx, *global, "manual", value));
+        return runScript(port, protocol, root, "server_methods.js");
     }
 
     std::string fixturePath_;
@@ -100,6 +128,55 @@ TEST_F(ServerProtocolTest, Qdtp) {
     TestServer server({"qdtp", "--store", "--user", "alice:secret"});
     ASSERT_TRUE(server.ok());
     EXPECT_EQ(runScript(server.port(), "QDTP", "0x00000001"), "ok");
+}
+
+TEST_F(ServerProtocolTest, NativeMethods) {
+    TestServer server(
+        {"native", "--dcache", "--shared-store", "--anchor-records", "--user", "alice:secret"});
+    ASSERT_TRUE(server.ok());
+    EXPECT_EQ(runMethods(server.port(), "ODCSP", "/"), "ok");
+}
+
+// The connections (by number, in accept order) the server logged as closed.
+std::vector<std::string> closedConnections(const TestServer& server, size_t count) {
+    std::vector<std::string> closed;
+    for (const std::string& line : server.events("closed", count))
+        closed.push_back(TestServer::field(line, "conn"));
+    return closed;
+}
+
+// The directory script over connection 1; the QD_DAP `lone` holds connection
+// 2, whose server object the script dropped, and connection 3 belongs to a
+// server object nothing references.
+TEST_F(ServerProtocolTest, DirectoryModule) {
+    TestServer server({"native", "--user", "alice:secret"});
+    ASSERT_TRUE(server.ok());
+    EXPECT_EQ(runScript(server.port(), "ODCSP", "/", "dap_directory.js"), "ok");
+    ASSERT_TRUE(run("new QD_API_Server({host: '127.0.0.1', port: port}); 0"));
+
+    // Collected: the lone server object closes its connection, while the
+    // one the directory object shares stays open and works.
+    jse::collectGarbage(cx);
+    EXPECT_EQ(closedConnections(server, 1), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(
+        evalBytes("var r = lone.getUser({uid: 'carol'}); r.error.error() + ' ' + r.user.Name"),
+        "false Carol");
+    std::vector<std::string> directoryConnections;
+    for (const std::string& line : server.events("qddap", 1))
+        directoryConnections.push_back(TestServer::field(line, "conn"));
+    EXPECT_EQ(directoryConnections.back(), "2");
+    EXPECT_EQ(closedConnections(server, 1), (std::vector<std::string>{"3"}));
+
+    // With the directory object gone too, its connection closes.
+    ASSERT_TRUE(run("lone = null; r = null; 0"));
+    jse::collectGarbage(cx);
+    EXPECT_EQ(closedConnections(server, 2), (std::vector<std::string>{"3", "2"}));
+}
+
+TEST_F(ServerProtocolTest, QdtpMethods) {
+    TestServer server({"qdtp", "--store", "--user", "alice:secret"});
+    ASSERT_TRUE(server.ok());
+    EXPECT_EQ(runMethods(server.port(), "QDTP", "0x00000001"), "ok");
 }
 
 }  // namespace

@@ -63,6 +63,14 @@ class MultiPartContentTest : public LoopTest {
         EXPECT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
         LoopTest::TearDown();
     }
+    // Collects a body of these payloads in the event loop; false when the
+    // collection did not end or ended with an error.
+    static bool collectBody(const std::vector<std::string>& payloads, MultiPartContent& collector) {
+        QD_MultiMime reader(rstr(D), ContentImplPtr(new ContentImpl_RString(rstr(body(payloads)))),
+                            4096);
+        reader.start(false, &collector);
+        return runUntilDone(collector) && !collector.error().error();
+    }
     std::string dir_;
 };
 
@@ -90,13 +98,7 @@ TEST_F(MultiPartContentTest, SmallPartsInBodyOrder) {
 TEST_F(MultiPartContentTest, LargerThan10240BytesGoesToAPrivateFileRemovedWithItsContent) {
     const std::vector<std::string> payloads = {pattern(10240, 1), pattern(10241, 2)};
     MultiPartContent collector(nullptr, dir_.c_str());
-    {
-        QD_MultiMime reader(rstr(D), ContentImplPtr(new ContentImpl_RString(rstr(body(payloads)))),
-                            4096);
-        reader.start(false, &collector);
-        ASSERT_TRUE(runUntilDone(collector));
-    }
-    ASSERT_FALSE(collector.error().error());
+    ASSERT_TRUE(collectBody(payloads, collector));
     Array<ContentPair> pairs = collector.pairs();
     ASSERT_EQ(pairs.count(), 2);
     EXPECT_NE(dynamic_cast<ContentImpl_RString*>(pairs[0].content->impl().get()), nullptr);
@@ -116,6 +118,33 @@ TEST_F(MultiPartContentTest, LargerThan10240BytesGoesToAPrivateFileRemovedWithIt
     }
     deletePairs(pairs);
     EXPECT_NE(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(filesIn(dir_).empty());
+}
+
+// A pass of the event loop takes up to 64 KiB of a part: parts at that size
+// and one byte either side arrive whole, each in a file of its own.
+TEST_F(MultiPartContentTest, PartsAroundOnePassArriveWhole) {
+    const int pass = MultiPartContent::kPassBytes;
+    const std::vector<std::string> payloads = {
+        pattern(size_t(pass - 1), 3), pattern(size_t(pass), 4), pattern(size_t(pass + 1), 5),
+        pattern(size_t(3 * pass + 17), 6)};
+    MultiPartContent collector(nullptr, dir_.c_str());
+    ASSERT_TRUE(collectBody(payloads, collector));
+    Array<ContentPair> pairs = collector.pairs();
+    ASSERT_EQ(pairs.count(), int(payloads.size()));
+    EXPECT_EQ(filesIn(dir_).size(), payloads.size());
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* file = dynamic_cast<ContentImpl_TmpFile*>(pairs[int(i)].content->impl().get());
+        ASSERT_NE(file, nullptr);
+        const std::string name = file->path().c_str();
+        EXPECT_EQ(name.rfind(dir_ + "/qdpart", 0), 0u);
+        EXPECT_EQ(name.size(), dir_.size() + 13);
+        std::string got;
+        ASSERT_TRUE(readAll(*pairs[int(i)].content->impl(), 70000, got));
+        EXPECT_TRUE(got == payloads[i]);
+    }
+    deletePairs(pairs);
     EXPECT_TRUE(filesIn(dir_).empty());
 }
 

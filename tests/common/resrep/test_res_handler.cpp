@@ -194,7 +194,10 @@ TEST(HandlerFileTest, ResolvesReadsAndCachesFilesOnDisk) {
     ErrorPrivate bad = handler->getResource("bad", "a", value, "en", "d", "ctx");
     EXPECT_EQ(reasonsOf(bad), Reasons({"100000/6:1"}));
     EXPECT_EQ(value, RString("d"));
-    EXPECT_EQ(bad.reasons()[0].file(), RString("ctx"));
+    // The reason names the file that holds the name twice.
+    const RString badFile = rs(dir.path() + "/m/bad.en.lrc");
+    EXPECT_EQ(bad.reasons()[0].file(), badFile);
+    EXPECT_EQ(bad.reasons()[0].quote(), "File: " + badFile + "; identifier: a");
     dir.write("m/bad.en.lrc", "<res name=a>1</res>");
     value = RString();
     EXPECT_TRUE(reasonsOf(handler->getResource("bad", "a", value, "en", "d", "ctx")).empty());

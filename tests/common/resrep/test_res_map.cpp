@@ -80,7 +80,7 @@ TEST(ResourceMapTest, DuplicateNamesTheIdentifierAndTheCaller) {
         map->buildMap(new StringFetcher("<res name=Id>1</res><res name=Id>2</res>"), "from here");
     ASSERT_EQ(result.reasons().count(), 1);
     const UniversalErrorEntry& reason = result.reasons()[0];
-    EXPECT_EQ(reason.quote(), RString("File: ; identifier: Id"));
+    EXPECT_EQ(reason.quote(), RString("File: from here; identifier: Id"));
     EXPECT_EQ(reason.file(), RString("from here"));
     EXPECT_EQ(reason.type(), UniversalErrorEntry::ERROR);
 }

@@ -339,4 +339,45 @@ TEST(FromTransparentIOTest, NilChannelWithoutErrorAbortsAtStart) {
     EXPECT_DEATH(spooler->begin(), "IO not yet set and no error");
 }
 
+// Keeps every block it is given.
+class KeepingSink : public CollectSink {
+  public:
+    int put(const SpoolDataPtr& dp, bool finished) override {
+        if (dp.ok()) kept.push_back(dp.data);
+        return CollectSink::put(dp, finished);
+    }
+    std::vector<DataPtr> kept;
+};
+
+// The blocks of one read are cut from one buffer, which lives as long as any
+// of them, also after the source has gone; a short read makes a block of
+// its own.
+TEST(FromTransparentIOTest, BlocksOfOneReadShareItsBufferAndOutliveTheSource) {
+    const int k = 4096;
+    SmartPtr<VectorIO> io(new VectorIO);
+    std::string expected;
+    for (size_t size : {size_t(3 * k + 100), size_t(10), size_t(2 * k)}) {
+        io->chunks.push_back(patternBytes(expected.size(), size));
+        expected += io->chunks.back();
+    }
+    SmartPtr<KeepingSink> sink(new KeepingSink);
+    {
+        FromTIOArgs args;
+        args.io = io.get();
+        SmartPtr<FromTransparentIO> source(new FromTransparentIO(args));
+        SpoolerPtr spooler(new Spooler);
+        spooler->from(source.get());
+        spooler->to(sink.get());
+        spooler->begin();
+        drain(*io, *spooler);
+        ASSERT_TRUE(spooler->ended());
+        spooler->end();
+    }
+    ASSERT_EQ(sink->lengths, (std::vector<int>{k, k, k, 100, 10, k, k}));
+    std::string kept;
+    for (const DataPtr& block : sink->kept) kept.append(block->bytes(), size_t(block->length()));
+    EXPECT_TRUE(kept == expected);
+    for (size_t i : {0, 1, 2, 5}) EXPECT_EQ(sink->kept[i + 1]->bytes(), sink->kept[i]->bytes() + k);
+}
+
 }  // namespace

@@ -40,6 +40,10 @@
 //                                sets up a new instance once it carries its
 //                                C++ object (own properties, say).
 //   convert                      the conversion hook (see ConvertHook).
+//   parentClass                  const JSClass* (): a class installed
+//                                before this one whose prototype becomes
+//                                the prototype of this class's prototype,
+//                                so its methods and accessors are inherited.
 //   resolve, enumerate           the engine's lazy-property hooks.
 //   dynamicHooks                 properties that come from the private value
 //                                (jsdynamic.h): instances are then handed to
@@ -179,6 +183,10 @@ struct HasMethods : std::false_type {};
 template <typename T>
 struct HasMethods<T, std::void_t<decltype(&T::methods)>> : std::true_type {};
 template <typename T, typename = void>
+struct HasParentClass : std::false_type {};
+template <typename T>
+struct HasParentClass<T, std::void_t<decltype(&T::parentClass)>> : std::true_type {};
+template <typename T, typename = void>
 struct HasProperties : std::false_type {};
 template <typename T>
 struct HasProperties<T, std::void_t<decltype(&T::properties)>> : std::true_type {};
@@ -233,7 +241,12 @@ class ScriptClass {
     // or its one object.
     [[nodiscard]] static bool install(JSContext* cx, JS::HandleObject global) {
         if constexpr (detail::HasConstruct<Derived>::value) {
-            JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &classRecord, constructor,
+            JS::RootedObject parent(cx);
+            if constexpr (detail::HasParentClass<Derived>::value) {
+                parent = detail::classPrototype(cx, Derived::parentClass());
+                if (!parent) return false;
+            }
+            JS::RootedObject proto(cx, JS_InitClass(cx, global, parent, &classRecord, constructor,
                                                     0, properties(), methods(), nullptr, nullptr));
             return proto && defineConvertHook(cx, proto) && defineAliases(cx, proto) &&
                    detail::registerPrototype(cx, global, &classRecord, proto);

@@ -274,7 +274,8 @@ constexpr uint32_t MALLOC_THRESHOLD_MB = 4;
 }  // namespace
 
 JSContext* newContext(uint32_t maxHeapBytes) {
-    if (!initEngine()) return nullptr;
+    // A second context on the thread would break the engine's own.
+    if (liveContext || !initEngine()) return nullptr;
     JSContext* cx = JS_NewContext(maxHeapBytes);
     if (!cx) return nullptr;
     JS_SetNativeStackQuota(cx, nativeStackQuota());
@@ -383,8 +384,9 @@ bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno) {
     return true;
 }
 
-JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp) {
+JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp, JS::HandleObject sameCompartmentAs) {
     JS::RealmOptions options;
+    if (sameCompartmentAs) options.creationOptions().setExistingCompartment(sameCompartmentAs);
     JS::RootedObject global(cx, JS_NewGlobalObject(cx, clasp ? clasp : &defaultGlobalClass, nullptr,
                                                    JS::FireOnNewGlobalHook, options));
     if (!global) return nullptr;
@@ -395,6 +397,14 @@ JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp) {
         data->global = global;
     }
     return global;
+}
+
+void releaseContextGlobal(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    if (!data || !data->realmEntered) return;
+    JS::LeaveRealm(cx, nullptr);
+    data->realmEntered = false;
+    data->global = nullptr;  // stays a root for the next global
 }
 
 bool initStandardClasses(JSContext* cx, JS::HandleObject global) {

@@ -38,7 +38,7 @@ using GCObserver = void (*)(JSContext* cx, bool begins);
 // The engine's runtime and context are one object: a context with a heap
 // limit in bytes, the self-hosted code loaded and a native stack limit that
 // turns runaway recursion into an error. Null when the engine refuses.
-// The engine allows one live context per thread.
+// The engine allows one live context per thread: null while one lives.
 JSContext* newContext(uint32_t maxHeapBytes);
 void destroyContext(JSContext* cx);
 
@@ -81,8 +81,17 @@ bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno);
 
 // Creates a global object of the class (null: the plain class "global").
 // The first global object made on a context becomes the context's global:
-// the context enters its realm and stays there until it is destroyed.
-JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp);
+// the context enters its realm and stays there until it is destroyed (or
+// releaseContextGlobal). Given `sameCompartmentAs`, the new global shares
+// that object's compartment, so that each may refer to the other's objects
+// directly (as its prototype, say); otherwise it gets a compartment of its
+// own.
+JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp,
+                          JS::HandleObject sameCompartmentAs = nullptr);
+// Leaves the realm of the context's global and forgets it, so that the
+// context is as fresh as before its first global object: for a host that
+// runs each piece of work in a global of its own.
+void releaseContextGlobal(JSContext* cx);
 [[nodiscard]] bool initStandardClasses(JSContext* cx, JS::HandleObject global);
 JSObject* contextGlobal(JSContext* cx);
 

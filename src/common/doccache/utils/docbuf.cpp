@@ -159,6 +159,27 @@ bool DocBuffer::saveAs(const RString& filename) {
     return target.close();
 }
 
+bool DocBuffer::linkSpillFileAs(const RString& filename) {
+    QD_ASSERT(!filename.isEmpty(), "DocBuffer::linkSpillFileAs(): null filename");
+    QD_ASSERT(!done_, "DocBuffer::linkSpillFileAs(): already saved or slaughtered");
+    QD_ASSERT(ok(), "DocBuffer::linkSpillFileAs(): this not ok");
+    if (!exceeded(0) || fileName_.isEmpty()) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::link(fileName_.c_str(), filename.c_str()) != 0) return false;
+    ::unlink(fileName_.c_str());
+    fileName_ = RString();
+    done_ = true;
+    if (file_.close()) return true;
+    // A failed close may have lost written bytes: the document is gone.
+    const int code = errno;
+    ::unlink(filename.c_str());
+    error_ = CANNOT_WRITE;
+    errno = code;
+    return false;
+}
+
 bool DocBuffer::slaughter(DataPtr& out) {
     QD_ASSERT(!done_, "DocBuffer::slaughter(): already saved or slaughtered");
     out = DataPtr();

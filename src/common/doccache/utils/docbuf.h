@@ -43,6 +43,13 @@ class DocBuffer : public virtual RefCountedMTSafe {
     // renamed there); false when nothing was written or the file cannot be
     // made.
     bool saveAs(const RString& filename);
+    // Gives a spilled document the new name filename by a hard link, never
+    // replacing a file, and lets the spill file's own name go. Nothing is
+    // copied or replaced, so nothing forces the bytes to disk as a rename
+    // over a file may. False, with errno set and the buffer unchanged, when
+    // the document is not spilled (EINVAL), the name exists (EEXIST) or the
+    // link fails otherwise.
+    bool linkSpillFileAs(const RString& filename);
     // The whole document as one new block; false when nothing was written
     // or the spill file cannot be read back.
     bool slaughter(DataPtr& out);

@@ -284,4 +284,14 @@ TEST(EngineContext, ATinyHeapRefusesTheContext) {
     EXPECT_EQ(jse::newContext(1000), nullptr);
 }
 
+TEST(EngineContext, ASecondContextOnTheThreadIsRefused) {
+    JSContext* first = jse::newContext(16 * 1024 * 1024);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(jse::newContext(16 * 1024 * 1024), nullptr);
+    jse::destroyContext(first);
+    JSContext* again = jse::newContext(16 * 1024 * 1024);
+    EXPECT_NE(again, nullptr) << "a context may be made once the first is gone";
+    jse::destroyContext(again);
+}
+
 }  // namespace

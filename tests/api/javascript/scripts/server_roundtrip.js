@@ -1,30 +1,7 @@
 // One script for both protocols. The test defines: protocol ("ODCSP" or
-// "QDTP"), port, deadPort (nothing listens there) and root (a collection).
-// The script's value is "ok" or the list of what went wrong.
-
-var failures = [];
-function check(ok, what) {
-    if (!ok) failures.push(what);
-}
-function reasons(error) {
-    var out = [];
-    for (var i = 0; i < error.length; ++i)
-        out.push(error[i].source + ":" + error[i].code + " " + error[i].quote);
-    return out.join(", ");
-}
-function succeeded(result, what) {
-    check(result && !result.error.error(), what + ": " + (result ? reasons(result.error) : "no result"));
-    return result;
-}
-// The native client API names objects by their Name, QDTP by their ObjectID.
-function idOf(o) {
-    return protocol == "QDTP" ? o.ObjectID : o.Name;
-}
-function object(attributes) {
-    var o = new QD_API_Object();
-    for (var name in attributes) o[name] = attributes[name];
-    return o;
-}
+// "QDTP"), port, deadPort (nothing listens there) and root (a collection),
+// and runs server_helpers.js first. The script's value is "ok" or the list
+// of what went wrong.
 
 // An unreachable server: the failure comes back in error and the script goes on.
 var dead = new QD_API_Server({host: "127.0.0.1", port: deadPort, protocol: protocol});

@@ -146,6 +146,37 @@ TEST_F(DocBufferTest, SaveAsMovesTheSpillFileOrWritesTheMemory) {
     EXPECT_EQ(readFile(target), "short");  // the longer old content is gone
 }
 
+TEST_F(DocBufferTest, LinkSpillFileAsNamesTheSpillFileWithoutReplacingOne) {
+    const std::string target = dir_ + "/linked";
+    const std::string taken = dir_ + "/taken";
+    {
+        std::ofstream(taken) << "keep me";
+        DocBuffer memory(100, 0);
+        ASSERT_TRUE(memory.write(RString("in memory")));
+        errno = 0;
+        EXPECT_FALSE(memory.linkSpillFileAs(target.c_str()));  // nothing spilled
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_FALSE(exists(target));
+
+        DocBuffer buffer(4, 0);
+        ASSERT_TRUE(buffer.write(RString("spilled bytes")));
+        const std::string spill = buffer.spillFileName().c_str();
+        errno = 0;
+        EXPECT_FALSE(buffer.linkSpillFileAs(taken.c_str()));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(readFile(taken), "keep me");  // never replaced
+        EXPECT_EQ(buffer.spillFileName().c_str(), spill);
+        ASSERT_TRUE(buffer.linkSpillFileAs(target.c_str()));
+        EXPECT_FALSE(exists(spill));
+        EXPECT_TRUE(buffer.spillFileName().isEmpty());
+        EXPECT_TRUE(buffer.done());
+    }
+    EXPECT_EQ(readFile(target), "spilled bytes");  // the destructor left it alone
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(DocBufferTest, NothingWrittenGivesFalse) {
     DocBuffer buffer(10, 0);
     EXPECT_TRUE(buffer.write(RString()));

@@ -1,0 +1,86 @@
+// The two JavaScript interpreters of document-class methods.
+
+#include <js/Realm.h>
+
+#include "api/javascript/javascriptinterpreter.h"
+#include "api/javascript/qdjsblockingcall.h"
+#include "common/errorhandler/universalerror.h"
+
+namespace {
+
+SSP_LanguageProps javaScript(const char* context) {
+    SSP_LanguageProps props(RString("JavaScript"));
+    props.setVersion(RString("1.3"));
+    props.setContext(RString(context));
+    return props;
+}
+
+// A host with a blocking-call hook sees a method run as the end of a
+// blocking call, and the return to the host as the start of one.
+class ScriptRun {
+  public:
+    ScriptRun() { qdjs_endBlockingCall(); }
+    ~ScriptRun() { qdjs_beginBlockingCall(); }
+    ScriptRun(const ScriptRun&) = delete;
+    ScriptRun& operator=(const ScriptRun&) = delete;
+};
+
+}  // namespace
+
+SSP_Interpreter_execute_Out SSP_JavaScriptInterpreter_QDJS::execute(
+    const SSP_Interpreter_execute_In& in) {
+    SSP_Interpreter_execute_Out out;
+    out.error = SSP_DC_JavaScriptInterpreter::execute_(*this, cx_, in);
+    return out;
+}
+
+SSP_LanguageProps SSP_JavaScriptInterpreter_QDJS::languageProps() {
+    return javaScript("qdjs");
+}
+
+JavaScriptObjectPtr SSP_JavaScriptInterpreter_QDJS::newScriptObject(JSContext* cx,
+                                                                    const JSClass* clasp,
+                                                                    JS::HandleObject proto) {
+    return JavaScriptObjectPtr(new QDJS_GlobalObject(cx, clasp, proto));
+}
+
+SSP_JavaScriptInterpreter::SSP_JavaScriptInterpreter(JavaScriptRuntime* runtime)
+    : runtime_(runtime), ownsRuntime_(false) {}
+
+SSP_JavaScriptInterpreter::SSP_JavaScriptInterpreter(uint32_t maxBytes)
+    : runtime_(new JavaScriptRuntime(maxBytes)), ownsRuntime_(true) {}
+
+SSP_JavaScriptInterpreter::~SSP_JavaScriptInterpreter() {
+    if (ownsRuntime_) delete runtime_;
+}
+
+JSContext* SSP_JavaScriptInterpreter::runtime() const {
+    return runtime_ ? runtime_->rt() : nullptr;
+}
+
+SSP_Interpreter_execute_Out SSP_JavaScriptInterpreter::execute(
+    const SSP_Interpreter_execute_In& in) {
+    ScriptRun run;
+    SSP_Interpreter_execute_Out out;
+    JSContext* cx = runtime();
+    if (!cx) {
+        UniversalErrorEntry entry;
+        entry.setSource(20010).setCode(4);
+        out.error.add(entry);
+        return out;
+    }
+    // Every execution starts outside the realms of the runtime's host, so
+    // that the method's global inherits from nothing.
+    JSAutoNullableRealm fresh(cx, nullptr);
+    out.error = SSP_DC_JavaScriptInterpreter::execute_(*this, cx, in);
+    return out;
+}
+
+SSP_LanguageProps SSP_JavaScriptInterpreter::languageProps() {
+    return javaScript("core");
+}
+
+JavaScriptObjectPtr SSP_JavaScriptInterpreter::newScriptObject(JSContext* cx, const JSClass* clasp,
+                                                               JS::HandleObject proto) {
+    return JavaScriptObjectPtr(new JavaScriptObject(cx, clasp, proto));
+}

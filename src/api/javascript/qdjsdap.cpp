@@ -1,0 +1,492 @@
+#include "api/javascript/qdjsdap.h"
+
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/qddap/qddapapi.h"
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjserror.h"
+#include "api/javascript/qdjsobject.h"
+#include "api/javascript/qdjsobjectarray.h"
+#include "api/javascript/qdjsserver.h"
+#include "api/javascript/qdjsservercall.h"
+#include "api/javascript/qdjsvalues.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+// -- argument errors ------------------------------------------------------------
+
+// The kinds of argument error; their texts follow "QDDAP.<method>(): ".
+enum class Refusal {
+    NO_ARGUMENT_OBJECT = 1,  // "missing parameter object: <usage>"
+    BAD_PROPERTY = 2,        // "missing or wrongly typed argument "<name>": <usage>"
+    NO_RESULT = 3,           // "could not create response object"
+    ARGUMENT_COUNT = 4,      // "wrong number of arguments: <usage>"
+};
+
+bool refuse(JSContext* cx, const char* method, const char* usage, Refusal refusal,
+            const char* property = nullptr) {
+    std::string text = std::string("QDDAP.") + method + ": ";
+    switch (refusal) {
+        case Refusal::NO_ARGUMENT_OBJECT:
+            text += std::string("missing parameter object: ") + usage;
+            break;
+        case Refusal::BAD_PROPERTY:
+            text += std::string("missing or wrongly typed argument \"") + property + "\": " + usage;
+            break;
+        case Refusal::NO_RESULT:
+            text += "could not create response object";
+            break;
+        case Refusal::ARGUMENT_COUNT:
+            text += std::string("wrong number of arguments: ") + usage;
+            break;
+    }
+    JS_ClearPendingException(cx);  // ours replaces whatever a conversion threw
+    return jse::reportError(cx, "%s", text.c_str());
+}
+
+constexpr const char CONSTRUCTOR_NAME[] = "QD_DAP.contructor()";
+constexpr const char CONSTRUCTOR_USAGE[] = "QD_DAP(QD_API_Server api)";
+
+// -- the method rows --------------------------------------------------------------
+
+enum class ArgKind {
+    STRING,            // required; any defined value, converted as String() does
+    STRINGS,           // required Array; every element converted as String() does
+    OPTIONAL_STRINGS,  // as STRINGS when present, else empty
+    OBJECT,            // required QD_API_Object
+    OPTIONAL_OBJECT,   // a QD_API_Object when present, else empty
+    OPTIONAL_INTEGER,  // a whole number in the 32-bit range when present, else 0
+    UID_OR_GID,        // exactly one of uid and gid, as STRING
+};
+
+template <typename In>
+struct Arg {
+    const char* name;
+    ArgKind kind;
+    QD_API_String In::*string = nullptr;
+    QD_API_String In::*gid = nullptr;  // UID_OR_GID: string is the uid
+    QD_API_StringArray In::*strings = nullptr;
+    QD_API_Object In::*object = nullptr;
+    int32_t In::*integer = nullptr;
+};
+
+template <typename In>
+constexpr Arg<In> text(const char* name, QD_API_String In::*field) {
+    Arg<In> arg{name, ArgKind::STRING};
+    arg.string = field;
+    return arg;
+}
+template <typename In>
+constexpr Arg<In> texts(const char* name, QD_API_StringArray In::*field) {
+    Arg<In> arg{name, ArgKind::STRINGS};
+    arg.strings = field;
+    return arg;
+}
+template <typename In>
+constexpr Arg<In> selector(QD_API_StringArray In::*field) {
+    Arg<In> arg{"attributeselector", ArgKind::OPTIONAL_STRINGS};
+    arg.strings = field;
+    return arg;
+}
+template <typename In>
+constexpr Arg<In> attributes(const char* name, QD_API_Object In::*field) {
+    Arg<In> arg{name, ArgKind::OBJECT};
+    arg.object = field;
+    return arg;
+}
+template <typename In>
+constexpr Arg<In> userData(QD_API_Object In::*field) {
+    Arg<In> arg{"user_data", ArgKind::OPTIONAL_OBJECT};
+    arg.object = field;
+    return arg;
+}
+template <typename In>
+constexpr Arg<In> mode(int32_t In::*field) {
+    Arg<In> arg{"mode", ArgKind::OPTIONAL_INTEGER};
+    arg.integer = field;
+    return arg;
+}
+template <typename In>
+constexpr Arg<In> uidOrGid(QD_API_String In::*uid, QD_API_String In::*gid) {
+    Arg<In> arg{"uid", ArgKind::UID_OR_GID};
+    arg.string = uid;
+    arg.gid = gid;
+    return arg;
+}
+
+enum class ResultKind { OBJECT, OBJECTS, STRING, STRINGS };
+
+template <typename Out>
+struct Result {
+    const char* name;
+    ResultKind kind;
+    QD_API_Object Out::*object = nullptr;
+    QD_API_ObjectArray Out::*objects = nullptr;
+    QD_API_String Out::*string = nullptr;
+    QD_API_StringArray Out::*strings = nullptr;
+};
+
+template <typename Out>
+constexpr Result<Out> outObject(const char* name, QD_API_Object Out::*field) {
+    Result<Out> result{name, ResultKind::OBJECT};
+    result.object = field;
+    return result;
+}
+template <typename Out>
+constexpr Result<Out> outObjects(const char* name, QD_API_ObjectArray Out::*field) {
+    Result<Out> result{name, ResultKind::OBJECTS};
+    result.objects = field;
+    return result;
+}
+template <typename Out>
+constexpr Result<Out> outString(const char* name, QD_API_String Out::*field) {
+    Result<Out> result{name, ResultKind::STRING};
+    result.string = field;
+    return result;
+}
+template <typename Out>
+constexpr Result<Out> outStrings(const char* name, QD_API_StringArray Out::*field) {
+    Result<Out> result{name, ResultKind::STRINGS};
+    result.strings = field;
+    return result;
+}
+
+// What every row declares first: its records, its names in the error
+// texts, and the call of its operation.
+#define QDJS_DAP_ROW_HEAD(op, usageText)               \
+    using In = QD_DAP_##op##_In;                       \
+    using Out = QD_DAP_##op##_Out;                     \
+    static constexpr const char* errorName = #op "()"; \
+    static constexpr const char* usage = usageText;    \
+    static Out call(QD_DAP& dap, const In& in) {       \
+        return dap.op(in);                             \
+    }
+
+// A row whose result is user_data alone.
+#define QDJS_DAP_USER_DATA_ROW(op, usageText, ...)                                          \
+    struct op##Row {                                                                        \
+        QDJS_DAP_ROW_HEAD(op, usageText)                                                    \
+        static constexpr Arg<In> args[] = {__VA_ARGS__, userData(&In::user_data)};          \
+        static constexpr Result<Out> results[] = {outObject("user_data", &Out::user_data)}; \
+    }
+
+struct bindRow {
+    QDJS_DAP_ROW_HEAD(bind, "bind({uid:string, password:string, [user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {text("uid", &In::uid), text("password", &In::password),
+                                       userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {outObject("user_data", &Out::user_data)};
+};
+
+struct searchRow {
+    QDJS_DAP_ROW_HEAD(search,
+                      "search({searchstring:string [,attributeselector:string[]] "
+                      "[,user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {text("searchstring", &In::searchstring),
+                                       selector(&In::attributeselector), userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {outObjects("users", &Out::users),
+                                              outObjects("groups", &Out::groups),
+                                              outObject("user_data", &Out::user_data)};
+};
+
+// The usage texts of getUsers and getGroups leave out the search string
+// they require.
+struct getUsersRow {
+    QDJS_DAP_ROW_HEAD(getUsers,
+                      "getUsers({[attributeselector:string[]] [,user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {selector(&In::attributeselector),
+                                       text("searchstring", &In::searchstring),
+                                       userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {outObjects("users", &Out::users),
+                                              outObject("user_data", &Out::user_data)};
+};
+
+struct getGroupsRow {
+    QDJS_DAP_ROW_HEAD(getGroups,
+                      "getGroups({[attributeselector:string[]] [,user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {selector(&In::attributeselector),
+                                       text("searchstring", &In::searchstring),
+                                       userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {outObjects("groups", &Out::groups),
+                                              outObject("user_data", &Out::user_data)};
+};
+
+struct navigateRow {
+    QDJS_DAP_ROW_HEAD(navigate, "navigate({gid:string, [user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {text("gid", &In::gid), userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {
+        outString("gid", &Out::gid), outStrings("uids", &Out::uids), outStrings("gids", &Out::gids),
+        outObject("user_data", &Out::user_data)};
+};
+
+struct getUserRow {
+    QDJS_DAP_ROW_HEAD(
+        getUser, "getUser({uid:string [,attributeselector:string[]] [,user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {text("uid", &In::uid), selector(&In::attributeselector),
+                                       userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {outObject("user", &Out::user),
+                                              outObject("user_data", &Out::user_data)};
+};
+
+struct getGroupRow {
+    QDJS_DAP_ROW_HEAD(
+        getGroup, "getGroup({gid:string [,attributeselector:string[]] [,user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {text("gid", &In::gid), selector(&In::attributeselector),
+                                       userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {outObject("group", &Out::group),
+                                              outObject("user_data", &Out::user_data)};
+};
+
+QDJS_DAP_USER_DATA_ROW(userInGroups,
+                       "userInGroups({uid:string, gids:string[], [user_data:QD_API_Object]})",
+                       text("uid", &In::uid), texts("gids", &In::gids));
+
+struct getParentGroupsRow {
+    QDJS_DAP_ROW_HEAD(
+        getParentGroups,
+        "getParentGroups({uid|gid:string, [mode:integer], [user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {uidOrGid(&In::uid, &In::gid), mode(&In::mode),
+                                       userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {outStrings("gids", &Out::gids),
+                                              outObject("user_data", &Out::user_data)};
+};
+
+QDJS_DAP_USER_DATA_ROW(addUser,
+                       "addUser({uid:string, parentgid:string, userattributes:QD_API_Object, "
+                       "[user_data:QD_API_Object]})",
+                       text("uid", &In::uid), text("parentgid", &In::parentgid),
+                       attributes("userattributes", &In::userattributes));
+QDJS_DAP_USER_DATA_ROW(addGroup,
+                       "addGroup({gid:string, parentgid:string, groupattributes:QD_API_Object, "
+                       "[user_data:QD_API_Object]})",
+                       text("gid", &In::gid), text("parentgid", &In::parentgid),
+                       attributes("groupattributes", &In::groupattributes));
+// The usage texts of the change methods leave out the commands they require.
+QDJS_DAP_USER_DATA_ROW(changeUser, "changeUser({uid:string, [user_data:QD_API_Object]})",
+                       text("uid", &In::uid), texts("changecommands", &In::changecommands));
+QDJS_DAP_USER_DATA_ROW(changeGroup, "changeGroup({gid:string, [user_data:QD_API_Object]})",
+                       text("gid", &In::gid), texts("changecommands", &In::changecommands));
+QDJS_DAP_USER_DATA_ROW(deleteUser, "deleteUser({uid:string, [user_data:QD_API_Object]})",
+                       text("uid", &In::uid));
+QDJS_DAP_USER_DATA_ROW(deleteGroup, "deleteGroup({gid:string, [user_data:QD_API_Object]})",
+                       text("gid", &In::gid));
+QDJS_DAP_USER_DATA_ROW(addUserToGroup,
+                       "addUserToGroup({uid:string, parentgid:string, [user_data:QD_API_Object]})",
+                       text("uid", &In::uid), text("parentgid", &In::parentgid));
+QDJS_DAP_USER_DATA_ROW(addGroupToGroup,
+                       "addGroupToGroup({gid:string, parentgid:string, [user_data:QD_API_Object]})",
+                       text("gid", &In::gid), text("parentgid", &In::parentgid));
+QDJS_DAP_USER_DATA_ROW(
+    removeUserFromGroup,
+    "removeUserFromGroup({uid:string, parentgid:string, [user_data:QD_API_Object]})",
+    text("uid", &In::uid), text("parentgid", &In::parentgid));
+QDJS_DAP_USER_DATA_ROW(
+    removeGroupFromGroup,
+    "removeGroupFromGroup({gid:string, parentgid:string, [user_data:QD_API_Object]})",
+    text("gid", &In::gid), text("parentgid", &In::parentgid));
+
+// stat returns user_data last, although the record holds it first.
+struct statRow {
+    QDJS_DAP_ROW_HEAD(stat, "stat({[user_data:QD_API_Object]})")
+    static constexpr Arg<In> args[] = {userData(&In::user_data)};
+    static constexpr Result<Out> results[] = {
+        outString("dbtype", &Out::dbtype),
+        outStrings("usersearchablefields", &Out::usersearchablefields),
+        outStrings("groupsearchablefields", &Out::groupsearchablefields),
+        outString("uservisualization", &Out::uservisualization),
+        outString("groupvisualization", &Out::groupvisualization),
+        outObject("user_data", &Out::user_data)};
+};
+
+#undef QDJS_DAP_USER_DATA_ROW
+#undef QDJS_DAP_ROW_HEAD
+
+// -- reading the argument ---------------------------------------------------------
+
+// The String() form of a defined value; false when there is none (what a
+// conversion threw is dropped).
+bool textOf(JSContext* cx, JS::HandleValue value, QD_API_String& out) {
+    std::string bytes;
+    if (value.isUndefined()) return false;
+    if (!jse::valueToBytes(cx, value, bytes)) {
+        JS_ClearPendingException(cx);
+        return false;
+    }
+    out = qdjs::apiString(bytes);
+    return true;
+}
+
+bool textsOf(JSContext* cx, JS::HandleValue value, QD_API_StringArray& out) {
+    if (!value.isObject() || !jse::isArray(cx, value)) return false;
+    JS::RootedObject array(cx, &value.toObject());
+    std::vector<std::string> elements;
+    if (!qdjs::arrayTexts(cx, array, qdjs::ANY_ELEMENT, elements)) return false;
+    out = qdjs::stringSet(elements, false);
+    return true;
+}
+
+bool objectOf(JS::HandleValue value, QD_API_Object& out) {
+    const QD_API_Object* mine = QDJS_Object::unwrap(value);
+    if (mine) out = *mine;
+    return mine != nullptr;
+}
+
+enum class Read { OK, REFUSED, STOPPED };
+
+template <typename In>
+Read readArg(JSContext* cx, JS::HandleObject argument, const Arg<In>& arg, In& in) {
+    JS::RootedValue value(cx);
+    if (!qdjs_server::readProperty(cx, argument, arg.name, &value)) return Read::STOPPED;
+    const bool present = !value.isUndefined();
+    bool ok = true;
+    switch (arg.kind) {
+        case ArgKind::STRING:
+            ok = textOf(cx, value, in.*arg.string);
+            break;
+        case ArgKind::STRINGS:
+            ok = textsOf(cx, value, in.*arg.strings);
+            break;
+        case ArgKind::OPTIONAL_STRINGS:
+            ok = !present || textsOf(cx, value, in.*arg.strings);
+            break;
+        case ArgKind::OBJECT:
+            ok = objectOf(value, in.*arg.object);
+            break;
+        case ArgKind::OPTIONAL_OBJECT:
+            ok = !present || objectOf(value, in.*arg.object);
+            break;
+        case ArgKind::OPTIONAL_INTEGER:
+            if (present && jse::isInteger(value)) in.*arg.integer = jse::integerOf(value);
+            ok = !present || jse::isInteger(value);
+            break;
+        case ArgKind::UID_OR_GID: {
+            JS::RootedValue gid(cx);
+            if (!qdjs_server::readProperty(cx, argument, "gid", &gid)) return Read::STOPPED;
+            QD_API_String uidText, gidText;
+            const bool hasUid = textOf(cx, value, uidText);
+            const bool hasGid = textOf(cx, gid, gidText);
+            ok = hasUid != hasGid;
+            if (hasUid) in.*arg.string = uidText;
+            if (hasGid) in.*arg.gid = gidText;
+            break;
+        }
+    }
+    return ok ? Read::OK : Read::REFUSED;
+}
+
+// -- building the result ------------------------------------------------------------
+
+template <typename Out>
+JSObject* resultValue(JSContext* cx, const Result<Out>& result, const Out& out) {
+    switch (result.kind) {
+        case ResultKind::OBJECT:
+            return QDJS_Object::wrap(cx, out.*result.object);
+        case ResultKind::OBJECTS:
+            return QDJS_ObjectArray::wrap(cx, out.*result.objects);
+        case ResultKind::STRINGS:
+            return qdjs::newStringArray(cx, out.*result.strings);
+        case ResultKind::STRING:
+            break;
+    }
+    return nullptr;
+}
+
+template <typename Out, size_t N>
+JSObject* newResult(JSContext* cx, const Out& out, const Result<Out> (&results)[N]) {
+    JS::RootedObject result(cx, jse::newPlainObject(cx));
+    if (!result) return nullptr;
+    JS::RootedValue value(cx);
+    JSObject* error = QDJS_Error::wrap(cx, out.error);
+    if (!error) return nullptr;
+    value.setObject(*error);
+    if (!jse::setProperty(cx, result, "error", value)) return nullptr;
+    for (const Result<Out>& entry : results) {
+        if (entry.kind == ResultKind::STRING) {
+            JSString* string = qdjs::newString(cx, out.*entry.string);
+            if (!string) return nullptr;
+            value.setString(string);
+        } else {
+            JSObject* made = resultValue(cx, entry, out);
+            if (!made) return nullptr;
+            value.setObject(*made);
+        }
+        if (!jse::setProperty(cx, result, entry.name, value)) return nullptr;
+    }
+    return result;
+}
+
+// The native of every method: `this` is checked by the class first.
+template <typename Row>
+bool dapMethod(JSContext* cx, const JS::CallArgs& args, QD_DAP& dap) {
+    if (args.length() != 1 || !args[0].isObject())
+        return refuse(cx, Row::errorName, Row::usage, Refusal::NO_ARGUMENT_OBJECT);
+    JS::RootedObject argument(cx, &args[0].toObject());
+    typename Row::In in;
+    for (const auto& arg : Row::args) {
+        const Read read = readArg(cx, argument, arg, in);
+        if (read == Read::STOPPED) return false;
+        if (read == Read::REFUSED)
+            return refuse(cx, Row::errorName, Row::usage, Refusal::BAD_PROPERTY, arg.name);
+    }
+    const typename Row::Out out = Row::call(dap, in);
+    JSObject* result = newResult(cx, out, Row::results);
+    if (!result) return refuse(cx, Row::errorName, Row::usage, Refusal::NO_RESULT);
+    args.rval().setObject(*result);
+    return true;
+}
+
+}  // namespace
+
+#define QDJS_DAP_METHOD(op) JS_FN(#op, method<&dapMethod<op##Row>>, 1, 0)
+
+const JSFunctionSpec QDJS_DAP::methods[] = {QDJS_DAP_METHOD(bind),
+                                            QDJS_DAP_METHOD(search),
+                                            QDJS_DAP_METHOD(getUsers),
+                                            QDJS_DAP_METHOD(getGroups),
+                                            QDJS_DAP_METHOD(navigate),
+                                            QDJS_DAP_METHOD(getUser),
+                                            QDJS_DAP_METHOD(getGroup),
+                                            QDJS_DAP_METHOD(userInGroups),
+                                            QDJS_DAP_METHOD(getParentGroups),
+                                            QDJS_DAP_METHOD(addUser),
+                                            QDJS_DAP_METHOD(addGroup),
+                                            QDJS_DAP_METHOD(changeUser),
+                                            QDJS_DAP_METHOD(changeGroup),
+                                            QDJS_DAP_METHOD(deleteUser),
+                                            QDJS_DAP_METHOD(deleteGroup),
+                                            QDJS_DAP_METHOD(addUserToGroup),
+                                            QDJS_DAP_METHOD(addGroupToGroup),
+                                            QDJS_DAP_METHOD(removeUserFromGroup),
+                                            QDJS_DAP_METHOD(removeGroupFromGroup),
+                                            QDJS_DAP_METHOD(stat),
+                                            JS_FS_END};
+
+#undef QDJS_DAP_METHOD
+
+std::unique_ptr<QD_DAP> QDJS_DAP::construct(JSContext* cx, const JS::CallArgs& args) {
+    QD_TRACE("DEB_JSDAP", "QD_DAP::constructor()");
+    if (args.length() != 1) {
+        (void)refuse(cx, CONSTRUCTOR_NAME, CONSTRUCTOR_USAGE, Refusal::ARGUMENT_COUNT);
+        return nullptr;
+    }
+    QD_APIHolderPtr holder = QDJS_Server::holderOf(args[0]);
+    if (!holder.get()) {
+        (void)refuse(cx, CONSTRUCTOR_NAME, CONSTRUCTOR_USAGE, Refusal::BAD_PROPERTY, "api");
+        return nullptr;
+    }
+    if (!args.isConstructing()) QD_TRACE("DEB_JSDAP", "QD_DAP::constructor() but as a function");
+    return std::make_unique<QD_DAP_API>(holder);
+}
+
+bool QDJS_DAP::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
+    QD_TRACE("DEB_JSDAP", "QD_DAP::js_convert() conv to: " << jse::typeName(type));
+    return jse::refuseConversion(cx, name, type);
+}
+
+JSObject* QDJS_DAP::newDapObject(JSContext* cx, std::unique_ptr<QD_DAP> client) {
+    QD_TRACE("DEB_JSDAP",
+             "QD_DAP::NewObject() creating connection:" << static_cast<const void*>(client.get()));
+    return newObject(cx, std::move(client));
+}

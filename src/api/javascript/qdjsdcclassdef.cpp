@@ -1,0 +1,105 @@
+#include "api/javascript/qdjsdcclassdef.h"
+
+#include <string>
+
+#include "api/javascript/engine/jsargs.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcmemberspec.h"
+#include "api/javascript/qdjsdcmethod.h"
+#include "api/javascript/qdjsvalues.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+constexpr const char* TRACE = "DEB_JS_QDJSCLASSDEF";
+
+using qdjs::dcReturnObject;
+
+bool className(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
+    return qdjs::returnString(cx, args, cls.name());
+}
+
+bool superclass(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
+    return dcReturnObject<QDJS_QD_DC_API_ClassDefinition>(cx, args, cls.superclass());
+}
+
+bool ownMembers(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
+    return dcReturnObject<QDJS_QD_DC_API_MemberSpecArray>(cx, args, cls.members());
+}
+
+bool ownMethods(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
+    return dcReturnObject<QDJS_QD_DC_API_MethodArray>(cx, args, cls.methods());
+}
+
+bool derivable(JSContext*, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
+    args.rval().setBoolean(cls.derivable());
+    return true;
+}
+
+// The method's checks, then the class of `this`; null after a report.
+QD_DC_API_ClassDefinition* checkedCall(const jse::NativeArgs& args, const char* function) {
+    if (!qdjs::dcMethodCall(args, function, 1, 1)) return nullptr;
+    QD_DC_API_ClassDefinition* cls =
+        QDJS_QD_DC_API_ClassDefinition::instanceOf(args.call().thisv());
+    if (!cls) (void)qdjs::dcNoInstance(args, QDJS_QD_DC_API_ClassDefinition::name);
+    return cls;
+}
+
+bool isa(JSContext* cx, unsigned argc, JS::Value* vp) {
+    constexpr const char* function = "QD_DC_API_ClassDefinition.isa";
+    QD_TRACE(TRACE, "QDJS_QD_DC_API_ClassDefinition::isa()");
+    jse::NativeArgs args(cx, argc, vp, function);
+    QD_DC_API_ClassDefinition* cls = checkedCall(args, function);
+    if (!cls) return false;
+    if (args[0].isString()) {
+        std::string bytes;
+        if (!jse::stringBytes(cx, args[0].toString(), bytes)) return false;
+        return args.returnBoolean(cls->isa(qdjs::apiString(bytes)));
+    }
+    if (!QDJS_QD_DC_API_ClassDefinition::objectOf(args[0]))
+        return args.fail("argument type mismatch");
+    // The class prototype holds no class: nothing is one of it.
+    const QD_DC_API_ClassDefinition* other = QDJS_QD_DC_API_ClassDefinition::unwrap(args[0]);
+    return args.returnBoolean(other && cls->isa(*other));
+}
+
+bool methodsByName(JSContext* cx, unsigned argc, JS::Value* vp) {
+    constexpr const char* function = "QD_DC_API_ClassDefinition.methodsByName";
+    QD_TRACE(TRACE, "QDJS_QD_DC_API_ClassDefinition::methodsByName()");
+    jse::NativeArgs args(cx, argc, vp, function);
+    QD_DC_API_ClassDefinition* cls = checkedCall(args, function);
+    if (!cls) return false;
+    if (!args[0].isString()) return args.fail("argument type mismatch");
+    std::string bytes;
+    if (!jse::stringBytes(cx, args[0].toString(), bytes)) return false;
+    return dcReturnObject<QDJS_QD_DC_API_MethodArray>(cx, args.call(),
+                                                      cls->methodsByName(qdjs::apiString(bytes)));
+}
+
+}  // namespace
+
+const JSFunctionSpec QDJS_QD_DC_API_ClassDefinition::methods[] = {
+    JS_FN("isa", isa, 1, JSFUN_CONSTRUCTOR),
+    JS_FN("methodsByName", methodsByName, 1, JSFUN_CONSTRUCTOR),
+    JS_FS_END,
+};
+
+const JSPropertySpec QDJS_QD_DC_API_ClassDefinition::properties[] = {
+    JS_PSG("name", getter<&className>, 0),      JS_PSG("superclass", getter<&superclass>, 0),
+    JS_PSG("members", getter<&ownMembers>, 0),  JS_PSG("methods", getter<&ownMethods>, 0),
+    JS_PSG("derivable", getter<&derivable>, 0), JS_PS_END,
+};
+
+std::unique_ptr<QD_DC_API_ClassDefinition> QDJS_QD_DC_API_ClassDefinition::construct(
+    JSContext* cx, const JS::CallArgs& args) {
+    QD_TRACE(TRACE, "QDJS_QD_DC_API_ClassDefinition::constructor()");
+    return qdjs::dcConstructEmpty<QD_DC_API_ClassDefinition>(
+        cx, args, "QD_DC_API_ClassDefinition.constructor: too many arguments");
+}
+
+bool QDJS_QD_DC_API_ClassDefinition::convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                                             JS::MutableHandleValue result) {
+    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_ClassDefinition>(obj), type,
+                                      result, "QD_DC_API_ClassDefinition", "cannot");
+}

@@ -1,0 +1,37 @@
+#ifndef QD_API_JAVASCRIPT_QDJSDCCLASSDEF_H
+#define QD_API_JAVASCRIPT_QDJSDCCLASSDEF_H
+
+// The script class QD_DC_API_ClassDefinition: a document class, shared
+// with the class model.
+//
+//   c.name, c.derivable
+//   c.superclass        its first superclass (an empty one for none)
+//   c.members           a QD_DC_API_MemberSpecArray of its own data members
+//   c.methods           a QD_DC_API_MethodArray of its own methods
+//   c.isa(nameOrClass)  whether it or an ancestor has that name
+//   c.methodsByName(n)  its methods of that name, then its ancestors'
+//
+//   JSObject* o = QDJS_QD_DC_API_ClassDefinition::wrap(cx, definition);
+//   const QD_DC_API_ClassDefinition* mine = QDJS_QD_DC_API_ClassDefinition::unwrap(value);
+
+#include <jsapi.h>
+
+#include <memory>
+
+#include "api/javascript/engine/jsclass.h"
+#include "api/ssp/cplusplus/qd_dc_api_classes.h"
+
+class QDJS_QD_DC_API_ClassDefinition
+    : public jse::ScriptClass<QDJS_QD_DC_API_ClassDefinition, QD_DC_API_ClassDefinition> {
+  public:
+    static constexpr const char* name = "QD_DC_API_ClassDefinition";
+    static constexpr const char* missingInstanceText = "this is no QD_DC_API_ClassDefinition";
+    static const JSFunctionSpec methods[];
+    static const JSPropertySpec properties[];
+    static std::unique_ptr<QD_DC_API_ClassDefinition> construct(JSContext* cx,
+                                                                const JS::CallArgs& args);
+    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                        JS::MutableHandleValue result);
+};
+
+#endif

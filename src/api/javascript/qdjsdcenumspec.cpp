@@ -1,0 +1,72 @@
+#include "api/javascript/qdjsdcenumspec.h"
+
+#include <js/PropertyAndElement.h>
+
+#include "api/javascript/qdjsdccaptionspec.h"
+#include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalues.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+constexpr const char* TRACE = "DEB_JS_QDJSENUMSPEC";
+
+bool count(JSContext*, const JS::CallArgs& args, QD_DC_API_EnumSpec& values) {
+    args.rval().setInt32(values.count());
+    return true;
+}
+
+// A plain object { value, caption } for one allowed value.
+JSObject* namedValueObject(JSContext* cx, const QD_DC_API_NamedValue& named) {
+    JS::RootedObject element(cx, JS_NewPlainObject(cx));
+    JS::RootedValue value(cx);
+    if (!element || !qdjs::dcvalue2jsval(cx, named.value(), &value) ||
+        !JS_SetProperty(cx, element, "value", value))
+        return nullptr;
+    JSObject* caption = QDJS_QD_DC_API_CaptionSpec::wrap(cx, named.captionspec());
+    if (!caption) return nullptr;
+    value.setObject(*caption);
+    return JS_SetProperty(cx, element, "caption", value) ? element.get() : nullptr;
+}
+
+}  // namespace
+
+const JSPropertySpec QDJS_QD_DC_API_EnumSpec::properties[] = {
+    JS_PSG("length", getter<&count>, 0),
+    JS_PSG("count", getter<&count>, 0),
+    JS_PS_END,
+};
+
+std::unique_ptr<QD_DC_API_EnumSpec> QDJS_QD_DC_API_EnumSpec::construct(JSContext* cx,
+                                                                       const JS::CallArgs& args) {
+    QD_TRACE(TRACE, "QDJS_QD_DC_API_EnumSpec::constructor()");
+    return qdjs::dcConstructEmpty<QD_DC_API_EnumSpec>(
+        cx, args, "QD_DC_API_EnumSpec.constructor: cannot accept args (yet)");
+}
+
+bool QDJS_QD_DC_API_EnumSpec::convert(JSContext* cx, JS::HandleObject, JSType type,
+                                      JS::MutableHandleValue) {
+    return jse::refuseConversion(cx, "QD_DC_API_EnumSpec", type);
+}
+
+// There is no resolve hook: the elements appear when the object is first
+// enumerated, and not before, as scripts have always seen it.
+bool QDJS_QD_DC_API_EnumSpec::enumerate(JSContext* cx, JS::HandleObject obj) {
+    QD_TRACE(TRACE, "QDJS_QD_DC_API_EnumSpec::enumerate()");
+    const QD_DC_API_EnumSpec* values = jse::privateOf<QD_DC_API_EnumSpec>(obj);
+    if (!values) return true;
+    JS::RootedValue element(cx);
+    JS::RootedId id(cx);
+    for (int i = 0; i < values->count(); ++i) {
+        QD_DC_API_NamedValue named;
+        bool present = false;
+        id = JS::PropertyKey::Int(i);
+        if (!JS_AlreadyHasOwnPropertyById(cx, obj, id, &present)) return false;
+        if (present || !values->element(i, named)) continue;
+        JSObject* made = namedValueObject(cx, named);
+        if (!made) return false;
+        element.setObject(*made);
+        if (!qdjs::dcDefineElement(cx, obj, id, element)) return false;
+    }
+    return true;
+}

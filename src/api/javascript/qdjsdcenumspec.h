@@ -1,0 +1,38 @@
+#ifndef QD_API_JAVASCRIPT_QDJSDCENUMSPEC_H
+#define QD_API_JAVASCRIPT_QDJSDCENUMSPEC_H
+
+// The script class QD_DC_API_EnumSpec: the allowed values of a parameter or
+// a data member, in the order they were declared.
+//
+//   spec.length, spec.count     the number of values
+//   for (var i in spec) ...     makes the elements 0..count-1, each a plain
+//                               object { value, caption } (the value as a
+//                               script value, its captions as a
+//                               QD_DC_API_CaptionSpec)
+//
+// The elements exist only once the object has been enumerated: reading
+// spec[0] before gives undefined.
+//
+//   JSObject* e = QDJS_QD_DC_API_EnumSpec::wrap(cx, values);   // a copy
+//   const QD_DC_API_EnumSpec* mine = QDJS_QD_DC_API_EnumSpec::unwrap(value);
+
+#include <jsapi.h>
+
+#include <memory>
+
+#include "api/javascript/engine/jsclass.h"
+#include "api/ssp/cplusplus/qd_dc_api_specs.h"
+
+class QDJS_QD_DC_API_EnumSpec
+    : public jse::ScriptClass<QDJS_QD_DC_API_EnumSpec, QD_DC_API_EnumSpec> {
+  public:
+    static constexpr const char* name = "QD_DC_API_EnumSpec";
+    static constexpr const char* missingInstanceText = "this is no QD_DC_API_EnumSpec";
+    static const JSPropertySpec properties[];
+    static std::unique_ptr<QD_DC_API_EnumSpec> construct(JSContext* cx, const JS::CallArgs& args);
+    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                        JS::MutableHandleValue result);
+    static bool enumerate(JSContext* cx, JS::HandleObject obj);
+};
+
+#endif

@@ -1,0 +1,53 @@
+#ifndef QD_API_JAVASCRIPT_QDJSDCMETHOD_H
+#define QD_API_JAVASCRIPT_QDJSDCMETHOD_H
+
+// The script classes QD_DC_API_Method (one method of a document class) and
+// QD_DC_API_MethodArray (an ordered list of methods, by index and by name).
+//
+//   m.name, m.access, m.signature, m.isstatic, m.language, m.context
+//   m.params, m.paramspecs    a QD_DC_API_ParamSpecArray (a copy)
+//   m.caption                 a QD_DC_API_CaptionSpec
+//   m.classdefinition         a QD_DC_API_ClassDefinition on a copy of the
+//                             owning class
+//   list.length, list.count; list[i], list.name (the first of the name)
+//   list.append(m)            adds a method to this list only
+//
+// A method object shares its method with the class model; a list object
+// has its own list of them.
+//
+//   JSObject* o = QDJS_QD_DC_API_Method::wrap(cx, method);
+//   const QD_DC_API_MethodArray* mine = QDJS_QD_DC_API_MethodArray::unwrap(value);
+
+#include <jsapi.h>
+
+#include <memory>
+
+#include "api/javascript/engine/jsclass.h"
+#include "api/ssp/cplusplus/qd_dc_api_classes.h"
+
+class QDJS_QD_DC_API_Method : public jse::ScriptClass<QDJS_QD_DC_API_Method, QD_DC_API_Method> {
+  public:
+    static constexpr const char* name = "QD_DC_API_Method";
+    static constexpr const char* missingInstanceText = "this is no QD_DC_API_Method";
+    static const JSPropertySpec properties[];
+    static std::unique_ptr<QD_DC_API_Method> construct(JSContext* cx, const JS::CallArgs& args);
+    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                        JS::MutableHandleValue result);
+};
+
+class QDJS_QD_DC_API_MethodArray
+    : public jse::ScriptClass<QDJS_QD_DC_API_MethodArray, QD_DC_API_MethodArray> {
+  public:
+    static constexpr const char* name = "QD_DC_API_MethodArray";
+    static constexpr const char* missingInstanceText = "this is no QD_DC_API_MethodArray";
+    static const JSFunctionSpec methods[];
+    static const JSPropertySpec properties[];
+    static std::unique_ptr<QD_DC_API_MethodArray> construct(JSContext* cx,
+                                                            const JS::CallArgs& args);
+    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                        JS::MutableHandleValue result);
+    static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);
+    static bool enumerate(JSContext* cx, JS::HandleObject obj);
+};
+
+#endif

@@ -1,0 +1,53 @@
+#include "api/javascript/qdjsdcpointer.h"
+
+#include "api/javascript/qdjsdcclassdef.h"
+#include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsobject.h"
+#include "api/javascript/qdjsvalues.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+const char kTrace[] = "DEB_JS_PTR";
+
+bool objectIdentifier(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Pointer& pointer) {
+    QD_TRACE(kTrace, "QDJS_QD_DC_API_Pointer::getProperty(): objectidentifier");
+    return qdjs::returnString(cx, args, pointer.objectIdentifier());
+}
+
+// A copy each time: changing it changes neither the instance nor a later read.
+bool object(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Pointer& pointer) {
+    QD_TRACE(kTrace, "QDJS_QD_DC_API_Pointer::getProperty(): object");
+    JSObject* wrapped = QDJS_Object::wrap(cx, pointer.object());
+    if (!wrapped) return false;
+    args.rval().setObject(*wrapped);
+    return true;
+}
+
+bool classDefinition(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Pointer& pointer) {
+    QD_TRACE(kTrace, "QDJS_QD_DC_API_Pointer::getProperty(): classdefinition");
+    JSObject* wrapped = QDJS_QD_DC_API_ClassDefinition::wrap(cx, pointer.classDefinition());
+    if (!wrapped) return false;
+    args.rval().setObject(*wrapped);
+    return true;
+}
+
+}  // namespace
+
+const JSPropertySpec QDJS_QD_DC_API_Pointer::properties[] = {
+    JS_PSG("objectidentifier", getter<&objectIdentifier>, 0), JS_PSG("object", getter<&object>, 0),
+    JS_PSG("classdefinition", getter<&classDefinition>, 0), JS_PS_END};
+
+std::unique_ptr<QD_DC_API_Pointer> QDJS_QD_DC_API_Pointer::construct(JSContext* cx,
+                                                                     const JS::CallArgs& args) {
+    QD_TRACE("DEB_JS_QDJSPtr", "QDJS_QD_DC_API_Pointer::constructor()");
+    return qdjs::dcConstructEmpty<QD_DC_API_Pointer>(
+        cx, args, "QD_DC_API_Pointer.constructor: cannot accept args (yet)");
+}
+
+bool QDJS_QD_DC_API_Pointer::convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                                     JS::MutableHandleValue result) {
+    QD_TRACE(kTrace, "QDJS_QD_DC_API_Pointer::convert() " << jse::typeName(type));
+    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_Pointer>(obj) != nullptr,
+                                      type, result, name, "can not");
+}

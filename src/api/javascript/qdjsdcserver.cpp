@@ -1,0 +1,459 @@
+#include "api/javascript/qdjsdcserver.h"
+
+#include <string>
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsattribute.h"
+#include "api/javascript/qdjsblockingcall.h"
+#include "api/javascript/qdjsdcclassdef.h"
+#include "api/javascript/qdjsdcmethod.h"
+#include "api/javascript/qdjsdcpointer.h"
+#include "api/javascript/qdjsdcvalues.h"
+#include "api/javascript/qdjserror.h"
+#include "api/javascript/qdjsservercall.h"
+#include "api/javascript/qdjsvalues.h"
+#include "api/ssp/cplusplus/dc_names.h"
+#include "api/ssp/cplusplus/qd_dc_api_records.h"
+#include "common/utils/verbose.h"
+
+namespace {
+
+using qdjs_server::InputKind;
+using qdjs_server::InputTarget;
+using qdjs_server::MethodCall;
+using qdjs_server::Outcome;
+
+const char kTrace[] = "DEB_JS_QDJSSERVER";
+
+// Every method starts here: a chance to collect garbage first.
+void enter(JSContext* cx, const char* function) {
+    JS_MaybeGC(cx);
+    QD_TRACE(kTrace, "QDJS_Server::" << function << "()");
+}
+
+QD_DC_API& layer(const QD_APIHolderPtr& holder) {
+    return static_cast<QD_DC_API&>(*holder->api);
+}
+
+// A string or integer property of the argument object; another type, or a
+// read that fails, leaves the default.
+bool readString(const MethodCall& call, JS::HandleObject argument, const char* property,
+                QD_API_String& field) {
+    InputTarget target;
+    target.string = &field;
+    return call.read(argument, property, InputKind::STRING, target) == Outcome::READ;
+}
+
+bool readInteger(const MethodCall& call, JS::HandleObject argument, const char* property,
+                 int& field) {
+    int32_t value = field;
+    InputTarget target;
+    target.integer = &value;
+    if (call.read(argument, property, InputKind::INTEGER, target) != Outcome::READ) return false;
+    field = value;
+    return true;
+}
+
+// The `parameters` object of the argument as a new parameter list; no
+// object (or another value) leaves the list empty. A property of that object
+// that throws when read fails the call with its exception.
+bool readParameters(JSContext* cx, JS::HandleObject argument, QD_DC_API_Parameters& parameters) {
+    JS::RootedValue value(cx);
+    if (!jse::getProperty(cx, argument, "parameters", &value)) {
+        if (!JS_IsExceptionPending(cx)) return false;
+        JS_ClearPendingException(cx);
+        return true;
+    }
+    if (!value.isObject()) return true;
+    JS::RootedObject object(cx, &value.toObject());
+    return qdjs::jsobject2parameters(cx, object, parameters);
+}
+
+bool setObject(JSContext* cx, JS::HandleObject result, const char* property, JSObject* made) {
+    if (!made) return false;
+    JS::RootedValue value(cx, JS::ObjectValue(*made));
+    return jse::setProperty(cx, result, property, value);
+}
+
+bool setString(JSContext* cx, JS::HandleObject result, const char* property,
+               const QD_API_String& text) {
+    JSString* str = qdjs::newString(cx, text);
+    if (!str) return false;
+    JS::RootedValue value(cx, JS::StringValue(str));
+    return jse::setProperty(cx, result, property, value);
+}
+
+// Sets `error` and `parameters` on a new result object; null after a
+// report.
+JSObject* parametersResult(const MethodCall& call, const QD_API_Error& error,
+                           const QD_DC_API_Parameters& parameters) {
+    JS::RootedObject result(call.cx, call.newResult(error));
+    if (!result ||
+        !setObject(call.cx, result, "parameters", qdjs::parameters2jsobject(call.cx, parameters))) {
+        call.resultFailed();
+        return nullptr;
+    }
+    return result;
+}
+
+bool returnObject(const JS::CallArgs& args, JSObject* result) {
+    if (!result) return false;
+    args.rval().setObject(*result);
+    return true;
+}
+
+// --- call, construct, superConstruct -------------------------------------
+
+bool callMethod(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_call");
+    const MethodCall call{cx, args, "call", false};
+    JS::RootedObject argument(cx);
+    if (call.argumentObject(&argument) != Outcome::READ) return false;
+    QD_DC_API_call_In in;
+    if (!readString(call, argument, "objectidentifier", in.objectidentifier) ||
+        !readString(call, argument, "classname", in.classname) ||
+        !readString(call, argument, "methodname", in.methodname) ||
+        !readString(call, argument, "signature", in.signature) ||
+        !readString(call, argument, "context", in.context) ||
+        !readInteger(call, argument, "mode", in.mode) ||
+        !readParameters(cx, argument, in.parameters))
+        return false;
+    QD_DC_API_call_Out out;
+    {
+        QDJS_BlockingCall blocking;
+        out = layer(holder).call(in);
+    }
+    return returnObject(args, parametersResult(call, out.error, out.parameters));
+}
+
+bool constructInstance(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_construct");
+    const MethodCall call{cx, args, "construct", false};
+    JS::RootedObject argument(cx);
+    if (call.argumentObject(&argument) != Outcome::READ) return false;
+    QD_DC_API_construct_In in;
+    if (!readString(call, argument, "classname", in.classname) ||
+        !readString(call, argument, "context", in.context) ||
+        !readParameters(cx, argument, in.parameters))
+        return false;
+    QD_DC_API_construct_Out out;
+    {
+        QDJS_BlockingCall blocking;
+        out = layer(holder).construct(in);
+    }
+    JS::RootedObject result(cx, parametersResult(call, out.error, out.parameters));
+    if (!result) return false;
+    if (!setString(cx, result, "objectidentifier", out.objectidentifier()) ||
+        !setObject(cx, result, "pointer", QDJS_QD_DC_API_Pointer::wrap(cx, out.pointer)))
+        return call.resultFailed();
+    return returnObject(args, result);
+}
+
+bool superConstruct(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_super");
+    const MethodCall call{cx, args, "super", false};
+    JS::RootedObject argument(cx);
+    if (call.argumentObject(&argument) != Outcome::READ) return false;
+    QD_DC_API_construct_super_In in;
+    if (!readString(call, argument, "context", in.context) ||
+        !readParameters(cx, argument, in.parameters))
+        return false;
+    QD_DC_API_construct_super_Out out;
+    {
+        QDJS_BlockingCall blocking;
+        out = layer(holder).construct_super(in);
+    }
+    return returnObject(args, parametersResult(call, out.error, out.parameters));
+}
+
+// --- classes and methods -------------------------------------------------
+
+bool classDefinition(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "dcserver_classdef");
+    if (args.length() == 0)
+        return jse::reportError(cx, "QD_DCAPI_Server.classDefinition(): missing argument");
+    if (args.length() > 1)
+        return jse::reportError(cx, "QD_DCAPI_Server.classDefinition(): too many arguments");
+    if (!args[0].isObject())
+        return jse::reportError(cx, "QD_DCAPI_Server.classDefinition(): argument type mismatch");
+    const MethodCall call{cx, args, "classDefinition", false};
+    JS::RootedObject argument(cx, &args[0].toObject());
+    QD_DC_API_classDefinition_In in;
+    if (!readString(call, argument, "classname", in.classname)) return false;
+    QD_DC_API_classDefinition_Out out;
+    {
+        QDJS_BlockingCall blocking;
+        out = layer(holder).classDefinition(in);
+    }
+    // The class comes before the error here.
+    JS::RootedObject result(cx, jse::newPlainObject(cx));
+    JS::RootedObject error(cx, result ? QDJS_Error::wrap(cx, out.error) : nullptr);
+    if (!result ||
+        !setObject(cx, result, "classdefinition",
+                   QDJS_QD_DC_API_ClassDefinition::wrap(cx, out.classdefinition)) ||
+        !setObject(cx, result, "error", error))
+        return call.resultFailed();
+    return returnObject(args, result);
+}
+
+bool methodBySignature(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "dcserver_methodBySignature");
+    const MethodCall call{cx, args, "methodBySignature", false};
+    if (args.length() == 0 || !args[0].isObject()) return call.fail("argument must be an object");
+    JS::RootedObject argument(cx, &args[0].toObject());
+    JS::RootedValue signature(cx);
+    const bool read = jse::getProperty(cx, argument, "signature", &signature);
+    if (!read && !JS_IsExceptionPending(cx)) return false;  // an interrupt
+    JS_ClearPendingException(cx);
+    if (read && signature.isUndefined())
+        return call.fail("argument must have a property \"signature\"");
+    if (!read || !signature.isString()) return call.fail("property \"signature\" must be a string");
+    QD_DC_API_methodBySignature_In in;
+    if (!readString(call, argument, "signature", in.signature)) return false;
+    QD_DC_API_methodBySignature_Out out;
+    {
+        QDJS_BlockingCall blocking;
+        out = layer(holder).methodBySignature(in);
+    }
+    JS::RootedObject result(cx, call.newResult(out.error));
+    if (!result || !setObject(cx, result, "method", QDJS_QD_DC_API_Method::wrap(cx, out.method)))
+        return call.resultFailed();
+    return returnObject(args, result);
+}
+
+bool clearClassCache(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "dcserver_clearCache");
+    if (args.length() != 0)
+        return jse::reportError(cx, "QD_API_Server.clearClassCache(): too many arguments");
+    layer(holder).clearCache();
+    args.rval().setUndefined();
+    return true;
+}
+
+// --- raw mode ------------------------------------------------------------
+
+bool setRawMode(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_setRawMode");
+    if (args.length() == 0 || !args[0].isBoolean())
+        return jse::reportError(cx, "QD_API_Server.setRawMode(): argument must be of type BOOLEAN");
+    layer(holder).setRawMode(args[0].toBoolean());
+    args.rval().setUndefined();
+    return true;
+}
+
+bool rawGet(JSContext*, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    args.rval().setBoolean(layer(holder).rawMode());
+    return true;
+}
+
+bool rawSet(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    if (args.length() == 0 || !args[0].isBoolean())
+        return jse::reportError(cx, "QD_DC_API_Server.raw: value must be boolean");
+    layer(holder).setRawMode(args[0].toBoolean());
+    args.rval().setUndefined();
+    return true;
+}
+
+// --- pointers ------------------------------------------------------------
+
+bool makePtr(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_makePtr");
+    const MethodCall call{cx, args, "makePtr", false};
+    JS::RootedObject argument(cx);
+    if (call.argumentObject(&argument) != Outcome::READ) return false;
+    JS::RootedValue id(cx);
+    if (!jse::getProperty(cx, argument, "objectidentifier", &id)) {
+        if (!JS_IsExceptionPending(cx)) return false;
+        JS_ClearPendingException(cx);
+    }
+    if (!id.isString()) return call.fail("argument must be an Object");
+    QD_DC_API_read_In in;
+    if (!readString(call, argument, "objectidentifier", in.objectidentifier) ||
+        !readString(call, argument, "version", in.version))
+        return false;
+    QD_DC_API_read_Out out;
+    {
+        QDJS_BlockingCall blocking;
+        out = layer(holder).read(in);
+    }
+    JS::RootedObject result(cx, call.newResult(out.error));
+    if (!result || !setObject(cx, result, "pointer", QDJS_QD_DC_API_Pointer::wrap(cx, out.pointer)))
+        return call.resultFailed();
+    return returnObject(args, result);
+}
+
+// --- members and system attributes ---------------------------------------
+
+// The call of a member accessor: method name, the optional object
+// identifier in argument `idArgument` (a string, else none) and the
+// parameters the accessor adds.
+QD_DC_API_call_In accessorCall(JSContext* cx, const JS::CallArgs& args,
+                               const QD_API_String& methodName, unsigned idArgument, bool& ok) {
+    QD_DC_API_call_In in;
+    in.methodname = methodName;
+    ok = true;
+    if (args.length() > idArgument && args[idArgument].isString()) {
+        std::string bytes;
+        ok = jse::stringBytes(cx, args[idArgument].toString(), bytes);
+        in.objectidentifier = qdjs::apiString(bytes);
+    }
+    return in;
+}
+
+// "name" = the first argument, a string.
+bool insertName(JSContext* cx, const JS::CallArgs& args, QD_DC_API_call_In& in) {
+    std::string name;
+    if (!jse::stringBytes(cx, args[0].toString(), name)) return false;
+    (void)in.parameters.insert(dc_api_name, QD_DC_API_Value(qdjs::apiString(name)));
+    return true;
+}
+
+QD_DC_API_call_Out runAccessor(QD_APIHolderPtr& holder, const QD_DC_API_call_In& in) {
+    QDJS_BlockingCall blocking;
+    return layer(holder).call(in);
+}
+
+bool returnErrorOnly(const MethodCall& call, const QD_API_Error& error) {
+    JSObject* result = call.newResult(error);
+    return result ? returnObject(call.args, result) : call.resultFailed();
+}
+
+// The result of get and getSystem: `error`, then, when the call succeeded,
+// `value` from the out parameter `outName`. A method that succeeds without
+// setting it is a script error.
+bool readResult(const MethodCall& call, const QD_DC_API_call_Out& out,
+                const QD_API_String& outName) {
+    JSContext* cx = call.cx;
+    if (out.error.error()) return returnErrorOnly(call, out.error);
+    QD_DC_API_Value value;
+    if (out.parameters.get(outName, value).error() || value.type() == QD_DC_API_T_UNDEF)
+        return call.fail("the method set no value");
+    JS::RootedObject result(cx, call.newResult(out.error));
+    JS::RootedValue converted(cx);
+    if (!result || !qdjs::dcvalue2jsval(cx, value, &converted) ||
+        !jse::setProperty(cx, result, "value", converted))
+        return call.resultFailed();
+    return returnObject(call.args, result);
+}
+
+bool set(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_set");
+    const MethodCall call{cx, args, "set", false};
+    if (args.length() < 2 || !args[0].isString()) return call.fail("wrong arguments");
+    bool ok = false;
+    QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_set, 2, ok);
+    if (!ok || !insertName(cx, args, in)) return false;
+    QD_DC_API_Value value;
+    if (qdjs::jsval2dcvalue(cx, args[1], value))
+        (void)in.parameters.insert(dc_api_value, value);
+    else if (JS_IsExceptionPending(cx))
+        return false;
+    return returnErrorOnly(call, runAccessor(holder, in).error);
+}
+
+bool get(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_get");
+    const MethodCall call{cx, args, "get", false};
+    if (args.length() < 1 || !args[0].isString()) return call.fail("wrong arguments");
+    bool ok = false;
+    QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_get, 1, ok);
+    if (!ok || !insertName(cx, args, in)) return false;
+    return readResult(call, runAccessor(holder, in), dc_api_value);
+}
+
+bool setSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_setSystem");
+    const MethodCall call{cx, args, "setSystem", false};
+    const QD_API_Attribute* attribute =
+        args.length() > 0 ? QDJS_Attribute::unwrap(args[0]) : nullptr;
+    if (!attribute) return call.fail("wrong arguments");
+    bool ok = false;
+    QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_setSystem, 1, ok);
+    if (!ok) return false;
+    (void)in.parameters.insert(dc_api_attribute, QD_DC_API_Value(*attribute));
+    return returnErrorOnly(call, runAccessor(holder, in).error);
+}
+
+bool getSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_getSystem");
+    const MethodCall call{cx, args, "getSystem", false};
+    if (args.length() < 1 || !args[0].isString()) return call.fail("wrong arguments");
+    bool ok = false;
+    QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_getSystem, 1, ok);
+    if (!ok || !insertName(cx, args, in)) return false;
+    return readResult(call, runAccessor(holder, in), dc_api_attribute);
+}
+
+// Objects made from C++ (not by the constructor).
+JSObject* finish(JSContext* cx, JSObject* made, bool noIdentify) {
+    JS::RootedObject obj(cx, made);
+    if (!obj || (noIdentify && !QDJS_Server::hideIdentify(cx, obj))) return nullptr;
+    return obj;
+}
+
+}  // namespace
+
+const JSFunctionSpec QDJS_DCServer::methods[] = {
+    JS_FN("call", method<&callMethod>, 1, 0),
+    JS_FN("construct", method<&constructInstance>, 1, 0),
+    JS_FN("superConstruct", method<&superConstruct>, 1, 0),
+    JS_FN("classDefinition", method<&classDefinition>, 1, 0),
+    JS_FN("methodBySignature", method<&methodBySignature>, 1, 0),
+    JS_FN("clearClassCache", method<&clearClassCache>, 0, 0),
+    JS_FN("setRawMode", method<&setRawMode>, 1, 0),
+    JS_FN("makePtr", method<&makePtr>, 1, 0),
+    JS_FN("set", method<&set>, 2, 0),
+    JS_FN("get", method<&get>, 1, 0),
+    JS_FN("setSystem", method<&setSystem>, 2, 0),
+    JS_FN("getSystem", method<&getSystem>, 1, 0),
+    JS_FS_END};
+
+// On the prototype, reading `raw` gives undefined and writing it does
+// nothing (getter<> serves both).
+const JSPropertySpec QDJS_DCServer::properties[] = {
+    JS_PSGS("raw", getter<&rawGet>, getter<&rawSet>, 0), JS_PS_END};
+
+std::unique_ptr<QD_APIHolderPtr> QDJS_DCServer::construct(JSContext* cx, const JS::CallArgs& args) {
+    QD_TRACE(kTrace, "QDJS_Server::dcserver_constructor()");
+    QD_API* connection = QDJS_Server::makeConnection(cx, args);
+    if (!connection) {
+        (void)jse::reportError(cx, "QD_DC_API_Server.constructor(): wrong arguments");
+        return nullptr;
+    }
+    QD_DC_API* made = new QD_DC_API(connection, false, true);
+    QD_TRACE(kTrace, "QDJS_Server::dcserver_constructor(): new layer " << made);
+    return std::make_unique<QD_APIHolderPtr>(new QD_APIHolder(made, true));
+}
+
+bool QDJS_DCServer::install(JSContext* cx, JS::HandleObject global) {
+    QD_TRACE(kTrace, "QDJS_Server::qdjs_InitDCServerClass()");
+    QDJS_Server::acceptClass(jsClass());
+    return ScriptClass::install(cx, global);
+}
+
+JSObject* QDJS_DCServer::newServerObject(JSContext* cx, const QD_APIHolderPtr& connection,
+                                         bool noIdentify) {
+    QD_DC_API* made = new QD_DC_API();
+    made->setPriv(new DC_API_Private(connection), true);
+    return newObjectFromLayer(cx, made, noIdentify);
+}
+
+JSObject* QDJS_DCServer::newServerObject(JSContext* cx, QD_API* connection, bool noIdentify) {
+    return newObjectFromLayer(cx, new QD_DC_API(connection, false, true), noIdentify);
+}
+
+JSObject* QDJS_DCServer::newObjectFromLayer(JSContext* cx, QD_DC_API* layer, bool noIdentify) {
+    return newObjectFromLayer(cx, QD_APIHolderPtr(new QD_APIHolder(layer, true)), noIdentify);
+}
+
+JSObject* QDJS_DCServer::newObjectFromLayer(JSContext* cx, const QD_APIHolderPtr& layer,
+                                            bool noIdentify) {
+    if (!layer.ok() || !dynamic_cast<QD_DC_API*>(layer->api)) return nullptr;
+    return finish(cx, newObject(cx, std::make_unique<QD_APIHolderPtr>(layer)), noIdentify);
+}
+
+QD_DC_API* QDJS_DCServer::layerOf(const JS::Value& value) {
+    QD_APIHolderPtr* holder = instanceOf(value);
+    return holder && holder->ok() ? static_cast<QD_DC_API*>((*holder)->api) : nullptr;
+}

@@ -1,0 +1,282 @@
+// QD_DC_API_Server against the loopback test server's native module with
+// one shared store that holds document classes: scripts in scripts/ run on
+// a fresh server each and give "ok" or what went wrong; the server's log
+// shows which requests the routing through the classes made.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/javascript/qdjsserver.h"
+#include "support/peerprocess.h"
+#include "valueclass_fixture.h"
+
+namespace {
+
+// 0x500 the class collection: Titled (a Collection with the public member
+// title) and Folder (a Titled with the public member size). 0x510 "home"
+// holds the collection 0x520 "box" (a Folder), which holds the document
+// 0x521 "letter" and the collection 0x522 "tray", and the collection 0x540
+// "crate" with the document 0x541 "note" and the collection 0x542 "bin",
+// and 0x550 "chest" made like crate (0x551 "card", 0x552 "tin"); 0x530
+// "shelf" is an empty collection.
+const char* const kStore = R"json({
+  "records": {
+    "0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",
+              "Name=qd_documentclasses"],
+    "0x501": ["Type=Document", "GOid=0x7f000001 0x00000501", "DocumentType=collection",
+              "ContainerType=class", "Name=Titled", "QD_DC_ClassName=Titled",
+              "QD_DC_SuperClass=Collection",
+              "QD_DC_Member=(Type: string)(Name: title)(Access: public)"],
+    "0x502": ["Type=Document", "GOid=0x7f000001 0x00000502", "DocumentType=collection",
+              "ContainerType=class", "Name=Folder", "QD_DC_ClassName=Folder",
+              "QD_DC_SuperClass=Titled",
+              "QD_DC_Member=(Type: integer)(Name: size)(Access: public)"],
+    "0x510": ["Type=Document", "GOid=0x7f000001 0x00000510", "DocumentType=collection",
+              "Name=home"],
+    "0x520": ["Type=Document", "GOid=0x7f000001 0x00000520", "DocumentType=collection",
+              "Name=box", "QD_DC_InstanceOf=Folder", "DC_title=Letters", "DC_size=1",
+              "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x521": ["Type=Document", "GOid=0x7f000001 0x00000521", "DocumentType=text",
+              "MimeType=text/plain", "Name=letter", "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x522": ["Type=Document", "GOid=0x7f000001 0x00000522", "DocumentType=collection",
+              "Name=tray", "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x530": ["Type=Document", "GOid=0x7f000001 0x00000530", "DocumentType=collection",
+              "Name=shelf"],
+    "0x540": ["Type=Document", "GOid=0x7f000001 0x00000540", "DocumentType=collection",
+              "Name=crate"],
+    "0x541": ["Type=Document", "GOid=0x7f000001 0x00000541", "DocumentType=text",
+              "MimeType=text/plain", "Name=note"],
+    "0x542": ["Type=Document", "GOid=0x7f000001 0x00000542", "DocumentType=collection",
+              "Name=bin"],
+    "0x550": ["Type=Document", "GOid=0x7f000001 0x00000550", "DocumentType=collection",
+              "Name=chest"],
+    "0x551": ["Type=Document", "GOid=0x7f000001 0x00000551", "DocumentType=text",
+              "MimeType=text/plain", "Name=card"],
+    "0x552": ["Type=Document", "GOid=0x7f000001 0x00000552", "DocumentType=collection",
+              "Name=tin"]
+  },
+  "collections": {"0x500": ["0x501", "0x502"], "0x501": [], "0x502": [],
+                  "0x510": ["0x520", "0x540", "0x550"], "0x520": ["0x521", "0x522"], "0x522": [],
+                  "0x530": [], "0x540": ["0x541", "0x542"], "0x542": [],
+                  "0x550": ["0x551", "0x552"], "0x552": []},
+  "id-map": {"0x7f000001 0x00000500": "0x500", "0x7f000001 0x00000501": "0x501",
+             "0x7f000001 0x00000502": "0x502", "0x7f000001 0x00000510": "0x510",
+             "0x7f000001 0x00000520": "0x520", "0x7f000001 0x00000521": "0x521",
+             "0x7f000001 0x00000530": "0x530", "0x7f000001 0x00000540": "0x540",
+             "0x7f000001 0x00000541": "0x541", "0x7f000001 0x00000522": "0x522",
+             "0x7f000001 0x00000542": "0x542", "0x7f000001 0x00000550": "0x550",
+             "0x7f000001 0x00000551": "0x551", "0x7f000001 0x00000552": "0x552"}
+})json";
+
+std::string scriptText(const std::string& name) {
+    std::ifstream in(QD_SOURCE_DIR "/tests/api/javascript/scripts/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DCServerTest : public qdtest::ValueClassTest {
+  protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
+        qdtest::ValueClassTest::SetUp();
+        QDJS_Server::standAlone = true;
+        char name[] = "/tmp/qdjs-dcserver-fixture-XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        fixturePath_ = name;
+        std::ofstream(fixturePath_) << kStore;
+        server_ = std::make_unique<TestServer>(
+            std::vector<std::string>{"native", "--shared-store", "--fixture", fixturePath_});
+        ASSERT_TRUE(server_->ok());
+        ASSERT_TRUE(run("var port = " + std::to_string(server_->port()) + ";"));
+    }
+    void TearDown() override {
+        qdtest::ValueClassTest::TearDown();
+        server_.reset();
+        QDJS_Server::standAlone = false;
+        std::remove(fixturePath_.c_str());
+    }
+
+    std::string runScript(const std::string& name) { return evalBytes(scriptText(name)); }
+
+    // One step of a script: its value, and the types of the requests the
+    // server received meanwhile ("81"), with the object for those that name
+    // one first ("47:0x521").
+    std::string step(const std::string& expression, std::vector<std::string>& requests) {
+        const size_t before = server_->events("request", 0).size();
+        const std::string value = evalBytes(expression);
+        requests.clear();
+        const std::vector<std::string> all = server_->events("request", 0);
+        for (size_t i = before; i < all.size(); ++i) {
+            const std::string type = TestServer::field(all[i], "type");
+            // Greeting, identification and farewell belong to connections
+            // the collector may close at any time.
+            if (type != "24" && type != "25" && type != "26") requests.push_back(request(all[i]));
+        }
+        return value;
+    }
+
+    static std::string request(const std::string& line) {
+        const std::string type = TestServer::field(line, "type");
+        if (type != "47" && type != "48" && type != "37") return type;
+        // The object id, the first argument, is little-endian.
+        const std::string hex = TestServer::field(line, "arguments");
+        unsigned long id = 0;
+        for (int byte = 3; byte >= 0; --byte)
+            id = id * 256 + std::stoul(hex.substr(static_cast<size_t>(byte) * 2, 2), nullptr, 16);
+        char text[32];
+        std::snprintf(text, sizeof text, "%s:0x%lx", type.c_str(), id);
+        return text;
+    }
+
+    // The requests of one type among those of a step.
+    static std::vector<std::string> only(const std::vector<std::string>& requests,
+                                         const std::string& type) {
+        std::vector<std::string> out;
+        for (const std::string& r : requests)
+            if (r.compare(0, type.size() + 1, type + ":") == 0 || r == type) out.push_back(r);
+        return out;
+    }
+
+    std::string fixturePath_;
+    std::unique_ptr<TestServer> server_;
+};
+
+// Every error of the script classes, and nothing sent for any of them: the
+// server sees the three connections the script opens (greeting 25 and
+// identification 24 each) and no other request.
+TEST_F(DCServerTest, MalformedAndHostileCallsAreScriptErrors) {
+    EXPECT_EQ(runScript("dcserver_errors.js"), "ok");
+    std::vector<std::string> types;
+    for (const std::string& line : server_->events("request", 0))
+        types.push_back(TestServer::field(line, "type"));
+    EXPECT_EQ(types, (std::vector<std::string>{"25", "24", "25", "24", "25", "24"}));
+}
+
+TEST_F(DCServerTest, OwnMethodsAndPointers) {
+    EXPECT_EQ(runScript("dcserver_values.js"), "ok");
+}
+
+// Each forwarded operation reaches the server once, after the layer has
+// read the instance and its class; raw, the same call sends exactly what a
+// plain QD_API_Server sends.
+TEST_F(DCServerTest, ForwardersSendTheOperationOnceAndRawSwitchesRoutingOff) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    // The layer reads the classes on first use: after that, a routed call
+    // reads only its instance besides the operation.
+    std::vector<std::string> first;
+    EXPECT_EQ(step("navigate(s, false, 'children', 'shelf')", first), "");
+    EXPECT_EQ(step("navigate(s, false, 'children', 'box')", first), "letter,tray");
+    const struct {
+        const char* operation;
+        const char* object;
+        const char* names;
+    } cases[] = {{"children", "box", "letter,tray"},
+                 {"children", "crate", "bin,note"},
+                 {"children", "home", "box,chest,crate"}};
+    for (const auto& c : cases) {
+        const std::string args = std::string("'") + c.operation + "', '" + c.object + "')";
+        std::vector<std::string> plain;
+        std::vector<std::string> raw;
+        std::vector<std::string> routed;
+        EXPECT_EQ(step("navigate(p, false, " + args, plain), c.names);
+        EXPECT_EQ(step("navigate(s, true, " + args, raw), c.names);
+        EXPECT_EQ(step("navigate(s, false, " + args, routed), c.names);
+        EXPECT_EQ(raw, plain) << args;
+
+        ASSERT_GT(routed.size(), plain.size()) << args;
+        // The routed call ends with the plain call's requests, sent once.
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), routed.end() - plain.size())) << args;
+        // Before it, the layer only reads the instance (map its id, fetch it).
+        EXPECT_EQ(std::vector<std::string>(routed.begin(), routed.end() - plain.size()),
+                  (std::vector<std::string>{"43", "79"}))
+            << args;
+    }
+}
+
+// Move, copy and link run through the classes and reach the server as the
+// client's own requests, once.
+TEST_F(DCServerTest, MoveCopyAndLinkThroughTheClasses) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    std::vector<std::string> requests;
+    EXPECT_EQ(step("move('note', 'crate', 'shelf')", requests), "ok");
+    EXPECT_EQ(only(requests, "22").size(), 1u);
+    EXPECT_EQ(evalBytes("members('shelf') + '/' + members('crate')"), "note/bin");
+    const std::vector<std::string> moves = server_->events("move", 0);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(TestServer::field(moves[0], "source"), std::to_string(0x540));
+    EXPECT_EQ(TestServer::field(moves[0], "target"), std::to_string(0x530));
+
+    EXPECT_EQ(step("copy('letter', 'shelf')", requests), "letter");
+    EXPECT_EQ(only(requests, "58").size(), 1u);
+    EXPECT_EQ(evalBytes("members('shelf') + '/' + members('box')"), "letter,note/letter,tray");
+
+    // A link: raw, the three requests of the client; routed, the same after
+    // the reads of the instances concerned.
+    std::vector<std::string> raw;
+    EXPECT_EQ(step("s.raw = true; var r = link('bin', 'shelf'); s.raw = false; r", raw), "ok");
+    EXPECT_EQ(step("link('tray', 'shelf')", requests), "ok");
+    ASSERT_GE(requests.size(), raw.size());
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), requests.end() - raw.size()));
+    for (auto read = requests.begin(); read != requests.end() - raw.size(); ++read)
+        EXPECT_TRUE(*read == "43" || *read == "79") << *read;
+    EXPECT_EQ(evalBytes("members('shelf') + '/' + members('crate') + '/' + members('box')"),
+              "bin,letter,note,tray/bin/letter,tray");
+}
+
+// A recursive lock through the classes sends the lock for the members
+// only, the collection itself never; raw, the client's own recursion locks
+// the collection too.
+TEST_F(DCServerTest, RecursiveLockSkipsTheCollectionItself) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    std::vector<std::string> requests;
+    EXPECT_EQ(step("lock(false, 'box', 1)", requests), "ok");
+    EXPECT_EQ(only(requests, "47"), (std::vector<std::string>{"47:0x521"}));
+    EXPECT_EQ(step("lock(true, 'crate', 1)", requests), "ok");
+    const std::vector<std::string> raw = only(requests, "47");
+    EXPECT_NE(std::find(raw.begin(), raw.end(), "47:0x540"), raw.end());
+    EXPECT_NE(std::find(raw.begin(), raw.end(), "47:0x541"), raw.end());
+    // Without recursion the collection itself is locked, once.
+    EXPECT_EQ(step("lock(false, 'shelf', 0)", requests), "ok");
+    EXPECT_EQ(only(requests, "47"), (std::vector<std::string>{"47:0x530"}));
+}
+
+// Removing a collection through the classes removes its member collection
+// (which has no other parent) through its class before the collection
+// itself; raw, the client's own removal runs.
+TEST_F(DCServerTest, RemoveThroughTheClassesTakesTheMembersFirst) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    std::vector<std::string> requests;
+    EXPECT_EQ(step("remove(false, 'box', 'home')", requests), "ok");
+    std::vector<std::string> unlinked;
+    for (const std::string& line : server_->events("move", 0))
+        unlinked.push_back(TestServer::field(line, "ids") + " from " +
+                           TestServer::field(line, "source"));
+    EXPECT_EQ(unlinked, (std::vector<std::string>{"[1314] from 1312", "[1312] from 1296"}));
+    EXPECT_EQ(evalBytes("members('home')"), "chest,crate");
+
+    // Raw, the removal of crate sends what a plain QD_API_Server sends for
+    // chest, a collection made alike.
+    std::vector<std::string> raw;
+    std::vector<std::string> plain;
+    EXPECT_EQ(step("remove(true, 'crate', 'home')", raw), "ok");
+    EXPECT_EQ(step("outcome(p.remove({objectidentifier: ids.chest, parentidentifier: ids.home}),"
+                   " 'plain')",
+                   plain),
+              "ok");
+    EXPECT_EQ(raw, plain);
+    EXPECT_EQ(evalBytes("members('home')"), "");
+}
+
+}  // namespace

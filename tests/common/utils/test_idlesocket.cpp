@@ -1,0 +1,105 @@
+// The TCP connection whose waits end after the shared inactivity limit.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "common/utils/idlesocket.h"
+#include "common/utils/idletimeout.h"
+#include "support/peerprocess.h"
+
+namespace {
+
+// A connected IdleLimitSocket and the peer's end of the connection.
+class IdleSocketTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unsetenv(IDLE_TIMEOUT_SETTING);
+        int port = 0;
+        listener_ = listenLoopback(port);
+        ASSERT_GE(listener_, 0);
+        socket_ = new IdleLimitSocket("127.0.0.1", port);
+        ASSERT_TRUE(socket_->valid());
+        peer_ = acceptWithin(listener_);
+        ASSERT_GE(peer_, 0);
+    }
+    void TearDown() override {
+        unsetenv(IDLE_TIMEOUT_SETTING);
+        if (peer_ >= 0) close(peer_);
+        if (listener_ >= 0) close(listener_);
+    }
+    void peerSends(const std::string& bytes) {
+        ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+
+    int listener_ = -1;
+    int peer_ = -1;
+    IdleLimitSocketPtr socket_;
+};
+
+TEST_F(IdleSocketTest, ReadsAndWritesOnABlockingOrNonBlockingDescriptor) {
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+        ASSERT_TRUE(socket_->blocking(blocking));
+        ASSERT_EQ(socket_->write("ping", 4), 4);
+        char got[8] = {};
+        ASSERT_EQ(::recv(peer_, got, sizeof got, 0), 4);
+        EXPECT_EQ(std::string(got, 4), "ping");
+        peerSends("pong");
+        ASSERT_EQ(socket_->read(got, sizeof got), 4);
+        EXPECT_EQ(std::string(got, 4), "pong");
+    }
+}
+
+// The limit is read at every wait: one lowered after a prompt exchange ends
+// the next wait on a silent peer, in either mode.
+TEST_F(IdleSocketTest, ALoweredLimitEndsTheNextWaitOnASilentPeer) {
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+        ASSERT_TRUE(socket_->blocking(blocking));
+        setenv(IDLE_TIMEOUT_SETTING, "600", 1);
+        peerSends("x");
+        char byte = 0;
+        ASSERT_EQ(socket_->read(&byte, 1), 1);
+        setenv(IDLE_TIMEOUT_SETTING, "1", 1);
+        EXPECT_EQ(socket_->read(&byte, 1), -1);
+        EXPECT_EQ(socket_->error(), ETIMEDOUT);
+    }
+}
+
+TEST_F(IdleSocketTest, AWriteToAPeerThatStopsReadingEndsAfterTheLimit) {
+    setenv(IDLE_TIMEOUT_SETTING, "1", 1);
+    const std::string block(1 << 20, 'w');
+    int result = 0;
+    // The socket buffers fill within a few blocks; then the limit ends it.
+    for (int i = 0; i < 256 && result >= 0; ++i)
+        result = socket_->write(block.data(), int(block.size()));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(socket_->error(), ETIMEDOUT);
+    EXPECT_LT(socket_->written(), int(block.size()));
+}
+
+TEST_F(IdleSocketTest, IdleAndOpenOnlyWhileNothingWaitsAndThePeerStays) {
+    EXPECT_TRUE(socket_->idleAndOpen());
+    // A waiting byte makes the connection unusable, and is not taken.
+    peerSends("s");
+    pollfd p{socket_->fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    EXPECT_FALSE(socket_->idleAndOpen());
+    char byte = 0;
+    ASSERT_EQ(socket_->read(&byte, 1), 1);
+    EXPECT_EQ(byte, 's');
+    EXPECT_TRUE(socket_->idleAndOpen());
+    // So does the peer's end of the stream.
+    close(peer_);
+    peer_ = -1;
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    EXPECT_FALSE(socket_->idleAndOpen());
+    EXPECT_TRUE(socket_->blocking(true) && socket_->isBlocking());
+}
+
+}  // namespace
