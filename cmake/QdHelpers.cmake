@@ -122,3 +122,14 @@ function(qd_fuzz_target)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzz_targets ${target})
 endfunction()
+
+# qd_ship_messages(<program>)
+# The message resource file lies beside the program, in the build folder and
+# where it is installed; the programs find it there without any option.
+function(qd_ship_messages program)
+  set(messages "${CMAKE_SOURCE_DIR}/src/common/errorhandler/qdresource.en")
+  add_custom_command(TARGET ${program} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${messages}"
+                             "$<TARGET_FILE_DIR:${program}>/qdresource.en")
+  install(FILES "${messages}" DESTINATION bin)
+endfunction()

@@ -16,7 +16,9 @@
 #include "api/javascript/qdjsutils.h"
 #include "api/ssp/cplusplus/function_external.h"
 #include "api/ssp/cplusplus/qd_dc_api.h"
+#include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
+#include "common/resrep/res_absmaker.h"
 #include "common/resrep/res_init.h"
 #include "common/utils/cmdlineparser.h"
 #include "common/utils/filestat.h"
@@ -198,6 +200,10 @@ int main(int argc, char** argv) {
     // Reads no file or directory: resource files are looked for only when a
     // script asks for a resource.
     ResInit::instance()->init(QDJS_Res::resDir(), QDJS_Res::defaultLanguage());
+    // Without a message file beside the program, the resource root's serves.
+    RString resourceRoot = QDJS_Res::resDir();
+    PathUtil().simplify(resourceRoot);
+    MessageHandler::useWhenMissing(resourceRoot.isEmpty() ? RString(".") : resourceRoot);
 
     auto* runtime = new JavaScriptRuntime(static_cast<uint32_t>(maxMemory));
     if (!runtime->rt()) fatalError("* javascript initialization error (runtime)", FATAL);

@@ -172,6 +172,12 @@ bool EditStub::insertAnchList(ObjectID document, IntrusiveList& anchors, const R
     });
 }
 
+bool EditStub::insertTextAnchors(ObjectID document, IntrusiveList& anchors, const RString& language,
+                                 const RString& rights, bool showMessages) {
+    MessageRouting routing(showMessages);
+    return insertAnchList(document, anchors, language, rights, &messageSink());
+}
+
 bool EditStub::insertHtmlAnchList(ObjectID document, IntrusiveList& anchors, const RString& rights,
                                   MessageSink* given) {
     MessageSink& sink = given ? *given : messageSink();

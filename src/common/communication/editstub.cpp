@@ -75,9 +75,10 @@ void EditStub::resetDefaults() {
     d.timeCreated = RString();
     d.timeOpen = RString();
     d.timeExpire = RString();
-    d.documentTemplate = RString();
     d.names.clear();
     d.reuseDocument = ObjectID();
+    // The kept author with no rights: what the next document starts from.
+    d.documentTemplate = documentTemplateFor(d.author, d.rights);
     parentCollection_ = baseCollection_;
 }
 

@@ -153,9 +153,10 @@ class EditStub : public OdStub {
     static const RString& documentTemplate() { return defaults_().documentTemplate; }
     static const SortedArray<RString>& documentNames() { return defaults_().names; }
     static ObjectID reuseDocument() { return defaults_().reuseDocument; }
-    // Empties the class-wide defaults except the author, the pending names
-    // and the reused document, and puts this connection's parent collection
-    // back to its base collection.
+    // Empties the class-wide defaults except the author, drops the pending
+    // names and the reused document, rebuilds the document template from
+    // what is left, and puts this connection's parent collection back to
+    // its base collection.
     void resetDefaults();
 
     // Document assembly (editassembly.cpp, editimage.cpp) --------------------
@@ -219,6 +220,8 @@ class EditStub : public OdStub {
     bool storeTaggedDocument(TaggedDocument& document, MessageSink* sink = nullptr);
     // The author from the identification and the new documents' template.
     void makeDocumentTemplate();
+    // The first lines of a new document's record for an author and rights.
+    static RString documentTemplateFor(const RString& author, const RString& rights);
     void useBaseCollection() { parentCollection_ = baseCollection_; }
 
     // Appends the tagged-form tags of the document's anchors (start tags at
@@ -252,6 +255,11 @@ class EditStub : public OdStub {
     // The same for HtmlAnchor items of a parsed page.
     bool insertHtmlAnchList(ObjectID document, IntrusiveList& anchors, const RString& rights,
                             MessageSink* sink = nullptr);
+    // insertAnchList through messageSink(), its messages printed on
+    // standard error (showMessages) or dropped, whatever the connection's
+    // own choice.
+    bool insertTextAnchors(ObjectID document, IntrusiveList& anchors, const RString& language,
+                           const RString& rights, bool showMessages);
     // Moves a stored anchor to the text anchor's positions plus shift; no
     // request when the position is unchanged.
     bool updateAnchorPosition(ObjectID anchor, const TextAnchor& position, int shift);

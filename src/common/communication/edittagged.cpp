@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <istream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,10 +122,14 @@ bool EditStub::readTaggedSection(const RString& text, int& pos, TaggedDocument& 
 void EditStub::makeDocumentTemplate() {
     const RString author = authorOf(user());
     setDefaultAuthor(author);
+    setDocumentTemplate(documentTemplateFor(author, defaultRights()));
+}
+
+RString EditStub::documentTemplateFor(const RString& author, const RString& rights) {
     RString record("Type=Document\nDocumentType=text\nAuthor=");
     record += author;
-    if (!defaultRights().isEmpty()) record += RString("\nRights=") + defaultRights();
-    setDocumentTemplate(record);
+    if (!rights.isEmpty()) record += RString("\nRights=") + rights;
+    return record;
 }
 
 bool EditStub::readTaggedText(std::istream& in, MessageSink* sink) {
@@ -137,10 +140,7 @@ bool EditStub::readTaggedText(std::istream& in, MessageSink* sink) {
     makeDocumentTemplate();
     WholeTextScanner scanner(*this, document, messages, language_, nullptr);
     scanner.startSection();
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const RString text(bytes.data(), int(bytes.size()));
-    int pos = 0;
-    if (!scanner.scan(text, pos, true)) return false;
+    if (!scanner.scan(in)) return false;
     return storeTaggedDocument(document, &messages);
 }
 

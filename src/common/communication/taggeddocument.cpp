@@ -511,6 +511,35 @@ bool TaggedTextScanner::scan(const RString& text, int& pos, bool readLastCharact
     }
 }
 
+bool TaggedTextScanner::scan(std::istream& in) {
+    RString piece;
+    for (;;) {
+        if (piece.isEmpty() && !readPiece(in, piece)) return true;
+        bool result = true;
+        if (!classify_(piece, result)) return result;
+    }
+}
+
+bool TaggedTextScanner::readPiece(std::istream& in, RString& piece) {
+    const int first = in.get();
+    if (first == std::char_traits<char>::eof()) return false;
+    const char head = static_cast<char>(first);
+    piece = RString(&head, 1);
+    char buffer[kStreamRead + 1];
+    for (;;) {
+        const int next = in.peek();
+        if (next == '<' || next == std::char_traits<char>::eof()) break;
+        in.get(buffer, sizeof buffer, '<');
+        // Counted, not measured: a NUL byte is text like any other.
+        const std::streamsize read = in.gcount();
+        piece.append(buffer, static_cast<int>(read));
+        if (read < kStreamRead) break;
+    }
+    // A read that stopped at "<" or the end leaves the stream usable.
+    if (!in.bad()) in.clear(in.rdstate() & std::ios::eofbit);
+    return true;
+}
+
 bool TaggedTextScanner::fail_(const RString& message) {
     sink_.error(message);
     return false;

@@ -2,6 +2,7 @@
 #define QD_COMMON_COMMUNICATION_TAGGEDDOCUMENT_H
 
 #include <cstdint>
+#include <istream>
 
 #include "common/communication/messagesink.h"
 #include "common/ordale/objectid.h"
@@ -116,6 +117,16 @@ class TaggedTextScanner {
     // is read only when readLastCharacter is set (an input stream is read to
     // its end). True when the text is used up or a hook ended the reading.
     bool scan(const RString& text, int& pos, bool readLastCharacter);
+    // The same over a stream read to its end, one piece at a time: a
+    // section is handled (and stored) before the text after it is read.
+    bool scan(std::istream& in);
+
+    // The longest read of a piece's text from a stream; a piece is taken
+    // in as many reads as it needs.
+    static const int kStreamRead = 4094;
+    // One character and what follows it up to, not including, the next "<"
+    // or the end of input. False at the end of input.
+    static bool readPiece(std::istream& in, RString& piece);
 
     int position() const { return position_; }
 

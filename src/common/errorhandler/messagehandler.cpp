@@ -55,7 +55,7 @@ bool MessageHandler::setBinary(const char* argv0) {
     RString directory = locate_binary(RString(argv0));
     // "." is locate_binary's answer when it failed; the working directory is
     // no place to look for message files.
-    if (directory == ".") directory = ResourceFile::defaultDirectory();
+    if (directory == "." || directory.length() == 0) directory = ResourceFile::defaultDirectory();
     return setDirectory(directory);
 }
 
@@ -65,6 +65,23 @@ bool MessageHandler::setDirectory(const RString& directory) {
 
 bool MessageHandler::setMessageFileName(const RString& name) {
     return ResourceFile::instance().setName(name);
+}
+
+RString MessageHandler::configuredDirectory() {
+    const char* value = std::getenv("QD_MESSAGE_DIR");
+    return RString(value ? value : "");
+}
+
+bool MessageHandler::useWhenMissing(const RString& directory) {
+    if (configuredDirectory().length() > 0 || directory.length() == 0) return false;
+    ResourceFile& file = ResourceFile::instance();
+    auto textFile = [&file](const RString& in) {
+        return in + RString("/") + file.name() + RString(".") + ResourceFile::defaultLanguage();
+    };
+    struct stat st;
+    if (::stat(textFile(file.directory()).c_str(), &st) == 0) return false;
+    if (::stat(textFile(directory).c_str(), &st) != 0) return false;
+    return file.setDirectory(directory);
 }
 
 const RString& MessageHandler::message(const UniversalErrorEntry& entry,

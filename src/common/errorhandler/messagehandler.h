@@ -35,6 +35,15 @@ class MessageHandler {
     static bool setDirectory(const RString& directory);
     static bool setMessageFileName(const RString& name);
 
+    // The directory the QD_MESSAGE_DIR setting names; empty when unset. It
+    // wins over every place a program would look by itself.
+    static RString configuredDirectory();
+    // Moves the message files to `directory` when neither the setting nor
+    // the current directory provides the default language's file and
+    // `directory` does: a program whose own folder holds no message file
+    // then finds the one in its resource root.
+    static bool useWhenMissing(const RString& directory);
+
     // The directory of the program argv0 names: an absolute path, a path
     // relative to the working directory, or a name searched in PATH.
     // "." when the working directory or the program cannot be found, the

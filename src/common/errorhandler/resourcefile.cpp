@@ -91,7 +91,12 @@ ResourceFile::ResourceFile()
     : directory_(defaultDirectory()), name_(defaultName()), language_(defaultLanguage()) {}
 
 ResourceFile& ResourceFile::instance() {
-    if (!current) current = new ResourceFile;
+    if (!current) {
+        current = new ResourceFile;
+        // The databases close at exit, so the library gives back what it holds.
+        static bool registered = false;
+        if (!registered) registered = std::atexit([] { setInstance(nullptr); }) == 0;
+    }
     return *current;
 }
 
@@ -171,6 +176,9 @@ bool ResourceFile::load_db() {
         if (!statPath(entry.dbPath, db) || text.st_mtime > db.st_mtime) compile_(entry);
     }
     if (!statPath(entry.dbPath, db)) {
+        // A program installed in a folder the user may not write to still
+        // reads its texts: they are compiled into memory instead.
+        if (entry.textPath.length() > 0 && compileInMemory_(entry)) return true;
         std::cerr << '\n'
                   << sourceName() << ": couldn't open dbfile: " << entry.dbPath.c_str()
                   << std::endl;
@@ -208,6 +216,19 @@ void ResourceFile::compile_(ResourceFileEntry& entry) {
         ::unlink(temporary.c_str());
         entry.state = ResourceFileEntry::FAILED;
     }
+}
+
+bool ResourceFile::compileInMemory_(ResourceFileEntry& entry) {
+    BSD_HashPtr db(new BSD_Hash);
+    if (db->open(nullptr, O_RDWR | O_CREAT, 0660, nullptr) != 0) return false;
+    MessageKey key(STAMP_SOURCE, STAMP_CODE);
+    DBT stamp = {const_cast<char*>(STAMP), sizeof STAMP - 1};
+    if (db->putUnique(&key.dbt, &stamp) != 0) return false;
+    entry.count = 0;
+    readTextFile_(*db, entry, entry.textPath, 0);
+    entry.db = db;
+    entry.state = ResourceFileEntry::OPEN;
+    return true;
 }
 
 bool ResourceFile::open_(ResourceFileEntry& entry) {

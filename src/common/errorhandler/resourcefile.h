@@ -65,6 +65,7 @@ class ResourceFile {
   private:
     void compile_(ResourceFileEntry& entry);
     bool open_(ResourceFileEntry& entry);
+    bool compileInMemory_(ResourceFileEntry& entry);
     void readTextFile_(BSD_Hash& db, ResourceFileEntry& entry, const RString& path, int depth);
     bool parseLine_(BSD_Hash& db, ResourceFileEntry& entry, const RString& line,
                     const RString& filePath, int depth);

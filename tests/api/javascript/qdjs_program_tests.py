@@ -9,6 +9,7 @@ import datetime
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -632,6 +633,45 @@ class Memory(QdjsTest):
         hello = self.script("h.js", "print(1);")
         self.expect(["-maxmemory", "1000", hello], b"",
                     fatal(b"* javascript initialization error (runtime)"), 101)
+
+
+class MessageTexts(QdjsTest):
+    """Reasons read as sentences from the message file beside the program."""
+
+    REFUSED_INSERT = (
+        "var s = new QD_API_Server({host: '127.0.0.1', port: %d});\n"
+        "var o = new QD_API_Object();\n"
+        "o.Name = 'x';\n"
+        "var r = s.insertDocument({object: o, parentidentifier: 'p'});\n"
+        "for (var i = 0; i < r.error.length; ++i) print(r.error[i].description('en'));\n")
+
+    def dead_port(self):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            return s.getsockname()[1]
+
+    def environment(self, **settings):
+        env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
+        env.update(HOME=self.dir, TZ="UTC", LC_ALL="C", **settings)
+        return env
+
+    def test_a_refused_insert_says_what_went_wrong(self):
+        name = self.script("s.js", self.REFUSED_INSERT % self.dead_port())
+        out, err, status = self.run_qdjs([name], env=self.environment())
+        self.assertEqual(status, 0, err)
+        self.assertIn(b"Server not responding", out)
+        self.assertNotIn(b"No resource available", out)
+
+    def test_the_setting_points_at_other_texts(self):
+        own = os.path.join(self.dir, "texts")
+        os.makedirs(own)
+        with open(os.path.join(own, "qdresource.en"), "w") as f:
+            f.write("1 7 nobody answered on port %x\n")
+        name = self.script("s.js", self.REFUSED_INSERT % self.dead_port())
+        out, err, status = self.run_qdjs([name], env=self.environment(QD_MESSAGE_DIR=own))
+        self.assertEqual(status, 0, err)
+        self.assertIn(b"nobody answered on port", out)
+        self.assertTrue(os.path.exists(os.path.join(own, "qdresource.en.db")))
 
 
 if __name__ == "__main__":

@@ -344,3 +344,40 @@ TEST_F(EditAnchorsTest, MovingAStoredAnchor) {
 }
 
 }  // namespace
+
+// The connection's own sink, routed by the caller's wish for this one call:
+// shown messages reach standard error, dropped ones nothing, and the routing
+// found before is back afterwards.
+TEST_F(EditAnchorsTest, TextAnchorsThroughTheConnectionsOwnSink) {
+    start(752, true);
+    auto refused = [this](bool show) {
+        IntrusiveList list;
+        list.append(keyAnchor("k"));
+        list.append(linkAnchor("0x0000002a"));
+        testing::internal::CaptureStderr();
+        const bool inserted =
+            stub_->insertTextAnchors(ObjectID(0x999), list, rs("en"), RString(), show);
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(inserted);
+        return printed;
+    };
+    const std::string shown = refused(true);
+    EXPECT_NE(shown.find("couldn't insert dest-anchor\nen:k\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(": can't insert anchor 0x0000002a\n"), std::string::npos) << shown;
+    EXPECT_EQ(refused(false), "");
+
+    struct Counter : MessageReceiver {
+        int received = 0;
+        bool receive(const RString&) override { return ++received, false; }
+    } counter;
+    EditStub::messageSink().setWarningReceiver(&counter);
+    refused(true);
+    EXPECT_EQ(EditStub::messageSink().setWarningReceiver(nullptr), &counter)
+        << "the routing before the call is restored";
+    EXPECT_EQ(counter.received, 0) << "the call's own routing took the messages";
+
+    IntrusiveList list;
+    list.append(keyAnchor("k"));
+    EXPECT_TRUE(stub_->insertTextAnchors(ObjectID(kDocument), list, rs("en"), RString(), false));
+    EXPECT_EQ(list.count(), 0);
+}

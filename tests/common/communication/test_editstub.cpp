@@ -122,7 +122,8 @@ TEST_F(EditStubTest, BaseCollectionAndDefaults) {
     EXPECT_EQ(str(EditStub::defaultTimeOpen()), "");
     EXPECT_EQ(str(EditStub::defaultTimeCreated()), "");
     EXPECT_EQ(str(EditStub::defaultTimeExpire()), "");
-    EXPECT_EQ(str(EditStub::documentTemplate()), "");
+    EXPECT_EQ(str(EditStub::documentTemplate()), "Type=Document\nDocumentType=text\nAuthor=jane")
+        << "rebuilt with the kept author and no rights";
     EXPECT_EQ(str(EditStub::defaultAuthor()), "jane") << "the author stays";
     EXPECT_EQ(EditStub::documentNames().count(), 0);
     EXPECT_EQ(EditStub::reuseDocument().id(), 0u);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -374,6 +376,56 @@ TEST_F(EditTaggedTest, RefusedRequestsWhileStoring) {
         EXPECT_EQ(server_->events("insert", 0).size(), answer ? 0u : 1u);
         EXPECT_TRUE(lockable(0x901));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Serves a text in small slices and notes how many documents the server
+// had received when the reader first asked for the bytes from mark on.
+class WatchedText : public std::streambuf {
+  public:
+    WatchedText(std::string text, size_t mark, std::function<size_t()> received)
+        : text_(std::move(text)), mark_(mark), received_(std::move(received)) {}
+
+    size_t receivedAtMark = 0;
+    bool markReached = false;
+
+  protected:
+    int_type underflow() override {
+        if (served_ >= text_.size()) return traits_type::eof();
+        if (served_ >= mark_ && !markReached) {
+            markReached = true;
+            receivedAtMark = received_();
+        }
+        size_t end = std::min(served_ + 16, text_.size());
+        if (served_ < mark_) end = std::min(end, mark_);
+        setg(&text_[served_], &text_[served_], &text_[0] + end);
+        served_ = end;
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    std::string text_;
+    size_t mark_;
+    std::function<size_t()> received_;
+    size_t served_ = 0;
+};
+
+TEST_F(EditTaggedTest, StreamSectionsAreStoredAsTheyArrive) {
+    stub_->setBaseCollection(rs("Docs"));
+    const std::string text = "<title>One\nfirst<title>Two\nsecond<title>Three\nthird";
+    const size_t before = inserts().size();
+    WatchedText source(text, text.find("<title>Three") + 1,
+                       [&] { return inserts().size() - before; });
+    std::istream in(&source);
+    RecordingSink sink;
+    ASSERT_TRUE(stub_->readTaggedText(in, &sink)) << testing::PrintToString(sink.errors);
+    EXPECT_TRUE(source.markReached);
+    EXPECT_EQ(source.receivedAtMark, 1u) << "the first section went in before the third was read";
+    EXPECT_EQ(inserts().size() - before, 3u);
+    EXPECT_EQ(storedText(stub_->lastDocument().id()), "<title>Three\nthird");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,46 @@ TEST(TaggedDocumentTest, WritableValuesReadBack) {
         if (c.type_ok) expected.push_back({3, 1, "h", c.value, 11, 11});
         EXPECT_EQ(anchors(document.closedAnchors), expected) << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pieces a stream gives, one readPiece call each.
+std::vector<std::string> streamPieces(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> pieces;
+    RString piece;
+    while (TaggedTextScanner::readPiece(in, piece)) pieces.push_back(str(piece));
+    return pieces;
+}
+
+TEST(TaggedStreamPieces, OneCharacterAndTheTextUpToTheNextTag) {
+    const int n = TaggedTextScanner::kStreamRead;
+    struct Case {
+        std::string text;
+        std::vector<std::string> pieces;
+    };
+    const std::string nul("a\0b", 3);
+    const Case cases[] = {
+        {"", {}},
+        {"x", {"x"}},
+        {"<title>T\nbody<as id=\"1\">x", {"<title>T\nbody", "<as id=\"1\">x"}},
+        {"<<a", {"<", "<a"}},
+        {"text<", {"text", "<"}},
+        {nul + "<b>", {nul, "<b>"}},
+        // A piece longer than one read is taken in several: the limit, one
+        // below and one above it, a piece of two whole reads and one more.
+        {std::string(n, 'a'), {std::string(n, 'a')}},
+        {std::string(n + 1, 'a'), {std::string(n + 1, 'a')}},
+        {std::string(n + 2, 'a') + "<b", {std::string(n + 2, 'a'), "<b"}},
+        {"<" + std::string(2 * n, 'c') + "<d", {"<" + std::string(2 * n, 'c'), "<d"}},
+        {std::string(2 * n + 1, 'e'), {std::string(2 * n + 1, 'e')}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(streamPieces(c.text), c.pieces)
+            << c.text.substr(0, 40) << " (" << c.text.size() << " bytes)";
 }
 
 }  // namespace

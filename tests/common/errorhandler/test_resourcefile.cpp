@@ -1,12 +1,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "common/errorhandler/resourcefile.h"
@@ -250,4 +253,42 @@ TEST(ResourceFileDeathTest, LoadingALanguageTwiceEndsTheProcess) {
     EXPECT_DEATH(file.load_db(),
                  "ResourceFile::load_db\\(en\\): already loaded!; file: .*resourcefile");
     rmdir(pattern);
+}
+
+// The file shipped with the programs: every line is a message, none fails.
+TEST_F(ResourceFileTest, TheShippedMessageFileCompilesWithoutAParseError) {
+    std::ifstream shipped(QD_SOURCE_DIR "/src/common/errorhandler/qdresource.en", std::ios::binary);
+    std::stringstream text;
+    text << shipped.rdbuf();
+    int messages = 0;
+    for (std::string line; std::getline(text, line);)
+        if (!line.empty() && line[0] != '#') ++messages;
+    write("qdresource.en", text.str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lookup(1, 7), "Server not responding %q");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_GT(messages, 500);
+    EXPECT_EQ(ResourceFile::instance().entry("en")->count, messages);
+}
+
+// An installed program's folder that the user cannot write to: the texts
+// are compiled into memory, and nothing is left on disk. Run as root, the
+// lookup happens in a child that has become the unprivileged user nobody.
+TEST_F(ResourceFileTest, AFolderThatCannotBeWrittenGetsItsTextsCompiledIntoMemory) {
+    write("qdresource.en", "7 3 Cannot open %q\n");
+    ASSERT_EQ(chmod((dir_ + "/qdresource.en").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+        bool found = lookup(7, 3) == "Cannot open %q" && lookup(7, 4).empty();
+        _exit(found ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(dir_.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(files(), std::set<std::string>{"qdresource.en"});
 }

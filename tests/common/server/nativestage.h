@@ -57,9 +57,11 @@ inline std::string hexId(uint32_t id) {
 class NativeStage {
   public:
     // version: the server's protocol version; fixture: JSON text (may be
-    // empty); extra: further server options.
+    // empty); extra: further server options; distributed: the stub asks for
+    // distributed operation (unless ODDISTRIBUTED says otherwise).
     explicit NativeStage(int version, const std::string& fixture = "",
-                         std::vector<std::string> extra = {}, const char* user = "alice") {
+                         std::vector<std::string> extra = {}, const char* user = "alice",
+                         bool distributed = false) {
         std::vector<std::string> options = {"native",
                                             "--version",
                                             std::to_string(version),
@@ -73,8 +75,8 @@ class NativeStage {
         options.insert(options.end(), extra.begin(), extra.end());
         server_ = std::make_unique<TestServer>(options);
         if (server_->ok())
-            stub_ = new OdStub(user, "wonder", "127.0.0.1", server_->port(), true, false, false,
-                               OdStub::CLIENT_VERSION, 0);
+            stub_ = new OdStub(user, "wonder", "127.0.0.1", server_->port(), true, distributed,
+                               false, OdStub::CLIENT_VERSION, 0);
         UniversalErrorHandler& recorder = UniversalErrorHandler::instance();
         recorder.keepErrors = recorder.keepWarnings = recorder.keepMessages = true;
         recorder.clear();

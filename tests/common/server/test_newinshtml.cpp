@@ -342,6 +342,64 @@ TEST(NewInsHTMLTest, ObjectIdLinksNeedAServerThatTakesGlobalDestinations) {
     }
 }
 
+// Links in the server's own scheme and global ids on servers below 714:
+// what goes out per case, and which links are skipped (warning 8). In
+// distributed mode a global id is sent as the local id the server maps it to.
+TEST(NewInsHTMLTest, OrdaleLinksAndGlobalIdsPerVersionAndMode) {
+    const char* const links[] = {
+        "ordale:/0x00000123",                           // an object of this server
+        "ordale:/0x00000001_0x00000002",                // a global id
+        "ordale://other.example/0x00000125",            // an object of another server
+        "ordale://other.example/dir/x.html",            // a path on another server
+        "ordale:/dir/y.html",                           // a path on this server
+        "http://www.example.org/0x00000001_0x00000002"  // a global id over http
+    };
+    std::string page = "<html><head><title>T</title></head><body>";
+    // Links to other servers become anchors only as annotations.
+    for (const char* link : links)
+        page += std::string("<a rel=\"Annotation\" href=\"") + link + "\">x</a> ";
+    page += "</body></html>";
+    struct Case {
+        int version;
+        bool distributed;
+        std::vector<std::string> parameters;
+        int skipped;
+    } cases[] = {
+        {714,
+         false,
+         {"Doc=0x00001000\nGDest=0x00000000 0x00000123",
+          "Doc=0x00001000\nGDest=0x00000001 0x00000002",
+          "Doc=0x00001000\nHost=other.example\nRDest=0x00000125",
+          "Doc=0x00001000\nHost=other.example\nRHint=dir/x.html", "Doc=0x00001000\nHint=dir/y.html",
+          "Doc=0x00001000\nGDest=0x00000001 0x00000002"},
+         0},
+        {713, false, {"Doc=0x00001000\nHint=dir/y.html"}, 5},
+        {713,
+         true,
+         {"Doc=0x00001000\nDest=0x00000101", "Doc=0x00001000\nHint=dir/y.html",
+          "Doc=0x00001000\nDest=0x00000101"},
+         3},
+    };
+    unsetenv("ODDISTRIBUTED");
+    for (const Case& c : cases) {
+        NativeStage stage(c.version, "", {}, "alice", c.distributed);
+        ASSERT_TRUE(stage.ok());
+        NewInsHTML document(&stage.stub());
+        document.setParentId(0x100);
+        ASSERT_TRUE(document.setBase("http://www.example.org/"));
+        EXPECT_EQ(document.parse(RString(page.c_str())), c.skipped == 0);
+        std::vector<std::string> parameters;
+        for (const std::string& line : stage.logged("insert"))
+            if (line.find("\"parameters\"") != std::string::npos)
+                parameters.push_back(NativeStage::field(line, "parameters"));
+        EXPECT_EQ(parameters, c.parameters) << c.version << (c.distributed ? " distributed" : "");
+        int skipped = 0;
+        for (const Reason& r : NativeStage::reasons(INS)) skipped += r.code == 8;
+        EXPECT_EQ(skipped, c.skipped) << c.version << (c.distributed ? " distributed" : "");
+        EXPECT_EQ(stage.logged("mapid").size(), c.distributed ? 2u : 0u);
+    }
+}
+
 TEST(NewInsHTMLTest, AnchorRecords) {
     RString record;
     EXPECT_TRUE(makeAnchorRecord("", "", "", "", "", "2026/01/02 03:04:05", "", 1, 0x20, record));

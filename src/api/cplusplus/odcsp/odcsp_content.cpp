@@ -35,10 +35,11 @@ enum : uint32_t {
 };
 
 // The document types whose content is the stored bytes, whatever their
-// MimeType.
+// MimeType. Stored methods of document classes are "generic" documents:
+// without that spelling their bodies could not be read over this protocol.
 bool isStoredBytesType(const RString& documentType) {
-    static const char* const types[] = {"Program", "Scene",      "Image",  "Movie",
-                                        "Sound",   "PostScript", "Generic"};
+    static const char* const types[] = {"Program", "Scene",      "Image",   "Movie",
+                                        "Sound",   "PostScript", "Generic", "generic"};
     for (const char* type : types)
         if (documentType == type) return true;
     return false;

@@ -44,6 +44,9 @@ QD_API_Error QD_API::init(const QD_API_init_In& in) {
         MessageHandler::setBinary(in.programPath.string());
         setProgramName(in.programPath.impl_(), nullptr);
     }
+    // The setting points every program at message files of the user's own.
+    if (in.messageDirectory.length() == 0 && MessageHandler::configuredDirectory().length() > 0)
+        ResourceFile::instance().setDirectory(MessageHandler::configuredDirectory());
     QD_API_Reason::setFormatter_(formatter);
 
     if (in.clientVersion.length() > 0) {

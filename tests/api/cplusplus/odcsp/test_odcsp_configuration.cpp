@@ -120,6 +120,23 @@ TEST_F(ConfigurationTest, SaveReadsTheConfigurationBackByGlobalId) {
     EXPECT_EQ(TestServer::field(mapped[0], "second"), std::to_string(0x444));
 }
 
+// A read-back that fails reports its error with an empty object, though
+// the configuration has been saved all the same.
+TEST_F(ConfigurationTest, AFailedReadBackIsReportedAfterTheSave) {
+    FixtureFile fixture(R"({"records": {"0x400": ["Type=Document", "DocumentType=text",
+        "Name=held", "GOid=0x7f000001 0x00000444"]}, "documents": ["0x400"]})");
+    connect({"--fixture", fixture.path(), "--type-error", "43=8"});
+    const size_t before = mark();
+    const QD_API_saveConfiguration_Out out = save("held", "1.2");
+    // The mapping refused, the reply's id reads as a server the client
+    // cannot reach (its high half written as an address).
+    EXPECT_EQ(reasonList(out.error), "50001:90:0.0.16.0");
+    EXPECT_EQ(dump(out.object), "");
+    EXPECT_EQ(str(out.progressIdentifier), "");
+    EXPECT_EQ(bodiesSince(before, kSave).size(), 1u) << "the save itself went out";
+    EXPECT_EQ(peer_->events("mapid", 1).size(), 1u);
+}
+
 TEST_F(ConfigurationTest, SaveWithTheProgressFlagHandsOutAProgressId) {
     connect();
     fillCache();

@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""Every reason code the client libraries raise has a text in the message
+resource file that ships with the programs.
+
+usage: message_texts.py <source folder> <message file> [--missing]
+
+The reasons are found in the source: the calls of the reason makers of each
+module (and of the functions that pass a code through to them, found by
+following their parameters) with codes that are numbers or named constants.
+A call whose code is computed is listed in COMPUTED with the codes it can
+give; a computed call missing there fails the test, so a new one is noticed.
+With --missing the missing codes are printed as lines ready for the file.
+"""
+
+import os
+import re
+import sys
+
+# The reason makers: call pattern, fixed module (None: the module is the
+# first argument), index of the code argument.
+MAKERS = [
+    (r'\bmakeApi(?:Error|Reason|Warning|Message)\s*\(', 50001, 0),
+    (r'\bmakeContent(?:Error|Reason|Warning|Message)\s*\(', 50002, 0),
+    (r'\bmakeReader(?:Error|Reason|Warning|Message)\s*\(', 50003, 0),
+    (r'\bmakeQDTP(?:Error|Reason|Warning|Message)\s*\(', 10003, 0),
+    (r'\bQDDAPError::(?:error|warning|reason)\s*\(', 10004, 0),
+    (r'\bupload(?:ReasonQuoting|ReasonNaming)\s*\(', 80001, 0),
+    (r'\bresReason\s*\(', None, 1),
+    (r'\bssp_(?:error|reason)\s*\(', None, 1),
+]
+
+# Modules whose every code is one of an enumeration: the native stub hands
+# on its state, any of these codes.
+ENUMERATED = {1: ('common/communication/oderror.h', r'\bOD_(?!OK\b)\w+\s*=\s*(\d+)')}
+
+# Calls with a computed code: "file|code expression" -> the codes it gives.
+COMPUTED = {
+    'api/cplusplus/private/get_object.cpp|code': [87, 88, 92],
+    'api/cplusplus/private/ins_doc.cpp|QD_API_NOT_A_COLLECTION': [16],
+    'api/ssp/cplusplus/read_memberspec.cpp|kDuplicateReasons[kind]': [3, 4, 5, 7],
+    'api/ssp/cplusplus/read_paramspec.cpp|kDuplicateReasons[kind]': [3, 4, 5, 6, 7, 8, 9, 13],
+    'api/ssp/cplusplus/read_valuespecs.cpp|base + 3': [3, 7],
+    'api/ssp/cplusplus/read_valuespecs.cpp|base + 2': [2, 6],
+    'api/ssp/cplusplus/read_valuespecs.cpp|reasons[i]': [4, 5, 8, 9],
+    'api/ssp/cplusplus/signature.cpp|i + 1': [1, 2, 3, 4],
+    'api/ssp/cplusplus/typespec.cpp|mismatchReason(ownCode)': list(range(2, 18)) + [21],
+    'api/ssp/cplusplus/value.cpp|static_cast<int>(op)': [1, 2, 3],
+    'api/ssp/cplusplus/value_objects.h|isEqual ? 4 : 5': [4, 5],
+}
+
+# Calls whose module is computed: "file|module expression" -> how to find
+# the modules (a pattern whose first group names each module constant).
+COMPUTED_MODULES = {
+    'api/ssp/cplusplus/value_objects.h|Traits.number':
+        r'SSP_RECORD_VALUE\(\w+,\s*\w+,\s*[\w:]+,\s*(\w+)',
+}
+
+CONSTANT = re.compile(r'\b([A-Za-z_]\w*)\s*=\s*(\d+)\s*[,;}]')
+CLASS = re.compile(r'\b(?:class|struct)\s+(\w+)[^;{]*\{')
+MEMBER_DEFINITION = re.compile(r'^[\w:<>,\s\*&]*?\b(\w+)::~?\w+\s*\(', re.M)
+FUNCTION = re.compile(r'\b(\w+)\s*\(((?:[^;{}()]|\([^()]*\))*)\)\s*(?:const\s*)?\{')
+CONSTANT_NAME = re.compile(r'k[A-Z]\w*|[A-Z][A-Z0-9_]+')
+
+
+def without_comments(text):
+    def blank(match):
+        return re.sub(r'[^\n]', ' ', match.group(0))
+    return re.sub(r'"(?:\\.|[^"\\\n])*"|//[^\n]*|/\*.*?\*/',
+                  lambda m: m.group(0) if m.group(0).startswith('"') else blank(m), text, flags=re.S)
+
+
+def arguments(text, open_paren):
+    """The top-level arguments of the call whose parenthesis is at open_paren."""
+    depth, current, out, i = 0, '', [], open_paren
+    while i < len(text):
+        c = text[i]
+        if c in '"\'':
+            j = i + 1
+            while j < len(text) and text[j] != c:
+                j += 2 if text[j] == '\\' else 1
+            current += text[i:j + 1]
+            i = j + 1
+            continue
+        if c in '([{':
+            depth += 1
+            if depth == 1:
+                i += 1
+                continue
+        elif c in ')]}':
+            depth -= 1
+            if depth == 0:
+                out.append(current.strip())
+                return out
+        elif c == ',' and depth == 1:
+            out.append(current.strip())
+            current = ''
+            i += 1
+            continue
+        current += c
+        i += 1
+    return out
+
+
+class Source:
+    def __init__(self, folder):
+        self.folder = folder
+        self.files = {}
+        for directory, _, names in os.walk(folder):
+            for name in names:
+                if name.endswith(('.cpp', '.h')):
+                    path = os.path.join(directory, name)
+                    with open(path, encoding='latin-1') as f:
+                        self.files[os.path.relpath(path, folder)] = without_comments(f.read())
+        self.constants = {}
+        for text in self.files.values():
+            for m in CONSTANT.finditer(text):
+                self.constants.setdefault(m.group(1), set()).add(int(m.group(2)))
+        self.aliases = {}
+        for text in self.files.values():
+            for m in re.finditer(r'\btypedef\s+(\w+)\s+(\w+)\s*;|\busing\s+(\w+)\s*=\s*(\w+)\s*;', text):
+                if m.group(1):
+                    self.aliases[m.group(2)] = m.group(1)
+                else:
+                    self.aliases[m.group(3)] = m.group(4)
+        self.class_modules, self.file_modules = {}, {}
+        for path, text in self.files.items():
+            for m in re.finditer(r'\b(k\w*Module)\s*=\s*(\d+)', text):
+                owner = None
+                for c in CLASS.finditer(text, 0, m.start()):
+                    body = text[c.end():m.start()]
+                    if body.count('{') >= body.count('}') and '};' not in body.replace(' ', ''):
+                        owner = c.group(1)
+                table = self.class_modules.setdefault(owner, {}) if owner else \
+                    self.file_modules.setdefault(path, {})
+                table[m.group(1)] = int(m.group(2))
+
+    @staticmethod
+    def header_of(path):
+        return os.path.splitext(path)[0] + '.h'
+
+    def global_constant(self, name):
+        if CONSTANT_NAME.fullmatch(name) and len(self.constants.get(name, ())) == 1:
+            return set(self.constants[name])
+        return None
+
+    def local_constants(self, path):
+        out = {}
+        for p in (path, self.header_of(path)):
+            for m in CONSTANT.finditer(self.files.get(p, '')):
+                out.setdefault(m.group(1), int(m.group(2)))
+        return out
+
+    def module(self, path, position, expr):
+        if re.fullmatch(r'\d+', expr):
+            return {int(expr)}
+        text, header = self.files[path], self.header_of(path)
+        m = re.fullmatch(r'(\w+)::(\w+)', expr)
+        if m:
+            owner = self.aliases.get(m.group(1), m.group(1))
+            value = self.class_modules.get(owner, {}).get(m.group(2))
+            return {value} if value is not None else None
+        for table in (self.file_modules.get(path, {}), self.file_modules.get(header, {})):
+            if expr in table:
+                return {table[expr]}
+        owners = [f.group(1) for f in MEMBER_DEFINITION.finditer(text, 0, position)]
+        owners += [c.group(1) for c in CLASS.finditer(text, 0, position)]
+        for owner in reversed(owners):
+            if expr in self.class_modules.get(owner, {}):
+                return {self.class_modules[owner][expr]}
+        declared = {v[expr] for c, v in self.class_modules.items()
+                    if expr in v and re.search(r'\b(?:class|struct)\s+' + c + r'\b', self.files.get(header, ''))}
+        if len(declared) == 1:
+            return declared
+        return self.global_constant(expr)
+
+    def code(self, path, expr):
+        local = self.local_constants(path)
+        if expr in local:
+            return {local[expr]}
+        m = re.fullmatch(r'[^?]+\?\s*(\w+)\s*:\s*(\w+)', expr)
+        if m:
+            first, second = self.code(path, m.group(1)), self.code(path, m.group(2))
+            return first | second if first and second else None
+        if re.fullmatch(r'\d+', expr):
+            return {int(expr)}
+        m = re.fullmatch(r'static_cast<\w+>\((\w+)::(\w+)\)', expr)
+        if m:
+            values = self.constants.get(m.group(2), set())
+            return set(values) if len(values) == 1 else None
+        return self.global_constant(expr)
+
+    def users(self, path):
+        """path and the files that include its header."""
+        header = '"' + self.header_of(path) + '"'
+        return frozenset([path] + [p for p, t in self.files.items() if header in t])
+
+    def reach(self, function, path):
+        """Where calls of a function that passes a code on are looked for:
+        everywhere when a header declares it under a distinctive name, else
+        in its own file and the files that include its header."""
+        declared = any(re.search(r'\b' + function + r'\s*\(', t)
+                       for p, t in self.files.items() if p.endswith('.h'))
+        return None if declared and len(function) >= 8 else self.users(path)
+
+
+def enclosing_function(text, position):
+    last = None
+    for f in FUNCTION.finditer(text, 0, position):
+        if f.group(1) not in ('if', 'for', 'while', 'switch', 'catch'):
+            last = f
+    if not last:
+        return None, []
+    names = []
+    for parameter in last.group(2).split(','):
+        m = re.search(r'(\w+)\s*$', parameter.split('=')[0].strip())
+        names.append(m.group(1) if m else '')
+    return last.group(1), names
+
+
+def is_declaration(text, start, args):
+    before = text[max(0, start - 40):start].replace('\n', ' ')
+    if re.search(r'(?:\b(?:int|void|UniversalErrorEntry|ErrorPrivate|QD_API_Error)\s*[&*]?\s*(?:\w+::)?|->)\s*$',
+                 before):
+        return True
+    return bool(args) and re.fullmatch(r'(?:const\s+)?[\w:<>]+[\s*&]+\w+(?:\s*=.*)?', args[0], re.S) is not None
+
+
+def raised_codes(source):
+    """{(module, code): [where raised]} and the calls that could not be read."""
+    makers = [(pattern, module, code_at, None if module is not None else 0, None, None)
+              for pattern, module, code_at in MAKERS]
+    while True:
+        found, unread, passers = {}, [], []
+        for path, text in sorted(source.files.items()):
+            for pattern, module, code_at, module_at, reach, fixed in makers:
+                if reach is not None and path not in reach:
+                    continue
+                for m in re.finditer(pattern, text):
+                    args = arguments(text, m.end() - 1)
+                    if is_declaration(text, m.start(), args):
+                        continue
+                    if len(args) <= max(code_at if code_at is not None else 0, module_at or 0):
+                        continue
+                    where = '%s:%d' % (path, text.count('\n', 0, m.start()) + 1)
+                    module_expr = args[module_at] if module_at is not None else None
+                    code_expr = args[code_at] if code_at is not None else None
+                    modules = {module} if module is not None else source.module(path, m.start(), module_expr)
+                    if modules is None and path + '|' + module_expr in COMPUTED_MODULES:
+                        names = re.findall(COMPUTED_MODULES[path + '|' + module_expr], text)
+                        modules = set().union(*(source.global_constant(n) or set() for n in names))
+                    codes = fixed if fixed is not None else (
+                        set(COMPUTED[path + '|' + code_expr]) if path + '|' + code_expr in COMPUTED
+                        else source.code(path, code_expr))
+                    if modules and codes:
+                        for module_number in modules:
+                            for code in codes:
+                                found.setdefault((module_number, code), []).append(where)
+                        continue
+                    # A function that hands its own parameter on as the code
+                    # or the module raises what its callers give it.
+                    function, parameters = enclosing_function(text, m.start())
+                    code_passed = codes is None and code_expr in parameters
+                    module_passed = modules is None and module_expr in parameters
+                    if function and (codes or code_passed) and (modules or module_passed) and \
+                            len(modules or ()) <= 1:
+                        passers.append((r'\b' + function + r'\s*\(',
+                                        next(iter(modules)) if modules else None,
+                                        parameters.index(code_expr) if code_passed else None,
+                                        parameters.index(module_expr) if module_passed else None,
+                                        source.reach(function, path),
+                                        frozenset(codes) if codes else None))
+                        continue
+                    unread.append('%s: module %s, code %s' % (where, module_expr or module, code_expr))
+        new = [p for p in passers if p not in makers]
+        if not new:
+            return found, unread
+        makers += new
+
+
+def message_keys(path):
+    """The (module, code) pairs of a message file (its include lines are not
+    followed: the shipped file has none)."""
+    keys, logical = set(), ''
+    with open(path, encoding='latin-1') as f:
+        for line in f:
+            line = line.rstrip('\n').lstrip(' \t')
+            if not logical and (not line or line.startswith('#')):
+                continue
+            if line.endswith('\\'):
+                logical += line[:-1]
+                continue
+            logical += line
+            fields = logical.split(None, 2)
+            logical = ''
+            if len(fields) >= 2 and fields[0].lstrip('-').isdigit() and fields[1].lstrip('-').isdigit():
+                keys.add((int(fields[0]), int(fields[1])))
+    return keys
+
+
+def main():
+    source = Source(sys.argv[1])
+    found, unread = raised_codes(source)
+    for module, (path, pattern) in ENUMERATED.items():
+        for code in re.findall(pattern, source.files[path]):
+            found.setdefault((module, int(code)), []).append(path)
+    texts = message_keys(sys.argv[2])
+    missing = sorted(set(found) - texts)
+    if '--missing' in sys.argv:
+        for module, code in missing:
+            print('%d %d ' % (module, code) + '\t# ' + ', '.join(found[(module, code)][:3]))
+        return 0
+    failed = False
+    if len(found) < 300:
+        print('only %d reason codes found in %s: the scan lost its way' % (len(found), sys.argv[1]))
+        failed = True
+    if unread:
+        failed = True
+        print('Calls whose reason code or module cannot be read from the source; add them to COMPUTED'
+              ' or COMPUTED_MODULES of %s:' % os.path.basename(__file__))
+        for line in unread:
+            print('  ' + line)
+    if missing:
+        failed = True
+        print('%d reason codes have no text in %s (module code, where raised):' % (len(missing), sys.argv[2]))
+        for module, code in missing:
+            print('  %d %d\t%s' % (module, code, ', '.join(found[(module, code)][:3])))
+    print('%d reason codes raised, %d texts' % (len(found), len(texts)))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
