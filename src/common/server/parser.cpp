@@ -209,17 +209,8 @@ void Parser::takeRun_() {
     int n = 0;
     switch (state_) {
         case 0:
-            while (n < ahead && (kClasses.of[bytes[n]] & ORDINARY)) ++n;
-            if (n == 0) return;
-            if (context_.empty()) lastStartOffset_ = offset();
-            inTag_ = false;
-            // The bytes of a word of text are never read back, only whether
-            // a word is under way (the next blank, '&' or '<' drops it):
-            // one byte stands for the run.
-            if (context_.empty()) context_ += 'w';
-            textBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-            column_ += n;
-            skipBytes(n);
+        case 16:
+            takeText_();
             return;
         case 1:
         case 2:
@@ -242,9 +233,6 @@ void Parser::takeRun_() {
             while (n < ahead && bytes[n] != quote && bytes[n] != '\n' && bytes[n] != 0) ++n;
             break;
         }
-        case 16:
-            takeBlanks_(bytes, ahead);
-            return;
         default:
             return;
     }
@@ -254,6 +242,50 @@ void Parser::takeRun_() {
     (inTag_ ? attributesBuffer_ : textBuffer_).append(run, static_cast<size_t>(n));
     column_ += n;
     skipBytes(n);
+}
+
+void Parser::takeText_() {
+    // Plain text alternates words and blanks; outside preformatted, literal
+    // and raw elements each blank would end the word and each word's first
+    // byte would end the blanks, both in the character-by-character path.
+    // Words and blanks are taken in turn here, with the same effect.
+    const bool plain =
+        openElements_.openCount(4) + openElements_.openCount(1) + openElements_.openCount(2) == 0;
+    for (;;) {
+        const int ahead = bytesAhead();
+        if (ahead == 0) return;
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
+        if (state_ == 16) {
+            takeBlanks_(bytes, ahead);
+            if (bytesAhead() == 0 ||
+                !(kClasses.of[static_cast<unsigned char>(*bytesAt())] & ORDINARY))
+                return;
+            state_ = 0;
+            continue;
+        }
+        int n = 0;
+        while (n < ahead && (kClasses.of[bytes[n]] & ORDINARY)) ++n;
+        if (n > 0) {
+            if (context_.empty()) lastStartOffset_ = offset();
+            inTag_ = false;
+            // The bytes of a word of text are never read back, only whether
+            // a word is under way (the next blank, '&' or '<' drops it):
+            // one byte stands for the run.
+            if (context_.empty()) context_ += 'w';
+            textBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+            column_ += n;
+            skipBytes(n);
+            if (n == ahead) return;
+        }
+        const unsigned char next = bytes[n];
+        if (!plain || (next != ' ' && next != '\t' && next != '\n')) return;
+        // A blank ends the word: the next event starts at the blank at the
+        // earliest.
+        inTag_ = false;
+        context_.clear();
+        lastStartOffset_ = offset();
+        state_ = 16;
+    }
 }
 
 void Parser::takeBlanks_(const unsigned char* bytes, int ahead) {

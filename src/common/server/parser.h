@@ -47,6 +47,7 @@ class Parser : public DocumentParser {
     void startDocument();
     void parseChar(int c);
     void takeRun_();
+    void takeText_();
     void takeBlanks_(const unsigned char* bytes, int ahead);
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);
