@@ -203,15 +203,19 @@ void Parser::takeRun_() {
     // attribute values make up most of a page, and each of their characters
     // would only be added to the current word and to the raw text: such runs
     // are taken at once, with the same effect.
+    if (state_ == 0 || state_ == 16) {
+        takeText_();
+        return;
+    }
+    // Between attributes, and after a name's '=', the next name or quoted
+    // value is opened here, so that its run follows at once.
+    if (state_ == 3 && !openAttributeName_()) return;
+    if (state_ == 6 && !openQuotedValue_()) return;
     const int ahead = bytesAhead();
     if (ahead == 0) return;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
     int n = 0;
     switch (state_) {
-        case 0:
-        case 16:
-            takeText_();
-            return;
         case 1:
         case 2:
             if (state_ == 1 && (contentMode_ == 1 || contentMode_ == 2)) return;
@@ -242,6 +246,49 @@ void Parser::takeRun_() {
     (inTag_ ? attributesBuffer_ : textBuffer_).append(run, static_cast<size_t>(n));
     column_ += n;
     skipBytes(n);
+}
+
+bool Parser::openAttributeName_() {
+    // The blanks go to the attribute text; any byte but '>' and NUL then
+    // opens a name, even '=' or a quote.
+    inTag_ = true;
+    const int ahead = bytesAhead();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
+    int n = 0;
+    while (n < ahead && (kClasses.of[bytes[n]] & SPACE)) {
+        if (bytes[n] == '\n') {
+            column_ = 0;
+            ++line_;
+        } else {
+            ++column_;
+        }
+        ++n;
+    }
+    if (n < ahead && bytes[n] != '>' && bytes[n] != 0) {
+        context_ += static_cast<char>(bytes[n]);
+        ++column_;
+        ++n;
+        state_ = 4;
+    }
+    attributesBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    skipBytes(n);
+    return state_ == 4;
+}
+
+bool Parser::openQuotedValue_() {
+    if (bytesAhead() == 0) return false;
+    const char quote = *bytesAt();
+    if (quote != '\'' && quote != '"') return false;
+    // A value that is not captured stays in the kept tag text as written.
+    if (attributeCaptured_ < 0) {
+        context_ += '=';
+        context_ += quote;
+    }
+    (inTag_ ? attributesBuffer_ : textBuffer_) += quote;
+    ++column_;
+    skipBytes(1);
+    state_ = quote == '\'' ? 8 : 9;
+    return true;
 }
 
 void Parser::takeText_() {

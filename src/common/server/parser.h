@@ -48,6 +48,8 @@ class Parser : public DocumentParser {
     void parseChar(int c);
     void takeRun_();
     void takeText_();
+    bool openAttributeName_();
+    bool openQuotedValue_();
     void takeBlanks_(const unsigned char* bytes, int ahead);
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);

@@ -316,6 +316,15 @@ TEST(ParserTest, RunsGiveTheEventsOfCharacterByCharacterReading) {
         "<A HREF='multi\nline\nvalue' NAME=\"x\r\ny\">z</A>",
         "<A HREF=unterminated",
         "<A HREF='unterminated\n",
+        // Names opened by '=', a quote or after line breaks; blanks before
+        // '>' and a NUL; quoted values of captured and uncaptured names.
+        "<A  =x HREF = 'v' NAME=\"n\"\n\tTARGET='t' \r\n>a</A><IMG \"q=1 ALT=\"a b\"  >",
+        std::string("<A \0HREF=x>y<B \0>", 17),
+        "<A HREF=\"\">e</A><A HREF=''  >f</A><IMG ALT= \"s\" SRC=''>",
+        // Blanks that are no word break in text: CR, vertical tab, form feed,
+        // and blanks inside PRE and after a word at the end.
+        "a\rb c\vd e\ff g \r h\t\ni <PRE> j  k</PRE> l   ",
+        "w1 w2\n\nw3 &amp; w4 <!-- c --> w5",
     };
     for (const std::string& html : documents) {
         SCOPED_TRACE(html);
