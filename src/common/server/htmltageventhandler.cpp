@@ -124,68 +124,52 @@ QD_TAG_HANDLER(Script)
 QD_TAG_HANDLER(Style)
 #undef QD_TAG_HANDLER
 
-HTMLTagEventHandler::HTMLTagEventHandler(TagEvent* event, bool withDelegate) : event(event) {
+HTMLTagEventHandler::HTMLTagEventHandler(TagEvent* event, bool withDelegate)
+    : event(event), withDelegate_(withDelegate) {
     if (verboseFlag) verboseDiagnostic("HTMLTagEventHandler: Tag: %s", event->name.c_str());
-    if (!withDelegate) return;
-    switch (event->kind) {
-        case COMMENT:
-            delegate = new HTMLTagEventHandler_Comment(event);
-            break;
-        case HTML:
-            delegate = new HTMLTagEventHandler_Html(event);
-            break;
-        case BODY:
-            delegate = new HTMLTagEventHandler_Body(event);
-            break;
-        case FRAMESET:
-            delegate = new HTMLTagEventHandler_Frameset(event);
-            break;
-        case ANCHOR:
-            delegate = new HTMLTagEventHandler_Anchor(event);
-            break;
-        case INTAG:
-            delegate = new HTMLTagEventHandler_Intag(event);
-            break;
-        case BASE:
-            delegate = new HTMLTagEventHandler_Base(event);
-            break;
-        case LINK:
-            delegate = new HTMLTagEventHandler_Link(event);
-            break;
-        case META:
-            delegate = new HTMLTagEventHandler_Meta(event);
-            break;
-        case DOCTYPE:
-            delegate = new HTMLTagEventHandler_Doctype(event);
-            break;
-        case APPLET:
-            delegate = new HTMLTagEventHandler_Applet(event);
-            break;
-        case HEAD:
-            delegate = new HTMLTagEventHandler_Head(event);
-            break;
-        case TITLE:
-            delegate = new HTMLTagEventHandler_Title(event);
-            break;
-        case SCRIPT:
-            delegate = new HTMLTagEventHandler_Script(event);
-            break;
-        case STYLE:
-            delegate = new HTMLTagEventHandler_Style(event);
-            break;
-        default:
-            break;  // plain tags are copied through
-    }
 }
 
-HTMLTagEventHandler::~HTMLTagEventHandler() {
-    delete delegate;
-}
+HTMLTagEventHandler::~HTMLTagEventHandler() = default;
 
 bool HTMLTagEventHandler::handle(NewHTMLParser& p) {
     p.line_ = event->line;
     p.tagText_ = event->sourceText;
-    return delegate != nullptr ? delegate->handleKind(p) : handleKind(p);
+    if (!withDelegate_) return handleKind(p);
+    // The behaviour of the kind lives as long as this call: one per tag.
+    switch (event->kind) {
+        case COMMENT:
+            return handleAs(HTMLTagEventHandler_Comment(event), p);
+        case HTML:
+            return handleAs(HTMLTagEventHandler_Html(event), p);
+        case BODY:
+            return handleAs(HTMLTagEventHandler_Body(event), p);
+        case FRAMESET:
+            return handleAs(HTMLTagEventHandler_Frameset(event), p);
+        case ANCHOR:
+            return handleAs(HTMLTagEventHandler_Anchor(event), p);
+        case INTAG:
+            return handleAs(HTMLTagEventHandler_Intag(event), p);
+        case BASE:
+            return handleAs(HTMLTagEventHandler_Base(event), p);
+        case LINK:
+            return handleAs(HTMLTagEventHandler_Link(event), p);
+        case META:
+            return handleAs(HTMLTagEventHandler_Meta(event), p);
+        case DOCTYPE:
+            return handleAs(HTMLTagEventHandler_Doctype(event), p);
+        case APPLET:
+            return handleAs(HTMLTagEventHandler_Applet(event), p);
+        case HEAD:
+            return handleAs(HTMLTagEventHandler_Head(event), p);
+        case TITLE:
+            return handleAs(HTMLTagEventHandler_Title(event), p);
+        case SCRIPT:
+            return handleAs(HTMLTagEventHandler_Script(event), p);
+        case STYLE:
+            return handleAs(HTMLTagEventHandler_Style(event), p);
+        default:
+            return handleKind(p);  // plain tags are copied through
+    }
 }
 
 bool HTMLTagEventHandler::handleKind(NewHTMLParser& p) {
