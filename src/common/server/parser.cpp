@@ -295,63 +295,62 @@ void Parser::takeText_() {
     // Plain text alternates words and blanks; outside preformatted, literal
     // and raw elements each blank would end the word and each word's first
     // byte would end the blanks, both in the character-by-character path.
-    // Words and blanks are taken in turn here, with the same effect.
+    // Words and blanks are taken in turn here, with the same effect, and
+    // reach the raw text in one piece (less the NULs among the blanks).
+    const int ahead = bytesAhead();
+    if (ahead == 0) return;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
+    const int start = offset();
     const bool plain =
         openElements_.openCount(4) + openElements_.openCount(1) + openElements_.openCount(2) == 0;
+    int taken = 0;
+    int copied = 0;  // bytes before this are in the raw text or dropped
     for (;;) {
-        const int ahead = bytesAhead();
-        if (ahead == 0) return;
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
         if (state_ == 16) {
-            takeBlanks_(bytes, ahead);
-            if (bytesAhead() == 0 ||
-                !(kClasses.of[static_cast<unsigned char>(*bytesAt())] & ORDINARY))
-                return;
+            const int first = taken;
+            while (taken < ahead && (bytes[taken] == 0 || (kClasses.of[bytes[taken]] & SPACE))) {
+                if (bytes[taken] == '\n') {
+                    column_ = 0;
+                    ++line_;
+                } else {
+                    ++column_;
+                }
+                if (bytes[taken] == 0) {
+                    textBuffer_.append(reinterpret_cast<const char*>(bytes) + copied,
+                                       static_cast<size_t>(taken - copied));
+                    copied = taken + 1;
+                }
+                ++taken;
+            }
+            // Each blank restarts the next event's offset at itself.
+            if (taken > first && context_.empty()) lastStartOffset_ = start + taken - 1;
+            if (taken == ahead || !(kClasses.of[bytes[taken]] & ORDINARY)) break;
             state_ = 0;
-            continue;
         }
-        int n = 0;
-        while (n < ahead && (kClasses.of[bytes[n]] & ORDINARY)) ++n;
-        if (n > 0) {
-            if (context_.empty()) lastStartOffset_ = offset();
+        const int first = taken;
+        while (taken < ahead && (kClasses.of[bytes[taken]] & ORDINARY)) ++taken;
+        if (taken > first) {
+            if (context_.empty()) lastStartOffset_ = start + first;
             inTag_ = false;
             // The bytes of a word of text are never read back, only whether
             // a word is under way (the next blank, '&' or '<' drops it):
             // one byte stands for the run.
             if (context_.empty()) context_ += 'w';
-            textBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-            column_ += n;
-            skipBytes(n);
-            if (n == ahead) return;
+            column_ += taken - first;
         }
-        const unsigned char next = bytes[n];
-        if (!plain || (next != ' ' && next != '\t' && next != '\n')) return;
+        if (taken == ahead) break;
+        const unsigned char next = bytes[taken];
+        if (!plain || (next != ' ' && next != '\t' && next != '\n')) break;
         // A blank ends the word: the next event starts at the blank at the
         // earliest.
         inTag_ = false;
         context_.clear();
-        lastStartOffset_ = offset();
+        lastStartOffset_ = start + taken;
         state_ = 16;
     }
-}
-
-void Parser::takeBlanks_(const unsigned char* bytes, int ahead) {
-    // Blanks after a word only go to the raw text (a NUL not even there);
-    // each one would restart the next event's offset at itself.
-    int n = 0;
-    while (n < ahead && (bytes[n] == 0 || (kClasses.of[bytes[n]] & SPACE))) {
-        if (bytes[n] == '\n') {
-            column_ = 0;
-            ++line_;
-        } else {
-            ++column_;
-        }
-        if (bytes[n] != 0) textBuffer_ += static_cast<char>(bytes[n]);
-        ++n;
-    }
-    if (n == 0) return;
-    if (context_.empty()) lastStartOffset_ = offset() + n - 1;
-    skipBytes(n);
+    textBuffer_.append(reinterpret_cast<const char*>(bytes) + copied,
+                       static_cast<size_t>(taken - copied));
+    skipBytes(taken);
 }
 
 void Parser::parseChar(int c) {

@@ -50,7 +50,6 @@ class Parser : public DocumentParser {
     void takeText_();
     bool openAttributeName_();
     bool openQuotedValue_();
-    void takeBlanks_(const unsigned char* bytes, int ahead);
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);
     void createGlyph();
