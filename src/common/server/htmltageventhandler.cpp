@@ -1,5 +1,6 @@
 #include "common/server/htmltageventhandler.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ RString foldLeadingBreaks(const RString& text) {
 
 // Every CR LF pair, then every CR, then every LF becomes one blank.
 RString breaksToBlanks(const RString& value) {
+    const char* bytes = value.c_str();
+    const size_t length = static_cast<size_t>(value.length());
+    // Mostly there is none: the value is shared as it is.
+    if (std::memchr(bytes, '\r', length) == nullptr && std::memchr(bytes, '\n', length) == nullptr)
+        return value;
     RString out;
     for (int i = 0; i < value.length(); ++i) {
         const char c = value[i];
@@ -63,6 +69,16 @@ RString breaksToBlanks(const RString& value) {
         out += (c == '\r' || c == '\n') ? ' ' : c;
     }
     return out;
+}
+
+// key "=" name "=" value, made in one piece.
+RString extraLine(const RString& key, const RString& name, const RString& value) {
+    std::string line;
+    line.reserve(static_cast<size_t>(key.length() + name.length() + value.length() + 2));
+    line.append(key.c_str(), static_cast<size_t>(key.length())).append(1, '=');
+    line.append(name.c_str(), static_cast<size_t>(name.length())).append(1, '=');
+    line.append(value.c_str(), static_cast<size_t>(value.length()));
+    return RString(line.data(), static_cast<int>(line.size()));
 }
 
 // The values of an entry, each followed by a line feed, in set order.
@@ -124,68 +140,52 @@ QD_TAG_HANDLER(Script)
 QD_TAG_HANDLER(Style)
 #undef QD_TAG_HANDLER
 
-HTMLTagEventHandler::HTMLTagEventHandler(TagEvent* event, bool withDelegate) : event(event) {
+HTMLTagEventHandler::HTMLTagEventHandler(TagEvent* event, bool withDelegate)
+    : event(event), withDelegate_(withDelegate) {
     if (verboseFlag) verboseDiagnostic("HTMLTagEventHandler: Tag: %s", event->name.c_str());
-    if (!withDelegate) return;
-    switch (event->kind) {
-        case COMMENT:
-            delegate = new HTMLTagEventHandler_Comment(event);
-            break;
-        case HTML:
-            delegate = new HTMLTagEventHandler_Html(event);
-            break;
-        case BODY:
-            delegate = new HTMLTagEventHandler_Body(event);
-            break;
-        case FRAMESET:
-            delegate = new HTMLTagEventHandler_Frameset(event);
-            break;
-        case ANCHOR:
-            delegate = new HTMLTagEventHandler_Anchor(event);
-            break;
-        case INTAG:
-            delegate = new HTMLTagEventHandler_Intag(event);
-            break;
-        case BASE:
-            delegate = new HTMLTagEventHandler_Base(event);
-            break;
-        case LINK:
-            delegate = new HTMLTagEventHandler_Link(event);
-            break;
-        case META:
-            delegate = new HTMLTagEventHandler_Meta(event);
-            break;
-        case DOCTYPE:
-            delegate = new HTMLTagEventHandler_Doctype(event);
-            break;
-        case APPLET:
-            delegate = new HTMLTagEventHandler_Applet(event);
-            break;
-        case HEAD:
-            delegate = new HTMLTagEventHandler_Head(event);
-            break;
-        case TITLE:
-            delegate = new HTMLTagEventHandler_Title(event);
-            break;
-        case SCRIPT:
-            delegate = new HTMLTagEventHandler_Script(event);
-            break;
-        case STYLE:
-            delegate = new HTMLTagEventHandler_Style(event);
-            break;
-        default:
-            break;  // plain tags are copied through
-    }
 }
 
-HTMLTagEventHandler::~HTMLTagEventHandler() {
-    delete delegate;
-}
+HTMLTagEventHandler::~HTMLTagEventHandler() = default;
 
 bool HTMLTagEventHandler::handle(NewHTMLParser& p) {
     p.line_ = event->line;
     p.tagText_ = event->sourceText;
-    return delegate != nullptr ? delegate->handleKind(p) : handleKind(p);
+    if (!withDelegate_) return handleKind(p);
+    // The behaviour of the kind lives as long as this call: one per tag.
+    switch (event->kind) {
+        case COMMENT:
+            return handleAs(HTMLTagEventHandler_Comment(event), p);
+        case HTML:
+            return handleAs(HTMLTagEventHandler_Html(event), p);
+        case BODY:
+            return handleAs(HTMLTagEventHandler_Body(event), p);
+        case FRAMESET:
+            return handleAs(HTMLTagEventHandler_Frameset(event), p);
+        case ANCHOR:
+            return handleAs(HTMLTagEventHandler_Anchor(event), p);
+        case INTAG:
+            return handleAs(HTMLTagEventHandler_Intag(event), p);
+        case BASE:
+            return handleAs(HTMLTagEventHandler_Base(event), p);
+        case LINK:
+            return handleAs(HTMLTagEventHandler_Link(event), p);
+        case META:
+            return handleAs(HTMLTagEventHandler_Meta(event), p);
+        case DOCTYPE:
+            return handleAs(HTMLTagEventHandler_Doctype(event), p);
+        case APPLET:
+            return handleAs(HTMLTagEventHandler_Applet(event), p);
+        case HEAD:
+            return handleAs(HTMLTagEventHandler_Head(event), p);
+        case TITLE:
+            return handleAs(HTMLTagEventHandler_Title(event), p);
+        case SCRIPT:
+            return handleAs(HTMLTagEventHandler_Script(event), p);
+        case STYLE:
+            return handleAs(HTMLTagEventHandler_Style(event), p);
+        default:
+            return handleKind(p);  // plain tags are copied through
+    }
 }
 
 bool HTMLTagEventHandler::handleKind(NewHTMLParser& p) {
@@ -243,20 +243,28 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
     Attributes annotations;
     bool isAnnotation = false;
 
-    std::vector<std::string> names;
-    for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next())
-        names.push_back(upperName(static_cast<TagEventAttribute*>(item)->name));
+    // Each attribute's upper-case name and description, looked up once.
+    struct Described {
+        std::string name;
+        const AttrInfo* info;
+        bool own;
+    };
+    std::vector<Described> described;
+    described.reserve(static_cast<size_t>(event->attributeCount()));
+    for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next()) {
+        Described d{upperName(static_cast<TagEventAttribute*>(item)->name), nullptr, false};
+        d.info = describe(infos, d.name.c_str(), d.own);
+        described.push_back(std::move(d));
+    }
 
     int index = 0;
     for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next(), ++index) {
         const TagEventAttribute& attribute = *static_cast<TagEventAttribute*>(item);
-        bool own = false;
-        const AttrInfo* described = describe(infos, names[index].c_str(), own);
-        if (described == nullptr) continue;
-        const AttrInfo& info = *described;
+        if (described[index].info == nullptr) continue;
+        const AttrInfo& info = *described[index].info;
         if (info.type == EXTRA || info.type == EXTRA_KEPT) {
-            extras.add(info.addInfo2, info.addInfo1 + "=" + attribute.name + "=" +
-                                          breaksToBlanks(attribute.value));
+            extras.add(info.addInfo2,
+                       extraLine(info.addInfo1, attribute.name, breaksToBlanks(attribute.value)));
         } else if (info.type == ANNOTATION) {
             RString lower(attribute.value);
             if (lower.toLower() == "annotation") {
@@ -270,11 +278,10 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
     index = 0;
     for (IntrusiveListItem* item = event->attributes.first(); item; item = item->next(), ++index) {
         const TagEventAttribute& attribute = *static_cast<TagEventAttribute*>(item);
-        bool own = false;
-        const AttrInfo* described = describe(infos, names[index].c_str(), own);
-        if (described == nullptr || !own || described->type != LINK_ATTR) continue;
-        const AttrInfo& info = *described;
-        const RString name(names[index].c_str(), static_cast<int>(names[index].size()));
+        const Described& d = described[index];
+        if (d.info == nullptr || !d.own || d.info->type != LINK_ATTR) continue;
+        const AttrInfo& info = *d.info;
+        const RString name(d.name.c_str(), static_cast<int>(d.name.size()));
         RString lines = joinLines(extras.get(name));
         const AttributeEntry* annotation = annotations.get(name);
         const AttributeEntry annotationEntry = annotation ? *annotation : AttributeEntry();
@@ -308,8 +315,9 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
 
     const AttrInfo* wildcard = infos != nullptr ? infos->row(kWildcard) : nullptr;
     if (wildcard != nullptr && (wildcard->type == EXTRA || wildcard->type == EXTRA_KEPT)) {
-        if (const AttributeEntry* documentLines = extras.get("QD_OBJECT")) {
-            if (event->name == "BODY") p.bodyAttrs_ = joinLines(documentLines);
+        if (event->name == "BODY") {
+            if (const AttributeEntry* documentLines = extras.get("QD_OBJECT"))
+                p.bodyAttrs_ = joinLines(documentLines);
         }
     }
     return true;

@@ -36,7 +36,13 @@ class HTMLTagEventHandler {
     static void enterBody(NewHTMLParser& p);
 
     TagEvent* event;
-    HTMLTagEventHandler* delegate = nullptr;
+
+  private:
+    static bool handleAs(HTMLTagEventHandler&& kind, NewHTMLParser& p) {
+        return kind.handleKind(p);
+    }
+
+    bool withDelegate_;
 };
 
 // Handles the tokenizer's error event: a document that ends inside a quoted

@@ -203,24 +203,19 @@ void Parser::takeRun_() {
     // attribute values make up most of a page, and each of their characters
     // would only be added to the current word and to the raw text: such runs
     // are taken at once, with the same effect.
+    if (state_ == 0 || state_ == 16) {
+        takeText_();
+        return;
+    }
+    // Between attributes, and after a name's '=', the next name or quoted
+    // value is opened here, so that its run follows at once.
+    if (state_ == 3 && !openAttributeName_()) return;
+    if (state_ == 6 && !openQuotedValue_()) return;
     const int ahead = bytesAhead();
     if (ahead == 0) return;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
     int n = 0;
     switch (state_) {
-        case 0:
-            while (n < ahead && (kClasses.of[bytes[n]] & ORDINARY)) ++n;
-            if (n == 0) return;
-            if (context_.empty()) lastStartOffset_ = offset();
-            inTag_ = false;
-            // The bytes of a word of text are never read back, only whether
-            // a word is under way (the next blank, '&' or '<' drops it):
-            // one byte stands for the run.
-            if (context_.empty()) context_ += 'w';
-            textBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
-            column_ += n;
-            skipBytes(n);
-            return;
         case 1:
         case 2:
             if (state_ == 1 && (contentMode_ == 1 || contentMode_ == 2)) return;
@@ -242,9 +237,6 @@ void Parser::takeRun_() {
             while (n < ahead && bytes[n] != quote && bytes[n] != '\n' && bytes[n] != 0) ++n;
             break;
         }
-        case 16:
-            takeBlanks_(bytes, ahead);
-            return;
         default:
             return;
     }
@@ -256,23 +248,109 @@ void Parser::takeRun_() {
     skipBytes(n);
 }
 
-void Parser::takeBlanks_(const unsigned char* bytes, int ahead) {
-    // Blanks after a word only go to the raw text (a NUL not even there);
-    // each one would restart the next event's offset at itself.
+bool Parser::openAttributeName_() {
+    // The blanks go to the attribute text; any byte but '>' and NUL then
+    // opens a name, even '=' or a quote.
+    inTag_ = true;
+    const int ahead = bytesAhead();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
     int n = 0;
-    while (n < ahead && (bytes[n] == 0 || (kClasses.of[bytes[n]] & SPACE))) {
+    while (n < ahead && (kClasses.of[bytes[n]] & SPACE)) {
         if (bytes[n] == '\n') {
             column_ = 0;
             ++line_;
         } else {
             ++column_;
         }
-        if (bytes[n] != 0) textBuffer_ += static_cast<char>(bytes[n]);
         ++n;
     }
-    if (n == 0) return;
-    if (context_.empty()) lastStartOffset_ = offset() + n - 1;
+    if (n < ahead && bytes[n] != '>' && bytes[n] != 0) {
+        context_ += static_cast<char>(bytes[n]);
+        ++column_;
+        ++n;
+        state_ = 4;
+    }
+    attributesBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
     skipBytes(n);
+    return state_ == 4;
+}
+
+bool Parser::openQuotedValue_() {
+    if (bytesAhead() == 0) return false;
+    const char quote = *bytesAt();
+    if (quote != '\'' && quote != '"') return false;
+    // A value that is not captured stays in the kept tag text as written.
+    if (attributeCaptured_ < 0) {
+        context_ += '=';
+        context_ += quote;
+    }
+    (inTag_ ? attributesBuffer_ : textBuffer_) += quote;
+    ++column_;
+    skipBytes(1);
+    state_ = quote == '\'' ? 8 : 9;
+    return true;
+}
+
+void Parser::takeText_() {
+    // Plain text alternates words and blanks; outside preformatted, literal
+    // and raw elements each blank would end the word and each word's first
+    // byte would end the blanks, both in the character-by-character path.
+    // Words and blanks are taken in turn here, with the same effect, and
+    // reach the raw text in one piece (less the NULs among the blanks).
+    const int ahead = bytesAhead();
+    if (ahead == 0) return;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(bytesAt());
+    const int start = offset();
+    const bool plain =
+        openElements_.openCount(4) + openElements_.openCount(1) + openElements_.openCount(2) == 0;
+    int taken = 0;
+    int copied = 0;  // bytes before this are in the raw text or dropped
+    for (;;) {
+        if (state_ == 16) {
+            const int first = taken;
+            while (taken < ahead && (bytes[taken] == 0 || (kClasses.of[bytes[taken]] & SPACE))) {
+                if (bytes[taken] == '\n') {
+                    column_ = 0;
+                    ++line_;
+                } else {
+                    ++column_;
+                }
+                if (bytes[taken] == 0) {
+                    textBuffer_.append(reinterpret_cast<const char*>(bytes) + copied,
+                                       static_cast<size_t>(taken - copied));
+                    copied = taken + 1;
+                }
+                ++taken;
+            }
+            // Each blank restarts the next event's offset at itself.
+            if (taken > first && context_.empty()) lastStartOffset_ = start + taken - 1;
+            if (taken == ahead || !(kClasses.of[bytes[taken]] & ORDINARY)) break;
+            state_ = 0;
+        }
+        const int first = taken;
+        while (taken < ahead && (kClasses.of[bytes[taken]] & ORDINARY)) ++taken;
+        if (taken > first) {
+            if (context_.empty()) lastStartOffset_ = start + first;
+            inTag_ = false;
+            // The bytes of a word of text are never read back, only whether
+            // a word is under way (the next blank, '&' or '<' drops it):
+            // one byte stands for the run.
+            if (context_.empty()) context_ += 'w';
+            column_ += taken - first;
+        }
+        if (taken == ahead) break;
+        const unsigned char next = bytes[taken];
+        if (!plain || (next != ' ' && next != '\t' && next != '\n')) break;
+        // A blank ends the word: the next event starts at the blank at the
+        // earliest.
+        inTag_ = false;
+        context_.clear();
+        lastStartOffset_ = start + taken;
+        state_ = 16;
+    }
+    textBuffer_.append(reinterpret_cast<const char*>(bytes) + copied,
+                       static_cast<size_t>(taken - copied));
+    skipBytes(taken);
 }
 
 void Parser::parseChar(int c) {

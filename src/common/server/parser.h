@@ -47,7 +47,9 @@ class Parser : public DocumentParser {
     void startDocument();
     void parseChar(int c);
     void takeRun_();
-    void takeBlanks_(const unsigned char* bytes, int ahead);
+    void takeText_();
+    bool openAttributeName_();
+    bool openQuotedValue_();
     bool handleChar(int c);  // true when c must be handled again
     void addChar(int c);
     void createGlyph();

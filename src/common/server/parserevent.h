@@ -1,6 +1,7 @@
 #ifndef QD_COMMON_SERVER_PARSEREVENT_H
 #define QD_COMMON_SERVER_PARSEREVENT_H
 
+#include <cstddef>
 #include <utility>
 
 #include "common/utils/intrusivelist.h"
@@ -51,6 +52,10 @@ class ErrorEvent : public ParserEvent {
 
 class TagEventAttribute : public IntrusiveListItem {
   public:
+    // A page makes and drops one of these per attribute: blocks are reused.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+
     TagEventAttribute(const char* name, const char* value) : name(name), value(value) {}
     TagEventAttribute(const RString& name, const RString& value) : name(name), value(value) {}
     TagEventAttribute(RString&& name, RString&& value)
@@ -66,6 +71,10 @@ class TagEventAttribute : public IntrusiveListItem {
 // end of the input ("IGNORED"), with the raw document text that led to it.
 class TagEvent : public ParserEvent {
   public:
+    // A page makes and drops one of these per tag: blocks are reused.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+
     TagEvent() = default;
     TagEvent(int offset, const char* name, int line)
         : ParserEvent(offset), name(name), line(line) {}

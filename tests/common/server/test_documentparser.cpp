@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "common/server/documentparser.h"
@@ -132,6 +135,46 @@ TEST(TagEventTest, CopiesAndFindsAttributes) {
     const ErrorEvent error(1, nullptr, 2, 3, nullptr, "d");
     EXPECT_TRUE(error.what.isEmpty());
     EXPECT_EQ(error.type(), ParserEvent::ERROR);
+}
+
+TEST(TagEventTest, BlocksOfDeletedEventsAreReusedOnAnyThread) {
+    // A freed event's block serves the next event of the thread.
+    TagEvent* first = new TagEvent(1, "A", 1);
+    void* const block = first;
+    delete first;
+    std::unique_ptr<TagEvent> second(new TagEvent(2, "B", 2));
+    EXPECT_EQ(static_cast<void*>(second.get()), block);
+    EXPECT_STREQ(second->name.c_str(), "B");
+
+    // More events alive at once than the thread keeps blocks for, made on
+    // one thread and deleted on another, with their attributes.
+    constexpr int kMany = 200;
+    std::vector<TagEvent*> made;
+    std::thread maker([&made] {
+        for (int i = 0; i < kMany; ++i) {
+            made.push_back(new TagEvent(i, "P", i));
+            made.back()->addAttribute(new TagEventAttribute("HREF", std::to_string(i).c_str()));
+        }
+    });
+    maker.join();
+    ASSERT_EQ(made.size(), static_cast<size_t>(kMany));
+    for (int i = 0; i < kMany; ++i) {
+        EXPECT_EQ(made[i]->offset, i);
+        EXPECT_STREQ(made[i]->attributeAt(0)->value.c_str(), std::to_string(i).c_str());
+        delete made[i];
+    }
+    std::set<TagEvent*> distinct;
+    std::vector<std::unique_ptr<TagEvent>> again;
+    for (int i = 0; i < kMany; ++i) {
+        again.emplace_back(new TagEvent(i, "Q", i));
+        distinct.insert(again.back().get());
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kMany));
+
+    // A larger subclass has blocks of its own size.
+    int deaths = 0;
+    delete new CountedEvent(1, &deaths);
+    EXPECT_EQ(deaths, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -316,6 +317,15 @@ TEST(ParserTest, RunsGiveTheEventsOfCharacterByCharacterReading) {
         "<A HREF='multi\nline\nvalue' NAME=\"x\r\ny\">z</A>",
         "<A HREF=unterminated",
         "<A HREF='unterminated\n",
+        // Names opened by '=', a quote or after line breaks; blanks before
+        // '>' and a NUL; quoted values of captured and uncaptured names.
+        "<A  =x HREF = 'v' NAME=\"n\"\n\tTARGET='t' \r\n>a</A><IMG \"q=1 ALT=\"a b\"  >",
+        std::string("<A \0HREF=x>y<B \0>", 17),
+        "<A HREF=\"\">e</A><A HREF=''  >f</A><IMG ALT= \"s\" SRC=''>",
+        // Blanks that are no word break in text: CR, vertical tab, form feed,
+        // and blanks inside PRE and after a word at the end.
+        "a\rb c\vd e\ff g \r h\t\ni <PRE> j  k</PRE> l   ",
+        "w1 w2\n\nw3 &amp; w4 <!-- c --> w5",
     };
     for (const std::string& html : documents) {
         SCOPED_TRACE(html);
@@ -328,6 +338,71 @@ TEST(ParserTest, RunsGiveTheEventsOfCharacterByCharacterReading) {
     EXPECT_EQ(tag(events, 0).line, 3);  // <B> after two line breaks
     EXPECT_EQ(tag(events, 2).line, 5);  // <P>
     EXPECT_EQ(tag(events, 3).line, 8);  // the end, after "\r\n\r\nend \n"
+}
+
+// Documents pieced together at random from the bytes and words that steer
+// the tokenizer: runs and single characters must still agree.
+TEST(ParserTest, RunsAgreeWithCharacterByCharacterReadingOnRandomDocuments) {
+    const std::string pieces[] = {"<",
+                                  ">",
+                                  "/",
+                                  "=",
+                                  "'",
+                                  "\"",
+                                  " ",
+                                  "\n",
+                                  "\t",
+                                  "\r",
+                                  "\v",
+                                  "\f",
+                                  std::string(1, '\0'),
+                                  "&",
+                                  "&amp;",
+                                  ";",
+                                  "#",
+                                  "-",
+                                  "!",
+                                  "<!--",
+                                  "-->",
+                                  "A",
+                                  "a",
+                                  "HREF",
+                                  "href",
+                                  "NAME",
+                                  "x",
+                                  "word",
+                                  "PRE",
+                                  "XMP",
+                                  "SCRIPT",
+                                  "TITLE",
+                                  "IMG",
+                                  "SRC",
+                                  "ALT",
+                                  "TARGET",
+                                  "BODY",
+                                  "FRAME",
+                                  "zz",
+                                  ".",
+                                  ":",
+                                  "_",
+                                  "1",
+                                  "\xe9"};
+    const size_t count = sizeof(pieces) / sizeof(pieces[0]);
+    std::mt19937 random(20261217);
+    int disagreements = 0;
+    for (int round = 0; round < 20000 && disagreements < 3; ++round) {
+        std::string html;
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) html += pieces[random() % count];
+        const std::string fromString = renderWithLines(readAll(html.c_str(), int(html.size())));
+        const std::string fromStream = renderWithLines(readStream(html));
+        if (fromString != fromStream) {
+            ++disagreements;
+            ADD_FAILURE() << "document [" << html << "]\nruns:\n"
+                          << fromString << "characters:\n"
+                          << fromStream;
+        }
+    }
 }
 
 TEST(ParserTest, CapturedAttributeNamesAreKeptAsWrittenBeyondSharedNames) {
