@@ -26,14 +26,24 @@ case "${1:-demo}" in
     ;;
   check)
     bash scripts/check-format.sh
-    configure build/check -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-      -DQD_SANITIZE=ON -DQD_BENCHMARKS=ON
+    # One build serves the tests and the fuzz targets: every library is
+    # compiled once, by clang, with the sanitizers and the fuzzer's coverage
+    # hooks, and with line tables only (all a stack trace needs). A folder
+    # left by another compiler is started afresh.
+    if [ -f build/check/CMakeCache.txt ] &&
+       ! grep -q '^CMAKE_CXX_COMPILER:.*clang' build/check/CMakeCache.txt; then
+      rm -rf build/check
+    fi
+    CC=clang CXX=clang++ configure build/check -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+      -DQD_SANITIZE=ON -DQD_FUZZ=ON -DQD_BENCHMARKS=ON --graphviz=build/check/libgraph/libs.dot
+    python3 scripts/check-libgraph.py build/check/libgraph/libs.dot
     cmake --build build/check -j "$jobs"
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
       ctest --test-dir build/check -j "$jobs" --output-on-failure --no-tests=error
-    # Every fuzz target builds (clang, build/fuzz) and passes its seeds.
-    QD_JOBS=$jobs bash scripts/fuzz.sh --smoke
+    # Every fuzz target (built above) passes its seeds.
+    QD_JOBS=$jobs QD_FUZZ_BUILD=$root/build/check bash scripts/fuzz.sh --smoke
     ;;
   bench)
     configure build/bench -DCMAKE_BUILD_TYPE=Release -DQD_TESTS=OFF -DQD_BENCHMARKS=ON

@@ -14,12 +14,17 @@ function(qd_add_subdirectories root)
   endforeach()
 endfunction()
 
-# qd_library(NAME <target> [DEPS <targets...>])
-# A static library from the *.cpp files of the calling folder. Headers are
+# qd_library(NAME <target> [DEPS <targets...>] [WITH <folders below src...>])
+# A static library from the *.cpp files of the calling folder (and of the
+# folders WITH names, for layers that need each other). Headers are
 # included by their path below src/, e.g. "common/utils/str.h".
 function(qd_library)
-  cmake_parse_arguments(QD "" "NAME" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  cmake_parse_arguments(QD "" "NAME" "DEPS;WITH" ${ARGN})
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(folder IN LISTS QD_WITH)
+    list(APPEND patterns "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(sources)
     add_library(${QD_NAME} STATIC ${sources})
     target_include_directories(${QD_NAME} PUBLIC "${CMAKE_SOURCE_DIR}/src")
@@ -42,9 +47,16 @@ function(qd_program)
 endfunction()
 
 # qd_add_tests(LIBS <targets...> [TIMEOUT <seconds>])
-# One GoogleTest program and one ctest entry per test_*.cpp in the calling
-# folder. Tests find their fixtures and helper scripts through the macros
-# QD_SOURCE_DIR and QD_BINARY_DIR.
+# The test_*.cpp files of the calling folder are linked into one GoogleTest
+# program, <folder>_tests (one link for the folder, not one per file). Each
+# file is still its own target, <folder>_test_<stem> (an object library, so
+# a folder may add link libraries or properties to it), and its own ctest
+# entry of that name with a time-out (120 s unless TIMEOUT says otherwise),
+# which runs in a process of its own only the tests written in that file
+# (tests/support/file_main.cpp). Being one program, the files of a folder
+# keep their helpers in an anonymous namespace and give their fixtures
+# distinct names. Tests find their fixtures and helper scripts through the
+# macros QD_SOURCE_DIR and QD_BINARY_DIR.
 function(qd_add_tests)
   cmake_parse_arguments(QD "" "TIMEOUT" "LIBS" ${ARGN})
   if(NOT QD_TIMEOUT)
@@ -53,18 +65,38 @@ function(qd_add_tests)
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" prefix "${rel}")
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  qd_test_main()
+  set(program "${prefix}_tests")
+  add_executable(${program})
+  target_link_libraries(${program} PRIVATE qd_test_main ${QD_LIBS} Threads::Threads)
   foreach(test_source IN LISTS tests)
     get_filename_component(stem "${test_source}" NAME_WE)
-    set(target "${prefix}_${stem}")
-    add_executable(${target} ${test_source})
-    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
-    target_compile_definitions(${target} PRIVATE
-      QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    target_link_libraries(${target} PRIVATE ${QD_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
-                                            Threads::Threads)
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set_tests_properties(${target} PROPERTIES TIMEOUT ${QD_TIMEOUT} LABELS "${rel}")
+    set(test "${prefix}_${stem}")
+    add_library(${test} OBJECT ${test_source})
+    target_link_libraries(${test} PRIVATE qd_test_main ${QD_LIBS})
+    target_precompile_headers(${test} REUSE_FROM qd_test_main)
+    target_link_libraries(${program} PRIVATE ${test})
+    add_test(NAME ${test} COMMAND ${program} --qd_file=${stem}.cpp
+             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${QD_TIMEOUT} LABELS "${rel}")
   endforeach()
+endfunction()
+
+# The main routine of every test program (made once), with the GoogleTest
+# headers precompiled for all test files.
+function(qd_test_main)
+  if(TARGET qd_test_main)
+    return()
+  endif()
+  add_library(qd_test_main OBJECT "${CMAKE_SOURCE_DIR}/tests/support/file_main.cpp")
+  target_include_directories(qd_test_main PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+  target_compile_definitions(qd_test_main PUBLIC
+    QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(qd_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
+  target_precompile_headers(qd_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
 # qd_benchmark(NAME <target> SOURCES <files...> LIBS <targets...>)

@@ -10,11 +10,21 @@ if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0
 fi
-bad=$(printf '%s\0' "${files[@]}" |
-  xargs -0 -n 16 -P "$(nproc)" sh -c 'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "  $f"; done' sh)
+# One clang-format process per batch of files (starting it costs more than
+# checking a file); it names every line that differs.
+status=0
+report=$(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 100 -P "$(nproc)" clang-format --dry-run --Werror 2>&1 >/dev/null) || status=$?
+bad=$(sed -nE 's/^(.+):[0-9]+:[0-9]+: (error|warning): code should be clang-formatted.*/  \1/p' \
+  <<<"$report" | sort -u)
 if [ -n "$bad" ]; then
   echo "format: these files differ from .clang-format (bash scripts/check-format.sh --fix):" >&2
   echo "$bad" >&2
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "format: clang-format failed:" >&2
+  echo "$report" >&2
   exit 1
 fi
 echo "format: ${#files[@]} files as .clang-format wants them"

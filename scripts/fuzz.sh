@@ -4,6 +4,7 @@
 #   bash scripts/fuzz.sh [seconds] [name...]   names as in tests/fuzz (http, lzw, ...)
 #   bash scripts/fuzz.sh --smoke               what build.sh check runs
 #   QD_FUZZ_BUILD=<folder>                      build and run in another folder
+#                                               (one configured with QD_FUZZ=ON is kept as it is)
 # Runs by hand grow a corpus per target in build/fuzz/corpus/<name>. The
 # smoke run gives each target two seconds from its seeds alone: every target
 # must build and pass its known inputs. A finding is written to
@@ -24,9 +25,13 @@ jobs=${QD_JOBS:-4}
 # while a long one is still starting programs from the first.
 build=${QD_FUZZ_BUILD:-$root/build/fuzz}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
-  -DQD_FUZZ=ON -DQD_TESTS=OFF -DQD_BENCHMARKS=OFF >/dev/null
+# A folder configured for fuzzing already is used as it is: build.sh check
+# builds the tests and the fuzz targets in one (build/check).
+if ! grep -qs '^QD_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+    -DQD_FUZZ=ON -DQD_TESTS=OFF -DQD_BENCHMARKS=OFF >/dev/null
+fi
 mkdir -p "$build/logs"
 if ! cmake --build "$build" -j "$jobs" --target fuzz_targets >"$build/logs/build.log" 2>&1; then
   grep -Ev '^\[[0-9]+/[0-9]+\] ' "$build/logs/build.log" >&2

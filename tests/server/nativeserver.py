@@ -45,8 +45,8 @@ import nativestore
 import nativetransfer
 import qddapengine
 import sharedstore
-from rpcserver import negotiate
-from rpcstream import Decoder, Encoder, ProtocolError, frame, split_request
+from rpcserver import serve_requests
+from rpcstream import Decoder, Encoder, frame
 
 FAULTS = {
     **nativetransfer.FAULTS,
@@ -388,41 +388,22 @@ class NativeSession:
 
 
 def serve(connection, arguments, log):
-    try:
-        mode = negotiate(connection, arguments, log)
-    except ProtocolError as error:
-        log.write(event="error", text=str(error))
-        connection.linger()
-        return
-    log.write(event="negotiated", mode=mode.describe())
-    session = NativeSession(connection, mode, arguments, log)
-    while True:
-        try:
-            request, rest = split_request(mode, connection.buffer)
-        except ProtocolError as error:
-            log.write(event="error", text=str(error))
-            return
-        if request is None:
-            if not connection.fill():
-                return
-            continue
-        connection.buffer = bytearray(rest)
-        index = connection.next_request()
-        log.write(event="request", index=index, number=request.number, type=request.type,
-                  raw=request.raw.hex(), arguments=request.arguments.hex())
-        try:
+    def start(mode):
+        session = NativeSession(connection, mode, arguments, log)
+
+        def handle(request, index):
             if arguments.shared_store:
                 with sharedstore.LOCK:
                     data = session.answer_for(request, index)
             else:
                 data = session.answer_for(request, index)
-        except ProtocolError as error:
-            log.write(event="error", text=str(error))
-            return
-        if data is None:
-            continue
-        if not send_with_faults(connection, session, request, index, data):
-            return
+            if data is None:
+                return True
+            return send_with_faults(connection, session, request, index, data)
+
+        return handle
+
+    serve_requests(connection, arguments, log, start)
 
 
 def send_with_faults(connection, session, request, index, data):

@@ -30,6 +30,8 @@ Knobs (the native module's faults):
                 that source and code and sends no results (other actions behave)
 """
 
+from typedtext import escape, record_lines, unescape
+
 SERVER_SOURCE = 10005
 SERVER_NAME = "qddapd"
 
@@ -42,22 +44,6 @@ WRONG_TYPES = {"String": "StringArray", "StringArray": "String", "Object": "Stri
 
 class BadRequest(Exception):
     """The message cannot be read as a QDDAP request."""
-
-
-def escape(text):
-    return text.replace("\\", "\\\\").replace("\n", "\\n")
-
-
-def unescape(text):
-    out, i = [], 0
-    while i < len(text):
-        if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in "n\\":
-            out.append("\n" if text[i + 1] == "n" else "\\")
-            i += 2
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
 
 
 # Reading ----------------------------------------------------------------------
@@ -169,10 +155,6 @@ def string_object(text):
 
 def strings_object(texts):
     return ("StringArray", [escape(t) for t in sorted(set(texts)) if t])
-
-
-def record_lines(record):
-    return ["%s=%s" % (name, value) for name in sorted(record) for value in record[name]]
 
 
 def object_object(record):

@@ -46,6 +46,8 @@ error 7, and so is a request with objects left over after its last field:
 a client that sends a field its version lacks is caught.
 """
 
+from typedtext import escape, record_lines, unescape
+
 SERVER_MODULE = 10002
 # The server's reason codes.
 NOT_FOUND = 2
@@ -110,21 +112,6 @@ class Store:
 
 # ------------------------------------------------------------- wire objects
 
-def unescape(text):
-    out, i = [], 0
-    while i < len(text):
-        if text[i] == "\\" and i + 1 < len(text) and text[i + 1] in "\\n":
-            out.append("\n" if text[i + 1] == "n" else "\\")
-            i += 2
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
-
-
-def escape(text):
-    return text.replace("\\", "\\\\").replace("\n", "\\n")
-
 
 def parse_objects(data):
     """The wire objects of a request: a list of (type, data lines)."""
@@ -141,13 +128,6 @@ def parse_objects(data):
         else:
             current[1].append(line)
     return objects
-
-
-def record_lines(attrs):
-    lines = []
-    for name in sorted(attrs):
-        lines += ["%s=%s" % (name, value) for value in attrs[name]]
-    return lines
 
 
 def parse_record(lines):

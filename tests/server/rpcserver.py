@@ -63,7 +63,12 @@ def negotiate(connection, arguments, log):
     return Mode(binary=True, own_order=own_order, write_order=peer_order)
 
 
-def serve(connection, arguments, log):
+def serve_requests(connection, arguments, log, start):
+    """Negotiates, then reads the requests one by one and logs each before
+    the answerer answers it: start(mode) makes it once the mode is agreed,
+    and answerer(request, index) answers. The connection ends when it returns
+    False, when it or the framing raises ProtocolError, or when the peer
+    closes."""
     try:
         mode = negotiate(connection, arguments, log)
     except ProtocolError as error:
@@ -71,6 +76,7 @@ def serve(connection, arguments, log):
         connection.linger()
         return
     log.write(event="negotiated", mode=mode.describe())
+    handle = start(mode)
     while True:
         try:
             request, rest = split_request(mode, connection.buffer)
@@ -86,11 +92,18 @@ def serve(connection, arguments, log):
         log.write(event="request", index=index, number=request.number, type=request.type,
                   raw=request.raw.hex(), arguments=request.arguments.hex())
         try:
-            if not answer(connection, mode, arguments, request, index):
+            if not handle(request, index):
                 return
         except ProtocolError as error:
             log.write(event="error", text=str(error))
             return
+
+
+def serve(connection, arguments, log):
+    def start(mode):
+        return lambda request, index: answer(connection, mode, arguments, request, index)
+
+    serve_requests(connection, arguments, log, start)
 
 
 def answer(connection, mode, arguments, request, index):

@@ -119,7 +119,7 @@ QDTPObject::QDTPObject(const QDTPObject& other)
       data_(other.data_),
       type_(other.type()),
       complete_(other.complete_),
-      pendingCR_(other.pendingCR_),
+      scanner_(other.scanner_),
       tooLarge_(other.tooLarge_),
       maxBytes_(other.maxBytes_),
       unsafeField_(other.unsafeField_) {}
@@ -128,7 +128,7 @@ QDTPObject& QDTPObject::operator=(const QDTPObject& other) {
     data_ = other.data_;
     type_ = other.type();
     complete_ = other.complete_;
-    pendingCR_ = other.pendingCR_;
+    scanner_ = other.scanner_;
     tooLarge_ = other.tooLarge_;
     maxBytes_ = other.maxBytes_;
     unsafeField_ = other.unsafeField_;
@@ -157,7 +157,7 @@ void QDTPObject::clear() {
     data_ = RString();
     type_ = RString();
     complete_ = false;
-    pendingCR_ = false;
+    scanner_.reset();
     tooLarge_ = false;
     unsafeField_ = RString();
 }
@@ -363,42 +363,10 @@ int QDTPObject::add(const RString& text) {
 
 int QDTPObject::add(const char* bytes, int n) {
     if (complete_ || n <= 0) return 0;
-    // Consecutive line ends seen; the second one is the empty line.
-    int lineEnds = (data_.isEmpty() || data_[data_.length() - 1] == '\n') ? 1 : 0;
     std::string taken;
-    if (pendingCR_) {
-        // The carriage return that ended the previous piece: part of the
-        // line end when a line feed follows, else a data byte.
-        pendingCR_ = false;
-        if (bytes[0] != '\n') {
-            taken += '\r';
-            lineEnds = 0;
-        }
-    }
-    int i = 0;
     bool ended = false;
-    for (; i < n; ++i) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            if (i + 1 == n) {
-                pendingCR_ = true;
-            } else if (bytes[i + 1] != '\n') {
-                taken += c;
-                lineEnds = 0;
-            }
-            continue;
-        }
-        if (c == '\n') {
-            if (++lineEnds == 2) {
-                ended = true;
-                break;
-            }
-        } else {
-            lineEnds = 0;
-        }
-        taken += c;
-    }
-    const int consumed = ended ? i + 1 : n;
+    const int consumed =
+        scanner_.scan(bytes, n, data_.isEmpty() || data_[data_.length() - 1] == '\n', taken, ended);
     if (long(data_.length()) + long(taken.size()) > long(maxBytes_)) {
         QD_TRACE(kCategory, "QDTPObject::add(): object exceeds " << maxBytes_ << " bytes");
         clear();
@@ -431,55 +399,15 @@ void QDTPObject::takeTypeLine_() {
 // ----------------------------------------------------------------- escaping
 
 bool QDTPObject::escapeString(RString& text) {
-    const char* bytes = text.c_str();
-    const int n = text.length();
-    std::string out;
-    int uncopied = 0;
-    bool changed = false;
-    for (int i = 0; i < n; ++i) {
-        if (bytes[i] == '\n') {
-            out.append(bytes + uncopied, size_t(i - uncopied));
-            out += "\\n";
-            uncopied = i + 1;
-            changed = true;
-        } else if (bytes[i] == '\\') {
-            out.append(bytes + uncopied, size_t(i + 1 - uncopied));
-            out += '\\';
-            uncopied = i + 1;
-            changed = true;
-        }
-    }
-    if (!changed) return false;
-    out.append(bytes + uncopied, size_t(n - uncopied));
-    text = RString(out.data(), int(out.size()));
-    return true;
+    return typedtext::escape(text);
 }
 
+// True whenever the text held a backslash: the text was rebuilt, even when
+// it reads the same.
 bool QDTPObject::unescapeString(RString& text) {
-    if (text.index('\\') < 0) return false;
-    const char* bytes = text.c_str();
-    const int n = text.length();
-    std::string out;
-    for (int i = 0; i < n; ++i) {
-        if (bytes[i] != '\\') {
-            out += bytes[i];
-            continue;
-        }
-        const char next = i + 1 < n ? bytes[i + 1] : '\0';
-        if (i + 1 < n && next == '\\') {
-            out += '\\';
-        } else if (i + 1 < n && next == 'n') {
-            out += '\n';
-        } else {
-            QD_TRACE(kCategory,
-                     "QDTPObject::unescapeString(): unhandled escaped char (" << next << ")");
-            out += '\\';
-            if (i + 1 < n) out += next;
-        }
-        ++i;
-    }
-    text = RString(out.data(), int(out.size()));
-    return true;
+    bool sawBackslash = false;
+    typedtext::unescape(text, &sawBackslash);
+    return sawBackslash;
 }
 
 RString QDTPObject::traceText(const RString& record) {

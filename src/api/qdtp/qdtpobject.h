@@ -11,6 +11,7 @@
 // back into a value (the make operations). A QDTPObjectField is an object
 // array or an error: a header object followed by its element objects.
 
+#include "api/cplusplus/private/typedtext.h"
 #include "common/errorhandler/universalerror.h"
 #include "common/utils/array.h"
 #include "common/utils/smartptr.h"
@@ -151,7 +152,7 @@ class QDTPObject : public virtual RefCountedMTSafe {
   private:
     void takeTypeLine_();
 
-    bool pendingCR_ = false;
+    typedtext::EndScanner scanner_;
     bool tooLarge_ = false;
     int maxBytes_ = kMaxBytes;
     RString unsafeField_;

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <string>
 
-#include "api/cplusplus/public/qd_api.h"
 #include "common/Dispatch/dispatcher.h"
 #include "common/Dispatch/tifs.h"
 #include "common/Dispatch/timermanager.h"
@@ -22,6 +21,9 @@
 #include "common/utils/verbose.h"
 
 namespace {
+
+const char kApiWhat[] = "@(#)[Quendle] [QD-API] api\t1.14 [Quendle API] [almost all developers]";
+const char* clientWhatText = kApiWhat;
 
 // Reads a line from standard input, which must be a terminal, without echo.
 RString promptPassword(const char* prompt) {
@@ -140,6 +142,14 @@ void OdStub::setUp_(const RString& host, int port, int version, int timeout) {
     versionWord_.version(version);
 }
 
+const char* OdStub::clientWhat() {
+    return clientWhatText;
+}
+
+void OdStub::setClientWhat(const char* text) {
+    clientWhatText = text;
+}
+
 RString OdStub::placeholderPassword() {
     RString value;
     if (Environ::getenv(PLACEHOLDER_SETTING, value) && !value.isEmpty()) return value;
@@ -228,7 +238,7 @@ bool OdStub::identify_(const RString& user, const RString& passwd, uint32_t flag
     encoder_->start(uint32_t(number), OD_IDENTIFY);
     *encoder_ << OD_UL32(flag) << user << password;
     if (firstIdentification_ && version() > 701) {
-        RString clientText = QD_API::clientVersion();
+        RString clientText = clientWhat();
         if (version() > 711) {
             clientText += "\n";
             clientText += clientString_;

@@ -164,6 +164,11 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
                 int32_t number);
     // "Refno=" and the number in the ten-character form; empty when negative.
     static RString referenceText(long refno);
+    // The client program's what-string, sent with the first identification;
+    // the client API's own until QD_API::init sets the program's. The text
+    // must stay alive for the process.
+    static const char* clientWhat();
+    static void setClientWhat(const char* text);
 
   private:
     // Transfer requests: register and start the body / send and wait.

@@ -8,7 +8,9 @@
 // English.
 class DcErrorBase : public ErrorClass {
   public:
-    enum DcCode {
+    // Fixed to 32 bits: a code from outside may be any number, and a check
+    // refuses one off the catalogue.
+    enum DcCode : int32_t {
         DC_NO_ERROR = 0,
         DC_REQUEST_PENDING,
         DC_NO_CONNECTION,

@@ -113,13 +113,39 @@ const char* QDDcHeader::stateName(State state) {
     return NAMES[state];
 }
 
-void QDDcHeader::startTag_(unsigned char c) {
+// The steps of the parser that do more than change state; each returns the
+// state that follows.
+QDDcHeader::State QDDcHeader::startTag_(unsigned char c) {
     tag_.assign(1, static_cast<char>(c));
+    return TAG;
 }
 
-void QDDcHeader::release_() {
+QDDcHeader::State QDDcHeader::extendTag_(unsigned char c) {
+    tag_ += static_cast<char>(c);
+    return TAG;
+}
+
+QDDcHeader::State QDDcHeader::extendValue_(unsigned char c) {
+    value_ += static_cast<char>(c);
+    return VAL;
+}
+
+// The field read so far is complete.
+QDDcHeader::State QDDcHeader::afterField_(State next) {
+    set_();
+    return next;
+}
+
+// The header ends; the parse buffers are given back.
+QDDcHeader::State QDDcHeader::end_() {
     std::string().swap(tag_);
     std::string().swap(value_);
+    return TERM;
+}
+
+QDDcHeader::State QDDcHeader::endAfterField_() {
+    set_();
+    return end_();
 }
 
 // One transition of the character parser; MYOWNERROR for an invalid byte.
@@ -156,114 +182,55 @@ QDDcHeader::State QDDcHeader::step_(unsigned char c) {
         case WSAFT:
             if (c == '\r') return CRB;
             if (c == '\n') return LFB;
-            if (isLetter(c)) {
-                startTag_(c);
-                return TAG;
-            }
+            if (isLetter(c)) return startTag_(c);
             if (c == 0) return TERM;
             if (isWhite(c)) return WSAFT;
             break;
         case CRB:
             if (c == '\n') return LFB;
-            if (isValueChar(c)) {
-                startTag_(c);
-                return TAG;
-            }
+            if (isValueChar(c)) return startTag_(c);
             if (isWhite(c)) return WS0;
             if (c == 0) return TERM;
             break;
         case LFB:
-            if (isLetter(c)) {
-                startTag_(c);
-                return TAG;
-            }
+            if (isLetter(c)) return startTag_(c);
             if (isWhite(c)) return WS0;
             if (c == 0) return TERM;
             break;
         case WS0:
-            if (isLetter(c)) {
-                startTag_(c);
-                return TAG;
-            }
+            if (isLetter(c)) return startTag_(c);
             if (c == 0) return TERM;
             if (isWhite(c)) return WS0;
             break;
         case TAG:
-            if (isLetter(c)) {
-                tag_ += static_cast<char>(c);
-                return TAG;
-            }
+            if (isLetter(c)) return extendTag_(c);
             if (c == '=') return EQ;
             if (isWhite(c)) return WS1;
-            if (c == 0) {
-                set_();
-                release_();
-                return TERM;
-            }
+            if (c == 0) return endAfterField_();
             break;
         case WS1:
             if (c == '=') return EQ;
-            if (c == 0) {
-                set_();
-                release_();
-                return TERM;
-            }
+            if (c == 0) return endAfterField_();
             if (isWhite(c)) return WS1;
             break;
         case EQ:
-            if (isValueChar(c)) {
-                value_ += static_cast<char>(c);
-                return VAL;
-            }
-            if (c == '\r') {
-                set_();
-                return CR;
-            }
-            if (c == '\n') {
-                set_();
-                return LF;
-            }
+            if (isValueChar(c)) return extendValue_(c);
+            if (c == '\r') return afterField_(CR);
+            if (c == '\n') return afterField_(LF);
             if (isWhite(c)) return WS2;
-            if (c == 0) {
-                set_();
-                release_();
-                return TERM;
-            }
+            if (c == 0) return endAfterField_();
             break;
         case WS2:
-            if (isValueChar(c)) {
-                value_ += static_cast<char>(c);
-                return VAL;
-            }
-            if (c == 0) {
-                set_();
-                release_();
-                return TERM;
-            }
+            if (isValueChar(c)) return extendValue_(c);
+            if (c == 0) return endAfterField_();
             if (isWhite(c)) return WS2;
             break;
         case VAL:
-            if (isValueChar(c)) {
-                value_ += static_cast<char>(c);
-                return VAL;
-            }
-            if (c == '\r') {
-                set_();
-                return CR;
-            }
-            if (c == '\n') {
-                set_();
-                return LF;
-            }
-            if (isWhite(c)) {
-                set_();
-                return WS3;
-            }
-            if (c == 0) {
-                set_();
-                release_();
-                return TERM;
-            }
+            if (isValueChar(c)) return extendValue_(c);
+            if (c == '\r') return afterField_(CR);
+            if (c == '\n') return afterField_(LF);
+            if (isWhite(c)) return afterField_(WS3);
+            if (c == 0) return endAfterField_();
             break;
         case WS3:
             if (c == '\r') return CR;
@@ -272,26 +239,14 @@ QDDcHeader::State QDDcHeader::step_(unsigned char c) {
             break;
         case CR:
             if (c == '\n') return LF;
-            if (isLetter(c)) {
-                startTag_(c);
-                return TAG;
-            }
+            if (isLetter(c)) return startTag_(c);
             if (isWhite(c)) return WS0;
-            if (c == 0) {
-                release_();
-                return TERM;
-            }
+            if (c == 0) return end_();
             return CR;  // any other byte is skipped
         case LF:
-            if (isLetter(c)) {
-                startTag_(c);
-                return TAG;
-            }
+            if (isLetter(c)) return startTag_(c);
             if (isWhite(c)) return WS0;
-            if (c == 0) {
-                release_();
-                return TERM;
-            }
+            if (c == 0) return end_();
             break;
         case TERM:
             QD_FAIL("QDDcHeader::add() (TERM): didn't see that state?");

@@ -85,9 +85,13 @@ class QDDcHeader {
     void copyFields_(const QDDcHeader& other);
     bool offsetsWritable_() const { return !(endoff_ >= 0 && begoff_ < 0); }
     State step_(unsigned char c);
-    void startTag_(unsigned char c);
+    State startTag_(unsigned char c);
+    State extendTag_(unsigned char c);
+    State extendValue_(unsigned char c);
+    State afterField_(State next);
+    State end_();
+    State endAfterField_();
     void set_();
-    void release_();
     static bool is_tcp_(const std::string& value, INETAddress& out);
 
     int32_t type_ = 7;

@@ -98,19 +98,6 @@ std::string usageText(const char* program) {
     return text + "\n";
 }
 
-// The fields of a "a|b|c" text; runs of "|" separate like one.
-Array<RString> fieldsOf(const RString& text) {
-    Array<RString> fields;
-    RString field;
-    int position = 0;
-    while (text.nextToken(position, '|', field)) fields.append(field);
-    return fields;
-}
-
-RString fieldOf(const Array<RString>& fields, int index) {
-    return index < fields.count() ? fields[index] : RString();
-}
-
 // Sends standard output and standard error into the log file. The
 // terminal, when there is one, stays open for the questions of the run.
 void openLogFile(const RString& path, QdUploadUser& user) {
@@ -217,46 +204,15 @@ int main(int argc, char** argv) {
 
     const SortedArray<RString>& added = settings.set(kOptAddType);
     for (int i = 0; i < added.count(); ++i) {
-        const Array<RString> fields = fieldsOf(added[i]);
-        const RString extension = fieldOf(fields, 0), type = fieldOf(fields, 1),
-                      mime = fieldOf(fields, 2);
+        const Array<RString> fields = optionFields(added[i]);
+        const RString extension = optionField(fields, 0), type = optionField(fields, 1),
+                      mime = optionField(fields, 2);
         if (extension.isEmpty() || type.isEmpty()) continue;
         std::cerr << "uploader: " << type << ":" << extension << ":" << mime << std::endl;
         upload.addtype(type, extension, mime);
     }
-    if (!settings.string(kOptDefaultType).isEmpty()) {
-        const Array<RString> fields = fieldsOf(settings.string(kOptDefaultType));
-        if (fields.count() > 0) {
-            upload.defaultType = fields[0];
-            upload.defaultMimeType = fieldOf(fields, 1);
-            upload.defaultTypeSet = true;
-        }
-    }
-    if (!settings.string(kOptBaseDir).isEmpty()) upload.basedir = settings.string(kOptBaseDir);
-    upload.startdir = settings.string(kOptStartDir);
-    upload.language_ = settings.string(kOptLanguage);
-    if (!settings.string(kOptHopo).isEmpty()) upload.wwwServer = settings.string(kOptHopo);
-    if (settings.flag(kOptNonRecursive)) upload.recursive = false;
-    if (settings.flag(kOptNoCollections)) upload.collections = upload.recursive = false;
-    upload.replaceDocs = settings.flag(kOptReplaceDocs);
-    upload.older = settings.flag(kOptOlder);
-    upload.exist = settings.flag(kOptExist);
-    upload.other = settings.flag(kOptOther);
-    upload.noChanges = settings.flag(kOptNoChanges);
-    if (settings.flag(kOptNoLinks)) upload.followLinks = false;
-    if (settings.flag(kOptNoDot)) upload.dotFiles = false;
+    applyWalkOptions(settings, upload);
 
-    const struct {
-        int option;
-        const char* type;
-        const char* extension;
-    } filters[] = {{kOptHtml, "Html", ""},         {kOptTxt, "text", ""},
-                   {kOptPs, "PostScript", ""},     {kOptImage, "Image", ""},
-                   {kOptJava, "Program", "class"}, {kOptMovie, "Movie", ""},
-                   {kOptSound, "Sound", ""},       {kOptZbc, "Generic", "zbc"}};
-    for (const auto& filter : filters)
-        if (settings.flag(filter.option)) upload.selectType(filter.type, filter.extension);
-    if (settings.flag(kOptMagicNumTest)) upload.setMagicTest(true);
     if (verbose && !upload.magicTest())
         std::cerr << "qdupload: no magic file beside the program; no content test" << std::endl;
     upload.sideFiles = true;

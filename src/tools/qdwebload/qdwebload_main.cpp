@@ -84,19 +84,6 @@ std::string usageText(const char* program) {
     return text;
 }
 
-// The fields of a "a|b|c" text; runs of "|" separate like one.
-Array<RString> fieldsOf(const RString& text) {
-    Array<RString> fields;
-    RString field;
-    int position = 0;
-    while (text.nextToken(position, '|', field)) fields.append(field);
-    return fields;
-}
-
-RString fieldOf(const Array<RString>& fields, int index) {
-    return index < fields.count() ? fields[index] : RString();
-}
-
 // The identification requests of the tools' front end on the native stub.
 class StubIdentity : public ToolStub {
   public:
@@ -219,43 +206,12 @@ int main(int argc, char** argv) {
 
     const SortedArray<RString>& added = settings.set(kOptAddType);
     for (int i = 0; i < added.count(); ++i) {
-        const Array<RString> fields = fieldsOf(added[i]);
-        const RString extension = fieldOf(fields, 0), type = fieldOf(fields, 1);
+        const Array<RString> fields = optionFields(added[i]);
+        const RString extension = optionField(fields, 0), type = optionField(fields, 1);
         if (!extension.isEmpty() && !type.isEmpty())
-            load.addtype(type, extension, fieldOf(fields, 2));
+            load.addtype(type, extension, optionField(fields, 2));
     }
-    if (!settings.string(kOptDefaultType).isEmpty()) {
-        const Array<RString> fields = fieldsOf(settings.string(kOptDefaultType));
-        if (fields.count() > 0) {
-            load.defaultType = fields[0];
-            load.defaultMimeType = fieldOf(fields, 1);
-            load.defaultTypeSet = true;
-        }
-    }
-    if (!settings.string(kOptBaseDir).isEmpty()) load.basedir = settings.string(kOptBaseDir);
-    load.startdir = settings.string(kOptStartDir);
-    load.language_ = settings.string(kOptLanguage);
-    if (!settings.string(kOptHopo).isEmpty()) load.wwwServer = settings.string(kOptHopo);
-    if (settings.flag(kOptNonRecursive)) load.recursive = false;
-    if (settings.flag(kOptNoCollections)) load.collections = load.recursive = false;
-    load.replaceDocs = settings.flag(kOptReplaceDocs);
-    load.older = settings.flag(kOptOlder);
-    load.exist = settings.flag(kOptExist);
-    load.other = settings.flag(kOptOther);
-    load.noChanges = settings.flag(kOptNoChanges);
-    if (settings.flag(kOptNoLinks)) load.followLinks = false;
-    if (settings.flag(kOptNoDot)) load.dotFiles = false;
-    const struct {
-        int option;
-        const char* type;
-        const char* extension;
-    } filters[] = {{kOptHtml, "Html", ""},         {kOptTxt, "text", ""},
-                   {kOptPs, "PostScript", ""},     {kOptImage, "Image", ""},
-                   {kOptJava, "Program", "class"}, {kOptMovie, "Movie", ""},
-                   {kOptSound, "Sound", ""},       {kOptZbc, "Generic", "zbc"}};
-    for (const auto& filter : filters)
-        if (settings.flag(filter.option)) load.selectType(filter.type, filter.extension);
-    if (settings.flag(kOptMagicNumTest)) load.setMagicTest(true);
+    applyWalkOptions(settings, load);
     load.sideFiles = settings.flag(kOptQdm);
     load.fullTitle = settings.flag(kOptFullTitle);
     RString prefix = settings.string(kOptPrefix);

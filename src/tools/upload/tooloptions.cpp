@@ -450,3 +450,15 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
     }
     return 0;
 }
+
+Array<RString> optionFields(const RString& text) {
+    Array<RString> fields;
+    RString field;
+    int position = 0;
+    while (text.nextToken(position, '|', field)) fields.append(field);
+    return fields;
+}
+
+RString optionField(const Array<RString>& fields, int index) {
+    return index < fields.count() ? fields[index] : RString();
+}

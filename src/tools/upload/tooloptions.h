@@ -118,6 +118,52 @@ inline ToolSettings& toolSettings() {
     return ToolSettings::instance();
 }
 
+// The fields of an "a|b|c" option value (runs of "|" separate like one), and
+// one of them, empty past the last.
+Array<RString> optionFields(const RString& text);
+RString optionField(const Array<RString>& fields, int index);
+
+// Sets what both uploaders' walkers take alike from the options: the
+// default type, the folders, language and WWW server, recursion, which files
+// go and what they replace, the type filters and the content test. A
+// walker's own type additions come first.
+template <class Walker>
+void applyWalkOptions(const ToolSettings& settings, Walker& walker) {
+    if (!settings.string(kOptDefaultType).isEmpty()) {
+        const Array<RString> fields = optionFields(settings.string(kOptDefaultType));
+        if (fields.count() > 0) {
+            walker.defaultType = fields[0];
+            walker.defaultMimeType = optionField(fields, 1);
+            walker.defaultTypeSet = true;
+        }
+    }
+    if (!settings.string(kOptBaseDir).isEmpty()) walker.basedir = settings.string(kOptBaseDir);
+    walker.startdir = settings.string(kOptStartDir);
+    walker.language_ = settings.string(kOptLanguage);
+    if (!settings.string(kOptHopo).isEmpty()) walker.wwwServer = settings.string(kOptHopo);
+    if (settings.flag(kOptNonRecursive)) walker.recursive = false;
+    if (settings.flag(kOptNoCollections)) walker.collections = walker.recursive = false;
+    walker.replaceDocs = settings.flag(kOptReplaceDocs);
+    walker.older = settings.flag(kOptOlder);
+    walker.exist = settings.flag(kOptExist);
+    walker.other = settings.flag(kOptOther);
+    walker.noChanges = settings.flag(kOptNoChanges);
+    if (settings.flag(kOptNoLinks)) walker.followLinks = false;
+    if (settings.flag(kOptNoDot)) walker.dotFiles = false;
+
+    const struct {
+        int option;
+        const char* type;
+        const char* extension;
+    } filters[] = {{kOptHtml, "Html", ""},         {kOptTxt, "text", ""},
+                   {kOptPs, "PostScript", ""},     {kOptImage, "Image", ""},
+                   {kOptJava, "Program", "class"}, {kOptMovie, "Movie", ""},
+                   {kOptSound, "Sound", ""},       {kOptZbc, "Generic", "zbc"}};
+    for (const auto& filter : filters)
+        if (settings.flag(filter.option)) walker.selectType(filter.type, filter.extension);
+    if (settings.flag(kOptMagicNumTest)) walker.setMagicTest(true);
+}
+
 // The id lists of the two uploaders, each ending with 0.
 extern const int32_t kQdUploadOptions[];
 extern const int32_t kQdWebloadOptions[];

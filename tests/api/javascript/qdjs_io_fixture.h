@@ -100,7 +100,8 @@ class ScriptIOFixture : public EngineFixture {
 };
 
 // The other side of runChild(): drops to the user it names before the
-// engine starts.
+// engine starts. Its one test is in test_qdjsfile.cpp; the folder's test
+// files are one program, so every file's runChild() finds it.
 class FileChildProcess : public EngineFixture {
   protected:
     void SetUp() override {
@@ -118,10 +119,6 @@ class FileChildProcess : public EngineFixture {
         ASSERT_TRUE(QDJS_Registry::install(cx, *global, QDJS_Registry::EVERY_GLOBAL, failed));
     }
 };
-
-TEST_F(FileChildProcess, RunsTheParentsScript) {
-    EXPECT_EQ(evalBytes(std::getenv("QD_CHILD_SCRIPT")), std::getenv("QD_CHILD_EXPECT"));
-}
 
 }  // namespace qdtest
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,16 @@
 #include "api/javascript/qdjsblockingcall.h"
 #include "api/javascript/qdjsfile.h"
 #include "qdjs_io_fixture.h"
+
+namespace qdtest {
+
+// What a child started by ScriptIOFixture::runChild() runs, for the tests of
+// every file of this folder.
+TEST_F(FileChildProcess, RunsTheParentsScript) {
+    EXPECT_EQ(evalBytes(std::getenv("QD_CHILD_SCRIPT")), std::getenv("QD_CHILD_EXPECT"));
+}
+
+}  // namespace qdtest
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/cplusplus/private/error_private.h"
+#include "common/communication/odstub.h"
 #include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
 #include "common/errorhandler/resourcefile.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-const char kOwnWhat[] = "@(#)[Quendle] [QD-API] api\t1.14 [Quendle API] [almost all developers]";
-
 QDMutexLock& initLock() {
     static QDMutexLock* lock = new QDMutexLock();
     return *lock;
@@ -26,7 +25,6 @@ QDMutexLock& initLock() {
 // The version text stays alive for the process: the native protocol keeps
 // a pointer to it.
 QD_API_String* storedVersion = nullptr;
-const char* versionText = kOwnWhat;
 
 }  // namespace
 
@@ -52,7 +50,7 @@ QD_API_Error QD_API::init(const QD_API_init_In& in) {
         if (ODWhat(in.clientVersion.impl_()).valid) {
             if (!storedVersion) storedVersion = new QD_API_String();
             *storedVersion = in.clientVersion;
-            versionText = storedVersion->string();
+            OdStub::setClientWhat(storedVersion->string());
         } else {
             if (verboseFlag) {
                 fprintf(stderr, "QD_API::init(): bad QuendleWhat format\n");
@@ -66,7 +64,7 @@ QD_API_Error QD_API::init(const QD_API_init_In& in) {
 }
 
 const char* QD_API::clientVersion() {
-    return versionText;
+    return OdStub::clientWhat();
 }
 
 QD_API::~QD_API() = default;

@@ -113,7 +113,7 @@ QDDAPObject::QDDAPObject(const QDDAPObject& other)
       type_(other.type_),
       ok_(other.ok_),
       complete_(other.complete_),
-      pendingCR_(other.pendingCR_),
+      scanner_(other.scanner_),
       tooLarge_(other.tooLarge_),
       secret_(other.secret_),
       unsafeField_(other.unsafeField_) {}
@@ -123,7 +123,7 @@ QDDAPObject& QDDAPObject::operator=(const QDDAPObject& other) {
     type_ = other.type_;
     ok_ = other.ok_;
     complete_ = other.complete_;
-    pendingCR_ = other.pendingCR_;
+    scanner_ = other.scanner_;
     tooLarge_ = other.tooLarge_;
     secret_ = other.secret_;
     unsafeField_ = other.unsafeField_;
@@ -305,57 +305,21 @@ bool QDDAPObject::setCount(long n) {
 
 int QDDAPObject::add(const char* bytes, int length) {
     if (complete_ || !ok_ || length <= 0) return 0;
-    int lineEnds = (data_.isEmpty() || endsWithLineFeed(data_)) ? 1 : 0;
     std::string kept;
-    int i = 0;
-    if (pendingCR_) {
-        // The CR that ended the last piece: a line end when a LF follows.
-        pendingCR_ = false;
-        if (bytes[0] == '\n') {
-            i = 1;
-            if (++lineEnds == 2)
-                complete_ = true;
-            else
-                kept += '\n';
-        } else {
-            kept += '\r';
-            lineEnds = 0;
-        }
-    }
-    for (; i < length && !complete_; ++i) {
-        // A run of ordinary bytes is kept at once.
-        const int run = i;
-        while (i < length && bytes[i] != '\n' && bytes[i] != '\r') ++i;
-        if (i > run) {
-            kept.append(bytes + run, size_t(i - run));
-            lineEnds = 0;
-        }
-        if (i == length) break;
-        const char c = bytes[i];
-        if (c == '\n') {
-            if (++lineEnds == 2)
-                complete_ = true;
-            else
-                kept += '\n';
-        } else if (c == '\r' && i + 1 == length) {
-            pendingCR_ = true;
-        } else if (c == '\r' && bytes[i + 1] == '\n') {
-            // part of the line end that the LF counts
-        } else {
-            kept += c;
-            lineEnds = 0;
-        }
-    }
+    bool ended = false;
+    const int used =
+        scanner_.scan(bytes, length, data_.isEmpty() || endsWithLineFeed(data_), kept, ended);
     if (size_t(data_.length()) + kept.size() > size_t(kMaxBytes)) {
         QD_TRACE(kTrace, "QDDAPObject::add(): object exceeds " << kMaxBytes << " bytes");
         data_ = RString();
         type_ = RString();
         complete_ = false;
-        pendingCR_ = false;
+        scanner_.reset();
         tooLarge_ = true;
         ok_ = false;
         return length;
     }
+    complete_ = ended;
     if (!kept.empty()) {
         const RString keptText(kept.data(), int(kept.size()));
         QD_TRACE(kTrace, "TMP: " << traceText(keptText));
@@ -365,7 +329,7 @@ int QDDAPObject::add(const char* bytes, int length) {
         QD_TRACE("DEB", "QDDAPObject::add(complete): @" << traceText(data_) << "@");
         settleType_();
     }
-    return i;
+    return used;
 }
 
 void QDDAPObject::settleType_() {
@@ -395,7 +359,7 @@ void QDDAPObject::reset() {
     data_ = RString();
     type_ = RString();
     complete_ = false;
-    pendingCR_ = false;
+    scanner_.reset();
     tooLarge_ = false;
     unsafeField_ = RString();
 }
@@ -403,58 +367,18 @@ void QDDAPObject::reset() {
 bool QDDAPObject::escapeString(RString& text) {
     // The values may be secrets: the traces give lengths only.
     QD_TRACE(kTrace, "QDDAPObject::escapeString(" << text.length() << " bytes)");
-    if (text.index('\n') < 0 && text.index('\\') < 0) {
-        QD_TRACE(kTrace, "QDDAPObject::escapeString(): return false");
-        return false;
-    }
-    std::string out;
-    out.reserve(size_t(text.length()) + 8);
-    for (int i = 0; i < text.length(); ++i) {
-        const char c = text[i];
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    text = RString(out.data(), int(out.size()));
-    QD_TRACE(kTrace, "QDDAPObject::escapeString(): return true, " << text.length() << " bytes");
-    return true;
+    const bool changed = typedtext::escape(text);
+    QD_TRACE(kTrace, "QDDAPObject::escapeString(): return " << (changed ? "true, " : "false, ")
+                                                            << text.length() << " bytes");
+    return changed;
 }
 
 bool QDDAPObject::unescapeString(RString& text) {
     QD_TRACE(kTrace, "QDDAPObject::unescapeString(" << text.length() << " bytes)");
-    std::string out;
-    out.reserve(size_t(text.length()));
-    bool changed = false;
-    for (int i = 0; i < text.length(); ++i) {
-        const char c = text[i];
-        if (c != '\\' || i + 1 == text.length()) {
-            out += c;
-            continue;
-        }
-        const char next = text[++i];
-        if (next == 'n') {
-            out += '\n';
-            changed = true;
-        } else if (next == '\\') {
-            out += '\\';
-            changed = true;
-        } else {
-            QD_TRACE(kTrace,
-                     "QDDAPObject::unescapeString(): unhandled escaped char (" << next << ")");
-            out += c;
-            out += next;
-        }
-    }
-    if (!changed) {
-        QD_TRACE(kTrace, "QDDAPObject::unescapeString(): return false");
-        return false;
-    }
-    text = RString(out.data(), int(out.size()));
-    QD_TRACE(kTrace, "QDDAPObject::unescapeString(): return true, " << text.length() << " bytes");
-    return true;
+    const bool changed = typedtext::unescape(text);
+    QD_TRACE(kTrace, "QDDAPObject::unescapeString(): return " << (changed ? "true, " : "false, ")
+                                                              << text.length() << " bytes");
+    return changed;
 }
 
 RString QDDAPObject::traceText(const RString& text) {

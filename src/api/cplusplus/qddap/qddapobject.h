@@ -11,6 +11,7 @@
 // forms, an object array and an error: a header object with "Count=", then
 // one element object each.
 
+#include "api/cplusplus/private/typedtext.h"
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/cplusplus/public/qd_api_object.h"
 #include "api/cplusplus/public/qd_api_objectarray.h"
@@ -130,7 +131,7 @@ class QDDAPObject : public virtual RefCountedMTSafe {
     RString type_;
     bool ok_ = true;
     bool complete_ = false;
-    bool pendingCR_ = false;
+    typedtext::EndScanner scanner_;
     bool tooLarge_ = false;
     bool secret_ = false;
     RString unsafeField_;

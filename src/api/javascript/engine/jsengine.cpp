@@ -20,7 +20,13 @@
 
 #include "api/javascript/engine/jsvalues.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC names an AddressSanitizer build by a macro, clang by a feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QD_JSE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QD_JSE_ADDRESS_SANITIZER)
 // In sanitizer builds: a script that ends the process from inside the engine
 // (exit()) leaves the engine's heap to the operating system, which is no
 // leak of ours.

@@ -21,8 +21,9 @@ class QD_DC_API_Pointer;
 
 // The public value types. The three numeric scalars come first and the
 // string fourth, unlike SSP_Type (string 1, integer 2, float 3, boolean 4);
-// 0 and 5..17 are the same in both.
-enum QD_DC_API_Type {
+// 0 and 5..17 are the same in both. The type is int: a code from outside
+// may be any number, and the conversions refuse those off the table.
+enum QD_DC_API_Type : int {
     QD_DC_API_T_UNDEF = 0,
     QD_DC_API_T_INTEGER = 1,
     QD_DC_API_T_FLOAT = 2,

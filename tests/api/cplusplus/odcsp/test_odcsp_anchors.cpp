@@ -299,9 +299,9 @@ TEST_F(AnchorsTest, VerboseMessagesNameTheListingAndCountEveryAnchor) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, AnchorCountTest, ::testing::Values(10, 1000, 10000));
 
-class NavigationTest : public AnchorsTest {};
+class AnchorNavigationTest : public AnchorsTest {};
 
-TEST_F(NavigationTest, DestinationOfASourceAnchorFollowsItsGDest) {
+TEST_F(AnchorNavigationTest, DestinationOfASourceAnchorFollowsItsGDest) {
     QD_API_ODCSP& api = connectWith(kAnchorStore);
     QD_API_dstOfSrcAnchor_In in = anchorOf<QD_API_dstOfSrcAnchor_In>("a1");
     const char* const selector[] = {"ObjectID", nullptr};
@@ -312,7 +312,7 @@ TEST_F(NavigationTest, DestinationOfASourceAnchorFollowsItsGDest) {
     EXPECT_EQ(valueOf(out.object, "ObjectID"), "0x00000620") << "the target with the selector";
 }
 
-TEST_F(NavigationTest, ObjectsWithoutGDestGive27AndNothingMoreIsRead) {
+TEST_F(AnchorNavigationTest, ObjectsWithoutGDestGive27AndNothingMoreIsRead) {
     QD_API_ODCSP& api = connectWith(kAnchorStore);
     const std::vector<int> read = {IDSBYQUERY, GETOBJECT, RETRIEVE_OBJECT};
     for (const char* name : {"a2", "a3", "page"}) {
@@ -325,7 +325,7 @@ TEST_F(NavigationTest, ObjectsWithoutGDestGive27AndNothingMoreIsRead) {
     }
 }
 
-TEST_F(NavigationTest, UnmappableGDestGivesTheResolutionError) {
+TEST_F(AnchorNavigationTest, UnmappableGDestGivesTheResolutionError) {
     QD_API_ODCSP& api = connectWith(kAnchorStore);
     const QD_API_dstOfSrcAnchor_Out out =
         api.dstOfSrcAnchor(anchorOf<QD_API_dstOfSrcAnchor_In>("a5"));
@@ -336,7 +336,7 @@ TEST_F(NavigationTest, UnmappableGDestGivesTheResolutionError) {
               "50001:2:nosuch");
 }
 
-TEST_F(NavigationTest, SourcesOfADestinationWithTheCallersQueryAsGiven) {
+TEST_F(AnchorNavigationTest, SourcesOfADestinationWithTheCallersQueryAsGiven) {
     QD_API_ODCSP& api = connectWith(kAnchorStore);
     const QD_API_srcsOfDst_Out all = api.srcsOfDst(listingOf<QD_API_srcsOfDst_In>("target"));
     EXPECT_EQ(reasonList(all.error), "");
@@ -353,7 +353,7 @@ TEST_F(NavigationTest, SourcesOfADestinationWithTheCallersQueryAsGiven) {
     EXPECT_EQ(numbers, (std::vector<std::string>{"0", "0"}));
 }
 
-TEST_F(NavigationTest, SourcesOfADestinationWithoutSourcesAndItsFailures) {
+TEST_F(AnchorNavigationTest, SourcesOfADestinationWithoutSourcesAndItsFailures) {
     QD_API_ODCSP& api = connectWith(kAnchorStore);
     api.info(QD_API_info_In());
     const size_t before = mark();
@@ -372,7 +372,7 @@ TEST_F(NavigationTest, SourcesOfADestinationWithoutSourcesAndItsFailures) {
     EXPECT_EQ(refused.objects.count(), 0);
 }
 
-TEST_F(NavigationTest, ObjectByAnchorReadsTheAnchorsDocument) {
+TEST_F(AnchorNavigationTest, ObjectByAnchorReadsTheAnchorsDocument) {
     QD_API_ODCSP& api = connectWith(kAnchorStore);
     QD_API_objectByAnchor_In in = anchorOf<QD_API_objectByAnchor_In>("a3");
     const char* const selector[] = {"ObjectID", nullptr};
@@ -397,7 +397,7 @@ TEST_F(NavigationTest, ObjectByAnchorReadsTheAnchorsDocument) {
     }
 }
 
-TEST_F(NavigationTest, ReadsUseTheObjectCacheAndLeaveItFilled) {
+TEST_F(AnchorNavigationTest, ReadsUseTheObjectCacheAndLeaveItFilled) {
     QD_API_ODCSP& api = connectWith(kAnchorStore);
     api.server()->cacheEnabled_ = true;
     ASSERT_FALSE(api.dstOfSrcAnchor(anchorOf<QD_API_dstOfSrcAnchor_In>("a1")).error.error());

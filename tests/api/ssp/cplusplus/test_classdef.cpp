@@ -242,7 +242,7 @@ TEST(DCClassCommit, MemberNameChecks) {
 SSP_ParamSpec nameParam(std::initializer_list<const char*> admitted) {
     SSP_ParamSpec name = param(SSP_Type::T_STRING, "name");
     if (admitted.size() == 0) return name;
-    SSP_EnumSpec values(SSP_TypeSpec(SSP_Type::T_STRING));
+    SSP_EnumSpec values((SSP_TypeSpec(SSP_Type::T_STRING)));
     for (const char* v : admitted)
         values.add(SSP_NamedValue(new SSP_Value_String(v), SSP_CaptionSpec()));
     name.values(values);
@@ -278,7 +278,7 @@ TEST(DCClassCommit, ExplicitAccessorsAreRefused) {
     EXPECT_EQ(1, match_access_method(getter, memberOf("m", SSP_Type::T_INTEGER)));
     // An enumeration of integers cannot admit a member name.
     SSP_ParamSpec numbers = param(SSP_Type::T_INTEGER, "name");
-    SSP_EnumSpec ints(SSP_TypeSpec(SSP_Type::T_INTEGER));
+    SSP_EnumSpec ints((SSP_TypeSpec(SSP_Type::T_INTEGER)));
     ints.add(SSP_NamedValue(new SSP_Value_Integer(1), SSP_CaptionSpec()));
     numbers.values(ints);
     EXPECT_EQ(0, match_access_method(methodOf("qd_set", specsOf({dc_thisSpec(), numbers, value})),
@@ -338,7 +338,7 @@ TEST(DCClassCommit, ConstructorAndPointerChecks) {
 TEST(DCClassCommit, GeneratedMethodsInOrderWithTheirSignatures) {
     const DC_ClassDefinitionPtr object = builtinObject();
     DC_MemberSpec size = memberOf("size", SSP_Type::T_INTEGER, DC_AccessSpec::PUBLIC, 2);
-    SSP_EnumSpec sizes(SSP_TypeSpec(SSP_Type::T_INTEGER));
+    SSP_EnumSpec sizes((SSP_TypeSpec(SSP_Type::T_INTEGER)));
     for (int v : {1, 2, 3}) sizes.add(SSP_NamedValue(new SSP_Value_Integer(v), SSP_CaptionSpec()));
     size.values(sizes);
     size.def(SSP_DefaultSpec(SSP_Value_Integer(2)));

@@ -29,7 +29,7 @@ std::string lastReason(const ErrorPrivate& error) {
 
 // A: who (instance) and make (static); B below A: who and up, which calls
 // "who" of SUPER on its own instance; Other: unrelated.
-class Calls : public InstanceTest {
+class InstanceCalls : public InstanceTest {
   protected:
     void SetUp() override {
         a = makeClass("A", {}, DC_ClassDefinitionPtr(),
@@ -81,7 +81,7 @@ class Calls : public InstanceTest {
     ErrorPrivate inner;
 };
 
-TEST_F(Calls, AnInstanceCallChoosesItsClassByName) {
+TEST_F(InstanceCalls, AnInstanceCallChoosesItsClassByName) {
     struct Case {
         const char* cls;
         const char* method;
@@ -120,7 +120,7 @@ TEST_F(Calls, AnInstanceCallChoosesItsClassByName) {
               "70015/27[who]");
 }
 
-TEST_F(Calls, StaticAndInContextCalls) {
+TEST_F(InstanceCalls, StaticAndInContextCalls) {
     ASSERT_FALSE(ofClass("A", "make").error());
     ASSERT_FALSE(ofClass("B", "make").error()) << "inherited";
     EXPECT_EQ(log, (std::vector<std::string>{"A.make+class", "A.make+class"}));
@@ -134,7 +134,7 @@ TEST_F(Calls, StaticAndInContextCalls) {
     expectIdle();
 }
 
-TEST_F(Calls, AStaticMethodWinsAndInsideOneOnlyStaticMethodsAreFound) {
+TEST_F(InstanceCalls, AStaticMethodWinsAndInsideOneOnlyStaticMethodsAreFound) {
     makeClass(
         "S", {}, DC_ClassDefinitionPtr(),
         {recorder("m", "static m", false), recorder("m", "instance m", true),
@@ -159,7 +159,7 @@ TEST_F(Calls, AStaticMethodWinsAndInsideOneOnlyStaticMethodsAreFound) {
     expectIdle();
 }
 
-TEST_F(Calls, AFailedMethodAndAMethodBeforeTheBaseConstructor) {
+TEST_F(InstanceCalls, AFailedMethodAndAMethodBeforeTheBaseConstructor) {
     makeClass("F", {}, DC_ClassDefinitionPtr(), {recorder("bad", "bad", true, true)});
     const SSP_Value_Ptr f(shadowed(repository->classes["F"]));
     EXPECT_TRUE(hasReasons(onInstance("", "bad", f), {{1, 77}, {70015, 8, "bad", "F"}}));
@@ -192,7 +192,7 @@ TEST_F(Calls, AFailedMethodAndAMethodBeforeTheBaseConstructor) {
     expectIdle();
 }
 
-TEST_F(Calls, BySignatureRunsTheMatchingMethodWithoutLookUp) {
+TEST_F(InstanceCalls, BySignatureRunsTheMatchingMethodWithoutLookUp) {
     // A static method: "qd_class" and no instance.
     SSP_ParametersPtr list = new SSP_Parameters;
     DC_MethodPtr m;
@@ -225,7 +225,7 @@ TEST_F(Calls, BySignatureRunsTheMatchingMethodWithoutLookUp) {
     expectIdle();
 }
 
-TEST_F(Calls, ConstructorsBySignatureMakeAndWriteOneNewInstanceEach) {
+TEST_F(InstanceCalls, ConstructorsBySignatureMakeAndWriteOneNewInstanceEach) {
     std::vector<DC_Ptr*> made;
     makeClass("Made", {}, DC_ClassDefinitionPtr(),
               {new DC_Method(

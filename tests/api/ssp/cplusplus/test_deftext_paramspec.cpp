@@ -258,14 +258,14 @@ SSP_ValuePtr integer(int32_t v) {
 }
 
 SSP_RangeSpec rangeOf(const SSP_ValuePtr& lower, const SSP_ValuePtr& upper) {
-    SSP_RangeSpec range(SSP_TypeSpec(SSP_Type::T_INTEGER));
+    SSP_RangeSpec range((SSP_TypeSpec(SSP_Type::T_INTEGER)));
     if (lower.ok()) range.setLower(lower);
     if (upper.ok()) range.setUpper(upper);
     return range;
 }
 
 SSP_EnumSpec valuesOf(std::initializer_list<int32_t> values) {
-    SSP_EnumSpec spec(SSP_TypeSpec(SSP_Type::T_INTEGER));
+    SSP_EnumSpec spec((SSP_TypeSpec(SSP_Type::T_INTEGER)));
     for (int32_t v : values) spec.add(SSP_NamedValue(integer(v), SSP_CaptionSpec()));
     return spec;
 }

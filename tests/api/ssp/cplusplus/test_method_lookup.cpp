@@ -112,11 +112,11 @@ TEST(DCMethodLookup, HintsWhenNothingFitsTestAsNoError) {
     // Two methods whose parameters do not fit; the call text names the
     // arguments, the hints the parameters with range and allowed values.
     SSP_ParamSpec ranged = integerX();
-    SSP_RangeSpec range(SSP_TypeSpec(SSP_Type::T_INTEGER));
+    SSP_RangeSpec range((SSP_TypeSpec(SSP_Type::T_INTEGER)));
     range.setLower(new SSP_Value_Integer(1));
     ranged.range(range);
     SSP_ParamSpec choice = param(SSP_Type::T_STRING, "s");
-    SSP_EnumSpec values(SSP_TypeSpec(SSP_Type::T_STRING));
+    SSP_EnumSpec values((SSP_TypeSpec(SSP_Type::T_STRING)));
     for (const char* v : {"p", "q"})
         values.add(SSP_NamedValue(new SSP_Value_String(v), SSP_CaptionSpec()));
     choice.values(values);

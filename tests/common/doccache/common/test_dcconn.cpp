@@ -222,7 +222,7 @@ TEST(DcConnText, EveryCodeHasAText) {
         EXPECT_STREQ(DcConnection::errorText(code), expected[code]);
     EXPECT_STREQ(DcConnection::errorText(-1), "Unknown error");
     EXPECT_STREQ(DcConnection::errorText(6), "Unknown error");
-    EXPECT_DEATH(DcConnection(DcConnection::ERR_OK), "why do so though pass no error");
+    EXPECT_DEATH({ DcConnection failed(DcConnection::ERR_OK); }, "why do so though pass no error");
     EXPECT_EQ(DcConnectionFactory::instance(), DcConnectionFactory::instance());
 }
 
