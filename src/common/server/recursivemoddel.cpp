@@ -189,7 +189,7 @@ bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RSt
     if (!walkChildren_(stub, id, query, progress, span, share, walked, recurse)) return false;
     if (!walked) {
         if (value(record, "DocumentType=") == COLLECTION) {
-            REASONS.warning(NOT_READ, objectText(record));
+            requestFailed(stub, NOT_READ, record);
             advance(progress, span);
             return true;
         }
@@ -252,7 +252,7 @@ bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, cons
     ObjectID target = id;
     ObjIdArray parents;
     if (!stub.parents(target, parents)) {
-        REASONS.warning(NOT_READ, objectText(record));
+        requestFailed(stub, NOT_READ, record);
         advance(progress, span);
         return true;
     }
@@ -285,7 +285,7 @@ bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, cons
             trace("recmoddel orignal parent: " + idText(parent));
             ObjIdArray dummyParents;
             if (!stub.parents(target, dummyParents)) {
-                REASONS.warning(NOT_READ, objectText(record));
+                requestFailed(stub, NOT_READ, record);
                 advance(progress, span);
                 return true;
             }
@@ -308,7 +308,7 @@ bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, cons
                               });
             if (!goOn) return false;
             if (!walked) {
-                REASONS.warning(NOT_READ, objectText(record));
+                requestFailed(stub, NOT_READ, record);
                 advance(progress, span);
                 return true;
             }

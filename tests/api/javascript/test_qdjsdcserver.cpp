@@ -26,7 +26,9 @@ namespace {
 // 0x521 "letter" and the collection 0x522 "tray", and the collection 0x540
 // "crate" with the document 0x541 "note" and the collection 0x542 "bin",
 // and 0x550 "chest" made like crate (0x551 "card", 0x552 "tin"); 0x530
-// "shelf" is an empty collection.
+// "shelf" is an empty collection. 0x560 is the collection of temporary
+// objects that the removal of an instance moves it through first. The
+// system user admin (password "secret") may change Author.
 const char* const kStore = R"json({
   "records": {
     "0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",
@@ -61,19 +63,23 @@ const char* const kStore = R"json({
     "0x551": ["Type=Document", "GOid=0x7f000001 0x00000551", "DocumentType=text",
               "MimeType=text/plain", "Name=card"],
     "0x552": ["Type=Document", "GOid=0x7f000001 0x00000552", "DocumentType=collection",
-              "Name=tin"]
+              "Name=tin"],
+    "0x560": ["Type=Document", "GOid=0x7f000001 0x00000560", "DocumentType=collection",
+              "Name=qd_temporary_objects"]
   },
   "collections": {"0x500": ["0x501", "0x502"], "0x501": [], "0x502": [],
                   "0x510": ["0x520", "0x540", "0x550"], "0x520": ["0x521", "0x522"], "0x522": [],
                   "0x530": [], "0x540": ["0x541", "0x542"], "0x542": [],
-                  "0x550": ["0x551", "0x552"], "0x552": []},
+                  "0x550": ["0x551", "0x552"], "0x552": [], "0x560": []},
+  "documents": ["0x521", "0x541", "0x551"],
   "id-map": {"0x7f000001 0x00000500": "0x500", "0x7f000001 0x00000501": "0x501",
              "0x7f000001 0x00000502": "0x502", "0x7f000001 0x00000510": "0x510",
              "0x7f000001 0x00000520": "0x520", "0x7f000001 0x00000521": "0x521",
              "0x7f000001 0x00000530": "0x530", "0x7f000001 0x00000540": "0x540",
              "0x7f000001 0x00000541": "0x541", "0x7f000001 0x00000522": "0x522",
              "0x7f000001 0x00000542": "0x542", "0x7f000001 0x00000550": "0x550",
-             "0x7f000001 0x00000551": "0x551", "0x7f000001 0x00000552": "0x552"}
+             "0x7f000001 0x00000551": "0x551", "0x7f000001 0x00000552": "0x552",
+             "0x7f000001 0x00000560": "0x560"}
 })json";
 
 std::string scriptText(const std::string& name) {
@@ -97,7 +103,8 @@ class DCServerTest : public qdtest::ValueClassTest {
         fixturePath_ = name;
         std::ofstream(fixturePath_) << kStore;
         server_ = std::make_unique<TestServer>(
-            std::vector<std::string>{"native", "--shared-store", "--fixture", fixturePath_});
+            std::vector<std::string>{"native", "--shared-store", "--fixture", fixturePath_,
+                                     "--system-user", "admin:secret"});
         ASSERT_TRUE(server_->ok());
         ASSERT_TRUE(run("var port = " + std::to_string(server_->port()) + ";"));
     }
@@ -166,6 +173,12 @@ TEST_F(DCServerTest, MalformedAndHostileCallsAreScriptErrors) {
 
 TEST_F(DCServerTest, OwnMethodsAndPointers) {
     EXPECT_EQ(runScript("dcserver_values.js"), "ok");
+    // The Author that the system user set reached the server.
+    std::vector<std::string> changes;
+    for (const std::string& line : server_->events("change", 0))
+        changes.push_back(TestServer::field(line, "command"));
+    // (The log shows the command's line breaks escaped.)
+    EXPECT_NE(std::find(changes.begin(), changes.end(), "\\nadd Author=me"), changes.end());
 }
 
 // Each forwarded operation reaches the server once, after the layer has
@@ -222,17 +235,28 @@ TEST_F(DCServerTest, MoveCopyAndLinkThroughTheClasses) {
     EXPECT_EQ(only(requests, "58").size(), 1u);
     EXPECT_EQ(evalBytes("members('shelf') + '/' + members('box')"), "letter,note/letter,tray");
 
-    // A link: raw, the three requests of the client; routed, the same after
-    // the reads of the instances concerned.
-    std::vector<std::string> raw;
-    EXPECT_EQ(step("s.raw = true; var r = link('bin', 'shelf'); s.raw = false; r", raw), "ok");
-    EXPECT_EQ(step("link('tray', 'shelf')", requests), "ok");
-    ASSERT_GE(requests.size(), raw.size());
-    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), requests.end() - raw.size()));
-    for (auto read = requests.begin(); read != requests.end() - raw.size(); ++read)
-        EXPECT_TRUE(*read == "43" || *read == "79") << *read;
-    EXPECT_EQ(evalBytes("members('shelf') + '/' + members('crate') + '/' + members('box')"),
-              "bin,letter,note,tray/bin/letter,tray");
+    // A link of a collection and of a document: raw, the three requests of
+    // the client; routed, the same after the reads of the instances
+    // concerned.
+    const struct {
+        const char* object;
+        const char* target;
+    } links[] = {{"bin", "shelf"}, {"card", "crate"}};
+    for (const auto& link : links) {
+        const std::string call = std::string("link('") + link.object + "', '" + link.target + "')";
+        std::vector<std::string> raw;
+        EXPECT_EQ(step("s.raw = true; var r = " + call + "; s.raw = false; r", raw), "ok") << call;
+        EXPECT_EQ(evalBytes("outcome(p.remove({objectidentifier: ids." + std::string(link.object) +
+                            ", parentidentifier: ids." + link.target + "}), 'unlink')"),
+                  "ok");
+        EXPECT_EQ(step(call, requests), "ok") << call;
+        ASSERT_GE(requests.size(), raw.size()) << call;
+        EXPECT_TRUE(std::equal(raw.begin(), raw.end(), requests.end() - raw.size())) << call;
+        for (auto read = requests.begin(); read != requests.end() - raw.size(); ++read)
+            EXPECT_TRUE(*read == "43" || *read == "79") << *read;
+    }
+    EXPECT_EQ(evalBytes("members('shelf') + '/' + members('crate') + '/' + members('chest')"),
+              "bin,letter,note/bin,card/card,tin");
 }
 
 // A recursive lock through the classes sends the lock for the members
@@ -252,18 +276,38 @@ TEST_F(DCServerTest, RecursiveLockSkipsTheCollectionItself) {
     EXPECT_EQ(only(requests, "47"), (std::vector<std::string>{"47:0x530"}));
 }
 
-// Removing a collection through the classes removes its member collection
-// (which has no other parent) through its class before the collection
-// itself; raw, the client's own removal runs.
+// The unlinks (moves into no collection) the server received, as
+// "[ids] from source", and how many moves went elsewhere.
+struct Moves {
+    std::vector<std::string> unlinked;
+    size_t others = 0;
+};
+
+Moves movesSince(TestServer& server, size_t first) {
+    Moves moves;
+    const std::vector<std::string> all = server.events("move", 0);
+    for (size_t i = first; i < all.size(); ++i) {
+        if (TestServer::field(all[i], "target") == "0")
+            moves.unlinked.push_back(TestServer::field(all[i], "ids") + " from " +
+                                     TestServer::field(all[i], "source"));
+        else
+            ++moves.others;
+    }
+    return moves;
+}
+
+// Removing a collection through the classes removes its members (which have
+// no other parent) through their classes before the collection itself, each
+// after a trial move through the temporary collection and back; raw, the
+// client's own removal runs.
 TEST_F(DCServerTest, RemoveThroughTheClassesTakesTheMembersFirst) {
     ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
     std::vector<std::string> requests;
     EXPECT_EQ(step("remove(false, 'box', 'home')", requests), "ok");
-    std::vector<std::string> unlinked;
-    for (const std::string& line : server_->events("move", 0))
-        unlinked.push_back(TestServer::field(line, "ids") + " from " +
-                           TestServer::field(line, "source"));
-    EXPECT_EQ(unlinked, (std::vector<std::string>{"[1314] from 1312", "[1312] from 1296"}));
+    const Moves routed = movesSince(*server_, 0);
+    EXPECT_EQ(routed.unlinked, (std::vector<std::string>{"[1314] from 1312", "[1313] from 1312",
+                                                         "[1312] from 1296"}));
+    EXPECT_EQ(routed.others, 6u);
     EXPECT_EQ(evalBytes("members('home')"), "chest,crate");
 
     // Raw, the removal of crate sends what a plain QD_API_Server sends for
@@ -277,6 +321,30 @@ TEST_F(DCServerTest, RemoveThroughTheClassesTakesTheMembersFirst) {
               "ok");
     EXPECT_EQ(raw, plain);
     EXPECT_EQ(evalBytes("members('home')"), "");
+}
+
+// A document leaves its collection with one unlink, whichever way the
+// removal goes: plain, raw or through its class.
+TEST_F(DCServerTest, RemovingADocumentUnlinksIt) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    const struct {
+        const char* call;
+        const char* unlinked;
+        const char* parent;
+        const char* left;
+    } cases[] = {
+        {"outcome(p.remove({objectidentifier: ids.letter, parentidentifier: ids.box}), 'plain')",
+         "[1313] from 1312", "box", "tray"},
+        {"remove(true, 'note', 'crate')", "[1345] from 1344", "crate", "bin"},
+        {"remove(false, 'card', 'chest')", "[1361] from 1360", "chest", "tin"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = server_->events("move", 0).size();
+        EXPECT_EQ(evalBytes(c.call), "ok") << c.call;
+        EXPECT_EQ(movesSince(*server_, before).unlinked, std::vector<std::string>{c.unlinked})
+            << c.call;
+        EXPECT_EQ(evalBytes(std::string("members('") + c.parent + "')"), c.left) << c.call;
+    }
 }
 
 }  // namespace

@@ -156,15 +156,27 @@ TEST(RecursiveModDelTest, ApproverSkipsOrEndsTheWalk) {
 }
 
 TEST(RecursiveModDelTest, WhatCannotBeReadIsNotRemoved) {
-    // The children of 0x103 cannot be read: the collection stays.
-    NativeStage stage(752, R"({"hide-children": ["0x103"]})");
-    ASSERT_TRUE(stage.ok());
-    EXPECT_TRUE(RecursiveModDel::remove(stage.stub(), 0x103, 0x100, "", true, false, nullptr, 1.0f,
-                                        nullptr));
-    EXPECT_EQ(NativeStage::reasons(RMD), std::vector<Reason>{warning(RMD, 13, " Sub ")});
-    const std::vector<int> types = stage.types();
-    EXPECT_EQ(std::count(types.begin(), types.end(), 37), 0);
-    EXPECT_EQ(std::count(types.begin(), types.end(), 23), 0);
+    // The children of the collection 0x103, or the parents of the document
+    // 0x101, cannot be read: the object stays, and the server's refusal
+    // comes before the warning.
+    const struct {
+        const char* fixture;
+        ObjectID id;
+        const char* quote;
+    } cases[] = {{R"({"hide-children": ["0x103"]})", 0x103, " Sub "},
+                 {R"({"hide-parents": ["0x101"]})", 0x101, " a "}};
+    for (const auto& c : cases) {
+        NativeStage stage(752, c.fixture);
+        ASSERT_TRUE(stage.ok());
+        EXPECT_TRUE(RecursiveModDel::remove(stage.stub(), c.id, 0x100, "", false, false, nullptr,
+                                            1.0f, nullptr));
+        EXPECT_EQ(NativeStage::reasons(),
+                  (std::vector<Reason>{warning(1, 8), warning(RMD, 13, c.quote)}))
+            << c.fixture;
+        const std::vector<int> types = stage.types();
+        for (int request : {22, 23, 37})
+            EXPECT_EQ(std::count(types.begin(), types.end(), request), 0) << c.fixture;
+    }
 
     // 0x201 in 0x101 links to 0x740, which is in no collection and has no
     // other link: it goes with the anchors, unless its parents are unknown.

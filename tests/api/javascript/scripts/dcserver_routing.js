@@ -8,7 +8,7 @@ var ids = {
     letter: "0x7f000001 0x00000521", tray: "0x7f000001 0x00000522",
     shelf: "0x7f000001 0x00000530", crate: "0x7f000001 0x00000540",
     note: "0x7f000001 0x00000541", bin: "0x7f000001 0x00000542",
-    chest: "0x7f000001 0x00000550"
+    chest: "0x7f000001 0x00000550", card: "0x7f000001 0x00000551"
 };
 var s = new QD_DC_API_Server("127.0.0.1", port);
 var p = new QD_API_Server("127.0.0.1", port);

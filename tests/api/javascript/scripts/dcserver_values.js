@@ -70,6 +70,12 @@ succeeded(s.setSystem(new QD_API_Attribute("Keywords", "me"), box), "setSystem K
 var keywords = s.getSystem("Keywords", box);
 check(!keywords.error.error() && keywords.value.value == "me",
       "the attribute set reads back: " + reasons(keywords.error));
+// Only a qualified user may change Author: the system user admin.
+var admin = new QD_DC_API_Server("127.0.0.1", port);
+succeeded(admin.identify({username: "admin", password: "secret"}), "identify admin");
+succeeded(admin.setSystem(new QD_API_Attribute("Author", "me"), box), "setSystem Author");
+var author = admin.getSystem("Author", box);
+check(!author.error.error() && author.value.value == "me", "Author reads back: " + reasons(author.error));
 
 // Calls: by name on an instance, with a parameter object; a `parameters`
 // that is no object is ignored; a string mode is ignored.
