@@ -312,9 +312,13 @@ class ObjectHandlers:
         document = int(fields["Doc"], 16)
         destination = int(fields["Dest"], 16) if "Dest" in fields else None
         if "GDest" in fields:
-            # A destination by global id, as MAPID resolves it.
-            high, _, low = fields["GDest"].partition(" ")
-            destination = self.store.id_map.get((int(high, 16), int(low, 16) if low else 0))
+            # A destination by global id ("high low" or "high_low"), as MAPID
+            # resolves it; an id the store does not know leaves none.
+            high, _, low = fields["GDest"].replace("_", " ").partition(" ")
+            try:
+                destination = self.store.id_map.get((int(high, 16), int(low, 16) if low else 0))
+            except ValueError:
+                destination = None
         object_id = self.store.insert_anchor(record, document, destination)
         if self.session.arguments.anchor_records:
             nativepages.complete_anchor(self.store, object_id, parameters)

@@ -110,9 +110,29 @@ class RecordingStore {
     }
 
     bool exists(const std::string& id) const { return nodes_.count(resolve(id)) != 0; }
-    Node* node(const std::string& id) {
+    // An object as stored, to look at; change it through the calls below,
+    // which keep the store's indexes in step.
+    const Node* node(const std::string& id) const {
         auto it = nodes_.find(resolve(id));
         return it == nodes_.end() ? nullptr : &it->second;
+    }
+    // One more parent of the object (a parent twice lists the object twice).
+    void addLink(const std::string& id, const std::string& parent) {
+        addParent(resolve(id), resolve(parent));
+    }
+    void setParents(const std::string& id, const std::vector<std::string>& parents) {
+        const std::string goid = resolve(id);
+        if (nodes_.count(goid) == 0) return;
+        for (const std::string& parent : nodes_[goid].parents) dropChild(parent, goid);
+        nodes_[goid].parents.clear();
+        for (const std::string& parent : parents) addParent(goid, resolve(parent));
+    }
+    void insertAttribute(const std::string& id, const char* key, const char* value) {
+        changeObject(id,
+                     [&](QD_API_Object& object) { object.insert(QD_API_Attribute(key, value)); });
+    }
+    void removeAttribute(const std::string& id, const char* key) {
+        changeObject(id, [&](QD_API_Object& object) { object.remove(key); });
     }
     // The first value of the attribute, or "" (also for a missing object).
     std::string value(const std::string& id, const char* key) const {
@@ -145,6 +165,19 @@ class RecordingStore {
     }
 
   private:
+    Node* mutableNode(const std::string& id) {
+        auto it = nodes_.find(resolve(id));
+        return it == nodes_.end() ? nullptr : &it->second;
+    }
+    template <class Change>
+    void changeObject(const std::string& id, const Change& change) {
+        const std::string goid = resolve(id);
+        if (nodes_.count(goid) == 0) return;
+        indexNames(goid, false);
+        change(nodes_[goid].object);
+        indexNames(goid, true);
+    }
+
     // Objects in order of creation: "0x%x" ids compare by length first.
     struct ByCreation {
         bool operator()(const std::string& a, const std::string& b) const {
@@ -242,7 +275,7 @@ class RecordingStore {
 
     QD_API_object_Out object(const QD_API_object_In& in) {
         QD_API_object_Out out;
-        Node* n = node(text(in.objectIdentifier));
+        Node* n = mutableNode(text(in.objectIdentifier));
         if (n == nullptr) {
             out.error = missing(text(in.objectIdentifier));
             return out;
@@ -282,7 +315,7 @@ class RecordingStore {
 
     QD_API_replace_Out replace(const QD_API_replace_In& in) {
         QD_API_replace_Out out;
-        Node* n = node(text(in.objectIdentifier));
+        Node* n = mutableNode(text(in.objectIdentifier));
         if (n == nullptr) {
             out.error = missing(text(in.objectIdentifier));
             return out;
@@ -329,7 +362,7 @@ class RecordingStore {
 
     QD_API_remove_Out remove(const QD_API_remove_In& in) {
         QD_API_remove_Out out;
-        Node* n = node(text(in.objectIdentifier));
+        Node* n = mutableNode(text(in.objectIdentifier));
         if (n == nullptr) {
             out.error = missing(text(in.objectIdentifier));
             return out;
@@ -354,7 +387,7 @@ class RecordingStore {
 
     QD_API_link_Out link(const QD_API_link_In& in) {
         QD_API_link_Out out;
-        Node* n = node(text(in.objectIdentifier));
+        Node* n = mutableNode(text(in.objectIdentifier));
         const std::string to = text(in.destinationParentIdentifier);
         if (n == nullptr || !exists(to)) {
             out.error = missing(n == nullptr ? text(in.objectIdentifier) : to);
@@ -366,7 +399,7 @@ class RecordingStore {
 
     QD_API_move_Out move(const QD_API_move_In& in) {
         QD_API_move_Out out;
-        Node* n = node(text(in.objectIdentifier));
+        Node* n = mutableNode(text(in.objectIdentifier));
         const std::string from = resolve(text(in.sourceParentIdentifier));
         const std::string to = text(in.destinationParentIdentifier);
         if (n == nullptr || !exists(to)) {
@@ -399,7 +432,7 @@ class RecordingStore {
 
     QD_API_dstOfSrcAnchor_Out dstOfSrcAnchor(const QD_API_dstOfSrcAnchor_In& in) {
         QD_API_dstOfSrcAnchor_Out out;
-        Node* anchor = node(text(in.objectIdentifier));
+        Node* anchor = mutableNode(text(in.objectIdentifier));
         if (anchor == nullptr || !exists(anchor->destination)) {
             out.error = missing(text(in.objectIdentifier));
             return out;
@@ -423,7 +456,7 @@ class RecordingStore {
 
     QD_API_content_Out content(const QD_API_content_In& in) {
         QD_API_content_Out out;
-        Node* n = node(text(in.objectIdentifier));
+        Node* n = mutableNode(text(in.objectIdentifier));
         if (n == nullptr) {
             out.error = missing(text(in.objectIdentifier));
             return out;

@@ -455,7 +455,7 @@ TEST_F(RecursiveMethods, FailuresAreCollectedAndTheWalkGoesOn) {
 
 TEST_F(RecursiveMethods, ALinkCycleIsWalkedOnce) {
     const Tree t = tree();
-    store.node(t.c)->parents.push_back(t.c1);
+    store.addLink(t.c, t.c1);
     EXPECT_FALSE(lock(t.c, 1).error());
     EXPECT_EQ((Strings{t.d11, t.d1, t.d2}), targets<Op::lock>());
     // The same operation later walks again.

@@ -349,7 +349,7 @@ TEST_F(MemberMethods, GetAndSetReachOneMemberAndUnsetWithoutValue) {
 
 TEST_F(MemberMethods, SystemAttributesRefuseDataMemberNames) {
     const std::string id = textOf(card.value()->goid());
-    store.node(id)->object.insert(QD_API_Attribute("dc_lower", "low"));
+    store.insertAttribute(id, "dc_lower", "low");
     ASSERT_FALSE(context->read(id.c_str(), card).error());  // again, with the attribute
     api.clearCalls();
     struct Case {

@@ -532,7 +532,7 @@ TEST_F(NewInstances, ACycleOfInstancesIsReadAndFlushedOnce) {
     // Read: each instance once, the cycle closed by the same pointer.
     const std::string x = store.add({{"QD_DC_InstanceOf", "Ring"}}, {store.root()});
     const std::string y = store.add({{"QD_DC_InstanceOf", "Ring"}}, {x});
-    store.node(x)->parents.push_back(y);
+    store.addLink(x, y);
     store.addAnchor(x, y, {{"QD_DC_Member", "next"}});
     store.addAnchor(y, x, {{"QD_DC_Member", "next"}});
     SSP_Value_Ptr read;
@@ -660,7 +660,7 @@ TEST_F(Removal, TheTemporaryCollectionProbesThatTheInstanceMayBeMoved) {
 }
 
 TEST_F(Removal, WithoutTheTemporaryCollectionWriteAccessDecides) {
-    store.node(temporary)->object.remove("Name");  // no collection of that name now
+    store.removeAttribute(temporary, "Name");  // no collection of that name now
     const std::string writable = store.add(
         {{"QD_DC_InstanceOf", "Sub"}, {"QD_EffectiveAccess", "WRITE_ACCESS"}}, {store.root()});
     ASSERT_FALSE(removeFrom(writable, store.root()).error());
@@ -683,7 +683,7 @@ TEST_F(Removal, AFailedMoveBackNamesTheCollectionTheInstanceIsLeftIn) {
         if (textOf(in.sourceParentIdentifier) == "qd_temporary_objects") {
             out.error = RecordingAPI::reason(1, 31);
         } else {
-            store.node(goid)->parents = {temporary};
+            store.setParents(goid, {temporary});
         }
         return out;
     });
