@@ -29,9 +29,10 @@ namespace qdtest {
 
 class StoreServerTest : public ValueClassTest {
   protected:
-    // Starts the engine and the server over the store; native connections
-    // are made without the anonymous identification.
-    void startStoreServer(const char* storeJson) {
+    // Starts the engine and the server over the store, with the server's
+    // further options; native connections are made without the anonymous
+    // identification.
+    void startStoreServer(const char* storeJson, const std::vector<std::string>& options = {}) {
         setenv("TZ", "UTC", 1);
         setenv("LC_ALL", "C", 1);
         ValueClassTest::SetUp();
@@ -42,8 +43,10 @@ class StoreServerTest : public ValueClassTest {
         close(fd);
         fixturePath_ = name;
         std::ofstream(fixturePath_) << storeJson;
-        server_ = std::make_unique<TestServer>(
-            std::vector<std::string>{"native", "--shared-store", "--fixture", fixturePath_});
+        std::vector<std::string> arguments = {"native", "--shared-store", "--fixture",
+                                              fixturePath_};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        server_ = std::make_unique<TestServer>(arguments);
         ASSERT_TRUE(server_->ok());
         ASSERT_TRUE(run("var port = " + std::to_string(server_->port()) + ";"));
     }

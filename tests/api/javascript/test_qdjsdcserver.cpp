@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "api/javascript/qdjsserver.h"
-#include "support/peerprocess.h"
-#include "valueclass_fixture.h"
+#include "storeserver_fixture.h"
 
 namespace {
 
@@ -82,40 +80,9 @@ const char* const kStore = R"json({
              "0x7f000001 0x00000560": "0x560"}
 })json";
 
-std::string scriptText(const std::string& name) {
-    std::ifstream in(QD_SOURCE_DIR "/tests/api/javascript/scripts/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DCServerTest : public qdtest::ValueClassTest {
+class DCServerTest : public qdtest::StoreServerTest {
   protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        qdtest::ValueClassTest::SetUp();
-        QDJS_Server::standAlone = true;
-        char name[] = "/tmp/qdjs-dcserver-fixture-XXXXXX";
-        const int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        fixturePath_ = name;
-        std::ofstream(fixturePath_) << kStore;
-        server_ = std::make_unique<TestServer>(
-            std::vector<std::string>{"native", "--shared-store", "--fixture", fixturePath_,
-                                     "--system-user", "admin:secret"});
-        ASSERT_TRUE(server_->ok());
-        ASSERT_TRUE(run("var port = " + std::to_string(server_->port()) + ";"));
-    }
-    void TearDown() override {
-        qdtest::ValueClassTest::TearDown();
-        server_.reset();
-        QDJS_Server::standAlone = false;
-        std::remove(fixturePath_.c_str());
-    }
-
-    std::string runScript(const std::string& name) { return evalBytes(scriptText(name)); }
+    void SetUp() override { startStoreServer(kStore, {"--system-user", "admin:secret"}); }
 
     // One step of a script: its value, and the types of the requests the
     // server received meanwhile ("81"), with the object for those that name
@@ -155,9 +122,6 @@ class DCServerTest : public qdtest::ValueClassTest {
             if (r.compare(0, type.size() + 1, type + ":") == 0 || r == type) out.push_back(r);
         return out;
     }
-
-    std::string fixturePath_;
-    std::unique_ptr<TestServer> server_;
 };
 
 // Every error of the script classes, and nothing sent for any of them: the
