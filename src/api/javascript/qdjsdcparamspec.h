@@ -8,7 +8,8 @@
 //   p.type, p.name, p.necessity ("required", "optional"), p.inout ("in",
 //   "out", "inout"); p.def (the literal default), p.values (a
 //   QD_DC_API_EnumSpec), p.range ({lower, upper}, each only when bounded),
-//   p.caption (a QD_DC_API_CaptionSpec): undefined when the spec has none
+//   p.caption (a QD_DC_API_CaptionSpec); each reads undefined when the
+//   parameter has no such part
 //   p.parse(text)                 becomes the parameter the text describes;
 //                                 gives a QD_API_Error (no reasons: done)
 //   list.parse([texts])           becomes the list of the texts, read in

@@ -3,14 +3,9 @@
 // a fresh server each and give "ok" or what went wrong; the server's log
 // shows which requests the routing through the classes made.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
