@@ -5,8 +5,10 @@ resource file that ships with the programs.
 usage: message_texts.py <source folder> <message file> [--missing]
 
 The reasons are found in the source: the calls of the reason makers of each
-module (and of the functions that pass a code through to them, found by
-following their parameters) with codes that are numbers or named constants.
+module, of the process-wide reason recorder and of each module's
+ReasonSource (and of the functions that pass a code through to them, found
+by following their parameters) with codes that are numbers or named
+constants. A text that says no more than the code fails the test as well.
 A call whose code is computed is listed in COMPUTED with the codes it can
 give; a computed call missing there fails the test, so a new one is noticed.
 With --missing the missing codes are printed as lines ready for the file.
@@ -16,17 +18,24 @@ import os
 import re
 import sys
 
-# The reason makers: call pattern, fixed module (None: the module is the
-# first argument), index of the code argument.
+# The reason makers: call pattern, module (a number; None: read from an
+# argument; REASON_SOURCE: the file's ReasonSource named by the call),
+# index of the code argument, index of the module argument.
+REASON_SOURCE = 'ReasonSource'
 MAKERS = [
-    (r'\bmakeApi(?:Error|Reason|Warning|Message)\s*\(', 50001, 0),
-    (r'\bmakeContent(?:Error|Reason|Warning|Message)\s*\(', 50002, 0),
-    (r'\bmakeReader(?:Error|Reason|Warning|Message)\s*\(', 50003, 0),
-    (r'\bmakeQDTP(?:Error|Reason|Warning|Message)\s*\(', 10003, 0),
-    (r'\bQDDAPError::(?:error|warning|reason)\s*\(', 10004, 0),
-    (r'\bupload(?:ReasonQuoting|ReasonNaming)\s*\(', 80001, 0),
-    (r'\bresReason\s*\(', None, 1),
-    (r'\bssp_(?:error|reason)\s*\(', None, 1),
+    (r'\bmakeApi(?:Error|Reason|Warning|Message)\s*\(', 50001, 0, None),
+    (r'\bmakeContent(?:Error|Reason|Warning|Message)\s*\(', 50002, 0, None),
+    (r'\bmakeReader(?:Error|Reason|Warning|Message)\s*\(', 50003, 0, None),
+    (r'\bmakeQDTP(?:Error|Reason|Warning|Message)\s*\(', 10003, 0, None),
+    (r'\bQDDAPError::(?:error|warning|reason)\s*\(', 10004, 0, None),
+    (r'\bupload(?:ReasonQuoting|ReasonNaming)\s*\(', 80001, 0, None),
+    (r'\bresReason\s*\(', None, 1, 0),
+    (r'\bssp_(?:error|reason)\s*\(', None, 1, 0),
+    # The process-wide recorder: a reason (made in the call or in a local
+    # variable) and its module.
+    (r'\bUniversalErrorHandler::(?:error|warning|notice)\s*\(', None, 0, 1),
+    # A module's ReasonSource object (const ReasonSource NAME(module, name)).
+    (r'\b(\w+)\.(?:error|warning|notice)\s*\(', REASON_SOURCE, 0, None),
 ]
 
 # Modules whose every code is one of an enumeration: the native stub hands
@@ -46,6 +55,22 @@ COMPUTED = {
     'api/ssp/cplusplus/typespec.cpp|mismatchReason(ownCode)': list(range(2, 18)) + [21],
     'api/ssp/cplusplus/value.cpp|static_cast<int>(op)': [1, 2, 3],
     'api/ssp/cplusplus/value_objects.h|isEqual ? 4 : 5': [4, 5],
+    'common/communication/editlinks.cpp|side.textReason': [8, 12],
+    'common/communication/editlinks.cpp|side.searchReason': [9, 13],
+    'common/server/newinshtml.cpp|code': [18, 20, 21, 22],
+}
+
+# Calls that hand on reasons whose codes are counted elsewhere:
+# "file|module or code expression".
+HANDED_ON = {
+    # a ReasonSource's own calls: read where each ReasonSource is called
+    'common/server/stubreason.cpp|source_',
+    # the native stub's state: every code of module 1 is enumerated
+    'common/server/stubreason.cpp|STUB_SOURCE',
+    'common/communication/editassembly.cpp|native',
+    'common/communication/editlinks.cpp|entry',
+    # system error numbers: the quote carries the system's own text
+    'tools/upload/tfileio.cpp|0',
 }
 
 # Calls whose module is computed: "file|module expression" -> how to find
@@ -54,6 +79,15 @@ COMPUTED_MODULES = {
     'api/ssp/cplusplus/value_objects.h|Traits.number':
         r'SSP_RECORD_VALUE\(\w+,\s*\w+,\s*[\w:]+,\s*(\w+)',
 }
+
+# Modules of which the scan must find codes: a module missing here means
+# that its reasons are raised in a way the scan no longer reads.
+WALKED_MODULES = (1, 10003, 10004, 20000, 30000, 30001, 30002, 30004, 30005, 30006, 50001, 50002,
+                  50003, 50017, 70015, 80001, 100000)
+
+# A text that names nothing but the code (the old stand-in wording, or
+# nothing but escapes) says nothing to the user.
+PLACEHOLDER = re.compile(r'failed \(reason %c\.%r\)|^(?:\s|%.|[.:()])*$')
 
 CONSTANT = re.compile(r'\b([A-Za-z_]\w*)\s*=\s*(\d+)\s*[,;}]')
 CLASS = re.compile(r'\b(?:class|struct)\s+(\w+)[^;{]*\{')
@@ -124,7 +158,7 @@ class Source:
                     self.aliases[m.group(3)] = m.group(4)
         self.class_modules, self.file_modules = {}, {}
         for path, text in self.files.items():
-            for m in re.finditer(r'\b(k\w*Module)\s*=\s*(\d+)', text):
+            for m in re.finditer(r'\b(k\w*Module|SOURCE|ERROR_SOURCE)\s*=\s*(\d+)', text):
                 owner = None
                 for c in CLASS.finditer(text, 0, m.start()):
                     body = text[c.end():m.start()]
@@ -197,10 +231,12 @@ class Source:
     def reach(self, function, path):
         """Where calls of a function that passes a code on are looked for:
         everywhere when a header declares it under a distinctive name, else
-        in its own file and the files that include its header."""
+        (and always for a member function defined here) in its own file and
+        the files that include its header."""
+        member = re.search(r'\b\w+::' + function + r'\s*\(', self.files[path])
         declared = any(re.search(r'\b' + function + r'\s*\(', t)
                        for p, t in self.files.items() if p.endswith('.h'))
-        return None if declared and len(function) >= 8 else self.users(path)
+        return None if declared and len(function) >= 8 and not member else self.users(path)
 
 
 def enclosing_function(text, position):
@@ -217,6 +253,20 @@ def enclosing_function(text, position):
     return last.group(1), names
 
 
+def reason_code(text, position, expr):
+    """The code of a reason built in the call (UniversalErrorEntry(code, ...))
+    or in a local variable declared before it; else the expression."""
+    made = re.fullmatch(r'UniversalErrorEntry\s*\(.*\)', expr, re.S)
+    if not made:
+        declared = list(re.finditer(r'\bUniversalErrorEntry\s+' + re.escape(expr) + r'\s*\(',
+                                    text[:position])) if re.fullmatch(r'\w+', expr) else []
+        if not declared:
+            return expr
+        expr = text[declared[-1].start():]
+    first = arguments(expr, expr.index('('))
+    return first[0] if first and first[0] else expr
+
+
 def is_declaration(text, start, args):
     before = text[max(0, start - 40):start].replace('\n', ' ')
     if re.search(r'(?:\b(?:int|void|UniversalErrorEntry|ErrorPrivate|QD_API_Error)\s*[&*]?\s*(?:\w+::)?|->)\s*$',
@@ -227,24 +277,31 @@ def is_declaration(text, start, args):
 
 def raised_codes(source):
     """{(module, code): [where raised]} and the calls that could not be read."""
-    makers = [(pattern, module, code_at, None if module is not None else 0, None, None)
-              for pattern, module, code_at in MAKERS]
+    makers = [(pattern, module, code_at, module_at, None, None)
+              for pattern, module, code_at, module_at in MAKERS]
     while True:
         found, unread, passers = {}, [], []
         for path, text in sorted(source.files.items()):
+            reason_sources = dict(re.findall(r'\bReasonSource\s+(\w+)\s*\(\s*([\w:]+)', text))
             for pattern, module, code_at, module_at, reach, fixed in makers:
                 if reach is not None and path not in reach:
                     continue
                 for m in re.finditer(pattern, text):
+                    if module == REASON_SOURCE and m.group(1) not in reason_sources:
+                        continue
                     args = arguments(text, m.end() - 1)
                     if is_declaration(text, m.start(), args):
                         continue
                     if len(args) <= max(code_at if code_at is not None else 0, module_at or 0):
                         continue
                     where = '%s:%d' % (path, text.count('\n', 0, m.start()) + 1)
-                    module_expr = args[module_at] if module_at is not None else None
-                    code_expr = args[code_at] if code_at is not None else None
-                    modules = {module} if module is not None else source.module(path, m.start(), module_expr)
+                    module_expr = args[module_at] if module_at is not None else \
+                        reason_sources.get(m.group(1)) if module == REASON_SOURCE else None
+                    code_expr = reason_code(text, m.start(), args[code_at]) if code_at is not None else None
+                    if path + '|' + str(module_expr) in HANDED_ON or path + '|' + str(code_expr) in HANDED_ON:
+                        continue
+                    modules = {module} if module not in (None, REASON_SOURCE) else \
+                        source.module(path, m.start(), module_expr)
                     if modules is None and path + '|' + module_expr in COMPUTED_MODULES:
                         names = re.findall(COMPUTED_MODULES[path + '|' + module_expr], text)
                         modules = set().union(*(source.global_constant(n) or set() for n in names))
@@ -277,10 +334,10 @@ def raised_codes(source):
         makers += new
 
 
-def message_keys(path):
-    """The (module, code) pairs of a message file (its include lines are not
+def message_texts(path):
+    """{(module, code): text} of a message file (its include lines are not
     followed: the shipped file has none)."""
-    keys, logical = set(), ''
+    texts, logical = {}, ''
     with open(path, encoding='latin-1') as f:
         for line in f:
             line = line.rstrip('\n').lstrip(' \t')
@@ -293,8 +350,8 @@ def message_keys(path):
             fields = logical.split(None, 2)
             logical = ''
             if len(fields) >= 2 and fields[0].lstrip('-').isdigit() and fields[1].lstrip('-').isdigit():
-                keys.add((int(fields[0]), int(fields[1])))
-    return keys
+                texts[(int(fields[0]), int(fields[1]))] = fields[2] if len(fields) > 2 else ''
+    return texts
 
 
 def main():
@@ -303,8 +360,9 @@ def main():
     for module, (path, pattern) in ENUMERATED.items():
         for code in re.findall(pattern, source.files[path]):
             found.setdefault((module, int(code)), []).append(path)
-    texts = message_keys(sys.argv[2])
-    missing = sorted(set(found) - texts)
+    texts = message_texts(sys.argv[2])
+    missing = sorted(set(found) - set(texts))
+    placeholders = sorted(key for key, text in texts.items() if PLACEHOLDER.search(text))
     if '--missing' in sys.argv:
         for module, code in missing:
             print('%d %d ' % (module, code) + '\t# ' + ', '.join(found[(module, code)][:3]))
@@ -312,6 +370,11 @@ def main():
     failed = False
     if len(found) < 300:
         print('only %d reason codes found in %s: the scan lost its way' % (len(found), sys.argv[1]))
+        failed = True
+    lost = sorted(set(WALKED_MODULES) - {module for module, _ in found})
+    if lost:
+        print('no reason code of the modules %s found in %s: the scan lost its way'
+              % (', '.join(map(str, lost)), sys.argv[1]))
         failed = True
     if unread:
         failed = True
@@ -324,6 +387,11 @@ def main():
         print('%d reason codes have no text in %s (module code, where raised):' % (len(missing), sys.argv[2]))
         for module, code in missing:
             print('  %d %d\t%s' % (module, code, ', '.join(found[(module, code)][:3])))
+    if placeholders:
+        failed = True
+        print('%d texts in %s say no more than the code; word them:' % (len(placeholders), sys.argv[2]))
+        for module, code in placeholders:
+            print('  %d %d %s' % (module, code, texts[(module, code)]))
     print('%d reason codes raised, %d texts' % (len(found), len(texts)))
     return 1 if failed else 0
 
