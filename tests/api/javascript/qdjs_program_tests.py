@@ -21,6 +21,8 @@ from system_crypt import crypt as system_crypt  # noqa: E402
 
 QDJS = None
 ENCODER = None
+TEST_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "server",
+                           "testserver.py")
 
 VERSION = b"@(#)[Quendle] [javascript] qdjs\t 2.07 [javascript] [Development Team]\n"
 USAGE = (b"Usage : qdjs [options] file\n\nOptions\n"
@@ -661,6 +663,29 @@ class MessageTexts(QdjsTest):
         self.assertEqual(status, 0, err)
         self.assertIn(b"Server not responding", out)
         self.assertNotIn(b"No resource available", out)
+
+    COMPLETE_INSERT = (
+        "var s = new QD_API_Server({host: '127.0.0.1', port: %d});\n"
+        "var o = new QD_API_Object();\n"
+        "o.Name = 'x';\n"
+        "o.Title = 'en:x';\n"
+        "o.DocumentType = 'text';\n"
+        "o.MimeType = 'text/plain';\n"
+        "var r = s.insertDocument({object: o, parentidentifier: 'a',\n"
+        "                          content: new QD_API_Content('hello')});\n"
+        "for (var i = 0; i < r.error.length; ++i) print(r.error[i].description('en'));\n")
+
+    def test_an_insert_the_server_refuses_names_the_reason(self):
+        # The loopback server answers every insert request (message type
+        # 32) with code 13: the destination is no collection.
+        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "60", "native",
+                               "--dcache", "--type-error", "32=13"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+            port = int(server.stdout.readline())
+            name = self.script("s.js", self.COMPLETE_INSERT % port)
+            out, err, status = self.run_qdjs([name], env=self.environment())
+            server.stdin.close()
+        self.assertEqual((out, err, status), (b"Destination is not a collection \n", b"", 0))
 
     def test_the_setting_points_at_other_texts(self):
         own = os.path.join(self.dir, "texts")
