@@ -14,12 +14,6 @@ namespace {
 // Reason (source 50001): a version number is needed and none was given.
 enum { QD_API_NO_VERSION = 28 };
 
-RString decimal(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    return RString(text);
-}
-
 }  // namespace
 
 QD_API_DEFINITION(QD_API_ODCSP, history) {
@@ -41,9 +35,7 @@ QD_API_DEFINITION(QD_API_ODCSP, history) {
     }
     ObjIdArray versions;
     if (!stub.getVersionHistory(id, versions)) {
-        QD_VERBOSE_TEXT(RString("QD_API_ODCSP::history(): OdStub::history() failed, error ") +
-                        decimal(stub.state()));
-        op.addNativeError();
+        op.addFailedRequest("history");
         out.error = op.result();
         return out;
     }
