@@ -10,6 +10,7 @@
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
+#include "api/cplusplus/odcsp/odcsp_versionhelpers.h"
 #include "api/cplusplus/private/change_object.h"
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/get_object.h"
@@ -25,7 +26,6 @@ namespace {
 
 // Reason codes (source 50001) of these operations.
 enum {
-    VERSION_MISSING = 28,
     UNKNOWN_PARAMETER = 86,
 };
 
@@ -252,10 +252,7 @@ void insertVersionObject(OdcspOperation& op, const QD_API_insertVersion_In& in,
         op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), document, RString())))
         return;
     const RString& version = in.version.impl_();
-    if (version.isEmpty()) {
-        op.addApiError(VERSION_MISSING);
-        return;
-    }
+    if (op.add(version_given(version))) return;
     int major = -1;
     int minor = -1;
     if (version != "QD_VERSION_EXPERIMENTAL") split_version(version, major, minor);
