@@ -16,6 +16,7 @@
 #include "common/communication/oderror.h"
 #include "common/communication/odobuffer.h"
 #include "common/communication/odreader.h"
+#include "common/communication/odstubcall.h"
 #include "common/utils/environ.h"
 #include "common/utils/idletimeout.h"
 #include "common/utils/verbose.h"
@@ -233,26 +234,23 @@ bool OdStub::identify_(const RString& user, const RString& passwd, uint32_t flag
         password = promptPassword("Password:");
         flag = 0;
     }
-    const int32_t number = ++requestCounter_;
-    if (!newRequest_(number, OD_IDENTIFY)) return false;
-    encoder_->start(uint32_t(number), OD_IDENTIFY);
-    *encoder_ << OD_UL32(flag) << user << password;
+    Call call(*this, OD_IDENTIFY);
+    if (!call.registered()) return false;
+    call << OD_UL32(flag) << user << password;
     if (firstIdentification_ && version() > 701) {
         RString clientText = clientWhat();
         if (version() > 711) {
             clientText += "\n";
             clientText += clientString_;
         }
-        *encoder_ << clientText;
+        call << clientText;
     }
-    encoder_->send(*stream_);
-    flush_();
-    QD_VERBOSE_LINE("OdStub::identify_(): IDENTIFY #%d sent", number);
-    Request* reply = waitRequ(number, OD_IDENTIFY);
+    call.send();
+    QD_VERBOSE_LINE("OdStub::identify_(): IDENTIFY #%d sent", call.number());
+    const OdReply reply = call.wait();
     firstIdentification_ = false;
     userId_ = ObjectID(reply->text);
     user_ = reply->text.substring(11);
-    delete reply;
     return true;
 }
 
@@ -415,18 +413,12 @@ Request* OdStub::waitRequ(int32_t requestId, int32_t type) {
 }
 
 void OdStub::command(const RString& text, RString& reply) {
-    const int32_t number = ++requestCounter_;
-    if (!newRequest_(number, OD_COMMAND)) {
+    Call call(*this, OD_COMMAND);
+    if (!call.registered()) {
         if (state_ == OD_PRIOR_REQUEST_NOT_FINISHED) reply = "ERROR:Request pending";
         return;
     }
-    encoder_->start(uint32_t(number), OD_COMMAND);
-    *encoder_ << OD_UL32(1) << text;
-    encoder_->send(*stream_);
-    flush_();
-    Request* answer = waitRequ(number, OD_COMMAND);
-    reply = answer->text;
-    delete answer;
+    reply = (call << OD_UL32(1) << text).reply()->text;
 }
 
 void OdStub::commandNoReply(const RString& text) {
@@ -441,38 +433,16 @@ void OdStub::commandNoReply(const RString& text) {
     flush_();
 }
 
-bool OdStub::sendIdRequest_(int32_t type, const ObjectID& id, int32_t& number) {
-    number = ++requestCounter_;
-    if (!newRequest_(number, type)) return false;
-    encoder_->start(uint32_t(number), uint32_t(type));
-    *encoder_ << id;
-    encoder_->send(*stream_);
-    flush_();
-    return true;
-}
-
 bool OdStub::idListRequest_(int32_t type, const ObjectID& id, ObjIdArray& ids) {
     ids.clear();
-    int32_t number = 0;
-    if (!sendIdRequest_(type, id, number)) return false;
-    Request* answer = waitRequ(number, type);
-    const bool ok = answer->ok;
-    if (ok) ids = answer->ids;
-    delete answer;
-    return ok;
+    return (Call(*this, type) << id).idsIfOk(ids);
 }
 
 bool OdStub::docByAnchor(const ObjectID& anchor, ObjectID& document) {
-    int32_t number = 0;
-    if (!sendIdRequest_(OD_DOCBYANCHOR, anchor, number)) {
-        document = ObjectID();
-        return false;
-    }
-    Request* answer = waitRequ(number, OD_DOCBYANCHOR);
-    document = answer->id;
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    const OdReply answer = (Call(*this, OD_DOCBYANCHOR) << anchor).reply();
+    // The document is the reply's whatever it reports.
+    document = answer ? answer->id : ObjectID();
+    return answer && answer->ok;
 }
 
 bool OdStub::childList3(const ObjectID& id, ObjIdArray& ids) {
@@ -503,14 +473,7 @@ int OdStub::childList5Count(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::request6(const ObjectID& id, ObjIdArray& ids) {
-    int32_t number = 0;
-    if (!sendIdRequest_(OD_OBJIDS6, id, number)) {
-        ids.clear();
-        return 0;
-    }
-    Request* answer = waitRequ(number, OD_OBJIDS6);
-    ids = answer->ids;
-    delete answer;
+    (Call(*this, OD_OBJIDS6) << id).ids(ids);
     return ids.count();
 }
 
@@ -524,16 +487,11 @@ int OdStub::anchorsCount(const ObjectID& document, ObjIdArray& ids) {
 }
 
 bool OdStub::idPair(const ObjectID& id, ObjectID& first, ObjectID& second) {
-    int32_t number = 0;
-    if (!sendIdRequest_(OD_IDPAIR, id, number)) return false;
-    Request* answer = waitRequ(number, OD_IDPAIR);
-    const bool ok = answer->ok;
-    if (ok) {
-        first = answer->id;
-        second = answer->id2;
-    }
-    delete answer;
-    return ok;
+    const OdReply answer = (Call(*this, OD_IDPAIR) << id).reply();
+    if (!answer || !answer->ok) return false;
+    first = answer->id;
+    second = answer->id2;
+    return true;
 }
 
 bool OdStub::idPair(const ObjectID& id, ObjectID& second) {
@@ -547,22 +505,11 @@ bool OdStub::srcsOfDst(const ObjectID& destination, ObjIdArray& ids, uint32_t fl
         state_ = OD_WRONG_VERSION;
         return false;
     }
-    const int32_t number = ++requestCounter_;
-    if (!newRequest_(number, OD_SRCSOFDST)) {
-        ids.clear();
-        return false;
-    }
-    encoder_->start(uint32_t(number), OD_SRCSOFDST);
-    *encoder_ << destination;
-    if (version() >= 752) *encoder_ << OD_UL32(flags);
-    encoder_->send(*stream_);
-    flush_();
-    Request* answer = waitRequ(number, OD_SRCSOFDST);
     ids.clear();
-    const bool ok = answer->ok;
-    if (ok) ids = answer->ids;
-    delete answer;
-    return ok;
+    Call call(*this, OD_SRCSOFDST);
+    call << destination;
+    if (version() >= 752) call << OD_UL32(flags);
+    return call.idsIfOk(ids);
 }
 
 bool OdStub::children(const ObjectID& id, ObjIdArray& ids) {

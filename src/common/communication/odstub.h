@@ -41,32 +41,96 @@ class OdVersionWord {
     uint32_t word_;
 };
 
-// Message types of the native protocol that this layer sends itself.
+// The message types of the native protocol.
 enum OdMessageType {
     OD_DOCBYANCHOR = 2,
     OD_CHILDLIST3 = 3,
     OD_PARENTS = 4,
     OD_CHILDLIST5 = 5,
     OD_OBJIDS6 = 6,
+    OD_GETOBJECT = 7,
     OD_ANCHORS = 8,
+    OD_IDSBYQUERY = 9,
+    OD_IDSBYQUERYCOLL = 10,
+    OD_OBJECTBYIDQUERY = 11,
+    OD_GETTEXT = 12,
+    OD_INSERTDOC = 14,
+    OD_INSERTANCHOR = 15,
+    OD_INSERTCOLL = 17,
     OD_IDPAIR = 18,
     OD_SRCSOFDST = 19,
+    OD_MVCPDOCSCOLL = 22,
+    OD_MVCPCOLLSCOLL = 23,
     OD_IDENTIFY = 24,
     OD_READY = 25,
     OD_COMMAND = 26,
+    OD_CHANGEOBJECT = 27,
+    OD_CHANGEDOC = 28,
+    OD_GETANDLOCK = 29,
     OD_UNLOCK = 30,
-    OD_CHILDREN = 44,
-    OD_UNLOCK_VERSION = 84,
-    OD_MAPID = 43,
-    OD_REQUEST42 = 42,
-    OD_GETTEXT = 12,
+    OD_REQUEST31 = 31,
+    OD_INSERTOBJECT = 32,
+    OD_REQUEST33 = 33,
+    OD_FTQUERY = 34,
+    OD_FTQUERYCOLL = 35,
     OD_PIPEDOCUMENT = 36,
+    OD_DELETEOBJECT = 37,
     OD_PUTDOCUMENT = 38,
     OD_GETREMOTE = 39,
     OD_GETREMOTEOBJECTS = 40,
     OD_PUTREMOTE = 41,
+    OD_REQUEST42 = 42,
+    OD_MAPID = 43,
+    OD_CHILDREN = 44,
     OD_GETCGI = 45,
     OD_PUTCGI = 46,
+    OD_LOCKOBJECT = 47,
+    OD_UNLOCKOBJECT = 48,
+    OD_GETOBJECTSTATS = 49,
+    OD_CHECKINVERSION = 50,
+    OD_CHECKOUTVERSION = 51,
+    OD_REVERTTOVERSION = 52,
+    OD_GETVERSION = 53,
+    OD_GETCOMMITTEDVERSION = 54,
+    OD_GETEXPERIMENTALVERSION = 55,
+    OD_GETVERSIONHISTORY = 56,
+    OD_GETACTUALVERSION = 57,
+    OD_DUPLICATE = 58,
+    OD_CHANGEOBJECTVERSIONED = 59,
+    OD_GETFINALVERSION = 60,
+    OD_COMMITVERSION = 61,
+    OD_USERINGROUPS = 62,
+    OD_LINKDOCUMENTVERSION = 63,
+    OD_INSERTVERSION = 65,
+    OD_DELETEVERSION = 66,
+    OD_PURGEVERSIONS = 67,
+    OD_CHECKOUTFROMPARENT = 68,
+    OD_CHECKACCESSRIGHTS = 69,
+    OD_INSERTCONFIGURATION = 70,
+    OD_DELETECONFIGURATION = 71,
+    OD_GETCONFIGURATIONHISTORY = 72,
+    OD_PUTVERSION = 73,
+    OD_CHANGEOBJECTKEEPTIME = 74,
+    OD_REQUEST75 = 75,
+    OD_SAVECONFIGURATION = 76,
+    OD_LOADCONFIGURATION = 77,
+    OD_RESTORECONFIGURATION = 78,
+    OD_RETRIEVE_OBJECT = 79,
+    OD_RETRIEVE_OBJECTS = 80,
+    OD_RETRIEVE_CHILDREN = 81,
+    OD_FREE_VERSION = 82,
+    OD_LOCK_VERSION = 83,
+    OD_UNLOCK_VERSION = 84,
+    OD_INSERT_VERSION_ANCHOR = 85,
+    OD_START_PROGRESS = 86,
+    OD_END_PROGRESS = 87,
+    OD_UPDATE_PROGRESS = 88,
+    OD_GET_PROGRESS = 89,
+    OD_EXECUTE_QDDAP = 92,
+    OD_GET_INITIAL_VERSION = 98,
+    OD_GET_SERVER_LIST = 99,
+    OD_CHECKOUT_VERSION2 = 100,
+    OD_REQUEST101 = 101,
     OD_IDLE = 103,  // the wait state when no wait is in progress
 };
 
@@ -171,12 +235,13 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     static void setClientWhat(const char* text);
 
   private:
-    // Transfer requests: register and start the body / send and wait.
-    bool beginTransfer_(int32_t type, int32_t& number);
-    Request* endTransfer_(int32_t number, int32_t type);
+    // One request from its registration to its reply (odstubcall.h).
+    class Call;
+
     bool versionRefused_(bool refused);
-    void counted_(const RString& bytes);
-    void items_(const Array<RString>& items);
+    Call& remoteData_(Call& call, const RString& data);
+    Call& scriptData_(Call& call, const RString& data);
+    bool textReply_(Call& call, const char* name, RString& text);
     void traceEndpoint_(const char* operation, const RString& host, int32_t port,
                         const Array<RString>* items);
 
@@ -400,31 +465,14 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool dispatchOnce_();
     int32_t matchNumber_(int32_t requestId) const { return version() <= 704 ? 0 : requestId; }
     static Request* find_(IntrusiveList& queue, int32_t requestId, int32_t type);
-    // Registers, encodes and sends a request whose body is one id; nil when
-    // registration was refused.
-    bool sendIdRequest_(int32_t type, const ObjectID& id, int32_t& number);
     bool idListRequest_(int32_t type, const ObjectID& id, ObjIdArray& ids);
     bool readTrusted_(RString& content);
     // A version test: below minimum, state 37 (even over 7) and false.
     bool needs_(int minimum, const char* name);
-    // Registers a request and starts its encoding; false when refused.
-    bool begin_(int32_t type, int32_t& number);
-    // Sends what begin_ started.
-    void send_();
-    // Waits, delivers the reply's id on success and releases the record.
-    bool finishId_(int32_t number, int32_t type, ObjectID* out);
-    bool finishOk_(int32_t number, int32_t type);
     bool objectRecord_(int32_t type, const ObjectID& id, RString& record, const uint32_t* flags);
     bool countedObjects_(int32_t type, ObjIdArray& ids, const RString* query, RStringArray& records,
                          uint32_t leading, bool cut);
-    bool idRequest_(int32_t type, const ObjectID& id, ObjectID& out);
-    bool errorRequest_(int32_t type, const ObjectID& id, const RString* text);
-    bool versionIdRequest_(int32_t type, const ObjectID& id, int32_t major, int32_t minor,
-                           ObjectID& out);
     bool entriesRequest_(int32_t type, const ObjectID& id, RStringArray& texts);
-    void countedString_(const RString& text);
-    bool configurationRequest_(int32_t type, const ObjectID& id, bool flag, int32_t major,
-                               int32_t minor, ObjectID& out);
     void lateUnlock_(int32_t type, const ObjectID& id);
     bool ftQuery_(const RString& query, const ObjIdArray* scope, FtDocList& list);
     bool twoListRequest_(int32_t type, const uint32_t* leading, const ObjIdArray& first,

@@ -6,41 +6,13 @@
 
 #include "common/communication/odobuffer.h"
 #include "common/communication/odstub.h"
+#include "common/communication/odstubcall.h"
 #include "common/fulltext/common/ftdoclist.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 
 namespace {
-
-enum : int32_t {
-    GETOBJECT = 7,
-    IDSBYQUERY = 9,
-    IDSBYQUERYCOLL = 10,
-    OBJECTBYIDQUERY = 11,
-    INSERTDOC = 14,
-    INSERTANCHOR = 15,
-    INSERTCOLL = 17,
-    MVCPDOCSCOLL = 22,
-    MVCPCOLLSCOLL = 23,
-    CHANGEOBJECT = 27,
-    CHANGEDOC = 28,
-    GETANDLOCK = 29,
-    REQUEST31 = 31,
-    INSERTOBJECT = 32,
-    REQUEST33 = 33,
-    FTQUERY = 34,
-    FTQUERYCOLL = 35,
-    DELETEOBJECT = 37,
-    LOCKOBJECT = 47,
-    UNLOCKOBJECT = 48,
-    GETOBJECTSTATS = 49,
-    CHANGEOBJECTVERSIONED = 59,
-    RETRIEVE_OBJECT = 79,
-    RETRIEVE_OBJECTS = 80,
-    LOCK_VERSION = 83,
-    REQUEST101 = 101,
-};
 
 const int32_t SYNTAX_ERROR = 23;
 const int32_t NO_COLLECTIONS = 6;
@@ -49,30 +21,6 @@ const int32_t NO_COLLECTIONS = 6;
 
 void OdStub::trace_(const char* text) {
     QD_VERBOSE_LINE("%s", text);
-}
-
-bool OdStub::begin_(int32_t type, int32_t& number) {
-    number = ++requestCounter_;
-    if (!newRequest_(number, type)) return false;
-    encoder_->start(uint32_t(number), uint32_t(type));
-    return true;
-}
-
-void OdStub::send_() {
-    encoder_->send(*stream_);
-    flush_();
-}
-
-bool OdStub::finishId_(int32_t number, int32_t type, ObjectID* out) {
-    Request* answer = waitRequ(number, type);
-    const bool ok = answer->ok;
-    if (ok && out) *out = answer->id;
-    delete answer;
-    return ok;
-}
-
-bool OdStub::finishOk_(int32_t number, int32_t type) {
-    return finishId_(number, type, nullptr);
 }
 
 void OdStub::splitByLengths(const Request& reply, int count, RStringArray& out) {
@@ -94,48 +42,42 @@ void OdStub::splitByLengths(const Request& reply, int count, RStringArray& out) 
 
 bool OdStub::objectRecord_(int32_t type, const ObjectID& id, RString& record,
                            const uint32_t* flags) {
-    int32_t number = 0;
-    if (!begin_(type, number)) return false;
-    if (flags) *encoder_ << OD_UL32(*flags);
-    *encoder_ << id;
-    send_();
-    Request* answer = waitRequ(number, type);
+    Call call(*this, type);
+    if (flags) call << OD_UL32(*flags);
+    const OdReply answer = (call << id).reply();
+    if (!answer) return false;
     record = answer->objectText;
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    return answer->ok;
 }
 
 bool OdStub::GetObject(const ObjectID& id, RString& record) {
-    return objectRecord_(GETOBJECT, id, record, nullptr);
+    return objectRecord_(OD_GETOBJECT, id, record, nullptr);
 }
 
 bool OdStub::retrieveObject(const ObjectID& id, RString& record, uint32_t flags) {
-    return objectRecord_(RETRIEVE_OBJECT, id, record, &flags);
+    return objectRecord_(OD_RETRIEVE_OBJECT, id, record, &flags);
 }
 
 bool OdStub::GetAndLock(const ObjectID& id, RString& record) {
-    return objectRecord_(GETANDLOCK, id, record, nullptr);
+    return objectRecord_(OD_GETANDLOCK, id, record, nullptr);
 }
 
 bool OdStub::lockVersion(const ObjectID& id, RString& record) {
-    return objectRecord_(LOCK_VERSION, id, record, nullptr);
+    return objectRecord_(OD_LOCK_VERSION, id, record, nullptr);
 }
 
 void OdStub::lateUnlock_(int32_t type, const ObjectID& id) {
-    int32_t number = 0;
-    if (!begin_(type, number)) return;
-    *encoder_ << id;
-    send_();
+    Call call(*this, type);
+    if (!call.registered()) return;
+    (call << id).send();
     if (version() >= 740) {
-        delete waitRequ(number, type);
+        call.wait();
         return;
     }
     // Older servers' answers are dropped by the reader: nothing would ever
     // collect this registration, and up to 704 it would block the next
     // request of the type.
-    Request* pending = remWaiting(number, type);
-    delete pending;
+    delete remWaiting(call.number(), type);
 }
 
 void OdStub::unlock(const ObjectID& id) {
@@ -151,15 +93,7 @@ void OdStub::unlockVersion(const ObjectID& id) {
 bool OdStub::idsByQuery(const RString& query, ObjIdArray& ids) {
     ids.clear();
     if (query.isEmpty()) return true;
-    int32_t number = 0;
-    if (!begin_(IDSBYQUERY, number)) return false;
-    *encoder_ << query;
-    send_();
-    Request* answer = waitRequ(number, IDSBYQUERY);
-    ids = answer->ids;
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    return (Call(*this, OD_IDSBYQUERY) << query).ids(ids);
 }
 
 int OdStub::countByQuery(const RString& query, ObjIdArray& ids) {
@@ -172,18 +106,7 @@ bool OdStub::idsByQueryColl(const RString& query, const ObjIdArray& scope, ObjId
         ids.clear();
         return true;
     }
-    int32_t number = 0;
-    if (!begin_(IDSBYQUERYCOLL, number)) {
-        ids.clear();
-        return false;
-    }
-    *encoder_ << scope << query;
-    send_();
-    Request* answer = waitRequ(number, IDSBYQUERYCOLL);
-    ids = answer->ids;
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    return (Call(*this, OD_IDSBYQUERYCOLL) << scope << query).ids(ids);
 }
 
 int OdStub::countByQueryColl(const RString& query, const ObjIdArray& scope, ObjIdArray& ids) {
@@ -197,42 +120,38 @@ bool OdStub::countedObjects_(int32_t type, ObjIdArray& ids, const RString* query
         records.clear();
         return true;
     }
-    int32_t number = 0;
-    if (!begin_(type, number)) {
+    Call call(*this, type);
+    if (type != OD_GETOBJECTSTATS) call << OD_UL32(leading);
+    call << ids;
+    if (query && !query->isEmpty()) call << *query;
+    const OdReply answer = call.reply();
+    records.clear();
+    if (!answer) {
         ids.clear();
-        records.clear();
         return false;
     }
-    if (type != GETOBJECTSTATS) *encoder_ << OD_UL32(leading);
-    *encoder_ << ids;
-    if (query && !query->isEmpty()) *encoder_ << *query;
-    send_();
-    Request* answer = waitRequ(number, type);
     ids = answer->ids;
-    records.clear();
     if (cut) splitByLengths(*answer, answer->ids.count(), records);
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    return answer->ok;
 }
 
 bool OdStub::ObjectByIdQuery(ObjIdArray& ids, const RString& query, RStringArray& records,
                              bool flag) {
     trace_("OdStub::ObjectByIdQuery");
     const bool ok =
-        countedObjects_(OBJECTBYIDQUERY, ids, &query, records, flag ? 1 : 0, version() >= 7);
+        countedObjects_(OD_OBJECTBYIDQUERY, ids, &query, records, flag ? 1 : 0, version() >= 7);
     return ok;
 }
 
 bool OdStub::retrieveObjectsByQuery(ObjIdArray& ids, const RString& query, RStringArray& records,
                                     uint32_t flags) {
     trace_("OdStub::retrieveObjectsByQuery");
-    return countedObjects_(RETRIEVE_OBJECTS, ids, &query, records, flags, true);
+    return countedObjects_(OD_RETRIEVE_OBJECTS, ids, &query, records, flags, true);
 }
 
 bool OdStub::getObjectStats(ObjIdArray& ids, RStringArray& texts) {
     trace_("OdStub::getObjectStats");
-    return countedObjects_(GETOBJECTSTATS, ids, nullptr, texts, 0, true);
+    return countedObjects_(OD_GETOBJECTSTATS, ids, nullptr, texts, 0, true);
 }
 
 bool OdStub::ftQuery_(const RString& query, const ObjIdArray* scope, FtDocList& list) {
@@ -245,17 +164,13 @@ bool OdStub::ftQuery_(const RString& query, const ObjIdArray* scope, FtDocList& 
         setState_(NO_COLLECTIONS);
         return false;
     }
-    const int32_t type = scope ? FTQUERYCOLL : FTQUERY;
-    int32_t number = 0;
-    if (!begin_(type, number)) return false;
-    if (scope) *encoder_ << *scope;
-    *encoder_ << query;
-    send_();
-    Request* answer = waitRequ(number, type);
+    const int32_t type = scope ? OD_FTQUERYCOLL : OD_FTQUERY;
+    Call call(*this, type);
+    if (scope) call << *scope;
+    const OdReply answer = (call << query).reply();
+    if (!answer) return false;
     list = answer->ftList;
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    return answer->ok;
 }
 
 bool OdStub::GetObjByFtQuery(const RString& query, FtDocList& list) {
@@ -270,20 +185,13 @@ bool OdStub::GetObjByFtQueryColl(const RString& query, const ObjIdArray& scope, 
 // reply's ids to result, emptied once the reply is in.
 bool OdStub::twoListRequest_(int32_t type, const uint32_t* leading, const ObjIdArray& first,
                              const ObjIdArray& second, ObjIdArray& result) {
-    int32_t number = 0;
-    if (!begin_(type, number)) {
+    Call call(*this, type);
+    if (!call.registered()) {
         result.clear();
         return false;
     }
-    if (leading) *encoder_ << OD_UL32(*leading);
-    *encoder_ << first << second;
-    send_();
-    Request* answer = waitRequ(number, type);
-    result.clear();
-    const bool ok = answer->ok;
-    if (ok) result = answer->ids;
-    delete answer;
-    return ok;
+    if (leading) call << OD_UL32(*leading);
+    return (call << first << second).idsIfOk(result);
 }
 
 bool OdStub::request31First(ObjIdArray& first, const ObjIdArray& second) {
@@ -293,18 +201,18 @@ bool OdStub::request31First(ObjIdArray& first, const ObjIdArray& second) {
     }
     const uint32_t leading = 0;
     const ObjIdArray sent = first;
-    return twoListRequest_(REQUEST31, &leading, sent, second, first);
+    return twoListRequest_(OD_REQUEST31, &leading, sent, second, first);
 }
 
 bool OdStub::request31Second(const ObjIdArray& first, ObjIdArray& second) {
     const uint32_t leading = 1;
     const ObjIdArray sent = second;
-    return twoListRequest_(REQUEST31, &leading, first, sent, second);
+    return twoListRequest_(OD_REQUEST31, &leading, first, sent, second);
 }
 
 bool OdStub::request33(ObjIdArray& first, const ObjIdArray& second) {
     const ObjIdArray sent = first;
-    return twoListRequest_(REQUEST33, nullptr, sent, second, first);
+    return twoListRequest_(OD_REQUEST33, nullptr, sent, second, first);
 }
 
 ObjectID OdStub::collectionByName(const RString& name) {
@@ -328,62 +236,35 @@ bool OdStub::isCollection(const ObjectID& id) {
 
 bool OdStub::insertDocument(const RString& record, const ObjectID& parent, const RString& text,
                             ObjectID& newId) {
-    int32_t number = 0;
-    if (!begin_(INSERTDOC, number)) return false;
-    *encoder_ << parent << record;
-    if (!text.isEmpty()) *encoder_ << text;
-    send_();
-    return finishId_(number, INSERTDOC, &newId);
+    Call call(*this, OD_INSERTDOC);
+    call << parent << record;
+    if (!text.isEmpty()) call << text;
+    return call.id(newId);
 }
 
 bool OdStub::insertAnchor(const RString& record, const ObjectID& document, ObjectID& newId) {
-    int32_t number = 0;
-    if (!begin_(INSERTANCHOR, number)) return false;
-    *encoder_ << document << record;
-    send_();
-    return finishId_(number, INSERTANCHOR, &newId);
+    return (Call(*this, OD_INSERTANCHOR) << document << record).id(newId);
 }
 
 bool OdStub::insertCollection(const RString& record, const ObjectID& parent, ObjectID& newId) {
-    int32_t number = 0;
-    if (!begin_(INSERTCOLL, number)) return false;
-    *encoder_ << parent << record;
-    send_();
-    return finishId_(number, INSERTCOLL, &newId);
+    return (Call(*this, OD_INSERTCOLL) << parent << record).id(newId);
 }
 
 bool OdStub::InsertObject(const RString& record, const RString& parameters, ObjectID& newId) {
-    int32_t number = 0;
-    if (!begin_(INSERTOBJECT, number)) return false;
-    *encoder_ << record << parameters;
-    send_();
-    return finishId_(number, INSERTOBJECT, &newId);
+    return (Call(*this, OD_INSERTOBJECT) << record << parameters).id(newId);
 }
 
 bool OdStub::changeDocument(const ObjectID& id, const RString& first, const RString& second,
                             const RString& third) {
-    int32_t number = 0;
-    if (!begin_(CHANGEDOC, number)) return false;
-    *encoder_ << id << first << second << third;
-    send_();
-    return finishOk_(number, CHANGEDOC);
-}
-
-bool OdStub::errorRequest_(int32_t type, const ObjectID& id, const RString* text) {
-    int32_t number = 0;
-    if (!begin_(type, number)) return false;
-    *encoder_ << id;
-    if (text) *encoder_ << *text;
-    send_();
-    return finishOk_(number, type);
+    return (Call(*this, OD_CHANGEDOC) << id << first << second << third).ok();
 }
 
 bool OdStub::changeObject(const ObjectID& id, const RString& modify) {
-    return errorRequest_(CHANGEOBJECT, id, &modify);
+    return (Call(*this, OD_CHANGEOBJECT) << id << modify).ok();
 }
 
 bool OdStub::changeObjectVersioned(const ObjectID& id, const RString& modify) {
-    return errorRequest_(CHANGEOBJECTVERSIONED, id, &modify);
+    return (Call(*this, OD_CHANGEOBJECTVERSIONED) << id << modify).ok();
 }
 
 bool OdStub::request101(const ObjectID& id, const RString& text) {
@@ -391,47 +272,47 @@ bool OdStub::request101(const ObjectID& id, const RString& text) {
         state_ = OD_NOT_IMPLEMENTED;
         return false;
     }
-    return errorRequest_(REQUEST101, id, &text);
+    return (Call(*this, OD_REQUEST101) << id << text).ok();
 }
 
 bool OdStub::moveCopy_(int32_t type, bool move, const ObjectID& from, const ObjectID& to,
                        const ObjIdArray& ids) {
-    int32_t number = 0;
-    if (!begin_(type, number)) return false;
+    Call call(*this, type);
+    if (!call.registered()) return false;
     // The count goes out unsigned here, unlike an id list's.
-    *encoder_ << OD_UL32(move ? 1 : 0) << from << to << OD_UL32(uint32_t(ids.count()));
-    for (const ObjectID& id : ids) *encoder_ << id;
-    send_();
-    if (verboseFlag && type == MVCPDOCSCOLL) {
-        RString text = "\nCall=MVCPDOCSCOLL\nmove=";
+    call.flag(move) << from << to << OD_UL32(uint32_t(ids.count()));
+    for (const ObjectID& id : ids) call << id;
+    call.send();
+    if (verboseFlag && type == OD_MVCPDOCSCOLL) {
+        RString text = "\nCall=OD_MVCPDOCSCOLL\nmove=";
         text += move ? "1" : "0";
         text += "\nfrom=" + from.string() + "\nto=" + to.string() + "\nObjs=";
         for (const ObjectID& id : ids) text += id.string() + " ";
         std::cerr << text.c_str() << '\n' << std::endl;
     }
-    return finishOk_(number, type);
+    return call.wait()->ok;
 }
 
 bool OdStub::moveCopyDocs(bool move, const ObjectID& from, const ObjectID& to,
                           const ObjIdArray& ids) {
-    return moveCopy_(MVCPDOCSCOLL, move, from, to, ids);
+    return moveCopy_(OD_MVCPDOCSCOLL, move, from, to, ids);
 }
 
 bool OdStub::moveCopyColls(bool move, const ObjectID& from, const ObjectID& to,
                            const ObjIdArray& ids) {
-    return moveCopy_(MVCPCOLLSCOLL, move, from, to, ids);
+    return moveCopy_(OD_MVCPCOLLSCOLL, move, from, to, ids);
 }
 
 bool OdStub::deleteObject(const ObjectID& id) {
-    return errorRequest_(DELETEOBJECT, id, nullptr);
+    return (Call(*this, OD_DELETEOBJECT) << id).ok();
 }
 
 bool OdStub::lockObject(const ObjectID& id) {
-    return errorRequest_(LOCKOBJECT, id, nullptr);
+    return (Call(*this, OD_LOCKOBJECT) << id).ok();
 }
 
 bool OdStub::unlockObject(const ObjectID& id) {
-    return errorRequest_(UNLOCKOBJECT, id, nullptr);
+    return (Call(*this, OD_UNLOCKOBJECT) << id).ok();
 }
 
 // Anchor builders -------------------------------------------------------

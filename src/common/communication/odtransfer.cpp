@@ -8,6 +8,7 @@
 #include "common/Dispatch/tiorpcbuf.h"
 #include "common/communication/odobuffer.h"
 #include "common/communication/odstub.h"
+#include "common/communication/odstubcall.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -22,33 +23,10 @@ RString OdStub::referenceText(long refno) {
     return RString(text);
 }
 
-bool OdStub::beginTransfer_(int32_t type, int32_t& number) {
-    number = ++requestCounter_;
-    if (!newRequest_(number, type)) return false;
-    encoder_->start(uint32_t(number), uint32_t(type));
-    return true;
-}
-
-Request* OdStub::endTransfer_(int32_t number, int32_t type) {
-    encoder_->send(*stream_);
-    flush_();
-    return waitRequ(number, type);
-}
-
 bool OdStub::versionRefused_(bool refused) {
     if (!refused) return false;
     if (state_ != OD_SERVER_NOT_RESPONDING) state_ = OD_WRONG_VERSION;
     return true;
-}
-
-void OdStub::counted_(const RString& bytes) {
-    *encoder_ << OD_UL32(uint32_t(bytes.length()));
-    encoder_->write(bytes.c_str(), bytes.length());
-}
-
-void OdStub::items_(const Array<RString>& items) {
-    *encoder_ << OD_UL32(uint32_t(items.count()));
-    for (int i = 0; i < items.count(); ++i) *encoder_ << items[i];
 }
 
 void OdStub::traceEndpoint_(const char* operation, const RString& host, int32_t port,
@@ -63,24 +41,45 @@ void OdStub::traceEndpoint_(const char* operation, const RString& host, int32_t 
     QD_TRACE("DEB_RECALLER", line);
 }
 
+// The data of a remote request: up to 715 none (the callers refuse data
+// there), 716 a text, from 717 counted bytes.
+OdStub::Call& OdStub::remoteData_(Call& call, const RString& data) {
+    if (version() == 716) return call << data;
+    if (version() >= 717) return call.countedBytes(data);
+    return call;
+}
+
+// The data of a script request or a remote objects request: a text up to
+// 716, counted bytes from 717.
+OdStub::Call& OdStub::scriptData_(Call& call, const RString& data) {
+    return version() >= 717 ? call.countedBytes(data) : call << data;
+}
+
+// Sends a remote or script request whose reply is a text; text gets it
+// whatever the reply reports.
+bool OdStub::textReply_(Call& call, const char* name, RString& text) {
+    const OdReply answer = call.reply();
+    if (!answer) return false;
+    text = answer->text;
+    QD_VERBOSE_LINE("OdStub::%s(): return  %d", name, int(answer->ok));
+    return answer->ok;
+}
+
 bool OdStub::getText(const RString& record, const QDRangeSpec& range, QDDcHeader& header,
                      RString& text) {
-    int32_t number = 0;
-    if (!beginTransfer_(OD_GETTEXT, number)) return false;
+    Call call(*this, OD_GETTEXT);
+    if (!call.registered()) return false;
     const bool ranged = version() >= 720;
     QD_VERBOSE_LINE(ranged ? "OdStub::getText(): >= 720" : "OdStub::getText(): < 720");
-    if (ranged) {
-        counted_(record);
-        *encoder_ << OD_UL32(range.word) << OD_L32(range.begin) << OD_L32(range.end);
-    } else {
-        *encoder_ << record;
-    }
-    Request* answer = endTransfer_(number, OD_GETTEXT);
-    const bool ok = answer->ok;
+    if (ranged)
+        call.countedBytes(record) << OD_UL32(range.word) << OD_L32(range.begin)
+                                  << OD_L32(range.end);
+    else
+        call << record;
+    const OdReply answer = call.reply();
     text = answer->text;
     header = ranged ? answer->header : QDDcHeader(0);
-    delete answer;
-    return ok;
+    return answer->ok;
 }
 
 bool OdStub::getText(const RString& record, RString& text) {
@@ -90,23 +89,19 @@ bool OdStub::getText(const RString& record, RString& text) {
 
 bool OdStub::pipeDocument(const RString& host, int32_t port, const Array<RString>& items,
                           const ObjectID& id, const QDRangeSpec& range, const RString& reference) {
-    int32_t number = 0;
-    if (!beginTransfer_(OD_PIPEDOCUMENT, number)) return false;
+    Call call(*this, OD_PIPEDOCUMENT);
+    if (!call.registered()) return false;
     traceEndpoint_("OdStub::pipeDocument", host, port, &items);
-    *encoder_ << id << OD_L32(port);
+    call << id << OD_L32(port);
     if (version() >= 720) {
-        counted_(host);
-        *encoder_ << OD_UL32(range.word) << OD_L32(range.begin) << OD_L32(range.end);
-        counted_(reference);
-        if (version() >= 751) items_(items);
+        call.countedBytes(host) << OD_UL32(range.word) << OD_L32(range.begin) << OD_L32(range.end);
+        call.countedBytes(reference);
+        if (version() >= 751) call.items(items);
     } else {
-        *encoder_ << host;
-        if (reference.length() > 0) *encoder_ << reference;
+        call << host;
+        if (reference.length() > 0) call << reference;
     }
-    Request* answer = endTransfer_(number, OD_PIPEDOCUMENT);
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    return call.ok();
 }
 
 bool OdStub::pipeDocument(const RString& host, int32_t port, const ObjectID& id,
@@ -135,15 +130,12 @@ bool OdStub::pipeDocument(const RString& host, int32_t port, const ObjectID& id,
 
 bool OdStub::putDocument(const RString& host, int32_t port, const Array<RString>& items,
                          const ObjectID& id, const RString& parameters) {
-    int32_t number = 0;
-    if (!beginTransfer_(OD_PUTDOCUMENT, number)) return false;
+    Call call(*this, OD_PUTDOCUMENT);
+    if (!call.registered()) return false;
     traceEndpoint_("OdStub::putDocument", host, port, nullptr);
-    *encoder_ << id << OD_L32(port) << host << parameters;
-    if (version() >= 751) items_(items);
-    Request* answer = endTransfer_(number, OD_PUTDOCUMENT);
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    call << id << OD_L32(port) << host << parameters;
+    if (version() >= 751) call.items(items);
+    return call.ok();
 }
 
 bool OdStub::putDocument(const RString& host, int32_t port, const ObjectID& id,
@@ -153,36 +145,13 @@ bool OdStub::putDocument(const RString& host, int32_t port, const ObjectID& id,
 
 bool OdStub::getRemote(const RString& request, const RString& data, RString& text) {
     if (versionRefused_(version() <= 7 || (version() <= 715 && data.length() > 0))) return false;
-    int32_t number = 0;
-    if (!beginTransfer_(OD_GETREMOTE, number)) return false;
-    *encoder_ << request;
-    if (version() == 716) {
-        *encoder_ << data;
-    } else if (version() >= 717) {
-        *encoder_ << OD_L32(data.length());
-        encoder_->write(data.c_str(), data.length());
-    }
-    Request* answer = endTransfer_(number, OD_GETREMOTE);
-    const bool ok = answer->ok;
-    text = answer->text;
-    delete answer;
-    QD_VERBOSE_LINE("OdStub::getRemote(): return  %d", int(ok));
-    return ok;
+    return textReply_(remoteData_(Call(*this, OD_GETREMOTE) << request, data), "getRemote", text);
 }
 
 bool OdStub::getRemoteObjects(const RString& request, const RString& data, RStringArray& texts) {
     if (versionRefused_(version() <= 7)) return false;
-    int32_t number = 0;
-    if (!beginTransfer_(OD_GETREMOTEOBJECTS, number)) return false;
-    *encoder_ << request;
-    if (version() >= 717) {
-        *encoder_ << OD_L32(data.length());
-        encoder_->write(data.c_str(), data.length());
-    } else {
-        *encoder_ << data;
-    }
-    Request* answer = endTransfer_(number, OD_GETREMOTEOBJECTS);
-    const bool ok = answer->ok;
+    const OdReply answer = scriptData_(Call(*this, OD_GETREMOTEOBJECTS) << request, data).reply();
+    if (!answer) return false;
     texts.clear();
     const char* bytes = answer->text.c_str();
     const int total = answer->text.length();
@@ -195,29 +164,19 @@ bool OdStub::getRemoteObjects(const RString& request, const RString& data, RStri
         texts.append(RString(bytes + position, piece));
         position += piece;
     }
-    delete answer;
-    return ok;
+    return answer->ok;
 }
 
 bool OdStub::putRemote(const RString& request, const RString& data, const RString& host,
                        int32_t port, const Array<RString>& items, int32_t number) {
     if (versionRefused_(version() <= 7 || (version() <= 715 && data.length() > 0))) return false;
-    int32_t requestNumber = 0;
-    if (!beginTransfer_(OD_PUTREMOTE, requestNumber)) return false;
+    Call call(*this, OD_PUTREMOTE);
+    if (!call.registered()) return false;
     traceEndpoint_("OdStub::putRemote", host, port, nullptr);
-    *encoder_ << host << OD_L32(port) << request;
-    if (version() == 716) {
-        *encoder_ << data;
-    } else if (version() >= 717) {
-        *encoder_ << OD_L32(data.length());
-        encoder_->write(data.c_str(), data.length());
-    }
-    *encoder_ << OD_L32(number);
-    if (version() >= 751) items_(items);
-    Request* answer = endTransfer_(requestNumber, OD_PUTREMOTE);
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    call << host << OD_L32(port) << request;
+    remoteData_(call, data) << OD_L32(number);
+    if (version() >= 751) call.items(items);
+    return call.ok();
 }
 
 bool OdStub::putRemote(const RString& request, const RString& data, const RString& host,
@@ -227,40 +186,19 @@ bool OdStub::putRemote(const RString& request, const RString& data, const RStrin
 
 bool OdStub::getCGI(const RString& request, const RString& data, RString& text) {
     if (versionRefused_(version() <= 710)) return false;
-    int32_t number = 0;
-    if (!beginTransfer_(OD_GETCGI, number)) return false;
-    *encoder_ << request;
-    if (version() >= 717)
-        counted_(data);
-    else
-        *encoder_ << data;
-    Request* answer = endTransfer_(number, OD_GETCGI);
-    const bool ok = answer->ok;
-    text = answer->text;
-    delete answer;
-    QD_VERBOSE_LINE("OdStub::getCGI(): return  %d", int(ok));
-    return ok;
+    return textReply_(scriptData_(Call(*this, OD_GETCGI) << request, data), "getCGI", text);
 }
 
 bool OdStub::putCGI(const RString& host, int32_t port, const Array<RString>& items,
                     const RString& request, const RString& data, int32_t number) {
     if (versionRefused_(version() <= 710)) return false;
-    int32_t requestNumber = 0;
-    if (!beginTransfer_(OD_PUTCGI, requestNumber)) return false;
+    Call call(*this, OD_PUTCGI);
+    if (!call.registered()) return false;
     traceEndpoint_("OdStub::putCGI", host, port, nullptr);
-    *encoder_ << host << OD_L32(port) << request;
-    if (version() >= 717) {
-        *encoder_ << OD_L32(data.length());
-        encoder_->write(data.c_str(), data.length());
-    } else {
-        *encoder_ << data;
-    }
-    *encoder_ << OD_L32(number);
-    if (version() >= 751) items_(items);
-    Request* answer = endTransfer_(requestNumber, OD_PUTCGI);
-    const bool ok = answer->ok;
-    delete answer;
-    return ok;
+    call << host << OD_L32(port) << request;
+    scriptData_(call, data) << OD_L32(number);
+    if (version() >= 751) call.items(items);
+    return call.ok();
 }
 
 bool OdStub::putCGI(const RString& host, int32_t port, const RString& request, const RString& data,

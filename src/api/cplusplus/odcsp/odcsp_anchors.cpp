@@ -72,22 +72,19 @@ void listAnchors(OdcspOperation& op, const char* kind, const RString& identifier
     RString type;
     findValue(record, RString("Type="), type);
     if (type != "Document") {
-        QD_VERBOSE_TEXT(prefix + "type != \"Document\"");
-        op.addApiError(QD_API_NOT_A_DOCUMENT);
+        op.addRefusal(QD_API_NOT_A_DOCUMENT, "type != \"Document\"");
         return;
     }
     ObjectID document;
     findObjectID(record, document);
     if (document.id() == 0) {
-        QD_VERBOSE_TEXT(prefix + "got null object id");
-        op.addApiError(QD_API_NULL_OBJECT_ID);
+        op.addRefusal(QD_API_NULL_OBJECT_ID, "got null object id");
         return;
     }
     EditStub& stub = op.stub();
     ObjIdArray ids;
     if (!stub.anchors(document, ids)) {
-        QD_VERBOSE_TEXT(prefix + "OdStub::anchors() failed, error " + decimal(stub.state()));
-        op.addNativeError();
+        op.addFailedRequest("anchors");
         return;
     }
     QD_VERBOSE_TEXT(prefix + "found " + decimal(ids.count()) + " ids");
@@ -160,9 +157,7 @@ QD_API_DEFINITION(QD_API_ODCSP, srcsOfDst) {
         QD_VERBOSE_TEXT(RString("QD_API_ODCSP::srcsOfDst(): could not get objectid: \"") +
                         identifier + "\"");
     } else if (!stub.srcsOfDst(destination, ids, 0)) {
-        QD_VERBOSE_TEXT(RString("QD_API_ODCSP::srcsOfDst(): OdStub::srcsOfDst() failed, error ") +
-                        decimal(stub.state()));
-        op.addNativeError();
+        op.addFailedRequest("srcsOfDst");
     } else if (!op.add(get_objects(server, ids, in.objectQuery.impl_(),
                                    in.attributeSelector.impl_(), list, 0, true))) {
         // The server names source anchors only: the caller's query goes as

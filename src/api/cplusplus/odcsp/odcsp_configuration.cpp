@@ -3,6 +3,7 @@
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
 #include "api/cplusplus/odcsp/odcsp_userops.h"
+#include "api/cplusplus/odcsp/odcsp_versionhelpers.h"
 #include "api/cplusplus/private/get_object.h"
 #include "common/ordale/objectid.h"
 
@@ -23,9 +24,9 @@ class CacheReset {
 
 // The version number of a configuration; the empty text is refused.
 ErrorPrivate configuration_number(const RString& version, int& major, int& minor) {
-    if (version.isEmpty()) return makeApiError(QD_API_NO_VERSION);
-    split_version(version, major, minor);
-    return ErrorPrivate();
+    const ErrorPrivate error = version_given(version);
+    if (!error.error()) split_version(version, major, minor);
+    return error;
 }
 
 // The object a configuration is changed or removed on and the
@@ -111,27 +112,25 @@ ErrorPrivate change_configuration(QD_Server& server, ConfigurationChange change,
     ErrorPrivate error = configuration_target(stub, identifier, version, target);
     if (error.error()) return error;
     ObjectID resultId;
-    const bool done =
-        change == ConfigurationChange::Restore
-            ? stub.restoreConfiguration(target.id, !progress, target.major, target.minor, resultId)
-            : stub.loadConfiguration(target.id, !progress, target.major, target.minor, resultId);
+    bool done = false;
+    switch (change) {
+        case ConfigurationChange::Restore:
+            done = stub.restoreConfiguration(target.id, !progress, target.major, target.minor,
+                                             resultId);
+            break;
+        case ConfigurationChange::Merge:
+            done =
+                stub.loadConfiguration(target.id, !progress, target.major, target.minor, resultId);
+            break;
+        case ConfigurationChange::Remove:
+            done = stub.deleteConfiguration(target.id, target.major, target.minor, resultId);
+            break;
+    }
     if (!done) return makeNativeError(stub.state());
     // Without waiting, the reply's id names the progress report of the
     // change, as it does for a save.
     if (progress) progressId = resultId.string();
     return ErrorPrivate();
-}
-
-ErrorPrivate remove_configuration(QD_Server& server, const RString& identifier,
-                                  const RString& version) {
-    CacheReset reset(server);
-    OdStub& stub = *server.stub_;
-    ConfigurationTarget target;
-    ErrorPrivate error = configuration_target(stub, identifier, version, target);
-    if (error.error()) return error;
-    ObjectID resultId;
-    const bool done = stub.deleteConfiguration(target.id, target.major, target.minor, resultId);
-    return done ? ErrorPrivate() : makeNativeError(stub.state());
 }
 
 namespace {
@@ -203,8 +202,11 @@ QD_API_DEFINITION(QD_API_ODCSP, mergeConfiguration) {
 QD_API_DEFINITION(QD_API_ODCSP, removeConfiguration) {
     OdcspOperation op(server(), "removeConfiguration");
     QD_API_removeConfiguration_Out out;
+    RString noProgress;
     if (op.connected())
-        op.add(remove_configuration(op.server(), in.objectIdentifier.impl_(), in.version.impl_()));
+        op.add(change_configuration(op.server(), ConfigurationChange::Remove,
+                                    in.objectIdentifier.impl_(), in.version.impl_(), false,
+                                    noProgress));
     out.error = op.result();
     return out;
 }

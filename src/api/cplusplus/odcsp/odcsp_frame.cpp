@@ -59,6 +59,17 @@ void OdcspOperation::addNativeError() {
     add(makeNativeError(server_->stub_->state()));
 }
 
+void OdcspOperation::addFailedRequest(const char* request) {
+    QD_VERBOSE_LINE("QD_API_ODCSP::%s(): OdStub::%s() failed, error %d", name_, request,
+                    int(server_->stub_->state()));
+    addNativeError();
+}
+
+void OdcspOperation::addRefusal(int code, const RString& why) {
+    QD_VERBOSE_TEXT(RString("QD_API_ODCSP::") + name_ + "(): " + why);
+    addApiError(code);
+}
+
 void OdcspOperation::addApiError(int code) {
     add(makeApiReason(code));
 }

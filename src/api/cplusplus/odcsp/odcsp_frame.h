@@ -79,6 +79,13 @@ class OdcspOperation {
     void addApiError(int code, const RString& quote);
     void addApiWarning(int code);
     void addApiWarning(int code, const RString& quote);
+    // The stub's request failed: the diagnostic line
+    // "QD_API_ODCSP::<name>(): OdStub::<request>() failed, error <state>",
+    // then the native error.
+    void addFailedRequest(const char* request);
+    // A check of the operation failed: the diagnostic line
+    // "QD_API_ODCSP::<name>(): <why>", then reason code.
+    void addRefusal(int code, const RString& why);
     // Reason 1 quoting "QD_API_ODCSP::<name>()": an operation that this
     // build does not serve yet.
     void addNotImplemented();

@@ -9,19 +9,6 @@
 #include "api/cplusplus/private/objectfield_private.h"
 #include "common/utils/verbose.h"
 
-namespace {
-
-// Reason (source 50001): a version number is needed and none was given.
-enum { QD_API_NO_VERSION = 28 };
-
-RString decimal(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    return RString(text);
-}
-
-}  // namespace
-
 QD_API_DEFINITION(QD_API_ODCSP, history) {
     OdcspOperation op(server_, "history");
     QD_API_history_Out out;
@@ -41,9 +28,7 @@ QD_API_DEFINITION(QD_API_ODCSP, history) {
     }
     ObjIdArray versions;
     if (!stub.getVersionHistory(id, versions)) {
-        QD_VERBOSE_TEXT(RString("QD_API_ODCSP::history(): OdStub::history() failed, error ") +
-                        decimal(stub.state()));
-        op.addNativeError();
+        op.addFailedRequest("history");
         out.error = op.result();
         return out;
     }
@@ -84,11 +69,9 @@ QD_API_DEFINITION(QD_API_ODCSP, linkVersion) {
     ObjectID collection;
     if (op.connected() && !op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), id)) &&
         !op.add(get_objectid(op.stub(), in.destinationParentIdentifier.impl_(), collection))) {
-        if (in.version.impl_().isEmpty()) {
-            op.addApiError(QD_API_NO_VERSION);
-        } else {
-            int major = -1;
-            int minor = -1;
+        int major = -1;
+        int minor = -1;
+        if (!op.add(version_given(in.version.impl_()))) {
             split_version(in.version.impl_(), major, minor);
             if (!op.stub().linkDocumentVersion(id, major, minor, collection)) op.addNativeError();
         }

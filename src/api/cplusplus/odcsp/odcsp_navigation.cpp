@@ -3,8 +3,6 @@
 
 #include <arpa/inet.h>
 
-#include <string>
-
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
 #include "api/cplusplus/odcsp/odcsp_stringmap.h"
@@ -41,10 +39,6 @@ void verbose(const RString& text) {
     QD_VERBOSE_TEXT(text);
 }
 
-RString decimal(int value) {
-    return RString(std::to_string(value).c_str());
-}
-
 // The sort parameters of a member or parent list: the server's types and
 // the order.
 void setListSort(QD_Server& server, QD_Private_ObjectField& list, const RString& order,
@@ -63,16 +57,14 @@ bool membersOf(OdcspOperation& op, const RString& record, ObjectID& id) {
     verbose("QD_API_ODCSP::children(): about to get the children of a server pool server object");
     RString server;
     if (!findValue(record, "UServer=", server)) {
-        verbose("QD_API_ODCSP::children(): no UServer attribute found");
-        op.addApiError(QD_API_NO_SERVER_ADDRESS);
+        op.addRefusal(QD_API_NO_SERVER_ADDRESS, "no UServer attribute found");
         return false;
     }
     // 255.255.255.255 parses to the value inet_addr also gives for a
     // failure, so it is refused like any text that is no address.
     const INETAddress address(server.c_str(), 666);
     if (!address.isSet()) {
-        verbose("QD_API_ODCSP::children(): bad UServer value: " + server);
-        op.addApiError(QD_API_NO_SERVER_ADDRESS);
+        op.addRefusal(QD_API_NO_SERVER_ADDRESS, "bad UServer value: " + server);
         return false;
     }
     const ObjectID host(ntohl(address.sockAddrIn().sin_addr.s_addr));
@@ -87,9 +79,7 @@ bool retrieveMembers(OdcspOperation& op, const QD_API_children_In& in, const Obj
     RStringArray entries;
     EditStub& stub = op.stub();
     if (!stub.retrieveChildren(id, entries)) {
-        verbose(RString("QD_API_ODCSP::children(): OdStub::retrieveChildren() failed, error ") +
-                decimal(stub.state()));
-        op.addNativeError();
+        op.addFailedRequest("retrieveChildren");
         return false;
     }
     ObjIdArray ids;
@@ -124,9 +114,7 @@ bool plainMembers(OdcspOperation& op, const QD_API_children_In& in, const Object
     ObjIdArray ids;
     EditStub& stub = op.stub();
     if (!stub.children(id, ids)) {
-        verbose(RString("QD_API_ODCSP::children(): OdStub::children() failed, error ") +
-                decimal(stub.state()));
-        op.addNativeError();
+        op.addFailedRequest("children");
         return false;
     }
     return !op.add(get_objects(op.server(), ids, in.objectQuery.impl_(),
@@ -142,24 +130,20 @@ bool listParents(OdcspOperation& op, const QD_API_parents_In& in, QD_Private_Obj
         return false;
     }
     if (recordValue(record, "Type=") != "Document") {
-        verbose("QD_API_ODCSP::parents(): type != \"Document\"");
-        op.addApiError(QD_API_NOT_A_DOCUMENT);
+        op.addRefusal(QD_API_NOT_A_DOCUMENT, "type != \"Document\"");
         return false;
     }
     ObjectID id;
     findObjectID(record, id);
     QD_TRACE("DEB_TMP", "QD_API_ODCSP::parents(): parents of " << id.string().c_str());
     if (id == ObjectID()) {
-        verbose("QD_API_ODCSP::parents(): got null object id");
-        op.addApiError(QD_API_NO_SERVER_ADDRESS);
+        op.addRefusal(QD_API_NO_SERVER_ADDRESS, "got null object id");
         return false;
     }
     ObjIdArray ids;
     EditStub& stub = op.stub();
     if (!stub.parents(id, ids)) {
-        verbose(RString("QD_API_ODCSP::parents(): OdStub::parents() failed, error ") +
-                decimal(stub.state()));
-        op.addNativeError();
+        op.addFailedRequest("parents");
         return false;
     }
     // The null collection holds objects that are in no real one.
@@ -217,11 +201,9 @@ QD_API_DEFINITION(QD_API_ODCSP, children) {
         verbose("QD_API_ODCSP::children(): could not get object: \"" + in.objectIdentifier.impl_() +
                 "\"");
     } else if (recordValue(record, "Type=") != "Document") {
-        op.addApiError(QD_API_NOT_A_DOCUMENT);
-        verbose("QD_API_ODCSP::children(): type != \"Document\"");
+        op.addRefusal(QD_API_NOT_A_DOCUMENT, "type != \"Document\"");
     } else if (recordValue(record, "DocumentType=") != "collection") {
-        op.addApiError(QD_API_NOT_A_COLLECTION);
-        verbose("QD_API_ODCSP::children(): documenttype != \"collection\"");
+        op.addRefusal(QD_API_NOT_A_COLLECTION, "documenttype != \"collection\"");
     } else if (membersOf(op, record, id)) {
         // Collections of other servers (global ids of the 0xff range) are
         // listed the plain way.

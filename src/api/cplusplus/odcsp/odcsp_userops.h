@@ -25,7 +25,6 @@ enum {
     QD_API_FTSTAT_EMPTY = 24,
     QD_API_DBSTAT_EMPTY = 25,
     QD_API_USERLIST_EMPTY = 26,
-    QD_API_NO_VERSION = 28,      // a configuration needs its version number
     QD_API_NO_USER_OBJECT = 29,  // (warning) the user object was built locally
 };
 
@@ -66,17 +65,18 @@ ErrorPrivate lock_objects(QD_Server& server, const RString& identifier, int mode
                           const RString& query, bool lock);
 
 // Configurations.
-enum class ConfigurationChange { Restore, Merge };
+enum class ConfigurationChange { Restore, Merge, Remove };
 ErrorPrivate configuration_history(QD_Server& server, const RString& identifier,
                                    QD_Private_ObjectField& entries);
 ErrorPrivate save_configuration(QD_Server& server, const RString& identifier,
                                 const RString& version, const RString& comment,
                                 const SortedArray<RString>& selector, bool progress,
                                 QD_Private_Object& saved, RString& progressId);
+// Restores, merges or removes one configuration of an object; with
+// progress (never for a removal) the change is not waited for and
+// progressId names its progress report.
 ErrorPrivate change_configuration(QD_Server& server, ConfigurationChange change,
                                   const RString& identifier, const RString& version, bool progress,
                                   RString& progressId);
-ErrorPrivate remove_configuration(QD_Server& server, const RString& identifier,
-                                  const RString& version);
 
 #endif

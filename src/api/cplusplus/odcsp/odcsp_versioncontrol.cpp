@@ -21,9 +21,6 @@
 
 namespace {
 
-// Reason (source 50001): a version number is needed and none was given.
-enum { QD_API_NO_VERSION = 28 };
-
 // checkIn's option bits.
 constexpr uint32_t CHECKIN_RECURSIVE = 1;
 constexpr uint32_t CHECKIN_FORCED = 2;
@@ -45,13 +42,6 @@ bool resolveObject(OdcspOperation& op, uint32_t mode, uint32_t highestFlag,
                    const RString& identifier, ObjectID& id) {
     return op.connected() && op.optionsAccepted(mode, highestFlag) &&
            !op.add(get_objectid(op.stub(), identifier, id));
-}
-
-// Whether a version was given; reason 28 when not.
-bool versionGiven(OdcspOperation& op, const RString& version) {
-    if (!version.isEmpty()) return true;
-    op.addApiError(QD_API_NO_VERSION);
-    return false;
 }
 
 // Runs one walk of the version control while the recorder collects, adds
@@ -152,45 +142,48 @@ QD_API_DEFINITION(QD_API_ODCSP, checkIn) {
     return out;
 }
 
-QD_API_DEFINITION(QD_API_ODCSP, checkOut) {
-    OdcspOperation op(server_, "checkOut");
-    QD_API_checkOut_Out out;
+namespace {
+
+enum class Walk { CheckOut, Revert };
+
+// checkOut and revert: the object named and its version number (revert
+// needs one; checkOut without one gives -1.-1), then the walk of the version
+// control with auto-commit alone.
+template <class Out, class In>
+Out versionWalk(QD_Server* server, const char* name, const In& in, Walk walk) {
+    OdcspOperation op(server, name);
+    Out out;
     const uint32_t mode = uint32_t(in.mode);
+    const RString& version = in.version.impl_();
     ObjectID id;
-    if (resolveObject(op, mode, WALK_RECURSIVE, in.objectIdentifier.impl_(), id)) {
+    if (resolveObject(op, mode, WALK_RECURSIVE, in.objectIdentifier.impl_(), id) &&
+        (walk == Walk::CheckOut || !op.add(version_given(version)))) {
         int major = -1;
         int minor = -1;
-        if (!in.version.impl_().isEmpty()) split_version(in.version.impl_(), major, minor);
+        if (!version.isEmpty()) split_version(version, major, minor);
+        const bool recursive = (mode & WALK_RECURSIVE) != 0;
         QDVersionControl control(op.stub(), false, false, false, false, true);
         ObjIdArray visited;
         op.add(collectedWalk(op, [&] {
-            control.checkOut(id, in.objectQuery.impl_(), visited, (mode & WALK_RECURSIVE) != 0,
-                             major, minor);
+            if (walk == Walk::CheckOut)
+                control.checkOut(id, in.objectQuery.impl_(), visited, recursive, major, minor);
+            else
+                control.revert(id, in.objectQuery.impl_(), visited, uint32_t(major),
+                               uint32_t(minor), recursive);
         }));
     }
     out.error = op.result();
     return out;
 }
 
+}  // namespace
+
+QD_API_DEFINITION(QD_API_ODCSP, checkOut) {
+    return versionWalk<QD_API_checkOut_Out>(server_, "checkOut", in, Walk::CheckOut);
+}
+
 QD_API_DEFINITION(QD_API_ODCSP, revert) {
-    OdcspOperation op(server_, "revert");
-    QD_API_revert_Out out;
-    const uint32_t mode = uint32_t(in.mode);
-    ObjectID id;
-    if (resolveObject(op, mode, WALK_RECURSIVE, in.objectIdentifier.impl_(), id) &&
-        versionGiven(op, in.version.impl_())) {
-        int major = 0;
-        int minor = 0;
-        split_version(in.version.impl_(), major, minor);
-        QDVersionControl control(op.stub(), false, false, false, false, true);
-        ObjIdArray visited;
-        op.add(collectedWalk(op, [&] {
-            control.revert(id, in.objectQuery.impl_(), visited, uint32_t(major), uint32_t(minor),
-                           (mode & WALK_RECURSIVE) != 0);
-        }));
-    }
-    out.error = op.result();
-    return out;
+    return versionWalk<QD_API_revert_Out>(server_, "revert", in, Walk::Revert);
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, removeVersion) {
@@ -199,7 +192,7 @@ QD_API_DEFINITION(QD_API_ODCSP, removeVersion) {
     const uint32_t mode = uint32_t(in.mode);
     ObjectID id;
     if (resolveObject(op, mode, REMOVE_PURGE, in.objectIdentifier.impl_(), id) &&
-        versionGiven(op, in.version.impl_())) {
+        !op.add(version_given(in.version.impl_()))) {
         int major = -1;
         int minor = -1;
         removal_version(in.version.impl_(), major, minor);

@@ -4,6 +4,17 @@
 #include "common/ordale/objrecord.h"
 #include "common/server/attributes.h"
 
+namespace {
+
+// Reason (source 50001): a version number is needed and none was given.
+enum { QD_API_NO_VERSION = 28 };
+
+}  // namespace
+
+ErrorPrivate version_given(const RString& text) {
+    return text.isEmpty() ? makeApiError(QD_API_NO_VERSION) : ErrorPrivate();
+}
+
 void removal_version(const RString& text, int& major, int& minor) {
     if (text == "QD_VERSION_EXPERIMENTAL") {
         major = -1;

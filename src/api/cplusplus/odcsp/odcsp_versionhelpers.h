@@ -3,12 +3,17 @@
 
 #include <functional>
 
+#include "api/cplusplus/private/error_private.h"
 #include "api/cplusplus/private/objectfield_private.h"
 #include "common/ordale/objectid.h"
 #include "common/utils/str.h"
 
 // The version numbers that the version operations send, and the marking of
 // the committed version in a history. -1.-1 is the experimental version.
+
+// A version number the caller had to give: the empty text is refused with
+// reason 28 (source 50001); no reasons otherwise.
+ErrorPrivate version_given(const RString& text);
 
 // The number a caller names for removal: "QD_VERSION_EXPERIMENTAL" (exact)
 // is -1.-1, any other text "major.minor" as split_version reads it.

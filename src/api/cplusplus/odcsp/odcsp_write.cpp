@@ -6,8 +6,11 @@
 // cache. Warnings of successful steps reach the caller in the result's
 // error.
 
+#include <cstring>
+
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
+#include "api/cplusplus/odcsp/odcsp_versionhelpers.h"
 #include "api/cplusplus/private/change_object.h"
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/get_object.h"
@@ -23,7 +26,6 @@ namespace {
 
 // Reason codes (source 50001) of these operations.
 enum {
-    VERSION_MISSING = 28,
     UNKNOWN_PARAMETER = 86,
 };
 
@@ -57,37 +59,55 @@ enum : uint32_t {
 const char* const DEB_API = "DEB_API";
 const char* const TIME_MODIFIED = "TimeModified";
 
-// The trace lines of one operation's modification-time step; a null line
-// is not written.
-struct TimeModifiedTraces {
-    const char* keepLine;
-    const char* valueCategory;
-    const char* valueLine;
+// The object just written, as read back, that a write's last step works
+// on: the record, the caller's attributes and selector.
+struct WrittenObject {
+    RString record;
+    const Attributes& wanted;
+    const SortedArray<RString>& selector;
 };
 
-// Sets the TimeModified of the object just written (its record as read
-// back) to the first TimeModified value of the caller's object. Nothing is
-// sent when the caller gives none. keepTime sends the change with the
-// request that keeps the object's modification time.
-ErrorPrivate restoreTimeModified(OdStub& stub, const RString& record, const Attributes& wanted,
-                                 bool keepTime, const TimeModifiedTraces& traces) {
-    if (traces.keepLine != nullptr) QD_TRACE(DEB_API, traces.keepLine);
-    const RString value = wanted.value(TIME_MODIFIED);
+// Sets the TimeModified of the object written to the first TimeModified
+// value of the caller's object. Nothing is sent when the caller gives none.
+// keepTime sends the change with the request that keeps the object's
+// modification time. replaceVersion traces only the value, under DEB_TMP.
+ErrorPrivate restoreTimeModified(OdcspOperation& op, const WrittenObject& written, bool keepTime) {
+    const bool replaceVersion = std::strcmp(op.name(), "replaceVersion") == 0;
+    if (!replaceVersion)
+        QD_TRACE(DEB_API, "QD_API_ODCSP::" << op.name() << "(): Keep TimeModified");
+    const RString value = written.wanted.value(TIME_MODIFIED);
     if (value.isEmpty()) return ErrorPrivate();
-    QD_TRACE(traces.valueCategory, traces.valueLine);
-    const Attributes unchanged = Attributes::parse(record);
+    if (replaceVersion)
+        QD_TRACE("DEB_TMP", "QD_API_ODCSP::replaceVersion(): TimeModified");
+    else
+        QD_TRACE(DEB_API, "QD_API_ODCSP::" << op.name() << "(): TimeModified has length");
+    const Attributes unchanged = Attributes::parse(written.record);
     Attributes changed = unchanged;
     changed.remove(TIME_MODIFIED);
     changed.add(TIME_MODIFIED, value);
-    return change_object(stub, record, unchanged, changed, true, false, true, keepTime);
+    return change_object(op.stub(), written.record, unchanged, changed, true, false, true,
+                         keepTime);
 }
 
-// The TimeModified step of the operation called name, on the object just
-// written (record); false, with its reasons in op, when it failed.
-bool keepTimeModified(OdcspOperation& op, const char* name, const RString& record,
-                      const Attributes& wanted, bool keepTime, const TimeModifiedTraces& traces) {
-    if (!op.add(restoreTimeModified(op.stub(), record, wanted, keepTime, traces))) return true;
-    QD_VERBOSE_LINE("QD_API_ODCSP::%s(): could not set TimeModified", name);
+// The last step of a write: with keep set the object written gets the
+// caller's TimeModified, and object then gets the record as read before
+// that step (it carries the time the server gave the object). On failure
+// the reasons are in op and object stays empty.
+void deliverWritten(OdcspOperation& op, const WrittenObject& written, bool keep, bool keepTime,
+                    QD_API_Object& object) {
+    if (keep && op.add(restoreTimeModified(op, written, keepTime))) {
+        QD_VERBOSE_LINE("QD_API_ODCSP::%s(): could not set TimeModified", op.name());
+        return;
+    }
+    object = QD_API_Object(QD_Private_Object(written.record, written.selector));
+}
+
+// Reads the object just replaced back with the caller's selector; false,
+// with the reasons in op, when that failed.
+bool readReplaced(OdcspOperation& op, const ObjectID& id, RString& record,
+                  const SortedArray<RString>& selector) {
+    if (!op.add(get_object(op.server(), id, selector, record, true))) return true;
+    QD_VERBOSE_LINE("QD_API_ODCSP::%s(): could not get newly replaced object", op.name());
     return false;
 }
 
@@ -160,30 +180,19 @@ ErrorPrivate selectWorkingVersion(OdStub& stub, ObjectID& id, bool controlled, b
     return ErrorPrivate();
 }
 
-QD_API_Object resultObject(const RString& record, const SortedArray<RString>& selector) {
-    return QD_API_Object(QD_Private_Object(record, selector));
-}
-
-}  // namespace
-
-QD_API_DEFINITION(QD_API_ODCSP, replace) {
-    QD_TRACE(DEB_API, "QD_API_ODCSP::replace()");
-    OdcspOperation op(server_, "replace");
-    QD_API_replace_Out out;
+// The steps of replace after the frame's; the reasons are in op.
+void replaceObject(OdcspOperation& op, const QD_API_replace_In& in, QD_API_Object& object) {
     const uint32_t mode = static_cast<uint32_t>(in.mode);
     ReplaceParameters parameters;
     ObjectID id;
     if (!op.connected() || !op.optionsAccepted(mode, REPLACE_HIGHEST_FLAG) ||
         !readReplaceParameters(op, in.parameters.impl_().attributes(), parameters) ||
-        op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), id, RString()))) {
-        out.error = op.result();
-        return out;
-    }
+        op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), id, RString())))
+        return;
     // From the version preparation on the server may change (a check-in or
     // check-out), so every return path below empties the cache.
     CacheReset cacheReset(op);
     cacheReset.arm();
-    QD_Server& server = op.server();
     EditStub& stub = op.stub();
     bool controlled = false;
     bool checkedOut = false;
@@ -193,176 +202,131 @@ QD_API_DEFINITION(QD_API_ODCSP, replace) {
                                        (mode & REPLACE_FORCE_CHECKIN) != 0, controlled,
                                        checkedOut)) ||
         (id == resolved && op.add(selectWorkingVersion(stub, id, controlled, checkedOut))) ||
-        op.add(get_object(server, id, SortedArray<RString>(), record, true)) ||
+        op.add(get_object(op.server(), id, SortedArray<RString>(), record, true)) ||
         op.add(repl_obj(stub, id, record, in.object.impl_().attributes(), parameters.strict,
                         parameters.htmlBase, parameters.htmlLanguage, in.content.impl_(),
                         (mode & REPLACE_PLAIN) != 0)) ||
         op.add(replace_checkin(stub, id, controlled, checkedOut, (mode & REPLACE_CHECKIN) != 0,
-                               (mode & REPLACE_REVERT_IF_UNCHANGED) != 0))) {
-        out.error = op.result();
-        return out;
-    }
+                               (mode & REPLACE_REVERT_IF_UNCHANGED) != 0)))
+        return;
     cacheReset.resetNow();
-    const SortedArray<RString>& selector = in.attributeSelector.impl_();
-    RString replaced;
-    if (op.add(get_object(server, id, selector, replaced, true))) {
-        QD_VERBOSE_LINE("QD_API_ODCSP::replace(): could not get newly replaced object");
-        out.error = op.result();
-        return out;
-    }
-    if ((mode & REPLACE_KEEP_TIME_MODIFIED) != 0) {
-        // The time step changes the object again: the cache is emptied
-        // after it, whatever its outcome.
-        cacheReset.arm();
-        const bool keepTime = (mode & (REPLACE_FORCE_CHECKIN | REPLACE_CHECKIN)) != 0;
-        const TimeModifiedTraces traces = {"QD_API_ODCSP::replace(): Keep TimeModified", DEB_API,
-                                           "QD_API_ODCSP::replace(): TimeModified has length"};
-        if (!keepTimeModified(op, "replace", replaced, in.object.impl_().attributes(), keepTime,
-                              traces)) {
-            out.error = op.result();
-            return out;
-        }
-    }
-    // The object as read before the TimeModified step: it carries the time
-    // the server gave the replaced object.
-    out.object = resultObject(replaced, selector);
-    out.error = op.result();
-    return out;
+    WrittenObject written = {RString(), in.object.impl_().attributes(),
+                             in.attributeSelector.impl_()};
+    if (!readReplaced(op, id, written.record, written.selector)) return;
+    // The time step changes the object again: the cache is emptied after
+    // it, whatever its outcome.
+    const bool keep = (mode & REPLACE_KEEP_TIME_MODIFIED) != 0;
+    if (keep) cacheReset.arm();
+    deliverWritten(op, written, keep, (mode & (REPLACE_FORCE_CHECKIN | REPLACE_CHECKIN)) != 0,
+                   object);
 }
 
-QD_API_DEFINITION(QD_API_ODCSP, insert) {
-    QD_TRACE(DEB_API, "QD_API_ODCSP::insert()");
-    OdcspOperation op(server_, "insert");
-    QD_API_insert_Out out;
+// The steps of insert after the frame's. A new object is in no cache, so
+// insert leaves the cache alone.
+void insertObject(OdcspOperation& op, const QD_API_insert_In& in, QD_API_Object& object) {
     const uint32_t mode = static_cast<uint32_t>(in.mode);
-    if (!op.connected() || !op.optionsAccepted(mode, INSERT_HIGHEST_FLAG)) {
-        out.error = op.result();
-        return out;
-    }
-    // A new object is in no cache, so insert leaves the cache alone.
+    if (!op.connected() || !op.optionsAccepted(mode, INSERT_HIGHEST_FLAG)) return;
     EditStub& stub = op.stub();
-    const Attributes& wanted = in.object.impl_().attributes();
-    const SortedArray<RString>& selector = in.attributeSelector.impl_();
+    WrittenObject written = {RString(), in.object.impl_().attributes(),
+                             in.attributeSelector.impl_()};
     ObjectID id;
-    RString record;
-    if (op.add(ins_obj(stub, wanted, in.parameters.impl_().attributes(), in.content.impl_(),
+    if (op.add(ins_obj(stub, written.wanted, in.parameters.impl_().attributes(), in.content.impl_(),
                        (mode & INSERT_PLAIN) != 0, id)) ||
         op.add(insert_checkin(stub, id, (mode & INSERT_CHECKIN) != 0,
                               (mode & INSERT_CHECKOUT) != 0)) ||
-        op.add(get_object(op.server(), id, selector, record, true))) {
-        out.error = op.result();
-        return out;
-    }
-    QD_TRACE(DEB_API, "QD_API_ODCSP::insert(): Object: " << wanted.toRecord().c_str());
-    if ((mode & INSERT_KEEP_TIME_MODIFIED) != 0) {
-        const TimeModifiedTraces traces = {"QD_API_ODCSP::insert(): Keep TimeModified", DEB_API,
-                                           "QD_API_ODCSP::insert(): TimeModified has length"};
-        if (!keepTimeModified(op, "insert", record, wanted, (mode & INSERT_CHECKIN) != 0, traces)) {
-            out.error = op.result();
-            return out;
-        }
-    }
-    out.object = resultObject(record, selector);
-    out.error = op.result();
-    return out;
+        op.add(get_object(op.server(), id, written.selector, written.record, true)))
+        return;
+    QD_TRACE(DEB_API, "QD_API_ODCSP::insert(): Object: " << written.wanted.toRecord().c_str());
+    deliverWritten(op, written, (mode & INSERT_KEEP_TIME_MODIFIED) != 0,
+                   (mode & INSERT_CHECKIN) != 0, object);
 }
 
-QD_API_DEFINITION(QD_API_ODCSP, insertVersion) {
-    OdcspOperation op(server_, "insertVersion");
+// The steps of insertVersion after the frame's. A new version is in no
+// cache, so insertVersion leaves the cache alone.
+void insertVersionObject(OdcspOperation& op, const QD_API_insertVersion_In& in,
+                         QD_API_Object& object) {
     QD_VERBOSE_LINE("QD_API_ODCSP::insertVersion()");
-    QD_API_insertVersion_Out out;
     const uint32_t mode = static_cast<uint32_t>(in.mode);
     ObjectID document;
     if (!op.connected() || !op.optionsAccepted(mode, VERSION_HIGHEST_FLAG) ||
-        op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), document, RString()))) {
-        out.error = op.result();
-        return out;
-    }
+        op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), document, RString())))
+        return;
     const RString& version = in.version.impl_();
-    if (version.isEmpty()) {
-        op.addApiError(VERSION_MISSING);
-        out.error = op.result();
-        return out;
-    }
+    if (op.add(version_given(version))) return;
     int major = -1;
     int minor = -1;
     if (version != "QD_VERSION_EXPERIMENTAL") split_version(version, major, minor);
-    // A new version is in no cache, so insertVersion leaves the cache alone.
-    EditStub& stub = op.stub();
-    const Attributes& wanted = in.object.impl_().attributes();
-    const SortedArray<RString>& selector = in.attributeSelector.impl_();
+    WrittenObject written = {RString(), in.object.impl_().attributes(),
+                             in.attributeSelector.impl_()};
     ObjectID newVersion;
-    RString record;
-    if (op.add(ins_version_obj(stub, wanted, in.parameters.impl_().attributes(), document, major,
-                               minor, in.comment.impl_(), in.content.impl_(),
+    if (op.add(ins_version_obj(op.stub(), written.wanted, in.parameters.impl_().attributes(),
+                               document, major, minor, in.comment.impl_(), in.content.impl_(),
                                (mode & VERSION_PLAIN) != 0, newVersion)) ||
-        op.add(get_object(op.server(), newVersion, selector, record, true))) {
-        out.error = op.result();
-        return out;
-    }
-    if ((mode & VERSION_KEEP_TIME_MODIFIED) != 0) {
-        const TimeModifiedTraces traces = {
-            "QD_API_ODCSP::insertVersion(): Keep TimeModified", DEB_API,
-            "QD_API_ODCSP::insertVersion(): TimeModified has length"};
-        if (!keepTimeModified(op, "insertVersion", record, wanted, true, traces)) {
-            out.error = op.result();
-            return out;
-        }
-    }
-    out.object = resultObject(record, selector);
-    out.error = op.result();
-    return out;
+        op.add(get_object(op.server(), newVersion, written.selector, written.record, true)))
+        return;
+    deliverWritten(op, written, (mode & VERSION_KEEP_TIME_MODIFIED) != 0, true, object);
 }
 
-QD_API_DEFINITION(QD_API_ODCSP, replaceVersion) {
-    OdcspOperation op(server_, "replaceVersion");
-    QD_API_replaceVersion_Out out;
+// The steps of replaceVersion after the frame's.
+void replaceVersionObject(OdcspOperation& op, const QD_API_replaceVersion_In& in,
+                          QD_API_Object& object) {
     const uint32_t mode = static_cast<uint32_t>(in.mode);
-    if (!op.connected() || !op.optionsAccepted(mode, VERSION_HIGHEST_FLAG)) {
-        out.error = op.result();
-        return out;
-    }
+    if (!op.connected() || !op.optionsAccepted(mode, VERSION_HIGHEST_FLAG)) return;
     // Only two parameters are read; others are ignored.
     const Attributes& parameters = in.parameters.impl_().attributes();
     const bool strict = parameters.value("strictreplace") != "false";
     const RString htmlBase = parameters.value("HTML_Base");
-    QD_Server& server = op.server();
     EditStub& stub = op.stub();
     ObjectID id;
     RString record;
     if (op.add(get_objectid(stub, in.objectIdentifier.impl_(), id, in.version.impl_())) ||
-        op.add(get_object(server, id, SortedArray<RString>(), record, true))) {
-        out.error = op.result();
-        return out;
-    }
+        op.add(get_object(op.server(), id, SortedArray<RString>(), record, true)))
+        return;
     // The version's own id, as its record names it.
     findObjectID(record, id);
     CacheReset cacheReset(op);
     cacheReset.arm();
-    const Attributes& wanted = in.object.impl_().attributes();
-    if (op.add(repl_version_obj(stub, id, record, wanted, strict, htmlBase, in.content.impl_(),
-                                (mode & VERSION_PLAIN) != 0))) {
-        out.error = op.result();
-        return out;
-    }
+    WrittenObject written = {RString(), in.object.impl_().attributes(),
+                             in.attributeSelector.impl_()};
+    if (op.add(repl_version_obj(stub, id, record, written.wanted, strict, htmlBase,
+                                in.content.impl_(), (mode & VERSION_PLAIN) != 0)))
+        return;
     cacheReset.resetNow();
-    const SortedArray<RString>& selector = in.attributeSelector.impl_();
-    RString replaced;
-    if (op.add(get_object(server, id, selector, replaced, true))) {
-        QD_VERBOSE_LINE("QD_API_ODCSP::replaceVersion(): could not get newly replaced object");
-        out.error = op.result();
-        return out;
-    }
-    if ((mode & VERSION_KEEP_TIME_MODIFIED) != 0) {
-        cacheReset.arm();
-        const TimeModifiedTraces traces = {nullptr, "DEB_TMP",
-                                           "QD_API_ODCSP::replaceVersion(): TimeModified"};
-        if (!keepTimeModified(op, "replaceVersion", replaced, wanted, true, traces)) {
-            out.error = op.result();
-            return out;
-        }
-    }
-    out.object = resultObject(replaced, selector);
+    if (!readReplaced(op, id, written.record, written.selector)) return;
+    const bool keep = (mode & VERSION_KEEP_TIME_MODIFIED) != 0;
+    if (keep) cacheReset.arm();
+    deliverWritten(op, written, keep, true, object);
+}
+
+// The frame of the four writes around their steps; replace and insert
+// first write their own line under DEB_API.
+template <class Out, class In>
+Out writeOperation(QD_Server* server, const char* name, const In& in,
+                   void (*steps)(OdcspOperation&, const In&, QD_API_Object&), bool apiLine) {
+    if (apiLine) QD_TRACE(DEB_API, "QD_API_ODCSP::" << name << "()");
+    OdcspOperation op(server, name);
+    Out out;
+    steps(op, in, out.object);
     out.error = op.result();
     return out;
+}
+
+}  // namespace
+
+QD_API_DEFINITION(QD_API_ODCSP, replace) {
+    return writeOperation<QD_API_replace_Out>(server_, "replace", in, replaceObject, true);
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, insert) {
+    return writeOperation<QD_API_insert_Out>(server_, "insert", in, insertObject, true);
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, insertVersion) {
+    return writeOperation<QD_API_insertVersion_Out>(server_, "insertVersion", in,
+                                                    insertVersionObject, false);
+}
+
+QD_API_DEFINITION(QD_API_ODCSP, replaceVersion) {
+    return writeOperation<QD_API_replaceVersion_Out>(server_, "replaceVersion", in,
+                                                     replaceVersionObject, false);
 }
