@@ -62,8 +62,6 @@ class QD_DAP_API : public QD_DAP {
   private:
     class Call;
 
-    bool start_(Call& call, int action, const RString& body, const RString& unsafeField);
-
     QD_APIHolderPtr api_;
     char* buffer_;
 };
