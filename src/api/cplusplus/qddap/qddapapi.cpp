@@ -302,18 +302,23 @@ QD_Private_Object QD_DAP_API::responseObject_(ErrorPrivate& error, ContentPrivat
     return QD_Private_Object();
 }
 
-QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, ContentPrivate& content) {
+bool QD_DAP_API::responseOfType_(ErrorPrivate& error, ContentPrivate& content, QDDAPObject& object,
+                                 const RString& type, const char* caller) {
     QD_ASSERT(content.impl().get() != nullptr,
-              "QD_DAP_API::responseObjects_(): ContentPrivate not ok");
-    QD_TRACE(kTrace, "QD_DAP_API::responseObject_()");
+              (RString("QD_DAP_API::") + caller + "(): ContentPrivate not ok").c_str());
+    QD_TRACE(kTrace, "QD_DAP_API::" << caller << "()");
+    if (responseObjectInternal_(error, content, object) && object.type() == type) return true;
+    QD_TRACE(kTrace, "QD_DAP_API::" << caller << "(): object is not of type " << type << " ("
+                                    << object.type() << ")");
+    error.add(QDDAPError::error(QDDAP_WRONG_TYPE, type, object.type()));
+    return false;
+}
+
+QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, ContentPrivate& content) {
     QD_Private_ObjectField array;
     QDDAPObject header;
-    if (!responseObjectInternal_(error, content, header) || !header.isObjectArray()) {
-        QD_TRACE(kTrace, "QD_DAP_API::responseObjects_(): object is not of type ObjectArray ("
-                             << header.type() << ")");
-        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_OBJECTARRAY, header.type()));
+    if (!responseOfType_(error, content, header, QDDAP_TYPE_OBJECTARRAY, "responseObjects_"))
         return array;
-    }
     const long count = header.count();
     QD_TRACE(kTrace, "QDDAPObject::responseObjects_(): going to read " << count << " objects");
     if (!read_n_objects_(error, array, int(count), content)) {
@@ -324,32 +329,18 @@ QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, Content
 }
 
 bool QD_DAP_API::responseString_(ErrorPrivate& error, ContentPrivate& content, QD_API_String& out) {
-    QD_ASSERT(content.impl().get() != nullptr,
-              "QD_DAP_API::responseString_(): ContentPrivate not ok");
-    QD_TRACE(kTrace, "QD_DAP_API::responseString_()");
     QDDAPObject object;
-    if (!responseObjectInternal_(error, content, object) || !object.isString()) {
-        QD_TRACE(kTrace, "QD_DAP_API::responseString_(): object is not of type String ("
-                             << object.type() << ")");
-        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_STRING, object.type()));
+    if (!responseOfType_(error, content, object, QDDAP_TYPE_STRING, "responseString_"))
         return false;
-    }
     out = object.makeString();
     return true;
 }
 
 bool QD_DAP_API::responseStringArray_(ErrorPrivate& error, ContentPrivate& content,
                                       QD_API_StringArray& out) {
-    QD_ASSERT(content.impl().get() != nullptr,
-              "QD_DAP_API::responseStringArray_(): ContentPrivate not ok");
-    QD_TRACE(kTrace, "QD_DAP_API::responseStringArray_()");
     QDDAPObject object;
-    if (!responseObjectInternal_(error, content, object) || !object.isStringArray()) {
-        QD_TRACE(kTrace, "QD_DAP_API::responseStringArray_(): object is not of type StringArray ("
-                             << object.type() << ")");
-        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_STRINGARRAY, object.type()));
+    if (!responseOfType_(error, content, object, QDDAP_TYPE_STRINGARRAY, "responseStringArray_"))
         return false;
-    }
     out = object.makeStringArray();
     return true;
 }

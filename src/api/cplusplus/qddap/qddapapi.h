@@ -62,6 +62,11 @@ class QD_DAP_API : public QD_DAP {
   private:
     class Call;
 
+    // The next object into object; false (and a wrong-type reason added)
+    // unless it could be read and has the type.
+    bool responseOfType_(ErrorPrivate& error, ContentPrivate& content, QDDAPObject& object,
+                         const RString& type, const char* caller);
+
     QD_APIHolderPtr api_;
     char* buffer_;
 };
