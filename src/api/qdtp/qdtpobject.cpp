@@ -37,6 +37,7 @@ namespace {
 const char* const kCategory = "QDTPOBJECT";
 
 using namespace typedtext::reasonkey;
+using typedtext::assertType;
 
 // The whole long: the 32-bit number formatter would wrap a larger value
 // into another number.
@@ -81,12 +82,6 @@ RString line(const char* key, const RString& value) {
 
 bool holdsLineFeed(const RString& text) {
     return text.index('\n') >= 0;
-}
-
-void assertType(bool ok, const char* what, const RString& type) {
-    if (ok) return;
-    const RString text = RString(what) + type + ")";
-    QD_FAIL(text.c_str());
 }
 
 }  // namespace

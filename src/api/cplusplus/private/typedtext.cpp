@@ -2,6 +2,7 @@
 
 #include "common/ordale/objrecord.h"
 #include "common/server/attributes.h"
+#include "common/utils/qdassert.h"
 
 namespace typedtext {
 
@@ -89,6 +90,11 @@ int EndScanner::scan(const char* bytes, int count, bool atLineStart, std::string
         kept += c;
     }
     return count;
+}
+
+void assertType(bool holds, const char* text, const RString& type) {
+    if (holds) return;
+    QD_FAIL((RString(text) + type + ")").c_str());
 }
 
 bool marksPassword(const RString& name) {

@@ -39,6 +39,10 @@ class EndScanner {
     bool pendingCR_ = false;
 };
 
+// Ends the process with the text, the type and ")" unless the object has
+// the type a conversion needs (a caller's error).
+void assertType(bool holds, const char* text, const RString& type);
+
 // A name that marks a password: it holds "passw" or "pwd" in any letter case.
 bool marksPassword(const RString& name);
 

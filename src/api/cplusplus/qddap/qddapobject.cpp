@@ -32,6 +32,7 @@ RString number(long n) {
 }
 
 using namespace typedtext::reasonkey;
+using typedtext::assertType;
 
 void numberLine(RString& out, const char* key, long value) {
     if (value == 0) return;
@@ -74,11 +75,6 @@ bool findLine(const RString& text, const RString& key, int& at) {
     if (end < 0) return false;
     at = end - key.length();
     return true;
-}
-
-void assertType(bool holds, const char* text, const RString& type) {
-    if (holds) return;
-    QD_FAIL((RString(text) + type + ")").c_str());
 }
 
 }  // namespace
