@@ -36,18 +36,8 @@ namespace {
 
 const char* const kCategory = "QDTPOBJECT";
 
-// The eleven lines of a Reason object, in the order they are written.
-const char* const kReasonSource = "QD_Reason_source=";
-const char* const kReasonSourceName = "QD_Reason_sourcename=";
-const char* const kReasonCode = "QD_Reason_code=";
-const char* const kReasonXPos = "QD_Reason_xpos=";
-const char* const kReasonYPos = "QD_Reason_ypos=";
-const char* const kReasonZPos = "QD_Reason_zpos=";
-const char* const kReasonLine = "QD_Reason_line=";
-const char* const kReasonQuote = "QD_Reason_quote=";
-const char* const kReasonFile = "QD_Reason_file=";
-const char* const kReasonUnrolled = "QD_Reason_isunrolled=";
-const char* const kReasonType = "QD_Reason_type=";
+using namespace typedtext::reasonkey;
+using typedtext::assertType;
 
 // The whole long: the 32-bit number formatter would wrap a larger value
 // into another number.
@@ -94,19 +84,6 @@ bool holdsLineFeed(const RString& text) {
     return text.index('\n') >= 0;
 }
 
-void assertType(bool ok, const char* what, const RString& type) {
-    if (ok) return;
-    const RString text = RString(what) + type + ")";
-    QD_FAIL(text.c_str());
-}
-
-// A name that marks a password: it holds "passw" or "pwd" in any letter case.
-bool marksPassword(const RString& name) {
-    RString lower(name);
-    lower.toLower();
-    return lower.findEnd("passw") >= 0 || lower.findEnd("pwd") >= 0;
-}
-
 }  // namespace
 
 // ----------------------------------------------------------------- QDTPObject
@@ -116,51 +93,16 @@ QDTPObject::QDTPObject() = default;
 QDTPObject::QDTPObject(const QDTPObject& other)
     : RefCountedBase(other),
       RefCountedMTSafe(other),
-      data_(other.data_),
-      type_(other.type()),
-      complete_(other.complete_),
-      scanner_(other.scanner_),
-      tooLarge_(other.tooLarge_),
-      maxBytes_(other.maxBytes_),
-      unsafeField_(other.unsafeField_) {}
+      WireObject(other),
+      maxBytes_(other.maxBytes_) {}
 
 QDTPObject& QDTPObject::operator=(const QDTPObject& other) {
-    data_ = other.data_;
-    type_ = other.type();
-    complete_ = other.complete_;
-    scanner_ = other.scanner_;
-    tooLarge_ = other.tooLarge_;
+    WireObject::operator=(other);
     maxBytes_ = other.maxBytes_;
-    unsafeField_ = other.unsafeField_;
     return *this;
 }
 
-QDTPObject::QDTPObject(const QD_API_String& value) {
-    assign(value);
-}
-QDTPObject::QDTPObject(const QD_API_StringArray& value) {
-    assign(value);
-}
-QDTPObject::QDTPObject(const QD_API_Object& value) {
-    assign(value);
-}
-QDTPObject::QDTPObject(const QD_API_Reason& value) {
-    assign(value);
-}
-QDTPObject::QDTPObject(long value) {
-    assign(value);
-}
-
 QDTPObject::~QDTPObject() = default;
-
-void QDTPObject::clear() {
-    data_ = RString();
-    type_ = RString();
-    complete_ = false;
-    scanner_.reset();
-    tooLarge_ = false;
-    unsafeField_ = RString();
-}
 
 void QDTPObject::noteUnsafe_(const RString& field, const RString& value) {
     if (unsafeField_.isEmpty() && holdsLineFeed(value)) unsafeField_ = field;
@@ -170,11 +112,7 @@ void QDTPObject::noteUnsafe_(const RString& field, const RString& value) {
 
 void QDTPObject::assign(const QD_API_String& value) {
     clear();
-    const RString text = escaped(value.impl_());
-    if (!text.isEmpty()) {
-        data_ = text;
-        data_ += '\n';
-    }
+    setStringData(value.impl_());
     complete_ = true;
     setTypeString();
 }
@@ -183,11 +121,7 @@ void QDTPObject::assign(const QD_API_StringArray& value) {
     clear();
     for (int i = 0; i < value.count(); ++i) {
         QD_API_String element;
-        if (!value.string(i, element)) continue;
-        const RString text = escaped(element.impl_());
-        if (text.isEmpty()) continue;
-        data_ += text;
-        data_ += '\n';
+        if (value.string(i, element)) appendStringLine(element.impl_());
     }
     complete_ = true;
     setTypeStringArray();
@@ -195,13 +129,7 @@ void QDTPObject::assign(const QD_API_StringArray& value) {
 
 void QDTPObject::assign(const QD_API_Object& value) {
     clear();
-    const Attributes& attributes = value.impl_().attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const AttributeEntry& entry = attributes.entry(i);
-        noteUnsafe_(entry.name(), entry.name());
-        for (int v = 0; v < entry.count(); ++v) noteUnsafe_(entry.name(), entry.value(v));
-    }
-    data_ = attributes.toRecord();
+    setAttributeData(value.impl_().attributes());
     complete_ = true;
     setTypeObject();
 }
@@ -209,18 +137,18 @@ void QDTPObject::assign(const QD_API_Object& value) {
 void QDTPObject::assign(const QD_API_Reason& value) {
     clear();
     const UniversalErrorEntry& reason = value.impl_();
-    noteUnsafe_(RString(kReasonSourceName), reason.sourceName());
-    data_ += line(kReasonSource, decimal(reason.source()));
-    data_ += line(kReasonSourceName, reason.sourceName());
-    data_ += line(kReasonCode, decimal(reason.code()));
-    data_ += line(kReasonXPos, decimal(reason.xPos()));
-    data_ += line(kReasonYPos, decimal(reason.yPos()));
-    data_ += line(kReasonZPos, decimal(reason.zPos()));
-    data_ += line(kReasonLine, decimal(reason.line()));
-    data_ += line(kReasonQuote, escaped(reason.quote()));
-    data_ += line(kReasonFile, escaped(reason.file()));
-    data_ += line(kReasonUnrolled, reason.unrolled() ? "1" : "0");
-    data_ += line(kReasonType, decimal(reason.type()));
+    noteUnsafe_(RString(kSourceName), reason.sourceName());
+    data_ += line(kSource, decimal(reason.source()));
+    data_ += line(kSourceName, reason.sourceName());
+    data_ += line(kCode, decimal(reason.code()));
+    data_ += line(kXPos, decimal(reason.xPos()));
+    data_ += line(kYPos, decimal(reason.yPos()));
+    data_ += line(kZPos, decimal(reason.zPos()));
+    data_ += line(kLine, decimal(reason.line()));
+    data_ += line(kQuote, escaped(reason.quote()));
+    data_ += line(kFile, escaped(reason.file()));
+    data_ += line(kUnrolled, reason.unrolled() ? "1" : "0");
+    data_ += line(kType, decimal(reason.type()));
     complete_ = true;
     setTypeReason();
 }
@@ -237,9 +165,7 @@ void QDTPObject::assign(long value) {
 QD_API_String QDTPObject::makeString() const {
     assertType(isString(), "QDTPObject::makeString(): this is not a String (type=", type_);
     if (!complete_) return QD_API_String();
-    RString text = data_.isEmpty() ? data_ : data_.substring(0, data_.length() - 2);
-    unescapeString(text);
-    return QD_API_String(text);
+    return QD_API_String(stringText());
 }
 
 QD_API_StringArray QDTPObject::makeStringArray() const {
@@ -268,13 +194,12 @@ UniversalErrorEntry QDTPObject::makeReason() const {
     assertType(isReason(), "QDTPObject::makeReason(): this is not a Reason (type=", type_);
     if (!complete_) return UniversalErrorEntry();
     RString source, sourceName, code, xPos, yPos, zPos, lineNumber, quote, file, unrolled, type;
-    const bool whole =
-        findValue(data_, kReasonSource, source) &&
-        findValue(data_, kReasonSourceName, sourceName) && findValue(data_, kReasonCode, code) &&
-        findValue(data_, kReasonXPos, xPos) && findValue(data_, kReasonYPos, yPos) &&
-        findValue(data_, kReasonZPos, zPos) && findValue(data_, kReasonLine, lineNumber) &&
-        findValue(data_, kReasonQuote, quote) && findValue(data_, kReasonFile, file) &&
-        findValue(data_, kReasonUnrolled, unrolled) && findValue(data_, kReasonType, type);
+    const bool whole = findValue(data_, kSource, source) &&
+                       findValue(data_, kSourceName, sourceName) && findValue(data_, kCode, code) &&
+                       findValue(data_, kXPos, xPos) && findValue(data_, kYPos, yPos) &&
+                       findValue(data_, kZPos, zPos) && findValue(data_, kLine, lineNumber) &&
+                       findValue(data_, kQuote, quote) && findValue(data_, kFile, file) &&
+                       findValue(data_, kUnrolled, unrolled) && findValue(data_, kType, type);
     if (!whole) return UniversalErrorEntry();
     UniversalErrorEntry reason;
     reason.setSource(number32(source))
@@ -316,45 +241,24 @@ bool QDTPObject::sortOrderStrong() const {
     return findValue(data_, QDTP_SORTORDERSTRONG_KEY, value);
 }
 
-bool QDTPObject::appendHeaderLine_(const RString& key, const RString& value) {
-    RString present;
-    if (findValue(data_, key, present)) {
-        QD_TRACE(kCategory, "QDTPObject: " << key.c_str() << " already set");
-        return false;
-    }
-    if (!data_.isEmpty() && data_[data_.length() - 1] != '\n') {
-        QD_TRACE(kCategory, "QDTPObject: incomplete last line!");
-        return false;
-    }
-    data_ += key;
-    data_ += value;
-    data_ += '\n';
-    return true;
-}
-
 bool QDTPObject::setCount(long count) {
-    return appendHeaderLine_(QDTP_COUNT_KEY, decimal(count));
+    return appendHeaderLine(QDTP_COUNT_KEY, decimal(count));
 }
 
 bool QDTPObject::setSortOrder(const RString& sortOrder) {
     noteUnsafe_(QDTP_SORTORDER_KEY, sortOrder);
-    return appendHeaderLine_(QDTP_SORTORDER_KEY, sortOrder);
+    return appendHeaderLine(QDTP_SORTORDER_KEY, sortOrder);
 }
 
 bool QDTPObject::setSortOrderStrong(bool strong) {
     if (!strong) return true;
-    return appendHeaderLine_(QDTP_SORTORDERSTRONG_KEY, "1");
+    return appendHeaderLine(QDTP_SORTORDERSTRONG_KEY, "1");
 }
 
 // ---------------------------------------------------------------- wire text
 
 RString QDTPObject::serialize() const {
-    RString text(QDTP_TYPE_KEY);
-    text += type_;
-    text += '\n';
-    text += data_;
-    text += '\n';
-    return text;
+    return wireText(QDTP_TYPE_KEY);
 }
 
 int QDTPObject::add(const RString& text) {
@@ -363,37 +267,26 @@ int QDTPObject::add(const RString& text) {
 
 int QDTPObject::add(const char* bytes, int n) {
     if (complete_ || n <= 0) return 0;
-    std::string taken;
-    bool ended = false;
-    const int consumed =
-        scanner_.scan(bytes, n, data_.isEmpty() || data_[data_.length() - 1] == '\n', taken, ended);
-    if (long(data_.length()) + long(taken.size()) > long(maxBytes_)) {
+    int used = 0;
+    const Piece piece = takePiece(bytes, n, maxBytes_, used);
+    if (piece == Piece::kTooLarge) {
         QD_TRACE(kCategory, "QDTPObject::add(): object exceeds " << maxBytes_ << " bytes");
         clear();
         tooLarge_ = true;
         complete_ = true;
-        return consumed;
-    }
-    data_.append(taken.data(), int(taken.size()));
-    if (ended) {
+    } else if (piece == Piece::kEnded) {
         complete_ = true;
         takeTypeLine_();
     }
-    return consumed;
+    return used;
 }
 
 // The type line must be the object's first line. An object without one (or
 // with one further down, which is malformed) completes with an empty type,
 // so that every is test fails and its reader reports it.
 void QDTPObject::takeTypeLine_() {
-    if (!data_.startsWith(QDTP_TYPE_KEY)) {
+    if (!takeTypeLine(QDTP_TYPE_KEY))
         QD_TRACE("DEB|QDTPOBJECT", "QDTPObject::add(complete): couldn't determine type!");
-        return;
-    }
-    int end = data_.index('\n');
-    if (end < 0) end = data_.length();
-    type_ = data_.substring(QDTP_TYPE_KEY.length(), end - 1);
-    data_ = data_.substring(end + 1);
 }
 
 // ----------------------------------------------------------------- escaping
@@ -418,7 +311,7 @@ RString QDTPObject::traceText(const RString& record) {
         if (end < 0) end = record.length();
         const RString current = record.substring(start, end - 1);
         const int equals = current.index('=');
-        if (equals > 0 && marksPassword(current.substring(0, equals - 1))) {
+        if (equals > 0 && typedtext::marksPassword(current.substring(0, equals - 1))) {
             out += current.substring(0, equals);
             out += "*****";
         } else {

@@ -37,7 +37,7 @@ extern const RString QDTP_COUNT_KEY;
 extern const RString QDTP_SORTORDER_KEY;
 extern const RString QDTP_SORTORDERSTRONG_KEY;
 
-class QDTPObject : public virtual RefCountedMTSafe {
+class QDTPObject : public virtual RefCountedMTSafe, public typedtext::WireObject {
   public:
     // The most data one received object may hold (64 MiB): a reply cannot
     // make the reader grow without end.
@@ -46,45 +46,11 @@ class QDTPObject : public virtual RefCountedMTSafe {
     QDTPObject();
     QDTPObject(const QDTPObject& other);
     QDTPObject& operator=(const QDTPObject& other);
-    explicit QDTPObject(const QD_API_String& value);
-    explicit QDTPObject(const QD_API_StringArray& value);
-    explicit QDTPObject(const QD_API_Object& value);
-    explicit QDTPObject(const QD_API_Reason& value);
-    explicit QDTPObject(long value);
     ~QDTPObject() override;
 
-    // Build the object from a value; the object is complete afterwards.
-    virtual void assign(const QD_API_String& value);
-    virtual void assign(const QD_API_StringArray& value);
-    virtual void assign(const QD_API_Object& value);
-    virtual void assign(const QD_API_Reason& value);
-    virtual void assign(long value);
-
-    // Turn the object back into a value. Each asserts that the object has
-    // its type; an incomplete object gives the empty value (-1 for an
-    // Integer).
-    virtual QD_API_String makeString() const;
-    virtual QD_API_StringArray makeStringArray() const;
-    virtual QD_API_Object makeObject() const;
-    // The empty record unless all eleven reason lines are present.
-    virtual UniversalErrorEntry makeReason() const;
-    virtual long makeInteger() const;
-
-    virtual const RString& type() const { return type_; }
-    virtual bool isString() const { return type_ == QDTP_TYPE_STRING; }
-    virtual bool isStringArray() const { return type_ == QDTP_TYPE_STRINGARRAY; }
-    virtual bool isObject() const { return type_ == QDTP_TYPE_OBJECT; }
-    virtual bool isReason() const { return type_ == QDTP_TYPE_REASON; }
-    virtual bool isInteger() const { return type_ == QDTP_TYPE_INTEGER; }
-    virtual void setTypeString() { type_ = QDTP_TYPE_STRING; }
-    virtual void setTypeStringArray() { type_ = QDTP_TYPE_STRINGARRAY; }
-    virtual void setTypeObject() { type_ = QDTP_TYPE_OBJECT; }
-    virtual void setTypeReason() { type_ = QDTP_TYPE_REASON; }
-    virtual void setTypeInteger() { type_ = QDTP_TYPE_INTEGER; }
-    virtual bool isObjectArray() const { return type_ == QDTP_TYPE_OBJECTARRAY; }
-    virtual bool isError() const { return type_ == QDTP_TYPE_ERROR; }
-    virtual void setTypeObjectArray() { type_ = QDTP_TYPE_OBJECTARRAY; }
-    virtual void setTypeError() { type_ = QDTP_TYPE_ERROR; }
+    // A Reason turns back into the empty record unless all eleven reason
+    // lines are present.
+    TYPEDTEXT_VALUE_CONVERSIONS(QDTPObject, UniversalErrorEntry)
 
     // The header lines of an array or error object. The readers take the
     // first line that begins with the key: count() is -1 without one,
@@ -112,21 +78,14 @@ class QDTPObject : public virtual RefCountedMTSafe {
     int add(const char* bytes, int n);
     int add(const RString& text);
 
-    const RString& data() const { return data_; }
-    bool complete() const { return complete_; }
-    void clear();
+    void clear() { clearState(); }
 
     // The byte limit of received data (kMaxBytes unless changed).
     void setMaxBytes(int maxBytes) { maxBytes_ = maxBytes; }
     int maxBytes() const { return maxBytes_; }
-    bool tooLarge() const { return tooLarge_; }
 
-    // Values that the format writes verbatim (object attributes, a reason's
-    // source name, a sort order) cannot hold a line feed without ending
-    // their line early and adding lines of their own. assign notes the
-    // first such field here (an attribute's name, or the line key); a
-    // request holding it must not be sent. Empty when every value is safe.
-    const RString& unsafeField() const { return unsafeField_; }
+    // assign and setSortOrder note the first unsafe field (unsafeField): an
+    // attribute's name, a reason's source name key or the sort order key.
 
     // Escaping of String values and of a reason's quote and file: a line
     // feed becomes backslash n and a backslash becomes two. Both rewrite
@@ -139,23 +98,11 @@ class QDTPObject : public virtual RefCountedMTSafe {
     // password replaced by "*****", for trace output.
     static RString traceText(const RString& record);
 
-  protected:
-    // Appends a header line unless the key is there already or the last
-    // line is unfinished.
-    bool appendHeaderLine_(const RString& key, const RString& value);
-    void noteUnsafe_(const RString& field, const RString& value);
-
-    RString data_;
-    RString type_;
-    bool complete_ = false;
-
   private:
+    void noteUnsafe_(const RString& field, const RString& value);
     void takeTypeLine_();
 
-    typedtext::EndScanner scanner_;
-    bool tooLarge_ = false;
     int maxBytes_ = kMaxBytes;
-    RString unsafeField_;
 };
 
 typedef SmartPtr<QDTPObject> QDTPObjectPtr;

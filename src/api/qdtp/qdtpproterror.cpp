@@ -3,43 +3,37 @@
 namespace {
 
 UniversalErrorEntry reason(int code, UniversalErrorEntry::Type type) {
-    UniversalErrorEntry entry;
-    entry.setSource(QDTP_SOURCE_CLIENT).setCode(code).setType(type);
-    return entry;
-}
-
-ErrorPrivate single(const UniversalErrorEntry& entry) {
-    return ErrorPrivate(UniversalError(entry));
+    return makeModuleReason(QDTP_SOURCE_CLIENT, type, code);
 }
 
 }  // namespace
 
 ErrorPrivate makeQDTPError(int code) {
-    return single(reason(code, UniversalErrorEntry::ERROR));
+    return makeSingleError(reason(code, UniversalErrorEntry::ERROR));
 }
 
 ErrorPrivate makeQDTPError(int code, const RString& quote) {
-    return single(reason(code, UniversalErrorEntry::ERROR).setQuote(quote));
+    return makeSingleError(reason(code, UniversalErrorEntry::ERROR).setQuote(quote));
 }
 
 ErrorPrivate makeQDTPError(int code, int xPos, int yPos) {
-    return single(reason(code, UniversalErrorEntry::ERROR).setXPos(xPos).setYPos(yPos));
+    return makeSingleError(reason(code, UniversalErrorEntry::ERROR).setXPos(xPos).setYPos(yPos));
 }
 
 ErrorPrivate makeQDTPError(int code, const RString& file, int line) {
-    return single(reason(code, UniversalErrorEntry::ERROR).setFile(file).setLine(line));
+    return makeSingleError(reason(code, UniversalErrorEntry::ERROR).setFile(file).setLine(line));
 }
 
 ErrorPrivate makeQDTPWarning(int code) {
-    return single(reason(code, UniversalErrorEntry::WARNING));
+    return makeSingleError(reason(code, UniversalErrorEntry::WARNING));
 }
 
 ErrorPrivate makeQDTPWarning(int code, const RString& quote) {
-    return single(reason(code, UniversalErrorEntry::WARNING).setQuote(quote));
+    return makeSingleError(reason(code, UniversalErrorEntry::WARNING).setQuote(quote));
 }
 
 ErrorPrivate makeQDTPWarning(int code, int xPos, int yPos) {
-    return single(reason(code, UniversalErrorEntry::WARNING).setXPos(xPos).setYPos(yPos));
+    return makeSingleError(reason(code, UniversalErrorEntry::WARNING).setXPos(xPos).setYPos(yPos));
 }
 
 UniversalErrorEntry makeQDTPReason(int code) {

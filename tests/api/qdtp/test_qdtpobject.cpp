@@ -486,6 +486,8 @@ TEST(QDTPObjectSafety, VerbatimFieldsHoldingALineFeedAreNamed) {
         "Title");
     EXPECT_EQ(str(QDTPObject(apiObject({{"Bad\nName", {"v"}}})).unsafeField()), "Bad\nName");
     EXPECT_EQ(str(QDTPObject(apiObject({{"Name", {"a\rb"}}})).unsafeField()), "");
+    // An attribute without a name is still named, so that it is not taken as safe.
+    EXPECT_EQ(str(QDTPObject(apiObject({{"", {"a\nInjected=1"}}})).unsafeField()), "(empty name)");
 
     UniversalErrorEntry reason = fullReason();  // quote and file hold breaks: escaped
     EXPECT_EQ(str(QDTPObject(QD_API_Reason(reason)).unsafeField()), "");

@@ -52,6 +52,14 @@ ErrorPrivate single(const UniversalErrorEntry& entry) {
 
 }  // namespace
 
+UniversalErrorEntry makeModuleReason(int source, int type, int code, const RString& quote) {
+    return reason(source, type, code, quote);
+}
+
+ErrorPrivate makeSingleError(const UniversalErrorEntry& entry) {
+    return single(entry);
+}
+
 #define QD_REASON_MAKERS(Module, source)                                        \
     ErrorPrivate make##Module##Error(int code) {                                \
         return single(make##Module##Reason(code));                              \

@@ -59,6 +59,11 @@ class ErrorPrivate {
 };
 
 // Reason makers: every other field of the record keeps its default.
+UniversalErrorEntry makeModuleReason(int source, int type, int code,
+                                     const RString& quote = RString());
+// A new error holding the one reason.
+ErrorPrivate makeSingleError(const UniversalErrorEntry& entry);
+
 ErrorPrivate makeApiError(int code);
 ErrorPrivate makeApiError(int code, const RString& quote);
 UniversalErrorEntry makeApiReason(int code);

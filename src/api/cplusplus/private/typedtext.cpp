@@ -1,5 +1,9 @@
 #include "api/cplusplus/private/typedtext.h"
 
+#include "common/ordale/objrecord.h"
+#include "common/server/attributes.h"
+#include "common/utils/qdassert.h"
+
 namespace typedtext {
 
 bool escape(RString& text) {
@@ -86,6 +90,106 @@ int EndScanner::scan(const char* bytes, int count, bool atLineStart, std::string
         kept += c;
     }
     return count;
+}
+
+void assertType(bool holds, const char* text, const RString& type) {
+    if (holds) return;
+    QD_FAIL((RString(text) + type + ")").c_str());
+}
+
+bool marksPassword(const RString& name) {
+    RString lower(name);
+    lower.toLower();
+    return lower.findEnd("passw") >= 0 || lower.findEnd("pwd") >= 0;
+}
+
+// ------------------------------------------------------------------ WireObject
+
+namespace {
+
+bool endsLine(const RString& text) {
+    return text.isEmpty() || text[text.length() - 1] == '\n';
+}
+
+}  // namespace
+
+void WireObject::clearState() {
+    data_ = RString();
+    type_ = RString();
+    complete_ = false;
+    scanner_.reset();
+    tooLarge_ = false;
+    unsafeField_ = RString();
+}
+
+RString WireObject::wireText(const RString& typeKey) const {
+    RString text(typeKey);
+    text += type_;
+    text += '\n';
+    text += data_;
+    text += '\n';
+    return text;
+}
+
+void WireObject::setStringData(const RString& text) {
+    data_ = RString();
+    appendStringLine(text);
+}
+
+void WireObject::appendStringLine(const RString& text) {
+    if (text.isEmpty()) return;
+    RString line(text);
+    escape(line);
+    data_ += line;
+    data_ += '\n';
+}
+
+RString WireObject::stringText() const {
+    RString text = data_.isEmpty() ? data_ : data_.substring(0, data_.length() - 2);
+    unescape(text);
+    return text;
+}
+
+void WireObject::setAttributeData(const Attributes& attributes) {
+    for (int i = 0; i < attributes.count() && unsafeField_.isEmpty(); ++i) {
+        const AttributeEntry& entry = attributes.entry(i);
+        bool unsafe = entry.name().index('\n') >= 0;
+        for (int v = 0; v < entry.count() && !unsafe; ++v) unsafe = entry.value(v).index('\n') >= 0;
+        if (unsafe) unsafeField_ = entry.name().isEmpty() ? RString("(empty name)") : entry.name();
+    }
+    data_ = attributes.toRecord();
+}
+
+bool WireObject::appendHeaderLine(const RString& key, const RString& value) {
+    RString present;
+    if (findValue(data_, key, present) || !endsLine(data_)) return false;
+    data_ += key;
+    data_ += value;
+    data_ += '\n';
+    return true;
+}
+
+WireObject::Piece WireObject::takePiece(const char* bytes, int count, long maxBytes, int& used) {
+    std::string kept;
+    bool ended = false;
+    used = scanner_.scan(bytes, count, endsLine(data_), kept, ended);
+    if (long(data_.length()) + long(kept.size()) > maxBytes) return Piece::kTooLarge;
+    data_.append(kept.data(), int(kept.size()));
+    return ended ? Piece::kEnded : Piece::kOpen;
+}
+
+bool WireObject::takeTypeLine(const RString& typeKey) {
+    if (!data_.startsWith(typeKey)) return false;
+    int lineEnd = 0;
+    type_ = restOfLine(typeKey.length(), lineEnd);
+    data_ = data_.substring(lineEnd + 1);
+    return true;
+}
+
+RString WireObject::restOfLine(int start, int& lineEnd) const {
+    lineEnd = data_.index(start, '\n');
+    if (lineEnd < 0) lineEnd = data_.length();
+    return data_.substring(start, lineEnd - 1);
 }
 
 }  // namespace typedtext

@@ -11,6 +11,8 @@
 
 #include "common/utils/str.h"
 
+class Attributes;
+
 namespace typedtext {
 
 // A line feed becomes backslash n, a backslash two backslashes; true when
@@ -35,6 +37,125 @@ class EndScanner {
 
   private:
     bool pendingCR_ = false;
+};
+
+// Ends the process with the text, the type and ")" unless the object has
+// the type a conversion needs (a caller's error).
+void assertType(bool holds, const char* text, const RString& type);
+
+// A name that marks a password: it holds "passw" or "pwd" in any letter case.
+bool marksPassword(const RString& name);
+
+// The keys of a Reason object's lines, in the order they are written.
+namespace reasonkey {
+constexpr char kSource[] = "QD_Reason_source=";
+constexpr char kSourceName[] = "QD_Reason_sourcename=";
+constexpr char kCode[] = "QD_Reason_code=";
+constexpr char kXPos[] = "QD_Reason_xpos=";
+constexpr char kYPos[] = "QD_Reason_ypos=";
+constexpr char kZPos[] = "QD_Reason_zpos=";
+constexpr char kLine[] = "QD_Reason_line=";
+constexpr char kQuote[] = "QD_Reason_quote=";
+constexpr char kFile[] = "QD_Reason_file=";
+constexpr char kUnrolled[] = "QD_Reason_isunrolled=";
+constexpr char kType[] = "QD_Reason_type=";
+}  // namespace reasonkey
+
+// The value conversions of a wire object class: made from a value (assign;
+// complete afterwards), and the value back (each make asserts the object's
+// type; an incomplete object gives the empty value, -1 for an Integer). A
+// Reason turns back into ReasonValue.
+// clang-format off
+#define TYPEDTEXT_VALUE_CONVERSIONS(Class, ReasonValue)                \
+    explicit Class(const QD_API_String& value) { assign(value); }      \
+    explicit Class(const QD_API_StringArray& value) { assign(value); } \
+    explicit Class(const QD_API_Object& value) { assign(value); }      \
+    explicit Class(const QD_API_Reason& value) { assign(value); }      \
+    explicit Class(long value) { assign(value); }                      \
+    virtual void assign(const QD_API_String& value);                   \
+    virtual void assign(const QD_API_StringArray& value);              \
+    virtual void assign(const QD_API_Object& value);                   \
+    virtual void assign(const QD_API_Reason& value);                   \
+    virtual void assign(long value);                                   \
+    virtual QD_API_String makeString() const;                          \
+    virtual QD_API_StringArray makeStringArray() const;                \
+    virtual QD_API_Object makeObject() const;                          \
+    virtual ReasonValue makeReason() const;                            \
+    virtual long makeInteger() const;
+// clang-format on
+
+// The type names of the format; the objects answer isString(),
+// setTypeString() and so on for each.
+#define TYPEDTEXT_TYPES(X) \
+    X(String) X(StringArray) X(Object) X(Reason) X(Integer) X(ObjectArray) X(Error)
+
+// One wire object: its type, its data lines (each ended by a line feed,
+// without the type line) and how far reading it has come. The protocol
+// classes build on it with their type key, their value conversions and
+// their judgement of a malformed or oversized object.
+class WireObject {
+  public:
+    const RString& data() const { return data_; }
+    bool complete() const { return complete_; }
+    // The last received piece would have made the object outgrow its limit.
+    bool tooLarge() const { return tooLarge_; }
+
+    // Values the format writes verbatim (an object's attributes, a reason's
+    // source name) must not hold a line feed, which would end their line
+    // early and add lines of their own. Writing a value notes the first
+    // such field here; a request holding it must not be sent. Empty when
+    // every value is safe.
+    const RString& unsafeField() const { return unsafeField_; }
+
+    const RString& type() const { return type_; }
+    // clang-format off
+#define TYPEDTEXT_TYPE_(Name)                                \
+    bool is##Name() const { return type_ == #Name; }         \
+    void setType##Name() { type_ = #Name; }
+    TYPEDTEXT_TYPES(TYPEDTEXT_TYPE_)
+#undef TYPEDTEXT_TYPE_
+    // clang-format on
+
+  protected:
+    // Back to an empty object that has read nothing.
+    void clearState();
+
+    // The wire text: the type line under the key, the data lines, the
+    // empty line.
+    RString wireText(const RString& typeKey) const;
+
+    // String data: the escaped text and a line feed; nothing for an empty
+    // text (an empty line would end the object).
+    void setStringData(const RString& text);
+    void appendStringLine(const RString& text);
+    // The text of String data, unescaped.
+    RString stringText() const;
+    // An Object's data: the attributes' record; the first attribute holding
+    // a line feed is noted as unsafe.
+    void setAttributeData(const Attributes& attributes);
+
+    // Appends "key value" as a line; false (nothing changed) when a line
+    // with the key is there already or the last line is unfinished.
+    bool appendHeaderLine(const RString& key, const RString& value);
+
+    // Takes one piece of a received stream into the data (used: how many
+    // of its bytes belong to this object). kTooLarge keeps nothing: the
+    // data would have outgrown maxBytes.
+    enum class Piece { kOpen, kEnded, kTooLarge };
+    Piece takePiece(const char* bytes, int count, long maxBytes, int& used);
+    // When the data begins with the type line under the key: takes it off
+    // into the type and returns true.
+    bool takeTypeLine(const RString& typeKey);
+    // The rest of the line that begins at start (without its line feed);
+    // lineEnd: where that line feed is, or the data's length.
+    RString restOfLine(int start, int& lineEnd) const;
+
+    RString data_;
+    RString type_;
+    bool complete_ = false;
+    bool tooLarge_ = false;
+    RString unsafeField_;
+    EndScanner scanner_;
 };
 
 }  // namespace typedtext

@@ -64,18 +64,6 @@ bool bytesLeft(const ContentPrivate& content) {
 
 }  // namespace
 
-// One operation's error and answer content.
-class QD_DAP_API::Call {
-  public:
-    explicit Call(const char* name) : name(name) {}
-
-    QD_API_Error result() const { return QD_API_Error::fromPrivate_(error); }
-
-    const char* name;
-    ErrorPrivate error;
-    ContentPrivate response;
-};
-
 QD_DAP_API::QD_DAP_API(const QD_APIHolderPtr& api) : api_(api), buffer_(new char[kBufferSize]) {}
 
 QD_DAP_API::~QD_DAP_API() {
@@ -83,19 +71,6 @@ QD_DAP_API::~QD_DAP_API() {
 }
 
 // ------------------------------------------------------------ the exchange
-
-bool QD_DAP_API::start_(Call& call, int action, const RString& body, const RString& unsafeField) {
-    QD_TRACE(kTrace, "QD_DAP_API::" << call.name << "()");
-    QD_ASSERT(api_.get() != nullptr, (RString("QD_DAP_API::") + call.name + "(): no api_").c_str());
-    if (!unsafeField.isEmpty()) {
-        QD_TRACE(kTrace, "QD_DAP_API::" << call.name << "(): line feed in " << unsafeField);
-        call.error.add(QDDAPError::error(QDDAP_UNSAFE_VALUE, RString(), unsafeField));
-        return false;
-    }
-    if (request_(action, body, call.error, call.response)) return true;
-    QD_TRACE(kTrace, "QD_DAP_API::" << call.name << "(): request_ failed");
-    return false;
-}
 
 RString QD_DAP_API::make_header(const RString& actionName, int bodyLength) {
     const QDDAPRequest request(actionName, version(), bodyLength);
@@ -327,18 +302,23 @@ QD_Private_Object QD_DAP_API::responseObject_(ErrorPrivate& error, ContentPrivat
     return QD_Private_Object();
 }
 
-QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, ContentPrivate& content) {
+bool QD_DAP_API::responseOfType_(ErrorPrivate& error, ContentPrivate& content, QDDAPObject& object,
+                                 const RString& type, const char* caller) {
     QD_ASSERT(content.impl().get() != nullptr,
-              "QD_DAP_API::responseObjects_(): ContentPrivate not ok");
-    QD_TRACE(kTrace, "QD_DAP_API::responseObject_()");
+              (RString("QD_DAP_API::") + caller + "(): ContentPrivate not ok").c_str());
+    QD_TRACE(kTrace, "QD_DAP_API::" << caller << "()");
+    if (responseObjectInternal_(error, content, object) && object.type() == type) return true;
+    QD_TRACE(kTrace, "QD_DAP_API::" << caller << "(): object is not of type " << type << " ("
+                                    << object.type() << ")");
+    error.add(QDDAPError::error(QDDAP_WRONG_TYPE, type, object.type()));
+    return false;
+}
+
+QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, ContentPrivate& content) {
     QD_Private_ObjectField array;
     QDDAPObject header;
-    if (!responseObjectInternal_(error, content, header) || !header.isObjectArray()) {
-        QD_TRACE(kTrace, "QD_DAP_API::responseObjects_(): object is not of type ObjectArray ("
-                             << header.type() << ")");
-        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_OBJECTARRAY, header.type()));
+    if (!responseOfType_(error, content, header, QDDAP_TYPE_OBJECTARRAY, "responseObjects_"))
         return array;
-    }
     const long count = header.count();
     QD_TRACE(kTrace, "QDDAPObject::responseObjects_(): going to read " << count << " objects");
     if (!read_n_objects_(error, array, int(count), content)) {
@@ -349,32 +329,18 @@ QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, Content
 }
 
 bool QD_DAP_API::responseString_(ErrorPrivate& error, ContentPrivate& content, QD_API_String& out) {
-    QD_ASSERT(content.impl().get() != nullptr,
-              "QD_DAP_API::responseString_(): ContentPrivate not ok");
-    QD_TRACE(kTrace, "QD_DAP_API::responseString_()");
     QDDAPObject object;
-    if (!responseObjectInternal_(error, content, object) || !object.isString()) {
-        QD_TRACE(kTrace, "QD_DAP_API::responseString_(): object is not of type String ("
-                             << object.type() << ")");
-        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_STRING, object.type()));
+    if (!responseOfType_(error, content, object, QDDAP_TYPE_STRING, "responseString_"))
         return false;
-    }
     out = object.makeString();
     return true;
 }
 
 bool QD_DAP_API::responseStringArray_(ErrorPrivate& error, ContentPrivate& content,
                                       QD_API_StringArray& out) {
-    QD_ASSERT(content.impl().get() != nullptr,
-              "QD_DAP_API::responseStringArray_(): ContentPrivate not ok");
-    QD_TRACE(kTrace, "QD_DAP_API::responseStringArray_()");
     QDDAPObject object;
-    if (!responseObjectInternal_(error, content, object) || !object.isStringArray()) {
-        QD_TRACE(kTrace, "QD_DAP_API::responseStringArray_(): object is not of type StringArray ("
-                             << object.type() << ")");
-        error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_STRINGARRAY, object.type()));
+    if (!responseOfType_(error, content, object, QDDAP_TYPE_STRINGARRAY, "responseStringArray_"))
         return false;
-    }
     out = object.makeStringArray();
     return true;
 }
@@ -382,10 +348,6 @@ bool QD_DAP_API::responseStringArray_(ErrorPrivate& error, ContentPrivate& conte
 // ----------------------------------------------------------- the operations
 
 namespace {
-
-QD_API_Object objectOf(const QD_Private_Object& object) {
-    return QD_API_Object(object);
-}
 
 QD_API_ObjectArray arrayOf(const QD_Private_ObjectField& field) {
     QD_API_ObjectArray array;
@@ -395,169 +357,132 @@ QD_API_ObjectArray arrayOf(const QD_Private_ObjectField& field) {
 
 }  // namespace
 
-// The operations whose answer is user_data alone.
-#define QD_DAP_API_USER_DATA_ONLY_(name, action, ...)                             \
-    QD_DAP_##name##_Out QD_DAP_API::name(const QD_DAP_##name##_In& in) {          \
-        Call call(#name);                                                         \
-        RequestBody body;                                                         \
-        body << __VA_ARGS__ << in.user_data;                                      \
-        QD_DAP_##name##_Out out;                                                  \
-        if (start_(call, action, body.text(), body.unsafe()))                     \
-            out.user_data = objectOf(responseObject_(call.error, call.response)); \
-        out.error = call.result();                                                \
-        return out;                                                               \
-    }
+// One operation: its request, then the parts of its answer read in order.
+// The first part that fails is traced, and no later part is read.
+class QD_DAP_API::Call {
+  public:
+    // Whether a failed listing lets the next part be read all the same.
+    enum AfterFailure { kStop, kReadOn };
 
-QD_DAP_API_USER_DATA_ONLY_(bind, QD_DAP_BIND, in.uid << RequestBody::Secret{in.password})
-QD_DAP_API_USER_DATA_ONLY_(userInGroups, QD_DAP_USERINGROUPS, in.uid << in.gids)
-QD_DAP_API_USER_DATA_ONLY_(addUser, QD_DAP_ADDUSER, in.uid << in.parentgid << in.userattributes)
-QD_DAP_API_USER_DATA_ONLY_(addGroup, QD_DAP_ADDGROUP, in.gid << in.parentgid << in.groupattributes)
-QD_DAP_API_USER_DATA_ONLY_(changeUser, QD_DAP_CHANGEUSER, in.uid << in.changecommands)
-QD_DAP_API_USER_DATA_ONLY_(changeGroup, QD_DAP_CHANGEGROUP, in.gid << in.changecommands)
-QD_DAP_API_USER_DATA_ONLY_(deleteUser, QD_DAP_DELETEUSER, in.uid)
-QD_DAP_API_USER_DATA_ONLY_(deleteGroup, QD_DAP_DELETEGROUP, in.gid)
-QD_DAP_API_USER_DATA_ONLY_(addUserToGroup, QD_DAP_ADDUSERTOGROUP, in.uid << in.parentgid)
-QD_DAP_API_USER_DATA_ONLY_(addGroupToGroup, QD_DAP_ADDGROUPTOGROUP, in.gid << in.parentgid)
-QD_DAP_API_USER_DATA_ONLY_(removeUserFromGroup, QD_DAP_REMOVEUSERFROMGROUP, in.uid << in.parentgid)
-QD_DAP_API_USER_DATA_ONLY_(removeGroupFromGroup, QD_DAP_REMOVEGROUPFROMGROUP,
-                           in.gid << in.parentgid)
-#undef QD_DAP_API_USER_DATA_ONLY_
+    Call(QD_DAP_API& api, const char* name) : api_(api), name_(name) {}
 
-QD_DAP_search_Out QD_DAP_API::search(const QD_DAP_search_In& in) {
-    Call call("search");
-    RequestBody body;
-    body << in.searchstring << in.attributeselector << in.user_data;
-    QD_DAP_search_Out out;
-    if (start_(call, QD_DAP_SEARCH, body.text(), body.unsafe())) {
-        out.users = arrayOf(responseObjects_(call.error, call.response));
-        // The groups are read even when the users failed.
-        if (call.error.error()) QD_TRACE(kTrace, "QD_DAP_API::search(): error after reading users");
-        out.groups = arrayOf(responseObjects_(call.error, call.response));
-        if (call.error.error()) {
-            QD_TRACE(kTrace, "QD_DAP_API::search(): error after reading groups");
-        } else {
-            out.user_data = objectOf(responseObject_(call.error, call.response));
+    // Sends the request; false (and the rest skipped) when it failed.
+    bool start(int action, const RequestBody& body) {
+        QD_TRACE(kTrace, "QD_DAP_API::" << name_ << "()");
+        QD_ASSERT(api_.api_.get() != nullptr,
+                  (RString("QD_DAP_API::") + name_ + "(): no api_").c_str());
+        if (!body.unsafe().isEmpty()) {
+            QD_TRACE(kTrace, "QD_DAP_API::" << name_ << "(): line feed in " << body.unsafe());
+            error_.add(QDDAPError::error(QDDAP_UNSAFE_VALUE, RString(), body.unsafe()));
+            return false;
         }
-    }
-    out.error = call.result();
-    return out;
-}
-
-// The listing operations: one result array, then user_data unless it failed.
-#define QD_DAP_API_LISTING_(name, action, member, traceText)                          \
-    QD_DAP_##name##_Out QD_DAP_API::name(const QD_DAP_##name##_In& in) {              \
-        Call call(#name);                                                             \
-        RequestBody body;                                                             \
-        body << in.attributeselector << in.searchstring << in.user_data;              \
-        QD_DAP_##name##_Out out;                                                      \
-        if (start_(call, action, body.text(), body.unsafe())) {                       \
-            out.member = arrayOf(responseObjects_(call.error, call.response));        \
-            if (call.error.error()) {                                                 \
-                QD_TRACE(kTrace, traceText);                                          \
-            } else {                                                                  \
-                out.user_data = objectOf(responseObject_(call.error, call.response)); \
-            }                                                                         \
-        }                                                                             \
-        out.error = call.result();                                                    \
-        return out;                                                                   \
+        if (api_.request_(action, body.text(), error_, response_)) return true;
+        QD_TRACE(kTrace, "QD_DAP_API::" << name_ << "(): request_ failed");
+        return false;
     }
 
-QD_DAP_API_LISTING_(getUsers, QD_DAP_GETUSERS, users,
-                    "QD_DAP_API::getUsers(): error after reading ObjectField")
-QD_DAP_API_LISTING_(getGroups, QD_DAP_GETGROUPS, groups,
-                    "QD_DAP_API::getGroups(): error after reading ObjectField")
-#undef QD_DAP_API_LISTING_
-
-// The single-entry reads: the entry, then user_data unless it failed.
-#define QD_DAP_API_SINGLE_(name, action, key, member, traceText)                      \
-    QD_DAP_##name##_Out QD_DAP_API::name(const QD_DAP_##name##_In& in) {              \
-        Call call(#name);                                                             \
-        RequestBody body;                                                             \
-        body << in.key << in.attributeselector << in.user_data;                       \
-        QD_DAP_##name##_Out out;                                                      \
-        if (start_(call, action, body.text(), body.unsafe())) {                       \
-            out.member = objectOf(responseObject_(call.error, call.response));        \
-            if (call.error.error()) {                                                 \
-                QD_TRACE(kTrace, traceText);                                          \
-            } else {                                                                  \
-                out.user_data = objectOf(responseObject_(call.error, call.response)); \
-            }                                                                         \
-        }                                                                             \
-        out.error = call.result();                                                    \
-        return out;                                                                   \
+    // An "ObjectArray" / "Object": it fails when the operation's error
+    // holds an error afterwards (the server's reasons count too).
+    Call& objects(QD_API_ObjectArray& out, const char* what, AfterFailure after = kStop) {
+        if (stopped_) return *this;
+        out = arrayOf(api_.responseObjects_(error_, response_));
+        return checkError(what, after);
+    }
+    Call& object(QD_API_Object& out, const char* what) {
+        if (stopped_) return *this;
+        out = QD_API_Object(api_.responseObject_(error_, response_));
+        return checkError(what, kStop);
+    }
+    // A "String" / "StringArray": it fails when it could not be read.
+    Call& string(QD_API_String& out, const char* what) {
+        if (!stopped_ && !api_.responseString_(error_, response_, out)) stop(what);
+        return *this;
+    }
+    Call& strings(QD_API_StringArray& out, const char* what) {
+        if (!stopped_ && !api_.responseStringArray_(error_, response_, out)) stop(what);
+        return *this;
+    }
+    // The user_data the server hands back, the last part of every answer.
+    void userData(QD_API_Object& out) {
+        if (!stopped_) out = QD_API_Object(api_.responseObject_(error_, response_));
     }
 
-QD_DAP_API_SINGLE_(getUser, QD_DAP_GETUSER, uid, user,
-                   "QD_DAP_API::getUser(): error after reading user")
-QD_DAP_API_SINGLE_(getGroup, QD_DAP_GETGROUP, gid, group,
-                   "QD_DAP_API::getGroup()"
-                   ": error after reading group")
-#undef QD_DAP_API_SINGLE_
+    bool failed() const { return stopped_; }
+    QD_API_Error result() const { return QD_API_Error::fromPrivate_(error_); }
 
-QD_DAP_navigate_Out QD_DAP_API::navigate(const QD_DAP_navigate_In& in) {
-    Call call("navigate");
-    RequestBody body;
-    body << in.gid << in.user_data;
-    QD_DAP_navigate_Out out;
-    if (start_(call, QD_DAP_NAVIGATE, body.text(), body.unsafe())) {
-        // A failed read ends the operation with what was read before it.
-        if (!responseString_(call.error, call.response, out.gid)) {
-            QD_TRACE(kTrace, "QD_DAP_API::navigate(): error after reading gid");
-        } else if (!responseStringArray_(call.error, call.response, out.uids)) {
-            QD_TRACE(kTrace, "QD_DAP_API::navigate(): error after reading uids");
-        } else if (!responseStringArray_(call.error, call.response, out.gids)) {
-            QD_TRACE(kTrace, "QD_DAP_API::navigate(): error after reading gids");
-        } else {
-            out.user_data = objectOf(responseObject_(call.error, call.response));
+  private:
+    Call& checkError(const char* what, AfterFailure after) {
+        if (error_.error()) {
+            QD_TRACE(kTrace, "QD_DAP_API::" << name_ << "(): error after reading " << what);
+            stopped_ = after == kStop;
         }
+        return *this;
     }
-    out.error = call.result();
-    return out;
-}
+    void stop(const char* what) {
+        QD_TRACE(kTrace, "QD_DAP_API::" << name_ << "(): error after reading " << what);
+        stopped_ = true;
+    }
 
-QD_DAP_getParentGroups_Out QD_DAP_API::getParentGroups(const QD_DAP_getParentGroups_In& in) {
-    Call call("getParentGroups");
-    RequestBody body;
-    body << in.uid << in.gid << in.mode << in.user_data;
-    QD_DAP_getParentGroups_Out out;
-    if (start_(call, QD_DAP_GETPARENTGROUPS, body.text(), body.unsafe())) {
-        if (!responseStringArray_(call.error, call.response, out.gids)) {
-            QD_TRACE(kTrace, "QD_DAP_API::getParentGroups(): error after reading gids");
-        } else {
-            out.user_data = objectOf(responseObject_(call.error, call.response));
-        }
-    }
-    out.error = call.result();
-    return out;
-}
+    QD_DAP_API& api_;
+    const char* name_;
+    ErrorPrivate error_;
+    ContentPrivate response_;
+    bool stopped_ = false;
+};
 
-QD_DAP_stat_Out QD_DAP_API::stat(const QD_DAP_stat_In& in) {
-    Call call("stat");
-    RequestBody body;
-    body << in.user_data;
-    QD_DAP_stat_Out out;
-    if (start_(call, QD_DAP_STAT, body.text(), body.unsafe())) {
-        // All five or nothing: a failure drops what was read before it.
-        QD_DAP_stat_Out read;
-        const char* failed = nullptr;
-        if (!responseString_(call.error, call.response, read.dbtype)) {
-            failed = "QD_DAP_API::stat(): error after reading dbType";
-        } else if (!responseStringArray_(call.error, call.response, read.usersearchablefields)) {
-            failed = "QD_DAP_API::stat(): error after reading userSearchables";
-        } else if (!responseStringArray_(call.error, call.response, read.groupsearchablefields)) {
-            failed = "QD_DAP_API::stat(): error after reading groupSearchables";
-        } else if (!responseString_(call.error, call.response, read.uservisualization)) {
-            failed = "QD_DAP_API::stat(): error after reading userVisualization";
-        } else if (!responseString_(call.error, call.response, read.groupvisualization)) {
-            failed = "QD_DAP_API::stat(): error after reading groupVisualization";
-        }
-        if (failed) {
-            QD_TRACE(kTrace, failed);
-        } else {
-            out = read;
-            out.user_data = objectOf(responseObject_(call.error, call.response));
-        }
+// Every operation in one entry of this table: the request's members in wire
+// order, then the answer's parts in order. user_data ends every request and
+// every answer. After a failed request no part is read and the output keeps
+// its defaults.
+#define QD_DAP_API_OPERATION_(name, action, request, ...)                \
+    QD_DAP_##name##_Out QD_DAP_API::name(const QD_DAP_##name##_In& in) { \
+        QD_DAP_##name##_Out out;                                         \
+        Call call(*this, #name);                                         \
+        if (call.start(action, RequestBody() request << in.user_data)) { \
+            __VA_ARGS__;                                                 \
+            call.userData(out.user_data);                                \
+        }                                                                \
+        out.error = call.result();                                       \
+        return out;                                                      \
     }
-    out.error = call.result();
-    return out;
-}
+
+// clang-format off
+QD_DAP_API_OPERATION_(bind, QD_DAP_BIND, << in.uid << RequestBody::Secret{in.password})
+// The groups are read even when the users failed.
+QD_DAP_API_OPERATION_(search, QD_DAP_SEARCH, << in.searchstring << in.attributeselector,
+                      call.objects(out.users, "users", Call::kReadOn).objects(out.groups, "groups"))
+QD_DAP_API_OPERATION_(getUsers, QD_DAP_GETUSERS, << in.attributeselector << in.searchstring,
+                      call.objects(out.users, "ObjectField"))
+QD_DAP_API_OPERATION_(getGroups, QD_DAP_GETGROUPS, << in.attributeselector << in.searchstring,
+                      call.objects(out.groups, "ObjectField"))
+QD_DAP_API_OPERATION_(navigate, QD_DAP_NAVIGATE, << in.gid,
+                      call.string(out.gid, "gid").strings(out.uids, "uids")
+                          .strings(out.gids, "gids"))
+QD_DAP_API_OPERATION_(getUser, QD_DAP_GETUSER, << in.uid << in.attributeselector,
+                      call.object(out.user, "user"))
+QD_DAP_API_OPERATION_(getGroup, QD_DAP_GETGROUP, << in.gid << in.attributeselector,
+                      call.object(out.group, "group"))
+QD_DAP_API_OPERATION_(userInGroups, QD_DAP_USERINGROUPS, << in.uid << in.gids)
+QD_DAP_API_OPERATION_(getParentGroups, QD_DAP_GETPARENTGROUPS, << in.uid << in.gid << in.mode,
+                      call.strings(out.gids, "gids"))
+QD_DAP_API_OPERATION_(addUser, QD_DAP_ADDUSER, << in.uid << in.parentgid << in.userattributes)
+QD_DAP_API_OPERATION_(addGroup, QD_DAP_ADDGROUP, << in.gid << in.parentgid << in.groupattributes)
+QD_DAP_API_OPERATION_(changeUser, QD_DAP_CHANGEUSER, << in.uid << in.changecommands)
+QD_DAP_API_OPERATION_(changeGroup, QD_DAP_CHANGEGROUP, << in.gid << in.changecommands)
+QD_DAP_API_OPERATION_(deleteUser, QD_DAP_DELETEUSER, << in.uid)
+QD_DAP_API_OPERATION_(deleteGroup, QD_DAP_DELETEGROUP, << in.gid)
+QD_DAP_API_OPERATION_(addUserToGroup, QD_DAP_ADDUSERTOGROUP, << in.uid << in.parentgid)
+QD_DAP_API_OPERATION_(addGroupToGroup, QD_DAP_ADDGROUPTOGROUP, << in.gid << in.parentgid)
+QD_DAP_API_OPERATION_(removeUserFromGroup, QD_DAP_REMOVEUSERFROMGROUP, << in.uid << in.parentgid)
+QD_DAP_API_OPERATION_(removeGroupFromGroup, QD_DAP_REMOVEGROUPFROMGROUP, << in.gid << in.parentgid)
+// All five or nothing: a failure drops what was read before it (and the
+// user_data after it is not read).
+QD_DAP_API_OPERATION_(stat, QD_DAP_STAT, ,
+                      call.string(out.dbtype, "dbType")
+                          .strings(out.usersearchablefields, "userSearchables")
+                          .strings(out.groupsearchablefields, "groupSearchables")
+                          .string(out.uservisualization, "userVisualization")
+                          .string(out.groupvisualization, "groupVisualization");
+                      if (call.failed()) out = QD_DAP_stat_Out())
+// clang-format on
+#undef QD_DAP_API_OPERATION_

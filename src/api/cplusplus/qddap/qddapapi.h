@@ -62,7 +62,10 @@ class QD_DAP_API : public QD_DAP {
   private:
     class Call;
 
-    bool start_(Call& call, int action, const RString& body, const RString& unsafeField);
+    // The next object into object; false (and a wrong-type reason added)
+    // unless it could be read and has the type.
+    bool responseOfType_(ErrorPrivate& error, ContentPrivate& content, QDDAPObject& object,
+                         const RString& type, const char* caller);
 
     QD_APIHolderPtr api_;
     char* buffer_;

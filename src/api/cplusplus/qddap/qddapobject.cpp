@@ -27,28 +27,12 @@ namespace {
 const char* const kTrace = "QDDAP_OBJECT";
 const char kLeftOut[] = "(left out: carries a password)";
 
-bool marksPassword(const RString& name) {
-    RString lower(name);
-    lower.toLower();
-    return lower.findEnd("passw") >= 0 || lower.findEnd("pwd") >= 0;
-}
-
 RString number(long n) {
     return NString(n, "%ld");
 }
 
-// The keys of the reason lines, in the order they are written.
-const char kSource[] = "QD_Reason_source=";
-const char kSourceName[] = "QD_Reason_sourcename=";
-const char kCode[] = "QD_Reason_code=";
-const char kXPos[] = "QD_Reason_xpos=";
-const char kYPos[] = "QD_Reason_ypos=";
-const char kZPos[] = "QD_Reason_zpos=";
-const char kLine[] = "QD_Reason_line=";
-const char kQuote[] = "QD_Reason_quote=";
-const char kFile[] = "QD_Reason_file=";
-const char kUnrolled[] = "QD_Reason_isunrolled=";
-const char kType[] = "QD_Reason_type=";
+using namespace typedtext::reasonkey;
+using typedtext::assertType;
 
 void numberLine(RString& out, const char* key, long value) {
     if (value == 0) return;
@@ -93,15 +77,6 @@ bool findLine(const RString& text, const RString& key, int& at) {
     return true;
 }
 
-bool endsWithLineFeed(const RString& text) {
-    return !text.isEmpty() && text[text.length() - 1] == '\n';
-}
-
-void assertType(bool holds, const char* text, const RString& type) {
-    if (holds) return;
-    QD_FAIL((RString(text) + type + ")").c_str());
-}
-
 }  // namespace
 
 // ----------------------------------------------------------------- QDDAPObject
@@ -109,24 +84,14 @@ void assertType(bool holds, const char* text, const RString& type) {
 QDDAPObject::QDDAPObject(const QDDAPObject& other)
     : RefCountedBase(other),
       RefCountedMTSafe(other),
-      data_(other.data_),
-      type_(other.type_),
+      WireObject(other),
       ok_(other.ok_),
-      complete_(other.complete_),
-      scanner_(other.scanner_),
-      tooLarge_(other.tooLarge_),
-      secret_(other.secret_),
-      unsafeField_(other.unsafeField_) {}
+      secret_(other.secret_) {}
 
 QDDAPObject& QDDAPObject::operator=(const QDDAPObject& other) {
-    data_ = other.data_;
-    type_ = other.type_;
+    WireObject::operator=(other);
     ok_ = other.ok_;
-    complete_ = other.complete_;
-    scanner_ = other.scanner_;
-    tooLarge_ = other.tooLarge_;
     secret_ = other.secret_;
-    unsafeField_ = other.unsafeField_;
     return *this;
 }
 
@@ -150,45 +115,28 @@ QDDAPObject::QDDAPObject(ContentPrivate& content) {
 QDDAPObject::~QDDAPObject() = default;
 
 void QDDAPObject::assign(const QD_API_String& value) {
-    RString text(value.impl_());
-    escapeString(text);
     QD_TRACE(kTrace, "QDDAPObject:assign(QD_API_String): @"
-                         << (secret_ ? RString(kLeftOut) : traceText(text)) << "@");
-    data_ = text.isEmpty() ? RString() : text + "\n";
+                         << (secret_ ? RString(kLeftOut) : traceText(value.impl_())) << "@");
+    setStringData(value.impl_());
     complete_ = true;
-    type_ = QDDAP_TYPE_STRING;
+    setTypeString();
 }
 
 void QDDAPObject::assign(const QD_API_StringArray& value) {
     data_ = RString();
-    type_ = RString();
-    complete_ = false;
     QD_API_String element;
     for (int i = 0; i < value.count(); ++i) {
-        if (!value.string(i, element)) continue;
-        RString text(element.impl_());
-        if (text.isEmpty()) continue;  // an empty line would end the object
-        escapeString(text);
-        QD_TRACE(kTrace, "QDDAPObject:assign(QD_API_StringArray): @" << traceText(text) << "@");
-        data_ += text;
-        data_ += '\n';
+        if (value.string(i, element)) appendStringLine(element.impl_());
     }
     complete_ = true;
-    type_ = QDDAP_TYPE_STRINGARRAY;
+    setTypeStringArray();
 }
 
 void QDDAPObject::assign(const QD_API_Object& value) {
-    const Attributes& attributes = value.impl_().attributes();
     unsafeField_ = RString();
-    for (int i = 0; i < attributes.count() && unsafeField_.isEmpty(); ++i) {
-        const AttributeEntry& entry = attributes.entry(i);
-        bool unsafe = entry.name().index('\n') >= 0;
-        for (int v = 0; v < entry.count() && !unsafe; ++v) unsafe = entry.value(v).index('\n') >= 0;
-        if (unsafe) unsafeField_ = entry.name().isEmpty() ? RString("(empty name)") : entry.name();
-    }
-    data_ = attributes.toRecord();
+    setAttributeData(value.impl_().attributes());
     complete_ = true;
-    type_ = QDDAP_TYPE_OBJECT;
+    setTypeObject();
 }
 
 void QDDAPObject::assign(const QD_API_Reason& value) {
@@ -212,21 +160,19 @@ void QDDAPObject::assign(const QD_API_Reason& value) {
     QD_TRACE(kTrace, "QDDAPObject::assign(Reason): Reason=@" << text << "@");
     data_ = text;
     complete_ = true;
-    type_ = QDDAP_TYPE_REASON;
+    setTypeReason();
 }
 
 void QDDAPObject::assign(long value) {
     data_ = number(value) + "\n";
     complete_ = true;
-    type_ = QDDAP_TYPE_INTEGER;
+    setTypeInteger();
 }
 
 QD_API_String QDDAPObject::makeString() const {
     assertType(isString(), "QDDAPObject::makeString(): this is not a String (type=", type_);
     if (!complete_) return QD_API_String();
-    RString text = data_.isEmpty() ? data_ : data_.substring(0, data_.length() - 2);
-    unescapeString(text);
-    return QD_API_String(text);
+    return QD_API_String(stringText());
 }
 
 QD_API_StringArray QDDAPObject::makeStringArray() const {
@@ -288,44 +234,22 @@ long QDDAPObject::count() const {
 
 bool QDDAPObject::setCount(long n) {
     QD_TRACE(kTrace, "QDDAPObject::setCount(" << n << ")");
-    RString value;
-    if (findValue(data_, QDDAP_COUNT_KEY, value)) {
-        QD_TRACE(kTrace, "QDDAPObject::setCount(): already set, Count=" << value);
-        return false;
-    }
-    if (!data_.isEmpty() && !endsWithLineFeed(data_)) {
-        QD_TRACE(kTrace, "QDDAPObject::setCount(): incomplete last line!");
-        return false;
-    }
-    const RString line = QDDAP_COUNT_KEY + number(n) + "\n";
-    QD_TRACE(kTrace, "QDDAPObject::setCount(): going to add @" << line << "@");
-    data_ += line;
-    return true;
+    return appendHeaderLine(QDDAP_COUNT_KEY, number(n));
 }
 
 int QDDAPObject::add(const char* bytes, int length) {
     if (complete_ || !ok_ || length <= 0) return 0;
-    std::string kept;
-    bool ended = false;
-    const int used =
-        scanner_.scan(bytes, length, data_.isEmpty() || endsWithLineFeed(data_), kept, ended);
-    if (size_t(data_.length()) + kept.size() > size_t(kMaxBytes)) {
+    int used = 0;
+    const Piece piece = takePiece(bytes, length, kMaxBytes, used);
+    if (piece == Piece::kTooLarge) {
         QD_TRACE(kTrace, "QDDAPObject::add(): object exceeds " << kMaxBytes << " bytes");
-        data_ = RString();
-        type_ = RString();
-        complete_ = false;
-        scanner_.reset();
+        clearState();
         tooLarge_ = true;
         ok_ = false;
         return length;
     }
-    complete_ = ended;
-    if (!kept.empty()) {
-        const RString keptText(kept.data(), int(kept.size()));
-        QD_TRACE(kTrace, "TMP: " << traceText(keptText));
-        data_ += keptText;
-    }
-    if (complete_) {
+    if (piece == Piece::kEnded) {
+        complete_ = true;
         QD_TRACE("DEB", "QDDAPObject::add(complete): @" << traceText(data_) << "@");
         settleType_();
     }
@@ -333,35 +257,21 @@ int QDDAPObject::add(const char* bytes, int length) {
 }
 
 void QDDAPObject::settleType_() {
+    if (takeTypeLine(QDDAP_TYPE_KEY)) {
+        QD_TRACE(kTrace, "QDDAPObject::add(complete): type_=" << type_);
+        return;
+    }
     int at = 0;
     if (!findLine(data_, QDDAP_TYPE_KEY, at)) {
         QD_TRACE("DEB|QDDAP_OBJECT", "QDDAPObject::add(complete): couldn't determine type!");
         return;
     }
-    const int valueStart = at + QDDAP_TYPE_KEY.length();
-    int lineEnd = data_.index(valueStart, '\n');
-    if (lineEnd < 0) lineEnd = data_.length();
-    type_ = data_.substring(valueStart, lineEnd - 1);
-    QD_TRACE(kTrace, "QDDAPObject::add(complete): type_=" << type_);
-    if (at == 0) {
-        data_ = data_.substring(lineEnd + 1);
-    } else {
-        QD_TRACE(kTrace, "QDDAPObject::add(complete): type info not at the beginning");
-        ok_ = false;
-    }
-}
-
-RString QDDAPObject::text() const {
-    return QDDAP_TYPE_KEY + type_ + "\n" + data_ + "\n";
-}
-
-void QDDAPObject::reset() {
-    data_ = RString();
-    type_ = RString();
-    complete_ = false;
-    scanner_.reset();
-    tooLarge_ = false;
-    unsafeField_ = RString();
+    // A type line further down: the type is noted, but the object is
+    // malformed.
+    int lineEnd = 0;
+    type_ = restOfLine(at + QDDAP_TYPE_KEY.length(), lineEnd);
+    QD_TRACE(kTrace, "QDDAPObject::add(complete): type info not at the beginning");
+    ok_ = false;
 }
 
 bool QDDAPObject::escapeString(RString& text) {
@@ -387,7 +297,8 @@ RString QDDAPObject::traceText(const RString& text) {
         int end = text.index(start, '\n');
         if (end < 0) end = text.length();
         const int equals = text.index(start, '=');
-        if (equals > start && equals < end && marksPassword(text.substring(start, equals - 1)))
+        if (equals > start && equals < end &&
+            typedtext::marksPassword(text.substring(start, equals - 1)))
             return kLeftOut;
         start = end + 1;
     }

@@ -34,7 +34,7 @@ extern const RString QDDAP_TYPE_OBJECTARRAY;
 extern const RString QDDAP_TYPE_ERROR;
 extern const RString QDDAP_COUNT_KEY;  // "Count="
 
-class QDDAPObject : public virtual RefCountedMTSafe {
+class QDDAPObject : public virtual RefCountedMTSafe, public typedtext::WireObject {
   public:
     // The most data one received object may hold (64 MiB): an answer of
     // unknown length cannot make the reader grow without end.
@@ -43,46 +43,13 @@ class QDDAPObject : public virtual RefCountedMTSafe {
     QDDAPObject() = default;
     QDDAPObject(const QDDAPObject& other);
     QDDAPObject& operator=(const QDDAPObject& other);
-    explicit QDDAPObject(const QD_API_String& value) { assign(value); }
-    explicit QDDAPObject(const QD_API_StringArray& value) { assign(value); }
-    explicit QDDAPObject(const QD_API_Object& value) { assign(value); }
-    explicit QDDAPObject(const QD_API_Reason& value) { assign(value); }
-    explicit QDDAPObject(long value) { assign(value); }
     // Reads one object from the content; the bytes after it are put back.
     explicit QDDAPObject(ContentPrivate& content);
     ~QDDAPObject() override;
 
-    // Build the object from a value; it is complete afterwards.
-    virtual void assign(const QD_API_String& value);
-    virtual void assign(const QD_API_StringArray& value);
-    virtual void assign(const QD_API_Object& value);
-    virtual void assign(const QD_API_Reason& value);
-    virtual void assign(long value);
-
-    // The value back. Each asserts that the object has its type; an
-    // incomplete object gives the empty value (-1 for an Integer, reason
-    // 10004/9 for a Reason).
-    virtual QD_API_String makeString() const;
-    virtual QD_API_StringArray makeStringArray() const;
-    virtual QD_API_Object makeObject() const;
-    virtual QD_API_Reason makeReason() const;
-    virtual long makeInteger() const;
-
-    virtual const RString& type() const { return type_; }
-    virtual bool isString() const { return type_ == QDDAP_TYPE_STRING; }
-    virtual bool isStringArray() const { return type_ == QDDAP_TYPE_STRINGARRAY; }
-    virtual bool isObject() const { return type_ == QDDAP_TYPE_OBJECT; }
-    virtual bool isReason() const { return type_ == QDDAP_TYPE_REASON; }
-    virtual bool isInteger() const { return type_ == QDDAP_TYPE_INTEGER; }
-    virtual void setTypeString() { type_ = QDDAP_TYPE_STRING; }
-    virtual void setTypeStringArray() { type_ = QDDAP_TYPE_STRINGARRAY; }
-    virtual void setTypeObject() { type_ = QDDAP_TYPE_OBJECT; }
-    virtual void setTypeReason() { type_ = QDDAP_TYPE_REASON; }
-    virtual void setTypeInteger() { type_ = QDDAP_TYPE_INTEGER; }
-    virtual bool isObjectArray() const { return type_ == QDDAP_TYPE_OBJECTARRAY; }
-    virtual bool isError() const { return type_ == QDDAP_TYPE_ERROR; }
-    virtual void setTypeObjectArray() { type_ = QDDAP_TYPE_OBJECTARRAY; }
-    virtual void setTypeError() { type_ = QDDAP_TYPE_ERROR; }
+    // A Reason that is incomplete or lacks its "QD_Reason_type=" line turns
+    // back into reason 10004/9.
+    TYPEDTEXT_VALUE_CONVERSIONS(QDDAPObject, QD_API_Reason)
 
     // The value of the first "Count=" line, -1 without one.
     virtual long count() const;
@@ -100,18 +67,9 @@ class QDDAPObject : public virtual RefCountedMTSafe {
     int add(const RString& text) { return add(text.c_str(), text.length()); }
 
     // The wire text: the type line, the data lines, the empty line.
-    RString text() const;
-    const RString& data() const { return data_; }
+    RString text() const { return wireText(QDDAP_TYPE_KEY); }
     bool ok() const { return ok_; }
-    bool complete() const { return complete_; }
-    bool tooLarge() const { return tooLarge_; }
-    void reset();
-
-    // Values the format writes verbatim (an object's attributes) must not
-    // hold a line feed, which would end their line early and add lines of
-    // their own. assign notes the first such attribute's name here; a
-    // request holding it must not be sent. Empty when every value is safe.
-    const RString& unsafeField() const { return unsafeField_; }
+    void reset() { clearState(); }
 
     // A line feed becomes backslash n, a backslash two backslashes. Both
     // rewrite the text and return true when they changed it.
@@ -127,14 +85,8 @@ class QDDAPObject : public virtual RefCountedMTSafe {
   private:
     void settleType_();
 
-    RString data_;
-    RString type_;
     bool ok_ = true;
-    bool complete_ = false;
-    typedtext::EndScanner scanner_;
-    bool tooLarge_ = false;
     bool secret_ = false;
-    RString unsafeField_;
 };
 
 using QDDAPObjectPtr = SmartPtr<QDDAPObject>;

@@ -12,10 +12,15 @@ namespace {
 
 enum { kGetModule = 50067, kSetModule = 50068 };
 
-// The instance of the call; the reason quoting "qd_this" without one.
-ErrorPrivate instanceOf(const SSP_Parameters& arguments, int module, SSP_Value_Ptr& instance) {
+// The instance of the call and its argument of that name. The reason
+// quoting "qd_this" when there is no instance; the argument's own when it
+// is missing or of another type.
+ErrorPrivate instanceAndArgument(const SSP_Parameters& arguments, int module,
+                                 SSP_Value_Ptr& instance, const RString& name,
+                                 SSP_Value& argument) {
     ErrorPrivate result = arguments.getValue(dc_qd_this, instance);
     if (!result.error() && !instance.value().ok()) result.add(ssp_reason(module, 2, dc_qd_this));
+    if (!result.error()) result.add(arguments.getValue(name, argument));
     return result;
 }
 
@@ -24,9 +29,8 @@ ErrorPrivate instanceOf(const SSP_Parameters& arguments, int module, SSP_Value_P
 ErrorPrivate DC_SysAccessFunction_Get_Attr::execute_(DC_API_Private& context,
                                                      SSP_ParametersPtr& arguments) {
     SSP_Value_Ptr instance;
-    ErrorPrivate result = instanceOf(*arguments, kGetModule, instance);
     SSP_Value_String name;
-    if (!result.error()) result.add(arguments->getValue(dc_name, name));
+    ErrorPrivate result = instanceAndArgument(*arguments, kGetModule, instance, dc_name, name);
     if (result.error()) return result;
     if (name.value().startsWith(dc_DC_)) return ssp_error(kGetModule, 1, dc_DC_);
     QD_API_Attribute attribute;
@@ -46,9 +50,9 @@ ErrorPrivate DC_SysAccessFunction_Get_Attr::execute_(DC_API_Private& context,
 ErrorPrivate DC_SysAccessFunction_Set::execute_(DC_API_Private& context,
                                                 SSP_ParametersPtr& arguments) {
     SSP_Value_Ptr instance;
-    ErrorPrivate result = instanceOf(*arguments, kSetModule, instance);
     SSP_Value_QD_API_Attribute attribute;
-    if (!result.error()) result.add(arguments->getValue(dc_attribute, attribute));
+    ErrorPrivate result =
+        instanceAndArgument(*arguments, kSetModule, instance, dc_attribute, attribute);
     if (result.error()) return result;
     if (attribute.value().key().impl_().startsWith(dc_DC_)) return ssp_error(kSetModule, 1, dc_DC_);
     result.add(instance.value()->setSystem(context, attribute.value()));

@@ -8,7 +8,11 @@
 // (one replace per change; no call when nothing changes). A pointer member
 // m is a child object of the instance reached through a member anchor, a
 // source anchor whose "QD_DC_Member" is m; pointer members are always read
-// from the server.
+// from the server. Setting a pointer member attaches the new member object
+// (moved out of the temporary collection, else linked) and gives it its
+// anchor before the old member goes; when attaching fails the old member
+// stays, and the object the member holds already changes nothing. flush has
+// nothing to do: everything is on the server already (no successor, no call).
 //
 // Reasons of module 50057 (first text the quote, second the file): 3
 // moving the temporary member object below the instance failed (member,
@@ -28,26 +32,7 @@ class DC_PtrImpl_Persistent : public DC_PtrImpl {
     // check).
     explicit DC_PtrImpl_Persistent(const QD_API_Object& object);
 
-    ErrorPrivate getSystem(DC_API_Private& api, const QD_API_String& name,
-                           QD_API_Attribute& out) override;
-    ErrorPrivate setSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
-    ErrorPrivate addSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
-    ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
-    ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_String& name) override;
-    ErrorPrivate getMember(DC_API_Private& api, const QD_API_String& member,
-                           QD_API_String& text) override;
-    ErrorPrivate setMember(DC_API_Private& api, const RString& member,
-                           const RString& text) override;
-    ErrorPrivate getNonTrivial(DC_API_Private& api, const QD_API_String& member,
-                               DC_PtrPtr& out) override;
-    // The new member object is attached (moved out of the temporary
-    // collection, else linked) and given its anchor before the old member
-    // goes; when attaching fails the old member stays. The object the
-    // member holds already changes nothing.
-    ErrorPrivate setNonTrivial(DC_API_Private& api, const RString& member,
-                               const DC_PtrPtr& value) override;
-    // Everything is on the server already: no successor, no call.
-    ErrorPrivate flush(DC_API_Private& api, std::unique_ptr<DC_PtrImpl>& successor) override;
+    DC_PTRIMPL_OPERATIONS(, override)
     const QD_API_Object& object() const override { return object_; }
     const char* className() const override { return "DC_PtrImpl_Persistent"; }
 

@@ -14,6 +14,36 @@ class DC_API_Private;
 class DC_Ptr;
 typedef SmartPtr<DC_Ptr> DC_PtrPtr;
 
+// The storage operations, declared once for the interface (pure) and for
+// each storage (override).
+#define DC_PTRIMPL_OPERATIONS(VIRTUAL, AFTER)                                                     \
+    /* The attribute of that name; an empty attribute when there is none. */                      \
+    VIRTUAL ErrorPrivate getSystem(DC_API_Private& api, const QD_API_String& name,                \
+                                   QD_API_Attribute& out) AFTER;                                  \
+    /* The attribute gets exactly the given values; none removes it. */                           \
+    VIRTUAL ErrorPrivate setSystem(DC_API_Private& api, const QD_API_Attribute& attribute) AFTER; \
+    VIRTUAL ErrorPrivate addSystem(DC_API_Private& api, const QD_API_Attribute& attribute) AFTER; \
+    /* Removes the given values. */                                                               \
+    VIRTUAL ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_Attribute& attribute)     \
+        AFTER;                                                                                    \
+    /* Removes the whole attribute. */                                                            \
+    VIRTUAL ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_String& name) AFTER;      \
+    /* The text of a scalar member; empty when unset. */                                          \
+    VIRTUAL ErrorPrivate getMember(DC_API_Private& api, const QD_API_String& member,              \
+                                   QD_API_String& text) AFTER;                                    \
+    /* An empty text unsets the member. */                                                        \
+    VIRTUAL ErrorPrivate setMember(DC_API_Private& api, const RString& member,                    \
+                                   const RString& text) AFTER;                                    \
+    /* The instance a pointer member refers to; nil when unset. */                                \
+    VIRTUAL ErrorPrivate getNonTrivial(DC_API_Private& api, const QD_API_String& member,          \
+                                       DC_PtrPtr& out) AFTER;                                     \
+    /* Nil unsets the member. */                                                                  \
+    VIRTUAL ErrorPrivate setNonTrivial(DC_API_Private& api, const RString& member,                \
+                                       const DC_PtrPtr& value) AFTER;                             \
+    /* Makes everything stored so far permanent. It may hand back the implementation to use       \
+       from then on (never itself); nil keeps this one. */                                        \
+    VIRTUAL ErrorPrivate flush(DC_API_Private& api, std::unique_ptr<DC_PtrImpl>& successor) AFTER;
+
 // Where an instance pointer stores its members and system attributes: in
 // memory until the instance is created (the shadow), on the server
 // afterwards (the persistent storage). One implementation belongs to one
@@ -22,33 +52,7 @@ class DC_PtrImpl {
   public:
     virtual ~DC_PtrImpl() = default;
 
-    // The attribute of that name; an empty attribute when there is none.
-    virtual ErrorPrivate getSystem(DC_API_Private& api, const QD_API_String& name,
-                                   QD_API_Attribute& out) = 0;
-    // The attribute gets exactly the given values; none removes it.
-    virtual ErrorPrivate setSystem(DC_API_Private& api, const QD_API_Attribute& attribute) = 0;
-    virtual ErrorPrivate addSystem(DC_API_Private& api, const QD_API_Attribute& attribute) = 0;
-    // Removes the given values.
-    virtual ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_Attribute& attribute) = 0;
-    // Removes the whole attribute.
-    virtual ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_String& name) = 0;
-
-    // The text of a scalar member; empty when unset.
-    virtual ErrorPrivate getMember(DC_API_Private& api, const QD_API_String& member,
-                                   QD_API_String& text) = 0;
-    // An empty text unsets the member.
-    virtual ErrorPrivate setMember(DC_API_Private& api, const RString& member,
-                                   const RString& text) = 0;
-    // The instance a pointer member refers to; nil when unset.
-    virtual ErrorPrivate getNonTrivial(DC_API_Private& api, const QD_API_String& member,
-                                       DC_PtrPtr& out) = 0;
-    // Nil unsets the member.
-    virtual ErrorPrivate setNonTrivial(DC_API_Private& api, const RString& member,
-                                       const DC_PtrPtr& value) = 0;
-
-    // Makes everything stored so far permanent. It may hand back the
-    // implementation to use from then on (never itself); nil keeps this one.
-    virtual ErrorPrivate flush(DC_API_Private& api, std::unique_ptr<DC_PtrImpl>& successor) = 0;
+    DC_PTRIMPL_OPERATIONS(virtual, = 0)
 
     virtual const QD_API_Object& object() const = 0;
     // "DC_PtrImpl_Shadow" or "DC_PtrImpl_Persistent".

@@ -26,21 +26,7 @@ class DC_PtrImpl_Shadow : public DC_PtrImpl {
     DC_PtrImpl_Shadow(const RString& className, const QD_API_Object& object,
                       const QD_API_Content& content, const QD_API_Object& parameters, int32_t mode);
 
-    ErrorPrivate getSystem(DC_API_Private& api, const QD_API_String& name,
-                           QD_API_Attribute& out) override;
-    ErrorPrivate setSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
-    ErrorPrivate addSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
-    ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_Attribute& attribute) override;
-    ErrorPrivate removeSystem(DC_API_Private& api, const QD_API_String& name) override;
-    ErrorPrivate getMember(DC_API_Private& api, const QD_API_String& member,
-                           QD_API_String& text) override;
-    ErrorPrivate setMember(DC_API_Private& api, const RString& member,
-                           const RString& text) override;
-    ErrorPrivate getNonTrivial(DC_API_Private& api, const QD_API_String& member,
-                               DC_PtrPtr& out) override;
-    ErrorPrivate setNonTrivial(DC_API_Private& api, const RString& member,
-                               const DC_PtrPtr& value) override;
-    ErrorPrivate flush(DC_API_Private& api, std::unique_ptr<DC_PtrImpl>& successor) override;
+    DC_PTRIMPL_OPERATIONS(, override)
     // The object to be inserted, or once inserted the created one.
     const QD_API_Object& object() const override { return created_ ? inserted_ : object_; }
     const char* className() const override { return "DC_PtrImpl_Shadow"; }

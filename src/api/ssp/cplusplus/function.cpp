@@ -1,5 +1,6 @@
 #include "api/ssp/cplusplus/function.h"
 
+#include "api/ssp/cplusplus/attribute_text.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "common/utils/qdassert.h"
 
@@ -12,19 +13,12 @@ void SSP_LanguageProps::setContext(const RString& context) {
     context_ = context.length() == 0 ? dc_core : context;
 }
 
-namespace {
-RString lowered(const RString& text) {
-    RString copy = text;
-    return copy.toLower();
-}
-}  // namespace
-
 bool ssp_sameLanguage(const RString& a, const RString& b) {
-    return a.length() == b.length() && lowered(a) == lowered(b);
+    return a.length() == b.length() && ssp_lowered(a) == ssp_lowered(b);
 }
 
 bool SSP_LanguageProps::operator<(const SSP_LanguageProps& other) const {
-    return lowered(language_) < lowered(other.language_);
+    return ssp_lowered(language_) < ssp_lowered(other.language_);
 }
 
 SSP_LanguageProps ssp_builtinLanguage() {

@@ -32,6 +32,28 @@ SSP_CaptionSpec dc_captionsOr(const SSP_CaptionSpec& captions, const RString& en
     return fallback;
 }
 
+SSP_ParamSpecs dc_memberSpecs(const DC_MemberSpecArray& members, int32_t necessity,
+                              int32_t direction, bool fillFromMember) {
+    SSP_ParamSpecs specs;
+    specs.add(dc_thisSpec());
+    for (int i = 0; i < members.count(); ++i) {
+        const DC_MemberSpec& member = members[i];
+        if (member.access() != DC_AccessSpec::PUBLIC) continue;
+        SSP_ParamSpec spec = dc_generatedSpec(SSP_TypeSpec(member.type(), member.className()),
+                                              member.name(), necessity, direction);
+        if (fillFromMember) {
+            SSP_DefaultSpec fromMember;
+            fromMember.fill_member(member.name());
+            spec.def(fromMember);
+        }
+        spec.captions(dc_captionsOr(member.captions(), member.name()));
+        spec.order(member.order());
+        specs.add(spec);
+    }
+    specs.sort();
+    return specs;
+}
+
 SSP_FunctionDefinitionPtr dc_builtinDefinition(const SSP_ParamSpecs& specs) {
     SSP_FunctionDefinitionPtr definition = new SSP_FunctionDefinition;
     definition->setLanguage(ssp_builtinLanguage()).setParamSpecs(specs);

@@ -5,6 +5,7 @@
 
 #include "api/ssp/cplusplus/captionspec.h"
 #include "api/ssp/cplusplus/function.h"
+#include "api/ssp/cplusplus/memberspec.h"
 #include "api/ssp/cplusplus/paramspec.h"
 #include "api/ssp/cplusplus/typespec.h"
 
@@ -18,6 +19,13 @@ SSP_ParamSpec dc_generatedSpec(const SSP_TypeSpec& type, const RString& name, in
 SSP_ParamSpec dc_thisSpec();
 // The captions when there is at least one, else one English caption.
 SSP_CaptionSpec dc_captionsOr(const SSP_CaptionSpec& captions, const RString& english);
+// The parameters of a method over an instance's members: "qd_this", then
+// for each public member (others are skipped) one of its type and name, with
+// the necessity and direction given, its captions (or its name as the
+// English one) and its order; sorted. fillFromMember: each is prefilled from
+// its member, so that a form built from the specs shows the current values.
+SSP_ParamSpecs dc_memberSpecs(const DC_MemberSpecArray& members, int32_t necessity,
+                              int32_t direction, bool fillFromMember);
 // A plain definition in language "builtin" over the parameters.
 SSP_FunctionDefinitionPtr dc_builtinDefinition(const SSP_ParamSpecs& specs);
 

@@ -1,6 +1,8 @@
 #ifndef QD_API_SSP_CPLUSPLUS_METHOD_EDIT_H
 #define QD_API_SSP_CPLUSPLUS_METHOD_EDIT_H
 
+#include <functional>
+
 #include "api/ssp/cplusplus/dc_api_private.h"
 #include "api/ssp/cplusplus/function.h"
 #include "api/ssp/cplusplus/memberspec.h"
@@ -24,6 +26,12 @@ class DC_Method_edit : public SSP_Function {
 // 70015/27 for an instance without pointer or class.
 ErrorPrivate dc_instanceMembers(const SSP_Parameters& arguments, SSP_Value_Ptr& instance,
                                 DC_MemberSpecArray& members);
+
+// Runs the step for each public member of the instance in "qd_this", own
+// ones first; the first step that fails ends the run with its error.
+using DC_MemberStep =
+    std::function<ErrorPrivate(const SSP_Value_Ptr& instance, const RString& name)>;
+ErrorPrivate dc_eachPublicMember(const SSP_Parameters& arguments, const DC_MemberStep& step);
 
 // The standard captions of "qd_edit": English "Edit Members", German "Member bearbeiten".
 const SSP_CaptionSpec& dc_editCaptions();

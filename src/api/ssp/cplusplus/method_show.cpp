@@ -12,28 +12,19 @@
 // into the out parameter of its name.
 ErrorPrivate DC_Method_show::execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) {
     QD_TRACE("DEB_DC_METH_SHOW", "DC_Method_show::execute_()");
-    SSP_Value_Ptr instance;
-    DC_MemberSpecArray members;
-    ErrorPrivate result = dc_instanceMembers(*arguments, instance, members);
-    if (result.error()) return result;
     DC_MethodPtr scratch;
-    for (int i = 0; i < members.count(); ++i) {
-        if (members[i].access() != DC_AccessSpec::PUBLIC) continue;
-        const RString& name = members[i].name();
-        QD_TRACE("DEB_DC_METH_SHOW", "DC_Method_show::execute_(): member " << name.c_str());
+    return dc_eachPublicMember(*arguments, [&](const SSP_Value_Ptr& instance, const RString& name) {
         SSP_ParametersPtr getter = new SSP_Parameters;
         getter->insert(SSP_Variable(dc_name, new SSP_Value_String(name)));
-        result.add(
-            context.call(RString(), instance, dc_qd_get, getter, SSP_LanguageProps(), scratch));
+        ErrorPrivate result =
+            context.call(RString(), instance, dc_qd_get, getter, SSP_LanguageProps(), scratch);
         if (result.error()) return result;
         SSP_Variable got;
         result.add(getter->get(dc_value, got));
-        if (result.error()) return result;
-        if (!got.value().ok()) continue;
+        if (result.error() || !got.value().ok()) return result;
         result.add(arguments->setValue(name, *got.value()));
-        if (result.error()) return result;
-    }
-    return result;
+        return result;
+    });
 }
 
 const SSP_CaptionSpec& dc_showCaptions() {
@@ -41,21 +32,8 @@ const SSP_CaptionSpec& dc_showCaptions() {
 }
 
 DC_MethodPtr make_show(const DC_MemberSpecArray& publicMembers) {
-    QD_TRACE("DEB_DC_METH_SHOW", "make_show()");
-    SSP_ParamSpecs specs;
-    specs.add(dc_thisSpec());
-    for (int i = 0; i < publicMembers.count(); ++i) {
-        const DC_MemberSpec& member = publicMembers[i];
-        if (member.access() != DC_AccessSpec::PUBLIC) continue;
-        QD_TRACE("DEB_DC_METH_SHOW", "make_show(): member " << member.name().c_str());
-        SSP_ParamSpec spec =
-            dc_generatedSpec(SSP_TypeSpec(member.type(), member.className()), member.name(),
-                             SSP_NecessitySpec::REQUIRED, SSP_InOutSpec::S_OUT);
-        spec.captions(dc_captionsOr(member.captions(), member.name()));
-        spec.order(member.order());
-        specs.add(spec);
-    }
-    specs.sort();
+    const SSP_ParamSpecs specs =
+        dc_memberSpecs(publicMembers, SSP_NecessitySpec::REQUIRED, SSP_InOutSpec::S_OUT, false);
     return new DC_Method(dc_qd_show, DC_AccessSpec::PUBLIC,
                          new DC_Method_show(dc_builtinDefinition(specs)), dc_showCaptions(), false);
 }

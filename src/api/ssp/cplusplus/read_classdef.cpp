@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/ssp/cplusplus/attribute_text.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/parsestream.h"
 #include "api/ssp/cplusplus/read_memberspec.h"
@@ -15,32 +16,20 @@ namespace {
 
 typedef DC_ClassDefinitionReader Reader;
 
-bool firstValue(const Attributes& attributes, const RString& name, RString& out) {
-    const AttributeEntry* entry = attributes.get(name);
-    if (entry == nullptr) return false;
-    out = entry->count() > 0 ? entry->value(0) : RString();
-    return true;
-}
-
-RString lowered(RString text) {
-    text.toLower();
-    return text;
-}
-
 // A type attribute that must hold one word, compared after lower-casing:
 // reason missing when absent, wrong when it differs.
 ErrorPrivate checkType(const Attributes& attributes, const RString& attribute, const char* expected,
                        int missing, int wrong, const RString& name) {
     RString value;
-    if (!firstValue(attributes, attribute, value)) {
+    if (!ssp_firstValue(attributes, attribute, value)) {
         QD_VERBOSE_TEXT(std::string("DC_ClassDefinitionReader::read(): no \"") + attribute.c_str() +
                         "\" attribute given");
         return ssp_error(Reader::kModule, missing, name);
     }
-    if (!(lowered(value) == expected)) {
+    if (!(ssp_lowered(value) == expected)) {
         QD_VERBOSE_TEXT(std::string("DC_ClassDefinitionReader::read(): not \"") +
-                        attribute.c_str() + "=" + expected + "\" (was: " + lowered(value).c_str() +
-                        ")");
+                        attribute.c_str() + "=" + expected +
+                        "\" (was: " + ssp_lowered(value).c_str() + ")");
         return ssp_error(Reader::kModule, wrong, expected, name);
     }
     return ErrorPrivate();
@@ -74,13 +63,13 @@ ErrorPrivate DC_ClassDefinitionReader::read(const Attributes& attributes) {
 
     bool derivable = true;
     RString value;
-    if (firstValue(attributes, dc_QD_DC_Derivable, value)) {
+    if (ssp_firstValue(attributes, dc_QD_DC_Derivable, value)) {
         QDParseStream stream(value);
         ErrorPrivate read = QDBooleanReader(derivable).read(stream);
         if (read.error()) return read;
     }
 
-    if (firstValue(attributes, dc_QD_DC_ClassName, value)) {
+    if (ssp_firstValue(attributes, dc_QD_DC_ClassName, value)) {
         if (name_.length() == 0) {
             name_ = value;
         } else if (!(value == name_)) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/cplusplus/private/object_private.h"
+#include "api/ssp/cplusplus/attribute_text.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/function_external.h"
 #include "api/ssp/cplusplus/functionbody_server.h"
@@ -14,19 +15,6 @@
 #include "common/utils/verbose.h"
 
 namespace {
-
-// The first value of an attribute; false when the attribute is absent.
-bool firstValue(const Attributes& attributes, const RString& name, RString& out) {
-    const AttributeEntry* entry = attributes.get(name);
-    if (entry == nullptr) return false;
-    out = entry->count() > 0 ? entry->value(0) : RString();
-    return true;
-}
-
-RString lowered(RString text) {
-    text.toLower();
-    return text;
-}
 
 bool startsWith(const RString& text, const RString& prefix) {
     return text.length() >= prefix.length() && RString(text.c_str(), prefix.length()) == prefix;
@@ -42,27 +30,27 @@ ErrorPrivate SSP_FunctionDefinitionReader::read(const Attributes& attributes) {
     SSP_FunctionDefinitionPtr definition = new SSP_FunctionDefinition;
     RString value;
 
-    if (!firstValue(attributes, dc_DocumentType, value)) {
+    if (!ssp_firstValue(attributes, dc_DocumentType, value)) {
         QD_VERBOSE_LINE(
             "SSP_FunctionDefinitionReader::read(): no \"DocumentType\" attribute given");
         return definitionError(1);
     }
-    if (!(lowered(value) == dc_generic)) {
+    if (!(ssp_lowered(value) == dc_generic)) {
         QD_VERBOSE_TEXT(std::string("SSP_FunctionDefinitionReader::read(): not \"DocumentType=") +
-                        "generic\" (was: " + lowered(value).c_str() + ")");
+                        "generic\" (was: " + ssp_lowered(value).c_str() + ")");
         return definitionError(2, dc_generic);
     }
-    if (!firstValue(attributes, dc_MimeType, value)) {
+    if (!ssp_firstValue(attributes, dc_MimeType, value)) {
         QD_VERBOSE_LINE("SSP_FunctionDefinitionReader::read(): no \"MimeType\" attribute given");
         return definitionError(3);
     }
-    if (!startsWith(lowered(value), dc_methodMimeType)) {
+    if (!startsWith(ssp_lowered(value), dc_methodMimeType)) {
         QD_VERBOSE_TEXT(std::string("SSP_FunctionDefinitionReader::read(): not \"MimeType=") +
-                        dc_methodMimeType.c_str() + "[-lang]\" (was: " + lowered(value).c_str() +
-                        ")");
+                        dc_methodMimeType.c_str() +
+                        "[-lang]\" (was: " + ssp_lowered(value).c_str() + ")");
         return definitionError(4, dc_methodMimeType);
     }
-    if (firstValue(attributes, dc_QD_FunctionName, value) && value.length() != 0) {
+    if (ssp_firstValue(attributes, dc_QD_FunctionName, value) && value.length() != 0) {
         RString tag;
         QDParseStream stream(value);
         if (QDTagReader(tag).read(stream).error()) {
@@ -72,13 +60,14 @@ ErrorPrivate SSP_FunctionDefinitionReader::read(const Attributes& attributes) {
             return definitionError(7, value);
         }
     }
-    if (!firstValue(attributes, dc_QD_ExecutionLanguage, value) || value.length() == 0) {
+    if (!ssp_firstValue(attributes, dc_QD_ExecutionLanguage, value) || value.length() == 0) {
         QD_VERBOSE_LINE("SSP_FunctionDefinitionReader::read(): no language given");
         return definitionError(5, dc_QD_ExecutionLanguage);
     }
     SSP_LanguageProps language(value);
-    if (firstValue(attributes, dc_QD_ExecutionLanguageVersion, value)) language.setVersion(value);
-    if (firstValue(attributes, dc_QD_ExecutionContext, value)) language.setContext(value);
+    if (ssp_firstValue(attributes, dc_QD_ExecutionLanguageVersion, value))
+        language.setVersion(value);
+    if (ssp_firstValue(attributes, dc_QD_ExecutionContext, value)) language.setContext(value);
     definition->setLanguage(language);
 
     const AttributeEntry* parameters = attributes.get(dc_QD_ExecutionParameter);
@@ -95,14 +84,14 @@ ErrorPrivate SSP_FunctionDefinitionReader::read(const Attributes& attributes) {
         }
         definition->setParamSpecs(specs);
     }
-    if (!firstValue(attributes, dc_QD_ExecutionFunction, value)) {
+    if (!ssp_firstValue(attributes, dc_QD_ExecutionFunction, value)) {
         QD_VERBOSE_LINE("SSP_FunctionDefinitionReader::read(): no QD_ExecutionFunction attribute");
         return definitionError(6, dc_QD_ExecutionFunction);
     }
     definition->setFunction(value);
-    if (firstValue(attributes, dc_QD_ExecutionSUID, value))
-        definition->setSUID(lowered(value) == RString("true"));
-    if (firstValue(attributes, dc_Author, value)) definition->setAuthor(value);
+    if (ssp_firstValue(attributes, dc_QD_ExecutionSUID, value))
+        definition->setSUID(ssp_lowered(value) == RString("true"));
+    if (ssp_firstValue(attributes, dc_Author, value)) definition->setAuthor(value);
     out_ = definition;
     return ErrorPrivate();
 }

@@ -1,5 +1,7 @@
 #include "api/ssp/cplusplus/read_paramspec.h"
 
+#include <functional>
+
 #include "api/ssp/cplusplus/read_spec.h"
 #include "api/ssp/cplusplus/read_valuespecs.h"
 #include "api/ssp/cplusplus/ssp_error.h"
@@ -9,80 +11,66 @@ namespace {
 
 enum Kind { NECESSITY, INOUT, DEFAULT, VALUES, RANGE, CAPTION, PROMPT, ORDER, KIND_COUNT };
 
-const char* const kKindNames[KIND_COUNT] = {"necessity", "inout",   "default", "enum",
-                                            "range",     "caption", "prompt",  "order"};
-const int kDuplicateReasons[KIND_COUNT] = {3, 4, 5, 6, 7, 8, 9, 13};
+// Each optional kind: its name, the reason of a second item of the kind,
+// and the module whose reason 1 says "another kind", so that the next kind
+// is tried.
+struct KindRow {
+    const char* name;
+    int duplicateReason;
+    int otherTagModule;
+};
+const KindRow kKinds[KIND_COUNT] = {
+    {"necessity", 3, SSP_NecessitySpecReader::kModule},
+    {"inout", 4, SSP_InOutSpecReader::kModule},
+    {"default", 5, SSP_DefaultSpecReader::kModule},
+    {"enum", 6, SSP_EnumSpecReader::kModule},
+    {"range", 7, SSP_RangeSpecReader::kModule},
+    {"caption", 8, SSP_CaptionSpecReader::kModule},
+    {"prompt", 9, SSP_PromptSpecReader::kModule},
+    {"order", 13, SSP_OrderSpecReader::kModule},
+};
+
+ErrorPrivate keepWhenParsed(const ErrorPrivate& said, const std::function<void()>& keep) {
+    if (!said.error()) keep();
+    return said;
+}
 
 }  // namespace
+
+// One row a kind: the scratch item, the reader that fills it, and the
+// target's setter that takes it when it parsed.
+#define SSP_PARAM_KIND_(kind, item, reader, setter)                                   \
+    case kind: {                                                                      \
+        item;                                                                         \
+        return keepWhenParsed(reader.read(stream), [&] { target_.setter(scratch); }); \
+    }
+
+ErrorPrivate SSP_ParamSpecReader::readKind_(int kind, QDParseStream& stream) {
+    const SSP_TypeSpec& type = target_.type();
+    switch (kind) {
+        // clang-format off
+        SSP_PARAM_KIND_(NECESSITY, SSP_NecessitySpec scratch, SSP_NecessitySpecReader(scratch), necessity)
+        SSP_PARAM_KIND_(INOUT, SSP_InOutSpec scratch, SSP_InOutSpecReader(scratch), inout)
+        SSP_PARAM_KIND_(DEFAULT, SSP_DefaultSpec scratch, SSP_DefaultSpecReader(scratch, type), def)
+        SSP_PARAM_KIND_(VALUES, SSP_EnumSpec scratch(type), SSP_EnumSpecReader(scratch), values)
+        SSP_PARAM_KIND_(RANGE, SSP_RangeSpec scratch(type), SSP_RangeSpecReader(scratch), range)
+        SSP_PARAM_KIND_(CAPTION, SSP_CaptionSpec scratch, SSP_CaptionSpecReader(scratch), captions)
+        SSP_PARAM_KIND_(PROMPT, bool scratch = true, SSP_PromptSpecReader(scratch), prompt)
+        SSP_PARAM_KIND_(ORDER, int32_t scratch = 0, SSP_OrderSpecReader(scratch), order)
+        // clang-format on
+    }
+    return ssp_error(kModule, 10);
+}
+#undef SSP_PARAM_KIND_
 
 int SSP_ParamSpecReader::readOptional_(QDParseStream& stream, ErrorPrivate& result) {
     const QDParseStream saved = stream;
     const ErrorPrivate savedResult = result;
-    const SSP_TypeSpec& type = target_.type();
     for (int kind = 0; kind < KIND_COUNT; ++kind) {
         stream = saved;
         result = savedResult;
-        ErrorPrivate attempt;
-        int otherTag = 0;
-        switch (kind) {
-            case NECESSITY: {
-                SSP_NecessitySpec necessity;
-                attempt = SSP_NecessitySpecReader(necessity).read(stream);
-                otherTag = SSP_NecessitySpecReader::kModule;
-                if (!attempt.error()) target_.necessity(necessity);
-                break;
-            }
-            case INOUT: {
-                SSP_InOutSpec inout;
-                attempt = SSP_InOutSpecReader(inout).read(stream);
-                otherTag = SSP_InOutSpecReader::kModule;
-                if (!attempt.error()) target_.inout(inout);
-                break;
-            }
-            case DEFAULT: {
-                SSP_DefaultSpec def;
-                attempt = SSP_DefaultSpecReader(def, type).read(stream);
-                otherTag = SSP_DefaultSpecReader::kModule;
-                if (!attempt.error()) target_.def(def);
-                break;
-            }
-            case VALUES: {
-                SSP_EnumSpec values(type);
-                attempt = SSP_EnumSpecReader(values).read(stream);
-                otherTag = SSP_EnumSpecReader::kModule;
-                if (!attempt.error()) target_.values(values);
-                break;
-            }
-            case RANGE: {
-                SSP_RangeSpec range(type);
-                attempt = SSP_RangeSpecReader(range).read(stream);
-                otherTag = SSP_RangeSpecReader::kModule;
-                if (!attempt.error()) target_.range(range);
-                break;
-            }
-            case CAPTION: {
-                SSP_CaptionSpec captions;
-                attempt = SSP_CaptionSpecReader(captions).read(stream);
-                otherTag = SSP_CaptionSpecReader::kModule;
-                if (!attempt.error()) target_.captions(captions);
-                break;
-            }
-            case PROMPT: {
-                bool prompt = true;
-                attempt = SSP_PromptSpecReader(prompt).read(stream);
-                otherTag = SSP_PromptSpecReader::kModule;
-                if (!attempt.error()) target_.prompt(prompt);
-                break;
-            }
-            case ORDER: {
-                int32_t order = 0;
-                attempt = SSP_OrderSpecReader(order).read(stream);
-                otherTag = SSP_OrderSpecReader::kModule;
-                if (!attempt.error()) target_.order(order);
-                break;
-            }
-        }
-        if (attempt.error() && ssp_lastReasonIs(attempt, otherTag, 1)) continue;
+        const ErrorPrivate attempt = readKind_(kind, stream);
+        if (attempt.error() && ssp_lastReasonIs(attempt, kKinds[kind].otherTagModule, 1)) continue;
         result.add(attempt);
         return attempt.error() ? -1 : kind;
     }
@@ -125,8 +113,9 @@ ErrorPrivate SSP_ParamSpecReader::read(QDParseStream& stream) {
             if (seen[kind]) {
                 target_ = before;
                 QD_VERBOSE_LINE("SSP_ParamSpecReader::read(): duplicate <%s-spec> at pos %d",
-                                kKindNames[kind], savedPosition);
-                result.add(ssp_parse_error_at(kModule, kDuplicateReasons[kind], savedPosition));
+                                kKinds[kind].name, savedPosition);
+                result.add(
+                    ssp_parse_error_at(kModule, kKinds[kind].duplicateReason, savedPosition));
                 return result;
             }
             seen[kind] = true;
@@ -154,24 +143,29 @@ ErrorPrivate SSP_ParamSpecReader::read(QDParseStream& stream) {
     return result;
 }
 
-ErrorPrivate SSP_ParamSpecsReader::read(QDParseStream& stream) {
+bool SSP_ParamSpecsReader::readListByte_(QDParseStream& stream, char expected,
+                                         ErrorPrivate& result) {
     QDWhiteReader().read(stream);
-    int c = stream.get();
-    if (c < 0) return ssp_parse_error(kModule, 1, stream);
-    if (c != '(') {
-        const char byte = static_cast<char>(c);
-        return ssp_parse_error(kModule, 2, RString(&byte, 1), stream);
+    const int c = stream.get();
+    if (c < 0) {
+        result.add(ssp_parse_error(kModule, 1, stream));
+        return false;
     }
+    if (c != expected) {
+        const char byte = static_cast<char>(c);
+        result.add(ssp_parse_error(kModule, 2, RString(&byte, 1), stream));
+        return false;
+    }
+    return true;
+}
+
+ErrorPrivate SSP_ParamSpecsReader::read(QDParseStream& stream) {
     ErrorPrivate result;
+    if (!readListByte_(stream, '(', result)) return result;
     for (;;) {
         QDWhiteReader().read(stream);
-        c = stream.peek();
-        if (c < 0) {
-            stream.get();
-            result.add(ssp_parse_error(kModule, 1, stream));
-            return result;
-        }
-        if (c == '(') {
+        // Anything but the next parameter must be the closing ")".
+        if (stream.peek() == '(') {
             stream.get();
             SSP_ParamSpec spec;
             result.add(SSP_ParamSpecReader(spec, ")").read(stream));
@@ -179,32 +173,12 @@ ErrorPrivate SSP_ParamSpecsReader::read(QDParseStream& stream) {
                 result.add(ssp_error(kModule, 3));
                 return result;
             }
-            QDWhiteReader().read(stream);
-            c = stream.get();
-            if (c < 0) {
-                result.add(ssp_parse_error(kModule, 1, stream));
-                return result;
-            }
-            if (c != ')') {
-                const char byte = static_cast<char>(c);
-                result.add(ssp_parse_error(kModule, 2, RString(&byte, 1), stream));
-                return result;
-            }
+            if (!readListByte_(stream, ')', result)) return result;
             result.add(target_.add(spec).impl_());
             if (result.error()) return result;
             continue;
         }
-        QDWhiteReader().read(stream);
-        c = stream.get();
-        if (c < 0) {
-            result.add(ssp_parse_error(kModule, 1, stream));
-            return result;
-        }
-        if (c != ')') {
-            const char byte = static_cast<char>(c);
-            result.add(ssp_parse_error(kModule, 2, RString(&byte, 1), stream));
-            return result;
-        }
+        if (!readListByte_(stream, ')', result)) return result;
         target_.sort();
         return result;
     }

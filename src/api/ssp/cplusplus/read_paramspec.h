@@ -22,6 +22,8 @@ class SSP_ParamSpecReader : public QDReaderBase {
     // Reads one optional item at a "(": the kind read (0..7), or -1 with the
     // reasons in result.
     int readOptional_(QDParseStream& stream, ErrorPrivate& result);
+    // Reads an item of the kind; the target takes it only when it parsed.
+    ErrorPrivate readKind_(int kind, QDParseStream& stream);
 
     SSP_ParamSpec& target_;
     RString delimiters_;
@@ -37,6 +39,10 @@ class SSP_ParamSpecsReader : public QDReaderBase {
     ErrorPrivate readValues(const Array<RString>& values);
 
   private:
+    // Skips white space and reads the expected byte of the list's frame;
+    // false with the reason added otherwise.
+    bool readListByte_(QDParseStream& stream, char expected, ErrorPrivate& result);
+
     SSP_ParamSpecs& target_;
 };
 

@@ -1,5 +1,6 @@
 #include "api/ssp/cplusplus/read_spec.h"
 
+#include "api/ssp/cplusplus/attribute_text.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/read_scalars.h"
 #include "api/ssp/cplusplus/ssp_error.h"
@@ -11,14 +12,6 @@ bool ssp_lastReasonIs(const ErrorPrivate& error, int source, int code) {
     const UniversalErrorEntry& last = reasons[reasons.count() - 1];
     return last.source() == source && last.code() == code;
 }
-
-namespace {
-RString lowered(const RString& text) {
-    RString copy(text.c_str(), text.length());
-    copy.toLower();
-    return copy;
-}
-}  // namespace
 
 ErrorPrivate SSP_SpecReader::read(QDParseStream& stream) {
     int c = stream.get();
@@ -66,6 +59,18 @@ ErrorPrivate SSP_SpecReader::read(QDParseStream& stream) {
     QD_VERBOSE_LINE(c < 0 ? "SSP_SpecReader::read(): unexpected end (')' expected)"
                           : "SSP_SpecReader::read(): ')' expected");
     result.add(ssp_parse_error(kModule, 4, stream));
+    return result;
+}
+
+ErrorPrivate SSP_SpecReader::readTagged(QDParseStream& stream, const RString& expected,
+                                        QDReaderBase&& valueReader, bool& otherTag) {
+    RString tag;
+    ErrorPrivate result = SSP_SpecReader(tag, valueReader, expected).read(stream);
+    otherTag = result.error() && ssp_lastReasonIs(result, kModule, 5);
+    if (otherTag) {
+        QD_VERBOSE_LINE("SSP_SpecReader::readTagged(): not a <%s-spec> (tag was: %s)",
+                        expected.c_str(), tag.c_str());
+    }
     return result;
 }
 
@@ -118,47 +123,38 @@ ErrorPrivate SSP_TypeNameReader::read(QDParseStream& stream) {
 }
 
 ErrorPrivate SSP_TypeSpecReader::read(QDParseStream& stream) {
-    RString tag;
-    SSP_TypeNameReader nameReader(target_);
-    ErrorPrivate result = SSP_SpecReader(tag, nameReader, dc_kwType).read(stream);
+    bool otherTag = false;
+    ErrorPrivate result =
+        SSP_SpecReader::readTagged(stream, dc_kwType, SSP_TypeNameReader(target_), otherTag);
     if (!result.error()) return result;
-    if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
-        QD_VERBOSE_LINE("SSP_TypeSpecReader::read(): not a <type-spec> (tag was: %s)", tag.c_str());
-        result.add(ssp_parse_error(kModule, 1, stream));
-    } else {
-        result.add(ssp_parse_error(kModule, 2, stream));
-    }
+    result.add(ssp_parse_error(kModule, otherTag ? 1 : 2, stream));
     return result;
 }
 
 ErrorPrivate SSP_NameSpecReader::read(QDParseStream& stream) {
-    RString tag;
     RString name;
-    QDTagReader valueReader(name);
-    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwName).read(stream);
+    bool otherTag = false;
+    ErrorPrivate result =
+        SSP_SpecReader::readTagged(stream, dc_kwName, QDTagReader(name), otherTag);
     if (!result.error()) {
         name_ = name;
         return result;
     }
-    if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
-        QD_VERBOSE_LINE("SSP_NameSpecReader::read(): not a <name-spec> (tag was: %s)", tag.c_str());
-        return ssp_parse_error(kModule, 1, stream);
-    }
+    if (otherTag) return ssp_parse_error(kModule, 1, stream);
     result.add(ssp_error(kModule, 2));
     return result;
 }
 
 ErrorPrivate SSP_InOutSpecReader::read(QDParseStream& stream) {
-    RString tag;
     RString word;
-    QDTagReader valueReader(word);
-    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwInOut).read(stream);
+    bool otherTag = false;
+    ErrorPrivate result =
+        SSP_SpecReader::readTagged(stream, dc_kwInOut, QDTagReader(word), otherTag);
     if (result.error()) {
-        if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5))
-            result.add(ssp_parse_error(kModule, 1, stream));
+        if (otherTag) result.add(ssp_parse_error(kModule, 1, stream));
         return result;
     }
-    const RString keyword = lowered(word);
+    const RString keyword = ssp_lowered(word);
     if (keyword == dc_in) {
         target_.direction = SSP_InOutSpec::S_IN;
     } else if (keyword == dc_out) {
@@ -176,16 +172,15 @@ ErrorPrivate SSP_InOutSpecReader::read(QDParseStream& stream) {
 }
 
 ErrorPrivate SSP_NecessitySpecReader::read(QDParseStream& stream) {
-    RString tag;
     RString word;
-    QDTagReader valueReader(word);
-    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwNecessity).read(stream);
+    bool otherTag = false;
+    ErrorPrivate result =
+        SSP_SpecReader::readTagged(stream, dc_kwNecessity, QDTagReader(word), otherTag);
     if (result.error()) {
-        if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5))
-            return ssp_parse_error(kModule, 1, stream);
+        if (otherTag) return ssp_parse_error(kModule, 1, stream);
         return result;
     }
-    const RString keyword = lowered(word);
+    const RString keyword = ssp_lowered(word);
     if (keyword == dc_required) {
         target_.necessity = SSP_NecessitySpec::REQUIRED;
     } else if (keyword == dc_optional) {
@@ -201,32 +196,24 @@ ErrorPrivate SSP_NecessitySpecReader::read(QDParseStream& stream) {
 }
 
 ErrorPrivate SSP_PromptSpecReader::read(QDParseStream& stream) {
-    RString tag;
     bool prompt = true;
-    QDBooleanReader valueReader(prompt);
-    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwPrompt).read(stream);
+    bool otherTag = false;
+    ErrorPrivate result =
+        SSP_SpecReader::readTagged(stream, dc_kwPrompt, QDBooleanReader(prompt), otherTag);
     if (!result.error()) {
         target_ = prompt;
         return result;
     }
-    if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
-        QD_VERBOSE_LINE("SSP_PromptSpecReader::read(): not a <prompt-spec> (tag was: %s)",
-                        tag.c_str());
-        return ssp_parse_error(kModule, 1, stream);
-    }
+    if (otherTag) return ssp_parse_error(kModule, 1, stream);
     return result;
 }
 
 ErrorPrivate SSP_OrderSpecReader::read(QDParseStream& stream) {
-    RString tag;
-    QDIntegerReader valueReader(target_);
-    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwOrder).read(stream);
+    bool otherTag = false;
+    ErrorPrivate result =
+        SSP_SpecReader::readTagged(stream, dc_kwOrder, QDIntegerReader(target_), otherTag);
     if (!result.error()) return result;
-    if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) {
-        QD_VERBOSE_LINE("SSP_OrderSpecReader::read(): not a <order-spec> (tag was: %s)",
-                        tag.c_str());
-        return ssp_parse_error(kModule, 1, stream);
-    }
+    if (otherTag) return ssp_parse_error(kModule, 1, stream);
     result.add(ssp_error(kModule, 2));
     return result;
 }

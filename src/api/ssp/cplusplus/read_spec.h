@@ -21,6 +21,11 @@ class SSP_SpecReader : public QDReaderBase {
     SSP_SpecReader(RString& tag, QDReaderBase& valueReader, const RString& expected = RString())
         : tag_(tag), valueReader_(valueReader), expected_(expected) {}
     ErrorPrivate read(QDParseStream& stream) override;
+    // Reads the item of the expected tag with the value reader; otherTag
+    // tells whether it failed because the item has another tag (the reason
+    // 50006/5 that lets a caller try the next kind).
+    static ErrorPrivate readTagged(QDParseStream& stream, const RString& expected,
+                                   QDReaderBase&& valueReader, bool& otherTag);
 
   private:
     RString& tag_;

@@ -52,7 +52,7 @@ ErrorPrivate QDTagReader::read(QDParseStream& stream) {
 
 // The whole text must read as one tag.
 ErrorPrivate QDTagWriter::write(RString& out) {
-    QDParseStream stream(tag_);
+    QDParseStream stream(value_);
     RString read;
     ErrorPrivate result = QDTagReader(read).read(stream);
     if (result.error()) return result;
@@ -60,6 +60,6 @@ ErrorPrivate QDTagWriter::write(RString& out) {
         stream.get();
         return ssp_parse_error(QDTagReader::kModule, 2, stream);
     }
-    out += tag_;
+    out += value_;
     return result;
 }

@@ -19,6 +19,28 @@ class QDWriterBase {
     virtual ErrorPrivate write(RString& out) = 0;
 };
 
+// A writer of one value, kept as a copy; the writers of single values
+// derive from it and add only their write.
+template <class Value>
+class QDValueWriter : public QDWriterBase {
+  public:
+    explicit QDValueWriter(const Value& value) : value_(value) {}
+
+  protected:
+    Value value_;
+};
+
+// Declares the writer Name of one Value; its write is defined apart.
+#define QD_VALUE_WRITER(Name, Value)               \
+    class Name : public QDValueWriter<Value> {     \
+      public:                                      \
+        using QDValueWriter::QDValueWriter;        \
+        ErrorPrivate write(RString& out) override; \
+    }
+
+// Appends the text after checking with the tag reader that it is a tag.
+QD_VALUE_WRITER(QDTagWriter, RString);
+
 // Skips white space (C locale), collecting it into the sink when given.
 class QDWhiteReader : public QDReaderBase {
   public:
@@ -39,16 +61,6 @@ class QDTagReader : public QDReaderBase {
 
   private:
     RString& tag_;
-};
-
-// Appends the text after checking with the tag reader that it is a tag.
-class QDTagWriter : public QDWriterBase {
-  public:
-    explicit QDTagWriter(const RString& tag) : tag_(tag) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    RString tag_;
 };
 
 #endif

@@ -64,29 +64,21 @@ ErrorPrivate DC_MethodSignatureReader::read(QDParseStream& stream) {
     return result;
 }
 
-DC_MethodSignatureWriter::DC_MethodSignatureWriter(const DC_MethodSignature& signature)
-    : className_(signature.className()),
-      methodName_(signature.methodName()),
-      language_(signature.language()),
-      version_(signature.version()),
-      context_(signature.context()),
-      paramSpecs_(signature.paramSpecs()) {}
-
 // The names go through the tag writer: a name that is not a tag would make
 // a text that reads back as another signature, or not at all.
 ErrorPrivate DC_MethodSignatureWriter::write(RString& out) {
     RString scratch;
     ErrorPrivate result;
     const RString* const tags[] = {&dc_Class, &dc_Method, &dc_Language, &dc_Context};
-    const RString* const names[] = {&className_, &methodName_, &language_, &context_};
+    const RString* const names[] = {&value_.className(), &value_.methodName(), &value_.language(),
+                                    &value_.context()};
     for (int i = 0; i < 4; ++i) {
-        QDTagWriter valueWriter(*names[i]);
-        result.add(SSP_SpecWriter(*tags[i], valueWriter).write(scratch));
+        result.add(SSP_SpecWriter::frame(*tags[i], QDTagWriter(*names[i]), scratch));
         if (result.error()) return result;
     }
-    if (paramSpecs_.count() > 0) {
-        SSP_ParamSpecsWriter valueWriter(paramSpecs_, 0);
-        result.add(SSP_SpecWriter(dc_Parameters, valueWriter).write(scratch));
+    if (value_.paramSpecs().count() > 0) {
+        result.add(SSP_SpecWriter::frame(dc_Parameters,
+                                         SSP_ParamSpecsWriter(value_.paramSpecs(), 0), scratch));
         if (result.error()) return result;
     }
     out += scratch;

@@ -21,18 +21,6 @@ class DC_MethodSignatureReader : public QDReaderBase {
 // The canonical signature text without blanks; the Parameters item only
 // when there are parameters, written without captions and prompt flags.
 // The language version is not written.
-class DC_MethodSignatureWriter : public QDWriterBase {
-  public:
-    explicit DC_MethodSignatureWriter(const DC_MethodSignature& signature);
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    RString className_;
-    RString methodName_;
-    RString language_;
-    RString version_;
-    RString context_;
-    SSP_ParamSpecs paramSpecs_;
-};
+QD_VALUE_WRITER(DC_MethodSignatureWriter, DC_MethodSignature);
 
 #endif

@@ -7,33 +7,12 @@
 // The token writers of the definition text. Each appends its value's text to the
 // output and never fails.
 
-class QDIntegerWriter : public QDWriterBase {
-  public:
-    explicit QDIntegerWriter(long value) : value_(value) {}
-    ErrorPrivate write(RString& out) override;
+QD_VALUE_WRITER(QDIntegerWriter, long);
 
-  private:
-    long value_;
-};
-
-class QDBooleanWriter : public QDWriterBase {
-  public:
-    explicit QDBooleanWriter(bool value) : value_(value) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    bool value_;
-};
+QD_VALUE_WRITER(QDBooleanWriter, bool);
 
 // "%f": six decimals, never an exponent.
-class QDFloatWriter : public QDWriterBase {
-  public:
-    explicit QDFloatWriter(double value) : value_(value) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    double value_;
-};
+QD_VALUE_WRITER(QDFloatWriter, double);
 
 // A C string: letters, digits and a fixed set of punctuation as they are,
 // the usual control escapes, everything else as \x and two hex digits, so

@@ -26,45 +26,39 @@ ErrorPrivate SSP_SpecWriter::write(RString& out) {
 }
 
 ErrorPrivate SSP_TypeSpecWriter::write(RString& out) {
-    SSP_TypeNameWriter valueWriter(type_);
-    return SSP_SpecWriter(dc_kwType, valueWriter).write(out);
+    return SSP_SpecWriter::frame(dc_kwType, SSP_TypeNameWriter(type_), out);
 }
 
 ErrorPrivate SSP_NameSpecWriter::write(RString& out) {
-    QDTagWriter valueWriter(name_);
-    return SSP_SpecWriter(dc_kwName, valueWriter).write(out);
+    return SSP_SpecWriter::frame(dc_kwName, QDTagWriter(value_), out);
 }
 
 ErrorPrivate SSP_NecessitySpecWriter::write(RString& out) {
-    if (!necessity_.given) return ssp_no_error();
-    QDTagWriter valueWriter(necessity_.string());
-    return SSP_SpecWriter(dc_kwNecessity, valueWriter).write(out);
+    if (!value_.given) return ssp_no_error();
+    return SSP_SpecWriter::frame(dc_kwNecessity, QDTagWriter(value_.string()), out);
 }
 
 ErrorPrivate SSP_InOutSpecWriter::write(RString& out) {
-    QDTagWriter valueWriter(inout_.string());
-    return SSP_SpecWriter(dc_kwInOut, valueWriter).write(out);
+    return SSP_SpecWriter::frame(dc_kwInOut, QDTagWriter(value_.string()), out);
 }
 
 ErrorPrivate SSP_DefaultSpecWriter::write(RString& out) {
-    if (!def_.hasLiteral()) return ssp_no_error();
-    SSP_ValueWriter valueWriter(*def_.literal(), 1);
-    return SSP_SpecWriter(dc_kwDefault, valueWriter).write(out);
+    if (!value_.hasLiteral()) return ssp_no_error();
+    return SSP_SpecWriter::frame(dc_kwDefault, SSP_ValueWriter(*value_.literal(), 1), out);
 }
 
 ErrorPrivate SSP_EnumSpecWriter::write(RString& out) {
-    if (values_.count() == 0) return ssp_no_error();
-    SSP_EnumWriter valueWriter(values_);
-    return SSP_SpecWriter(dc_kwValues, valueWriter).write(out);
+    if (value_.count() == 0) return ssp_no_error();
+    return SSP_SpecWriter::frame(dc_kwValues, SSP_EnumWriter(value_), out);
 }
 
 ErrorPrivate SSP_EnumWriter::write(RString& out) {
-    QD_ASSERT(values_.count() > 0, "SSP_EnumWriter::write(): no values");
+    QD_ASSERT(value_.count() > 0, "SSP_EnumWriter::write(): no values");
     RString scratch;
     ErrorPrivate result;
     SSP_ValuePtr value;
     SSP_CaptionSpec captions;
-    for (int i = 0; values_.get(i, value, captions); ++i) {
+    for (int i = 0; value_.get(i, value, captions); ++i) {
         result.add(SSP_NamedValueWriter(SSP_NamedValue(value, captions)).write(scratch));
         if (result.error()) return result;
     }
@@ -73,9 +67,9 @@ ErrorPrivate SSP_EnumWriter::write(RString& out) {
 }
 
 ErrorPrivate SSP_NamedValueWriter::write(RString& out) {
-    QD_ASSERT(entry_.value().ok(), "SSP_NamedValueWriter::write(): nil value");
+    QD_ASSERT(value_.value().ok(), "SSP_NamedValueWriter::write(): nil value");
     RString scratch("(");
-    ErrorPrivate result = SSP_ValueWriter(*entry_.value(), 1).write(scratch);
+    ErrorPrivate result = SSP_ValueWriter(*value_.value(), 1).write(scratch);
     if (result.error()) return result;
     out += scratch;
     out += ")";
@@ -83,9 +77,8 @@ ErrorPrivate SSP_NamedValueWriter::write(RString& out) {
 }
 
 ErrorPrivate SSP_RangeSpecWriter::write(RString& out) {
-    if (!range_.hasBound()) return ssp_no_error();
-    SSP_RangeWriter valueWriter(range_.lower(), range_.upper());
-    return SSP_SpecWriter(dc_kwRange, valueWriter).write(out);
+    if (!value_.hasBound()) return ssp_no_error();
+    return SSP_SpecWriter::frame(dc_kwRange, SSP_RangeWriter(value_.lower(), value_.upper()), out);
 }
 
 ErrorPrivate SSP_RangeWriter::write(RString& out) {
@@ -115,9 +108,8 @@ ErrorPrivate SSP_RangeWriter::write(RString& out) {
 }
 
 ErrorPrivate SSP_CaptionSpecWriter::write(RString& out) {
-    if (captions_.count() == 0) return ssp_no_error();
-    SSP_CaptionListWriter valueWriter(captions_);
-    return SSP_SpecWriter(dc_kwCaption, valueWriter).write(out);
+    if (value_.count() == 0) return ssp_no_error();
+    return SSP_SpecWriter::frame(dc_kwCaption, SSP_CaptionListWriter(value_), out);
 }
 
 ErrorPrivate SSP_CaptionListWriter::write(RString& out) {
@@ -131,19 +123,17 @@ ErrorPrivate SSP_CaptionListWriter::write(RString& out) {
 }
 
 ErrorPrivate SSP_CaptionWriter::write(RString& out) {
-    if (caption_.language.isEmpty()) {
+    if (value_.language.isEmpty()) {
         RString text("SSP_CaptionWriter::write(): language not ok (was: \"");
-        text += caption_.language.code();
+        text += value_.language.code();
         text += "\")";
         QD_FAIL(text.c_str());
     }
-    QDCStringWriter valueWriter(caption_.text, true);
-    return SSP_SpecWriter(caption_.language.code(), valueWriter).write(out);
+    return SSP_SpecWriter::frame(value_.language.code(), QDCStringWriter(value_.text, true), out);
 }
 
 ErrorPrivate SSP_PromptSpecWriter::write(RString& out) {
-    QDBooleanWriter valueWriter(prompt_.prompt);
-    return SSP_SpecWriter(dc_kwPrompt, valueWriter).write(out);
+    return SSP_SpecWriter::frame(dc_kwPrompt, QDBooleanWriter(value_.prompt), out);
 }
 
 ErrorPrivate SSP_ParamSpecWriter::write(RString& out) {

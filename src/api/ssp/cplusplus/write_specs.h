@@ -22,6 +22,10 @@ class SSP_SpecWriter : public QDWriterBase {
     SSP_SpecWriter(const RString& tag, QDWriterBase& valueWriter)
         : tag_(tag), valueWriter_(valueWriter) {}
     ErrorPrivate write(RString& out) override;
+    // The value writer's text framed under the tag, appended to out.
+    static ErrorPrivate frame(const RString& tag, QDWriterBase&& valueWriter, RString& out) {
+        return SSP_SpecWriter(tag, valueWriter).write(out);
+    }
 
   private:
     RString tag_;
@@ -37,82 +41,26 @@ class SSP_TypeSpecWriter : public QDWriterBase {
     SSP_TypeSpec type_;
 };
 
-class SSP_NameSpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_NameSpecWriter(const RString& name) : name_(name) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    RString name_;
-};
+QD_VALUE_WRITER(SSP_NameSpecWriter, RString);
 
 // Writes nothing unless the necessity was stated.
-class SSP_NecessitySpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_NecessitySpecWriter(const SSP_NecessitySpec& necessity) : necessity_(necessity) {}
-    ErrorPrivate write(RString& out) override;
+QD_VALUE_WRITER(SSP_NecessitySpecWriter, SSP_NecessitySpec);
 
-  private:
-    SSP_NecessitySpec necessity_;
-};
-
-class SSP_InOutSpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_InOutSpecWriter(const SSP_InOutSpec& inout) : inout_(inout) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_InOutSpec inout_;
-};
+QD_VALUE_WRITER(SSP_InOutSpecWriter, SSP_InOutSpec);
 
 // Writes only a literal default; fill defaults have no text here.
-class SSP_DefaultSpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_DefaultSpecWriter(const SSP_DefaultSpec& def) : def_(def) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_DefaultSpec def_;
-};
+QD_VALUE_WRITER(SSP_DefaultSpecWriter, SSP_DefaultSpec);
 
 // Writes nothing for an empty enumeration.
-class SSP_EnumSpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_EnumSpecWriter(const SSP_EnumSpec& values) : values_(values) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_EnumSpec values_;
-};
+QD_VALUE_WRITER(SSP_EnumSpecWriter, SSP_EnumSpec);
 
 // The items "(" value ")" one after the other; captions are not written.
-class SSP_EnumWriter : public QDWriterBase {
-  public:
-    explicit SSP_EnumWriter(const SSP_EnumSpec& values) : values_(values) {}
-    ErrorPrivate write(RString& out) override;
+QD_VALUE_WRITER(SSP_EnumWriter, SSP_EnumSpec);
 
-  private:
-    SSP_EnumSpec values_;
-};
-
-class SSP_NamedValueWriter : public QDWriterBase {
-  public:
-    explicit SSP_NamedValueWriter(const SSP_NamedValue& entry) : entry_(entry) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_NamedValue entry_;
-};
+QD_VALUE_WRITER(SSP_NamedValueWriter, SSP_NamedValue);
 
 // Writes nothing when neither bound is set.
-class SSP_RangeSpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_RangeSpecWriter(const SSP_RangeSpec& range) : range_(range) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_RangeSpec range_;
-};
+QD_VALUE_WRITER(SSP_RangeSpecWriter, SSP_RangeSpec);
 
 // lower "-" upper, open bounds as "maxneg" and "maxpos".
 class SSP_RangeWriter : public QDWriterBase {
@@ -128,14 +76,7 @@ class SSP_RangeWriter : public QDWriterBase {
 };
 
 // Writes nothing without captions.
-class SSP_CaptionSpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_CaptionSpecWriter(const SSP_CaptionSpec& captions) : captions_(captions) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_CaptionSpec captions_;
-};
+QD_VALUE_WRITER(SSP_CaptionSpecWriter, SSP_CaptionSpec);
 
 // The captions in language order, each (code: "text").
 class SSP_CaptionListWriter : public QDWriterBase {
@@ -147,23 +88,9 @@ class SSP_CaptionListWriter : public QDWriterBase {
     const SSP_CaptionSpec& captions_;
 };
 
-class SSP_CaptionWriter : public QDWriterBase {
-  public:
-    explicit SSP_CaptionWriter(const SSP_Caption& caption) : caption_(caption) {}
-    ErrorPrivate write(RString& out) override;
+QD_VALUE_WRITER(SSP_CaptionWriter, SSP_Caption);
 
-  private:
-    SSP_Caption caption_;
-};
-
-class SSP_PromptSpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_PromptSpecWriter(const SSP_PromptSpec& prompt) : prompt_(prompt) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_PromptSpec prompt_;
-};
+QD_VALUE_WRITER(SSP_PromptSpecWriter, SSP_PromptSpec);
 
 // Option bits of the parameter writers.
 enum SSP_ParamSpecWriterOptions { SSP_WRITE_CAPTIONS = 1, SSP_WRITE_PROMPT = 2 };

@@ -6,13 +6,6 @@
 
 // Writes a type as its type name, followed by "(class)" where the
 // type names a class. On any error out is left as it was.
-class SSP_TypeNameWriter : public QDWriterBase {
-  public:
-    explicit SSP_TypeNameWriter(const SSP_TypeSpec& spec) : spec_(spec) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_TypeSpec spec_;
-};
+QD_VALUE_WRITER(SSP_TypeNameWriter, SSP_TypeSpec);
 
 #endif
