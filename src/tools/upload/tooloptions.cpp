@@ -1,5 +1,6 @@
 #include "tools/upload/tooloptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -461,4 +462,31 @@ Array<RString> optionFields(const RString& text) {
 
 RString optionField(const Array<RString>& fields, int index) {
     return index < fields.count() ? fields[index] : RString();
+}
+
+int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,
+                         const char* versionText) {
+    ToolParser parser(argc, argv, ids, false);
+    const int parsed = parser.parse();
+    const ToolSettings& settings = toolSettings();
+    if (parsed == 1) {
+        char defaults[1024];
+        std::snprintf(defaults, sizeof defaults,
+                      "Defaults:\n\tqdhost:\t\t%s\n\tqdport:\t\t%d\n\tlanguage:\t%s\n\tparent:\t\t/"
+                      "\n\tbasedir:\t.\n\n",
+                      settings.string(kOptQdHost).c_str(), int(settings.integer(kOptQdPort)),
+                      settings.string(kOptLanguage).c_str());
+        std::cerr << usage << defaults << std::flush;
+        return 0;
+    }
+    if (parsed == 2) {
+        std::cerr << versionText << std::endl;
+        return 0;
+    }
+    if (parsed < 0) {
+        std::cerr << "Try -help" << std::endl;
+        return 1;
+    }
+    if (settings.flag(kOptVerbose)) verboseFlag = 1;
+    return -1;
 }
