@@ -272,6 +272,39 @@ bool toolCheckType(RString& type, SortedArray<RString>& known) {
     return known.contains(type);
 }
 
+const std::vector<ToolTypeExtension>& toolTypeExtensions() {
+    static const struct {
+        const char* type;
+        const char* extensions;  // blank-separated
+    } kTypes[] = {
+        {"Html", "htm html"},
+        {"Image",
+         "bmp gif ief jfif jfif-tbnl jpe jpeg jpg pbm pgm png pnm ppm ras rgb tif tiff xbm xpm "
+         "xwd"},
+        {"Movie", "mov movie mpeg mpg mv qt"},
+        {"Sound", "aif aifc aiff au snd wav"},
+        {"text", "c c++ cc etx h java pl text tsv txt"},
+        {"PostScript", "ps"},
+        {"Program", "class"},
+        {"Generic",
+         "a ai arc avi bcpio bin cdf cpio css doc dot dump dvi eps exe gtar gz hdf hqx js latex "
+         "man me ms nc o oda pdf pot ppa pps ppt pwz roff rtf rtx saveme sh shar src sv4cpio "
+         "sv4crc t tar tex texi texinfo tr ustar uu wiz wsrc xlb xls xml z zbc zbw zip"},
+    };
+    static const std::vector<ToolTypeExtension> pairs = [] {
+        std::vector<ToolTypeExtension> all;
+        for (const auto& row : kTypes) {
+            const RString extensions(row.extensions);
+            RString extension;
+            int position = 0;
+            while (extensions.nextToken(position, ' ', extension))
+                all.push_back({row.type, extension});
+        }
+        return all;
+    }();
+    return pairs;
+}
+
 // One table per id list for the life of the process: the parser keeps a
 // pointer to it.
 const CommandLineParser::Option* ToolParser::tableFor_(const int32_t* ids) {

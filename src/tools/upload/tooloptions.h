@@ -181,6 +181,14 @@ const CommandLineParser::Option* buildOptionTable(const int32_t* ids);
 // G, R, P, T) is replaced by its name. known receives the ten type names.
 bool toolCheckType(RString& type, SortedArray<RString>& known);
 
+// One extension the uploaders know a document type by.
+struct ToolTypeExtension {
+    RString type;
+    RString extension;
+};
+// Every extension of the built-in type table with its type, in table order.
+const std::vector<ToolTypeExtension>& toolTypeExtensions();
+
 // Parses the command line into toolSettings(), after loading the
 // environment defaults. Results: 0 done, 1 -help, 2 -version, negative on
 // an error, whose message has been written to standard error.
