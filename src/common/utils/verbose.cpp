@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <cstdarg>
+#include <cstring>
 #include <ctime>
 #include <streambuf>
 
@@ -14,23 +15,21 @@ namespace {
 
 Verbose* theInstance = nullptr;
 
+CharSet charSetOf(const char* characters) {
+    CharSet set;
+    set.set(characters, static_cast<int>(std::strlen(characters)));
+    return set;
+}
+
 // Separators of the category names of a trace statement and of a -vlevel
 // value.
 const CharSet& statementSeparators() {
-    static const CharSet separators = [] {
-        CharSet set;
-        set.set(" \t|", 3);
-        return set;
-    }();
+    static const CharSet separators = charSetOf(" \t|");
     return separators;
 }
 
 const CharSet& levelSeparators() {
-    static const CharSet separators = [] {
-        CharSet set;
-        set.set(" \t+", 3);
-        return set;
-    }();
+    static const CharSet separators = charSetOf(" \t+");
     return separators;
 }
 
