@@ -55,6 +55,24 @@ class LinkMaker {
         return EditStub::LINK_FAILED;
     }
 
+    // The records of both ends: -1 when read, else the result to return.
+    int readRecords(ObjectID source, RString& sourceRecord, ObjectID destination,
+                    RString& destinationRecord) {
+        if (!stub_.GetObject(source, sourceRecord)) return fail(2, true);
+        if (!stub_.GetObject(destination, destinationRecord)) return fail(3, true);
+        return -1;
+    }
+
+    // The destination's stored anchors, read only when it has selections:
+    // -1 when done, else the result to return.
+    int readDestinationAnchors(ObjectID destination, const AttributesArray& selections,
+                               StoredAnchors& anchors) {
+        if (selections.count() == 0) return -1;
+        if (int failed = readAnchors(destination, &anchors, nullptr))
+            return fail(failed == 1 ? 6 : 7, true);
+        return -1;
+    }
+
     // 0 when read, else 1 (ids) or 2 (records) for the request that failed.
     int readAnchors(ObjectID document, StoredAnchors* sorted, RStringArray* records) {
         ObjIdArray ids;
@@ -221,9 +239,9 @@ int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, Ob
     const bool destinationByText = firstHas(destinationSelections, kSelText);
 
     RString sourceRecord;
-    if (!GetObject(source, sourceRecord)) return maker.fail(2, true);
     RString destinationRecord;
-    if (!GetObject(destination, destinationRecord)) return maker.fail(3, true);
+    const int unread = maker.readRecords(source, sourceRecord, destination, destinationRecord);
+    if (unread >= 0) return unread;
     const bool sourceHtml = valueOf(sourceRecord, "MimeType=") == "text/html";
     const bool destinationHtml = valueOf(destinationRecord, "MimeType=") == "text/html";
     if (verboseFlag) {
@@ -239,10 +257,9 @@ int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, Ob
     if (int failed = maker.readAnchors(source, &sourceAnchors, nullptr))
         return maker.fail(failed == 1 ? 4 : 5, true);
     StoredAnchors destinationAnchors;
-    if (destinationSelections.count() > 0) {
-        if (int failed = maker.readAnchors(destination, &destinationAnchors, nullptr))
-            return maker.fail(failed == 1 ? 6 : 7, true);
-    }
+    const int anchorsUnread =
+        maker.readDestinationAnchors(destination, destinationSelections, destinationAnchors);
+    if (anchorsUnread >= 0) return anchorsUnread;
 
     if (sourceByText) {
         const LinkMaker::Side side =
@@ -291,9 +308,9 @@ int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelection
     if (source == 0 || destination == 0) return maker.fail(21, false);
     const bool destinationByText = firstHas(destinationSelections, kSelText);
     RString sourceRecord;
-    if (!GetObject(source, sourceRecord)) return maker.fail(2, true);
     RString destinationRecord;
-    if (!GetObject(destination, destinationRecord)) return maker.fail(3, true);
+    const int unread = maker.readRecords(source, sourceRecord, destination, destinationRecord);
+    if (unread >= 0) return unread;
     const bool destinationHtml = valueOf(destinationRecord, "MimeType=") == "text/html";
 
     const Attributes sourceAttributes = LinkEditor::attributesWithoutSelection(sourceSelections);
@@ -303,10 +320,9 @@ int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelection
     if (int failed = maker.readAnchors(source, nullptr, &sourceRecords))
         return maker.fail(failed == 1 ? 4 : 5, true);
     StoredAnchors destinationAnchors;
-    if (destinationSelections.count() > 0) {
-        if (int failed = maker.readAnchors(destination, &destinationAnchors, nullptr))
-            return maker.fail(failed == 1 ? 6 : 7, true);
-    }
+    const int anchorsUnread =
+        maker.readDestinationAnchors(destination, destinationSelections, destinationAnchors);
+    if (anchorsUnread >= 0) return anchorsUnread;
     ObjectID destinationId;
     const int settled = maker.settleDestination(
         destinationByText, destination, destinationRecord, destinationHtml, destinationSelections,
