@@ -30,7 +30,7 @@ Knobs (the native module's faults):
                 that source and code and sends no results (other actions behave)
 """
 
-from typedtext import escape, record_lines, unescape
+from typedtext import TypedArguments, escape, record_lines
 
 SERVER_SOURCE = 10005
 SERVER_NAME = "qddapd"
@@ -105,8 +105,13 @@ def record_of(lines):
     return record
 
 
-class Arguments:
-    """The typed arguments of one request, taken in order."""
+class Arguments(TypedArguments):
+    """The typed arguments of one request, taken in order; a String of
+    several lines or a bad Integer is refused."""
+
+    bad = BadRequest
+    strict = True
+    parse_record = staticmethod(record_of)
 
     def __init__(self, objects):
         self.objects = list(objects)
@@ -118,25 +123,6 @@ class Arguments:
         if found != kind:
             raise BadRequest("%s where %s was expected" % (found, kind))
         return lines
-
-    def string(self):
-        lines = self.take("String")
-        if len(lines) > 1:
-            raise BadRequest("String of %d lines" % len(lines))
-        return unescape(lines[0]) if lines else ""
-
-    def strings(self):
-        return [unescape(line) for line in self.take("StringArray")]
-
-    def object(self):
-        return record_of(self.take("Object"))
-
-    def integer(self):
-        lines = self.take("Integer")
-        try:
-            return int(lines[0])
-        except (IndexError, ValueError):
-            raise BadRequest("bad Integer %r" % lines)
 
     def done(self):
         if self.objects:

@@ -46,7 +46,7 @@ error 7, and so is a request with objects left over after its last field:
 a client that sends a field its version lacks is caught.
 """
 
-from typedtext import escape, record_lines, unescape
+from typedtext import TypedArguments, escape, record_lines
 
 SERVER_MODULE = 10002
 # The server's reason codes.
@@ -152,8 +152,11 @@ def reason_lines(code, quote, kind):
 
 # ----------------------------------------------------------------- requests
 
-class Request:
-    """The request's objects, taken in order with a type check each."""
+class Request(TypedArguments):
+    """The request's objects, taken in order with a type check each; read
+    leniently."""
+
+    parse_record = staticmethod(parse_record)
 
     def __init__(self, objects):
         self.objects = objects
@@ -167,20 +170,6 @@ class Request:
         if got != type_name:
             raise BadRequest("expected %s, got %s" % (type_name, got))
         return lines
-
-    def string(self):
-        lines = self.take("String")
-        return unescape(lines[0]) if lines else ""
-
-    def strings(self):
-        return [unescape(line) for line in self.take("StringArray")]
-
-    def object(self):
-        return parse_record(self.take("Object"))
-
-    def integer(self):
-        lines = self.take("Integer")
-        return int(lines[0]) if lines else 0
 
     def error(self):
         """The Reason objects' lines of an Error object, as sent."""
