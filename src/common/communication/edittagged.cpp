@@ -11,8 +11,8 @@
 #include "common/communication/anchorrecordlist.h"
 #include "common/communication/editconst.h"
 #include "common/communication/editstub.h"
+#include "common/communication/userauthor.h"
 #include "common/ordale/objrecord.h"
-#include "common/utils/charset.h"
 #include "common/utils/environ.h"
 
 namespace {
@@ -28,19 +28,6 @@ RString valueOf(const RString& record, const char* key) {
     RString value;
     findValue(record, RString(key), value);
     return value;
-}
-
-// The author of stored documents: the identified user, without the
-// "(system)" mark of a system identification.
-RString authorOf(const RString& user) {
-    const RString mark("(system)");
-    const int length = user.length();
-    if (length < mark.length() || user.substring(length - mark.length()) != mark) return user;
-    int at = 0;
-    RString name;
-    CharSet scratch;
-    user.nextToken(at, "()", scratch, name);
-    return name;
 }
 
 // The whole-text reading: every title line stores the section read so far
@@ -120,7 +107,7 @@ bool EditStub::readTaggedSection(const RString& text, int& pos, TaggedDocument& 
 }
 
 void EditStub::makeDocumentTemplate() {
-    const RString author = authorOf(user());
+    const RString author = authorOfUser(user());
     setDefaultAuthor(author);
     setDocumentTemplate(documentTemplateFor(author, defaultRights()));
 }
@@ -240,7 +227,7 @@ bool EditStub::storeTaggedDocument(TaggedDocument& document, MessageSink* given)
     const int shift = RString(kTitleTag).length() + storedTitle.length() - readTitleLength;
     const RString text = RString(kTitleTag) + storedTitle + document.text();
 
-    const RString author = authorOf(user());
+    const RString author = authorOfUser(user());
     setDefaultAuthor(author);
     if (!changeDocument(id, path, author, text)) {
         sink.error(RString("Error ") + odErrorDescription(state()) + ": couldn't change doc " +

@@ -2,8 +2,8 @@
 
 #include "common/communication/editconst.h"
 #include "common/communication/odstub.h"
+#include "common/communication/userauthor.h"
 #include "common/ordale/objrecord.h"
-#include "common/utils/charset.h"
 
 namespace nativeinsert {
 
@@ -25,15 +25,7 @@ RString titleValue(const RString& language, const RString& title) {
 }
 
 RString authorOf(const RString& userText) {
-    static const RString kSystem("(system)");
-    const int length = userText.length();
-    if (length < kSystem.length() || userText.substring(length - kSystem.length()) != kSystem)
-        return userText;
-    int position = 0;
-    CharSet scratch;
-    RString run;
-    userText.nextToken(position, "()", scratch, run);
-    return run;
+    return authorOfUser(userText);
 }
 
 bool systemUser(OdStub& stub, bool& keepAuthor) {

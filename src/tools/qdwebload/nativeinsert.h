@@ -20,9 +20,8 @@ ObjectID lookup(OdStub& stub, const RString& name);
 // the stub's language codes, else the language, ":" and the title.
 RString titleValue(const RString& language, const RString& title);
 
-// The author a new object gets from the identified user's text: the text
-// itself, or for a system user ("...(system)") its first run of characters
-// without a parenthesis.
+// The author a new object gets from the identified user's text, as
+// authorOfUser gives it.
 RString authorOf(const RString& userText);
 
 // Whether the user counts as a system user for keeping the author: only
