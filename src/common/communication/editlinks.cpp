@@ -14,12 +14,6 @@ namespace {
 const RString kSelPos("SelPos");
 const RString kSelText("SelText");
 
-RString valueOf(const RString& record, const char* key) {
-    RString value;
-    findValue(record, RString(key), value);
-    return value;
-}
-
 // The stored anchors of one document by kind: those of an attribute inside
 // another tag, and the others. Each carries its position as "SelPos".
 struct StoredAnchors {
@@ -89,8 +83,8 @@ class LinkMaker {
         ends.destinationByText = firstHas(ends.destinationSelections, kSelText);
         if (!stub_.GetObject(ends.source, ends.sourceRecord)) return fail(2, true);
         if (!stub_.GetObject(ends.destination, ends.destinationRecord)) return fail(3, true);
-        ends.sourceHtml = valueOf(ends.sourceRecord, "MimeType=") == "text/html";
-        ends.destinationHtml = valueOf(ends.destinationRecord, "MimeType=") == "text/html";
+        ends.sourceHtml = recordValue(ends.sourceRecord, "MimeType=") == "text/html";
+        ends.destinationHtml = recordValue(ends.destinationRecord, "MimeType=") == "text/html";
         ends.sourceAttributes = LinkEditor::attributesWithoutSelection(ends.sourceSelections);
         ends.destinationAttributes =
             LinkEditor::attributesWithoutSelection(ends.destinationSelections);
@@ -162,11 +156,11 @@ class LinkMaker {
         const Attributes& destinationAttributes = link.destinationAttributes;
         const RString selected = (*side.selections)[0].value(kSelText);
         const RString request = RString("ObjectID=") + side.document.string() +
-                                "\nPath=" + valueOf(side.record, "Path=") + "\n";
+                                "\nPath=" + recordValue(side.record, "Path=") + "\n";
         RString text;
         if (!stub_.getText(request, text)) return fail(side.textReason, true);
-        LinkEditor editor(valueOf(link.sourceRecord, "GOid="),
-                          valueOf(link.destinationRecord, "GOid="));
+        LinkEditor editor(recordValue(link.sourceRecord, "GOid="),
+                          recordValue(link.destinationRecord, "GOid="));
         ObjIdArray starts;
         ObjIdArray ends;
         if (!editor.parse(text, selected, starts, ends, side.html))
@@ -335,7 +329,7 @@ int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelection
 
     const RString* annotation = nullptr;
     for (const RString& record : sourceRecords) {
-        if (valueOf(record, "LinkType=") == "annotation") {
+        if (recordValue(record, "LinkType=") == "annotation") {
             annotation = &record;
             break;
         }

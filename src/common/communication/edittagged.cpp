@@ -24,12 +24,6 @@ constexpr int STATE_WRONG_LANGUAGE = 24;
 
 const char* const kTitleTag = "<title>";
 
-RString valueOf(const RString& record, const char* key) {
-    RString value;
-    findValue(record, RString(key), value);
-    return value;
-}
-
 // The whole-text reading: every title line stores the section read so far
 // and starts a new one in the base (or given) collection.
 class WholeTextScanner : public TaggedTextScanner {
@@ -199,15 +193,15 @@ bool EditStub::storeTaggedDocument(TaggedDocument& document, MessageSink* given)
                    id.string());
         return false;
     }
-    if (reuse != 0) path = valueOf(stored, "Path=");
-    const RString type = valueOf(stored, "DocumentType=");
+    if (reuse != 0) path = recordValue(stored, "Path=");
+    const RString type = recordValue(stored, "DocumentType=");
     if (type != "text") {
         sink.error(RString("Error: wrong document type '") + type + "' in " + id.string() +
                    ", 'text' expected");
         unlock(id);
         return false;
     }
-    const RString mime = valueOf(stored, "MimeType=");
+    const RString mime = recordValue(stored, "MimeType=");
     if (!mime.isEmpty() && mime != "text/htf") {
         sink.error(RString("Error: wrong MIME type '") + mime + "' in " + id.string());
         unlock(id);
@@ -217,7 +211,7 @@ bool EditStub::storeTaggedDocument(TaggedDocument& document, MessageSink* given)
     // The stored title stays; anchors move by the difference in length. A
     // section without a title line keeps all of its text and moves by the
     // whole title line put in front of it.
-    const RString storedTitle = valueOf(stored, "Title=").substring(3);
+    const RString storedTitle = recordValue(stored, "Title=").substring(3);
     int readTitleLength = 0;
     TextChunk* first = static_cast<TextChunk*>(document.pieces.first());
     if (first && first->text().startsWith(RString(kTitleTag))) {
