@@ -30,7 +30,7 @@ Knobs (the native module's faults):
                 that source and code and sends no results (other actions behave)
 """
 
-from typedtext import TypedArguments, escape, record_lines
+from typedtext import TypedArguments, escape, object_object, string_object, typed_wire
 
 SERVER_SOURCE = 10005
 SERVER_NAME = "qddapd"
@@ -132,19 +132,11 @@ class Arguments(TypedArguments):
 # Writing ----------------------------------------------------------------------
 
 def wire(kind, lines):
-    return "QD_DAP_TYPE=%s\n%s\n" % (kind, "".join(line + "\n" for line in lines))
-
-
-def string_object(text):
-    return ("String", [escape(text)] if text else [])
+    return typed_wire("QD_DAP_TYPE", kind, lines)
 
 
 def strings_object(texts):
     return ("StringArray", [escape(t) for t in sorted(set(texts)) if t])
-
-
-def object_object(record):
-    return ("Object", record_lines(record))
 
 
 def array_objects(records):

@@ -25,6 +25,21 @@ def record_lines(record):
     return ["%s=%s" % (name, value) for name in sorted(record) for value in record[name]]
 
 
+def typed_wire(type_key, kind, lines, end="\n"):
+    """One object as sent: the type line under the protocol's key, the data
+    lines and the empty line, each ending in end."""
+    return type_key + "=" + kind + end + "".join(line + end for line in lines) + end
+
+
+# Result objects as (type, data lines), written with typed_wire.
+def string_object(text):
+    return ("String", [escape(text)] if text else [])
+
+
+def object_object(record):
+    return ("Object", record_lines(record))
+
+
 class TypedArguments:
     """The typed objects of a request, read in order. A protocol's reader
     takes each object with its own type check (take), names its failure
