@@ -115,21 +115,21 @@ bool RecursiveModDel::remove(OdStub& stub, const ObjectID& id, const ObjectID& p
 
 bool RecursiveModDel::lock(OdStub& stub, const ObjectID& id, const RString& query,
                            ModDelProgress* progress, float span, ModDelApprover* approver) {
-    RString record;
-    bool matched = false;
-    if (!start_(stub, id, query, record, matched)) return false;
-    ObjIdArray visited;
-    walk_(stub, record, true, query, matched, progress, approver, span, visited);
-    return UniversalErrorHandler::ok();
+    return lockFrom_(stub, id, true, query, progress, span, approver);
 }
 
 bool RecursiveModDel::unlock(OdStub& stub, const ObjectID& id, const RString& query,
                              ModDelProgress* progress, float span, ModDelApprover* approver) {
+    return lockFrom_(stub, id, false, query, progress, span, approver);
+}
+
+bool RecursiveModDel::lockFrom_(OdStub& stub, const ObjectID& id, bool lockIt, const RString& query,
+                                ModDelProgress* progress, float span, ModDelApprover* approver) {
     RString record;
     bool matched = false;
     if (!start_(stub, id, query, record, matched)) return false;
     ObjIdArray visited;
-    walk_(stub, record, false, query, matched, progress, approver, span, visited);
+    walk_(stub, record, lockIt, query, matched, progress, approver, span, visited);
     return UniversalErrorHandler::ok();
 }
 
