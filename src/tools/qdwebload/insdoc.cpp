@@ -91,36 +91,9 @@ bool writeAll(DcConnection& connection, const DataPtr& block) {
 }  // namespace
 
 InsDoc::InsDoc(OdStub* stub, TFileIO* files)
-    : stub_(stub),
-      files_(files ? files : &defaultFiles()),
-      language_(EditConst::defaultLanguage()) {}
+    : NativeObjectWriter(stub), files_(files ? files : &defaultFiles()) {}
 
 InsDoc::~InsDoc() = default;
-
-void InsDoc::addAttributes(const Attributes& attributes) {
-    for (const AttributeEntry& entry : attributes) attributes_.insert(entry);
-}
-
-void InsDoc::addAttributes(const RString& record) {
-    nativeinsert::addRecord(attributes_, record);
-}
-
-void InsDoc::addSideAttributes(const Attributes& attributes) {
-    for (const AttributeEntry& entry : attributes) side_.insert(entry);
-}
-
-void InsDoc::addSideAttributes(const RString& record) {
-    nativeinsert::addRecord(side_, record);
-}
-
-void InsDoc::setTitle(const RString& title) {
-    attributes_.add("Title", nativeinsert::titleValue(language_, title));
-}
-
-void InsDoc::clearError_() {
-    errorText_ = RString();
-    errorCode_ = 0;
-}
 
 bool InsDoc::lookup_(const RString& name, ObjectID& field, const char* missing) {
     clearError_();

@@ -56,3 +56,33 @@ void addRecord(Attributes& attributes, const RString& record) {
 }
 
 }  // namespace nativeinsert
+
+NativeObjectWriter::NativeObjectWriter(OdStub* stub)
+    : stub_(stub), language_(EditConst::defaultLanguage()) {}
+
+NativeObjectWriter::~NativeObjectWriter() = default;
+
+void NativeObjectWriter::addAttributes(const Attributes& attributes) {
+    for (const AttributeEntry& entry : attributes) attributes_.insert(entry);
+}
+
+void NativeObjectWriter::addAttributes(const RString& record) {
+    nativeinsert::addRecord(attributes_, record);
+}
+
+void NativeObjectWriter::addSideAttributes(const Attributes& attributes) {
+    for (const AttributeEntry& entry : attributes) side_.insert(entry);
+}
+
+void NativeObjectWriter::addSideAttributes(const RString& record) {
+    nativeinsert::addRecord(side_, record);
+}
+
+void NativeObjectWriter::setTitle(const RString& title) {
+    attributes_.add("Title", nativeinsert::titleValue(language_, title));
+}
+
+void NativeObjectWriter::clearError_() {
+    errorText_ = RString();
+    errorCode_ = 0;
+}
