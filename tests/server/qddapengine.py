@@ -30,7 +30,7 @@ Knobs (the native module's faults):
                 that source and code and sends no results (other actions behave)
 """
 
-from typedtext import escape, record_lines, unescape
+from typedtext import TypedArguments, escape, object_object, string_object, typed_wire
 
 SERVER_SOURCE = 10005
 SERVER_NAME = "qddapd"
@@ -105,8 +105,13 @@ def record_of(lines):
     return record
 
 
-class Arguments:
-    """The typed arguments of one request, taken in order."""
+class Arguments(TypedArguments):
+    """The typed arguments of one request, taken in order; a String of
+    several lines or a bad Integer is refused."""
+
+    bad = BadRequest
+    strict = True
+    parse_record = staticmethod(record_of)
 
     def __init__(self, objects):
         self.objects = list(objects)
@@ -119,25 +124,6 @@ class Arguments:
             raise BadRequest("%s where %s was expected" % (found, kind))
         return lines
 
-    def string(self):
-        lines = self.take("String")
-        if len(lines) > 1:
-            raise BadRequest("String of %d lines" % len(lines))
-        return unescape(lines[0]) if lines else ""
-
-    def strings(self):
-        return [unescape(line) for line in self.take("StringArray")]
-
-    def object(self):
-        return record_of(self.take("Object"))
-
-    def integer(self):
-        lines = self.take("Integer")
-        try:
-            return int(lines[0])
-        except (IndexError, ValueError):
-            raise BadRequest("bad Integer %r" % lines)
-
     def done(self):
         if self.objects:
             raise BadRequest("%d arguments too many" % len(self.objects))
@@ -146,19 +132,11 @@ class Arguments:
 # Writing ----------------------------------------------------------------------
 
 def wire(kind, lines):
-    return "QD_DAP_TYPE=%s\n%s\n" % (kind, "".join(line + "\n" for line in lines))
-
-
-def string_object(text):
-    return ("String", [escape(text)] if text else [])
+    return typed_wire("QD_DAP_TYPE", kind, lines)
 
 
 def strings_object(texts):
     return ("StringArray", [escape(t) for t in sorted(set(texts)) if t])
-
-
-def object_object(record):
-    return ("Object", record_lines(record))
 
 
 def array_objects(records):

@@ -46,7 +46,7 @@ error 7, and so is a request with objects left over after its last field:
 a client that sends a field its version lacks is caught.
 """
 
-from typedtext import escape, record_lines, unescape
+from typedtext import TypedArguments, escape, object_object, string_object, typed_wire
 
 SERVER_MODULE = 10002
 # The server's reason codes.
@@ -140,7 +140,7 @@ def parse_record(lines):
 
 
 def wire(type_name, lines, end):
-    return "QD_API_QDTP_TYPE=" + type_name + end + "".join(l + end for l in lines) + end
+    return typed_wire("QD_API_QDTP_TYPE", type_name, lines, end)
 
 
 def reason_lines(code, quote, kind):
@@ -152,8 +152,11 @@ def reason_lines(code, quote, kind):
 
 # ----------------------------------------------------------------- requests
 
-class Request:
-    """The request's objects, taken in order with a type check each."""
+class Request(TypedArguments):
+    """The request's objects, taken in order with a type check each; read
+    leniently."""
+
+    parse_record = staticmethod(parse_record)
 
     def __init__(self, objects):
         self.objects = objects
@@ -167,20 +170,6 @@ class Request:
         if got != type_name:
             raise BadRequest("expected %s, got %s" % (type_name, got))
         return lines
-
-    def string(self):
-        lines = self.take("String")
-        return unescape(lines[0]) if lines else ""
-
-    def strings(self):
-        return [unescape(line) for line in self.take("StringArray")]
-
-    def object(self):
-        return parse_record(self.take("Object"))
-
-    def integer(self):
-        lines = self.take("Integer")
-        return int(lines[0]) if lines else 0
 
     def error(self):
         """The Reason objects' lines of an Error object, as sent."""
@@ -210,11 +199,11 @@ class ServerError(Exception):
 # Results: ("Object", attrs), ("ObjectArray", [attrs], sort order) and so on,
 # each a list of wire objects once written.
 def result_object(attrs):
-    return [("Object", record_lines(attrs))]
+    return [object_object(attrs)]
 
 
 def result_string(text):
-    return [("String", [escape(text)] if text else [])]
+    return [string_object(text)]
 
 
 def result_integer(value):
@@ -229,7 +218,7 @@ def result_array(records, sort_order="", strong=False):
     header = ["Count=%d" % len(records), "SortOrder=" + sort_order]
     if strong:
         header.append("SortOrderStrong=1")
-    return [("ObjectArray", header)] + [("Object", record_lines(r)) for r in records]
+    return [("ObjectArray", header)] + [object_object(r) for r in records]
 
 
 def selected(record, selector):
@@ -426,7 +415,7 @@ class Actions:
 
     def INFO(self, r):
         r.strings()
-        return [("StringArray", LANGUAGES), ("Object", record_lines(TYPEINFO)),
+        return [("StringArray", LANGUAGES), object_object(TYPEINFO),
                 ("StringArray", CUSTOM_INDEXES), ("StringArray", FIXED_INDEXES)]
 
     def statistics(self, r, what):

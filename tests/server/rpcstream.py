@@ -63,26 +63,22 @@ class Encoder:
         self.mode = mode
         self.parts = []
 
-    def int32(self, value):
+    def _number(self, fmt, value):
+        """One number: packed in the write order, or decimal and a blank."""
         if self.mode.binary:
-            self.parts.append(struct.pack(self.mode.write_order + "i", value))
+            self.parts.append(struct.pack(self.mode.write_order + fmt, value))
         else:
             self.parts.append(b"%d " % value)
         return self
+
+    def int32(self, value):
+        return self._number("i", value)
 
     def uint32(self, value):
-        if self.mode.binary:
-            self.parts.append(struct.pack(self.mode.write_order + "I", value & 0xFFFFFFFF))
-        else:
-            self.parts.append(b"%d " % (value & 0xFFFFFFFF))
-        return self
+        return self._number("I", value & 0xFFFFFFFF)
 
     def int16(self, value):
-        if self.mode.binary:
-            self.parts.append(struct.pack(self.mode.write_order + "h", value))
-        else:
-            self.parts.append(b"%d " % value)
-        return self
+        return self._number("h", value)
 
     def string(self, value):
         if isinstance(value, str):

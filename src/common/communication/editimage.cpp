@@ -26,14 +26,8 @@ constexpr int IMAGE_HEADER_BYTES = 1024;
 const std::string CACHE_HEADER_TAG("ODHDR");
 constexpr size_t MAX_CACHE_HEADER_BYTES = 16384;
 
-RString valueOf(const RString& record, const char* key) {
-    RString value;
-    findValue(record, RString(key), value);
-    return value;
-}
-
 RString pageLocalGOid(const RString& record) {
-    return valueOf(record, "GOid=").replace(' ', '_');
+    return recordValue(record, "GOid=").replace(' ', '_');
 }
 
 // A TCP connection to the document cache, closed with this object.
@@ -150,9 +144,9 @@ bool readPictureSize(CacheConnection& cache, int32_t& width, int32_t& height) {
 bool EditStub::imageSize(const RString& record, int32_t& width, int32_t& height) {
     RString reply;
     command(RString("dcstat"), reply);
-    RString host = valueOf(reply, "PassiveAddr=");
+    RString host = recordValue(reply, "PassiveAddr=");
     if (host.isEmpty()) host = this->host();
-    const RString portText = valueOf(reply, "PassivePort=");
+    const RString portText = recordValue(reply, "PassivePort=");
     const int port = portText.isEmpty() ? DEFAULT_CACHE_PORT : std::atoi(portText.c_str());
     RString address;
     if (!Environ::hostAddress(host, address)) return false;
@@ -214,13 +208,13 @@ bool EditStub::buildImageMap(const RString& record, RString& map, const RString&
                 reference = RString("/") + pageLocalGOid(target);
             }
         } else {
-            reference = valueOf(region, "Hint=URL:");
+            reference = recordValue(region, "Hint=URL:");
             if (reference.isEmpty()) continue;
             if (!learnSize()) return false;
         }
         RString shape;
         RString coords;
-        if (!imageMapArea(valueOf(region, "Position="), width, height, shape, coords)) continue;
+        if (!imageMapArea(recordValue(region, "Position="), width, height, shape, coords)) continue;
         if (!linkSuffix.isEmpty()) {
             reference += ";";
             reference += linkSuffix;

@@ -14,12 +14,6 @@ namespace {
 const RString kSelPos("SelPos");
 const RString kSelText("SelText");
 
-RString valueOf(const RString& record, const char* key) {
-    RString value;
-    findValue(record, RString(key), value);
-    return value;
-}
-
 // The stored anchors of one document by kind: those of an attribute inside
 // another tag, and the others. Each carries its position as "SelPos".
 struct StoredAnchors {
@@ -41,6 +35,34 @@ bool firstHas(const AttributesArray& lists, const RString& name) {
 
 // One link operation: its reasons, its requests and the settling of a
 // selection by its text.
+// The two ends of a link as both operations read them: the documents, the
+// selections (settling a side by its text replaces them), the records, and
+// the attributes the selections give the new anchors.
+struct LinkEnds {
+    LinkEnds(ObjectID sourceId, AttributesArray& sourceSelected, ObjectID destinationId,
+             AttributesArray& destinationSelected)
+        : source(sourceId),
+          sourceSelections(sourceSelected),
+          destination(destinationId),
+          destinationSelections(destinationSelected) {}
+
+    // The source side.
+    ObjectID source;
+    AttributesArray& sourceSelections;
+    RString sourceRecord;
+    bool sourceHtml = false;
+    Attributes sourceAttributes;
+
+    // The destination side, with its stored anchors.
+    ObjectID destination;
+    AttributesArray& destinationSelections;
+    RString destinationRecord;
+    bool destinationHtml = false;
+    bool destinationByText = false;
+    Attributes destinationAttributes;
+    StoredAnchors destinationAnchors;
+};
+
 class LinkMaker {
   public:
     explicit LinkMaker(EditStub& stub) : stub_(stub) {}
@@ -53,6 +75,29 @@ class LinkMaker {
             EditStub::reportError(entry);
         }
         return EditStub::LINK_FAILED;
+    }
+
+    // The records of both ends and what the selections say: -1 when read,
+    // else the result to return.
+    int readEnds(LinkEnds& ends) {
+        ends.destinationByText = firstHas(ends.destinationSelections, kSelText);
+        if (!stub_.GetObject(ends.source, ends.sourceRecord)) return fail(2, true);
+        if (!stub_.GetObject(ends.destination, ends.destinationRecord)) return fail(3, true);
+        ends.sourceHtml = recordValue(ends.sourceRecord, "MimeType=") == "text/html";
+        ends.destinationHtml = recordValue(ends.destinationRecord, "MimeType=") == "text/html";
+        ends.sourceAttributes = LinkEditor::attributesWithoutSelection(ends.sourceSelections);
+        ends.destinationAttributes =
+            LinkEditor::attributesWithoutSelection(ends.destinationSelections);
+        return -1;
+    }
+
+    // The destination's stored anchors, read only when it has selections:
+    // -1 when done, else the result to return.
+    int readDestinationAnchors(LinkEnds& ends) {
+        if (ends.destinationSelections.count() == 0) return -1;
+        if (int failed = readAnchors(ends.destination, &ends.destinationAnchors, nullptr))
+            return fail(failed == 1 ? 6 : 7, true);
+        return -1;
     }
 
     // 0 when read, else 1 (ids) or 2 (records) for the request that failed.
@@ -106,15 +151,16 @@ class LinkMaker {
     }
 
     // Settles a side selected by text; -1 when done, else the result.
-    int settleByText(const Side& side, const RString& sourceRecord,
-                     const RString& destinationRecord, const Attributes& sourceAttributes,
-                     const Attributes& destinationAttributes, RString& form, bool choose) {
+    int settleByText(const Side& side, const LinkEnds& link, RString& form, bool choose) {
+        const Attributes& sourceAttributes = link.sourceAttributes;
+        const Attributes& destinationAttributes = link.destinationAttributes;
         const RString selected = (*side.selections)[0].value(kSelText);
         const RString request = RString("ObjectID=") + side.document.string() +
-                                "\nPath=" + valueOf(side.record, "Path=") + "\n";
+                                "\nPath=" + recordValue(side.record, "Path=") + "\n";
         RString text;
         if (!stub_.getText(request, text)) return fail(side.textReason, true);
-        LinkEditor editor(valueOf(sourceRecord, "GOid="), valueOf(destinationRecord, "GOid="));
+        LinkEditor editor(recordValue(link.sourceRecord, "GOid="),
+                          recordValue(link.destinationRecord, "GOid="));
         ObjIdArray starts;
         ObjIdArray ends;
         if (!editor.parse(text, selected, starts, ends, side.html))
@@ -158,23 +204,17 @@ class LinkMaker {
     // text (byText, as the selections came in) is settled from an empty form, offering a choice
     // wherever the text occurs more than once; then the destination anchor goes in. -1 with
     // destinationId set when done, else the result.
-    int settleDestination(bool byText, ObjectID destination, const RString& destinationRecord,
-                          bool html, AttributesArray& destinationSelections,
-                          const AttributesArray& sourceSelections,
-                          const StoredAnchors& destinationAnchors, const RString& sourceRecord,
-                          const Attributes& sourceAttributes,
-                          const Attributes& destinationAttributes, RString& form,
-                          ObjectID& destinationId) {
-        if (byText) {
+    int settleDestination(LinkEnds& ends, RString& form, ObjectID& destinationId) {
+        if (ends.destinationByText) {
             form = RString();
-            const Side side = sideOf(false, destination, destinationRecord, html,
-                                     destinationSelections, sourceSelections, destinationAnchors);
-            const int result = settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
-                                            destinationAttributes, form, true);
+            const Side side =
+                sideOf(false, ends.destination, ends.destinationRecord, ends.destinationHtml,
+                       ends.destinationSelections, ends.sourceSelections, ends.destinationAnchors);
+            const int result = settleByText(side, ends, form, true);
             if (result >= 0) return result;
         }
-        if (!insertDestination(destination, destinationSelections, destinationAttributes,
-                               destinationId))
+        if (!insertDestination(ends.destination, ends.destinationSelections,
+                               ends.destinationAttributes, destinationId))
             return fail(15, true);
         return -1;
     }
@@ -218,46 +258,32 @@ int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, Ob
     if (source == 0 || destination == 0 || sourceSelections.count() == 0)
         return maker.fail(1, false);
     const bool sourceByText = firstHas(sourceSelections, kSelText);
-    const bool destinationByText = firstHas(destinationSelections, kSelText);
 
-    RString sourceRecord;
-    if (!GetObject(source, sourceRecord)) return maker.fail(2, true);
-    RString destinationRecord;
-    if (!GetObject(destination, destinationRecord)) return maker.fail(3, true);
-    const bool sourceHtml = valueOf(sourceRecord, "MimeType=") == "text/html";
-    const bool destinationHtml = valueOf(destinationRecord, "MimeType=") == "text/html";
+    LinkEnds ends(source, sourceSelections, destination, destinationSelections);
+    const int unread = maker.readEnds(ends);
+    if (unread >= 0) return unread;
     if (verboseFlag) {
-        std::cerr << "EditStub::createLinks: SRC_TYPE_HTML: " << (sourceHtml ? 1 : 0) << std::endl;
-        std::cerr << "EditStub::createLinks: DEST_TYPE_HTML: " << (destinationHtml ? 1 : 0)
+        std::cerr << "EditStub::createLinks: SRC_TYPE_HTML: " << (ends.sourceHtml ? 1 : 0)
+                  << std::endl;
+        std::cerr << "EditStub::createLinks: DEST_TYPE_HTML: " << (ends.destinationHtml ? 1 : 0)
                   << std::endl;
     }
 
-    const Attributes sourceAttributes = LinkEditor::attributesWithoutSelection(sourceSelections);
-    const Attributes destinationAttributes =
-        LinkEditor::attributesWithoutSelection(destinationSelections);
     StoredAnchors sourceAnchors;
     if (int failed = maker.readAnchors(source, &sourceAnchors, nullptr))
         return maker.fail(failed == 1 ? 4 : 5, true);
-    StoredAnchors destinationAnchors;
-    if (destinationSelections.count() > 0) {
-        if (int failed = maker.readAnchors(destination, &destinationAnchors, nullptr))
-            return maker.fail(failed == 1 ? 6 : 7, true);
-    }
+    const int anchorsUnread = maker.readDestinationAnchors(ends);
+    if (anchorsUnread >= 0) return anchorsUnread;
 
     if (sourceByText) {
         const LinkMaker::Side side =
-            LinkMaker::sideOf(true, source, sourceRecord, sourceHtml, sourceSelections,
+            LinkMaker::sideOf(true, source, ends.sourceRecord, ends.sourceHtml, sourceSelections,
                               destinationSelections, sourceAnchors);
-        const int result =
-            maker.settleByText(side, sourceRecord, destinationRecord, sourceAttributes,
-                               destinationAttributes, form, !allMatches);
+        const int result = maker.settleByText(side, ends, form, !allMatches);
         if (result >= 0) return result;
     }
     ObjectID destinationId;
-    const int settled = maker.settleDestination(
-        destinationByText, destination, destinationRecord, destinationHtml, destinationSelections,
-        sourceSelections, destinationAnchors, sourceRecord, sourceAttributes, destinationAttributes,
-        form, destinationId);
+    const int settled = maker.settleDestination(ends, form, destinationId);
     if (settled >= 0) return settled;
 
     if (sourceSelections.count() == 0) return maker.fail(16, false);
@@ -268,7 +294,7 @@ int EditStub::createLinks(ObjectID source, AttributesArray& sourceSelections, Ob
     const RString parameters =
         RString("Doc=") + source.string() + "\nDest=" + destinationId.string() + "\n";
     for (int i = 0; i < sourceSelections.count(); ++i) {
-        Attributes anchor = anchorAttributes(fixed, sourceAttributes);
+        Attributes anchor = anchorAttributes(fixed, ends.sourceAttributes);
         RString selection;
         if (!sourceSelections[i].value(kSelPos, selection)) return maker.fail(17, false);
         RString position = selection;
@@ -289,34 +315,21 @@ int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelection
                                RString& form) {
     LinkMaker maker(*this);
     if (source == 0 || destination == 0) return maker.fail(21, false);
-    const bool destinationByText = firstHas(destinationSelections, kSelText);
-    RString sourceRecord;
-    if (!GetObject(source, sourceRecord)) return maker.fail(2, true);
-    RString destinationRecord;
-    if (!GetObject(destination, destinationRecord)) return maker.fail(3, true);
-    const bool destinationHtml = valueOf(destinationRecord, "MimeType=") == "text/html";
-
-    const Attributes sourceAttributes = LinkEditor::attributesWithoutSelection(sourceSelections);
-    const Attributes destinationAttributes =
-        LinkEditor::attributesWithoutSelection(destinationSelections);
+    LinkEnds ends(source, sourceSelections, destination, destinationSelections);
+    const int unread = maker.readEnds(ends);
+    if (unread >= 0) return unread;
     RStringArray sourceRecords;
     if (int failed = maker.readAnchors(source, nullptr, &sourceRecords))
         return maker.fail(failed == 1 ? 4 : 5, true);
-    StoredAnchors destinationAnchors;
-    if (destinationSelections.count() > 0) {
-        if (int failed = maker.readAnchors(destination, &destinationAnchors, nullptr))
-            return maker.fail(failed == 1 ? 6 : 7, true);
-    }
+    const int anchorsUnread = maker.readDestinationAnchors(ends);
+    if (anchorsUnread >= 0) return anchorsUnread;
     ObjectID destinationId;
-    const int settled = maker.settleDestination(
-        destinationByText, destination, destinationRecord, destinationHtml, destinationSelections,
-        sourceSelections, destinationAnchors, sourceRecord, sourceAttributes, destinationAttributes,
-        form, destinationId);
+    const int settled = maker.settleDestination(ends, form, destinationId);
     if (settled >= 0) return settled;
 
     const RString* annotation = nullptr;
     for (const RString& record : sourceRecords) {
-        if (valueOf(record, "LinkType=") == "annotation") {
+        if (recordValue(record, "LinkType=") == "annotation") {
             annotation = &record;
             break;
         }
@@ -328,7 +341,7 @@ int EditStub::relinkAnnotation(ObjectID source, AttributesArray& sourceSelection
     fixed.set(RString("Type"), RString("Anchor"));
     fixed.set(RString("TAnchor"), RString("Src"));
     fixed.set(RString("LinkType"), RString("annotation"));
-    const Attributes link = anchorAttributes(fixed, sourceAttributes);
+    const Attributes link = anchorAttributes(fixed, ends.sourceAttributes);
     // The new link goes in first: when it is refused the old one still
     // stands, rather than leaving the document without an annotation link.
     ObjectID newId;

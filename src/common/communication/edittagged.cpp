@@ -11,8 +11,8 @@
 #include "common/communication/anchorrecordlist.h"
 #include "common/communication/editconst.h"
 #include "common/communication/editstub.h"
+#include "common/communication/userauthor.h"
 #include "common/ordale/objrecord.h"
-#include "common/utils/charset.h"
 #include "common/utils/environ.h"
 
 namespace {
@@ -23,25 +23,6 @@ constexpr int STATE_NOT_A_COLLECTION = 11;
 constexpr int STATE_WRONG_LANGUAGE = 24;
 
 const char* const kTitleTag = "<title>";
-
-RString valueOf(const RString& record, const char* key) {
-    RString value;
-    findValue(record, RString(key), value);
-    return value;
-}
-
-// The author of stored documents: the identified user, without the
-// "(system)" mark of a system identification.
-RString authorOf(const RString& user) {
-    const RString mark("(system)");
-    const int length = user.length();
-    if (length < mark.length() || user.substring(length - mark.length()) != mark) return user;
-    int at = 0;
-    RString name;
-    CharSet scratch;
-    user.nextToken(at, "()", scratch, name);
-    return name;
-}
 
 // The whole-text reading: every title line stores the section read so far
 // and starts a new one in the base (or given) collection.
@@ -120,7 +101,7 @@ bool EditStub::readTaggedSection(const RString& text, int& pos, TaggedDocument& 
 }
 
 void EditStub::makeDocumentTemplate() {
-    const RString author = authorOf(user());
+    const RString author = authorOfUser(user());
     setDefaultAuthor(author);
     setDocumentTemplate(documentTemplateFor(author, defaultRights()));
 }
@@ -212,15 +193,15 @@ bool EditStub::storeTaggedDocument(TaggedDocument& document, MessageSink* given)
                    id.string());
         return false;
     }
-    if (reuse != 0) path = valueOf(stored, "Path=");
-    const RString type = valueOf(stored, "DocumentType=");
+    if (reuse != 0) path = recordValue(stored, "Path=");
+    const RString type = recordValue(stored, "DocumentType=");
     if (type != "text") {
         sink.error(RString("Error: wrong document type '") + type + "' in " + id.string() +
                    ", 'text' expected");
         unlock(id);
         return false;
     }
-    const RString mime = valueOf(stored, "MimeType=");
+    const RString mime = recordValue(stored, "MimeType=");
     if (!mime.isEmpty() && mime != "text/htf") {
         sink.error(RString("Error: wrong MIME type '") + mime + "' in " + id.string());
         unlock(id);
@@ -230,7 +211,7 @@ bool EditStub::storeTaggedDocument(TaggedDocument& document, MessageSink* given)
     // The stored title stays; anchors move by the difference in length. A
     // section without a title line keeps all of its text and moves by the
     // whole title line put in front of it.
-    const RString storedTitle = valueOf(stored, "Title=").substring(3);
+    const RString storedTitle = recordValue(stored, "Title=").substring(3);
     int readTitleLength = 0;
     TextChunk* first = static_cast<TextChunk*>(document.pieces.first());
     if (first && first->text().startsWith(RString(kTitleTag))) {
@@ -240,7 +221,7 @@ bool EditStub::storeTaggedDocument(TaggedDocument& document, MessageSink* given)
     const int shift = RString(kTitleTag).length() + storedTitle.length() - readTitleLength;
     const RString text = RString(kTitleTag) + storedTitle + document.text();
 
-    const RString author = authorOf(user());
+    const RString author = authorOfUser(user());
     setDefaultAuthor(author);
     if (!changeDocument(id, path, author, text)) {
         sink.error(RString("Error ") + odErrorDescription(state()) + ": couldn't change doc " +

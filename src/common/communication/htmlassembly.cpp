@@ -37,12 +37,6 @@ Array<NamedValue> plainNamedValues(const RString& record, const char* key) {
     return out;
 }
 
-RString recordValue(const RString& record, const char* key) {
-    RString value;
-    findValue(record, RString(key), value);
-    return value;
-}
-
 bool recordHasKey(const RString& record, const char* key) {
     RString value;
     return findValue(record, RString(key), value);

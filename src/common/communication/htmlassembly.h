@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common/ordale/objrecord.h"
 #include "common/utils/array.h"
 #include "common/utils/intrusivelist.h"
 #include "common/utils/sortedarray.h"
@@ -18,9 +19,6 @@
 // value yields no name.
 bool splitNameContent(const RString& value, RString& name, RString& content, bool& hasEquals);
 
-// The value of key (written with its "=") in an object record; empty when
-// the record has no such key.
-RString recordValue(const RString& record, const char* key);
 // Whether the record has the key at all, even with an empty value.
 bool recordHasKey(const RString& record, const char* key);
 // The record's global id with its blank turned into "_", as page-local

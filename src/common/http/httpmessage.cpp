@@ -4,6 +4,25 @@
 
 #include "common/utils/qdassert.h"
 
+HttpMessageHead::HttpMessageHead(int doneState, int errorState)
+    : state_(0), pending_(nullptr), lineBytes_(0), doneState_(doneState), errorState_(errorState) {}
+
+HttpMessageHead::~HttpMessageHead() {
+    delete pending_;
+}
+
+PendingLine& HttpMessageHead::pending() {
+    if (pending_ == nullptr) pending_ = new PendingLine();
+    return *pending_;
+}
+
+void HttpMessageHead::dropPendingWhenFinished() {
+    if (complete() || !ok()) {
+        delete pending_;
+        pending_ = nullptr;
+    }
+}
+
 RString writeHttpMessage(const RString* const (&firstLine)[6], const HeaderFields& fields,
                          const RString& fieldSep, const RString& fieldEnd, const RString& headerEnd,
                          const char* assertionText) {

@@ -2,10 +2,47 @@
 #define QD_COMMON_HTTP_HTTPMESSAGE_H
 
 #include "common/http/hdrfields.h"
+#include "common/http/httphdr.h"
+#include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
-// What the request and the response line share: feeding bytes to their
-// parsers and writing the first line followed by the header block.
+// What the request and the response share: the header block that follows
+// their first line, the parse state with its partial line, feeding bytes to
+// their parsers and writing the first line followed by the header block.
+
+// The header half of a request or a response. Each parser has its own state
+// numbers; complete() and ok() compare against its "done" and "error" states.
+class HttpMessageHead : public virtual RefCountedMTSafe {
+  public:
+    HttpMessageHead(const HttpMessageHead&) = delete;
+    HttpMessageHead& operator=(const HttpMessageHead&) = delete;
+
+    HttpCookieHeader& header() { return header_; }
+    const HttpCookieHeader& header() const { return header_; }
+    void setHeader(const HttpHeader& header) { header_.HttpHeader::operator=(header); }
+
+    bool complete() const { return state_ == doneState_; }
+    bool ok() const { return state_ != errorState_; }
+    int state() const { return state_; }
+
+  protected:
+    HttpMessageHead(int doneState, int errorState);
+    ~HttpMessageHead() override;
+
+    // The partial line, made on first use.
+    PendingLine& pending();
+    // Drops the partial line once the parser has finished or failed.
+    void dropPendingWhenFinished();
+
+    HttpCookieHeader header_;
+    int state_;
+    PendingLine* pending_;
+    int lineBytes_;
+
+  private:
+    const int doneState_;
+    const int errorState_;
+};
 
 // Feeds bytes to a byte parser until it completes or fails; returns how
 // many bytes it accepted.

@@ -24,19 +24,10 @@ bool isLineEnd(char c) {
 
 }  // namespace
 
-HTTPRequest::HTTPRequest() : state_(INIT), pending_(nullptr), lineBytes_(0) {}
+HTTPRequest::HTTPRequest() : HttpMessageHead(DONE, ERROR) {}
 
 HTTPRequest::HTTPRequest(const RString& method, const RString& uri, const RString& version)
-    : method_(method),
-      uri_(uri),
-      version_(version),
-      state_(INIT),
-      pending_(nullptr),
-      lineBytes_(0) {}
-
-HTTPRequest::~HTTPRequest() {
-    delete pending_;
-}
+    : HttpMessageHead(DONE, ERROR), method_(method), uri_(uri), version_(version) {}
 
 void HTTPRequest::fail_(const char* text) {
     state_ = ERROR;
@@ -47,8 +38,7 @@ void HTTPRequest::fail_(const char* text) {
 }
 
 void HTTPRequest::append_(char c) {
-    if (pending_ == nullptr) pending_ = new PendingLine();
-    pending_->buffer += c;
+    pending().buffer += c;
 }
 
 bool HTTPRequest::add(char c) {
@@ -151,10 +141,7 @@ bool HTTPRequest::add(char c) {
         }
     }
 
-    if (state_ == DONE || state_ == ERROR) {
-        delete pending_;
-        pending_ = nullptr;
-    }
+    dropPendingWhenFinished();
     return state_ != ERROR;
 }
 

@@ -7,11 +7,10 @@
 // line is complete. A request line longer than HttpHeader::kMaxLineBytes
 // makes the parser fail.
 
-#include "common/http/httphdr.h"
-#include "common/utils/smartptr.h"
+#include "common/http/httpmessage.h"
 #include "common/utils/str.h"
 
-class HTTPRequest : public virtual RefCountedMTSafe {
+class HTTPRequest : public HttpMessageHead {
   public:
     // Parse states; the numbers are part of the interface.
     enum State {
@@ -31,9 +30,6 @@ class HTTPRequest : public virtual RefCountedMTSafe {
 
     HTTPRequest();
     HTTPRequest(const RString& method, const RString& uri, const RString& version);
-    HTTPRequest(const HTTPRequest&) = delete;
-    HTTPRequest& operator=(const HTTPRequest&) = delete;
-    ~HTTPRequest() override;
 
     void setMethod(const RString& method) { method_ = method; }
     void setUri(const RString& uri) { uri_ = uri; }
@@ -42,15 +38,8 @@ class HTTPRequest : public virtual RefCountedMTSafe {
     const RString& uri() const { return uri_; }
     const RString& version() const { return version_; }
 
-    HttpCookieHeader& header() { return header_; }
-    const HttpCookieHeader& header() const { return header_; }
-    void setHeader(const HttpHeader& header) { header_.HttpHeader::operator=(header); }
-
     bool add(char c);
     int add(const char* data, int count);
-    bool complete() const { return state_ == DONE; }
-    bool ok() const { return state_ != ERROR; }
-    int state() const { return state_; }
 
     // method sep1 uri sep2 version lineEnd, then every field value as
     // name fieldSep value fieldEnd, then headerEnd.
@@ -68,10 +57,6 @@ class HTTPRequest : public virtual RefCountedMTSafe {
     RString method_;
     RString uri_;
     RString version_;
-    HttpCookieHeader header_;
-    int state_;
-    PendingLine* pending_;
-    int lineBytes_;
 };
 
 #endif

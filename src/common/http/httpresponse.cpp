@@ -26,15 +26,10 @@ const char kProtocol[] = "HTTP/";
 
 }  // namespace
 
-HTTPResponse::HTTPResponse() : state_(0), pending_(nullptr), lineBytes_(0) {}
+HTTPResponse::HTTPResponse() : HttpMessageHead(DONE, ERROR) {}
 
 HTTPResponse::HTTPResponse(const RString& version, const RString& status, const RString& reason)
-    : version_(version),
-      status_(status),
-      reason_(reason),
-      state_(0),
-      pending_(nullptr),
-      lineBytes_(0) {}
+    : HttpMessageHead(DONE, ERROR), version_(version), status_(status), reason_(reason) {}
 
 HTTPResponse::HTTPResponse(const HTTPResponse& other) : HTTPResponse() {
     *this = other;
@@ -51,10 +46,6 @@ HTTPResponse& HTTPResponse::operator=(const HTTPResponse& other) {
     state_ = other.state_;
     lineBytes_ = other.lineBytes_;
     return *this;
-}
-
-HTTPResponse::~HTTPResponse() {
-    delete pending_;
 }
 
 bool HTTPResponse::add(char c) {
@@ -83,8 +74,7 @@ void HTTPResponse::step_(char c) {
                 state_ = ERROR;
                 return;
             }
-            if (pending_ == nullptr) pending_ = new PendingLine();
-            pending_->buffer += kProtocol[state_];
+            pending().buffer += kProtocol[state_];
             ++state_;
             return;
         case VERSION_START:

@@ -7,11 +7,10 @@
 // is complete. A status line longer than HttpHeader::kMaxLineBytes makes the
 // parser fail.
 
-#include "common/http/httphdr.h"
-#include "common/utils/smartptr.h"
+#include "common/http/httpmessage.h"
 #include "common/utils/str.h"
 
-class HTTPResponse : public virtual RefCountedMTSafe {
+class HTTPResponse : public HttpMessageHead {
   public:
     // Parse states 0 to 3 expect the letters of "HTTP", 4 the '/', then:
     enum State {
@@ -33,7 +32,6 @@ class HTTPResponse : public virtual RefCountedMTSafe {
     HTTPResponse(const RString& version, const RString& status, const RString& reason);
     HTTPResponse(const HTTPResponse& other);
     HTTPResponse& operator=(const HTTPResponse& other);
-    ~HTTPResponse() override;
 
     void setVersion(const RString& version) { version_ = version; }
     void setStatus(const RString& status) { status_ = status; }
@@ -42,15 +40,8 @@ class HTTPResponse : public virtual RefCountedMTSafe {
     const RString& status() const { return status_; }
     const RString& reason() const { return reason_; }
 
-    HttpCookieHeader& header() { return header_; }
-    const HttpCookieHeader& header() const { return header_; }
-    void setHeader(const HttpHeader& header) { header_.HttpHeader::operator=(header); }
-
     bool add(char c);
     int add(const char* data, int count);
-    bool complete() const { return state_ == DONE; }
-    bool ok() const { return state_ != ERROR; }
-    int state() const { return state_; }
 
     // version sep1 status sep2 reason lineEnd, then every field value as
     // name fieldSep value fieldEnd, then headerEnd.
@@ -63,10 +54,6 @@ class HTTPResponse : public virtual RefCountedMTSafe {
     RString version_;
     RString status_;
     RString reason_;
-    HttpCookieHeader header_;
-    int state_;
-    PendingLine* pending_;
-    int lineBytes_;
 };
 
 #endif

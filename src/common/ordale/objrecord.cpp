@@ -94,6 +94,12 @@ bool findValue(const RString& record, const RString& key, RString& value) {
     return found;
 }
 
+RString recordValue(const RString& record, const char* key) {
+    RString value;
+    findValue(record, RString(key), value);
+    return value;
+}
+
 int findAllValues(const RString& record, const RString& key, SortedArray<RString>& values) {
     forEachLineValue(record, key, [&](const RString& v) {
         values.insert(v);

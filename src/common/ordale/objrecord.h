@@ -41,6 +41,8 @@ extern const RString CLUSTER_VALUE;
 // The value of the first line that starts with key; false (value untouched)
 // when there is none.
 bool findValue(const RString& record, const RString& key, RString& value);
+// The same value as a result; empty when there is none.
+RString recordValue(const RString& record, const char* key);
 
 // Adds the value of every line that starts with key to values (not cleared
 // first); returns the set's count.

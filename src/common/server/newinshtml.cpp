@@ -5,13 +5,13 @@
 #include <unordered_map>
 
 #include "common/communication/odstub.h"
+#include "common/communication/userauthor.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/ordale/objrecord.h"
 #include "common/server/changeattr.h"
 #include "common/server/qdversioncontrol.h"
 #include "common/server/secretmask.h"
 #include "common/server/stubreason.h"
-#include "common/utils/charset.h"
 
 const char* const NewInsHTML::SOURCE_NAME = "NewInsHTML";
 
@@ -77,16 +77,7 @@ void NewInsHTML::advance_(float step) {
 }
 
 RString NewInsHTML::authorText_() const {
-    const RString& user = stub_->user();
-    static const RString SYSTEM("(system)");
-    if (user.length() < SYSTEM.length() ||
-        user.substring(user.length() - SYSTEM.length()) != SYSTEM)
-        return user;
-    int position = 0;
-    CharSet scratch;
-    RString token;
-    user.nextToken(position, "()", scratch, token);
-    return token;
+    return authorOfUser(stub_->user());
 }
 
 bool NewInsHTML::complete() {

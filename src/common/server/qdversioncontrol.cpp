@@ -48,12 +48,6 @@ enum Code {
 const RString VERSION_KEY("QD_Version=");
 const RString EXPERIMENTAL("experimental");
 
-void trace(const RString& text) {
-    if (!verboseFlag) return;
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
-
 RString cat(const char* text, const RString& value) {
     RString out(text);
     out += value;
@@ -99,15 +93,19 @@ QDVersionControl::QDVersionControl(OdStub& stub, bool automaticCheckout, bool fo
       revert_if_not_changed(revertIfNotChanged),
       auto_commit(autoCommit),
       server_versioning(stub.version() > LAST_UNVERSIONED) {
-    trace(cat("QDVersionControl::QDVersionControl: automatic_checkout: ",
-              number(automatic_checkout)));
-    trace(cat("QDVersionControl::QDVersionControl: forced_control: ", number(forced_control)));
-    trace(cat("QDVersionControl::QDVersionControl: commit_version: ", number(commit_version)));
-    trace(cat("QDVersionControl::QDVersionControl: revert_if_not_changed: ",
-              number(revert_if_not_changed)));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionControl: automatic_checkout: ",
+                        number(automatic_checkout)));
+    QD_VERBOSE_TEXT(
+        cat("QDVersionControl::QDVersionControl: forced_control: ", number(forced_control)));
+    QD_VERBOSE_TEXT(
+        cat("QDVersionControl::QDVersionControl: commit_version: ", number(commit_version)));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionControl: revert_if_not_changed: ",
+                        number(revert_if_not_changed)));
     if (stub.state() != 0)
-        trace(cat("QDVersionControl::QDVersionControl: ", odErrorDescription(stub.state())));
-    trace(cat("QDVersionControl::QDVersionControl: ODSCP Version=", number(stub.version())));
+        QD_VERBOSE_TEXT(
+            cat("QDVersionControl::QDVersionControl: ", odErrorDescription(stub.state())));
+    QD_VERBOSE_TEXT(
+        cat("QDVersionControl::QDVersionControl: ODSCP Version=", number(stub.version())));
 }
 
 void QDVersionControl::parseVersion(const RString& text, uint32_t& major, uint32_t& minor) {
@@ -127,20 +125,20 @@ RString QDVersionControl::autoCommitLine_() const {
 
 bool QDVersionControl::versionState(ObjectID& id, bool& controlled, bool& experimental,
                                     uint32_t& major, uint32_t& minor) {
-    trace("QDVersionControl::versionState()");
+    QD_VERBOSE_TEXT("QDVersionControl::versionState()");
     controlled = false;
     experimental = false;
     ObjectID committed;
     if (!stub.getCommittedVersion(id, committed)) {
         if (stub.state() == NOT_VERSION_CONTROLLED) {
-            trace("QDVersionControl::versionState(): dokument is not version controlled");
-            trace("QDVersionControl::versionState: dokument is not version controlled");
+            QD_VERBOSE_TEXT("QDVersionControl::versionState(): dokument is not version controlled");
+            QD_VERBOSE_TEXT("QDVersionControl::versionState: dokument is not version controlled");
             return true;
         }
         errorWithStub(STATE_FAILED, id, stub.state());
         return false;
     }
-    trace("QDVersionControl::versionState(): dokument is version controlled");
+    QD_VERBOSE_TEXT("QDVersionControl::versionState(): dokument is version controlled");
     controlled = true;
     id = committed;
     RString record;
@@ -153,13 +151,13 @@ bool QDVersionControl::versionState(ObjectID& id, bool& controlled, bool& experi
     parseVersion(version, major, minor);
     ObjectID working;
     if (stub.getExperimentalVersion(id, working)) {
-        trace("QDVersionControl::versionState: dokument has experimental version");
+        QD_VERBOSE_TEXT("QDVersionControl::versionState: dokument has experimental version");
         id = working;
         experimental = true;
         return true;
     }
     if (stub.state() == NO_EXPERIMENTAL_VERSION) {
-        trace("QDVersionControl::versionState: there is no experimental version");
+        QD_VERBOSE_TEXT("QDVersionControl::versionState: there is no experimental version");
         return true;
     }
     errorWithStub(STATE_FAILED, id, stub.state());
@@ -167,20 +165,20 @@ bool QDVersionControl::versionState(ObjectID& id, bool& controlled, bool& experi
 }
 
 bool QDVersionControl::QDVersionGetAndLock(const ObjectID& id, RString& record) {
-    trace(cat("QDVersionControl::QDVersionGetAndLock: ", id.string()));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionGetAndLock: ", id.string()));
     ObjectID work = id;
     if (server_versioning) {
         bool controlled, experimental;
         uint32_t major = 0, minor = 0;
         if (!versionState(work, controlled, experimental, major, minor))
             return REASONS.error(LOCK_STATE_FAILED);
-        trace(
+        QD_VERBOSE_TEXT(
             cat("QDVersionControl::QDVersionGetAndLock: version_controlled: ", number(controlled)));
-        trace(cat("QDVersionControl::QDVersionGetAndLock: experimental_version: ",
-                  number(experimental)));
+        QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionGetAndLock: experimental_version: ",
+                            number(experimental)));
         bool checkOutNow = false;
         if (!controlled && forced_control) {
-            trace("QDVersionControl::QDVersionGetAndLock: checkin initial revision");
+            QD_VERBOSE_TEXT("QDVersionControl::QDVersionGetAndLock: checkin initial revision");
             if (!stub.checkInVersion(work, -1, -1, RString(), revert_if_not_changed)) {
                 errorWithStub(INITIAL_CHECKIN_FAILED, work, stub.state());
                 return false;
@@ -188,17 +186,17 @@ bool QDVersionControl::QDVersionGetAndLock(const ObjectID& id, RString& record) 
             controlled = true;
             checkOutNow = true;
         } else if (controlled && !experimental && automatic_checkout) {
-            trace("QDVersionControl::QDVersionGetAndLock: checkout dokument");
+            QD_VERBOSE_TEXT("QDVersionControl::QDVersionGetAndLock: checkout dokument");
             checkOutNow = true;
         }
         if (checkOutNow) {
             ObjectID copy;
             if (!stub.checkOutVersion(id, copy)) {
-                trace("QDVersionControl::QDVersionGetAndLock: checkout dokument failed");
+                QD_VERBOSE_TEXT("QDVersionControl::QDVersionGetAndLock: checkout dokument failed");
                 errorWithStub(CHECKOUT_FAILED, work, stub.state());
                 return false;
             }
-            trace("QDVersionControl::QDVersionGetAndLock: checkout dokument OK");
+            QD_VERBOSE_TEXT("QDVersionControl::QDVersionGetAndLock: checkout dokument OK");
             work = copy;
             experimental = true;
         }
@@ -209,16 +207,16 @@ bool QDVersionControl::QDVersionGetAndLock(const ObjectID& id, RString& record) 
                                            SOURCE, SOURCE_NAME);
     }
     if (!stub.GetAndLock(work, record)) {
-        trace("QDVersionControl::QDVersionGetAndLock: low_level GetAndLock failed");
+        QD_VERBOSE_TEXT("QDVersionControl::QDVersionGetAndLock: low_level GetAndLock failed");
         stubError(stub.state());
         return false;
     }
-    trace(cat("QDVersionControl::QDVersionGetAndLock: Object: ", maskSecrets(record)));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionGetAndLock: Object: ", maskSecrets(record)));
     return true;
 }
 
 bool QDVersionControl::QDVersionUnlock(const ObjectID& id) {
-    trace(cat("QDVersionControl::QDVersionUnlock: ", id.string()));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionUnlock: ", id.string()));
     stub.unlock(id);
     if (!server_versioning) return true;
     ObjectID work = id;
@@ -227,7 +225,7 @@ bool QDVersionControl::QDVersionUnlock(const ObjectID& id) {
     if (!versionState(work, controlled, experimental, major, minor))
         return REASONS.error(UNLOCK_STATE_FAILED);
     if (experimental && commit_version) {
-        trace("QDVersionControl::QDVersionUnLock: checkin document");
+        QD_VERBOSE_TEXT("QDVersionControl::QDVersionUnLock: checkin document");
         if (!stub.checkInVersion(work, -1, -1, autoCommitLine_(), revert_if_not_changed)) {
             errorWithStub(CHECKIN_FAILED, work, stub.state());
             return false;
@@ -276,15 +274,16 @@ void QDVersionControl::walk_(const ObjectID& id, const RString& record, const RS
                              const std::function<void(const ObjectID&)>& documentStep) {
     const RString prefix = cat("QDVersionControl::", RString(method));
     if (!visited.insert(id)) {
-        trace(cat("!!!!!!!!!! already visited : ", maskSecrets(record)));
+        QD_VERBOSE_TEXT(cat("!!!!!!!!!! already visited : ", maskSecrets(record)));
         return;
     }
     RString type;
     findValue(record, DOCUMENTTYPE_KEY, type);
     if (type == "collection") {
-        if (verboseFlag) trace(cat("\n", prefix) + ": *** collection: \n" + maskSecrets(record));
+        if (verboseFlag)
+            QD_VERBOSE_TEXT(cat("\n", prefix) + ": *** collection: \n" + maskSecrets(record));
         if (!recursive) {
-            trace(prefix + ": collection and NOT recursive");
+            QD_VERBOSE_TEXT(prefix + ": collection and NOT recursive");
             return;
         }
         ObjIdArray children;
@@ -314,7 +313,7 @@ void QDVersionControl::walk_(const ObjectID& id, const RString& record, const RS
     if (type != "Document") return;
     ObjectID documentId;
     findObjectID(record, documentId);
-    trace(prefix + ": --- document" + documentId.string());
+    QD_VERBOSE_TEXT(prefix + ": --- document" + documentId.string());
     ObjIdArray one;
     one.insert(documentId);
     RStringArray records;
@@ -381,7 +380,7 @@ void QDVersionControl::checkInDocument_(const ObjectID& id, uint32_t major, uint
             return;
         }
         if (!state.experimental) {
-            trace(
+            QD_VERBOSE_TEXT(
                 "QDVersionControl::recCheckIn: document is checked out to assign user "
                 "defined version");
             ObjectID copy;
@@ -396,31 +395,31 @@ void QDVersionControl::checkInDocument_(const ObjectID& id, uint32_t major, uint
         }
     }
     if ((!state.controlled && forced_control) || (state.controlled && state.experimental)) {
-        trace("QDVersionControl::recCheckIn: try to checkin Document");
+        QD_VERBOSE_TEXT("QDVersionControl::recCheckIn: try to checkin Document");
         RString text;
         if (!comment.isEmpty()) text = cat("QD_VersionComment=", comment) + "\n";
         text += autoCommitLine_();
         bool done;
         if (given) {
             REASONS.notice(CHECKIN_GIVEN_VERSION, versionText(major, minor));
-            trace(cat("QDVersionControl::recCheckIn: major: ", number(major)));
-            trace(cat("QDVersionControl::recCheckIn: minor: ", number(minor)));
+            QD_VERBOSE_TEXT(cat("QDVersionControl::recCheckIn: major: ", number(major)));
+            QD_VERBOSE_TEXT(cat("QDVersionControl::recCheckIn: minor: ", number(minor)));
             done = stub.checkInVersion(work, int32_t(major), int32_t(minor), text,
                                        revert_if_not_changed);
         } else {
             REASONS.notice(CHECKIN_NUMBERED_BY_SERVER);
             done = stub.checkInVersion(work, -1, -1, text, revert_if_not_changed);
         }
-        trace(cat("QDVersionControl::recCheckIn: comment: ", comment));
+        QD_VERBOSE_TEXT(cat("QDVersionControl::recCheckIn: comment: ", comment));
         if (!done) {
             errorWithStub(CHECKIN_FAILED, work, stub.state());
             return;
         }
-        trace("QDVersionControl::recCheckIn: checked in");
+        QD_VERBOSE_TEXT("QDVersionControl::recCheckIn: checked in");
         return;
     }
     if (state.controlled) {
-        trace("QDVersionControl::recTrace: document already checked in");
+        QD_VERBOSE_TEXT("QDVersionControl::recTrace: document already checked in");
         REASONS.notice(NOTHING_TO_CHECK_IN);
     }
 }
@@ -430,7 +429,7 @@ void QDVersionControl::checkOutDocument_(const ObjectID& id, int32_t major, int3
     DocumentState state;
     if (!documentState_(work, state, CHECKIN_FAILED)) return;
     if (!state.controlled && forced_control) {
-        trace("QDVersionControl::recCheckOut: Initial Revision");
+        QD_VERBOSE_TEXT("QDVersionControl::recCheckOut: Initial Revision");
         if (!stub.checkInVersion(work, -1, -1, RString(), revert_if_not_changed)) {
             errorWithStub(INITIAL_CHECKIN_FAILED, work, stub.state());
             return;
@@ -439,15 +438,15 @@ void QDVersionControl::checkOutDocument_(const ObjectID& id, int32_t major, int3
     }
     if (state.controlled && !state.experimental) {
         REASONS.notice(CHECKING_OUT);
-        trace("QDVersionControl::recCheckOut: try to checkout document");
+        QD_VERBOSE_TEXT("QDVersionControl::recCheckOut: try to checkout document");
         ObjectID copy;
         if (!stub.checkOutVersion(id, major, minor, copy)) {
             errorWithStub(CHECKOUT_FAILED, work, stub.state());
             return;
         }
-        trace("QDVersionControl::recTrace: document checked out");
+        QD_VERBOSE_TEXT("QDVersionControl::recTrace: document checked out");
     } else if (state.controlled) {
-        trace("QDVersionControl::recTrace: document already checked out");
+        QD_VERBOSE_TEXT("QDVersionControl::recTrace: document already checked out");
         REASONS.notice(ALREADY_CHECKED_OUT);
     }
 }
@@ -457,7 +456,7 @@ void QDVersionControl::revertDocument_(const ObjectID& id, uint32_t major, uint3
     DocumentState state;
     if (!documentState_(work, state, REVERT_FAILED)) return;
     if (!state.controlled) return;
-    trace("QDVersionControl::recRevertToVersion: try to revert Document");
+    QD_VERBOSE_TEXT("QDVersionControl::recRevertToVersion: try to revert Document");
     ObjIdArray history;
     RStringArray records;
     if (!stub.getVersionHistory(work, history) ||
@@ -478,9 +477,10 @@ void QDVersionControl::revertDocument_(const ObjectID& id, uint32_t major, uint3
             (version.major == last.major && version.minor > last.minor))
             last = version;
     }
-    trace(cat("QDVersionControl::recRevertToVersion: last checked in: ", last.string()));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::recRevertToVersion: last checked in: ", last.string()));
     const VersionNumber wanted(major, minor);
-    trace(cat("QDVersionControl::recRevertToVersion: revert to version: ", wanted.string()));
+    QD_VERBOSE_TEXT(
+        cat("QDVersionControl::recRevertToVersion: revert to version: ", wanted.string()));
     if (major == 0 && minor == 0) {
         REASONS.error(REVERT_FAILED, work.string());
         return;
@@ -493,18 +493,18 @@ void QDVersionControl::revertDocument_(const ObjectID& id, uint32_t major, uint3
         return;
     }
     if (wanted == last && !state.experimental) {
-        trace("QDVersionControl::recRevertToVersion: is already last checked in version");
+        QD_VERBOSE_TEXT("QDVersionControl::recRevertToVersion: is already last checked in version");
         REASONS.error(REVERT_FAILED, work.string());
         REASONS.error(VERSION_IS_LAST);
         return;
     }
     REASONS.notice(REVERTING, wanted.string());
-    trace(cat("QDVersionControl::recRevertToVersion: major: ", number(major)));
-    trace(cat("QDVersionControl::recRevertToVersion: minor: ", number(minor)));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::recRevertToVersion: major: ", number(major)));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::recRevertToVersion: minor: ", number(minor)));
     ObjectID result;
     if (!stub.revertToVersion(work, int32_t(major), int32_t(minor), result)) {
         errorWithStub(REVERT_FAILED, work, stub.state());
         return;
     }
-    trace("QDVersionControl::recRevertToVersion: document reverted");
+    QD_VERBOSE_TEXT("QDVersionControl::recRevertToVersion: document reverted");
 }

@@ -36,14 +36,8 @@ enum Code {
 const RString ANCHOR("Anchor");
 const RString COLLECTION("collection");
 
-RString value(const RString& record, const char* key) {
-    RString out;
-    findValue(record, RString(key), out);
-    return out;
-}
-
 bool isRemote(const RString& record) {
-    return !value(record, "RemoteID=").isEmpty() || !value(record, "Serv=").isEmpty();
+    return !recordValue(record, "RemoteID=").isEmpty() || !recordValue(record, "Serv=").isEmpty();
 }
 
 void advance(ModDelProgress* progress, float by) {
@@ -86,11 +80,11 @@ int ask(ModDelApprover* approver, const RString& record, const ObjectID& parent)
 }  // namespace
 
 RString RecursiveModDel::objectText(const RString& record) {
-    RString text = value(record, "Title=").substring(3);
+    RString text = recordValue(record, "Title=").substring(3);
     text += " ";
-    text += value(record, "Name=");
+    text += recordValue(record, "Name=");
     text += " ";
-    text += value(record, "GOid=");
+    text += recordValue(record, "GOid=");
     return maskSecrets(text);
 }
 
@@ -121,21 +115,21 @@ bool RecursiveModDel::remove(OdStub& stub, const ObjectID& id, const ObjectID& p
 
 bool RecursiveModDel::lock(OdStub& stub, const ObjectID& id, const RString& query,
                            ModDelProgress* progress, float span, ModDelApprover* approver) {
-    RString record;
-    bool matched = false;
-    if (!start_(stub, id, query, record, matched)) return false;
-    ObjIdArray visited;
-    walk_(stub, record, true, query, matched, progress, approver, span, visited);
-    return UniversalErrorHandler::ok();
+    return lockFrom_(stub, id, true, query, progress, span, approver);
 }
 
 bool RecursiveModDel::unlock(OdStub& stub, const ObjectID& id, const RString& query,
                              ModDelProgress* progress, float span, ModDelApprover* approver) {
+    return lockFrom_(stub, id, false, query, progress, span, approver);
+}
+
+bool RecursiveModDel::lockFrom_(OdStub& stub, const ObjectID& id, bool lockIt, const RString& query,
+                                ModDelProgress* progress, float span, ModDelApprover* approver) {
     RString record;
     bool matched = false;
     if (!start_(stub, id, query, record, matched)) return false;
     ObjIdArray visited;
-    walk_(stub, record, false, query, matched, progress, approver, span, visited);
+    walk_(stub, record, lockIt, query, matched, progress, approver, span, visited);
     return UniversalErrorHandler::ok();
 }
 
@@ -188,7 +182,7 @@ bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RSt
     bool walked = false;
     if (!walkChildren_(stub, id, query, progress, span, share, walked, recurse)) return false;
     if (!walked) {
-        if (value(record, "DocumentType=") == COLLECTION) {
+        if (recordValue(record, "DocumentType=") == COLLECTION) {
             requestFailed(stub, NOT_READ, record);
             advance(progress, span);
             return true;
@@ -270,12 +264,12 @@ bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, cons
         trace("recmoddel this is a remoteID document: id" + idText(id));
         trace("recmoddel the parents are not okay");
         RString key("RemoteID=");
-        RString remote = value(record, "RemoteID=");
+        RString remote = recordValue(record, "RemoteID=");
         if (!remote.isEmpty()) {
             trace("recmoddel it has a REMOTEID field");
         } else {
             trace("recmoddel it has a Serv field");
-            remote = value(record, "GOid=");
+            remote = recordValue(record, "GOid=");
         }
         key += remote;
         ObjIdArray dummies;
@@ -293,7 +287,7 @@ bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, cons
             trace("recmoddel  parents: \n" + idsText(parents));
         }
     }
-    const RString type = value(record, "DocumentType=");
+    const RString type = recordValue(record, "DocumentType=");
     if (parents.count() < 2 || deleteEverywhere || !matched) {
         float share = span;
         bool walkedChildren = false;
@@ -380,7 +374,8 @@ bool RecursiveModDel::removeAnchors(OdStub& stub, const ObjectID& id, ModDelHand
         if (!stub.srcsOfDst(target, sources, 0)) return;
         for (const ObjectID& source : sources) {
             RString record;
-            if (!stub.GetObject(source, record) || value(record, "TAnchor=") != "Src") continue;
+            if (!stub.GetObject(source, record) || recordValue(record, "TAnchor=") != "Src")
+                continue;
             if (stub.deleteObject(source)) {
                 if (handler != nullptr) handler->removed(source, ObjectID());
             } else {
@@ -394,12 +389,12 @@ bool RecursiveModDel::removeAnchors(OdStub& stub, const ObjectID& id, ModDelHand
     for (const ObjectID& anchor : own) {
         RString record;
         if (!stub.GetObject(anchor, record)) continue;
-        const RString kind = value(record, "TAnchor=");
+        const RString kind = recordValue(record, "TAnchor=");
         if (kind == "Dest") {
             deleteLinksTo(anchor);
             continue;
         }
-        const ObjectID destination(value(record, "Dest="));
+        const ObjectID destination(recordValue(record, "Dest="));
         if (destination == ObjectID()) continue;
         ObjIdArray sources;
         if (!stub.srcsOfDst(destination, sources, 0) || sources.count() != 1 ||

@@ -101,6 +101,9 @@ class RecursiveModDel {
                             const std::function<bool(const RString&, bool, float)>& recurse);
     static bool start_(OdStub& stub, const ObjectID& id, const RString& query, RString& record,
                        bool& matched);
+    // lock and unlock: the walk from id that locks (lockIt) or unlocks.
+    static bool lockFrom_(OdStub& stub, const ObjectID& id, bool lockIt, const RString& query,
+                          ModDelProgress* progress, float span, ModDelApprover* approver);
 };
 
 #endif

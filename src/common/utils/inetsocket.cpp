@@ -15,11 +15,15 @@ namespace {
 
 const int kListenBacklog = 128;
 
-void verboseLine(const char* text) {
-    if (!verboseFlag) return;
-    std::fputs(text, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+// The socket's own or its peer's address as getsockname or getpeername
+// gives it; false on failure, with errno set.
+bool queryAddress(int (*query)(int, sockaddr*, socklen_t*), int fd, sockaddr_in& address,
+                  const char* lengthAssertion) {
+    std::memset(&address, 0, sizeof address);
+    socklen_t length = sizeof address;
+    if (query(fd, reinterpret_cast<sockaddr*>(&address), &length) < 0) return false;
+    QD_ASSERT(length == sizeof address, lengthAssertion);
+    return true;
 }
 
 }  // namespace
@@ -70,11 +74,11 @@ bool INETSocket::connect(const char* host, int port, unsigned long timeout) {
     }
     hostent* entry = ::gethostbyname(host);
     if (entry == nullptr) {
-        verboseLine("INETSocket::connect(): no such host");
+        QD_VERBOSE_TEXT("INETSocket::connect(): no such host");
         return false;
     }
     if (entry->h_addrtype != AF_INET || entry->h_length != int(sizeof(in_addr))) {
-        verboseLine("INETSocket::connect(): not an internet host");
+        QD_VERBOSE_TEXT("INETSocket::connect(): not an internet host");
         return false;
     }
     sockaddr_in resolved;
@@ -86,14 +90,14 @@ bool INETSocket::connect(const char* host, int port, unsigned long timeout) {
 }
 
 bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
-    verboseLine("INETSocket::connect(const INETAddress&, unsigned long)");
+    QD_VERBOSE_TEXT("INETSocket::connect(const INETAddress&, unsigned long)");
     QD_ASSERT(invalid(), "INETSocket::connect(): this already in use");
     QD_ASSERT(!isListening(), "INETSocket::connect(): called though listening");
     QD_ASSERT(address.isSet(), "INETSocket::connect(): addr not ok");
 
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
-        verboseLine("INETSocket::connect(): could not create socket");
+        QD_VERBOSE_TEXT("INETSocket::connect(): could not create socket");
         saveErrno_();
         perror_("INETSocket::connect(): ::socket()");
         return false;
@@ -104,16 +108,16 @@ bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
             return false;
         }
     } else {
-        verboseLine("INETSocket::connect(): connecting with system tcp timeout");
+        QD_VERBOSE_TEXT("INETSocket::connect(): connecting with system tcp timeout");
         if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0) {
             saveErrno_();
-            verboseLine("INETSocket::connect(): cannot connect");
+            QD_VERBOSE_TEXT("INETSocket::connect(): cannot connect");
             perror_("INETSocket::connect(): ::connect()");
             discard_(fd);
             return false;
         }
     }
-    verboseLine("INETSocket::connect(): connected");
+    QD_VERBOSE_TEXT("INETSocket::connect(): connected");
     // The descriptor is in blocking mode; the object's flag is left as it is.
     OdFile::attach(fd);
     return true;
@@ -148,13 +152,13 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
     } while (ready < 0 && errno == EINTR);
     if (ready < 0) {
         saveErrno_();
-        verboseLine("INETSocket::connect(): ::select() error");
+        QD_VERBOSE_TEXT("INETSocket::connect(): ::select() error");
         perror_("INETSocket::connect(): ::select()");
         return false;
     }
     if (ready == 0) {
         setError(ETIMEDOUT);
-        verboseLine("INETSocket::connect(): timed out");
+        QD_VERBOSE_TEXT("INETSocket::connect(): timed out");
         return false;
     }
     sockaddr_in peer;
@@ -163,7 +167,7 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         if (errno != ENOTCONN && errno != ECONNREFUSED)
             perror_("INETSocket::connect(): ::getpeername()");
         saveErrno_();
-        verboseLine("INETSocket::connect(): not connected");
+        QD_VERBOSE_TEXT("INETSocket::connect(): not connected");
         return false;
     }
     if (setBlocking(fd, true) < 0) {
@@ -177,14 +181,11 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
 const INETAddress* INETSocket::thisAddress() {
     if (local_) return local_.get();
     sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    socklen_t length = sizeof address;
-    if (::getsockname(fd(), reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+    if (!queryAddress(::getsockname, fd(), address, "INETSocket::thisAddress(): len not ok")) {
         saveErrno_();
         perror_("INETSocket::thisAddress(): ::getsockname()");
         return nullptr;
     }
-    QD_ASSERT(length == sizeof address, "INETSocket::thisAddress(): len not ok");
     local_.reset(new INETAddress(address));
     return local_.get();
 }
@@ -192,14 +193,11 @@ const INETAddress* INETSocket::thisAddress() {
 const INETAddress* INETSocket::thatAddress() {
     if (peer_) return peer_.get();
     sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    socklen_t length = sizeof address;
-    if (::getpeername(fd(), reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+    if (!queryAddress(::getpeername, fd(), address, "INETSocket::thatAddress(): len not ok")) {
         saveErrno_();
         perror_("INETSocket::thatAddress(): ::getpeername()");
         return nullptr;
     }
-    QD_ASSERT(length == sizeof address, "INETSocket::thatAddress(): len not ok");
     peer_.reset(new INETAddress(address));
     return peer_.get();
 }

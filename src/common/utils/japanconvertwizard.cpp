@@ -303,6 +303,26 @@ void JapanConvertWizard::fromJis_(Writer& out) {
     }
 }
 
+// A half-width katakana (161 to 223) in the target code: full width for JIS
+// or when asked for, else as it is (EUC marks it with 142 first).
+void JapanConvertWizard::halfWidthKana_(Writer& out, int kana, bool toJis) {
+    if (toJis) {
+        int full = fullWidth_(kana);
+        out.jisPair(shiftJisToJis(full >> 8, full & 0xff));
+    } else if (!halfToFull_) {
+        if (targetCode_ == EUC)
+            out.raw(142, kana);
+        else
+            out.raw(kana);
+    } else {
+        int full = fullWidth_(kana);
+        if (targetCode_ == EUC)
+            out.code(shiftJisToJis(full >> 8, full & 0xff) | 0x8080);
+        else
+            out.code(full);
+    }
+}
+
 void JapanConvertWizard::fromEuc_(Writer& out) {
     const bool toJis = targetCode_ <= NEC_JIS;
     int c = 0;
@@ -325,20 +345,8 @@ void JapanConvertWizard::fromEuc_(Writer& out) {
             if (!within(d, 161, 223)) {
                 out.raw(c);
                 if (d != END) out.raw(d);
-            } else if (toJis) {
-                int full = fullWidth_(d);
-                out.jisPair(shiftJisToJis(full >> 8, full & 0xff));
-            } else if (!halfToFull_) {
-                if (targetCode_ == EUC)
-                    out.raw(c, d);
-                else
-                    out.raw(d);
             } else {
-                int full = fullWidth_(d);
-                if (targetCode_ == EUC)
-                    out.code(shiftJisToJis(full >> 8, full & 0xff) | 0x8080);
-                else
-                    out.code(full);
+                halfWidthKana_(out, d, toJis);
             }
         } else {
             toJis ? out.single(c) : out.raw(c);
@@ -364,21 +372,7 @@ void JapanConvertWizard::fromShiftJis_(Writer& out) {
                 if (d != END) out.raw(d);
             }
         } else if (within(c, 161, 223)) {
-            if (toJis) {
-                int full = fullWidth_(c);
-                out.jisPair(shiftJisToJis(full >> 8, full & 0xff));
-            } else if (!halfToFull_) {
-                if (targetCode_ == EUC)
-                    out.raw(142, c);
-                else
-                    out.raw(c);
-            } else {
-                int full = fullWidth_(c);
-                if (targetCode_ == EUC)
-                    out.code(shiftJisToJis(full >> 8, full & 0xff) | 0x8080);
-                else
-                    out.code(full);
-            }
+            halfWidthKana_(out, c, toJis);
         } else {
             toJis ? out.single(c) : out.raw(c);
         }

@@ -59,6 +59,7 @@ class JapanConvertWizard : public virtual RefCountedMTSafe {
     void fromJis_(Writer& out);
     void fromEuc_(Writer& out);
     void fromShiftJis_(Writer& out);
+    void halfWidthKana_(Writer& out, int kana, bool toJis);
     // The full-width Shift-JIS code of half-width katakana b, taking a
     // following sound mark along.
     int fullWidth_(int b);

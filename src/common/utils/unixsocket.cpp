@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "common/utils/qdassert.h"
@@ -14,13 +13,6 @@ namespace {
 
 const int kConnectAttempts = 3;
 const int kListenBacklog = 128;
-
-void verboseLine(const char* text) {
-    if (!verboseFlag) return;
-    std::fputs(text, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
 
 // The address of a path; its length counts the family and the path's bytes,
 // no terminating byte.
@@ -57,7 +49,7 @@ bool UNIXSocket::connect(const char* path) {
     for (int attempt = 1;; ++attempt) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0) {
-            verboseLine("UNIXSocket::connect(): could not create socket");
+            QD_VERBOSE_TEXT("UNIXSocket::connect(): could not create socket");
             saveErrno_();
             perror_("UNIXSocket::connect(): ::socket()");
             return false;
@@ -71,7 +63,7 @@ bool UNIXSocket::connect(const char* path) {
             ::sleep(1);
             continue;
         }
-        verboseLine("UNIXSocket::connect(): cannot connect");
+        QD_VERBOSE_TEXT("UNIXSocket::connect(): cannot connect");
         saveErrno_();
         perror_("UNIXSocket::connect(): ::connect()");
         closeKeepingErrno(fd);
@@ -84,7 +76,7 @@ bool UNIXSocket::listen(const char* path) {
     QD_ASSERT(std::strlen(path) <= size_t(kMaxPath), "UNIXSocket::listen(): path too long");
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) {
-        verboseLine("UNIXSocket::listen(): could not create socket");
+        QD_VERBOSE_TEXT("UNIXSocket::listen(): could not create socket");
         saveErrno_();
         perror_("UNIXSocket::listen(): ::socket()");
         return false;
@@ -93,14 +85,14 @@ bool UNIXSocket::listen(const char* path) {
     socklen_t length = makeAddress(path, address);
     ::unlink(path);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) < 0) {
-        verboseLine("UNIXSocket::listen(): ::bind() error");
+        QD_VERBOSE_TEXT("UNIXSocket::listen(): ::bind() error");
         saveErrno_();
         perror_("UNIXSocket::listen(): ::bind()");
         closeKeepingErrno(fd);
         return false;
     }
     if (::listen(fd, kListenBacklog) < 0) {
-        verboseLine("UNIXSocket::listen(): ::listen() error");
+        QD_VERBOSE_TEXT("UNIXSocket::listen(): ::listen() error");
         saveErrno_();
         perror_("UNIXSocket::listen(): ::listen()");
         closeKeepingErrno(fd);

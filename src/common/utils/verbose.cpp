@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <cstdarg>
+#include <cstring>
 #include <ctime>
 #include <streambuf>
 
@@ -14,24 +15,30 @@ namespace {
 
 Verbose* theInstance = nullptr;
 
+CharSet charSetOf(const char* characters) {
+    CharSet set;
+    set.set(characters, static_cast<int>(std::strlen(characters)));
+    return set;
+}
+
 // Separators of the category names of a trace statement and of a -vlevel
 // value.
 const CharSet& statementSeparators() {
-    static const CharSet separators = [] {
-        CharSet set;
-        set.set(" \t|", 3);
-        return set;
-    }();
+    static const CharSet separators = charSetOf(" \t|");
     return separators;
 }
 
 const CharSet& levelSeparators() {
-    static const CharSet separators = [] {
-        CharSet set;
-        set.set(" \t+", 3);
-        return set;
-    }();
+    static const CharSet separators = charSetOf(" \t+");
     return separators;
+}
+
+// The prefix, the formatted text and a line feed, flushed at once.
+void writeFormattedLine(FILE* output, const char* prefix, const char* format, va_list arguments) {
+    std::fputs(prefix, output);
+    std::vfprintf(output, format, arguments);
+    std::fputc('\n', output);
+    std::fflush(output);
 }
 
 // Built during static initialisation, so the first trace statement pays
@@ -150,13 +157,10 @@ void Verbose::writeLine(const char* text) {
 
 void Verbose::printLine(const char* format, ...) {
     stream_->flush();
-    std::fputs(prefix().c_str(), output_);
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(output_, format, arguments);
+    writeFormattedLine(output_, prefix().c_str(), format, arguments);
     va_end(arguments);
-    std::fputc('\n', output_);
-    std::fflush(output_);
 }
 
 std::string tracePointer(const void* pointer) {
@@ -169,10 +173,8 @@ std::string tracePointer(const void* pointer) {
 void verboseDiagnostic(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    writeFormattedLine(stderr, "", format, arguments);
     va_end(arguments);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
 }
 
 void verboseDiagnosticText(const char* text) {

@@ -7,29 +7,9 @@
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/upload/magictest.h"
+#include "tools/upload/tooloptions.h"
 
 namespace {
-
-struct TypeRow {
-    const char* type;
-    const char* extensions;
-};
-
-// The built-in document types and the extensions of each.
-const TypeRow kTypeTable[] = {
-    {"Html", "htm html"},
-    {"Image",
-     "bmp gif ief jfif jfif-tbnl jpe jpeg jpg pbm pgm png pnm ppm ras rgb tif tiff xbm xpm xwd"},
-    {"Movie", "mov movie mpeg mpg mv qt"},
-    {"Sound", "aif aifc aiff au snd wav"},
-    {"text", "c c++ cc etx h java pl text tsv txt"},
-    {"PostScript", "ps"},
-    {"Program", "class"},
-    {"Generic",
-     "a ai arc avi bcpio bin cdf cpio css doc dot dump dvi eps exe gtar gz hdf hqx js latex man "
-     "me ms nc o oda pdf pot ppa pps ppt pwz roff rtf rtx saveme sh shar src sv4cpio sv4crc t tar "
-     "tex texi texinfo tr ustar uu wiz wsrc xlb xls xml z zbc zbw zip"},
-};
 
 struct MimeRow {
     const char* extension;
@@ -201,14 +181,9 @@ APIUpload::APIUpload(QD_API* connection, const RString& programPath, TFileIO* fi
       insBase_(connection) {
     language_ = EditConst::defaultLanguage();
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::APIUpload: language_= " << language_);
-    for (const TypeRow& row : kTypeTable) {
-        const RString extensions(row.extensions);
-        RString extension;
-        int position = 0;
-        while (extensions.nextToken(position, ' ', extension)) {
-            types_.add(row.type, extension);
-            knownExtensions_.insert(extension);
-        }
+    for (const ToolTypeExtension& pair : toolTypeExtensions()) {
+        types_.add(pair.type, pair.extension);
+        knownExtensions_.insert(pair.extension);
     }
     for (const MimeRow& row : kMimeTable) mimeTypes_.add(row.extension, row.mimeType);
     const char* host = std::getenv("QDHOST");

@@ -8,34 +8,9 @@
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/nativeinsert.h"
 
-InsColl::InsColl(OdStub* stub) : stub_(stub), language_(EditConst::defaultLanguage()) {}
+InsColl::InsColl(OdStub* stub) : NativeObjectWriter(stub) {}
 
 InsColl::~InsColl() = default;
-
-void InsColl::addAttributes(const Attributes& attributes) {
-    for (const AttributeEntry& entry : attributes) attributes_.insert(entry);
-}
-
-void InsColl::addAttributes(const RString& record) {
-    nativeinsert::addRecord(attributes_, record);
-}
-
-void InsColl::addSideAttributes(const Attributes& attributes) {
-    for (const AttributeEntry& entry : attributes) side_.insert(entry);
-}
-
-void InsColl::addSideAttributes(const RString& record) {
-    nativeinsert::addRecord(side_, record);
-}
-
-void InsColl::setTitle(const RString& title) {
-    attributes_.add("Title", nativeinsert::titleValue(language_, title));
-}
-
-void InsColl::clearError_() {
-    errorText_ = RString();
-    errorCode_ = 0;
-}
 
 bool InsColl::fail_(const RString& text) {
     errorCode_ = stub_->state();

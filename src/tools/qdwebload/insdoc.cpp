@@ -28,12 +28,6 @@ TFileIO& defaultFiles() {
     return files;
 }
 
-void trace(const char* text) {
-    if (!verboseFlag) return;
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
-}
-
 // Moves the indicator on by each block's share of the document.
 class InsDocProgress : public SpoolObserver {
   public:
@@ -97,36 +91,9 @@ bool writeAll(DcConnection& connection, const DataPtr& block) {
 }  // namespace
 
 InsDoc::InsDoc(OdStub* stub, TFileIO* files)
-    : stub_(stub),
-      files_(files ? files : &defaultFiles()),
-      language_(EditConst::defaultLanguage()) {}
+    : NativeObjectWriter(stub), files_(files ? files : &defaultFiles()) {}
 
 InsDoc::~InsDoc() = default;
-
-void InsDoc::addAttributes(const Attributes& attributes) {
-    for (const AttributeEntry& entry : attributes) attributes_.insert(entry);
-}
-
-void InsDoc::addAttributes(const RString& record) {
-    nativeinsert::addRecord(attributes_, record);
-}
-
-void InsDoc::addSideAttributes(const Attributes& attributes) {
-    for (const AttributeEntry& entry : attributes) side_.insert(entry);
-}
-
-void InsDoc::addSideAttributes(const RString& record) {
-    nativeinsert::addRecord(side_, record);
-}
-
-void InsDoc::setTitle(const RString& title) {
-    attributes_.add("Title", nativeinsert::titleValue(language_, title));
-}
-
-void InsDoc::clearError_() {
-    errorText_ = RString();
-    errorCode_ = 0;
-}
 
 bool InsDoc::lookup_(const RString& name, ObjectID& field, const char* missing) {
     clearError_();
@@ -233,7 +200,7 @@ bool InsDoc::openContent_(const RString& path, IStreamPtr& content, int64_t& siz
         // The entry's bytes are read where they lie in the archive.
         Tar& archive = *files_->archive();
         if (!archive.open(path, false, 0)) {
-            trace("InsDoc::flush(): could not open file");
+            QD_VERBOSE_TEXT("InsDoc::flush(): could not open file");
             errorText_ = "Could not open file";
             errorCode_ = -1;
             return false;
@@ -247,7 +214,7 @@ bool InsDoc::openContent_(const RString& path, IStreamPtr& content, int64_t& siz
     } else {
         file = new PlainFile(path.c_str(), O_RDONLY, 0666);
         if (file->invalid()) {
-            trace("InsDoc::flush(): could not open file");
+            QD_VERBOSE_TEXT("InsDoc::flush(): could not open file");
             errorText_ = "Could not open file";
             errorCode_ = -1;
             return false;
@@ -255,7 +222,7 @@ bool InsDoc::openContent_(const RString& path, IStreamPtr& content, int64_t& siz
     }
     content = new IFStream(file, range);
     if (!content->ok()) {
-        trace("InsDoc::flush() file stat error");
+        QD_VERBOSE_TEXT("InsDoc::flush() file stat error");
         errorText_ = "Could not get file stat";
         errorCode_ = -1;
         return false;
@@ -273,7 +240,7 @@ bool InsDoc::openContent_(const RString& path, IStreamPtr& content, int64_t& siz
 bool InsDoc::sendContent_(const RString& path) {
     INETAddress cache;
     if (!stub_->dcServerAddress(cache)) {
-        trace("InsDoc::flush: dcServerAddress failed");
+        QD_VERBOSE_TEXT("InsDoc::flush: dcServerAddress failed");
         errorText_ = "Could not get dcserver address";
         errorCode_ = -1;
         return false;
@@ -282,7 +249,7 @@ bool InsDoc::sendContent_(const RString& path) {
         DcConnectionFactory::instance()->make(TIOINETAttributes(cache), nullptr);
     if (!connection.get() || connection->error() != DcConnection::ERR_OK ||
         connection->state() != DcConnection::NEGOTIATED) {
-        trace("InsDoc::flush(): DcConnection error");
+        QD_VERBOSE_TEXT("InsDoc::flush(): DcConnection error");
         errorText_ = "Could establish connection to dcserver";
         errorCode_ = -1;
         return false;

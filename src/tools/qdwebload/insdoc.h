@@ -7,6 +7,7 @@
 #include "common/server/attributes.h"
 #include "common/utils/str.h"
 #include "tools/qdwebload/dcistream.h"
+#include "tools/qdwebload/nativeinsert.h"
 
 class OdStub;
 class TFileIO;
@@ -19,7 +20,7 @@ class ProgressIndicator;
 // connection of its own, pumped by a spooler while the server's PUTDOCUMENT
 // request waits.  A failure leaves an error code and text and undoes what
 // it can: a replaced document is unlocked, a new object is deleted again.
-class InsDoc {
+class InsDoc : public NativeObjectWriter {
   public:
     // The reference number of every content transfer.
     static constexpr long REFNO = 2;
@@ -33,15 +34,12 @@ class InsDoc {
     // files null: the process-wide disk access.
     InsDoc(OdStub* stub, TFileIO* files);
     ~InsDoc();
-    InsDoc(const InsDoc&) = delete;
-    InsDoc& operator=(const InsDoc&) = delete;
 
     void setCheckout(bool on) { automaticCheckout_ = on; }
     void setCheckin(bool on) { commitVersion_ = on; }
     void setForcedCheckin(bool on) { forcedControl_ = on; }
     void setNoAutoCommit(bool on) { noAutoCommit_ = on; }
     void setVersionCheck(bool on) { versionCheck_ = on; }
-    void setLanguage(const RString& language) { language_ = language; }
     void setDocumentType(const RString& type) { documentType_ = type; }
     void setCreationTime(const RString& time) { creationTime_ = time; }
     // Null leaves the indicator unchanged.
@@ -51,13 +49,7 @@ class InsDoc {
     void setParentId(const ObjectID& id) { parent_ = id; }
     void setReplacedId(const ObjectID& id) { replaced_ = id; }
 
-    void addAttributes(const Attributes& attributes);
-    void addAttributes(const RString& record);
-    void addSideAttributes(const Attributes& attributes);
-    void addSideAttributes(const RString& record);
     void addMimeType(const RString& type) { attributes_.add("MimeType", type); }
-    void addName(const RString& name) { attributes_.add("Name", name); }
-    void setTitle(const RString& title);
 
     // By name or "0x" id; false with "Error: Parent does not exist".
     bool setParent(const RString& name);
@@ -67,14 +59,10 @@ class InsDoc {
     // (relative to the file access's current directory).
     bool flush(const RString& path);
 
-    int errorCode() const { return errorCode_; }
-    RString errorMessage() const { return errorText_; }
     const ObjectID& document() const { return document_; }
     const ObjectID& parent() const { return parent_; }
-    const Attributes& attributes() const { return attributes_; }
 
   private:
-    void clearError_();
     bool lookup_(const RString& name, ObjectID& field, const char* missing);
     // Replacement: lock, check the type, send the attribute differences.
     bool lockAndUpdate_(QDVersionControl& control, bool systemUser);
@@ -90,13 +78,11 @@ class InsDoc {
     bool sendContent_(const RString& path);
     bool finishInsertion_();
 
-    OdStub* stub_;
     TFileIO* files_;
     ObjectID parent_;
     ObjectID replaced_;
     ObjectID document_;
     RString creationTime_;
-    RString language_;
     RString documentType_;
     bool versionCheck_ = true;
     bool plainMerge_ = false;
@@ -106,11 +92,7 @@ class InsDoc {
     bool forcedControl_ = false;
     bool revertIfNotChanged_ = false;
     bool noAutoCommit_ = false;
-    int32_t errorCode_ = 0;
-    RString errorText_;
     ProgressIndicator* progress_ = nullptr;
-    Attributes attributes_;
-    Attributes side_;
 };
 
 #endif

@@ -21,22 +21,6 @@ struct TableRow {
     const char* values;  // blank-separated
 };
 
-// Document types and the extensions that give them.
-const TableRow kTypes[] = {
-    {"Html", "htm html"},
-    {"Image",
-     "bmp gif ief jfif jfif-tbnl jpe jpeg jpg pbm pgm png pnm ppm ras rgb tif tiff xbm xpm xwd"},
-    {"Movie", "mov movie mpeg mpg mv qt"},
-    {"Sound", "aif aifc aiff au snd wav"},
-    {"text", "c c++ cc etx h java pl text tsv txt"},
-    {"PostScript", "ps"},
-    {"Program", "class"},
-    {"Generic",
-     "a ai arc avi bcpio bin cdf cpio css doc dot dump dvi eps exe gtar gz hdf hqx js latex man "
-     "me ms nc o oda pdf pot ppa pps ppt pwz roff rtf rtx saveme sh shar src sv4cpio sv4crc t "
-     "tar tex texi texinfo tr ustar uu wiz wsrc xlb xls xml z zbc zbw zip"},
-};
-
 // MIME types and the extensions that have them (104 extensions).
 const TableRow kMimeTypes[] = {
     {"application/msword", "doc dot wiz"},
@@ -99,19 +83,13 @@ const TableRow kMimeTypes[] = {
     {"video/x-sgi-movie", "movie mv"},
 };
 
-// Type table rows are type -> extensions; MIME rows are read the other way
-// round into extension -> MIME types.
-void fill(Attributes& table, const TableRow* rows, size_t count, bool byValue) {
-    for (size_t i = 0; i < count; ++i) {
-        const RString values(rows[i].values);
+// MIME rows are read the other way round into extension -> MIME types.
+void fillMimeTable(Attributes& table) {
+    for (const TableRow& row : kMimeTypes) {
+        const RString values(row.values);
         RString value;
         int position = 0;
-        while (values.nextToken(position, ' ', value)) {
-            if (byValue)
-                table.add(value, rows[i].key);
-            else
-                table.add(rows[i].key, value);
-        }
+        while (values.nextToken(position, ' ', value)) table.add(value, row.key);
     }
 }
 
@@ -127,8 +105,9 @@ LoadWWW::LoadWWW(OdStub* stub, const RString& programPath, TFileIO* files)
         static TFileIO defaultFiles;
         files_ = &defaultFiles;
     }
-    fill(typeTable_, kTypes, sizeof kTypes / sizeof kTypes[0], false);
-    fill(mimeTable_, kMimeTypes, sizeof kMimeTypes / sizeof kMimeTypes[0], true);
+    for (const ToolTypeExtension& pair : toolTypeExtensions())
+        typeTable_.add(pair.type, pair.extension);
+    fillMimeTable(mimeTable_);
     RString host;
     wwwServer = Environ::getenv("QDHOST", host) ? host : RString("localhost");
     resetStatistics();

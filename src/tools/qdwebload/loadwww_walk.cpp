@@ -1,6 +1,5 @@
 // The walk of LoadWWW: the run, the directory scan, symbolic links, the
 // classification of files, side files and the passes after the walk.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,6 @@
 #include "tools/upload/tfilestream.h"
 
 namespace {
-
-void trace(const RString& text) {
-    if (!verboseFlag) return;
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
 
 RString escaped(RString text) {
     text.replace(RString(" "), RString("%20"), false);
@@ -87,7 +80,7 @@ bool LoadWWW::load() {
     if (startdir != basedir) collections = true;
     RString invoked;
     files_->getcwd(invoked);
-    trace("\nLoadWWW::load: invokedir: " + invoked);
+    QD_VERBOSE_TEXT("\nLoadWWW::load: invokedir: " + invoked);
     auto enter = [&](const RString& directory) {
         if (files_->chdir(directory) == 0) return true;
         fail_("change directory failed: " + directory);
@@ -96,10 +89,10 @@ bool LoadWWW::load() {
     };
     if (!enter(basedir)) return false;
     files_->getcwd(basedir);
-    trace("LoadWWW::load: basedir: " + basedir);
+    QD_VERBOSE_TEXT("LoadWWW::load: basedir: " + basedir);
     if (!enter(invoked) || !enter(startdir)) return false;
     if (!tarMode_() || startdir == ".") files_->getcwd(startdir);
-    trace("LoadWWW::load: startdir: " + startdir);
+    QD_VERBOSE_TEXT("LoadWWW::load: startdir: " + startdir);
     if (!tarMode_() && !startdir.startsWith(basedir)) {
         fail_(basedir + " is not a prefix of " + startdir);
         user->fatal(errormessage_);
@@ -169,10 +162,10 @@ bool LoadWWW::loadDir(const RString& directory) {
             if (!asFile.isEmpty()) fileList.insert(asFile);
         }
     }
-    trace("LoadWWW::loadDir: *** -----> Directory: " + directory +
-          " LoadWWW::loadDir: subdirectories: ");
+    QD_VERBOSE_TEXT("LoadWWW::loadDir: *** -----> Directory: " + directory +
+                    " LoadWWW::loadDir: subdirectories: ");
     for (int i = 0; i < subdirectories.count(); ++i)
-        trace("LoadWWW::loadDir: " + subdirectories[i]);
+        QD_VERBOSE_TEXT("LoadWWW::loadDir: " + subdirectories[i]);
     loadFiles(fileList, subdirectories, directory, false);
     files_->closeDir();
     return true;
@@ -226,18 +219,18 @@ bool LoadWWW::readQdm(const RString& file, RString& record) {
 }
 
 bool LoadWWW::getQdmType(const RString& file, RString& type, RString& mimeType) {
-    trace("LoadWWW::getQdmType - filename: " + file);
+    QD_VERBOSE_TEXT("LoadWWW::getQdmType - filename: " + file);
     RString text;
     if (!::readQdm(file + ".qdm", text, tarMode_() ? files_->archive() : TarPtr())) {
-        trace("LoadWWW::getQdmType - failure");
+        QD_VERBOSE_TEXT("LoadWWW::getQdmType - failure");
         return false;
     }
     const Attributes attributes = Attributes::parse(text);
     type = attributes.value("DocumentType");
     mimeType = attributes.value("MimeType");
-    trace("LoadWWW::getQdmType - type: " + type);
-    trace("LoadWWW::getQdmType - mimetype: " + mimeType);
-    if (type.isEmpty()) trace("LoadWWW::getQdmType - no Type in qdm file ?!");
+    QD_VERBOSE_TEXT("LoadWWW::getQdmType - type: " + type);
+    QD_VERBOSE_TEXT("LoadWWW::getQdmType - mimetype: " + mimeType);
+    if (type.isEmpty()) QD_VERBOSE_TEXT("LoadWWW::getQdmType - no Type in qdm file ?!");
     return !type.isEmpty();
 }
 
@@ -255,7 +248,7 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
         const RString& file = fileList[i];
         RString type, mime;
         if (sideFiles && getQdmType(file, type, mime) && enabled_.contains(type)) {
-            trace("LoadWWW::loadFiles - qdm type found");
+            QD_VERBOSE_TEXT("LoadWWW::loadFiles - qdm type found");
             if (type == "text" && (mime.isEmpty() || mime == "text/htf" || mime == "text/html")) {
                 typed.add("Html", file);
             } else {
@@ -284,18 +277,18 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
         Array<RString> results;
         if (!tester || tester->test(head.data(), long(head.size()), results) != 0 ||
             results.count() != 2) {
-            if (tester) trace("LoadWWW::loadFiles: " + tester->message());
+            if (tester) QD_VERBOSE_TEXT("LoadWWW::loadFiles: " + tester->message());
             unclassified.insert(file);
             continue;
         }
-        trace("LoadWWW::loadFiles: DocumentType = " + results[0]);
+        QD_VERBOSE_TEXT("LoadWWW::loadFiles: DocumentType = " + results[0]);
         const bool html = results[0] == "text" && results[1] == "text/html";
         const RString type = html ? RString("Html") : results[0];
         if (!enabled_.contains(type)) {
             unclassified.insert(file);
             continue;
         }
-        trace("LoadWWW::loadFiles: Type = " + results[1]);
+        QD_VERBOSE_TEXT("LoadWWW::loadFiles: Type = " + results[1]);
         typed.add(type, file);
         if (!html) hints.add(file, results[1]);
     }
@@ -308,7 +301,7 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
         }
         unclassified.clear();
     }
-    trace(" LoadWWW::loadFiles: files: \n" + typed.toRecord());
+    QD_VERBOSE_TEXT(" LoadWWW::loadFiles: files: \n" + typed.toRecord());
     // HTML documents first, then the other types in key order.
     const AttributeEntry htmlFiles = typed.attribute("Html");
     for (int i = 0; i < htmlFiles.count(); ++i)

@@ -2,8 +2,8 @@
 
 #include "common/communication/editconst.h"
 #include "common/communication/odstub.h"
+#include "common/communication/userauthor.h"
 #include "common/ordale/objrecord.h"
-#include "common/utils/charset.h"
 
 namespace nativeinsert {
 
@@ -25,15 +25,7 @@ RString titleValue(const RString& language, const RString& title) {
 }
 
 RString authorOf(const RString& userText) {
-    static const RString kSystem("(system)");
-    const int length = userText.length();
-    if (length < kSystem.length() || userText.substring(length - kSystem.length()) != kSystem)
-        return userText;
-    int position = 0;
-    CharSet scratch;
-    RString run;
-    userText.nextToken(position, "()", scratch, run);
-    return run;
+    return authorOfUser(userText);
 }
 
 bool systemUser(OdStub& stub, bool& keepAuthor) {
@@ -64,3 +56,33 @@ void addRecord(Attributes& attributes, const RString& record) {
 }
 
 }  // namespace nativeinsert
+
+NativeObjectWriter::NativeObjectWriter(OdStub* stub)
+    : stub_(stub), language_(EditConst::defaultLanguage()) {}
+
+NativeObjectWriter::~NativeObjectWriter() = default;
+
+void NativeObjectWriter::addAttributes(const Attributes& attributes) {
+    for (const AttributeEntry& entry : attributes) attributes_.insert(entry);
+}
+
+void NativeObjectWriter::addAttributes(const RString& record) {
+    nativeinsert::addRecord(attributes_, record);
+}
+
+void NativeObjectWriter::addSideAttributes(const Attributes& attributes) {
+    for (const AttributeEntry& entry : attributes) side_.insert(entry);
+}
+
+void NativeObjectWriter::addSideAttributes(const RString& record) {
+    nativeinsert::addRecord(side_, record);
+}
+
+void NativeObjectWriter::setTitle(const RString& title) {
+    attributes_.add("Title", nativeinsert::titleValue(language_, title));
+}
+
+void NativeObjectWriter::clearError_() {
+    errorText_ = RString();
+    errorCode_ = 0;
+}

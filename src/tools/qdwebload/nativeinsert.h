@@ -1,6 +1,8 @@
 #ifndef QD_TOOLS_QDWEBLOAD_NATIVEINSERT_H
 #define QD_TOOLS_QDWEBLOAD_NATIVEINSERT_H
 
+#include <cstdint>
+
 #include "common/ordale/objectid.h"
 #include "common/server/attributes.h"
 #include "common/utils/str.h"
@@ -20,9 +22,8 @@ ObjectID lookup(OdStub& stub, const RString& name);
 // the stub's language codes, else the language, ":" and the title.
 RString titleValue(const RString& language, const RString& title);
 
-// The author a new object gets from the identified user's text: the text
-// itself, or for a system user ("...(system)") its first run of characters
-// without a parenthesis.
+// The author a new object gets from the identified user's text, as
+// authorOfUser gives it.
 RString authorOf(const RString& userText);
 
 // Whether the user counts as a system user for keeping the author: only
@@ -43,5 +44,39 @@ void addAuthorWhenMissing(Attributes& attributes, const RString& userText);
 void addRecord(Attributes& attributes, const RString& record);
 
 }  // namespace nativeinsert
+
+// What the collection and the document inserter hold alike: the stub, the
+// object's attributes and side attributes, the language of its title and
+// the error of the last step.
+class NativeObjectWriter {
+  public:
+    NativeObjectWriter(const NativeObjectWriter&) = delete;
+    NativeObjectWriter& operator=(const NativeObjectWriter&) = delete;
+
+    void setLanguage(const RString& language) { language_ = language; }
+    void addName(const RString& name) { attributes_.add("Name", name); }
+    void addAttributes(const Attributes& attributes);
+    void addAttributes(const RString& record);
+    void addSideAttributes(const Attributes& attributes);
+    void addSideAttributes(const RString& record);
+    void setTitle(const RString& title);
+
+    int errorCode() const { return errorCode_; }
+    RString errorMessage() const { return errorText_; }
+    const Attributes& attributes() const { return attributes_; }
+
+  protected:
+    explicit NativeObjectWriter(OdStub* stub);
+    ~NativeObjectWriter();
+
+    void clearError_();
+
+    OdStub* stub_;
+    RString language_;
+    int32_t errorCode_ = 0;
+    RString errorText_;
+    Attributes attributes_;
+    Attributes side_;
+};
 
 #endif

@@ -142,29 +142,10 @@ int stateStatus(int state) {
 
 int main(int argc, char** argv) {
     setProgramName(argv[0], nullptr);
-    const std::string usage = usageText(argv[0]);
-    ToolParser parser(argc, argv, kQdWebloadOptions, false);
-    const int parsed = parser.parse();
+    const int status =
+        startToolCommandLine(argc, argv, kQdWebloadOptions, usageText(argv[0]), kWhatString);
+    if (status >= 0) return status;
     const ToolSettings& settings = toolSettings();
-    if (parsed == 1) {
-        char defaults[1024];
-        std::snprintf(defaults, sizeof defaults,
-                      "Defaults:\n\tqdhost:\t\t%s\n\tqdport:\t\t%d\n\tlanguage:\t%s\n\tparent:\t\t/"
-                      "\n\tbasedir:\t.\n\n",
-                      settings.string(kOptQdHost).c_str(), int(settings.integer(kOptQdPort)),
-                      settings.string(kOptLanguage).c_str());
-        std::cerr << usage << defaults << std::flush;
-        return 0;
-    }
-    if (parsed == 2) {
-        std::cerr << kWhatString << std::endl;
-        return 0;
-    }
-    if (parsed < 0) {
-        std::cerr << "Try -help" << std::endl;
-        return 1;
-    }
-    if (settings.flag(kOptVerbose)) verboseFlag = 1;
     if (!EditConst::languages().contains(settings.string(kOptLanguage)))
         fatalError(toolErrorText(-2).c_str(), -2);
 

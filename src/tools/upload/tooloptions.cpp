@@ -1,5 +1,6 @@
 #include "tools/upload/tooloptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -271,6 +272,39 @@ bool toolCheckType(RString& type, SortedArray<RString>& known) {
     return known.contains(type);
 }
 
+const std::vector<ToolTypeExtension>& toolTypeExtensions() {
+    static const struct {
+        const char* type;
+        const char* extensions;  // blank-separated
+    } kTypes[] = {
+        {"Html", "htm html"},
+        {"Image",
+         "bmp gif ief jfif jfif-tbnl jpe jpeg jpg pbm pgm png pnm ppm ras rgb tif tiff xbm xpm "
+         "xwd"},
+        {"Movie", "mov movie mpeg mpg mv qt"},
+        {"Sound", "aif aifc aiff au snd wav"},
+        {"text", "c c++ cc etx h java pl text tsv txt"},
+        {"PostScript", "ps"},
+        {"Program", "class"},
+        {"Generic",
+         "a ai arc avi bcpio bin cdf cpio css doc dot dump dvi eps exe gtar gz hdf hqx js latex "
+         "man me ms nc o oda pdf pot ppa pps ppt pwz roff rtf rtx saveme sh shar src sv4cpio "
+         "sv4crc t tar tex texi texinfo tr ustar uu wiz wsrc xlb xls xml z zbc zbw zip"},
+    };
+    static const std::vector<ToolTypeExtension> pairs = [] {
+        std::vector<ToolTypeExtension> all;
+        for (const auto& row : kTypes) {
+            const RString extensions(row.extensions);
+            RString extension;
+            int position = 0;
+            while (extensions.nextToken(position, ' ', extension))
+                all.push_back({row.type, extension});
+        }
+        return all;
+    }();
+    return pairs;
+}
+
 // One table per id list for the life of the process: the parser keeps a
 // pointer to it.
 const CommandLineParser::Option* ToolParser::tableFor_(const int32_t* ids) {
@@ -461,4 +495,31 @@ Array<RString> optionFields(const RString& text) {
 
 RString optionField(const Array<RString>& fields, int index) {
     return index < fields.count() ? fields[index] : RString();
+}
+
+int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,
+                         const char* versionText) {
+    ToolParser parser(argc, argv, ids, false);
+    const int parsed = parser.parse();
+    const ToolSettings& settings = toolSettings();
+    if (parsed == 1) {
+        char defaults[1024];
+        std::snprintf(defaults, sizeof defaults,
+                      "Defaults:\n\tqdhost:\t\t%s\n\tqdport:\t\t%d\n\tlanguage:\t%s\n\tparent:\t\t/"
+                      "\n\tbasedir:\t.\n\n",
+                      settings.string(kOptQdHost).c_str(), int(settings.integer(kOptQdPort)),
+                      settings.string(kOptLanguage).c_str());
+        std::cerr << usage << defaults << std::flush;
+        return 0;
+    }
+    if (parsed == 2) {
+        std::cerr << versionText << std::endl;
+        return 0;
+    }
+    if (parsed < 0) {
+        std::cerr << "Try -help" << std::endl;
+        return 1;
+    }
+    if (settings.flag(kOptVerbose)) verboseFlag = 1;
+    return -1;
 }

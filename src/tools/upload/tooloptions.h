@@ -2,6 +2,8 @@
 #define QD_TOOLS_UPLOAD_TOOLOPTIONS_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/utils/array.h"
 #include "common/utils/cmdlineparser.h"
@@ -179,6 +181,14 @@ const CommandLineParser::Option* buildOptionTable(const int32_t* ids);
 // G, R, P, T) is replaced by its name. known receives the ten type names.
 bool toolCheckType(RString& type, SortedArray<RString>& known);
 
+// One extension the uploaders know a document type by.
+struct ToolTypeExtension {
+    RString type;
+    RString extension;
+};
+// Every extension of the built-in type table with its type, in table order.
+const std::vector<ToolTypeExtension>& toolTypeExtensions();
+
 // Parses the command line into toolSettings(), after loading the
 // environment defaults. Results: 0 done, 1 -help, 2 -version, negative on
 // an error, whose message has been written to standard error.
@@ -195,5 +205,13 @@ class ToolParser : public CommandLineParser {
     const int32_t* ids_;
     bool noArgumentsOk_;
 };
+
+// The start of an uploader's main routine: parses its command line (ids as
+// for ToolParser, at least one argument required) and turns on -verbose.
+// -help writes the usage followed by the defaults, -version the program's
+// version text, a wrong command line "Try -help", all to standard error.
+// Returns -1 when the program goes on, else the status to exit with.
+int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,
+                         const char* versionText);
 
 #endif

@@ -45,12 +45,6 @@ bool isStoredBytesType(const RString& documentType) {
     return false;
 }
 
-RString recordValue(const RString& record, const char* key) {
-    RString value;
-    findValue(record, key, value);
-    return value;
-}
-
 // Reason 86 for every given parameter (the operation takes none); true when
 // there was one.
 bool refuseParameters(OdcspOperation& op, const QD_API_Object& parameters) {

@@ -29,12 +29,6 @@ enum {
 // versions (QD_RETRIEVE_CHILDREN).
 constexpr int kRetrieveChildrenVersion = 730;
 
-RString recordValue(const RString& record, const char* key) {
-    RString value;
-    findValue(record, key, value);
-    return value;
-}
-
 void verbose(const RString& text) {
     QD_VERBOSE_TEXT(text);
 }

@@ -1,16 +1,6 @@
 #include "api/cplusplus/private/author_title.h"
 
-#include <iostream>
-
 #include "common/utils/verbose.h"
-
-namespace {
-
-void trace(const RString& text) {
-    if (verboseFlag) std::cerr << text.c_str() << std::endl;
-}
-
-}  // namespace
 
 RString split_name_qualifier(const RString& text, bool& qualified) {
     const int parenthesis = text.index('(');
@@ -23,7 +13,7 @@ ErrorPrivate author_bug(const OdStub& stub, Attributes& templ) {
     bool qualified = false;
     const RString head = split_name_qualifier(stub.user(), qualified);
     if (qualified) {
-        trace("author_bug(): setting \"Author\" to \"" + head + "\"");
+        QD_VERBOSE_TEXT("author_bug(): setting \"Author\" to \"" + head + "\"");
         templ.add(RString("Author"), head);
     }
     return ErrorPrivate();
@@ -33,14 +23,14 @@ ErrorPrivate make_title(const OdStub&, const Attributes& templ) {
     ErrorPrivate warnings;
     const AttributeEntry* titles = templ.get(RString("Title"));
     if (!titles) {
-        trace("make_title(): no title in template");
+        QD_VERBOSE_TEXT("make_title(): no title in template");
         warnings.add(makeApiWarning(QD_API_NO_TITLE));
         return warnings;
     }
     for (int i = 0; i < titles->count(); ++i) {
         const RString& value = titles->value(i);
         if (value.index(':') != 2) {
-            trace("make_title(): no language in title: " + value);
+            QD_VERBOSE_TEXT("make_title(): no language in title: " + value);
             warnings.add(makeApiWarning(QD_API_TITLE_WITHOUT_LANGUAGE, value));
         }
     }

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "api/cplusplus/private/get_object.h"
+#include "api/cplusplus/private/write_helpers.h"
 #include "common/communication/oderror.h"
 #include "common/fulltext/common/ftdoclist.h"
 #include "common/ordale/objrecord.h"
@@ -297,16 +297,6 @@ namespace {
 
 const int BLOCK = 100;
 
-void verbose(const RString& text) {
-    if (verboseFlag) std::cerr << text.c_str() << std::endl;
-}
-
-RString number(long value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%ld", value);
-    return RString(text);
-}
-
 // The candidates that get_found_objects pages through, in their order,
 // with a set for the membership tests.
 struct Candidates {
@@ -471,9 +461,9 @@ ErrorPrivate find_private(QD_Server& server, const Array<RString>& scope,
     if (more) *more = false;
     if (numberOfObjectsFound) *numberOfObjectsFound = 0;
     objects.objects.clear();
-    verbose("find_private() keyquery=" + keyQuery + "\nfulltextquery=" + fullTextQuery +
-            "\nobjquery=" + objectQuery + "\nscope=\n" + join(scope) + "langs =\n" +
-            join(languages));
+    QD_VERBOSE_TEXT("find_private() keyquery=" + keyQuery + "\nfulltextquery=" + fullTextQuery +
+                    "\nobjquery=" + objectQuery + "\nscope=\n" + join(scope) + "langs =\n" +
+                    join(languages));
     if (languages.count() == 0 && !fullTextQuery.isEmpty())
         return makeApiError(QD_API_NO_LANGUAGES);
     if (startIndex < 0) return makeApiError(QD_API_BAD_START);
@@ -502,9 +492,9 @@ ErrorPrivate find_private(QD_Server& server, const Array<RString>& scope,
         const bool ok = scoped ? stub.idsByQueryColl(keyQuery, scopeIds, found)
                                : stub.idsByQuery(keyQuery, found);
         if (!ok || stub.state() != 0) {
-            verbose(RString(scoped ? "find(): idsByQueryColl() failed "
-                                   : "find(): idsByQuery() failed ") +
-                    number(stub.state()));
+            QD_VERBOSE_TEXT(RString(scoped ? "find(): idsByQueryColl() failed "
+                                           : "find(): idsByQuery() failed ") +
+                            decimal_text(stub.state()));
             return makeNativeError(stub.state() != 0 ? stub.state() : OD_UNDEFINED_ERROR);
         }
         for (const ObjectID& id : found)
@@ -529,7 +519,8 @@ ErrorPrivate find_private(QD_Server& server, const Array<RString>& scope,
             const bool ok = scoped ? stub.GetObjByFtQueryColl(request, scopeIds, *reply)
                                    : stub.GetObjByFtQuery(request, *reply);
             if (!ok || stub.state() != 0 || reply->failed()) {
-                verbose("find(): GetObjByFtQuery[Coll]() failed " + number(stub.state()));
+                QD_VERBOSE_TEXT("find(): GetObjByFtQuery[Coll]() failed " +
+                                decimal_text(stub.state()));
                 const int code = stub.state() != 0 ? stub.state() : OD_UNDEFINED_ERROR;
                 if (i == 0) {
                     ErrorPrivate error = notes;

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include "api/cplusplus/private/content_tio.h"
 #include "api/cplusplus/private/input_wait.h"
+#include "api/cplusplus/private/write_helpers.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/doccache/common/dcconnfactory.h"
 #include "common/ordale/dcheader.h"
@@ -21,14 +21,6 @@ namespace {
 constexpr int CONTENT_PIECE = 1024;
 constexpr int HEADER_PIECE = 256;
 constexpr int MAX_HEADER_BYTES = 16384;
-
-void trace(const RString& text) {
-    if (verboseFlag) std::cerr << text.c_str() << std::endl;
-}
-
-RString number(long value) {
-    return RString(std::to_string(value).c_str());
-}
 
 // Whether the content has recorded a failure of this kind.
 bool hasReason(const ContentPrivate& content, int code) {
@@ -44,7 +36,8 @@ bool endedEarly(const ContentPrivate& content) {
 
 // A read that failed: a silent peer is told as such, like a silent header.
 ErrorPrivate readError(const ContentPrivate& content, long read) {
-    trace(RString("eat_content(): error reading content (having read ") + number(read) + " bytes");
+    QD_VERBOSE_TEXT(RString("eat_content(): error reading content (having read ") +
+                    decimal_text(read) + " bytes");
     if (hasReason(content, CONTENT_TIMED_OUT)) return makeApiError(8, RString("timed out"));
     return makeApiError(12);
 }
@@ -86,34 +79,35 @@ ErrorPrivate readPipedDocument(const DcConnectionPtr& connection, ContentImplPtr
     InputWait input(*reader);
     for (;;) {
         if (!input.wait()) {
-            trace("get_plain(): (reading header) the cache stayed silent");
+            QD_VERBOSE_TEXT("get_plain(): (reading header) the cache stayed silent");
             return makeApiError(8, RString("timed out"));
         }
         const int got = reader->read(piece, HEADER_PIECE);
         if (got < 0) {
-            trace(RString("get_plain(): (reading header) read returned ") + number(got));
+            QD_VERBOSE_TEXT(RString("get_plain(): (reading header) read returned ") +
+                            decimal_text(got));
             return makeApiError(8, RString("read error"));
         }
         if (got == 0) {
-            trace("get_plain(): (reading header) eof");
+            QD_VERBOSE_TEXT("get_plain(): (reading header) eof");
             return makeApiError(8, RString("eof"));
         }
         const int used = header.add(piece, got);
         if (header.state() == QDDcHeader::MYOWNERROR) {
             // No header after all: every byte read so far is the document's,
             // so all of them go back, not only this read's.
-            trace(RString("get_plain(): header error, putting back ") + number(count + got) +
-                  " bytes");
+            QD_VERBOSE_TEXT(RString("get_plain(): header error, putting back ") +
+                            decimal_text(count + got) + " bytes");
             collected.append(piece, static_cast<size_t>(got));
             reader->putBack(collected.data(), static_cast<int>(collected.size()));
             content = cacheContent(reader, -1);
             return ErrorPrivate();
         }
         if (header.complete()) {
-            trace(RString("get_plain(): got header, putting back ") + number(got - used) +
-                  " bytes");
+            QD_VERBOSE_TEXT(RString("get_plain(): got header, putting back ") +
+                            decimal_text(got - used) + " bytes");
             if (got > used) reader->putBack(piece + used, got - used);
-            trace(RString("get_plain(): size: ") + number(header.size()));
+            QD_VERBOSE_TEXT(RString("get_plain(): size: ") + decimal_text(header.size()));
             const long size = header.size();
             content =
                 cacheContent(reader, size >= 1 && size <= INT_MAX ? static_cast<int>(size) : -1);
@@ -122,8 +116,9 @@ ErrorPrivate readPipedDocument(const DcConnectionPtr& connection, ContentImplPtr
         count += got;
         collected.append(piece, static_cast<size_t>(got));
         if (count > MAX_HEADER_BYTES) {
-            trace(RString("get_plain(): collected more (i.e., ") + number(count) +
-                  ") than max. header size (which is " + number(MAX_HEADER_BYTES) + ")");
+            QD_VERBOSE_TEXT(RString("get_plain(): collected more (i.e., ") + decimal_text(count) +
+                            ") than max. header size (which is " + decimal_text(MAX_HEADER_BYTES) +
+                            ")");
             return makeApiError(8, RString("header size exceeded"));
         }
     }
@@ -152,8 +147,8 @@ ErrorPrivate get_plain(OdStub& stub, const RString& record, ContentImplPtr& cont
     // The cache sends to the address of this connection, as the connection
     // itself sees it.
     const INETAddress& self = connection->attributes().thisAddress;
-    trace(RString("get_plain(): this is host \"") + self.host() + "\", port \"" +
-          number(self.port()) + "\"");
+    QD_VERBOSE_TEXT(RString("get_plain(): this is host \"") + self.host() + "\", port \"" +
+                    decimal_text(self.port()) + "\"");
     ObjectID id;
     findObjectID(record, id);
     stub.pipeDocument(RString(self.host()), self.port(), id, 1L);
@@ -163,11 +158,11 @@ ErrorPrivate get_plain(OdStub& stub, const RString& record, ContentImplPtr& cont
 
 ErrorPrivate get_html(EditStub& stub, const RString& record, bool forPlainText,
                       ContentImplPtr& content) {
-    trace("get_html()");
+    QD_VERBOSE_TEXT("get_html()");
     RString html;
     if (!stub.getHTMLText(
             GetHTMLTextArgs(record).setWholeDocument(true).setForPlainText(forPlainText), html)) {
-        trace("get_html(): EditStub::getHTMLText() returned false for whatever reason");
+        QD_VERBOSE_TEXT("get_html(): EditStub::getHTMLText() returned false for whatever reason");
         return makeApiError(11);
     }
     content = new ContentImpl_RString(html);
@@ -198,8 +193,8 @@ ErrorPrivate eat_content(ContentPrivate& content, RString& text) {
         if (got < 0 && endedEarly(content)) got = 0;
         if (got < 0) return readError(content, read);
         if (got == 0) {
-            trace(RString("eat_content(): unexpected eof reading content (having read ") +
-                  number(read) + " bytes");
+            QD_VERBOSE_TEXT(RString("eat_content(): unexpected eof reading content (having read ") +
+                            decimal_text(read) + " bytes");
             return makeApiError(13);
         }
         text.append(piece, got);

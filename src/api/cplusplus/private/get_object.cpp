@@ -1,8 +1,8 @@
 #include "api/cplusplus/private/get_object.h"
 
 #include <cstdio>
-#include <iostream>
 
+#include "api/cplusplus/private/write_helpers.h"
 #include "common/communication/editstub.h"
 #include "common/communication/oderror.h"
 #include "common/ordale/objrecord.h"
@@ -21,16 +21,6 @@ const int RETRIEVE_METHOD_R5 = 736;
 const int RETRIEVE_OBJECTS_FLAGS = 730;
 const uint32_t ACCESS_FLAG = 2;
 
-void verbose(const RString& text) {
-    if (verboseFlag) std::cerr << text.c_str() << std::endl;
-}
-
-RString number(long value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%ld", value);
-    return RString(text);
-}
-
 // The error of a request that failed: the stub's state as native code (a
 // failure is never reported with the code 0 of success).
 ErrorPrivate nativeFailure(const OdStub& stub) {
@@ -43,7 +33,7 @@ bool wants(const SortedArray<RString>& selector, const char* name) {
 
 void replaceCount(QD_Private_Object& object, const char* name, long count) {
     object.remove(RString(name));
-    object.insert(AttributeEntry(RString(name), number(count)));
+    object.insert(AttributeEntry(RString(name), decimal_text(count)));
 }
 
 // Adds the statistics attributes that the selector names from a
@@ -199,17 +189,18 @@ void split_version(const RString& version, int& major, int& minor) {
 }
 
 ErrorPrivate get_objectid(OdStub& stub, const RString& text, ObjectID& id, const RString& version) {
-    verbose("get_objectid(): name or id: " + text);
+    QD_VERBOSE_TEXT("get_objectid(): name or id: " + text);
     ObjIdArray ids;
     const bool globalId = text.length() >= 2 && text[0] == '0' && text[1] == 'x';
     if (!globalId && !isPlainQueryValue(text)) {
-        verbose("get_objectid(): name holds query operators: " + text);
+        QD_VERBOSE_TEXT("get_objectid(): name holds query operators: " + text);
         return makeApiError(QD_API_BAD_QUERY_NAME, text);
     }
     if (text.isEmpty() || !globalId) {
         const RString query = text.isEmpty() ? RString("Name=/") : "Name=" + text;
         if (!stub.idsByQuery(query, ids) || stub.state() != 0) {
-            verbose("get_objectid(): OdStub::getObjByQuery() failed: " + number(stub.state()));
+            QD_VERBOSE_TEXT("get_objectid(): OdStub::getObjByQuery() failed: " +
+                            decimal_text(stub.state()));
             return nativeFailure(stub);
         }
         if (!text.isEmpty() && ids.count() > 0) {
@@ -218,7 +209,8 @@ ErrorPrivate get_objectid(OdStub& stub, const RString& text, ObjectID& id, const
                 // Without the record neither a remote stand-in nor the
                 // version can be checked: that is a failure, not the
                 // unversioned object.
-                verbose("get_objectid(): OdStub::GetObject() failed: " + number(stub.state()));
+                QD_VERBOSE_TEXT("get_objectid(): OdStub::GetObject() failed: " +
+                                decimal_text(stub.state()));
                 return nativeFailure(stub);
             }
             RString remote;
@@ -228,7 +220,8 @@ ErrorPrivate get_objectid(OdStub& stub, const RString& text, ObjectID& id, const
                 parse_global_id(remote.c_str(), high, low)) {
                 stub.mapId(high, low);
                 if (stub.state() != 0) {
-                    verbose("get_objectid(): OdStub::mapId() failed: " + number(stub.state()));
+                    QD_VERBOSE_TEXT("get_objectid(): OdStub::mapId() failed: " +
+                                    decimal_text(stub.state()));
                     return mappingFailed(stub, high, id);
                 }
             }
@@ -237,11 +230,12 @@ ErrorPrivate get_objectid(OdStub& stub, const RString& text, ObjectID& id, const
         uint32_t high = 0;
         uint32_t low = 0;
         if (!parse_global_id(text.c_str(), high, low)) {
-            verbose("get_objectid(): bad name");
+            QD_VERBOSE_TEXT("get_objectid(): bad name");
         } else {
             const ObjectID mapped = stub.mapId(high, low);
             if (stub.state() != 0) {
-                verbose("get_objectid(): OdStub::mapId() failed: " + number(stub.state()));
+                QD_VERBOSE_TEXT("get_objectid(): OdStub::mapId() failed: " +
+                                decimal_text(stub.state()));
                 return mappingFailed(stub, high, id);
             }
             id = mapped;
@@ -249,7 +243,7 @@ ErrorPrivate get_objectid(OdStub& stub, const RString& text, ObjectID& id, const
         }
     }
     if (ids.count() == 0) {
-        verbose("get_objectid(): no object returned");
+        QD_VERBOSE_TEXT("get_objectid(): no object returned");
         return makeApiError(QD_API_NO_OBJECT, text.isEmpty() ? RString("/") : text);
     }
     id = ids[0];
@@ -304,17 +298,19 @@ ErrorPrivate get_object(QD_Server& server, ObjectID id, const SortedArray<RStrin
     if (!cached) {
         RString text;
         if (stub.version() >= RETRIEVE_METHOD_R5) {
-            verbose("get_object() (by id, RETRIEVE METHOD R5)");
+            QD_VERBOSE_TEXT("get_object() (by id, RETRIEVE METHOD R5)");
             if (!stub.retrieveObject(id, text,
                                      wants_access_attributes(selector) ? ACCESS_FLAG : 0)) {
-                verbose("get_object(): OdStub::retrieveObject() failed: " + number(stub.state()));
+                QD_VERBOSE_TEXT("get_object(): OdStub::retrieveObject() failed: " +
+                                decimal_text(stub.state()));
                 return nativeFailure(stub);
             }
             object = QD_Private_Object(text, true);
         } else {
-            verbose("get_object() (by id)");
+            QD_VERBOSE_TEXT("get_object() (by id)");
             if (!stub.GetObject(id, text)) {
-                verbose("get_object(): OdStub::GetObject() failed: " + number(stub.state()));
+                QD_VERBOSE_TEXT("get_object(): OdStub::GetObject() failed: " +
+                                decimal_text(stub.state()));
                 return nativeFailure(stub);
             }
             object = QD_Private_Object(text, true);
@@ -323,7 +319,7 @@ ErrorPrivate get_object(QD_Server& server, ObjectID id, const SortedArray<RStrin
                 one.insert(id);
                 RStringArray stats;
                 if (!stub.getObjectStats(one, stats) || stats.count() == 0) {
-                    verbose("get_object(): failed getting stats for ID " + id.string());
+                    QD_VERBOSE_TEXT("get_object(): failed getting stats for ID " + id.string());
                     return nativeFailure(stub);
                 }
                 insertSelected(object, stats[0], selector);
@@ -341,7 +337,7 @@ ErrorPrivate get_object(QD_Server& server, ObjectID id, const SortedArray<RStrin
 ErrorPrivate get_object(QD_Server& server, const RString& text,
                         const SortedArray<RString>& selector, RString& record,
                         const RString& version, bool useCache) {
-    verbose("get_object() (by name or id)");
+    QD_VERBOSE_TEXT("get_object() (by name or id)");
     const bool statistics = wants(selector, PARENT_COUNT) || wants(selector, CHILDREN_COUNT);
     ObjectID id;
     if (useCache && server.cacheEnabled_ && version.isEmpty()) {
@@ -390,11 +386,11 @@ ErrorPrivate get_objects(QD_Server& server, ObjIdArray& ids, const RString& quer
         bool ok;
         bool byIdQuery = false;
         if (stub.version() >= RETRIEVE_METHOD_R5) {
-            verbose("get_objects(): RETRIEVE METHOD R5");
+            QD_VERBOSE_TEXT("get_objects(): RETRIEVE METHOD R5");
             ok = stub.retrieveObjectsByQuery(getIds, query, records,
                                              access ? flags | ACCESS_FLAG : flags);
         } else {
-            verbose("get_objects(): old method");
+            QD_VERBOSE_TEXT("get_objects(): old method");
             if (stub.version() >= RETRIEVE_OBJECTS_FLAGS) {
                 ok = stub.retrieveObjectsByQuery(getIds, query, records, flags);
             } else {
@@ -410,8 +406,8 @@ ErrorPrivate get_objects(QD_Server& server, ObjIdArray& ids, const RString& quer
                 one.insert(getIds[i]);
                 RStringArray stats;
                 if (!stub.getObjectStats(one, stats) || stats.count() == 0) {
-                    verbose("get_objects(): failed getting stats for object:\n" + records[i] +
-                            "\n");
+                    QD_VERBOSE_TEXT("get_objects(): failed getting stats for object:\n" +
+                                    records[i] + "\n");
                     return nativeFailure(stub);
                 }
                 insertSelected(object, stats[0], selector);
@@ -458,10 +454,10 @@ ErrorPrivate get_objects(QD_Server& server, ObjIdArray& ids, const RString& quer
 ErrorPrivate get_servers(OdStub& stub, const SortedArray<RString>& selector,
                          QD_Private_ObjectField& objects) {
     objects.objects.clear();
-    verbose("get_servers()");
+    QD_VERBOSE_TEXT("get_servers()");
     RStringArray records;
     if (!stub.getServerList(records)) return nativeFailure(stub);
-    if (records.count() == 0) verbose("get_servers(): no server objects found");
+    if (records.count() == 0) QD_VERBOSE_TEXT("get_servers(): no server objects found");
     for (int i = 0; i < records.count(); ++i)
         objects.objects.append(QD_Private_Object(records[i], selector));
     return ErrorPrivate();
