@@ -4,14 +4,10 @@
 // How a method of QD_API_Server runs: read the argument object into the
 // operation's input record, call the operation once between the blocking
 // brackets, and build the result object from the output record, `error`
-// first. A method is one row:
+// first. A method is one row, which starts from MethodRow and says what
+// differs from its defaults:
 //
-//   template <>
-//   struct ServerMethod<QD_API_Operation::object> {
-//       using In = QD_API_object_In;
-//       using Out = QD_API_object_Out;
-//       static constexpr const char* textName = "object";  // in error texts
-//       static constexpr bool quiet = false;               // see Outcome::QUIET
+//   QDJS_SERVER_ROW(object) {
 //       static constexpr Input<In> inputs[] = {
 //           requiredString("objectidentifier", &In::objectIdentifier),
 //           optionalString("version", &In::version),
@@ -27,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "api/cplusplus/public/qd_api.h"
 #include "api/cplusplus/public/qd_api_operations.h"
@@ -262,13 +257,38 @@ QD_API* connectionOf(const MethodCall& call);
 template <QD_API_Operation op>
 struct ServerMethod;
 
-// What most rows start with: their records, and failures reported.
-template <typename InRecord, typename OutRecord>
-struct MethodRecords {
-    using In = InRecord;
-    using Out = OutRecord;
+// An operation's records, for families of rows that read and return alike.
+template <QD_API_Operation op>
+using InOf = typename QD_API_OperationTraits<op>::In;
+template <QD_API_Operation op>
+using OutOf = typename QD_API_OperationTraits<op>::Out;
+
+// What every row starts from: the operation's records and the defaults a
+// row overrides where it differs. The error texts name the method as the
+// operation is named (`textName`), the argument object is required, failures
+// are reported rather than quiet (see Outcome::QUIET), and nothing is
+// returned besides `error`.
+template <QD_API_Operation op>
+struct MethodRow {
+    using In = InOf<op>;
+    using Out = OutOf<op>;
+    static constexpr const char* textName = QD_API_OperationTraits<op>::name;
     static constexpr bool quiet = false;
+    static constexpr ArgumentUse argumentUse = ArgumentUse::REQUIRED;
+    static constexpr std::nullptr_t outputs = nullptr;
 };
+
+// Open the row of one method: on MethodRow, or on a family of rows that read
+// and return alike.
+#define QDJS_SERVER_ROW(op) \
+    template <>             \
+    struct ServerMethod<QD_API_Operation::op> : MethodRow<QD_API_Operation::op>
+#define QDJS_SERVER_ROW_OF(family, op) \
+    template <>                        \
+    struct ServerMethod<QD_API_Operation::op> : family<QD_API_Operation::op>
+// The row of a method that reads and returns just as its family does.
+#define QDJS_SERVER_MEMBER(family, op) \
+    QDJS_SERVER_ROW_OF(family, op) {}
 
 // A property of the argument object; a read that throws counts as absent
 // (nothing is left pending). False only when the script is being stopped.
@@ -330,20 +350,10 @@ bool setOutputs(const MethodCall&, JS::HandleObject, const Out&, std::nullptr_t)
     return true;
 }
 
-// A row's ArgumentUse: REQUIRED unless it declares `argumentUse`.
-template <typename Row, typename = void>
-struct ArgumentUseOf {
-    static constexpr ArgumentUse value = ArgumentUse::REQUIRED;
-};
-template <typename Row>
-struct ArgumentUseOf<Row, std::void_t<decltype(Row::argumentUse)>> {
-    static constexpr ArgumentUse value = Row::argumentUse;
-};
-
 // Reads the argument object of a call into in, as the row says.
 template <typename Row>
 Outcome readArgument(const MethodCall& call, typename Row::In& in) {
-    constexpr ArgumentUse use = ArgumentUseOf<Row>::value;
+    constexpr ArgumentUse use = Row::argumentUse;
     if (use == ArgumentUse::IGNORED) return Outcome::READ;
     JS::RootedObject argument(call.cx);
     if (use == ArgumentUse::OPTIONAL && !call.hasArgumentObject()) return Outcome::READ;
