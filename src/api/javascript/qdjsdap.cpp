@@ -66,93 +66,46 @@ template <typename In>
 struct Arg {
     const char* name;
     ArgKind kind;
-    QD_API_String In::*string = nullptr;
-    QD_API_String In::*gid = nullptr;  // UID_OR_GID: string is the uid
-    QD_API_StringArray In::*strings = nullptr;
-    QD_API_Object In::*object = nullptr;
-    int32_t In::*integer = nullptr;
+    qdjs_server::RecordField<In> field;  // UID_OR_GID: the uid
+    QD_API_String In::*gid = nullptr;
 };
 
 template <typename In>
 constexpr Arg<In> text(const char* name, QD_API_String In::*field) {
-    Arg<In> arg{name, ArgKind::STRING};
-    arg.string = field;
-    return arg;
+    return {name, ArgKind::STRING, field};
 }
 template <typename In>
 constexpr Arg<In> texts(const char* name, QD_API_StringArray In::*field) {
-    Arg<In> arg{name, ArgKind::STRINGS};
-    arg.strings = field;
-    return arg;
+    return {name, ArgKind::STRINGS, field};
 }
 template <typename In>
 constexpr Arg<In> selector(QD_API_StringArray In::*field) {
-    Arg<In> arg{"attributeselector", ArgKind::OPTIONAL_STRINGS};
-    arg.strings = field;
-    return arg;
+    return {"attributeselector", ArgKind::OPTIONAL_STRINGS, field};
 }
 template <typename In>
 constexpr Arg<In> attributes(const char* name, QD_API_Object In::*field) {
-    Arg<In> arg{name, ArgKind::OBJECT};
-    arg.object = field;
-    return arg;
+    return {name, ArgKind::OBJECT, field};
 }
 template <typename In>
 constexpr Arg<In> userData(QD_API_Object In::*field) {
-    Arg<In> arg{"user_data", ArgKind::OPTIONAL_OBJECT};
-    arg.object = field;
-    return arg;
+    return {"user_data", ArgKind::OPTIONAL_OBJECT, field};
 }
 template <typename In>
 constexpr Arg<In> mode(int32_t In::*field) {
-    Arg<In> arg{"mode", ArgKind::OPTIONAL_INTEGER};
-    arg.integer = field;
-    return arg;
+    return {"mode", ArgKind::OPTIONAL_INTEGER, field};
 }
 template <typename In>
 constexpr Arg<In> uidOrGid(QD_API_String In::*uid, QD_API_String In::*gid) {
-    Arg<In> arg{"uid", ArgKind::UID_OR_GID};
-    arg.string = uid;
-    arg.gid = gid;
-    return arg;
+    return {"uid", ArgKind::UID_OR_GID, uid, gid};
 }
 
-enum class ResultKind { OBJECT, OBJECTS, STRING, STRINGS };
-
-template <typename Out>
-struct Result {
-    const char* name;
-    ResultKind kind;
-    QD_API_Object Out::*object = nullptr;
-    QD_API_ObjectArray Out::*objects = nullptr;
-    QD_API_String Out::*string = nullptr;
-    QD_API_StringArray Out::*strings = nullptr;
-};
-
-template <typename Out>
-constexpr Result<Out> outObject(const char* name, QD_API_Object Out::*field) {
-    Result<Out> result{name, ResultKind::OBJECT};
-    result.object = field;
-    return result;
-}
-template <typename Out>
-constexpr Result<Out> outObjects(const char* name, QD_API_ObjectArray Out::*field) {
-    Result<Out> result{name, ResultKind::OBJECTS};
-    result.objects = field;
-    return result;
-}
-template <typename Out>
-constexpr Result<Out> outString(const char* name, QD_API_String Out::*field) {
-    Result<Out> result{name, ResultKind::STRING};
-    result.string = field;
-    return result;
-}
-template <typename Out>
-constexpr Result<Out> outStrings(const char* name, QD_API_StringArray Out::*field) {
-    Result<Out> result{name, ResultKind::STRINGS};
-    result.strings = field;
-    return result;
-}
+// The results are the server's outputs: an object, objects, a string or
+// strings of the output record.
+using qdjs_server::Output;
+using qdjs_server::resultObject;
+using qdjs_server::resultObjects;
+using qdjs_server::resultString;
+using qdjs_server::resultStrings;
 
 // What every row declares first: its records, its names in the error
 // texts, and the call of its operation.
@@ -166,18 +119,18 @@ constexpr Result<Out> outStrings(const char* name, QD_API_StringArray Out::*fiel
     }
 
 // A row whose result is user_data alone.
-#define QDJS_DAP_USER_DATA_ROW(op, usageText, ...)                                          \
-    struct op##Row {                                                                        \
-        QDJS_DAP_ROW_HEAD(op, usageText)                                                    \
-        static constexpr Arg<In> args[] = {__VA_ARGS__, userData(&In::user_data)};          \
-        static constexpr Result<Out> results[] = {outObject("user_data", &Out::user_data)}; \
+#define QDJS_DAP_USER_DATA_ROW(op, usageText, ...)                                             \
+    struct op##Row {                                                                           \
+        QDJS_DAP_ROW_HEAD(op, usageText)                                                       \
+        static constexpr Arg<In> args[] = {__VA_ARGS__, userData(&In::user_data)};             \
+        static constexpr Output<Out> results[] = {resultObject("user_data", &Out::user_data)}; \
     }
 
 struct bindRow {
     QDJS_DAP_ROW_HEAD(bind, "bind({uid:string, password:string, [user_data:QD_API_Object]})")
     static constexpr Arg<In> args[] = {text("uid", &In::uid), text("password", &In::password),
                                        userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {resultObject("user_data", &Out::user_data)};
 };
 
 struct searchRow {
@@ -186,9 +139,9 @@ struct searchRow {
                       "[,user_data:QD_API_Object]})")
     static constexpr Arg<In> args[] = {text("searchstring", &In::searchstring),
                                        selector(&In::attributeselector), userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {outObjects("users", &Out::users),
-                                              outObjects("groups", &Out::groups),
-                                              outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {resultObjects("users", &Out::users),
+                                              resultObjects("groups", &Out::groups),
+                                              resultObject("user_data", &Out::user_data)};
 };
 
 // The usage texts of getUsers and getGroups leave out the search string
@@ -199,8 +152,8 @@ struct getUsersRow {
     static constexpr Arg<In> args[] = {selector(&In::attributeselector),
                                        text("searchstring", &In::searchstring),
                                        userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {outObjects("users", &Out::users),
-                                              outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {resultObjects("users", &Out::users),
+                                              resultObject("user_data", &Out::user_data)};
 };
 
 struct getGroupsRow {
@@ -209,16 +162,16 @@ struct getGroupsRow {
     static constexpr Arg<In> args[] = {selector(&In::attributeselector),
                                        text("searchstring", &In::searchstring),
                                        userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {outObjects("groups", &Out::groups),
-                                              outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {resultObjects("groups", &Out::groups),
+                                              resultObject("user_data", &Out::user_data)};
 };
 
 struct navigateRow {
     QDJS_DAP_ROW_HEAD(navigate, "navigate({gid:string, [user_data:QD_API_Object]})")
     static constexpr Arg<In> args[] = {text("gid", &In::gid), userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {
-        outString("gid", &Out::gid), outStrings("uids", &Out::uids), outStrings("gids", &Out::gids),
-        outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {
+        resultString("gid", &Out::gid), resultStrings("uids", &Out::uids),
+        resultStrings("gids", &Out::gids), resultObject("user_data", &Out::user_data)};
 };
 
 struct getUserRow {
@@ -226,8 +179,8 @@ struct getUserRow {
         getUser, "getUser({uid:string [,attributeselector:string[]] [,user_data:QD_API_Object]})")
     static constexpr Arg<In> args[] = {text("uid", &In::uid), selector(&In::attributeselector),
                                        userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {outObject("user", &Out::user),
-                                              outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {resultObject("user", &Out::user),
+                                              resultObject("user_data", &Out::user_data)};
 };
 
 struct getGroupRow {
@@ -235,8 +188,8 @@ struct getGroupRow {
         getGroup, "getGroup({gid:string [,attributeselector:string[]] [,user_data:QD_API_Object]})")
     static constexpr Arg<In> args[] = {text("gid", &In::gid), selector(&In::attributeselector),
                                        userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {outObject("group", &Out::group),
-                                              outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {resultObject("group", &Out::group),
+                                              resultObject("user_data", &Out::user_data)};
 };
 
 QDJS_DAP_USER_DATA_ROW(userInGroups,
@@ -249,8 +202,8 @@ struct getParentGroupsRow {
         "getParentGroups({uid|gid:string, [mode:integer], [user_data:QD_API_Object]})")
     static constexpr Arg<In> args[] = {uidOrGid(&In::uid, &In::gid), mode(&In::mode),
                                        userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {outStrings("gids", &Out::gids),
-                                              outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {resultStrings("gids", &Out::gids),
+                                              resultObject("user_data", &Out::user_data)};
 };
 
 QDJS_DAP_USER_DATA_ROW(addUser,
@@ -291,13 +244,13 @@ QDJS_DAP_USER_DATA_ROW(
 struct statRow {
     QDJS_DAP_ROW_HEAD(stat, "stat({[user_data:QD_API_Object]})")
     static constexpr Arg<In> args[] = {userData(&In::user_data)};
-    static constexpr Result<Out> results[] = {
-        outString("dbtype", &Out::dbtype),
-        outStrings("usersearchablefields", &Out::usersearchablefields),
-        outStrings("groupsearchablefields", &Out::groupsearchablefields),
-        outString("uservisualization", &Out::uservisualization),
-        outString("groupvisualization", &Out::groupvisualization),
-        outObject("user_data", &Out::user_data)};
+    static constexpr Output<Out> results[] = {
+        resultString("dbtype", &Out::dbtype),
+        resultStrings("usersearchablefields", &Out::usersearchablefields),
+        resultStrings("groupsearchablefields", &Out::groupsearchablefields),
+        resultString("uservisualization", &Out::uservisualization),
+        resultString("groupvisualization", &Out::groupvisualization),
+        resultObject("user_data", &Out::user_data)};
 };
 
 #undef QDJS_DAP_USER_DATA_ROW
@@ -343,22 +296,22 @@ Read readArg(JSContext* cx, JS::HandleObject argument, const Arg<In>& arg, In& i
     bool ok = true;
     switch (arg.kind) {
         case ArgKind::STRING:
-            ok = textOf(cx, value, in.*arg.string);
+            ok = textOf(cx, value, in.*arg.field.string);
             break;
         case ArgKind::STRINGS:
-            ok = textsOf(cx, value, in.*arg.strings);
+            ok = textsOf(cx, value, in.*arg.field.strings);
             break;
         case ArgKind::OPTIONAL_STRINGS:
-            ok = !present || textsOf(cx, value, in.*arg.strings);
+            ok = !present || textsOf(cx, value, in.*arg.field.strings);
             break;
         case ArgKind::OBJECT:
-            ok = objectOf(value, in.*arg.object);
+            ok = objectOf(value, in.*arg.field.object);
             break;
         case ArgKind::OPTIONAL_OBJECT:
-            ok = !present || objectOf(value, in.*arg.object);
+            ok = !present || objectOf(value, in.*arg.field.object);
             break;
         case ArgKind::OPTIONAL_INTEGER:
-            if (present && jse::isInteger(value)) in.*arg.integer = jse::integerOf(value);
+            if (present && jse::isInteger(value)) in.*arg.field.integer = jse::integerOf(value);
             ok = !present || jse::isInteger(value);
             break;
         case ArgKind::UID_OR_GID: {
@@ -368,7 +321,7 @@ Read readArg(JSContext* cx, JS::HandleObject argument, const Arg<In>& arg, In& i
             const bool hasUid = textOf(cx, value, uidText);
             const bool hasGid = textOf(cx, gid, gidText);
             ok = hasUid != hasGid;
-            if (hasUid) in.*arg.string = uidText;
+            if (hasUid) in.*arg.field.string = uidText;
             if (hasGid) in.*arg.gid = gidText;
             break;
         }
@@ -378,42 +331,10 @@ Read readArg(JSContext* cx, JS::HandleObject argument, const Arg<In>& arg, In& i
 
 // -- building the result ------------------------------------------------------------
 
-template <typename Out>
-JSObject* resultValue(JSContext* cx, const Result<Out>& result, const Out& out) {
-    switch (result.kind) {
-        case ResultKind::OBJECT:
-            return QDJS_Object::wrap(cx, out.*result.object);
-        case ResultKind::OBJECTS:
-            return QDJS_ObjectArray::wrap(cx, out.*result.objects);
-        case ResultKind::STRINGS:
-            return qdjs::newStringArray(cx, out.*result.strings);
-        case ResultKind::STRING:
-            break;
-    }
-    return nullptr;
-}
-
 template <typename Out, size_t N>
-JSObject* newResult(JSContext* cx, const Out& out, const Result<Out> (&results)[N]) {
-    JS::RootedObject result(cx, jse::newPlainObject(cx));
-    if (!result) return nullptr;
-    JS::RootedValue value(cx);
-    JSObject* error = QDJS_Error::wrap(cx, out.error);
-    if (!error) return nullptr;
-    value.setObject(*error);
-    if (!jse::setProperty(cx, result, "error", value)) return nullptr;
-    for (const Result<Out>& entry : results) {
-        if (entry.kind == ResultKind::STRING) {
-            JSString* string = qdjs::newString(cx, out.*entry.string);
-            if (!string) return nullptr;
-            value.setString(string);
-        } else {
-            JSObject* made = resultValue(cx, entry, out);
-            if (!made) return nullptr;
-            value.setObject(*made);
-        }
-        if (!jse::setProperty(cx, result, entry.name, value)) return nullptr;
-    }
+JSObject* newResult(JSContext* cx, Out& out, const Output<Out> (&results)[N]) {
+    JS::RootedObject result(cx, qdjs_server::newResultObject(cx, out.error));
+    if (!result || !qdjs_server::setOutputs(cx, result, out, results)) return nullptr;
     return result;
 }
 
@@ -430,7 +351,7 @@ bool dapMethod(JSContext* cx, const JS::CallArgs& args, QD_DAP& dap) {
         if (read == Read::REFUSED)
             return refuse(cx, Row::errorName, Row::usage, Refusal::BAD_PROPERTY, arg.name);
     }
-    const typename Row::Out out = Row::call(dap, in);
+    typename Row::Out out = Row::call(dap, in);
     JSObject* result = newResult(cx, out, Row::results);
     if (!result) return refuse(cx, Row::errorName, Row::usage, Refusal::NO_RESULT);
     args.rval().setObject(*result);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* TRACE = "DEB_JS_QDJSCLASSDEF";
+constexpr const char* TRACE = QDJS_QD_DC_API_ClassDefinition::trace;
 
 using qdjs::dcReturnObject;
 
@@ -90,16 +90,3 @@ const JSPropertySpec QDJS_QD_DC_API_ClassDefinition::properties[] = {
     JS_PSG("members", getter<&ownMembers>, 0),  JS_PSG("methods", getter<&ownMethods>, 0),
     JS_PSG("derivable", getter<&derivable>, 0), JS_PS_END,
 };
-
-std::unique_ptr<QD_DC_API_ClassDefinition> QDJS_QD_DC_API_ClassDefinition::construct(
-    JSContext* cx, const JS::CallArgs& args) {
-    QD_TRACE(TRACE, "QDJS_QD_DC_API_ClassDefinition::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_ClassDefinition>(
-        cx, args, "QD_DC_API_ClassDefinition.constructor: too many arguments");
-}
-
-bool QDJS_QD_DC_API_ClassDefinition::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                             JS::MutableHandleValue result) {
-    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_ClassDefinition>(obj), type,
-                                      result, "QD_DC_API_ClassDefinition", "cannot");
-}

@@ -19,19 +19,20 @@
 #include <memory>
 
 #include "api/javascript/engine/jsclass.h"
+#include "api/javascript/qdjsdcframe.h"
 #include "api/ssp/cplusplus/qd_dc_api_classes.h"
 
 class QDJS_QD_DC_API_ClassDefinition
-    : public jse::ScriptClass<QDJS_QD_DC_API_ClassDefinition, QD_DC_API_ClassDefinition> {
+    : public qdjs::DCValueClass<QDJS_QD_DC_API_ClassDefinition, QD_DC_API_ClassDefinition> {
   public:
     static constexpr const char* name = "QD_DC_API_ClassDefinition";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_ClassDefinition";
+    static constexpr const char* trace = "DEB_JS_QDJSCLASSDEF";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_ClassDefinition.constructor: too many arguments";
+    static constexpr const char* conversionVerb = "cannot";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_ClassDefinition> construct(JSContext* cx,
-                                                                const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
 };
 
 #endif

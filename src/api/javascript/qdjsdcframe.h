@@ -30,6 +30,7 @@
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsvalues.h"
+#include "common/utils/verbose.h"
 
 namespace qdjs {
 
@@ -64,6 +65,25 @@ template <typename ScriptClass, typename Value>
 [[nodiscard]] bool dcConvertSingleValue(JSContext* cx, JS::HandleObject obj, bool hasValue,
                                         JSType type, JS::MutableHandleValue result,
                                         const char* className, const char* verb);
+
+// The base of the single-value classes: the constructor and the conversion
+// hook above, with what differs between them declared by the class:
+//   trace               the trace category of the constructor
+//   constructorRefusal  the text of a constructor given arguments
+//   conversionVerb      "cannot" or "can not", as the class always said
+template <typename Derived, typename Value>
+class DCValueClass : public jse::ScriptClass<Derived, Value> {
+  public:
+    static std::unique_ptr<Value> construct(JSContext* cx, const JS::CallArgs& args) {
+        QD_TRACE(Derived::trace, "QDJS_" << Derived::name << "::constructor()");
+        return dcConstructEmpty<Value>(cx, args, Derived::constructorRefusal);
+    }
+    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
+                        JS::MutableHandleValue result) {
+        return dcConvertSingleValue(cx, obj, jse::privateOf<Value>(obj) != nullptr, type, result,
+                                    Derived::name, Derived::conversionVerb);
+    }
+};
 
 // The first checks of a method: "<function> is not a constructor" under
 // `new`, then between min and max arguments ("missing argument", "too many

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr const char* TRACE = "DEB_JS_QDJSMEMBERSPEC";
 constexpr const char* ARRAY_TRACE = "DEB_JS_QDJSMEMBERSPECARRAY";
 
 using qdjs::dcReturnObject;
@@ -70,19 +69,6 @@ const JSPropertySpec QDJS_QD_DC_API_MemberSpec::properties[] = {
     JS_PSG("caption", getter<&caption>, 0),
     JS_PS_END,
 };
-
-std::unique_ptr<QD_DC_API_MemberSpec> QDJS_QD_DC_API_MemberSpec::construct(
-    JSContext* cx, const JS::CallArgs& args) {
-    QD_TRACE(TRACE, "QDJS_QD_DC_API_MemberSpec::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_MemberSpec>(
-        cx, args, "QD_DC_API_MemberSpec.constructor: too many arguments");
-}
-
-bool QDJS_QD_DC_API_MemberSpec::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                        JS::MutableHandleValue result) {
-    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_MemberSpec>(obj), type,
-                                      result, "QD_DC_API_MemberSpec", "cannot");
-}
 
 const JSPropertySpec QDJS_QD_DC_API_MemberSpecArray::properties[] = {
     JS_PSG("length", getter<&count>, 0),

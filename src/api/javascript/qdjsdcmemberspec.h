@@ -20,17 +20,19 @@
 #include <memory>
 
 #include "api/javascript/engine/jsclass.h"
+#include "api/javascript/qdjsdcframe.h"
 #include "api/ssp/cplusplus/qd_dc_api_classes.h"
 
 class QDJS_QD_DC_API_MemberSpec
-    : public jse::ScriptClass<QDJS_QD_DC_API_MemberSpec, QD_DC_API_MemberSpec> {
+    : public qdjs::DCValueClass<QDJS_QD_DC_API_MemberSpec, QD_DC_API_MemberSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_MemberSpec";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_MemberSpec";
+    static constexpr const char* trace = "DEB_JS_QDJSMEMBERSPEC";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_MemberSpec.constructor: too many arguments";
+    static constexpr const char* conversionVerb = "cannot";
     static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_MemberSpec> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
 };
 
 class QDJS_QD_DC_API_MemberSpecArray

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* TRACE = "DEB_JS_QDJSMETHOD";
 constexpr const char* ARRAY_TRACE = "DEB_JS_QDJSMETHODARRAY";
 
 using qdjs::dcReturnObject;
@@ -92,19 +91,6 @@ const JSPropertySpec QDJS_QD_DC_API_Method::properties[] = {
     JS_PSG("classdefinition", getter<&classDefinition>, 0),
     JS_PS_END,
 };
-
-std::unique_ptr<QD_DC_API_Method> QDJS_QD_DC_API_Method::construct(JSContext* cx,
-                                                                   const JS::CallArgs& args) {
-    QD_TRACE(TRACE, "QDJS_QD_DC_API_Method::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_Method>(
-        cx, args, "QD_DC_API_Method.constructor: cannot accept args (yet)");
-}
-
-bool QDJS_QD_DC_API_Method::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                    JS::MutableHandleValue result) {
-    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_Method>(obj), type, result,
-                                      "QD_DC_API_Method", "can not");
-}
 
 const JSFunctionSpec QDJS_QD_DC_API_MethodArray::methods[] = {
     JS_FN("append", append, 1, 0),

@@ -23,16 +23,18 @@
 #include <memory>
 
 #include "api/javascript/engine/jsclass.h"
+#include "api/javascript/qdjsdcframe.h"
 #include "api/ssp/cplusplus/qd_dc_api_classes.h"
 
-class QDJS_QD_DC_API_Method : public jse::ScriptClass<QDJS_QD_DC_API_Method, QD_DC_API_Method> {
+class QDJS_QD_DC_API_Method : public qdjs::DCValueClass<QDJS_QD_DC_API_Method, QD_DC_API_Method> {
   public:
     static constexpr const char* name = "QD_DC_API_Method";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_Method";
+    static constexpr const char* trace = "DEB_JS_QDJSMETHOD";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_Method.constructor: cannot accept args (yet)";
+    static constexpr const char* conversionVerb = "can not";
     static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_Method> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
 };
 
 class QDJS_QD_DC_API_MethodArray

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* TRACE = "DEB_JS_QDJSPARAMSPEC";
+constexpr const char* TRACE = QDJS_QD_DC_API_ParamSpec::trace;
 constexpr const char* LIST_TRACE = "DEB_JS_QDJSPARAMSPECS";
 
 using qdjs::dcReturnObject;
@@ -220,19 +220,6 @@ const JSPropertySpec QDJS_QD_DC_API_ParamSpec::properties[] = {
     JS_PSG("caption", getter<&caption>, 0),
     JS_PS_END,
 };
-
-std::unique_ptr<QD_DC_API_ParamSpec> QDJS_QD_DC_API_ParamSpec::construct(JSContext* cx,
-                                                                         const JS::CallArgs& args) {
-    QD_TRACE(TRACE, "QDJS_QD_DC_API_ParamSpec::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_ParamSpec>(
-        cx, args, "QD_DC_API_ParamSpec.constructor: cannot accept args (yet)");
-}
-
-bool QDJS_QD_DC_API_ParamSpec::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                       JS::MutableHandleValue result) {
-    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_ParamSpec>(obj), type,
-                                      result, "QD_DC_API_ParamSpec", "can not");
-}
 
 const JSFunctionSpec QDJS_QD_DC_API_ParamSpecs::methods[] = {
     JS_FN("parse", parseList, 0, JSFUN_CONSTRUCTOR),

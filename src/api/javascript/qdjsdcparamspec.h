@@ -26,18 +26,20 @@
 #include <memory>
 
 #include "api/javascript/engine/jsclass.h"
+#include "api/javascript/qdjsdcframe.h"
 #include "api/ssp/cplusplus/qd_dc_api_paramspecs.h"
 
 class QDJS_QD_DC_API_ParamSpec
-    : public jse::ScriptClass<QDJS_QD_DC_API_ParamSpec, QD_DC_API_ParamSpec> {
+    : public qdjs::DCValueClass<QDJS_QD_DC_API_ParamSpec, QD_DC_API_ParamSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_ParamSpec";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_ParamSpec";
+    static constexpr const char* trace = "DEB_JS_QDJSPARAMSPEC";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_ParamSpec.constructor: cannot accept args (yet)";
+    static constexpr const char* conversionVerb = "can not";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_ParamSpec> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
 };
 
 // The parameter list; its script name is QD_DC_API_ParamSpecArray, while

@@ -38,13 +38,6 @@ const JSPropertySpec QDJS_QD_DC_API_Pointer::properties[] = {
     JS_PSG("objectidentifier", getter<&objectIdentifier>, 0), JS_PSG("object", getter<&object>, 0),
     JS_PSG("classdefinition", getter<&classDefinition>, 0), JS_PS_END};
 
-std::unique_ptr<QD_DC_API_Pointer> QDJS_QD_DC_API_Pointer::construct(JSContext* cx,
-                                                                     const JS::CallArgs& args) {
-    QD_TRACE("DEB_JS_QDJSPtr", "QDJS_QD_DC_API_Pointer::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_Pointer>(
-        cx, args, "QD_DC_API_Pointer.constructor: cannot accept args (yet)");
-}
-
 bool QDJS_QD_DC_API_Pointer::convert(JSContext* cx, JS::HandleObject obj, JSType type,
                                      JS::MutableHandleValue result) {
     QD_TRACE(kTrace, "QDJS_QD_DC_API_Pointer::convert() " << jse::typeName(type));

@@ -18,14 +18,18 @@
 #include <memory>
 
 #include "api/javascript/engine/jsclass.h"
+#include "api/javascript/qdjsdcframe.h"
 #include "api/ssp/cplusplus/qd_dc_api_pointer.h"
 
-class QDJS_QD_DC_API_Pointer : public jse::ScriptClass<QDJS_QD_DC_API_Pointer, QD_DC_API_Pointer> {
+class QDJS_QD_DC_API_Pointer
+    : public qdjs::DCValueClass<QDJS_QD_DC_API_Pointer, QD_DC_API_Pointer> {
   public:
     static constexpr const char* name = "QD_DC_API_Pointer";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_Pointer";
+    static constexpr const char* trace = "DEB_JS_QDJSPtr";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_Pointer.constructor: cannot accept args (yet)";
     static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_Pointer> construct(JSContext* cx, const JS::CallArgs& args);
     static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
                         JS::MutableHandleValue result);
 };

@@ -19,8 +19,8 @@
 
 namespace {
 
+using qdjs_server::FieldPlace;
 using qdjs_server::InputKind;
-using qdjs_server::InputTarget;
 using qdjs_server::MethodCall;
 using qdjs_server::Outcome;
 
@@ -40,7 +40,7 @@ QD_DC_API& layer(const QD_APIHolderPtr& holder) {
 // read that fails, leaves the default.
 bool readString(const MethodCall& call, JS::HandleObject argument, const char* property,
                 QD_API_String& field) {
-    InputTarget target;
+    FieldPlace target;
     target.string = &field;
     return call.read(argument, property, InputKind::STRING, target) == Outcome::READ;
 }
@@ -48,7 +48,7 @@ bool readString(const MethodCall& call, JS::HandleObject argument, const char* p
 bool readInteger(const MethodCall& call, JS::HandleObject argument, const char* property,
                  int& field) {
     int32_t value = field;
-    InputTarget target;
+    FieldPlace target;
     target.integer = &value;
     if (call.read(argument, property, InputKind::INTEGER, target) != Outcome::READ) return false;
     field = value;

@@ -17,27 +17,14 @@
 // below.
 namespace qdjs_server {
 
-using Op = QD_API_Operation;
-
 // identify is no row of the table: it is the one function every object
 // offers unless it was made without it.
-template <>
-struct ServerMethod<Op::identify> {
-    using In = QD_API_identify_In;
-    using Out = QD_API_identify_Out;
-    static constexpr const char* textName = "identify";
-    static constexpr bool quiet = false;
+QDJS_SERVER_ROW(identify) {
     static constexpr Input<In> inputs[] = {requiredString("username", &In::userName),
                                            requiredString("password", &In::password)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
-template <>
-struct ServerMethod<Op::object> {
-    using In = QD_API_object_In;
-    using Out = QD_API_object_Out;
-    static constexpr const char* textName = "object";
-    static constexpr bool quiet = false;
+QDJS_SERVER_ROW(object) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("version", &In::version), selector(&In::attributeSelector)};
@@ -45,56 +32,32 @@ struct ServerMethod<Op::object> {
 };
 
 // children, parents, srcAnchors and dstAnchors read and return alike.
-template <typename InRecord, typename OutRecord>
-struct NavigationMethod {
-    using In = InRecord;
-    using Out = OutRecord;
-    static constexpr bool quiet = false;
+template <Op op, typename In = InOf<op>, typename Out = OutOf<op>>
+struct NavigationMethod : MethodRow<op> {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("objectquery", &In::objectQuery), selector(&In::attributeSelector)};
     static constexpr Output<Out> outputs[] = {resultObjects("objects", &Out::objects)};
 };
 
-template <>
-struct ServerMethod<Op::children> : NavigationMethod<QD_API_children_In, QD_API_children_Out> {
-    static constexpr const char* textName = "children";
-};
-template <>
-struct ServerMethod<Op::parents> : NavigationMethod<QD_API_parents_In, QD_API_parents_Out> {
-    static constexpr const char* textName = "parents";
-};
+QDJS_SERVER_MEMBER(NavigationMethod, children);
+QDJS_SERVER_MEMBER(NavigationMethod, parents);
 // The error texts of the anchor methods spell them in lower case.
-template <>
-struct ServerMethod<Op::srcAnchors>
-    : NavigationMethod<QD_API_srcAnchors_In, QD_API_srcAnchors_Out> {
+QDJS_SERVER_ROW_OF(NavigationMethod, srcAnchors) {
     static constexpr const char* textName = "srcanchors";
 };
-template <>
-struct ServerMethod<Op::dstAnchors>
-    : NavigationMethod<QD_API_dstAnchors_In, QD_API_dstAnchors_Out> {
+QDJS_SERVER_ROW_OF(NavigationMethod, dstAnchors) {
     static constexpr const char* textName = "dstanchors";
 };
 
-template <>
-struct ServerMethod<Op::remove> {
-    using In = QD_API_remove_In;
-    using Out = QD_API_remove_Out;
-    static constexpr const char* textName = "remove";
-    static constexpr bool quiet = false;
+QDJS_SERVER_ROW(remove) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("objectquery", &In::objectQuery),
         optionalString("parentidentifier", &In::parentIdentifier), integer("mode", &In::mode)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
-template <>
-struct ServerMethod<Op::content> {
-    using In = QD_API_content_In;
-    using Out = QD_API_content_Out;
-    static constexpr const char* textName = "content";
-    static constexpr bool quiet = false;
+QDJS_SERVER_ROW(content) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier), integer("mode", &In::mode)};
     static constexpr Output<Out> outputs[] = {resultContent("content", &Out::content)};
@@ -103,11 +66,7 @@ struct ServerMethod<Op::content> {
 // find reports four of its problems by returning undefined: no argument
 // object, languages or scope an object that is no Array, and a result that
 // cannot be made.
-template <>
-struct ServerMethod<Op::find> {
-    using In = QD_API_find_In;
-    using Out = QD_API_find_Out;
-    static constexpr const char* textName = "find";
+QDJS_SERVER_ROW(find) {
     static constexpr bool quiet = true;
     static constexpr Input<In> inputs[] = {
         list("languages", &In::languages),
@@ -126,27 +85,19 @@ struct ServerMethod<Op::find> {
 };
 
 // The insert methods return the object as the server made it.
-template <typename OutRecord>
-struct InsertMethod {
-    using Out = OutRecord;
-    static constexpr bool quiet = false;
+template <Op op, typename Out = OutOf<op>>
+struct InsertMethod : MethodRow<op> {
     static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
 };
 
-template <>
-struct ServerMethod<Op::insert> : InsertMethod<QD_API_insert_Out> {
-    using In = QD_API_insert_In;
-    static constexpr const char* textName = "insert";
+QDJS_SERVER_ROW_OF(InsertMethod, insert) {
     static constexpr Input<In> inputs[] = {
         optionalObject("parameters", &In::parameters), requiredObject("object", &In::object),
         content("content", &In::content), integer("mode", &In::mode),
         selector(&In::attributeSelector)};
 };
 
-template <>
-struct ServerMethod<Op::insertDocument> : InsertMethod<QD_API_insertDocument_Out> {
-    using In = QD_API_insertDocument_In;
-    static constexpr const char* textName = "insertDocument";
+QDJS_SERVER_ROW_OF(InsertMethod, insertDocument) {
     static constexpr Input<In> inputs[] = {
         optionalObject("parameters", &In::parameters),
         requiredObject("object", &In::object),
@@ -156,20 +107,14 @@ struct ServerMethod<Op::insertDocument> : InsertMethod<QD_API_insertDocument_Out
         selector(&In::attributeSelector)};
 };
 
-template <>
-struct ServerMethod<Op::insertCollection> : InsertMethod<QD_API_insertCollection_Out> {
-    using In = QD_API_insertCollection_In;
-    static constexpr const char* textName = "insertCollection";
+QDJS_SERVER_ROW_OF(InsertMethod, insertCollection) {
     static constexpr Input<In> inputs[] = {
         optionalObject("parameters", &In::parameters), requiredObject("object", &In::object),
         requiredString("parentidentifier", &In::parentIdentifier),
         selector(&In::attributeSelector)};
 };
 
-template <>
-struct ServerMethod<Op::insertAnchor> : InsertMethod<QD_API_insertAnchor_Out> {
-    using In = QD_API_insertAnchor_In;
-    static constexpr const char* textName = "insertAnchor";
+QDJS_SERVER_ROW_OF(InsertMethod, insertAnchor) {
     static constexpr Input<In> inputs[] = {
         optionalObject("parameters", &In::parameters),
         requiredObject("object", &In::object),

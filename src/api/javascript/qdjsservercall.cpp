@@ -80,7 +80,7 @@ Outcome MethodCall::argumentObject(JS::MutableHandleObject argument) const {
 }
 
 Outcome MethodCall::read(JS::HandleObject argument, const char* property, InputKind kind,
-                         const InputTarget& target, const char* shown) const {
+                         const FieldPlace& target, const char* shown) const {
     JS::RootedValue value(cx);
     if (!readProperty(cx, argument, property, &value)) return Outcome::FAILED;
     const std::string quoted = "'" + std::string(property) + "'";
@@ -146,7 +146,7 @@ Outcome MethodCall::read(JS::HandleObject argument, const char* property, InputK
     return ok ? Outcome::READ : Outcome::FAILED;
 }
 
-JSObject* MethodCall::newResult(const QD_API_Error& error) const {
+JSObject* newResultObject(JSContext* cx, const QD_API_Error& error) {
     JS::RootedObject result(cx, jse::newPlainObject(cx));
     if (!result) return nullptr;
     JS::RootedObject wrapped(cx, QDJS_Error::wrap(cx, error));
@@ -155,8 +155,8 @@ JSObject* MethodCall::newResult(const QD_API_Error& error) const {
     return jse::setProperty(cx, result, "error", value) ? result.get() : nullptr;
 }
 
-bool MethodCall::set(JS::HandleObject result, const char* property, OutputKind kind,
-                     const OutputSource& source) const {
+bool setResultProperty(JSContext* cx, JS::HandleObject result, const char* property,
+                       OutputKind kind, const FieldPlace& source) {
     JS::RootedValue value(cx);
     JSObject* wrapped = nullptr;
     JSString* text = nullptr;
@@ -182,8 +182,10 @@ bool MethodCall::set(JS::HandleObject result, const char* property, OutputKind k
             value.setString(text);
             break;
         case OutputKind::INTEGER:
+            value.setInt32(*source.integer);
+            break;
         case OutputKind::FLAG:
-            value.setInt32(source.integer);
+            value.setInt32(*source.flag ? 1 : 0);
             break;
     }
     if (value.isUndefined()) {

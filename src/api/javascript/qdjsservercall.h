@@ -4,14 +4,10 @@
 // How a method of QD_API_Server runs: read the argument object into the
 // operation's input record, call the operation once between the blocking
 // brackets, and build the result object from the output record, `error`
-// first. A method is one row:
+// first. A method is one row, which starts from MethodRow and says what
+// differs from its defaults:
 //
-//   template <>
-//   struct ServerMethod<QD_API_Operation::object> {
-//       using In = QD_API_object_In;
-//       using Out = QD_API_object_Out;
-//       static constexpr const char* textName = "object";  // in error texts
-//       static constexpr bool quiet = false;               // see Outcome::QUIET
+//   QDJS_SERVER_ROW(object) {
 //       static constexpr Input<In> inputs[] = {
 //           requiredString("objectidentifier", &In::objectIdentifier),
 //           optionalString("version", &In::version),
@@ -27,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "api/cplusplus/public/qd_api.h"
 #include "api/cplusplus/public/qd_api_operations.h"
@@ -35,6 +30,57 @@
 #include "common/utils/verbose.h"
 
 namespace qdjs_server {
+
+// One field of a record, whichever of the value types it holds, untyped: a
+// reader fills and a setter reads the one its kind names.
+struct FieldPlace {
+    QD_API_String* string = nullptr;
+    int32_t* integer = nullptr;
+    bool* flag = nullptr;
+    QD_API_StringArray* strings = nullptr;
+    QD_API_Object* object = nullptr;
+    QD_API_ObjectArray* objects = nullptr;
+    QD_API_Content* content = nullptr;
+    QD_API_Error* error = nullptr;
+};
+
+// A field of an operation's input or output record, named by its member
+// pointer; the rows of the classes that call operations (this one and
+// QD_DAP) name the fields they read into and return from with it.
+template <typename Record>
+struct RecordField {
+    QD_API_String Record::*string = nullptr;
+    int32_t Record::*integer = nullptr;
+    bool Record::*flag = nullptr;
+    QD_API_StringArray Record::*strings = nullptr;
+    QD_API_Object Record::*object = nullptr;
+    QD_API_ObjectArray Record::*objects = nullptr;
+    QD_API_Content Record::*content = nullptr;
+    QD_API_Error Record::*error = nullptr;
+
+    constexpr RecordField(QD_API_String Record::*field) : string(field) {}
+    constexpr RecordField(int32_t Record::*field) : integer(field) {}
+    constexpr RecordField(bool Record::*field) : flag(field) {}
+    constexpr RecordField(QD_API_StringArray Record::*field) : strings(field) {}
+    constexpr RecordField(QD_API_Object Record::*field) : object(field) {}
+    constexpr RecordField(QD_API_ObjectArray Record::*field) : objects(field) {}
+    constexpr RecordField(QD_API_Content Record::*field) : content(field) {}
+    constexpr RecordField(QD_API_Error Record::*field) : error(field) {}
+
+    // The field in one record.
+    FieldPlace in(Record& record) const {
+        FieldPlace place;
+        if (string) place.string = &(record.*string);
+        if (integer) place.integer = &(record.*integer);
+        if (flag) place.flag = &(record.*flag);
+        if (strings) place.strings = &(record.*strings);
+        if (object) place.object = &(record.*object);
+        if (objects) place.objects = &(record.*objects);
+        if (content) place.content = &(record.*content);
+        if (error) place.error = &(record.*error);
+        return place;
+    }
+};
 
 enum class InputKind {
     REQUIRED_STRING,  // a string, else "no <shown> in argument"
@@ -55,76 +101,50 @@ template <typename In>
 struct Input {
     const char* property;
     InputKind kind;
-    QD_API_String In::*string = nullptr;
-    int32_t In::*integer = nullptr;
-    QD_API_StringArray In::*strings = nullptr;
-    QD_API_Object In::*object = nullptr;
-    QD_API_Content In::*content = nullptr;
-    QD_API_Error In::*error = nullptr;
+    RecordField<In> field;
     const char* shown = nullptr;  // the property as the error text names it, when not its name
 };
 
 template <typename In>
 constexpr Input<In> requiredString(const char* property, QD_API_String In::*field,
                                    const char* shown = nullptr) {
-    Input<In> input{property, InputKind::REQUIRED_STRING};
-    input.string = field;
-    input.shown = shown;
-    return input;
+    return {property, InputKind::REQUIRED_STRING, field, shown};
 }
 template <typename In>
 constexpr Input<In> optionalString(const char* property, QD_API_String In::*field) {
-    Input<In> input{property, InputKind::STRING};
-    input.string = field;
-    return input;
+    return {property, InputKind::STRING, field};
 }
 template <typename In>
 constexpr Input<In> integer(const char* property, int32_t In::*field) {
-    Input<In> input{property, InputKind::INTEGER};
-    input.integer = field;
-    return input;
+    return {property, InputKind::INTEGER, field};
 }
 template <typename In>
 constexpr Input<In> selector(QD_API_StringArray In::*field) {
-    Input<In> input{"attributeselector", InputKind::SELECTOR};
-    input.strings = field;
-    return input;
+    return {"attributeselector", InputKind::SELECTOR, field};
 }
 template <typename In>
 constexpr Input<In> list(const char* property, QD_API_StringArray In::*field) {
-    Input<In> input{property, InputKind::LIST};
-    input.strings = field;
-    return input;
+    return {property, InputKind::LIST, field};
 }
 template <typename In>
 constexpr Input<In> requiredObject(const char* property, QD_API_Object In::*field) {
-    Input<In> input{property, InputKind::REQUIRED_OBJECT};
-    input.object = field;
-    return input;
+    return {property, InputKind::REQUIRED_OBJECT, field};
 }
 template <typename In>
 constexpr Input<In> optionalObject(const char* property, QD_API_Object In::*field) {
-    Input<In> input{property, InputKind::OBJECT};
-    input.object = field;
-    return input;
+    return {property, InputKind::OBJECT, field};
 }
 template <typename In>
 constexpr Input<In> content(const char* property, QD_API_Content In::*field) {
-    Input<In> input{property, InputKind::CONTENT};
-    input.content = field;
-    return input;
+    return {property, InputKind::CONTENT, field};
 }
 template <typename In>
 constexpr Input<In> typedObject(const char* property, QD_API_Object In::*field) {
-    Input<In> input{property, InputKind::TYPED_OBJECT};
-    input.object = field;
-    return input;
+    return {property, InputKind::TYPED_OBJECT, field};
 }
 template <typename In>
 constexpr Input<In> optionalError(const char* property, QD_API_Error In::*field) {
-    Input<In> input{property, InputKind::ERROR};
-    input.error = field;
-    return input;
+    return {property, InputKind::ERROR, field};
 }
 
 enum class OutputKind { OBJECT, OBJECTS, CONTENT, INTEGER, FLAG, STRING, STRINGS, ERROR };
@@ -133,66 +153,43 @@ template <typename Out>
 struct Output {
     const char* property;
     OutputKind kind;
-    QD_API_Object Out::*object = nullptr;
-    QD_API_ObjectArray Out::*objects = nullptr;
-    QD_API_Content Out::*content = nullptr;
-    int32_t Out::*integer = nullptr;
-    bool Out::*flag = nullptr;
-    QD_API_String Out::*string = nullptr;
-    QD_API_StringArray Out::*strings = nullptr;
-    QD_API_Error Out::*error = nullptr;
+    RecordField<Out> field;
 };
 
 template <typename Out>
 constexpr Output<Out> resultObject(const char* property, QD_API_Object Out::*field) {
-    Output<Out> output{property, OutputKind::OBJECT};
-    output.object = field;
-    return output;
+    return {property, OutputKind::OBJECT, field};
 }
 template <typename Out>
 constexpr Output<Out> resultObjects(const char* property, QD_API_ObjectArray Out::*field) {
-    Output<Out> output{property, OutputKind::OBJECTS};
-    output.objects = field;
-    return output;
+    return {property, OutputKind::OBJECTS, field};
 }
 template <typename Out>
 constexpr Output<Out> resultContent(const char* property, QD_API_Content Out::*field) {
-    Output<Out> output{property, OutputKind::CONTENT};
-    output.content = field;
-    return output;
+    return {property, OutputKind::CONTENT, field};
 }
 template <typename Out>
 constexpr Output<Out> resultInteger(const char* property, int32_t Out::*field) {
-    Output<Out> output{property, OutputKind::INTEGER};
-    output.integer = field;
-    return output;
+    return {property, OutputKind::INTEGER, field};
 }
 // A flag becomes the number 1 or 0.
 template <typename Out>
 constexpr Output<Out> resultFlag(const char* property, bool Out::*field) {
-    Output<Out> output{property, OutputKind::FLAG};
-    output.flag = field;
-    return output;
+    return {property, OutputKind::FLAG, field};
 }
 // A string keeps its length, NUL bytes included.
 template <typename Out>
 constexpr Output<Out> resultString(const char* property, QD_API_String Out::*field) {
-    Output<Out> output{property, OutputKind::STRING};
-    output.string = field;
-    return output;
+    return {property, OutputKind::STRING, field};
 }
 // A string array becomes a script Array of its strings, in its (sorted) order.
 template <typename Out>
 constexpr Output<Out> resultStrings(const char* property, QD_API_StringArray Out::*field) {
-    Output<Out> output{property, OutputKind::STRINGS};
-    output.strings = field;
-    return output;
+    return {property, OutputKind::STRINGS, field};
 }
 template <typename Out>
 constexpr Output<Out> resultError(const char* property, QD_API_Error Out::*field) {
-    Output<Out> output{property, OutputKind::ERROR};
-    output.error = field;
-    return output;
+    return {property, OutputKind::ERROR, field};
 }
 
 // How a method treats its argument.
@@ -209,27 +206,11 @@ enum class Outcome {
     QUIET,   // a quiet method returns undefined without sending anything
 };
 
-// The values one property can become, untyped: the readers below fill the
-// one the kind names.
-struct InputTarget {
-    QD_API_String* string = nullptr;
-    int32_t* integer = nullptr;
-    QD_API_StringArray* strings = nullptr;
-    QD_API_Object* object = nullptr;
-    QD_API_Content* content = nullptr;
-    QD_API_Error* error = nullptr;
-};
-
-// One output value, untyped: the setter reads the one the kind names.
-struct OutputSource {
-    const QD_API_Object* object = nullptr;
-    const QD_API_ObjectArray* objects = nullptr;
-    const QD_API_Content* content = nullptr;
-    int32_t integer = 0;
-    const QD_API_String* string = nullptr;
-    const QD_API_StringArray* strings = nullptr;
-    const QD_API_Error* error = nullptr;
-};
+// A plain result object with `error` set; null after a report.
+JSObject* newResultObject(JSContext* cx, const QD_API_Error& error);
+// Sets one property of a result object to the field at `place`.
+bool setResultProperty(JSContext* cx, JS::HandleObject result, const char* property,
+                       OutputKind kind, const FieldPlace& place);
 
 // One call of a method: the context, its arguments and its names.
 struct MethodCall {
@@ -246,12 +227,9 @@ struct MethodCall {
     Outcome argumentObject(JS::MutableHandleObject argument) const;
     // Reads one property into target; `shown` names it in the error texts.
     Outcome read(JS::HandleObject argument, const char* property, InputKind kind,
-                 const InputTarget& target, const char* shown = nullptr) const;
+                 const FieldPlace& target, const char* shown = nullptr) const;
     // The result object with `error` set; null after a report (or quietly).
-    JSObject* newResult(const QD_API_Error& error) const;
-    // Sets one output property of the result.
-    bool set(JS::HandleObject result, const char* property, OutputKind kind,
-             const OutputSource& source) const;
+    JSObject* newResult(const QD_API_Error& error) const { return newResultObject(cx, error); }
     // The end of a failed result: a report, or undefined for a quiet method.
     bool resultFailed() const;
 };
@@ -262,13 +240,38 @@ QD_API* connectionOf(const MethodCall& call);
 template <QD_API_Operation op>
 struct ServerMethod;
 
-// What most rows start with: their records, and failures reported.
-template <typename InRecord, typename OutRecord>
-struct MethodRecords {
-    using In = InRecord;
-    using Out = OutRecord;
+// An operation's records, for families of rows that read and return alike.
+template <QD_API_Operation op>
+using InOf = typename QD_API_OperationTraits<op>::In;
+template <QD_API_Operation op>
+using OutOf = typename QD_API_OperationTraits<op>::Out;
+
+// What every row starts from: the operation's records and the defaults a
+// row overrides where it differs. The error texts name the method as the
+// operation is named (`textName`), the argument object is required, failures
+// are reported rather than quiet (see Outcome::QUIET), and nothing is
+// returned besides `error`.
+template <QD_API_Operation op>
+struct MethodRow {
+    using In = InOf<op>;
+    using Out = OutOf<op>;
+    static constexpr const char* textName = QD_API_OperationTraits<op>::name;
     static constexpr bool quiet = false;
+    static constexpr ArgumentUse argumentUse = ArgumentUse::REQUIRED;
+    static constexpr std::nullptr_t outputs = nullptr;
 };
+
+// Open the row of one method: on MethodRow, or on a family of rows that read
+// and return alike.
+#define QDJS_SERVER_ROW(op) \
+    template <>             \
+    struct ServerMethod<QD_API_Operation::op> : MethodRow<QD_API_Operation::op>
+#define QDJS_SERVER_ROW_OF(family, op) \
+    template <>                        \
+    struct ServerMethod<QD_API_Operation::op> : family<QD_API_Operation::op>
+// The row of a method that reads and returns just as its family does.
+#define QDJS_SERVER_MEMBER(family, op) \
+    QDJS_SERVER_ROW_OF(family, op) {}
 
 // A property of the argument object; a read that throws counts as absent
 // (nothing is left pending). False only when the script is being stopped.
@@ -287,14 +290,8 @@ template <typename In, size_t N>
 Outcome readInputs(const MethodCall& call, JS::HandleObject argument, In& in,
                    const Input<In> (&inputs)[N]) {
     for (const Input<In>& input : inputs) {
-        InputTarget target;
-        if (input.string) target.string = &(in.*input.string);
-        if (input.integer) target.integer = &(in.*input.integer);
-        if (input.strings) target.strings = &(in.*input.strings);
-        if (input.object) target.object = &(in.*input.object);
-        if (input.content) target.content = &(in.*input.content);
-        if (input.error) target.error = &(in.*input.error);
-        Outcome outcome = call.read(argument, input.property, input.kind, target, input.shown);
+        Outcome outcome =
+            call.read(argument, input.property, input.kind, input.field.in(in), input.shown);
         if (outcome != Outcome::READ) return outcome;
     }
     return Outcome::READ;
@@ -307,43 +304,24 @@ Outcome readInputs(const MethodCall&, JS::HandleObject, In&, std::nullptr_t) {
 }
 
 template <typename Out, size_t N>
-bool setOutputs(const MethodCall& call, JS::HandleObject result, const Out& out,
-                const Output<Out> (&outputs)[N]) {
+bool setOutputs(JSContext* cx, JS::HandleObject result, Out& out, const Output<Out> (&outputs)[N]) {
     for (const Output<Out>& output : outputs) {
-        OutputSource source;
-        if (output.object) source.object = &(out.*output.object);
-        if (output.objects) source.objects = &(out.*output.objects);
-        if (output.content) source.content = &(out.*output.content);
-        if (output.integer) source.integer = out.*output.integer;
-        if (output.flag) source.integer = out.*output.flag ? 1 : 0;
-        if (output.string) source.string = &(out.*output.string);
-        if (output.strings) source.strings = &(out.*output.strings);
-        if (output.error) source.error = &(out.*output.error);
-        if (!call.set(result, output.property, output.kind, source)) return false;
+        if (!setResultProperty(cx, result, output.property, output.kind, output.field.in(out)))
+            return false;
     }
     return true;
 }
 
 // A method without outputs beyond `error`.
 template <typename Out>
-bool setOutputs(const MethodCall&, JS::HandleObject, const Out&, std::nullptr_t) {
+bool setOutputs(JSContext*, JS::HandleObject, Out&, std::nullptr_t) {
     return true;
 }
-
-// A row's ArgumentUse: REQUIRED unless it declares `argumentUse`.
-template <typename Row, typename = void>
-struct ArgumentUseOf {
-    static constexpr ArgumentUse value = ArgumentUse::REQUIRED;
-};
-template <typename Row>
-struct ArgumentUseOf<Row, std::void_t<decltype(Row::argumentUse)>> {
-    static constexpr ArgumentUse value = Row::argumentUse;
-};
 
 // Reads the argument object of a call into in, as the row says.
 template <typename Row>
 Outcome readArgument(const MethodCall& call, typename Row::In& in) {
-    constexpr ArgumentUse use = ArgumentUseOf<Row>::value;
+    constexpr ArgumentUse use = Row::argumentUse;
     if (use == ArgumentUse::IGNORED) return Outcome::READ;
     JS::RootedObject argument(call.cx);
     if (use == ArgumentUse::OPTIONAL && !call.hasArgumentObject()) return Outcome::READ;
@@ -383,7 +361,7 @@ bool serverMethod(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::RootedObject result(cx, call.newResult(out.error));
     if (!result) return call.resultFailed();
     QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::server_" << native << "() response created");
-    if (!setOutputs(call, result, out, Row::outputs)) return call.resultFailed();
+    if (!setOutputs(cx, result, out, Row::outputs)) return call.resultFailed();
     args.rval().setObject(*result);
     return true;
 }

@@ -86,7 +86,7 @@ bool serverHtml(JSContext* cx, unsigned argc, JS::Value* vp) {
     QD_API_content_In in;
     JS::RootedObject argument(cx);
     if (call.argumentObject(&argument) != Outcome::READ) return false;
-    InputTarget target;
+    FieldPlace target;
     target.string = &in.objectIdentifier;
     if (call.read(argument, "objectidentifier", InputKind::REQUIRED_STRING, target) !=
         Outcome::READ)

@@ -13,66 +13,41 @@
 
 namespace qdjs_server {
 
+using Op = QD_API_Operation;
+
 // -- information --------------------------------------------------------------
 
 // The information methods need no argument: without an argument object they
 // read nothing and ask the server all the same.
-template <typename InRecord, typename OutRecord>
-struct InformationMethod : MethodRecords<InRecord, OutRecord> {
+template <Op op, typename In = InOf<op>>
+struct InformationMethod : MethodRow<op> {
     static constexpr ArgumentUse argumentUse = ArgumentUse::OPTIONAL;
-    static constexpr Input<InRecord> inputs[] = {selector(&InRecord::attributeSelector)};
+    static constexpr Input<In> inputs[] = {selector(&In::attributeSelector)};
 };
 
-template <typename InRecord, typename OutRecord>
-struct StatisticsMethod : InformationMethod<InRecord, OutRecord> {
-    static constexpr Output<OutRecord> outputs[] = {resultObject("object", &OutRecord::object)};
+template <Op op, typename Out = OutOf<op>>
+struct StatisticsMethod : InformationMethod<op> {
+    static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
 };
 
-template <typename InRecord, typename OutRecord>
-struct ListingMethod : InformationMethod<InRecord, OutRecord> {
-    static constexpr Output<OutRecord> outputs[] = {resultObjects("objects", &OutRecord::objects)};
+template <Op op, typename Out = OutOf<op>>
+struct ListingMethod : InformationMethod<op> {
+    static constexpr Output<Out> outputs[] = {resultObjects("objects", &Out::objects)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::qdStat>
-    : StatisticsMethod<QD_API_qdStat_In, QD_API_qdStat_Out> {
-    static constexpr const char* textName = "qdStat";
-};
-template <>
-struct ServerMethod<QD_API_Operation::dcStat>
-    : StatisticsMethod<QD_API_dcStat_In, QD_API_dcStat_Out> {
-    static constexpr const char* textName = "dcStat";
-};
-template <>
-struct ServerMethod<QD_API_Operation::dbStat>
-    : StatisticsMethod<QD_API_dbStat_In, QD_API_dbStat_Out> {
-    static constexpr const char* textName = "dbStat";
-};
-template <>
-struct ServerMethod<QD_API_Operation::ftStat>
-    : StatisticsMethod<QD_API_ftStat_In, QD_API_ftStat_Out> {
-    static constexpr const char* textName = "ftStat";
-};
-template <>
-struct ServerMethod<QD_API_Operation::user> : StatisticsMethod<QD_API_user_In, QD_API_user_Out> {
-    static constexpr const char* textName = "user";
-};
-template <>
-struct ServerMethod<QD_API_Operation::userlist>
-    : ListingMethod<QD_API_userlist_In, QD_API_userlist_Out> {
-    static constexpr const char* textName = "userlist";
-};
+QDJS_SERVER_MEMBER(StatisticsMethod, qdStat);
+QDJS_SERVER_MEMBER(StatisticsMethod, dcStat);
+QDJS_SERVER_MEMBER(StatisticsMethod, dbStat);
+QDJS_SERVER_MEMBER(StatisticsMethod, ftStat);
+QDJS_SERVER_MEMBER(StatisticsMethod, user);
+QDJS_SERVER_MEMBER(ListingMethod, userlist);
 // The error texts spell this one in lower case.
-template <>
-struct ServerMethod<QD_API_Operation::serverList>
-    : ListingMethod<QD_API_serverList_In, QD_API_serverList_Out> {
+QDJS_SERVER_ROW_OF(ListingMethod, serverList) {
     static constexpr const char* textName = "serverlist";
 };
 
 // The server's type information, languages and index lists.
-template <>
-struct ServerMethod<QD_API_Operation::info> : InformationMethod<QD_API_info_In, QD_API_info_Out> {
-    static constexpr const char* textName = "info";
+QDJS_SERVER_ROW_OF(InformationMethod, info) {
     static constexpr Output<Out> outputs[] = {
         resultObject("typeinfo", &Out::typeinfo), resultStrings("languages", &Out::languages),
         resultStrings("customidx", &Out::customidx), resultStrings("systemidx", &Out::fixedidx)};
@@ -80,29 +55,18 @@ struct ServerMethod<QD_API_Operation::info> : InformationMethod<QD_API_info_In, 
 
 // -- anchor navigation ---------------------------------------------------------
 
-template <typename InRecord, typename OutRecord>
-struct AnchorEndMethod : MethodRecords<InRecord, OutRecord> {
-    static constexpr Input<InRecord> inputs[] = {
-        requiredString("objectidentifier", &InRecord::objectIdentifier),
-        selector(&InRecord::attributeSelector)};
-    static constexpr Output<OutRecord> outputs[] = {resultObject("object", &OutRecord::object)};
+template <Op op, typename In = InOf<op>, typename Out = OutOf<op>>
+struct AnchorEndMethod : MethodRow<op> {
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        selector(&In::attributeSelector)};
+    static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::dstOfSrcAnchor>
-    : AnchorEndMethod<QD_API_dstOfSrcAnchor_In, QD_API_dstOfSrcAnchor_Out> {
-    static constexpr const char* textName = "dstOfSrcAnchor";
-};
-template <>
-struct ServerMethod<QD_API_Operation::objectByAnchor>
-    : AnchorEndMethod<QD_API_objectByAnchor_In, QD_API_objectByAnchor_Out> {
-    static constexpr const char* textName = "objectByAnchor";
-};
+QDJS_SERVER_MEMBER(AnchorEndMethod, dstOfSrcAnchor);
+QDJS_SERVER_MEMBER(AnchorEndMethod, objectByAnchor);
 
-template <>
-struct ServerMethod<QD_API_Operation::srcsOfDst>
-    : MethodRecords<QD_API_srcsOfDst_In, QD_API_srcsOfDst_Out> {
-    static constexpr const char* textName = "srcsOfDst";
+QDJS_SERVER_ROW(srcsOfDst) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("objectquery", &In::objectQuery), selector(&In::attributeSelector)};
@@ -115,19 +79,14 @@ struct ServerMethod<QD_API_Operation::srcsOfDst>
 constexpr const char DESTINATION[] = "destinationparent";
 constexpr const char SOURCE[] = "sourceparent";
 
-template <>
-struct ServerMethod<QD_API_Operation::link> : MethodRecords<QD_API_link_In, QD_API_link_Out> {
-    static constexpr const char* textName = "link";
+QDJS_SERVER_ROW(link) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("destinationparentidentifier", &In::destinationParentIdentifier,
                        DESTINATION)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::copy> : MethodRecords<QD_API_copy_In, QD_API_copy_Out> {
-    static constexpr const char* textName = "copy";
+QDJS_SERVER_ROW(copy) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("destinationparentidentifier", &In::destinationParentIdentifier,
@@ -136,38 +95,25 @@ struct ServerMethod<QD_API_Operation::copy> : MethodRecords<QD_API_copy_In, QD_A
     static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::move> : MethodRecords<QD_API_move_In, QD_API_move_Out> {
-    static constexpr const char* textName = "move";
+QDJS_SERVER_ROW(move) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("destinationparentidentifier", &In::destinationParentIdentifier,
                        DESTINATION),
         requiredString("sourceparentidentifier", &In::sourceParentIdentifier, SOURCE)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
-template <typename InRecord, typename OutRecord>
-struct LockMethod : MethodRecords<InRecord, OutRecord> {
-    static constexpr Input<InRecord> inputs[] = {
-        requiredString("objectidentifier", &InRecord::objectIdentifier),
-        integer("mode", &InRecord::mode), optionalString("objectquery", &InRecord::objectQuery)};
-    static constexpr std::nullptr_t outputs = nullptr;
+template <Op op, typename In = InOf<op>>
+struct LockMethod : MethodRow<op> {
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier), integer("mode", &In::mode),
+        optionalString("objectquery", &In::objectQuery)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::lock> : LockMethod<QD_API_lock_In, QD_API_lock_Out> {
-    static constexpr const char* textName = "lock";
-};
-template <>
-struct ServerMethod<QD_API_Operation::unlock> : LockMethod<QD_API_unlock_In, QD_API_unlock_Out> {
-    static constexpr const char* textName = "unlock";
-};
+QDJS_SERVER_MEMBER(LockMethod, lock);
+QDJS_SERVER_MEMBER(LockMethod, unlock);
 
-template <>
-struct ServerMethod<QD_API_Operation::replace>
-    : MethodRecords<QD_API_replace_In, QD_API_replace_Out> {
-    static constexpr const char* textName = "replace";
+QDJS_SERVER_ROW(replace) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalObject("parameters", &In::parameters),
@@ -180,65 +126,44 @@ struct ServerMethod<QD_API_Operation::replace>
 
 // -- version control ----------------------------------------------------------
 
-template <>
-struct ServerMethod<QD_API_Operation::history>
-    : MethodRecords<QD_API_history_In, QD_API_history_Out> {
-    static constexpr const char* textName = "history";
+QDJS_SERVER_ROW(history) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("objectquery", &In::objectQuery), selector(&In::attributeSelector)};
     static constexpr Output<Out> outputs[] = {resultObjects("objects", &Out::objects)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::revert> : MethodRecords<QD_API_revert_In, QD_API_revert_Out> {
-    static constexpr const char* textName = "revert";
+QDJS_SERVER_ROW(revert) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("version", &In::version), integer("mode", &In::mode),
         optionalString("objectquery", &In::objectQuery)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::checkOut>
-    : MethodRecords<QD_API_checkOut_In, QD_API_checkOut_Out> {
-    static constexpr const char* textName = "checkOut";
+QDJS_SERVER_ROW(checkOut) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier), integer("mode", &In::mode),
         optionalString("objectquery", &In::objectQuery), optionalString("version", &In::version)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::checkIn>
-    : MethodRecords<QD_API_checkIn_In, QD_API_checkIn_Out> {
-    static constexpr const char* textName = "checkIn";
+QDJS_SERVER_ROW(checkIn) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalString("comment", &In::comment), optionalString("version", &In::version),
         optionalString("objectquery", &In::objectQuery), integer("mode", &In::mode)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::linkVersion>
-    : MethodRecords<QD_API_linkVersion_In, QD_API_linkVersion_Out> {
-    static constexpr const char* textName = "linkVersion";
+QDJS_SERVER_ROW(linkVersion) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("destinationparentidentifier", &In::destinationParentIdentifier,
                        DESTINATION),
         optionalString("version", &In::version)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
 // insertVersion makes a version of an object the server may not know yet:
 // its identifier is optional, and its version is read last.
-template <>
-struct ServerMethod<QD_API_Operation::insertVersion>
-    : MethodRecords<QD_API_insertVersion_In, QD_API_insertVersion_Out> {
-    static constexpr const char* textName = "insertVersion";
+QDJS_SERVER_ROW(insertVersion) {
     static constexpr Input<In> inputs[] = {
         optionalString("objectidentifier", &In::objectIdentifier),
         optionalObject("parameters", &In::parameters),
@@ -251,10 +176,7 @@ struct ServerMethod<QD_API_Operation::insertVersion>
     static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::replaceVersion>
-    : MethodRecords<QD_API_replaceVersion_In, QD_API_replaceVersion_Out> {
-    static constexpr const char* textName = "replaceVersion";
+QDJS_SERVER_ROW(replaceVersion) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         optionalObject("parameters", &In::parameters),
@@ -267,51 +189,33 @@ struct ServerMethod<QD_API_Operation::replaceVersion>
     static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::removeVersion>
-    : MethodRecords<QD_API_removeVersion_In, QD_API_removeVersion_Out> {
-    static constexpr const char* textName = "removeVersion";
+QDJS_SERVER_ROW(removeVersion) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("version", &In::version), integer("mode", &In::mode)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
 // freeVersion and setCommittedVersion read and return alike.
-template <typename InRecord, typename OutRecord>
-struct VersionStateMethod : MethodRecords<InRecord, OutRecord> {
-    static constexpr Input<InRecord> inputs[] = {
-        requiredString("objectidentifier", &InRecord::objectIdentifier),
-        optionalString("version", &InRecord::version), selector(&InRecord::attributeSelector)};
-    static constexpr Output<OutRecord> outputs[] = {resultObject("object", &OutRecord::object)};
+template <Op op, typename In = InOf<op>, typename Out = OutOf<op>>
+struct VersionStateMethod : MethodRow<op> {
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        optionalString("version", &In::version), selector(&In::attributeSelector)};
+    static constexpr Output<Out> outputs[] = {resultObject("object", &Out::object)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::freeVersion>
-    : VersionStateMethod<QD_API_freeVersion_In, QD_API_freeVersion_Out> {
-    static constexpr const char* textName = "freeVersion";
-};
-template <>
-struct ServerMethod<QD_API_Operation::setCommittedVersion>
-    : VersionStateMethod<QD_API_setCommittedVersion_In, QD_API_setCommittedVersion_Out> {
-    static constexpr const char* textName = "setCommittedVersion";
-};
+QDJS_SERVER_MEMBER(VersionStateMethod, freeVersion);
+QDJS_SERVER_MEMBER(VersionStateMethod, setCommittedVersion);
 
 // -- configurations -----------------------------------------------------------
 
-template <>
-struct ServerMethod<QD_API_Operation::configurationHistory>
-    : MethodRecords<QD_API_configurationHistory_In, QD_API_configurationHistory_Out> {
-    static constexpr const char* textName = "configurationHistory";
+QDJS_SERVER_ROW(configurationHistory) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier)};
     static constexpr Output<Out> outputs[] = {resultObjects("objects", &Out::objects)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::saveConfiguration>
-    : MethodRecords<QD_API_saveConfiguration_In, QD_API_saveConfiguration_Out> {
-    static constexpr const char* textName = "saveConfiguration";
+QDJS_SERVER_ROW(saveConfiguration) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier), selector(&In::attributeSelector),
         optionalString("comment", &In::comment), requiredString("version", &In::version),
@@ -322,78 +226,52 @@ struct ServerMethod<QD_API_Operation::saveConfiguration>
 };
 
 // restoreConfiguration and mergeConfiguration read and return alike.
-template <typename InRecord, typename OutRecord>
-struct ConfigurationMethod : MethodRecords<InRecord, OutRecord> {
-    static constexpr Input<InRecord> inputs[] = {
-        requiredString("objectidentifier", &InRecord::objectIdentifier),
-        requiredString("version", &InRecord::version), integer("mode", &InRecord::mode)};
-    static constexpr Output<OutRecord> outputs[] = {
-        resultString("progressidentifier", &OutRecord::progressIdentifier)};
+template <Op op, typename In = InOf<op>, typename Out = OutOf<op>>
+struct ConfigurationMethod : MethodRow<op> {
+    static constexpr Input<In> inputs[] = {
+        requiredString("objectidentifier", &In::objectIdentifier),
+        requiredString("version", &In::version), integer("mode", &In::mode)};
+    static constexpr Output<Out> outputs[] = {
+        resultString("progressidentifier", &Out::progressIdentifier)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::restoreConfiguration>
-    : ConfigurationMethod<QD_API_restoreConfiguration_In, QD_API_restoreConfiguration_Out> {
-    static constexpr const char* textName = "restoreConfiguration";
-};
-template <>
-struct ServerMethod<QD_API_Operation::mergeConfiguration>
-    : ConfigurationMethod<QD_API_mergeConfiguration_In, QD_API_mergeConfiguration_Out> {
-    static constexpr const char* textName = "mergeConfiguration";
-};
+QDJS_SERVER_MEMBER(ConfigurationMethod, restoreConfiguration);
+QDJS_SERVER_MEMBER(ConfigurationMethod, mergeConfiguration);
 
-template <>
-struct ServerMethod<QD_API_Operation::removeConfiguration>
-    : MethodRecords<QD_API_removeConfiguration_In, QD_API_removeConfiguration_Out> {
-    static constexpr const char* textName = "removeConfiguration";
+QDJS_SERVER_ROW(removeConfiguration) {
     static constexpr Input<In> inputs[] = {
         requiredString("objectidentifier", &In::objectIdentifier),
         requiredString("version", &In::version)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
 // -- progress reports ---------------------------------------------------------
 
 // startProgress takes whatever it is given and asks for a new report.
-template <>
-struct ServerMethod<QD_API_Operation::startProgress>
-    : MethodRecords<QD_API_startProgress_In, QD_API_startProgress_Out> {
-    static constexpr const char* textName = "startProgress";
+QDJS_SERVER_ROW(startProgress) {
     static constexpr ArgumentUse argumentUse = ArgumentUse::IGNORED;
     static constexpr std::nullptr_t inputs = nullptr;
     static constexpr Output<Out> outputs[] = {
         resultString("progressidentifier", &Out::progressIdentifier)};
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::endProgress>
-    : MethodRecords<QD_API_endProgress_In, QD_API_endProgress_Out> {
-    static constexpr const char* textName = "endProgress";
+QDJS_SERVER_ROW(endProgress) {
     static constexpr Input<In> inputs[] = {
         requiredString("progressidentifier", &In::progressIdentifier)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
 // setProgress and getProgress quote the property in their texts; endProgress
 // does not.
 constexpr const char QUOTED_PROGRESS_ID[] = "'progressidentifier'";
 
-template <>
-struct ServerMethod<QD_API_Operation::setProgress>
-    : MethodRecords<QD_API_setProgress_In, QD_API_setProgress_Out> {
-    static constexpr const char* textName = "setProgress";
+QDJS_SERVER_ROW(setProgress) {
     static constexpr Input<In> inputs[] = {
         requiredString("progressidentifier", &In::progressIdentifier, QUOTED_PROGRESS_ID),
         typedObject("progress", &In::progress),
         optionalError("progressmessage", &In::progressMessage),
         optionalError("progresserror", &In::progressError)};
-    static constexpr std::nullptr_t outputs = nullptr;
 };
 
-template <>
-struct ServerMethod<QD_API_Operation::getProgress>
-    : MethodRecords<QD_API_getProgress_In, QD_API_getProgress_Out> {
-    static constexpr const char* textName = "getProgress";
+QDJS_SERVER_ROW(getProgress) {
     static constexpr Input<In> inputs[] = {
         requiredString("progressidentifier", &In::progressIdentifier, QUOTED_PROGRESS_ID)};
     static constexpr Output<Out> outputs[] = {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "storeserver_fixture.h"
+#include "support/dcclassrecords.h"
 
 namespace {
 
-// 0x500 the class collection: Titled (a Collection with the public member
-// title) and Folder (a Titled with the public member size). 0x510 "home"
+// 0x500 the class collection with Titled and Folder (dcclassrecords.h). 0x510 "home"
 // holds the collection 0x520 "box" (a Folder), which holds the document
 // 0x521 "letter" and the collection 0x522 "tray", and the collection 0x540
 // "crate" with the document 0x541 "note" and the collection 0x542 "bin",
@@ -22,18 +22,9 @@ namespace {
 // "shelf" is an empty collection. 0x560 is the collection of temporary
 // objects that the removal of an instance moves it through first. The
 // system user admin (password "secret") may change Author.
-const char* const kStore = R"json({
-  "records": {
-    "0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",
-              "Name=qd_documentclasses"],
-    "0x501": ["Type=Document", "GOid=0x7f000001 0x00000501", "DocumentType=collection",
-              "ContainerType=class", "Name=Titled", "QD_DC_ClassName=Titled",
-              "QD_DC_SuperClass=Collection",
-              "QD_DC_Member=(Type: string)(Name: title)(Access: public)"],
-    "0x502": ["Type=Document", "GOid=0x7f000001 0x00000502", "DocumentType=collection",
-              "ContainerType=class", "Name=Folder", "QD_DC_ClassName=Folder",
-              "QD_DC_SuperClass=Titled",
-              "QD_DC_Member=(Type: integer)(Name: size)(Access: public)"],
+const std::string kStore = std::string(R"json({
+  "records": {)json") + qdtest::DC_CLASS_RECORDS +
+                           R"json(,
     "0x510": ["Type=Document", "GOid=0x7f000001 0x00000510", "DocumentType=collection",
               "Name=home"],
     "0x520": ["Type=Document", "GOid=0x7f000001 0x00000520", "DocumentType=collection",
@@ -77,7 +68,7 @@ const char* const kStore = R"json({
 
 class DCServerTest : public qdtest::StoreServerTest {
   protected:
-    void SetUp() override { startStoreServer(kStore, {"--system-user", "admin:secret"}); }
+    void SetUp() override { startStoreServer(kStore.c_str(), {"--system-user", "admin:secret"}); }
 
     // One step of a script: its value, and the types of the requests the
     // server received meanwhile ("81"), with the object for those that name

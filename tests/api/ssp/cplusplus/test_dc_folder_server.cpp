@@ -15,6 +15,7 @@
 #include "api/ssp/cplusplus/value_objects.h"
 #include "api/ssp/cplusplus/value_ptr.h"
 #include "api/ssp/cplusplus/value_scalars.h"
+#include "support/dcclassrecords.h"
 
 namespace {
 
@@ -24,18 +25,9 @@ namespace {
 // 0x510 the collection the new Folder goes into. Every object has a global
 // id the server maps back; with --shared-store the server gives the new
 // object one too, as a real server does.
-const char* const kClassStore = R"json({
-  "records": {
-    "0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",
-              "Name=qd_documentclasses"],
-    "0x501": ["Type=Document", "GOid=0x7f000001 0x00000501", "DocumentType=collection",
-              "ContainerType=class", "Name=Titled", "QD_DC_ClassName=Titled",
-              "QD_DC_SuperClass=Collection",
-              "QD_DC_Member=(Type: string)(Name: title)(Access: public)"],
-    "0x502": ["Type=Document", "GOid=0x7f000001 0x00000502", "DocumentType=collection",
-              "ContainerType=class", "Name=Folder", "QD_DC_ClassName=Folder",
-              "QD_DC_SuperClass=Titled",
-              "QD_DC_Member=(Type: integer)(Name: size)(Access: public)"],
+const std::string kClassStore = std::string(R"json({
+  "records": {)json") + qdtest::DC_CLASS_RECORDS +
+                                R"json(,
     "0x503": ["Type=Document", "GOid=0x7f000001 0x00000503", "DocumentType=generic",
               "MimeType=application/vnd.quendle-method-javascript", "Name=describe.js",
               "QD_DC_MethodName=describe", "QD_DC_Access=public",
@@ -66,7 +58,7 @@ SSP_ParametersPtr newFolderArguments(const char* name) {
 }
 
 TEST_F(FolderOnServer, ConstructFlushAndReadBack) {
-    QD_API_ODCSP& api = connectWith(kClassStore, {"--shared-store", "--dcache"});
+    QD_API_ODCSP& api = connectWith(kClassStore.c_str(), {"--shared-store", "--dcache"});
     SmartPtr<DC_API_Private> context = new DC_API_Private(new QD_APIHolder(&api, false));
 
     SSP_ParametersPtr arguments = newFolderArguments("Inbox");
@@ -136,7 +128,7 @@ struct BodyRecorder : SSP_Interpreter {
 // members and the inherited stored method, whose body is the method
 // document's text, fetched when the method runs.
 TEST_F(FolderOnServer, AStoredClassComesWithItsMethodsAndTheirBodies) {
-    QD_API_ODCSP& api = connectWith(kClassStore, {"--shared-store", "--dcache"});
+    QD_API_ODCSP& api = connectWith(kClassStore.c_str(), {"--shared-store", "--dcache"});
     SmartPtr<DC_API_Private> context = new DC_API_Private(new QD_APIHolder(&api, false));
     SmartPtr<BodyRecorder> interpreter = new BodyRecorder;
     SSP_Function_External::clear();
