@@ -5,21 +5,10 @@
 var port = parseInt(argv[1], 10);
 include("server_helpers.js");
 
-var s = new QD_DC_API_Server({host: "127.0.0.1", port: port});
-succeeded(s.identify({username: "alice", password: "secret"}), "identify");
-s.raw = true;
-succeeded(s.insertCollection({
-    object: object({Name: "Spinner", ContainerType: "class", QD_DC_ClassName: "Spinner",
-                    QD_DC_SuperClass: "Collection"}),
-    parentidentifier: "qd_documentclasses"}), "store the class");
-succeeded(s.insertDocument({
-    object: object({Name: "spin.js", DocumentType: "Generic",
-                    MimeType: "application/vnd.quendle-method-javascript",
-                    QD_DC_MethodName: "spin", QD_DC_Access: "public", QD_DC_Static: "true",
-                    QD_ExecutionLanguage: "JavaScript", QD_ExecutionFunction: "spin"}),
-    parentidentifier: "Spinner",
-    content: new QD_API_Content("function spin(server, a) { print('spinning'); while (true) {} }\n")}),
-    "store the method");
+var s = classServer(port);
+storeClass(s, "Spinner", []);
+storeMethod(s, "Spinner", "spin", "function spin(server, a) { print('spinning'); while (true) {} }\n",
+            [], {QD_DC_Static: "true"});
 if (failures.length) print(failures.join("\n"));
 
 s.raw = false;
