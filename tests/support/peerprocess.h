@@ -111,6 +111,9 @@ class PeerProcess {
     // first); 0 when none came.
     int readPort(int timeoutMs = kPeerWaitMs) { return std::atoi(readLine(timeoutMs).c_str()); }
 
+    // Sends the peer a signal (SIGINT, say); false when it is not running.
+    bool sendSignal(int number) { return pid_ > 0 && kill(pid_, number) == 0; }
+
     void closeInput() {
         if (toPeer_ >= 0) close(toPeer_);
         toPeer_ = -1;

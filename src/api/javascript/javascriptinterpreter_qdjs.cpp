@@ -59,6 +59,29 @@ CommandLineParser::Option options[] = {
 };
 
 const int FATAL = 101;
+// As a shell reports a program that SIGINT ended.
+const int INTERRUPTED = 128 + SIGINT;
+
+// The context a Ctrl-C stops; set before the handler is installed.
+JSContext* scriptContext = nullptr;
+
+void stopScript(int) {
+    jse::requestStop(scriptContext);
+}
+
+// Ctrl-C stops the running script (also one looping forever) at the
+// engine's next check. The handler is used once: should a second Ctrl-C
+// come while the program is still busy outside the engine, it ends the
+// program the usual way.
+void stopScriptOnInterrupt(JSContext* cx) {
+    scriptContext = cx;
+    struct sigaction stop;
+    std::memset(&stop, 0, sizeof stop);
+    stop.sa_handler = stopScript;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART | SA_RESETHAND;
+    ::sigaction(SIGINT, &stop, nullptr);
+}
 
 bool isResourceLanguage(const RString& language) {
     static const char* const languages[] = {"fr", "ge", "en", "sp", "it",
@@ -106,8 +129,9 @@ void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scrip
         lastSlash ? RString(scriptPath, static_cast<int>(lastSlash - scriptPath + 1)) : RString();
 
     JS::RootedValue result(cx);
-    if (!jse::executeScript(cx, script, &result))
-        fatalError("* javascript engine failed (evaluation)", FATAL);
+    const bool ran = jse::executeScript(cx, script, &result);
+    if (jse::stopRequested()) fatalError("* interrupted", INTERRUPTED);
+    if (!ran) fatalError("* javascript engine failed (evaluation)", FATAL);
 }
 
 }  // namespace
@@ -213,6 +237,7 @@ int main(int argc, char** argv) {
 
     // Document-class methods written in JavaScript run on this context, and
     // method look-ups name the context "qdjs".
+    stopScriptOnInterrupt(cx);
     SSP_Function_External::registerInterpreter(
         SSP_InterpreterPtr(new SSP_JavaScriptInterpreter_QDJS(cx)));
     QD_DC_API::init(QD_API_String("qdjs"));

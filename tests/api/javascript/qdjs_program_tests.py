@@ -9,6 +9,7 @@ import datetime
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -291,6 +292,44 @@ class Errors(QdjsTest):
         for text, stdout, stderr in cases:
             with self.subTest(text=text):
                 self.expect_script(text, stdout, stderr + EVALUATION_FAILED, 101)
+
+
+class Interrupt(QdjsTest):
+    """Ctrl-C (SIGINT) stops a running script, wherever it loops, and no
+    script can catch it; qdjs says so and ends as a shell expects."""
+
+    INTERRUPTED = (b"qdjs. Fatal error: * interrupted\n"
+                   b"qdjs terminated with exit code 130.\n")
+
+    def interrupt(self, text):
+        """Runs the script until it prints its first line, then sends SIGINT;
+        the rest of its output and its exit status."""
+        name = self.script("loop.js", text)
+        with subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE) as qdjs:
+            try:
+                first = qdjs.stdout.readline()
+                qdjs.send_signal(signal.SIGINT)
+                out, err = qdjs.communicate(timeout=60)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+        return first + out, err, qdjs.returncode
+
+    def test_loops_end_with_a_clear_error(self):
+        cases = [
+            "print('looping');\nwhile (true) {}\n",
+            "print('looping');\nfor (var i = 0; ; i = (i + 1) % 7) { i.toString(); }\n",
+            # Neither catch nor finally runs, and the script does not go on.
+            "print('looping');\ntry { while (true) {} } catch (e) { print('caught'); }\n"
+            "finally { print('finally'); }\nprint('after');\n",
+            "function spin() { while (true) {} }\nprint('looping');\n"
+            "try { spin(); } catch (e) { print('caught'); }\nwhile (true) {}\n",
+        ]
+        for text in cases:
+            with self.subTest(text=text):
+                self.assertEqual(self.interrupt(text), (b"looping\n", self.INTERRUPTED, 130))
 
 
 class Input(QdjsTest):

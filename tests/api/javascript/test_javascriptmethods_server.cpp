@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "api/cplusplus/odcsp/odcsp_fixture.h"
 #include "support/peerprocess.h"
@@ -24,23 +26,52 @@ const char* const kStore = R"json({
   "id-map": {"0x7f000001 0x00000500": "0x500", "0x7f000001 0x00000510": "0x510"}
 })json";
 
-TEST(JavaScriptMethodsOnServer, StoreConstructCallAndFail) {
-    setenv("TZ", "UTC", 1);
-    setenv("LC_ALL", "C", 1);
-    setenv("HOME", "/nonexistent", 1);
-    FixtureFile store(kStore);
-    ASSERT_FALSE(store.path().empty());
-    TestServer server({"native", "--dcache", "--shared-store", "--user", "alice:secret",
-                       "--fixture", store.path()});
-    ASSERT_TRUE(server.ok());
+class JavaScriptMethodsOnServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
+        setenv("HOME", "/nonexistent", 1);
+        ASSERT_FALSE(store_.path().empty());
+        ASSERT_TRUE(server_.ok());
+    }
 
-    PeerProcess qdjs({QD_BINARY_DIR "/src/api/javascript/qdjs",
-                      QD_SOURCE_DIR "/tests/api/javascript/scripts/dc_javascript_methods.js",
-                      std::to_string(server.port())});
-    ASSERT_TRUE(qdjs.running());
-    const std::string output = qdjs.readRest();
-    EXPECT_EQ(qdjs.wait(), 0);
+    // qdjs on a script of scripts/ with the server's port, its standard
+    // error joined to its output.
+    std::vector<std::string> qdjs(const char* script) const {
+        return {"/bin/sh",
+                "-c",
+                "exec \"$0\" \"$@\" 2>&1",
+                QD_BINARY_DIR "/src/api/javascript/qdjs",
+                std::string(QD_SOURCE_DIR "/tests/api/javascript/scripts/") + script,
+                std::to_string(server_.port())};
+    }
+
+    FixtureFile store_{kStore};
+    TestServer server_{{"native", "--dcache", "--shared-store", "--user", "alice:secret",
+                        "--fixture", store_.path()}};
+};
+
+TEST_F(JavaScriptMethodsOnServer, StoreConstructCallAndFail) {
+    PeerProcess run(qdjs("dc_javascript_methods.js"));
+    ASSERT_TRUE(run.running());
+    const std::string output = run.readRest();
+    EXPECT_EQ(run.wait(), 0);
     EXPECT_EQ(output, "ok\n");
+}
+
+// Ctrl-C while a stored method loops ends the method and the script that
+// called it: the call does not return, and nothing of the script runs on.
+TEST_F(JavaScriptMethodsOnServer, InterruptStopsALoopingMethodAndItsCaller) {
+    PeerProcess run(qdjs("dc_javascript_spin.js"));
+    ASSERT_TRUE(run.running());
+    ASSERT_EQ(run.readLine(), "spinning");
+    ASSERT_TRUE(run.sendSignal(SIGINT));
+    const std::string rest = run.readRest();
+    EXPECT_EQ(run.wait(), 130);
+    EXPECT_EQ(rest.find("after the call"), std::string::npos) << rest;
+    EXPECT_EQ(rest.find("the call returned"), std::string::npos) << rest;
+    EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
 }
 
 }  // namespace

@@ -264,4 +264,15 @@ TEST_F(DapTest, MadeFromAServer) {
     EXPECT_TRUE(dap->names().empty());
 }
 
+// A connection that reports success without any answer content: every
+// method gives a result whose error says so, and the script goes on.
+TEST_F(DapTest, AnAnswerWithoutContentIsAnError) {
+    api.respondAlways<QD_API_Operation::qddap>(QD_API_qddap_Out());
+    EXPECT_EQ(evalBytes("var a = new QD_DAP(s), r = a.stat({}), u = a.getUser({uid: 'x'});"
+                        "[r.error.error(), r.error[0].code, r.error[0].quote,"
+                        " u.error.error(), u.error[0].quote].join(' ')"),
+              "true 2 no answer content true no answer content");
+    EXPECT_EQ(api.names(), (std::vector<std::string>{"qddap", "qddap"}));
+}
+
 }  // namespace

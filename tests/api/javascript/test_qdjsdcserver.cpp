@@ -123,12 +123,15 @@ TEST_F(DCServerTest, MalformedAndHostileCallsAreScriptErrors) {
 
 TEST_F(DCServerTest, OwnMethodsAndPointers) {
     EXPECT_EQ(runScript("dcserver_values.js"), "ok");
-    // The Author that the system user set reached the server.
+    // The Authors that the system user set reached the server, the second
+    // in place of the first.
     std::vector<std::string> changes;
     for (const std::string& line : server_->events("change", 0))
         changes.push_back(TestServer::field(line, "command"));
     // (The log shows the command's line breaks escaped.)
-    EXPECT_NE(std::find(changes.begin(), changes.end(), "\\nadd Author=me"), changes.end());
+    const auto first = std::find(changes.begin(), changes.end(), "\\nadd Author=me");
+    EXPECT_NE(first, changes.end());
+    EXPECT_NE(std::find(first, changes.end(), "\\nrem Author=me\\nadd Author=you"), changes.end());
 }
 
 // Each forwarded operation reaches the server once, after the layer has

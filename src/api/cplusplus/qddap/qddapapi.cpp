@@ -103,7 +103,13 @@ bool QD_DAP_API::request_(int action, const RString& body, ErrorPrivate& error,
         error.add(QDDAPError::error(QDDAP_API_FAILED));
         return false;
     }
-    QD_ASSERT(out.content.hasStream_(), "QD_DAP_API::request_(): ContentImpl notok!");
+    // A connection that reports success without an answer stream has given
+    // no answer at all: that is the server's fault, not a reason to stop.
+    if (!out.content.hasStream_()) {
+        QD_TRACE(kTrace, "QD_DAP_API::request_(): no answer content");
+        error.add(QDDAPError::error(QDDAP_CONTENT_UNUSABLE, RString(), "no answer content"));
+        return false;
+    }
     if (!out.content.ok()) {
         QD_TRACE(kTrace, "QD_DAP_API::request_(): content not ok");
         error.add(out.error.impl_());

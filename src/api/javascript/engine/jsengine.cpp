@@ -5,12 +5,15 @@
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
 #include <js/Initialization.h>
+#include <js/Interrupt.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <js/Stack.h>
 #include <js/Warnings.h>
+#include <js/friend/ErrorMessages.h>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +66,18 @@ ContextData* dataOf(JSContext* cx) {
 // The context of this thread, if one is alive (the engine allows one).
 JSContext* liveContext = nullptr;
 
+// Set by requestStop, possibly in a signal handler; never cleared.
+volatile std::sig_atomic_t stopFlag = 0;
+
+// The engine also breaks in for its own work (collections): those go on.
+// A stop asks for the next break-in at once, so that the runs further out
+// (a script that called a stored method, say) end as well.
+bool interruptCallback(JSContext* cx) {
+    if (!stopFlag) return true;
+    JS_RequestInterruptCallbackCanWait(cx);
+    return false;
+}
+
 const JSClass defaultGlobalClass = {
     "global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 
@@ -114,6 +129,9 @@ ErrorReport convertReport(const JSErrorReport* engineReport) {
 }
 
 void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
+    // The engine's own note on a stopped script speaks of a time-out; the
+    // caller says what happened instead.
+    if (stopFlag && engineReport->errorNumber == JSMSG_TERMINATED) return;
     ErrorReport report = convertReport(engineReport);
     std::string message =
         utf8ToLatin1(engineReport->message() ? engineReport->message().c_str() : "");
@@ -297,6 +315,10 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     liveContext = cx;
     JS::SetWarningReporter(cx, warningReporter);
     JS_SetGCCallback(cx, gcCallback, nullptr);
+    if (!JS_AddInterruptCallback(cx, interruptCallback)) {
+        destroyContext(cx);
+        return nullptr;
+    }
     return cx;
 }
 
@@ -444,6 +466,17 @@ bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue funct
     --data->executionDepth;
     if (!ok && data->executionDepth == 0) reportFailedRun(cx, nullptr);
     return ok;
+}
+
+// The "can wait" form only sets the engine's flags; the other one also takes
+// a lock (to wake a waiting Atomics.wait), which no signal handler may do.
+void requestStop(JSContext* cx) {
+    stopFlag = 1;
+    if (cx) JS_RequestInterruptCallbackCanWait(cx);
+}
+
+bool stopRequested() {
+    return stopFlag != 0;
 }
 
 void collectGarbage(JSContext* cx) {

@@ -43,6 +43,7 @@ class CannedAPI : public UnimplementedAPI {
     int piece = 0;               // > 0: answers trickle in, of unknown length
     bool failCall = false;       // the operation itself fails
     bool brokenContent = false;  // the answer content carries an error
+    bool noContent = false;      // success, but no answer content at all
     bool* destroyed = nullptr;   // set when the connection is deleted
 
     ~CannedAPI() override {
@@ -61,6 +62,7 @@ class CannedAPI : public UnimplementedAPI {
             out.error = QD_API_Error(QD_API_String("connection lost"));
             return out;
         }
+        if (noContent) return out;
         if (brokenContent) {
             out.content =
                 QD_API_Content(ContentPrivate(ContentImplPtr(new ContentImpl_Error()), nullptr));

@@ -219,6 +219,12 @@ TEST_F(QDDAPExchange, CarryingConnectionFailures) {
     api_.failCall = false;
     api_.brokenContent = true;
     EXPECT_EQ(reasons(deleteWith("").error), (Reasons{"10004:2:0"}));
+    // A connection that claims success but hands over no answer stream.
+    api_.brokenContent = false;
+    api_.noContent = true;
+    const QD_DAP_deleteUser_Out unanswered = deleteWith("");
+    EXPECT_EQ(reasons(unanswered.error), (Reasons{"10004:2:0"}));
+    EXPECT_EQ(s(reasonAt(unanswered.error, 0).quote()), "no answer content");
 }
 
 TEST_F(QDDAPExchange, UnknownLengthAnswersReadAlike) {

@@ -7,30 +7,15 @@ include("server_helpers.js");
 
 // One connection: the fixture the test server stages is laid out again for
 // every new connection. Raw, its operations go straight to the server.
-var s = new QD_DC_API_Server({host: "127.0.0.1", port: port});
-succeeded(s.identify({username: "alice", password: "secret"}), "identify");
-s.raw = true;
+var s = classServer(port);
 
 // -- the class and its methods, stored as a collection of method documents --
 
-succeeded(s.insertCollection({
-    object: object({Name: "Counter", ContainerType: "class", QD_DC_ClassName: "Counter",
-                    QD_DC_SuperClass: "Collection",
-                    QD_DC_Member: ["(Type: string)(Name: title)(Access: public)",
-                                   "(Type: integer)(Name: size)(Access: public)"]}),
-    parentidentifier: "qd_documentclasses"}), "store the class");
+storeClass(s, "Counter", ["(Type: string)(Name: title)(Access: public)",
+                          "(Type: integer)(Name: size)(Access: public)"]);
 
 function method(name, body, parameters, more) {
-    var attributes = {
-        Name: name + ".js", DocumentType: "Generic",
-        MimeType: "application/vnd.quendle-method-javascript",
-        QD_DC_MethodName: name, QD_DC_Access: "public",
-        QD_ExecutionLanguage: "JavaScript", QD_ExecutionFunction: name
-    };
-    if (parameters.length) attributes.QD_ExecutionParameter = parameters;
-    for (var key in more || {}) attributes[key] = more[key];
-    succeeded(s.insertDocument({object: object(attributes), parentidentifier: "Counter",
-                                content: new QD_API_Content(body)}), "store method " + name);
+    storeMethod(s, "Counter", name, body, parameters, more);
 }
 function spec(type, name, direction, necessity) {
     return "(Type: " + type + ")(Name: " + name + ")(Necessity: " + (necessity || "required") +

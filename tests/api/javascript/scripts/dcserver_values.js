@@ -76,6 +76,14 @@ succeeded(admin.identify({username: "admin", password: "secret"}), "identify adm
 succeeded(admin.setSystem(new QD_API_Attribute("Author", "me"), box), "setSystem Author");
 var author = admin.getSystem("Author", box);
 check(!author.error.error() && author.value.value == "me", "Author reads back: " + reasons(author.error));
+// A second change replaces the value the first one set, on the server too.
+succeeded(admin.setSystem(new QD_API_Attribute("Author", "you"), box), "setSystem Author again");
+author = admin.getSystem("Author", box);
+check(!author.error.error() && author.value.value == "you", "Author reads back: " + reasons(author.error));
+var stored = admin.object({objectidentifier: box});
+var storedAuthor = stored.error.error() ? reasons(stored.error) : stored.object.attribute("Author");
+check(storedAuthor && storedAuthor.values && storedAuthor.values.join() == "you",
+      "the server holds the second Author only: " + (storedAuthor && storedAuthor.values));
 
 // Calls: by name on an instance, with a parameter object; a `parameters`
 // that is no object is ignored; a string mode is ignored.

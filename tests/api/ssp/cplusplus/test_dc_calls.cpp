@@ -393,6 +393,25 @@ TEST_F(MemberMethods, SystemAttributesRefuseDataMemberNames) {
     ASSERT_FALSE(run("qd_setSystem", title).error());
     EXPECT_EQ(api.names(), (std::vector<std::string>{"replace"}));
     EXPECT_EQ(store.value(id, "Title"), "en:Card");
+
+    // A second change of the same attribute sends the new value alone: the
+    // server compares it with what it holds and removes the first one.
+    for (const char* author : {"me", "you"}) {
+        SSP_ParametersPtr list = new SSP_Parameters;
+        list->insert(SSP_Variable(
+            "attribute", new SSP_Value_QD_API_Attribute(QD_API_Attribute("Author", author))));
+        ASSERT_FALSE(run("qd_setSystem", list).error());
+        const QD_API_replace_In* sent = api.last<QD_API_Operation::replace>();
+        ASSERT_NE(sent, nullptr);
+        QD_API_Attribute authors;
+        ASSERT_TRUE(sent->object.attribute("Author", authors));
+        QD_API_String value;
+        ASSERT_EQ(authors.values().count(), 1);
+        ASSERT_TRUE(authors.values().string(0, value));
+        EXPECT_EQ(textOf(value), author);
+        EXPECT_EQ(store.value(id, "Title"), "en:Card");
+    }
+    EXPECT_EQ(api.count(QD_API_Operation::replace), 3u);
 }
 
 // -- stored methods --------------------------------------------------------------
