@@ -1,9 +1,11 @@
 // Document transfer speed over loopback TCP: a download read by the spooler
 // from a negotiated document-cache connection and an upload written by the
 // spooler to one, side by side with a raw copy loop of 64 KiB reads and
-// writes over the same kind of socket.  Also reports the system calls per MB
-// of each (counted by strace -c when it is installed) and the peak resident
-// memory of a 1 MB and of a large transfer, which must be the same.
+// writes over the same kind of socket.  Also reports the processor time the
+// client process spent per MB, in all and in user mode alone (its own code:
+// what a loaded machine changes least), the system calls per MB of each (counted by strace -c when
+// it is installed) and the peak resident memory of a 1 MB and of a large
+// transfer, which must be the same.
 //
 //   bench_dctransfer [--mb N] [--reps R] [--blocksize B]
 //   bench_dctransfer --one MODE --mb N [--blocksize B]   (one run, used by the above)
@@ -302,7 +304,12 @@ bool cacheUpload(int port, size_t bytes, int blocksize) {
     return ok;
 }
 
-// One transfer in this process; prints "seconds peak-rss-kb".
+double seconds(const timeval& time) {
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// One transfer in this process; prints "seconds peak-rss-kb cpu-seconds
+// user-seconds" (the processor time of this process alone, not of the peer).
 int runOne(const std::string& mode, size_t bytes, int blocksize) {
     signal(SIGPIPE, SIG_IGN);
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -320,6 +327,8 @@ int runOne(const std::string& mode, size_t bytes, int blocksize) {
     if (peer == 0) servePeer(listener, cache, download, bytes);
     close(listener);
     const int port = ntohs(address.sin_port);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     bool ok = false;
     if (mode == "raw-down") ok = rawDownload(port, bytes);
@@ -327,7 +336,7 @@ int runOne(const std::string& mode, size_t bytes, int blocksize) {
     if (mode == "dc-down") ok = cacheDownload(port, bytes, blocksize);
     if (mode == "dc-read") ok = cacheRead(port, bytes);
     if (mode == "dc-up") ok = cacheUpload(port, bytes, blocksize);
-    const double seconds =
+    const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int status = 0;
     waitpid(peer, &status, 0);
@@ -337,7 +346,9 @@ int runOne(const std::string& mode, size_t bytes, int blocksize) {
         std::fprintf(stderr, "%s: transfer failed\n", mode.c_str());
         return 1;
     }
-    std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+    const double user = seconds(usage.ru_utime) - seconds(before.ru_utime);
+    const double system = seconds(usage.ru_stime) - seconds(before.ru_stime);
+    std::printf("%.6f %ld %.6f %.6f\n", elapsed, usage.ru_maxrss, user + system, user);
     return 0;
 }
 
@@ -346,6 +357,8 @@ int runOne(const std::string& mode, size_t bytes, int blocksize) {
 struct Run {
     double seconds = 0;
     long rssKb = 0;
+    double cpuSeconds = 0;
+    double userSeconds = 0;
 };
 
 std::string self;
@@ -365,7 +378,8 @@ bool runChild(const std::string& prefix, const std::string& mode, size_t mb, int
 bool measure(const std::string& mode, size_t mb, int blocksize, Run& run) {
     std::string output;
     if (!runChild("", mode, mb, blocksize, output)) return false;
-    return std::sscanf(output.c_str(), "%lf %ld", &run.seconds, &run.rssKb) == 2;
+    return std::sscanf(output.c_str(), "%lf %ld %lf %lf", &run.seconds, &run.rssKb, &run.cpuSeconds,
+                       &run.userSeconds) == 4;
 }
 
 // System calls of the client process (the peer is not followed), by
@@ -391,6 +405,8 @@ double median(std::vector<double> values) {
 
 int drive(size_t mb, int reps, int blocksize) {
     std::map<std::string, std::vector<double>> rates;
+    std::map<std::string, std::vector<double>> cpu;
+    std::map<std::string, std::vector<double>> user;
     std::map<std::string, long> rss;
     for (int rep = 0; rep < reps; ++rep) {
         // Alternate the order so that no mode always runs first.
@@ -402,12 +418,14 @@ int drive(size_t mb, int reps, int blocksize) {
                 return 1;
             }
             rates[mode].push_back(double(mb) / run.seconds);
+            cpu[mode].push_back(run.cpuSeconds / double(mb));
+            user[mode].push_back(run.userSeconds / double(mb));
             rss[mode] = std::max(rss[mode], run.rssKb);
         }
     }
     std::printf("%zu MB per transfer, %d repetitions, spool block size %d\n", mb, reps, blocksize);
-    std::printf("%-9s %10s %10s %9s %12s %12s %12s\n", "mode", "best MB/s", "median", "x raw",
-                "syscalls/MB", "peak RSS KB", "RSS 1 MB KB");
+    std::printf("%-9s %10s %10s %9s %10s %10s %12s %12s %12s\n", "mode", "best MB/s", "median",
+                "x raw", "cpu us/MB", "user us/MB", "syscalls/MB", "peak RSS KB", "RSS 1 MB KB");
     for (const char* mode : kModes) {
         const bool upload = std::string(mode).find("-up") != std::string::npos;
         const std::string raw = upload ? "raw-up" : "raw-down";
@@ -421,8 +439,9 @@ int drive(size_t mb, int reps, int blocksize) {
         char perMb[32] = "n/a";
         if (calls >= 0 && baseline >= 0)
             std::snprintf(perMb, sizeof perMb, "%.1f", double(calls - baseline) / double(mb));
-        std::printf("%-9s %10.1f %10.1f %9.2f %12s %12ld %12ld\n", mode, best, mid,
-                    mid / median(rates[raw]), perMb, rss[mode], small.rssKb);
+        std::printf("%-9s %10.1f %10.1f %9.2f %10.1f %10.1f %12s %12ld %12ld\n", mode, best, mid,
+                    mid / median(rates[raw]), median(cpu[mode]) * 1e6, median(user[mode]) * 1e6,
+                    perMb, rss[mode], small.rssKb);
     }
     return 0;
 }

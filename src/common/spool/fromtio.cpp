@@ -102,12 +102,11 @@ int FromTransparentIO::blocksPerRead() const {
     return blocks > 1 ? blocks : 1;
 }
 
-// A read of one block goes into that block's own buffer. A read of several
-// goes into one buffer: when it fills several blocks, they are cut from that
-// buffer and share it (one allocation per read instead of one per block),
-// and the next read gets a new one; when it fills at most one, that block is
-// a copy of its own, so that a trickle pins no large buffers, and the buffer
-// serves again.
+// A read of one block goes into that block's own buffer.  A read of several
+// goes into a ReadBuffer: when it fills several blocks, they are records cut
+// from that buffer, which serves again once they have all gone; when it
+// fills at most one, that block is a copy of its own, so that a trickle pins
+// no large buffers, and the buffer serves again at once.
 bool FromTransparentIO::read_(SpoolDataPtr& dp) {
     QD_ASSERT(io_.ok(), "FromTransparentIO::read_(): IO not yet set");
     const int count = blocksPerRead();
@@ -118,13 +117,10 @@ bool FromTransparentIO::read_(SpoolDataPtr& dp) {
         single.reset(new char[size]);
         vector_[0] = iovec{single.get(), size};
     } else {
-        const size_t capacity = size_t(count) * size;
-        if (!readBuffer_ || readBufferSize_ < capacity) {
-            readBuffer_.reset(new char[capacity], std::default_delete<char[]>());
-            readBufferSize_ = capacity;
-        }
-        for (size_t i = 0; i < size_t(count); ++i)
-            vector_[i] = iovec{readBuffer_.get() + i * size, size};
+        if (!readBuffer_.ok() || !readBuffer_->idle() || readBuffer_->blocks() < count)
+            readBuffer_ = new ReadBuffer(blocksize(), count);
+        for (int i = 0; i < count; ++i)
+            vector_[size_t(i)] = iovec{readBuffer_->blockBytes(i), size};
     }
     const int n = io_->readv(vector_.data(), count);
     QD_VERBOSE_LINE("FromTransparentIO::read_(): read %d bytes into %d blocks", n, count);
@@ -142,18 +138,16 @@ bool FromTransparentIO::read_(SpoolDataPtr& dp) {
         return false;
     }
     if (size_t(n) <= size) {
-        dp = SpoolDataPtr(Data::copyOf(readBuffer_.get(), n), 0);
+        dp = SpoolDataPtr(Data::copyOf(readBuffer_->blockBytes(0), n), 0);
         return false;
     }
-    const std::shared_ptr<const char> shared = std::move(readBuffer_);
-    readBufferSize_ = 0;
     // The full blocks before the last one are queued here; the last goes back
     // to the caller as the one block of a plain read would.
     int left = n;
-    for (const char* at = shared.get();; at += size) {
+    for (int index = 0;; ++index) {
         const int length = left < blocksize() ? left : blocksize();
         left -= length;
-        SpoolDataPtr block(new Data(shared, at, length), 0);
+        SpoolDataPtr block(readBuffer_->block(index, length), 0);
         if (left == 0) {
             dp = block;
             return false;

@@ -3,12 +3,12 @@
 
 #include <sys/uio.h>
 
-#include <memory>
 #include <vector>
 
 #include "common/Dispatch/qdtimer.h"
 #include "common/Dispatch/tio.h"
 #include "common/spool/from.h"
+#include "common/spool/readbuffer.h"
 
 struct FromTIOArgs : FromArgs {
     TransparentIOPtr io;
@@ -22,7 +22,8 @@ struct FromTIOArgs : FromArgs {
 // input.  One vector read per event fills as many blocks of blocksize bytes
 // as the queue has room for below maxdata (at least one, at most 64 KiB in
 // all): a block stays the most a sink is handed at once, while bulk input
-// costs one system call and one buffer per 64 KiB instead of one per block.
+// costs one system call per 64 KiB instead of one per block, and no
+// allocation once the blocks of the read before have gone.
 class FromTransparentIO : public From, public TransparentIOUser, public QDTimerHandler {
   public:
     explicit FromTransparentIO(const FromTIOArgs& args);
@@ -57,9 +58,9 @@ class FromTransparentIO : public From, public TransparentIOUser, public QDTimerH
     void spool_(const char* who);
 
     TransparentIOPtr io_;
-    // The buffer of the next read (nil: none yet), and its size.
-    std::shared_ptr<char> readBuffer_;
-    size_t readBufferSize_ = 0;
+    // The buffer of the last read of several blocks (nil: none yet); the
+    // next one fills it again once it is idle.
+    ReadBufferPtr readBuffer_;
     std::vector<iovec> vector_;
     long timeout_;
     bool registered_ = false;

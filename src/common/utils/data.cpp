@@ -10,20 +10,19 @@ int liveBlocks = 0;
 
 }  // namespace
 
-Data::Data(char* bytes, int length) : bytes_(bytes), length_(length) {
+Data::Data(char* bytes, int length) : bytes_(bytes), length_(length), ownsBytes_(true) {
     QD_ASSERT(length > 0, "Data::Data(): null size");
     ++liveBlocks;
 }
 
-Data::Data(std::shared_ptr<const char> owner, const char* bytes, int length)
-    : bytes_(bytes), length_(length), owner_(std::move(owner)) {
+Data::Data(const char* bytes, int length, Borrowed)
+    : bytes_(bytes), length_(length), ownsBytes_(false) {
     QD_ASSERT(length > 0, "Data::Data(): null size");
-    QD_ASSERT(owner_ != nullptr, "Data::Data(): no owner");
     ++liveBlocks;
 }
 
 Data::~Data() {
-    if (!owner_) delete[] bytes_;
+    if (ownsBytes_) delete[] bytes_;
     --liveBlocks;
 }
 

@@ -1,8 +1,6 @@
 #ifndef QD_COMMON_UTILS_DATA_H
 #define QD_COMMON_UTILS_DATA_H
 
-#include <memory>
-
 #include "common/utils/smartptr.h"
 
 class Data;
@@ -15,9 +13,6 @@ class Data : public virtual RefCountedMTSafe {
   public:
     // Takes over bytes allocated with new[]; length must be above 0.
     Data(char* bytes, int length);
-    // The length bytes at bytes inside a buffer that owner keeps alive, so
-    // that the blocks cut from one read share its buffer (length above 0).
-    Data(std::shared_ptr<const char> owner, const char* bytes, int length);
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
     ~Data() override;
@@ -43,10 +38,16 @@ class Data : public virtual RefCountedMTSafe {
     // The number of blocks alive in the process.
     static int count();
 
+  protected:
+    enum Borrowed { BORROWED };
+    // The length bytes at bytes, which a subclass keeps alive for as long
+    // as the block lives (length above 0).
+    Data(const char* bytes, int length, Borrowed);
+
   private:
     const char* bytes_;
     int length_;
-    std::shared_ptr<const char> owner_;  // nil: bytes_ are this block's own
+    bool ownsBytes_;
 };
 
 #endif

@@ -380,4 +380,46 @@ TEST(FromTransparentIOTest, BlocksOfOneReadShareItsBufferAndOutliveTheSource) {
     for (size_t i : {0, 1, 2, 5}) EXPECT_EQ(sink->kept[i + 1]->bytes(), sink->kept[i]->bytes() + k);
 }
 
+// Where every block it is given lies, without keeping any.
+class AddressSink : public CollectSink {
+  public:
+    int put(const SpoolDataPtr& dp, bool finished) override {
+        if (dp.ok()) addresses.push_back(dp.data->bytes());
+        return CollectSink::put(dp, finished);
+    }
+    std::vector<const char*> addresses;
+};
+
+// Blocks that have all gone leave their buffer to the next read, so a steady
+// transfer allocates nothing per read.
+TEST(FromTransparentIOTest, ReadsReuseTheBufferOnceItsBlocksHaveGone) {
+    const int k = 4096;
+    SmartPtr<VectorIO> io(new VectorIO);
+    std::string expected;
+    for (size_t size : {size_t(2 * k + 1), size_t(10), size_t(3 * k), size_t(16 * k)}) {
+        io->chunks.push_back(patternBytes(expected.size(), size));
+        expected += io->chunks.back();
+    }
+    FromTIOArgs args;
+    args.io = io.get();
+    SmartPtr<FromTransparentIO> source(new FromTransparentIO(args));
+    SpoolerPtr spooler(new Spooler);
+    spooler->from(source.get());
+    SmartPtr<AddressSink> sink(new AddressSink);
+    spooler->to(sink.get());
+    spooler->begin();
+    drain(*io, *spooler);
+    ASSERT_TRUE(spooler->ended());
+    EXPECT_TRUE(sink->bytes == expected);
+    std::vector<int> lengths = {k, k, 1, 10};
+    lengths.insert(lengths.end(), 3 + 16, k);
+    ASSERT_EQ(sink->lengths, lengths);
+    const std::vector<const char*>& at = sink->addresses;
+    // The reads of 3 and 16 blocks went where the first one went.
+    EXPECT_EQ(at[4], at[0]);
+    EXPECT_EQ(at[7], at[0]);
+    EXPECT_EQ(at[22], at[0] + 15 * k);
+    spooler->end();
+}
+
 }  // namespace
