@@ -85,7 +85,6 @@ class NewHTMLParser {
     SortedArray<RString> extraValues_;
     URI base_;
     int bodyoffs_ = 0;  // body bytes appended before the body began
-    RString tagText_;   // the source text of the last tag event
     int line_ = 0;
     Parser parser_;
     RString buf_;            // the body built so far

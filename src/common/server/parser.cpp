@@ -1,5 +1,6 @@
 #include "common/server/parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iostream>
@@ -49,9 +50,18 @@ void dropLast(std::string& text, size_t n) {
     text.resize(text.size() > n ? text.size() - n : 0);
 }
 
-RString toR(const std::string& text) {
-    return RString(text.data(), static_cast<int>(text.size()));
+const RString& ignoredName() {
+    static const RString name(RString::Constant, "IGNORED");
+    return name;
 }
+
+const RString& commentName() {
+    static const RString name(RString::Constant, "!--");
+    return name;
+}
+
+// Events point into blocks of this size; a longer text has a block of its own.
+constexpr size_t kTextBlockSize = 64 * 1024;
 
 void upperInPlace(std::string& text) {
     for (char& c : text)
@@ -169,7 +179,7 @@ ParserEvent* Parser::getNextEvent() {
             createGlyph();
             currentTag_ = ignoredTag_();
             TagEvent* event = new TagEvent(
-                lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
+                lastStartOffset_, currentTag_ ? currentTag_->startName : ignoredName(), line_);
             event->kind = kindOfCurrent();
             appendEvent(event);
             capturedAttributes_.clear();
@@ -606,8 +616,10 @@ bool Parser::handleChar(int c) {
         case 18:
             if (c == '<') {
                 if (collectingTag_ != nullptr) {
-                    collectingTag_->addAttribute(
-                        new TagEventAttribute(RString("INFOTEXT"), toR(context_)));
+                    static const char kInfoText[] = "INFOTEXT";
+                    TextBlock* block = roomFor_(sizeof kInfoText - 1 + context_.size());
+                    collectingTag_->addAttribute(new TagEventAttribute(
+                        block, block->add(kInfoText, sizeof kInfoText - 1), block->add(context_)));
                     appendEvent(collectingTag_);
                     collectingTag_ = nullptr;
                 }
@@ -701,35 +713,40 @@ void Parser::handleAttributeValue() {
 }
 
 void Parser::capture_(const std::string& name, const std::string& value) {
-    RString kept;
-    bool hasLineBreak = false;
-    for (char c : value) hasLineBreak |= c == '\r' || c == '\n';
-    if (!hasLineBreak) {
-        kept = toR(value);
+    size_t kept = 0;  // the value's length without its CR and LF
+    for (char c : value) kept += c != '\r' && c != '\n';
+    auto at = capturedAttributes_.begin();
+    while (at != capturedAttributes_.end() && at->name < name) ++at;
+    const bool again = at != capturedAttributes_.end() && at->name == name;
+    TextBlock* block = roomFor_((again ? 0 : name.size()) + kept);
+    std::string_view keptValue;
+    if (kept == value.size()) {
+        keptValue = block->add(value);
     } else {
         std::string stripped;
-        stripped.reserve(value.size());
+        stripped.reserve(kept);
         for (char c : value)
             if (c != '\r' && c != '\n') stripped += c;
-        kept = toR(stripped);
+        keptValue = block->add(stripped);
     }
-    auto at = capturedAttributes_.begin();
-    while (at != capturedAttributes_.end() && compareName(at->name.c_str(), name.c_str()) < 0) ++at;
-    if (at != capturedAttributes_.end() && at->name.length() == static_cast<int>(name.size()) &&
-        compareName(at->name.c_str(), name.c_str()) == 0) {
-        if (kept < at->value) at->value = std::move(kept);
+    if (again) {
+        if (keptValue < at->value) {
+            at->value = keptValue;
+            at->block = TextHold(block);
+        }
         return;
     }
-    capturedAttributes_.insert(at, Captured{attributeName_(name), std::move(kept)});
+    const std::string_view keptName = block->add(name);
+    capturedAttributes_.insert(at, Captured{TextHold(block), keptName, keptValue});
 }
 
-RString Parser::attributeName_(const std::string& written) {
-    for (const auto& known : attributeNames_)
-        if (known.first == written) return known.second;
-    RString name = toR(written);
-    // Bounded: a page that invents names makes them per use beyond this.
-    if (attributeNames_.size() < 64) attributeNames_.emplace_back(written, name);
-    return name;
+TextBlock* Parser::roomFor_(size_t length) {
+    TextBlock* block = block_.get();
+    if (block == nullptr || block->room() < length) {
+        block = TextBlock::make(std::max(length, kTextBlockSize));
+        block_ = TextHold(block);
+    }
+    return block;
 }
 
 void Parser::indexTable_() {
@@ -782,18 +799,22 @@ void Parser::queue(TagEvent* event) {
 
 void Parser::startElement() {
     if (currentTagFound_ < 0 || currentTag_ == nullptr) {
-        TagEvent* event = new TagEvent(
-            lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
+        TagEvent* event = new TagEvent(lastStartOffset_,
+                                       currentTag_ ? currentTag_->startName : ignoredName(), line_);
         event->kind = kindOfCurrent();
         capturedAttributes_.clear();
         queue(event);
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
         for (Captured& attribute : capturedAttributes_) {
-            QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", attribute.name.c_str());
-            QD_VERBOSE_LINE("Parser::startElement: attr_value: %s", attribute.value.c_str());
+            if (verboseFlag) {
+                verboseDiagnostic("Parser::startElement: attr_key: %.*s",
+                                  static_cast<int>(attribute.name.size()), attribute.name.data());
+                verboseDiagnostic("Parser::startElement: attr_value: %.*s",
+                                  static_cast<int>(attribute.value.size()), attribute.value.data());
+            }
             event->addAttribute(
-                new TagEventAttribute(std::move(attribute.name), std::move(attribute.value)));
+                new TagEventAttribute(attribute.block.get(), attribute.name, attribute.value));
         }
         event->attrInfos = currentTag_->attrInfos;
         event->keepTag = currentTag_->keepTag;
@@ -818,8 +839,8 @@ void Parser::startElement() {
 
 void Parser::endElement() {
     if (currentTagFound_ < 0 || currentTag_ == nullptr) {
-        TagEvent* event = new TagEvent(
-            lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
+        TagEvent* event = new TagEvent(lastStartOffset_,
+                                       currentTag_ ? currentTag_->startName : ignoredName(), line_);
         event->kind = kindOfCurrent();
         queue(event);
     } else {
@@ -840,7 +861,7 @@ void Parser::endElement() {
 }
 
 void Parser::queueComment() {
-    TagEvent* event = new TagEvent(lastStartOffset_, "!--", line_);
+    TagEvent* event = new TagEvent(lastStartOffset_, commentName(), line_);
     event->kind = -1;
     capturedAttributes_.clear();
     queue(event);
@@ -863,56 +884,15 @@ void Parser::processTagEvent(TagEvent* event) {
             saved = textBuffer_.back();
             textBuffer_.pop_back();
         }
-        event->text = toR(textBuffer_);
-        event->blindText = toR(commentBuffer_);
-        event->sourceText = event->text + event->blindText;
+        // The text and the comment, one after the other, are the source.
+        TextBlock* block = roomFor_(textBuffer_.size() + commentBuffer_.size());
+        event->text = block->add(textBuffer_);
+        event->blindText = block->add(commentBuffer_);
+        event->sourceText =
+            std::string_view(event->text.data(), event->text.size() + event->blindText.size());
+        event->holdTexts(RString(), block);
     } else {
-        const size_t rawTextLength = textBuffer_.size();
-        bool lastByteChanged = false;
-        RString source;
-        if (!attributesBuffer_.empty()) {
-            sourceScratch_.assign(textBuffer_).append(attributesBuffer_);
-            source = toR(sourceScratch_);
-        }
-        if (blindText_.empty()) {
-            QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
-            if (endsWith(textBuffer_, ' ')) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
-                textBuffer_.back() = '>';
-                lastByteChanged = true;
-            } else if (!endsWith(textBuffer_, '>') && textBuffer_.find('<') != std::string::npos) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
-                textBuffer_ += '>';
-            }
-        } else {
-            QD_VERBOSE_LINE("Parser::processTagEvent: have blindText");
-            if (!endsWith(textBuffer_, '\n') && !endsWith(textBuffer_, '\t') &&
-                !endsWith(textBuffer_, ' ')) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: add space");
-                textBuffer_ += ' ';
-            }
-            if (endsWith(blindText_, ' ')) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (space)");
-                blindText_.pop_back();
-            }
-            if (!endsWith(blindText_, '>')) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (no >)");
-                blindText_ += '>';
-            }
-            event->blindText = toR(blindText_);
-        }
-        event->text = toR(textBuffer_);
-        // Mostly the tag had no attribute part and its text was not changed:
-        // then both are one string.
-        if (!attributesBuffer_.empty())
-            event->sourceText = std::move(source);
-        else if (textBuffer_.size() == rawTextLength && !lastByteChanged)
-            event->sourceText = event->text;
-        else if (lastByteChanged)
-            event->sourceText = toR(textBuffer_.substr(0, rawTextLength - 1) + ' ');
-        else
-            event->sourceText = RString(event->text.c_str(), static_cast<int>(rawTextLength));
-        QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
+        makeTagTexts_(event);
     }
     commentBuffer_.clear();
     attributesBuffer_.clear();
@@ -920,4 +900,48 @@ void Parser::processTagEvent(TagEvent* event) {
     if (saved != 0) textBuffer_ += saved;
     blindText_.clear();
     errorMade_ = false;
+}
+
+void Parser::makeTagTexts_(TagEvent* event) {
+    const size_t rawTextLength = textBuffer_.size();
+    // The raw text, then the attribute text: together the source.
+    TextBlock* block =
+        roomFor_(2 * rawTextLength + attributesBuffer_.size() + blindText_.size() + 2);
+    const std::string_view raw = block->add(textBuffer_);
+    const std::string_view source =
+        std::string_view(raw.data(), raw.size() + block->add(attributesBuffer_).size());
+    bool lastByteChanged = false;
+    if (blindText_.empty()) {
+        QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
+        if (endsWith(textBuffer_, ' ')) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
+            textBuffer_.back() = '>';
+            lastByteChanged = true;
+        } else if (!endsWith(textBuffer_, '>') && textBuffer_.find('<') != std::string::npos) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
+            textBuffer_ += '>';
+        }
+    } else {
+        QD_VERBOSE_LINE("Parser::processTagEvent: have blindText");
+        if (!endsWith(textBuffer_, '\n') && !endsWith(textBuffer_, '\t') &&
+            !endsWith(textBuffer_, ' ')) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: add space");
+            textBuffer_ += ' ';
+        }
+        if (endsWith(blindText_, ' ')) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (space)");
+            blindText_.pop_back();
+        }
+        if (!endsWith(blindText_, '>')) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (no >)");
+            blindText_ += '>';
+        }
+        event->blindText = block->add(blindText_);
+    }
+    // Mostly the text was not changed: then it is the raw text.
+    const bool changed = textBuffer_.size() != rawTextLength || lastByteChanged;
+    event->text = changed ? block->add(textBuffer_) : raw;
+    event->sourceText = source;
+    event->holdTexts(RString(), block);
+    QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
 }

@@ -2,6 +2,7 @@
 #define QD_COMMON_SERVER_PARSER_H
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,12 +62,14 @@ class Parser : public DocumentParser {
     void queue(TagEvent* event);
     void queueComment();
     void processTagEvent(TagEvent* event);
+    // The text, source text and kept tag text of a tag that is no comment.
+    void makeTagTexts_(TagEvent* event);
     void markComment();
     void traceBuffers_(bool comment) const;
     void capture_(const std::string& name, const std::string& value);
-    // The written attribute name as a string; a page repeats few names, so
-    // they are made once per parser and shared by the events.
-    RString attributeName_(const std::string& written);
+    // A text block with room for length more bytes: the current one, or a
+    // new one when it is full.
+    TextBlock* roomFor_(size_t length);
     // Binary searches of the table by a name in upper case.
     const TagInfo* findTag_(const std::string& name);
     void indexTable_();
@@ -95,12 +98,13 @@ class Parser : public DocumentParser {
     // order; a name written twice keeps the smaller value, and values lose
     // their CR and LF, as in an object's attribute list.
     struct Captured {
-        RString name;
-        RString value;
+        TextHold block;
+        std::string_view name;
+        std::string_view value;
     };
     std::vector<Captured> capturedAttributes_;
-    std::vector<std::pair<std::string, RString>> attributeNames_;
-    std::string sourceScratch_;  // the text and attribute text of one tag
+    // Where the events' copied bytes go; the events hold it as well.
+    TextHold block_;
     std::string currentAttributeName_;
     bool inComment_ = false;
     bool commentKeptOpen_ = false;
