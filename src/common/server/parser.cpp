@@ -42,12 +42,8 @@ void appendByte(std::string& text, int c) {
     if (c != 0) text += static_cast<char>(c);
 }
 
-bool endsWith(const std::string& text, char c) {
+bool endsWith(std::string_view text, char c) {
     return !text.empty() && text.back() == c;
-}
-
-void dropLast(std::string& text, size_t n) {
-    text.resize(text.size() > n ? text.size() - n : 0);
 }
 
 const RString& ignoredName() {
@@ -253,7 +249,7 @@ void Parser::takeRun_() {
     if (n == 0) return;
     const char* run = reinterpret_cast<const char*>(bytes);
     context_.append(run, static_cast<size_t>(n));
-    (inTag_ ? attributesBuffer_ : textBuffer_).append(run, static_cast<size_t>(n));
+    (inTag_ ? attributesBuffer_ : textBuffer_).appendDocument(run, static_cast<size_t>(n));
     column_ += n;
     skipBytes(n);
 }
@@ -280,7 +276,7 @@ bool Parser::openAttributeName_() {
         ++n;
         state_ = 4;
     }
-    attributesBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    attributesBuffer_.appendDocument(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
     skipBytes(n);
     return state_ == 4;
 }
@@ -294,7 +290,7 @@ bool Parser::openQuotedValue_() {
         context_ += '=';
         context_ += quote;
     }
-    (inTag_ ? attributesBuffer_ : textBuffer_) += quote;
+    (inTag_ ? attributesBuffer_ : textBuffer_).appendDocument(bytesAt(), 1);
     ++column_;
     skipBytes(1);
     state_ = quote == '\'' ? 8 : 9;
@@ -326,8 +322,8 @@ void Parser::takeText_() {
                     ++column_;
                 }
                 if (bytes[taken] == 0) {
-                    textBuffer_.append(reinterpret_cast<const char*>(bytes) + copied,
-                                       static_cast<size_t>(taken - copied));
+                    textBuffer_.appendDocument(reinterpret_cast<const char*>(bytes) + copied,
+                                               static_cast<size_t>(taken - copied));
                     copied = taken + 1;
                 }
                 ++taken;
@@ -358,8 +354,8 @@ void Parser::takeText_() {
         lastStartOffset_ = start + taken;
         state_ = 16;
     }
-    textBuffer_.append(reinterpret_cast<const char*>(bytes) + copied,
-                       static_cast<size_t>(taken - copied));
+    textBuffer_.appendDocument(reinterpret_cast<const char*>(bytes) + copied,
+                               static_cast<size_t>(taken - copied));
     skipBytes(taken);
 }
 
@@ -374,13 +370,22 @@ void Parser::parseChar(int c) {
             return;
         }
         // The comment closed with the previous character.
-        dropLast(textBuffer_, 2);
+        textBuffer_.dropLast(2);
         inComment_ = false;
         queueComment();
-        appendByte(textBuffer_, c);
+        keepByte_(textBuffer_, c);
         return;
     }
-    appendByte(inTag_ ? attributesBuffer_ : textBuffer_, c);
+    keepByte_(inTag_ ? attributesBuffer_ : textBuffer_, c);
+}
+
+void Parser::keepByte_(RawText& text, int c) {
+    if (c == 0) return;
+    // A string's byte is the one just read; a stream's is only c.
+    if (const char* document = documentBytes())
+        text.appendDocument(document + currentCharOffsetPos_, 1);
+    else
+        text.push(static_cast<char>(c));
 }
 
 void Parser::markComment() {
@@ -868,65 +873,76 @@ void Parser::queueComment() {
 }
 
 void Parser::traceBuffers_(bool comment) const {
+    const std::string_view text = textBuffer_.view();
     verboseDiagnostic(comment ? "Parser::processTagEvent: -------> Comment <-------"
                               : "Parser::processTagEvent: -------> Tag <-------");
-    verboseDiagnostic("Parser::processTagEvent: text_buffer_: |%s|", textBuffer_.c_str());
+    verboseDiagnostic("Parser::processTagEvent: text_buffer_: |%.*s|",
+                      static_cast<int>(text.size()), text.data());
     verboseDiagnostic("Parser::processTagEvent: comment_buffer_: |%s|", commentBuffer_.c_str());
     verboseDiagnostic("Parser::processTagEvent: blindText_: |%s|", blindText_.c_str());
 }
 
 void Parser::processTagEvent(TagEvent* event) {
-    char saved = 0;
     if (verboseFlag) traceBuffers_(event->kind == -1);
-    if (event->kind == -1) {
-        // The character after the comment stays for the next event.
-        if (!textBuffer_.empty()) {
-            saved = textBuffer_.back();
-            textBuffer_.pop_back();
-        }
-        // The text and the comment, one after the other, are the source.
-        TextBlock* block = roomFor_(textBuffer_.size() + commentBuffer_.size());
-        event->text = block->add(textBuffer_);
-        event->blindText = block->add(commentBuffer_);
-        event->sourceText =
-            std::string_view(event->text.data(), event->text.size() + event->blindText.size());
-        event->holdTexts(RString(), block);
-    } else {
-        makeTagTexts_(event);
+    // The character after a comment stays for the next event.
+    const char* saved = nullptr;
+    char savedByte = 0;
+    if (event->kind == -1 && !textBuffer_.empty()) {
+        saved = &textBuffer_.view().back();
+        savedByte = *saved;
+        textBuffer_.dropLast(1);
     }
+    const bool savedInDocument = textBuffer_.inDocument();
+    if (event->kind == -1)
+        makeCommentTexts_(event);
+    else
+        makeTagTexts_(event);
     commentBuffer_.clear();
     attributesBuffer_.clear();
     textBuffer_.clear();
-    if (saved != 0) textBuffer_ += saved;
+    if (saved != nullptr) {
+        if (savedInDocument)
+            textBuffer_.appendDocument(saved, 1);
+        else
+            textBuffer_.push(savedByte);
+    }
     blindText_.clear();
     errorMade_ = false;
 }
 
+void Parser::makeCommentTexts_(TagEvent* event) {
+    // The text and the comment, one after the other, are the source.
+    const std::string_view text = textBuffer_.view();
+    TextBlock* block = roomFor_(text.size() + commentBuffer_.size());
+    event->text = block->add(text);
+    event->blindText = block->add(commentBuffer_);
+    event->sourceText =
+        std::string_view(event->text.data(), event->text.size() + event->blindText.size());
+    event->holdTexts(RString(), block);
+}
+
 void Parser::makeTagTexts_(TagEvent* event) {
-    const size_t rawTextLength = textBuffer_.size();
-    // The raw text, then the attribute text: together the source.
-    TextBlock* block =
-        roomFor_(2 * rawTextLength + attributesBuffer_.size() + blindText_.size() + 2);
-    const std::string_view raw = block->add(textBuffer_);
-    const std::string_view source =
-        std::string_view(raw.data(), raw.size() + block->add(attributesBuffer_).size());
-    bool lastByteChanged = false;
+    const std::string_view raw = textBuffer_.view();
+    const std::string_view attributes = attributesBuffer_.view();
+    // The text is the raw text, but for a '>' or a blank in place of its
+    // last byte or after it.
+    char last = 0;
+    bool lastReplaced = false;
     if (blindText_.empty()) {
         QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
-        if (endsWith(textBuffer_, ' ')) {
+        if (endsWith(raw, ' ')) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
-            textBuffer_.back() = '>';
-            lastByteChanged = true;
-        } else if (!endsWith(textBuffer_, '>') && textBuffer_.find('<') != std::string::npos) {
+            last = '>';
+            lastReplaced = true;
+        } else if (!endsWith(raw, '>') && raw.find('<') != std::string_view::npos) {
             QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
-            textBuffer_ += '>';
+            last = '>';
         }
     } else {
         QD_VERBOSE_LINE("Parser::processTagEvent: have blindText");
-        if (!endsWith(textBuffer_, '\n') && !endsWith(textBuffer_, '\t') &&
-            !endsWith(textBuffer_, ' ')) {
+        if (!endsWith(raw, '\n') && !endsWith(raw, '\t') && !endsWith(raw, ' ')) {
             QD_VERBOSE_LINE("Parser::processTagEvent: add space");
-            textBuffer_ += ' ';
+            last = ' ';
         }
         if (endsWith(blindText_, ' ')) {
             QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (space)");
@@ -936,12 +952,40 @@ void Parser::makeTagTexts_(TagEvent* event) {
             QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (no >)");
             blindText_ += '>';
         }
-        event->blindText = block->add(blindText_);
     }
-    // Mostly the text was not changed: then it is the raw text.
-    const bool changed = textBuffer_.size() != rawTextLength || lastByteChanged;
-    event->text = changed ? block->add(textBuffer_) : raw;
+
+    // The source is the raw text followed by the attribute text: mostly one
+    // stretch of the document, as is the raw text.
+    std::string_view source;
+    if (attributes.empty() && textBuffer_.inDocument())
+        source = raw;
+    else if (raw.empty() && attributesBuffer_.inDocument())
+        source = attributes;
+    else if (textBuffer_.inDocument() && attributesBuffer_.inDocument() &&
+             raw.data() + raw.size() == attributes.data())
+        source = std::string_view(raw.data(), raw.size() + attributes.size());
+    const bool sourceCopied = source.size() != raw.size() + attributes.size();
+    const bool rawCopied = !textBuffer_.inDocument();
+
+    // What is no stretch of the document goes into a text block.
+    TextBlock* block = nullptr;
+    const size_t copied = (sourceCopied ? raw.size() + attributes.size() : 0) +
+                          (rawCopied || last != 0 ? raw.size() + 1 : 0) + blindText_.size();
+    if (copied != 0) block = roomFor_(copied);
+    if (sourceCopied) {
+        const std::string_view rawPart = block->add(raw);
+        source = std::string_view(rawPart.data(), raw.size() + block->add(attributes).size());
+    }
+    if (last != 0) {
+        const std::string_view kept = block->add(raw.substr(0, raw.size() - lastReplaced));
+        event->text = std::string_view(kept.data(), kept.size() + block->add(&last, 1).size());
+    } else if (rawCopied) {
+        event->text = block->add(raw);
+    } else {
+        event->text = raw;
+    }
+    if (!blindText_.empty()) event->blindText = block->add(blindText_);
     event->sourceText = source;
-    event->holdTexts(RString(), block);
+    event->holdTexts(documentText(), block);
     QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
 }

@@ -8,6 +8,7 @@
 
 #include "common/server/attributes.h"
 #include "common/server/documentparser.h"
+#include "common/server/rawtext.h"
 #include "common/server/taginfo.h"
 
 // The elements whose start tag was read and whose end tag was not yet, as
@@ -62,8 +63,11 @@ class Parser : public DocumentParser {
     void queue(TagEvent* event);
     void queueComment();
     void processTagEvent(TagEvent* event);
-    // The text, source text and kept tag text of a tag that is no comment.
+    // The text, source text and kept tag text of a comment, of another tag.
+    void makeCommentTexts_(TagEvent* event);
     void makeTagTexts_(TagEvent* event);
+    // The byte c just read, unless a NUL.
+    void keepByte_(RawText& text, int c);
     void markComment();
     void traceBuffers_(bool comment) const;
     void capture_(const std::string& name, const std::string& value);
@@ -85,9 +89,9 @@ class Parser : public DocumentParser {
     // The buffers grow and shrink once per character: plain byte strings
     // that keep their room when cleared.
     std::string context_;
-    std::string textBuffer_;
+    RawText textBuffer_;
     std::string blindText_;
-    std::string attributesBuffer_;
+    RawText attributesBuffer_;
     std::string commentBuffer_;
     bool inTag_ = false;
     const TagInfo* currentTag_ = nullptr;
