@@ -295,16 +295,18 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
                 if (verboseFlag)
                     verboseDiagnostic("processAttrs() : BEGIN_ANCHOR -- value = %s", value.c_str());
                 URI target(p.base_);
-                target.load(value);
+                bool loaded = target.load(value);
                 if ((target.isLocalFragment() || !target.isRelative()) && !isAnnotation) {
                     // Links to other servers and within the page stay HTML.
                     QD_VERBOSE_LINE("  ==> is local or external");
                     value = "+++";
+                    loaded = false;  // the end tag closes the element, loading nothing
                     const size_t open = event->sourceText.find('<');
                     if (open != std::string_view::npos)
                         appendBody(p, event->sourceText.substr(open));
                 }
-                p.addPending(value, info.addInfo1, lines, position, annotationEntry);
+                p.addPending(value, info.addInfo1, lines, position, annotationEntry,
+                             loaded ? &target : nullptr);
                 break;
             }
         }
