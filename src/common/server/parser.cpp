@@ -276,7 +276,10 @@ bool Parser::openAttributeName_() {
         ++n;
         state_ = 4;
     }
-    attributesBuffer_.appendDocument(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    // A stream has no bytes ahead: nothing of it is taken here.
+    if (n > 0)
+        attributesBuffer_.appendDocument(reinterpret_cast<const char*>(bytes),
+                                         static_cast<size_t>(n));
     skipBytes(n);
     return state_ == 4;
 }
