@@ -9,12 +9,16 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "common/utils/str.h"
 
 // All bytes of s, NULs included.
 inline std::string str(const RString& s) {
     return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
+inline std::string str(std::string_view s) {
+    return std::string(s);
 }
 
 // An RString of all bytes of s, NULs included.

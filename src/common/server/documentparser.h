@@ -73,6 +73,10 @@ class DocumentParser {
         return stringMode_ && progress_ == nullptr && offset_ < length_ ? length_ - offset_ : 0;
     }
     const char* bytesAt() const { return text_ + offset_; }
+    // A string input's bytes, which stay in place while it is the input;
+    // null for a stream.
+    const char* documentBytes() const { return stringMode_ ? text_ : nullptr; }
+    const RString& documentText() const { return input_text_; }
     void skipBytes(int n) { offset_ += n; }
 
   private:

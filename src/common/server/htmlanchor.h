@@ -79,6 +79,11 @@ class PendingAnchor : public IntrusiveListItem {
     RString attributes;
     int position;
     AttributeEntry annotation;  // the link's REL values
+    // The link as loaded against the base of that time, when that load
+    // succeeded: it need not be loaded again while the base is the same.
+    URI target;
+    bool targetLoaded = false;
+    int targetBase = 0;  // the parser's count of base changes then
 };
 
 #endif

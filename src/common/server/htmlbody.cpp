@@ -1,5 +1,7 @@
 #include "common/server/htmlbody.h"
 
+#include <string_view>
+
 #include "common/server/attributetext.h"
 #include "common/server/htmltagtable.h"
 
@@ -9,10 +11,10 @@ enum Kind { HTML = 0, BODY = 1, DOCTYPE = 8, HEAD = 11, NOFRAMES = 15 };
 
 // The source text without its closing tag ("</BODY>", "</HTML>", "</HEAD>"),
 // or nothing when the text is no longer than the tag.
-RString cutEndTag(const RString& source) {
-    const int kEndTagLength = 7;
-    if (source.length() <= kEndTagLength) return RString();
-    return RString(source.c_str(), source.length() - kEndTagLength);
+std::string_view cutEndTag(std::string_view source) {
+    const size_t kEndTagLength = 7;
+    if (source.size() <= kEndTagLength) return {};
+    return source.substr(0, source.size() - kEndTagLength);
 }
 
 }  // namespace
@@ -32,16 +34,16 @@ bool HTMLBody::getBody(const RString& text, RString& out) {
 
 void HTMLBody::copyDefault(const TagEvent& event) {
     if (done_) return;
-    all_ += event.sourceText;
-    if (inBody_) body_ += event.sourceText;
-    if (inHead_) head_ += event.sourceText;
+    append(all_, event.sourceText);
+    if (inBody_) append(body_, event.sourceText);
+    if (inHead_) append(head_, event.sourceText);
 }
 
 void HTMLBody::endBody(const TagEvent& event) {
     inBody_ = false;
-    const RString kept = cutEndTag(event.sourceText);
-    all_ += kept;
-    body_ += kept;
+    const std::string_view kept = cutEndTag(event.sourceText);
+    append(all_, kept);
+    append(body_, kept);
     done_ = true;
 }
 
@@ -51,8 +53,10 @@ bool HTMLBody::handle(const ParserEvent& parserEvent) {
     const bool isEnd = event.isEndTag();
     switch (event.kind) {
         case DOCTYPE:
-            if (!isEnd && !event.blindText.isEmpty())
-                doctype_ = RString("<!DOCTYPE HTML PUBLIC ") + event.blindText;
+            if (!isEnd && !event.blindText.empty()) {
+                doctype_ = "<!DOCTYPE HTML PUBLIC ";
+                append(doctype_, event.blindText);
+            }
             copyDefault(event);
             break;
         case HTML:
@@ -69,9 +73,9 @@ bool HTMLBody::handle(const ParserEvent& parserEvent) {
                     const TagEventAttribute* attribute = event.attributeAt(i);
                     // Written into another page's BODY tag: the text must
                     // stay inside its attribute.
-                    bodyAttributes_ += escapeAttributeText(attribute->name);
+                    bodyAttributes_ += escapeAttributeText(copyOf(attribute->name));
                     bodyAttributes_ += "=\"";
-                    bodyAttributes_ += escapeAttributeText(attribute->value);
+                    bodyAttributes_ += escapeAttributeText(copyOf(attribute->value));
                     bodyAttributes_ += "\" ";
                 }
             } else if (inNoframes_) {
@@ -86,8 +90,8 @@ bool HTMLBody::handle(const ParserEvent& parserEvent) {
                 inHead_ = true;
             } else {
                 inHead_ = false;
-                all_ += event.sourceText;
-                head_ += cutEndTag(event.sourceText);
+                append(all_, event.sourceText);
+                append(head_, cutEndTag(event.sourceText));
             }
             break;
         case NOFRAMES:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/errorhandler/universalerrorhandler.h"
@@ -34,50 +35,40 @@ enum AttrType { LINK_ATTR = 0, ANNOTATION = 2, EXTRA = 3, IGNORED_ATTR = 4, EXTR
 
 const char* const kWildcard = "QD_REM_ATTRS";
 
-RString upper(const RString& text) {
-    RString copy(text);
+RString upper(std::string_view text) {
+    RString copy = copyOf(text);
     copy.toUpper();
     return copy;
 }
 
 // One line break for a leading run of CR and LF: "\r\n" when the run holds
-// both, else the one it holds.
-RString foldLeadingBreaks(const RString& text) {
-    int run = 0;
+// both, else the one it holds. Without such a run the text stays as it is;
+// else the folded text is made in scratch.
+std::string_view foldLeadingBreaks(std::string_view text, std::string& scratch) {
+    size_t run = 0;
     bool cr = false, lf = false;
-    while (run < text.length() && (text[run] == '\r' || text[run] == '\n')) {
+    while (run < text.size() && (text[run] == '\r' || text[run] == '\n')) {
         (text[run] == '\r' ? cr : lf) = true;
         ++run;
     }
     if (run == 0) return text;
-    RString folded(cr && lf ? "\r\n" : cr ? "\r" : "\n");
-    folded.append(text.c_str() + run, text.length() - run);
-    return folded;
+    scratch = cr && lf ? "\r\n" : cr ? "\r" : "\n";
+    scratch.append(text.substr(run));
+    return scratch;
 }
 
-// Every CR LF pair, then every CR, then every LF becomes one blank.
-RString breaksToBlanks(const RString& value) {
-    const char* bytes = value.c_str();
-    const size_t length = static_cast<size_t>(value.length());
-    // Mostly there is none: the value is shared as it is.
-    if (std::memchr(bytes, '\r', length) == nullptr && std::memchr(bytes, '\n', length) == nullptr)
-        return value;
-    RString out;
-    for (int i = 0; i < value.length(); ++i) {
-        const char c = value[i];
-        if (c == '\r' && i + 1 < value.length() && value[i + 1] == '\n') ++i;
-        out += (c == '\r' || c == '\n') ? ' ' : c;
-    }
-    return out;
-}
-
-// key "=" name "=" value, made in one piece.
-RString extraLine(const RString& key, const RString& name, const RString& value) {
+// key "=" name "=" value, made in one piece; in the value every CR LF pair,
+// then every CR, then every LF becomes one blank.
+RString extraLine(const RString& key, std::string_view name, std::string_view value) {
     std::string line;
-    line.reserve(static_cast<size_t>(key.length() + name.length() + value.length() + 2));
+    line.reserve(static_cast<size_t>(key.length()) + name.size() + value.size() + 2);
     line.append(key.c_str(), static_cast<size_t>(key.length())).append(1, '=');
-    line.append(name.c_str(), static_cast<size_t>(name.length())).append(1, '=');
-    line.append(value.c_str(), static_cast<size_t>(value.length()));
+    line.append(name).append(1, '=');
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+        line += (c == '\r' || c == '\n') ? ' ' : c;
+    }
     return RString(line.data(), static_cast<int>(line.size()));
 }
 
@@ -105,11 +96,15 @@ const AttrInfo* describe(const AttrInfoArray* infos, const char* upperName, bool
 }
 
 // An attribute name in upper case, as the table writes names.
-std::string upperName(const RString& name) {
-    std::string upper(name.c_str(), static_cast<size_t>(name.length()));
+std::string upperName(std::string_view name) {
+    std::string upper(name);
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return upper;
+}
+
+void appendBody(NewHTMLParser& p, std::string_view text) {
+    if (!text.empty()) p.appendBody(text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace
@@ -142,14 +137,15 @@ QD_TAG_HANDLER(Style)
 
 HTMLTagEventHandler::HTMLTagEventHandler(TagEvent* event, bool withDelegate)
     : event(event), withDelegate_(withDelegate) {
-    if (verboseFlag) verboseDiagnostic("HTMLTagEventHandler: Tag: %s", event->name.c_str());
+    if (verboseFlag)
+        verboseDiagnostic("HTMLTagEventHandler: Tag: %.*s", static_cast<int>(event->name.size()),
+                          event->name.data());
 }
 
 HTMLTagEventHandler::~HTMLTagEventHandler() = default;
 
 bool HTMLTagEventHandler::handle(NewHTMLParser& p) {
     p.line_ = event->line;
-    p.tagText_ = event->sourceText;
     if (!withDelegate_) return handleKind(p);
     // The behaviour of the kind lives as long as this call: one per tag.
     switch (event->kind) {
@@ -192,7 +188,7 @@ bool HTMLTagEventHandler::handleKind(NewHTMLParser& p) {
     if (!p.inHead_) {
         if (p.state_ == 0) p.state_ = 1;
         if (!p.inBody_ &&
-            (!event->text.isEmpty() || !event->blindText.isEmpty() || !event->sourceText.isEmpty()))
+            (!event->text.empty() || !event->blindText.empty() || !event->sourceText.empty()))
             p.inBody_ = true;
     }
     return copyTag(p);
@@ -214,26 +210,27 @@ void HTMLTagEventHandler::enterBody(NewHTMLParser& p) {
 }
 
 int HTMLTagEventHandler::processBuffer(NewHTMLParser& p, bool withTag) {
-    RString text(event->text);
+    std::string_view text = event->text;
     // Line breaks that open the body collapse into one.
-    if (isStartTag() && p.buf_.length() == p.bodyoffs_) text = foldLeadingBreaks(text);
+    std::string folded;
+    if (isStartTag() && p.buf_.length() == p.bodyoffs_) text = foldLeadingBreaks(text, folded);
     if (withTag) {
         QD_VERBOSE_LINE("processBuffer: withTag");
-        const int position = p.buf_.length() + text.length() - 1;
-        p.appendBody(text.c_str(), text.length());
-        p.appendBody(event->blindText.c_str(), event->blindText.length());
+        const int position = p.buf_.length() + static_cast<int>(text.size()) - 1;
+        appendBody(p, text);
+        appendBody(p, event->blindText);
         return position;
     }
     QD_VERBOSE_LINE("processBuffer: withoutTag");
     // The text before the tag reaches the body, the tag itself does not:
     // what goes is all but the last run of characters other than '<' and
     // the '<' before it.
-    int runEnd = text.length();
+    size_t runEnd = text.size();
     while (runEnd > 0 && text[runEnd - 1] == '<') --runEnd;
-    int runStart = runEnd;
+    size_t runStart = runEnd;
     while (runStart > 0 && text[runStart - 1] != '<') --runStart;
-    const int keep = text.length() - (runEnd - runStart) - 1;
-    if (keep > 0) p.appendBody(text.c_str(), keep);
+    const long keep = static_cast<long>(text.size() - (runEnd - runStart)) - 1;
+    if (keep > 0) appendBody(p, text.substr(0, static_cast<size_t>(keep)));
     return p.buf_.length();
 }
 
@@ -263,15 +260,14 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
         if (described[index].info == nullptr) continue;
         const AttrInfo& info = *described[index].info;
         if (info.type == EXTRA || info.type == EXTRA_KEPT) {
-            extras.add(info.addInfo2,
-                       extraLine(info.addInfo1, attribute.name, breaksToBlanks(attribute.value)));
+            extras.add(info.addInfo2, extraLine(info.addInfo1, attribute.name, attribute.value));
         } else if (info.type == ANNOTATION) {
-            RString lower(attribute.value);
+            RString lower = copyOf(attribute.value);
             if (lower.toLower() == "annotation") {
                 QD_VERBOSE_LINE("* IS ANNOTATION");
                 isAnnotation = true;
             }
-            annotations.add(info.addInfo1, attribute.value);
+            annotations.add(info.addInfo1, copyOf(attribute.value));
         }
     }
 
@@ -285,10 +281,12 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
         RString lines = joinLines(extras.get(name));
         const AttributeEntry* annotation = annotations.get(name);
         const AttributeEntry annotationEntry = annotation ? *annotation : AttributeEntry();
-        RString value = attribute.value;
+        RString value = copyOf(attribute.value);
         switch (mode) {
             case 0:
-                lines += "TagAttr=" + attribute.name + "\n";
+                lines += "TagAttr=";
+                lines.append(attribute.name.data(), static_cast<int>(attribute.name.size()));
+                lines += '\n';
                 // fall through
             case 1:
                 if (!p.addAnchor(value, info.addInfo1, lines, position)) return false;
@@ -297,17 +295,18 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
                 if (verboseFlag)
                     verboseDiagnostic("processAttrs() : BEGIN_ANCHOR -- value = %s", value.c_str());
                 URI target(p.base_);
-                target.load(value);
+                bool loaded = target.load(value);
                 if ((target.isLocalFragment() || !target.isRelative()) && !isAnnotation) {
                     // Links to other servers and within the page stay HTML.
                     QD_VERBOSE_LINE("  ==> is local or external");
                     value = "+++";
-                    const int open = event->sourceText.index('<');
-                    if (open >= 0)
-                        p.appendBody(event->sourceText.c_str() + open,
-                                     event->sourceText.length() - open);
+                    loaded = false;  // the end tag closes the element, loading nothing
+                    const size_t open = event->sourceText.find('<');
+                    if (open != std::string_view::npos)
+                        appendBody(p, event->sourceText.substr(open));
                 }
-                p.addPending(value, info.addInfo1, lines, position, annotationEntry);
+                p.addPending(value, info.addInfo1, lines, position, annotationEntry,
+                             loaded ? &target : nullptr);
                 break;
             }
         }
@@ -374,7 +373,7 @@ bool HTMLTagEventHandler_Base::handleKind(NewHTMLParser& p) {
         const TagEventAttribute& attribute = *event->attributeAt(i);
         const RString name = upper(attribute.name);
         if (name == "HREF") {
-            RString href = attribute.value;
+            RString href = copyOf(attribute.value);
             if (p.localFileBase_ && href.startsWith("file")) {
                 if (p.localRoot_.isEmpty())
                     href = "/";
@@ -383,7 +382,7 @@ bool HTMLTagEventHandler_Base::handleKind(NewHTMLParser& p) {
             }
             if (!p.setBaseHref(href)) return false;
         } else if (name == "TARGET") {
-            p.target_ = attribute.value;
+            p.target_ = copyOf(attribute.value);
         }
     }
     return true;
@@ -404,13 +403,13 @@ bool HTMLTagEventHandler_Meta::handleKind(NewHTMLParser& p) {
         const TagEventAttribute& attribute = *event->attributeAt(i);
         const RString name = upper(attribute.name);
         if (name == "NAME") {
-            key = attribute.value;
+            key = copyOf(attribute.value);
             httpEquiv = false;
         } else if (name == "HTTP-EQUIV") {
-            key = attribute.value;
+            key = copyOf(attribute.value);
             httpEquiv = true;
         } else if (name == "CONTENT") {
-            content = attribute.value;
+            content = copyOf(attribute.value);
         }
     }
     if (!key.isEmpty() && !content.isEmpty()) {
@@ -421,9 +420,9 @@ bool HTMLTagEventHandler_Meta::handleKind(NewHTMLParser& p) {
 }
 
 bool HTMLTagEventHandler_Doctype::handleKind(NewHTMLParser& p) {
-    const RString& kept = event->blindText;
-    if (isStartTag() && !kept.isEmpty())
-        p.doctype_ = kept.length() > 3 ? RString(kept.c_str() + 1, kept.length() - 3) : RString();
+    const std::string_view kept = event->blindText;
+    if (isStartTag() && !kept.empty())
+        p.doctype_ = kept.size() > 3 ? copyOf(kept.substr(1, kept.size() - 3)) : RString();
     return true;
 }
 
@@ -435,8 +434,8 @@ bool HTMLTagEventHandler_Applet::handleKind(NewHTMLParser& p) {
     for (int i = 0; i < event->attributeCount(); ++i) {
         const TagEventAttribute& attribute = *event->attributeAt(i);
         const RString name = upper(attribute.name);
-        if (name == "CODE") code = attribute.value;
-        if (name == "CODEBASE") codebase = attribute.value;
+        if (name == "CODE") code = copyOf(attribute.value);
+        if (name == "CODEBASE") codebase = copyOf(attribute.value);
     }
     RString link = code;
     if (!codebase.isEmpty()) {
@@ -456,7 +455,7 @@ bool HTMLTagEventHandler_Head::handleKind(NewHTMLParser& p) {
 bool HTMLTagEventHandler_Title::handleKind(NewHTMLParser& p) {
     if (inBody(p)) return copyTag(p);
     if (isStartTag() && event->attributeCount() > 0) {
-        RString title = event->attributeAt(0)->value;
+        RString title = copyOf(event->attributeAt(0)->value);
         p.title_ = title.replace('\t', ' ').replace('\n', ' ');
     }
     return true;

@@ -202,30 +202,34 @@ bool LinkEditor::handleEvent(const ParserEvent& parserEvent) {
     if (event.kind == -1) {
         // A comment: the text before it is searched, the comment is not.
         const int before = consumedLength_;
-        consumedLength_ += event.text.length() + event.blindText.length();
+        consumedLength_ += static_cast<int>(event.text.size() + event.blindText.size());
         addPlain(event.text, before);
         return true;
     }
-    const RString taken = event.text + event.blindText;
     const int before = consumedLength_;
-    consumedLength_ += event.sourceText.length();
+    consumedLength_ += static_cast<int>(event.sourceText.size());
     if (!inScript_) {
-        int lastOpen = -1;
-        for (int i = taken.length() - 1; i >= 0; --i) {
-            if (taken[i] == '<') {
-                lastOpen = i;
-                break;
-            }
+        // The text followed by the kept tag text, up to its last '<'.
+        std::string_view text = event.text, kept = event.blindText;
+        const size_t keptOpen = kept.rfind('<');
+        const size_t textOpen = text.rfind('<');
+        if (keptOpen != std::string_view::npos) {
+            kept = kept.substr(0, keptOpen);
+        } else if (textOpen != std::string_view::npos) {
+            text = text.substr(0, textOpen);
+            kept = {};
         }
-        addPlain(lastOpen < 0 ? taken : RString(taken.c_str(), lastOpen), before);
+        addPlain(text, before);
+        addPlain(kept, before + static_cast<int>(text.size()));
     }
     if (event.kind == 13 || event.kind == 14 || event.kind == 10) inScript_ = !event.isEndTag();
     return true;
 }
 
-void LinkEditor::addPlain(const RString& plain, int consumedBefore) {
-    plainText_ += plain;
-    for (int i = 1; i <= plain.length(); ++i) positionTable_.push_back(consumedBefore + i);
+void LinkEditor::addPlain(std::string_view plain, int consumedBefore) {
+    append(plainText_, plain);
+    for (int i = 1; i <= static_cast<int>(plain.size()); ++i)
+        positionTable_.push_back(consumedBefore + i);
 }
 
 int LinkEditor::documentPosition(int plainPosition) const {

@@ -1,6 +1,7 @@
 #ifndef QD_COMMON_SERVER_LINKEDITOR_H
 #define QD_COMMON_SERVER_LINKEDITOR_H
 
+#include <string_view>
 #include <vector>
 
 #include "common/ordale/objectid.h"
@@ -56,7 +57,7 @@ class LinkEditor {
 
   private:
     bool handleEvent(const ParserEvent& event);
-    void addPlain(const RString& plain, int consumedBefore);
+    void addPlain(std::string_view plain, int consumedBefore);
     // The document position of a plain position counted from 1, or -1.
     int documentPosition(int plainPosition) const;
 

@@ -60,10 +60,12 @@ void NewHTMLParser::reset() {
     text4_ = text5_ = text6_ = text7_ = target_ = RString();
     buf_ = RString();
     base_ = documentBase_;
+    ++baseChanges_;
     line_ = 0;
 }
 
 bool NewHTMLParser::setBase(const RString& text) {
+    ++baseChanges_;
     documentBase_.invalidate();
     if (!documentBase_.load(text)) {
         return UniversalErrorHandler::error(UniversalErrorEntry(BAD_BASE, text), SOURCE,
@@ -74,6 +76,7 @@ bool NewHTMLParser::setBase(const RString& text) {
 }
 
 bool NewHTMLParser::setBaseHref(const RString& text) {
+    ++baseChanges_;
     if (!base_.load(text)) {
         return UniversalErrorHandler::error(UniversalErrorEntry(BAD_BASE_HREF, text), SOURCE,
                                             sourceName());
@@ -134,8 +137,14 @@ bool NewHTMLParser::addAnchor(const RString& link, const RString& linkType,
 }
 
 bool NewHTMLParser::addPending(const RString& url, const RString& role, const RString& attributes,
-                               int position, const AttributeEntry& annotation) {
-    pending_.append(new PendingAnchor(url, role, attributes, position, annotation));
+                               int position, const AttributeEntry& annotation, const URI* loaded) {
+    PendingAnchor* record = new PendingAnchor(url, role, attributes, position, annotation);
+    if (loaded != nullptr) {
+        record->target = *loaded;
+        record->targetLoaded = true;
+        record->targetBase = baseChanges_;
+    }
+    pending_.append(record);
     return true;
 }
 
@@ -159,8 +168,9 @@ bool NewHTMLParser::convert_(const PendingAnchor& record) {
             appendBody("</A>");
             return true;
         }
-        URI target(base_);
-        if (!target.load(record.url)) {
+        const bool loaded = record.targetLoaded && record.targetBase == baseChanges_;
+        URI target(loaded ? record.target : base_);
+        if (!loaded && !target.load(record.url)) {
             UniversalErrorHandler::warning(UniversalErrorEntry(BAD_PENDING_LINK, record.url),
                                            SOURCE, sourceName());
             return false;

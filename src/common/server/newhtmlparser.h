@@ -55,8 +55,9 @@ class NewHTMLParser {
     // A source anchor at position; false (warning 2) when link is no URI.
     bool addAnchor(const RString& link, const RString& linkType, const RString& attributes,
                    int position);
+    // loaded, when given, is url loaded successfully against the base.
     bool addPending(const RString& url, const RString& role, const RString& attributes,
-                    int position, const AttributeEntry& annotation);
+                    int position, const AttributeEntry& annotation, const URI* loaded = nullptr);
     // Turns the waiting A links into anchors that end here, the most recent
     // first; false (warnings 12, 13) at a link that is no URI.
     bool flushPending();
@@ -85,7 +86,6 @@ class NewHTMLParser {
     SortedArray<RString> extraValues_;
     URI base_;
     int bodyoffs_ = 0;  // body bytes appended before the body began
-    RString tagText_;   // the source text of the last tag event
     int line_ = 0;
     Parser parser_;
     RString buf_;            // the body built so far
@@ -95,6 +95,9 @@ class NewHTMLParser {
 
   private:
     bool run_();
+    // Counts the changes of base_, so that a pending link loaded against
+    // one base is not taken for a link loaded against another.
+    int baseChanges_ = 0;
     bool convert_(const PendingAnchor& record);
 };
 

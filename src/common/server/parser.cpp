@@ -1,5 +1,6 @@
 #include "common/server/parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iostream>
@@ -41,17 +42,22 @@ void appendByte(std::string& text, int c) {
     if (c != 0) text += static_cast<char>(c);
 }
 
-bool endsWith(const std::string& text, char c) {
+bool endsWith(std::string_view text, char c) {
     return !text.empty() && text.back() == c;
 }
 
-void dropLast(std::string& text, size_t n) {
-    text.resize(text.size() > n ? text.size() - n : 0);
+const RString& ignoredName() {
+    static const RString name(RString::Constant, "IGNORED");
+    return name;
 }
 
-RString toR(const std::string& text) {
-    return RString(text.data(), static_cast<int>(text.size()));
+const RString& commentName() {
+    static const RString name(RString::Constant, "!--");
+    return name;
 }
+
+// Events point into blocks of this size; a longer text has a block of its own.
+constexpr size_t kTextBlockSize = 64 * 1024;
 
 void upperInPlace(std::string& text) {
     for (char& c : text)
@@ -169,7 +175,7 @@ ParserEvent* Parser::getNextEvent() {
             createGlyph();
             currentTag_ = ignoredTag_();
             TagEvent* event = new TagEvent(
-                lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
+                lastStartOffset_, currentTag_ ? currentTag_->startName : ignoredName(), line_);
             event->kind = kindOfCurrent();
             appendEvent(event);
             capturedAttributes_.clear();
@@ -243,7 +249,7 @@ void Parser::takeRun_() {
     if (n == 0) return;
     const char* run = reinterpret_cast<const char*>(bytes);
     context_.append(run, static_cast<size_t>(n));
-    (inTag_ ? attributesBuffer_ : textBuffer_).append(run, static_cast<size_t>(n));
+    (inTag_ ? attributesBuffer_ : textBuffer_).appendDocument(run, static_cast<size_t>(n));
     column_ += n;
     skipBytes(n);
 }
@@ -270,7 +276,10 @@ bool Parser::openAttributeName_() {
         ++n;
         state_ = 4;
     }
-    attributesBuffer_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    // A stream has no bytes ahead: nothing of it is taken here.
+    if (n > 0)
+        attributesBuffer_.appendDocument(reinterpret_cast<const char*>(bytes),
+                                         static_cast<size_t>(n));
     skipBytes(n);
     return state_ == 4;
 }
@@ -284,7 +293,7 @@ bool Parser::openQuotedValue_() {
         context_ += '=';
         context_ += quote;
     }
-    (inTag_ ? attributesBuffer_ : textBuffer_) += quote;
+    (inTag_ ? attributesBuffer_ : textBuffer_).appendDocument(bytesAt(), 1);
     ++column_;
     skipBytes(1);
     state_ = quote == '\'' ? 8 : 9;
@@ -316,8 +325,8 @@ void Parser::takeText_() {
                     ++column_;
                 }
                 if (bytes[taken] == 0) {
-                    textBuffer_.append(reinterpret_cast<const char*>(bytes) + copied,
-                                       static_cast<size_t>(taken - copied));
+                    textBuffer_.appendDocument(reinterpret_cast<const char*>(bytes) + copied,
+                                               static_cast<size_t>(taken - copied));
                     copied = taken + 1;
                 }
                 ++taken;
@@ -348,8 +357,8 @@ void Parser::takeText_() {
         lastStartOffset_ = start + taken;
         state_ = 16;
     }
-    textBuffer_.append(reinterpret_cast<const char*>(bytes) + copied,
-                       static_cast<size_t>(taken - copied));
+    textBuffer_.appendDocument(reinterpret_cast<const char*>(bytes) + copied,
+                               static_cast<size_t>(taken - copied));
     skipBytes(taken);
 }
 
@@ -364,13 +373,22 @@ void Parser::parseChar(int c) {
             return;
         }
         // The comment closed with the previous character.
-        dropLast(textBuffer_, 2);
+        textBuffer_.dropLast(2);
         inComment_ = false;
         queueComment();
-        appendByte(textBuffer_, c);
+        keepByte_(textBuffer_, c);
         return;
     }
-    appendByte(inTag_ ? attributesBuffer_ : textBuffer_, c);
+    keepByte_(inTag_ ? attributesBuffer_ : textBuffer_, c);
+}
+
+void Parser::keepByte_(RawText& text, int c) {
+    if (c == 0) return;
+    // A string's byte is the one just read; a stream's is only c.
+    if (const char* document = documentBytes())
+        text.appendDocument(document + currentCharOffsetPos_, 1);
+    else
+        text.push(static_cast<char>(c));
 }
 
 void Parser::markComment() {
@@ -606,8 +624,10 @@ bool Parser::handleChar(int c) {
         case 18:
             if (c == '<') {
                 if (collectingTag_ != nullptr) {
-                    collectingTag_->addAttribute(
-                        new TagEventAttribute(RString("INFOTEXT"), toR(context_)));
+                    static const char kInfoText[] = "INFOTEXT";
+                    TextBlock* block = roomFor_(sizeof kInfoText - 1 + context_.size());
+                    collectingTag_->addAttribute(new TagEventAttribute(
+                        block, block->add(kInfoText, sizeof kInfoText - 1), block->add(context_)));
                     appendEvent(collectingTag_);
                     collectingTag_ = nullptr;
                 }
@@ -701,35 +721,40 @@ void Parser::handleAttributeValue() {
 }
 
 void Parser::capture_(const std::string& name, const std::string& value) {
-    RString kept;
-    bool hasLineBreak = false;
-    for (char c : value) hasLineBreak |= c == '\r' || c == '\n';
-    if (!hasLineBreak) {
-        kept = toR(value);
+    size_t kept = 0;  // the value's length without its CR and LF
+    for (char c : value) kept += c != '\r' && c != '\n';
+    auto at = capturedAttributes_.begin();
+    while (at != capturedAttributes_.end() && at->name < name) ++at;
+    const bool again = at != capturedAttributes_.end() && at->name == name;
+    TextBlock* block = roomFor_((again ? 0 : name.size()) + kept);
+    std::string_view keptValue;
+    if (kept == value.size()) {
+        keptValue = block->add(value);
     } else {
         std::string stripped;
-        stripped.reserve(value.size());
+        stripped.reserve(kept);
         for (char c : value)
             if (c != '\r' && c != '\n') stripped += c;
-        kept = toR(stripped);
+        keptValue = block->add(stripped);
     }
-    auto at = capturedAttributes_.begin();
-    while (at != capturedAttributes_.end() && compareName(at->name.c_str(), name.c_str()) < 0) ++at;
-    if (at != capturedAttributes_.end() && at->name.length() == static_cast<int>(name.size()) &&
-        compareName(at->name.c_str(), name.c_str()) == 0) {
-        if (kept < at->value) at->value = std::move(kept);
+    if (again) {
+        if (keptValue < at->value) {
+            at->value = keptValue;
+            at->block = TextHold(block);
+        }
         return;
     }
-    capturedAttributes_.insert(at, Captured{attributeName_(name), std::move(kept)});
+    const std::string_view keptName = block->add(name);
+    capturedAttributes_.insert(at, Captured{TextHold(block), keptName, keptValue});
 }
 
-RString Parser::attributeName_(const std::string& written) {
-    for (const auto& known : attributeNames_)
-        if (known.first == written) return known.second;
-    RString name = toR(written);
-    // Bounded: a page that invents names makes them per use beyond this.
-    if (attributeNames_.size() < 64) attributeNames_.emplace_back(written, name);
-    return name;
+TextBlock* Parser::roomFor_(size_t length) {
+    TextBlock* block = block_.get();
+    if (block == nullptr || block->room() < length) {
+        block = TextBlock::make(std::max(length, kTextBlockSize));
+        block_ = TextHold(block);
+    }
+    return block;
 }
 
 void Parser::indexTable_() {
@@ -782,18 +807,22 @@ void Parser::queue(TagEvent* event) {
 
 void Parser::startElement() {
     if (currentTagFound_ < 0 || currentTag_ == nullptr) {
-        TagEvent* event = new TagEvent(
-            lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
+        TagEvent* event = new TagEvent(lastStartOffset_,
+                                       currentTag_ ? currentTag_->startName : ignoredName(), line_);
         event->kind = kindOfCurrent();
         capturedAttributes_.clear();
         queue(event);
     } else {
         TagEvent* event = new TagEvent(lastStartOffset_, currentTag_->startName, line_);
         for (Captured& attribute : capturedAttributes_) {
-            QD_VERBOSE_LINE("Parser::startElement: attr_key: %s", attribute.name.c_str());
-            QD_VERBOSE_LINE("Parser::startElement: attr_value: %s", attribute.value.c_str());
+            if (verboseFlag) {
+                verboseDiagnostic("Parser::startElement: attr_key: %.*s",
+                                  static_cast<int>(attribute.name.size()), attribute.name.data());
+                verboseDiagnostic("Parser::startElement: attr_value: %.*s",
+                                  static_cast<int>(attribute.value.size()), attribute.value.data());
+            }
             event->addAttribute(
-                new TagEventAttribute(std::move(attribute.name), std::move(attribute.value)));
+                new TagEventAttribute(attribute.block.get(), attribute.name, attribute.value));
         }
         event->attrInfos = currentTag_->attrInfos;
         event->keepTag = currentTag_->keepTag;
@@ -818,8 +847,8 @@ void Parser::startElement() {
 
 void Parser::endElement() {
     if (currentTagFound_ < 0 || currentTag_ == nullptr) {
-        TagEvent* event = new TagEvent(
-            lastStartOffset_, currentTag_ ? currentTag_->startName : RString("IGNORED"), line_);
+        TagEvent* event = new TagEvent(lastStartOffset_,
+                                       currentTag_ ? currentTag_->startName : ignoredName(), line_);
         event->kind = kindOfCurrent();
         queue(event);
     } else {
@@ -840,84 +869,126 @@ void Parser::endElement() {
 }
 
 void Parser::queueComment() {
-    TagEvent* event = new TagEvent(lastStartOffset_, "!--", line_);
+    TagEvent* event = new TagEvent(lastStartOffset_, commentName(), line_);
     event->kind = -1;
     capturedAttributes_.clear();
     queue(event);
 }
 
 void Parser::traceBuffers_(bool comment) const {
+    const std::string_view text = textBuffer_.view();
     verboseDiagnostic(comment ? "Parser::processTagEvent: -------> Comment <-------"
                               : "Parser::processTagEvent: -------> Tag <-------");
-    verboseDiagnostic("Parser::processTagEvent: text_buffer_: |%s|", textBuffer_.c_str());
+    verboseDiagnostic("Parser::processTagEvent: text_buffer_: |%.*s|",
+                      static_cast<int>(text.size()), text.data());
     verboseDiagnostic("Parser::processTagEvent: comment_buffer_: |%s|", commentBuffer_.c_str());
     verboseDiagnostic("Parser::processTagEvent: blindText_: |%s|", blindText_.c_str());
 }
 
 void Parser::processTagEvent(TagEvent* event) {
-    char saved = 0;
     if (verboseFlag) traceBuffers_(event->kind == -1);
-    if (event->kind == -1) {
-        // The character after the comment stays for the next event.
-        if (!textBuffer_.empty()) {
-            saved = textBuffer_.back();
-            textBuffer_.pop_back();
-        }
-        event->text = toR(textBuffer_);
-        event->blindText = toR(commentBuffer_);
-        event->sourceText = event->text + event->blindText;
-    } else {
-        const size_t rawTextLength = textBuffer_.size();
-        bool lastByteChanged = false;
-        RString source;
-        if (!attributesBuffer_.empty()) {
-            sourceScratch_.assign(textBuffer_).append(attributesBuffer_);
-            source = toR(sourceScratch_);
-        }
-        if (blindText_.empty()) {
-            QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
-            if (endsWith(textBuffer_, ' ')) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
-                textBuffer_.back() = '>';
-                lastByteChanged = true;
-            } else if (!endsWith(textBuffer_, '>') && textBuffer_.find('<') != std::string::npos) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
-                textBuffer_ += '>';
-            }
-        } else {
-            QD_VERBOSE_LINE("Parser::processTagEvent: have blindText");
-            if (!endsWith(textBuffer_, '\n') && !endsWith(textBuffer_, '\t') &&
-                !endsWith(textBuffer_, ' ')) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: add space");
-                textBuffer_ += ' ';
-            }
-            if (endsWith(blindText_, ' ')) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (space)");
-                blindText_.pop_back();
-            }
-            if (!endsWith(blindText_, '>')) {
-                QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (no >)");
-                blindText_ += '>';
-            }
-            event->blindText = toR(blindText_);
-        }
-        event->text = toR(textBuffer_);
-        // Mostly the tag had no attribute part and its text was not changed:
-        // then both are one string.
-        if (!attributesBuffer_.empty())
-            event->sourceText = std::move(source);
-        else if (textBuffer_.size() == rawTextLength && !lastByteChanged)
-            event->sourceText = event->text;
-        else if (lastByteChanged)
-            event->sourceText = toR(textBuffer_.substr(0, rawTextLength - 1) + ' ');
-        else
-            event->sourceText = RString(event->text.c_str(), static_cast<int>(rawTextLength));
-        QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
+    // The character after a comment stays for the next event.
+    const char* saved = nullptr;
+    char savedByte = 0;
+    if (event->kind == -1 && !textBuffer_.empty()) {
+        saved = &textBuffer_.view().back();
+        savedByte = *saved;
+        textBuffer_.dropLast(1);
     }
+    const bool savedInDocument = textBuffer_.inDocument();
+    if (event->kind == -1)
+        makeCommentTexts_(event);
+    else
+        makeTagTexts_(event);
     commentBuffer_.clear();
     attributesBuffer_.clear();
     textBuffer_.clear();
-    if (saved != 0) textBuffer_ += saved;
+    if (saved != nullptr) {
+        if (savedInDocument)
+            textBuffer_.appendDocument(saved, 1);
+        else
+            textBuffer_.push(savedByte);
+    }
     blindText_.clear();
     errorMade_ = false;
+}
+
+void Parser::makeCommentTexts_(TagEvent* event) {
+    // The text and the comment, one after the other, are the source.
+    const std::string_view text = textBuffer_.view();
+    TextBlock* block = roomFor_(text.size() + commentBuffer_.size());
+    event->text = block->add(text);
+    event->blindText = block->add(commentBuffer_);
+    event->sourceText =
+        std::string_view(event->text.data(), event->text.size() + event->blindText.size());
+    event->holdTexts(RString(), block);
+}
+
+void Parser::makeTagTexts_(TagEvent* event) {
+    const std::string_view raw = textBuffer_.view();
+    const std::string_view attributes = attributesBuffer_.view();
+    // The text is the raw text, but for a '>' or a blank in place of its
+    // last byte or after it.
+    char last = 0;
+    bool lastReplaced = false;
+    if (blindText_.empty()) {
+        QD_VERBOSE_LINE("Parser::processTagEvent: no blindText");
+        if (endsWith(raw, ' ')) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (space)");
+            last = '>';
+            lastReplaced = true;
+        } else if (!endsWith(raw, '>') && raw.find('<') != std::string_view::npos) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: no blindtext: add > (no >)");
+            last = '>';
+        }
+    } else {
+        QD_VERBOSE_LINE("Parser::processTagEvent: have blindText");
+        if (!endsWith(raw, '\n') && !endsWith(raw, '\t') && !endsWith(raw, ' ')) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: add space");
+            last = ' ';
+        }
+        if (endsWith(blindText_, ' ')) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (space)");
+            blindText_.pop_back();
+        }
+        if (!endsWith(blindText_, '>')) {
+            QD_VERBOSE_LINE("Parser::processTagEvent: blindtext: add > (no >)");
+            blindText_ += '>';
+        }
+    }
+
+    // The source is the raw text followed by the attribute text: mostly one
+    // stretch of the document, as is the raw text.
+    std::string_view source;
+    if (attributes.empty() && textBuffer_.inDocument())
+        source = raw;
+    else if (raw.empty() && attributesBuffer_.inDocument())
+        source = attributes;
+    else if (textBuffer_.inDocument() && attributesBuffer_.inDocument() &&
+             raw.data() + raw.size() == attributes.data())
+        source = std::string_view(raw.data(), raw.size() + attributes.size());
+    const bool sourceCopied = source.size() != raw.size() + attributes.size();
+    const bool rawCopied = !textBuffer_.inDocument();
+
+    // What is no stretch of the document goes into a text block.
+    TextBlock* block = nullptr;
+    const size_t copied = (sourceCopied ? raw.size() + attributes.size() : 0) +
+                          (rawCopied || last != 0 ? raw.size() + 1 : 0) + blindText_.size();
+    if (copied != 0) block = roomFor_(copied);
+    if (sourceCopied) {
+        const std::string_view rawPart = block->add(raw);
+        source = std::string_view(rawPart.data(), raw.size() + block->add(attributes).size());
+    }
+    if (last != 0) {
+        const std::string_view kept = block->add(raw.substr(0, raw.size() - lastReplaced));
+        event->text = std::string_view(kept.data(), kept.size() + block->add(&last, 1).size());
+    } else if (rawCopied) {
+        event->text = block->add(raw);
+    } else {
+        event->text = raw;
+    }
+    if (!blindText_.empty()) event->blindText = block->add(blindText_);
+    event->sourceText = source;
+    event->holdTexts(documentText(), block);
+    QD_VERBOSE_LINE("Parser::processTagEvent: END -------> Tag <------- END");
 }

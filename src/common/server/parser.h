@@ -2,11 +2,13 @@
 #define QD_COMMON_SERVER_PARSER_H
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/server/attributes.h"
 #include "common/server/documentparser.h"
+#include "common/server/rawtext.h"
 #include "common/server/taginfo.h"
 
 // The elements whose start tag was read and whose end tag was not yet, as
@@ -61,12 +63,17 @@ class Parser : public DocumentParser {
     void queue(TagEvent* event);
     void queueComment();
     void processTagEvent(TagEvent* event);
+    // The text, source text and kept tag text of a comment, of another tag.
+    void makeCommentTexts_(TagEvent* event);
+    void makeTagTexts_(TagEvent* event);
+    // The byte c just read, unless a NUL.
+    void keepByte_(RawText& text, int c);
     void markComment();
     void traceBuffers_(bool comment) const;
     void capture_(const std::string& name, const std::string& value);
-    // The written attribute name as a string; a page repeats few names, so
-    // they are made once per parser and shared by the events.
-    RString attributeName_(const std::string& written);
+    // A text block with room for length more bytes: the current one, or a
+    // new one when it is full.
+    TextBlock* roomFor_(size_t length);
     // Binary searches of the table by a name in upper case.
     const TagInfo* findTag_(const std::string& name);
     void indexTable_();
@@ -82,9 +89,9 @@ class Parser : public DocumentParser {
     // The buffers grow and shrink once per character: plain byte strings
     // that keep their room when cleared.
     std::string context_;
-    std::string textBuffer_;
+    RawText textBuffer_;
     std::string blindText_;
-    std::string attributesBuffer_;
+    RawText attributesBuffer_;
     std::string commentBuffer_;
     bool inTag_ = false;
     const TagInfo* currentTag_ = nullptr;
@@ -95,12 +102,13 @@ class Parser : public DocumentParser {
     // order; a name written twice keeps the smaller value, and values lose
     // their CR and LF, as in an object's attribute list.
     struct Captured {
-        RString name;
-        RString value;
+        TextHold block;
+        std::string_view name;
+        std::string_view value;
     };
     std::vector<Captured> capturedAttributes_;
-    std::vector<std::pair<std::string, RString>> attributeNames_;
-    std::string sourceScratch_;  // the text and attribute text of one tag
+    // Where the events' copied bytes go; the events hold it as well.
+    TextHold block_;
     std::string currentAttributeName_;
     bool inComment_ = false;
     bool commentKeptOpen_ = false;

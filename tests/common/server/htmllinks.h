@@ -75,13 +75,12 @@ inline void collectLinks(const ParserEvent& event, std::vector<LinkTriple>& link
     if (event.type() != ParserEvent::TAG) return;
     const TagEvent& tag = static_cast<const TagEvent&>(event);
     if (tag.isEndTag() || tag.kind < 0 || tag.attributeCount() == 0) return;
-    const std::string name = tag.name.c_str();
+    const std::string name(tag.name);
     for (int i = 0; i < tag.attributeCount(); ++i) {
         const TagEventAttribute& a = *tag.attributeAt(i);
-        const std::string attr = upperCase(a.name.c_str());
+        const std::string attr = upperCase(std::string(a.name));
         if (isLinkAttribute(name, attr))
-            links.push_back(
-                {name, attr, std::string(a.value.c_str(), a.value.length()), tag.offset});
+            links.push_back({name, attr, std::string(a.value), tag.offset});
     }
 }
 

@@ -128,7 +128,7 @@ TEST(TagEventTest, CopiesAndFindsAttributes) {
     const TagEvent copy(event);
     ASSERT_EQ(copy.attributeCount(), 2);
     EXPECT_NE(copy.attributeAt(1), event.attributeAt(1));
-    EXPECT_STREQ(copy.attributeAt(1)->value.c_str(), "n");
+    EXPECT_EQ(copy.attributeAt(1)->value, "n");
     EXPECT_EQ(copy.line, 7);
     EXPECT_EQ(copy.offset, 3);
     EXPECT_STREQ(TagEvent::getEndTagPrefix().c_str(), "~");
@@ -144,7 +144,7 @@ TEST(TagEventTest, BlocksOfDeletedEventsAreReusedOnAnyThread) {
     delete first;
     std::unique_ptr<TagEvent> second(new TagEvent(2, "B", 2));
     EXPECT_EQ(static_cast<void*>(second.get()), block);
-    EXPECT_STREQ(second->name.c_str(), "B");
+    EXPECT_EQ(second->name, "B");
 
     // More events alive at once than the thread keeps blocks for, made on
     // one thread and deleted on another, with their attributes.
@@ -153,14 +153,14 @@ TEST(TagEventTest, BlocksOfDeletedEventsAreReusedOnAnyThread) {
     std::thread maker([&made] {
         for (int i = 0; i < kMany; ++i) {
             made.push_back(new TagEvent(i, "P", i));
-            made.back()->addAttribute(new TagEventAttribute("HREF", std::to_string(i).c_str()));
+            made.back()->addAttribute(new TagEventAttribute("HREF", std::to_string(i)));
         }
     });
     maker.join();
     ASSERT_EQ(made.size(), static_cast<size_t>(kMany));
     for (int i = 0; i < kMany; ++i) {
         EXPECT_EQ(made[i]->offset, i);
-        EXPECT_STREQ(made[i]->attributeAt(0)->value.c_str(), std::to_string(i).c_str());
+        EXPECT_EQ(made[i]->attributeAt(0)->value, std::to_string(i));
         delete made[i];
     }
     std::set<TagEvent*> distinct;

@@ -110,17 +110,17 @@ std::vector<std::string> eventProblems(const std::string& doc, std::vector<LinkT
             return;
         }
         const TagEvent& tag = static_cast<const TagEvent&>(event);
-        const std::string source(tag.sourceText.c_str(), tag.sourceText.length());
+        const std::string source(tag.sourceText);
         const long end = start + static_cast<long>(source.size());
         const long at = tag.offset;
-        const std::string name = tag.name.c_str();
+        const std::string name(tag.name);
         std::string problem;
         if (sawEnd) problem = "event after the end mark";
         if (tag.kind == -1) {
             // A comment is dated from the character after it.
             if (at != end) problem = "comment not dated from the next character";
         } else if (name == "IGNORED" && tag.attributeCount() == 0 && tag.text == tag.sourceText &&
-                   tag.blindText.isEmpty() && source.find('<') == std::string::npos) {
+                   tag.blindText.empty() && source.find('<') == std::string::npos) {
             sawEnd = true;  // the end mark: text after the last tag
             if (at < start || at > static_cast<long>(doc.size())) problem = "end mark offset";
         } else if (name == "~TITLE") {
@@ -249,7 +249,7 @@ Regions findRegions(const std::string& doc) {
     forEachEvent(doc, [&](const ParserEvent& event) {
         if (event.type() != ParserEvent::TAG) return;
         const TagEvent& tag = static_cast<const TagEvent&>(event);
-        const std::string name = tag.name.c_str();
+        const std::string name(tag.name);
         const bool literal =
             name == "SCRIPT" || name == "STYLE" || name == "XMP" || name == "PLAINTEXT";
         if (literal && literalStart < 0) {

@@ -76,6 +76,12 @@ const AnchorCase kAnchorCases[] = {
     {"line breaks that open the body fold into one", "<HTML>\r\n<BODY>\r\n\n\r<P>x", "\r\n<P>x",
      ""},
     {"the end mark brings the last text", "<BODY>a<B>b", "a<B>b", ""},
+    {"an A link is resolved against the base at its end tag",
+     "<HEAD><A HREF=\"a.html\">t<BASE HREF=\"http://www.example.org/b/\"></A>"
+     "<A HREF=\"c.html\">u</A></HEAD>",
+     "u",
+     "src http://www.example.org/b/a.html type= [0,0]|"
+     "src http://www.example.org/b/c.html type= [0,1]|"},
 };
 
 TEST(NewHTMLParserTest, BodiesAndAnchors) {

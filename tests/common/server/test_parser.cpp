@@ -124,20 +124,19 @@ TEST(ParserTest, EndTagWithBlankMakesNoEvent) {
 
 // One line per event: name, offset, text, kept text and source text, and
 // the captured attributes.
+std::string render(const ParserEvent& event) {
+    if (event.type() != ParserEvent::TAG) return "ERROR@" + std::to_string(event.offset) + "\n";
+    const TagEvent& t = static_cast<const TagEvent&>(event);
+    std::string out = str(t.name) + "@" + std::to_string(t.offset) + " text[" + str(t.text) +
+                      "] blind[" + str(t.blindText) + "] source[" + str(t.sourceText) + "]";
+    for (int i = 0; i < t.attributeCount(); ++i)
+        out += " " + str(t.attributeAt(i)->name) + "=" + str(t.attributeAt(i)->value);
+    return out + "\n";
+}
+
 std::string render(const std::vector<std::unique_ptr<ParserEvent>>& events) {
     std::string out;
-    for (const auto& event : events) {
-        if (event->type() != ParserEvent::TAG) {
-            out += "ERROR@" + std::to_string(event->offset) + "\n";
-            continue;
-        }
-        const TagEvent& t = static_cast<const TagEvent&>(*event);
-        out += str(t.name) + "@" + std::to_string(t.offset) + " text[" + str(t.text) + "] blind[" +
-               str(t.blindText) + "] source[" + str(t.sourceText) + "]";
-        for (int i = 0; i < t.attributeCount(); ++i)
-            out += " " + str(t.attributeAt(i)->name) + "=" + str(t.attributeAt(i)->value);
-        out += "\n";
-    }
+    for (const auto& event : events) out += render(*event);
     return out;
 }
 
@@ -406,8 +405,8 @@ TEST(ParserTest, RunsAgreeWithCharacterByCharacterReadingOnRandomDocuments) {
 }
 
 TEST(ParserTest, CapturedAttributeNamesAreKeptAsWrittenBeyondSharedNames) {
-    // The anchor captures every attribute; the parser shares names it has
-    // seen, up to a bound: past it each name is still its own.
+    // The anchor captures every attribute; each name stays as written, also
+    // when the same name comes in another case.
     std::string html = "<A";
     for (int i = 0; i < 70; ++i) html += " n" + std::to_string(i) + "=" + std::to_string(i);
     html += "><A N5=x n5=y n69=z>";
@@ -427,6 +426,39 @@ TEST(ParserTest, CapturedAttributeNamesAreKeptAsWrittenBeyondSharedNames) {
     EXPECT_EQ(str(second.attributeAt(0)->name) + "=" + str(second.attributeAt(0)->value), "N5=x");
     EXPECT_EQ(str(second.attributeAt(1)->name) + "=" + str(second.attributeAt(1)->value), "n5=y");
     EXPECT_EQ(str(second.attributeAt(2)->name) + "=" + str(second.attributeAt(2)->value), "n69=z");
+}
+
+// The texts of an event point into the document and into blocks the parser
+// shares among events: they stay valid while the event lives, after the
+// parser and the document are gone and across many blocks.
+TEST(ParserTest, KeptEventsOutliveTheParserAndTheDocument) {
+    std::string html;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string n = std::to_string(i);
+        html += "<A HREF='l" + n + "\nx' class=c" + n + ">w " + n + "</A><!-- " + n + " -->\r\n";
+    }
+    Parser reader(&table());
+    reader.setInput(rs(html));
+    std::string atOnce;
+    while (ParserEvent* event = reader.getNextEvent()) {
+        atOnce += render(*event);
+        delete event;
+    }
+    std::vector<std::unique_ptr<ParserEvent>> kept;
+    {
+        auto parser = std::make_unique<Parser>(&table());
+        auto document = std::make_unique<RString>(rs(html));
+        parser->setInput(*document);
+        document.reset();
+        while (ParserEvent* event = parser->getNextEvent()) kept.emplace_back(event);
+    }
+    EXPECT_EQ(kept.size(), 3u * 4000 + 1);  // start, end, comment; the end mark
+    EXPECT_EQ(render(kept), atOnce);
+    // A copy of an event holds what its views point into as well.
+    const TagEvent copy(tag(kept, 0));
+    kept.clear();
+    EXPECT_EQ(str(copy.name), "A");
+    EXPECT_EQ(str(copy.attributeAt(0)->value), "l0x");
 }
 
 // Tag names are looked up among the rows of their first byte; names run
