@@ -28,15 +28,16 @@ case "${1:-demo}" in
     bash scripts/check-format.sh
     # One build serves the tests and the fuzz targets: every library is
     # compiled once, by clang, with the sanitizers and the fuzzer's coverage
-    # hooks, and with line tables only (all a stack trace needs). A folder
-    # left by another compiler is started afresh.
+    # hooks, and with line tables only (all a stack trace needs); the test
+    # code itself is compiled unoptimised. A folder left by another compiler
+    # is started afresh.
     if [ -f build/check/CMakeCache.txt ] &&
        ! grep -q '^CMAKE_CXX_COMPILER:.*clang' build/check/CMakeCache.txt; then
       rm -rf build/check
     fi
     CC=clang CXX=clang++ configure build/check -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
-      -DQD_SANITIZE=ON -DQD_FUZZ=ON -DQD_BENCHMARKS=ON --graphviz=build/check/libgraph/libs.dot
+      -DQD_SANITIZE=ON -DQD_FUZZ=ON -DQD_BENCHMARKS=ON -DQD_TEST_CODE_FLAGS=-O0 --graphviz=build/check/libgraph/libs.dot
     python3 scripts/check-libgraph.py build/check/libgraph/libs.dot
     cmake --build build/check -j "$jobs"
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \

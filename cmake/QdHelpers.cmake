@@ -96,6 +96,7 @@ function(qd_test_main)
   target_compile_definitions(qd_test_main PUBLIC
     QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(qd_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
+  target_compile_options(qd_test_main PUBLIC ${QD_TEST_CODE_FLAGS})
   target_precompile_headers(qd_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
@@ -105,6 +106,7 @@ function(qd_benchmark)
   add_executable(${QD_NAME} ${QD_SOURCES})
   target_include_directories(${QD_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${QD_NAME} PRIVATE ${QD_LIBS} benchmark::benchmark)
+  target_compile_options(${QD_NAME} PRIVATE ${QD_TEST_CODE_FLAGS})
 endfunction()
 
 # qd_fuzz_target(NAME <name> LIBS <targets...>)
@@ -119,6 +121,7 @@ function(qd_fuzz_target)
   add_executable(${target} "${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${QD_NAME}.cpp")
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${QD_LIBS})
+  target_compile_options(${target} PRIVATE ${QD_COVERAGE_FLAGS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzz_targets ${target})
 endfunction()
@@ -128,8 +131,13 @@ endfunction()
 # where it is installed; the programs find it there without any option.
 function(qd_ship_messages program)
   set(messages "${CMAKE_SOURCE_DIR}/src/common/errorhandler/qdresource.en")
-  add_custom_command(TARGET ${program} POST_BUILD
-                     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${messages}"
-                             "$<TARGET_FILE_DIR:${program}>/qdresource.en")
+  # A step of its own (not a post-link step), so that an edited text reaches
+  # the build folder even when the program itself needs no new link.
+  set(copy "${CMAKE_CURRENT_BINARY_DIR}/qdresource.en")
+  add_custom_command(OUTPUT "${copy}"
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${messages}" "${copy}"
+                     DEPENDS "${messages}")
+  add_custom_target(${program}_messages ALL DEPENDS "${copy}")
+  add_dependencies(${program} ${program}_messages)
   install(FILES "${messages}" DESTINATION bin)
 endfunction()
