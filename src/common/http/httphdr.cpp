@@ -250,10 +250,33 @@ bool HttpHeader::add(char c) {
     return state_ != HTTPERROR;
 }
 
+// The bytes at the start of data that add(char) would only append to the
+// name or value being read, within the line's byte limit.
+int HttpHeader::plainRun_(const char* data, int count) const {
+    const int room = kMaxLineBytes - lineBytes_;
+    const int limit = count < room ? count : room;
+    int run = 0;
+    if (state_ == NAME) {
+        while (run < limit && isTokenChar(static_cast<unsigned char>(data[run]))) ++run;
+    } else if (state_ == VALUE) {
+        while (run < limit && data[run] != '\r' && data[run] != '\n') ++run;
+    }
+    return run;
+}
+
+// Runs of name or value bytes are appended in one piece; every other byte
+// goes through add(char).
 int HttpHeader::add(const char* data, int count) {
     int accepted = 0;
-    for (int i = 0; i < count && state_ != TERM && state_ != HTTPERROR; ++i) {
-        if (add(data[i])) ++accepted;
+    while (accepted < count && state_ != TERM && state_ != HTTPERROR) {
+        const int run = plainRun_(data + accepted, count - accepted);
+        if (run > 0) {
+            pending_->buffer.append(data + accepted, static_cast<size_t>(run));
+            lineBytes_ += run;
+            accepted += run;
+        } else if (add(data[accepted])) {
+            ++accepted;
+        }
     }
     return accepted;
 }

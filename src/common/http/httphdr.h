@@ -151,6 +151,7 @@ class HttpHeader : public virtual RefCountedMTSafe {
     void endName_();
     bool endField_();
     bool countLineByte_();
+    int plainRun_(const char* data, int count) const;
 
     HeaderFields fields_;
     int state_;

@@ -4,8 +4,13 @@
 
 #include "common/utils/qdassert.h"
 
-HttpMessageHead::HttpMessageHead(int doneState, int errorState)
-    : state_(0), pending_(nullptr), lineBytes_(0), doneState_(doneState), errorState_(errorState) {}
+HttpMessageHead::HttpMessageHead(int headerState, int doneState, int errorState)
+    : state_(0),
+      pending_(nullptr),
+      lineBytes_(0),
+      headerState_(headerState),
+      doneState_(doneState),
+      errorState_(errorState) {}
 
 HttpMessageHead::~HttpMessageHead() {
     delete pending_;
@@ -14,6 +19,12 @@ HttpMessageHead::~HttpMessageHead() {
 PendingLine& HttpMessageHead::pending() {
     if (pending_ == nullptr) pending_ = new PendingLine();
     return *pending_;
+}
+
+int HttpMessageHead::addHeaderBytes(const char* data, int count) {
+    const int accepted = header_.add(data, count);
+    headerMoved_();
+    return accepted;
 }
 
 void HttpMessageHead::dropPendingWhenFinished() {

@@ -25,9 +25,19 @@ class HttpMessageHead : public virtual RefCountedMTSafe {
     bool ok() const { return state_ != errorState_; }
     int state() const { return state_; }
 
+    // Whether the first line is done and bytes now go to the header.
+    bool readingHeader() const { return state_ == headerState_; }
+    // While readingHeader(): hands the bytes to the header in one piece
+    // instead of byte by byte; returns how many it accepted.
+    int addHeaderBytes(const char* data, int count);
+
   protected:
-    HttpMessageHead(int doneState, int errorState);
+    HttpMessageHead(int headerState, int doneState, int errorState);
     ~HttpMessageHead() override;
+
+    // After the header took bytes: the message follows it into its done or
+    // error state.
+    virtual void headerMoved_() = 0;
 
     // The partial line, made on first use.
     PendingLine& pending();
@@ -40,16 +50,19 @@ class HttpMessageHead : public virtual RefCountedMTSafe {
     int lineBytes_;
 
   private:
+    const int headerState_;
     const int doneState_;
     const int errorState_;
 };
 
 // Feeds bytes to a byte parser until it completes or fails; returns how
-// many bytes it accepted.
+// many bytes it accepted. The first line goes byte by byte, the header in
+// one piece.
 template <class Parser>
 int feedBytes(Parser& parser, const char* data, int count) {
     int accepted = 0;
     for (int i = 0; i < count && !parser.complete() && parser.ok(); ++i) {
+        if (parser.readingHeader()) return accepted + parser.addHeaderBytes(data + i, count - i);
         if (parser.add(data[i])) ++accepted;
     }
     return accepted;

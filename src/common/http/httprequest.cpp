@@ -24,10 +24,10 @@ bool isLineEnd(char c) {
 
 }  // namespace
 
-HTTPRequest::HTTPRequest() : HttpMessageHead(DONE, ERROR) {}
+HTTPRequest::HTTPRequest() : HttpMessageHead(HDR, DONE, ERROR) {}
 
 HTTPRequest::HTTPRequest(const RString& method, const RString& uri, const RString& version)
-    : HttpMessageHead(DONE, ERROR), method_(method), uri_(uri), version_(version) {}
+    : HttpMessageHead(HDR, DONE, ERROR), method_(method), uri_(uri), version_(version) {}
 
 void HTTPRequest::fail_(const char* text) {
     state_ = ERROR;
@@ -132,17 +132,23 @@ bool HTTPRequest::add(char c) {
                 }
                 break;
             case HDR:
-                if (!header_.add(c)) {
-                    state_ = ERROR;
-                } else if (header_.complete()) {
-                    state_ = DONE;
-                }
+                header_.add(c);
+                headerMoved_();
                 break;
         }
     }
 
     dropPendingWhenFinished();
     return state_ != ERROR;
+}
+
+void HTTPRequest::headerMoved_() {
+    if (!header_.ok()) {
+        state_ = ERROR;
+    } else if (header_.complete()) {
+        state_ = DONE;
+    }
+    dropPendingWhenFinished();
 }
 
 int HTTPRequest::add(const char* data, int count) {

@@ -53,6 +53,7 @@ class HTTPRequest : public HttpMessageHead {
   private:
     void fail_(const char* text);
     void append_(char c);
+    void headerMoved_() override;
 
     RString method_;
     RString uri_;

@@ -26,10 +26,10 @@ const char kProtocol[] = "HTTP/";
 
 }  // namespace
 
-HTTPResponse::HTTPResponse() : HttpMessageHead(DONE, ERROR) {}
+HTTPResponse::HTTPResponse() : HttpMessageHead(HDR, DONE, ERROR) {}
 
 HTTPResponse::HTTPResponse(const RString& version, const RString& status, const RString& reason)
-    : HttpMessageHead(DONE, ERROR), version_(version), status_(status), reason_(reason) {}
+    : HttpMessageHead(HDR, DONE, ERROR), version_(version), status_(status), reason_(reason) {}
 
 HTTPResponse::HTTPResponse(const HTTPResponse& other) : HTTPResponse() {
     *this = other;
@@ -146,20 +146,25 @@ void HTTPResponse::step_(char c) {
             state_ = (c == '\n') ? HDR : ERROR;
             return;
         case HDR:
-            if (!header_.add(c)) {
-                state_ = ERROR;
-                if (verboseFlag) {
-                    std::fprintf(stderr, "HTTPResponse::add(char) (HDR): header not ok\n");
-                    std::fflush(stderr);
-                }
-            } else if (header_.complete()) {
-                state_ = DONE;
-                if (verboseFlag) {
-                    std::fprintf(stderr, "HTTPResponse::add(char) (HDR): header complete\n");
-                    std::fflush(stderr);
-                }
-            }
+            header_.add(c);
+            headerMoved_();
             return;
+    }
+}
+
+void HTTPResponse::headerMoved_() {
+    if (!header_.ok()) {
+        state_ = ERROR;
+        if (verboseFlag) {
+            std::fprintf(stderr, "HTTPResponse::add(char) (HDR): header not ok\n");
+            std::fflush(stderr);
+        }
+    } else if (header_.complete()) {
+        state_ = DONE;
+        if (verboseFlag) {
+            std::fprintf(stderr, "HTTPResponse::add(char) (HDR): header complete\n");
+            std::fflush(stderr);
+        }
     }
 }
 

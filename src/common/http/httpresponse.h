@@ -50,6 +50,7 @@ class HTTPResponse : public HttpMessageHead {
 
   private:
     void step_(char c);
+    void headerMoved_() override;
 
     RString version_;
     RString status_;

@@ -21,14 +21,19 @@ struct ParseCase {
 
 class HeaderParsing : public ::testing::TestWithParam<ParseCase> {};
 
+// The same result whether the bytes come at once, in small pieces that cut
+// names and values, or one at a time.
 TEST_P(HeaderParsing, GivesStateAcceptedCountAndFields) {
     const ParseCase& c = GetParam();
-    HttpHeader header;
-    const int accepted = header.add(c.input.data(), static_cast<int>(c.input.size()));
-    EXPECT_EQ(header.complete(), c.complete);
-    EXPECT_EQ(header.ok(), c.ok);
-    EXPECT_EQ(accepted, c.accepted);
-    EXPECT_EQ(dump(header.fields()), c.fields);
+    for (size_t piece : pieceSizes(c.input)) {
+        SCOPED_TRACE(piece);
+        HttpHeader header;
+        const int accepted = feed(header, c.input, piece);
+        EXPECT_EQ(header.complete(), c.complete);
+        EXPECT_EQ(header.ok(), c.ok);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(dump(header.fields()), c.fields);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +206,16 @@ TEST(HttpHeader, LongLinesAndManyFieldsFailInsteadOfGrowing) {
     EXPECT_EQ(tooLongName.add(longName.data(), static_cast<int>(longName.size())),
               HttpHeader::kMaxLineBytes);
     EXPECT_FALSE(tooLongName.ok());
+
+    // A value line one byte over fails at that byte, however the bytes come.
+    const std::string overByOne =
+        prefix + std::string(HttpHeader::kMaxLineBytes - prefix.size(), 'v') + "\r\n\r\n";
+    for (size_t piece : {overByOne.size(), size_t(1000), size_t(0)}) {
+        SCOPED_TRACE(piece);
+        HttpHeader over;
+        EXPECT_EQ(feed(over, overByOne, piece), HttpHeader::kMaxLineBytes);
+        EXPECT_FALSE(over.ok());
+    }
 
     const std::string longValue = "N: " + std::string(200000, 'v');
     HttpHeader tooLongValue;

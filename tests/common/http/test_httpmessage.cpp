@@ -30,15 +30,18 @@ class RequestParsing : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestParsing, GivesLineAndFields) {
     const RequestCase& c = GetParam();
-    HTTPRequest request;
-    const int accepted = request.add(c.input.data(), static_cast<int>(c.input.size()));
-    EXPECT_EQ(request.complete(), c.complete);
-    EXPECT_EQ(request.ok(), c.ok);
-    EXPECT_EQ(accepted, c.accepted);
-    EXPECT_EQ(str(request.method()), c.method);
-    EXPECT_EQ(str(request.uri()), c.uri);
-    EXPECT_EQ(str(request.version()), c.version);
-    EXPECT_EQ(dump(request.header().fields()), c.fields);
+    for (size_t piece : pieceSizes(c.input)) {
+        SCOPED_TRACE(piece);
+        HTTPRequest request;
+        const int accepted = feed(request, c.input, piece);
+        EXPECT_EQ(request.complete(), c.complete);
+        EXPECT_EQ(request.ok(), c.ok);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(str(request.method()), c.method);
+        EXPECT_EQ(str(request.uri()), c.uri);
+        EXPECT_EQ(str(request.version()), c.version);
+        EXPECT_EQ(dump(request.header().fields()), c.fields);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,15 +84,18 @@ class ResponseParsing : public ::testing::TestWithParam<ResponseCase> {};
 
 TEST_P(ResponseParsing, GivesStatusLineAndFields) {
     const ResponseCase& c = GetParam();
-    HTTPResponse response;
-    const int accepted = response.add(c.input.data(), static_cast<int>(c.input.size()));
-    EXPECT_EQ(response.complete(), c.complete);
-    EXPECT_EQ(response.ok(), c.ok);
-    EXPECT_EQ(accepted, c.accepted);
-    EXPECT_EQ(str(response.version()), c.version);
-    EXPECT_EQ(str(response.status()), c.status);
-    EXPECT_EQ(str(response.reason()), c.reason);
-    EXPECT_EQ(dump(response.header().fields()), c.fields);
+    for (size_t piece : pieceSizes(c.input)) {
+        SCOPED_TRACE(piece);
+        HTTPResponse response;
+        const int accepted = feed(response, c.input, piece);
+        EXPECT_EQ(response.complete(), c.complete);
+        EXPECT_EQ(response.ok(), c.ok);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(str(response.version()), c.version);
+        EXPECT_EQ(str(response.status()), c.status);
+        EXPECT_EQ(str(response.reason()), c.reason);
+        EXPECT_EQ(dump(response.header().fields()), c.fields);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
