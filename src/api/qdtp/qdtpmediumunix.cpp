@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "api/cplusplus/private/content_tio.h"
 #include "api/qdtp/qdtpproterror.h"
@@ -29,6 +31,8 @@ const int kMaxEmptyBodyReads = 16;
 // A request goes out in pieces of up to this many bytes; the first holds
 // the head and the start of the body.
 const size_t kSendPiece = 64 * 1024;
+// Stands for the Content-length value in the template of the request head.
+const char* const kLengthMarker = "\x01";
 
 RString decimal(long value) {
     return NString(value, "%ld");
@@ -134,7 +138,7 @@ QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
 
 // ------------------------------------------------------------ one request
 
-RString QDTPMediumUnix::requestHead_(int contentLength) const {
+RString QDTPMediumUnix::requestUri_() const {
     RString uri;
     if (use_proxy_) {
         uri = "http://";
@@ -145,17 +149,67 @@ RString QDTPMediumUnix::requestHead_(int contentLength) const {
         }
     }
     uri += kPath;
-    HTTPRequest request("POST", uri, "HTTP/1.0");
+    return uri;
+}
+
+// The head is made from the template of the current configuration, with
+// room behind it for the start of the body, which leaves in the same piece.
+std::string QDTPMediumUnix::requestHead_(int contentLength) {
+    QD_TRACE(kCategory, "QDTPMediumUnix: POST " << requestUri_().c_str() << " to "
+                                                << proxyhost_.c_str() << ":" << proxyport_ << " ("
+                                                << (authorization_.isEmpty() ? "no " : "with ")
+                                                << "credential, " << contentLength << " bytes)");
+    if (!headTemplateFits_()) makeHeadTemplate_();
+    const std::string length = std::to_string(contentLength);
+    if (!headTemplate_.valid) {
+        const RString head = formatHead_(RString(length.data(), int(length.size())));
+        return std::string(head.c_str(), size_t(head.length()));
+    }
+    std::string head;
+    head.reserve(headTemplate_.beforeLength.size() + length.size() +
+                 headTemplate_.afterLength.size() + std::min(size_t(contentLength), kSendPiece));
+    head += headTemplate_.beforeLength;
+    head += length;
+    head += headTemplate_.afterLength;
+    return head;
+}
+
+RString QDTPMediumUnix::formatHead_(const RString& contentLength) const {
+    HTTPRequest request("POST", requestUri_(), "HTTP/1.0");
     HeaderFields& fields = request.header().fields();
     if (!authorization_.isEmpty()) fields.set(HTTP_AUTHORIZATION, authorization_);
     if (keep_alive_) fields.set(HTTP_CONNECTION, "Keep-Alive");
-    fields.set(HTTP_CONTENT_LENGTH, decimal(contentLength));
+    fields.set(HTTP_CONTENT_LENGTH, contentLength);
     fields.set(HTTP_USER_AGENT, kUserAgent);
-    QD_TRACE(kCategory, "QDTPMediumUnix: POST " << uri.c_str() << " to " << proxyhost_.c_str()
-                                                << ":" << proxyport_ << " ("
-                                                << (authorization_.isEmpty() ? "no " : "with ")
-                                                << "credential, " << contentLength << " bytes)");
     return request.get(" ", " ", "\r\n", ": ", "\r\n", "\r\n");
+}
+
+bool QDTPMediumUnix::headTemplateFits_() const {
+    const HeadTemplate& t = headTemplate_;
+    return t.valid && t.useProxy == use_proxy_ && t.port == port_ && t.keepAlive == keep_alive_ &&
+           t.host == host_ && t.authorization == authorization_;
+}
+
+// The head is formatted with a marker for the Content-length value and cut
+// there. The marker's field line cannot occur elsewhere: the request line
+// holds no line break and the other values are fixed or base64.
+void QDTPMediumUnix::makeHeadTemplate_() {
+    HeadTemplate& t = headTemplate_;
+    t.useProxy = use_proxy_;
+    t.host = host_;
+    t.port = port_;
+    t.authorization = authorization_;
+    t.keepAlive = keep_alive_;
+    const RString head = formatHead_(kLengthMarker);
+    const std::string text(head.c_str(), size_t(head.length()));
+    const std::string line =
+        "\r\n" + std::string(HTTP_CONTENT_LENGTH.c_str()) + ": " + kLengthMarker + "\r\n";
+    const size_t at = text.find(line);
+    t.valid = at != std::string::npos && text.find(line, at + 1) == std::string::npos;
+    if (!t.valid) return;
+    const size_t marker = at + line.size() - 2 - std::strlen(kLengthMarker);
+    t.beforeLength = text.substr(0, marker);
+    t.afterLength = text.substr(marker + std::strlen(kLengthMarker));
 }
 
 TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPResponse& response,
@@ -188,9 +242,9 @@ void QDTPMediumUnix::fail_() {
 // after what was read of it has gone out. The head leaves together with the
 // start of the body, so that a small request is one segment on the wire and
 // never waits for the acknowledgement of its own head.
-bool QDTPMediumUnix::sendRequest_(const RString& head, const ContentImplPtr& body, int length,
+bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, int length,
                                   ErrorPrivate& error) {
-    std::string piece(head.c_str(), size_t(head.length()));
+    std::string piece = std::move(head);
     bool connected = false;
     bool bodyFailed = false;
     int sent = 0;

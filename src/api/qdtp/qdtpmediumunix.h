@@ -15,6 +15,8 @@
 // left bytes on it (such bytes are dropped with the old connection), else a
 // new one is opened.
 
+#include <string>
+
 #include "api/qdtp/qdtpmedium.h"
 #include "api/qdtp/qdtpsocket.h"
 #include "common/Dispatch/tio.h"
@@ -56,8 +58,26 @@ class QDTPMediumUnix : public QDTPMedium {
     bool socketWrite_(const char* data, int length);
 
   private:
-    RString requestHead_(int contentLength) const;
-    bool sendRequest_(const RString& head, const ContentImplPtr& body, int length,
+    // The head of a request, all of it but the Content-length value the same
+    // for every request of one configuration (server, proxy, credential,
+    // keep-alive): that part is formatted once and reused.
+    struct HeadTemplate {
+        bool valid = false;
+        bool useProxy = false;
+        RString host;
+        int port = 0;
+        RString authorization;
+        bool keepAlive = false;
+        std::string beforeLength;  // the head up to the Content-length value
+        std::string afterLength;   // the rest of the head after it
+    };
+
+    RString requestUri_() const;
+    std::string requestHead_(int contentLength);
+    RString formatHead_(const RString& contentLength) const;
+    bool headTemplateFits_() const;
+    void makeHeadTemplate_();
+    bool sendRequest_(std::string head, const ContentImplPtr& body, int length,
                       ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
     void fail_();
@@ -72,6 +92,7 @@ class QDTPMediumUnix : public QDTPMedium {
     char buffer_[kBufferSize];
     QDTPSocketPtr socket_;
     int connections_opened_ = 0;
+    HeadTemplate headTemplate_;
 };
 
 #endif

@@ -376,6 +376,50 @@ TEST_F(QDTPMediumTest, ProxyEqualToTheServerIsDropped) {
 
 // ------------------------------------------------------------ exact bytes
 
+// One medium whose settings change between requests: each head is the one
+// of the settings at that moment, with the length of its own body.
+TEST_F(QDTPMediumTest, EachRequestHeadFollowsTheSettingsOfTheMoment) {
+    TestServer server({"qdtp", "--user", "alice:secret"});
+    ASSERT_TRUE(server.ok());
+    const std::string path = "POST /cgi-bin/QD_API_QDTP HTTP/1.0\r\n";
+    const std::string credential = "Authorization: Basic YWxpY2U6c2VjcmV0\r\n";
+    const std::string keep = "Connection: Keep-Alive\r\n";
+    const auto tail = [](size_t length) {
+        return "Content-length: " + std::to_string(length) +
+               "\r\nUser-Agent: QD_API_QDTP/0.2\r\n\r\n";
+    };
+    const std::string small = messageBody(kObjects);
+    const std::string large = messageBody(std::string(kObjects) + std::string(kObjects));
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    std::vector<std::string> heads;
+    const auto send = [&](const std::string& body, const std::string& head) {
+        QDTPResponsePtr response = medium.qdtp(bodyOf(body));
+        ASSERT_EQ(reasons(response->error), Codes{});
+        readBody(response->content);
+        heads.push_back(head);
+    };
+    send(small, path + tail(small.size()));
+    send(large, path + tail(large.size()));
+    medium.setKeepAlive(true);
+    send(small, path + keep + tail(small.size()));
+    ASSERT_EQ(reasons(medium.identify("alice", "secret")->error), Codes{});
+    heads.push_back(path + credential + keep + tail(0));
+    send(large, path + credential + keep + tail(large.size()));
+    medium.setKeepAlive(false);
+    send(small, path + credential + tail(small.size()));
+    ASSERT_EQ(reasons(medium.identify("alice", "wrong")->error), Codes{"10003:15"});
+    heads.push_back(path + "Authorization: Basic YWxpY2U6d3Jvbmc=\r\n" + tail(0));
+    send(small, path + tail(small.size()));  // the refused credential is forgotten
+
+    const std::vector<std::string> requests = requestsAfter(server, heads.size());
+    ASSERT_EQ(requests.size(), heads.size());
+    for (size_t i = 0; i < heads.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(field(requests[i], "head"), TestServer::hex(heads[i]));
+    }
+}
+
 TEST_F(QDTPMediumTest, FirstRequestBytesAsSocatRecordsThem) {
     TestServer server({"qdtp", "--user", "alice:secret"});
     ASSERT_TRUE(server.ok());
