@@ -1,6 +1,7 @@
 #include "api/qdtp/qdtpheader.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/ordale/objrecord.h"
@@ -75,11 +76,23 @@ const RString* actionNames() {
     return names;
 }
 
-// The whole long: the 32-bit number formatter would wrap a larger value
-// into another number.
-RString decimal(long value) {
-    const std::string text = std::to_string(value);
-    return RString(text.data(), int(text.size()));
+// The rest of the first line that starts with name and separator; "" when
+// no line does. Read in place: a reply header is looked at several times.
+RString lineValue(const RString& data, const RString& name, char separator) {
+    const char* const text = data.c_str();
+    const int length = data.length();
+    const int nameLength = name.length();
+    for (int start = 0; start < length;) {
+        const void* newline = std::memchr(text + start, '\n', size_t(length - start));
+        const int end = newline ? int(static_cast<const char*>(newline) - text) : length;
+        if (end - start > nameLength && text[start + nameLength] == separator &&
+            std::memcmp(text + start, name.c_str(), size_t(nameLength)) == 0) {
+            const int valueStart = start + nameLength + 1;
+            return RString(text + valueStart, end - valueStart);
+        }
+        start = end + 1;
+    }
+    return RString();
 }
 
 }  // namespace
@@ -111,9 +124,8 @@ QDTPHeader::QDTPHeader() {
 QDTPHeader::QDTPHeader(const QDTPObject& object) : QDTPObject(object) {}
 
 RString QDTPHeader::field(const RString& name) const {
-    RString value;
-    findValue(data_, name + "=", value);
-    if (value.isEmpty()) findValue(data_, name + ":", value);
+    RString value = lineValue(data_, name, '=');
+    if (value.isEmpty()) value = lineValue(data_, name, ':');
     return value;
 }
 
@@ -153,7 +165,7 @@ void QDTPHeader::addField_(const RString& name, const RString& value, const char
 }
 
 void QDTPHeader::setVersion(long version) {
-    setVersion(decimal(version));
+    setVersion(qdtpDecimal(version));
 }
 
 void QDTPHeader::setVersion(const RString& version) {
@@ -169,12 +181,13 @@ void QDTPHeader::setAction(const RString& name) {
 }
 
 void QDTPHeader::setContentLength(long length) {
-    addField_(QDTP_FIELD_CONTENTLENGTH, decimal(length),
+    addField_(QDTP_FIELD_CONTENTLENGTH, qdtpDecimal(length),
               "QDTPHeader::setContentLength(): already set");
 }
 
 void QDTPHeader::setReasonCount(long count) {
-    addField_(QDTP_FIELD_REASONCOUNT, decimal(count), "QDTPHeader::setReasonCount(): already set");
+    addField_(QDTP_FIELD_REASONCOUNT, qdtpDecimal(count),
+              "QDTPHeader::setReasonCount(): already set");
 }
 
 RString QDTPHeader::serialize() const {
@@ -190,11 +203,11 @@ void QDTPHeader::clear() {
 
 RString makeQDTPRequestHeader(long version, int action, long contentLength) {
     RString text("Version=");
-    text += decimal(version);
+    text += qdtpDecimal(version);
     text += "\nAction=";
     text += QD_API_QDTP_Action::name(action);
     text += "\nContentLength=";
-    text += decimal(contentLength);
+    text += qdtpDecimal(contentLength);
     text += "\n\n";
     return text;
 }

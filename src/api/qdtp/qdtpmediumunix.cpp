@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "api/cplusplus/private/content_tio.h"
+#include "api/qdtp/qdtpobject.h"
 #include "api/qdtp/qdtpproterror.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/Dispatch/tsockio.h"
 #include "common/http/base64.h"
 #include "common/http/httprequest.h"
-#include "common/utils/nstr.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -33,10 +33,6 @@ const int kMaxEmptyBodyReads = 16;
 const size_t kSendPiece = 64 * 1024;
 // Stands for the Content-length value in the template of the request head.
 const char* const kLengthMarker = "\x01";
-
-RString decimal(long value) {
-    return NString(value, "%ld");
-}
 
 // The host goes into the request line through a proxy: a line break or a
 // blank in it would change the request's text.
@@ -145,7 +141,7 @@ RString QDTPMediumUnix::requestUri_() const {
         uri += host_;
         if (port_ != kDefaultHttpPort) {
             uri += ":";
-            uri += decimal(port_);
+            uri += qdtpDecimal(port_);
         }
     }
     uri += kPath;

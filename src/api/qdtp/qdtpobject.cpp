@@ -39,13 +39,6 @@ const char* const kCategory = "QDTPOBJECT";
 using namespace typedtext::reasonkey;
 using typedtext::assertType;
 
-// The whole long: the 32-bit number formatter would wrap a larger value
-// into another number.
-RString decimal(long value) {
-    const std::string text = std::to_string(value);
-    return RString(text.data(), int(text.size()));
-}
-
 // strtol in base 10: leading blanks skipped, reading stops at the first
 // character that is not a digit, no digits give 0.
 long number(const RString& text) {
@@ -138,24 +131,24 @@ void QDTPObject::assign(const QD_API_Reason& value) {
     clear();
     const UniversalErrorEntry& reason = value.impl_();
     noteUnsafe_(RString(kSourceName), reason.sourceName());
-    data_ += line(kSource, decimal(reason.source()));
+    data_ += line(kSource, qdtpDecimal(reason.source()));
     data_ += line(kSourceName, reason.sourceName());
-    data_ += line(kCode, decimal(reason.code()));
-    data_ += line(kXPos, decimal(reason.xPos()));
-    data_ += line(kYPos, decimal(reason.yPos()));
-    data_ += line(kZPos, decimal(reason.zPos()));
-    data_ += line(kLine, decimal(reason.line()));
+    data_ += line(kCode, qdtpDecimal(reason.code()));
+    data_ += line(kXPos, qdtpDecimal(reason.xPos()));
+    data_ += line(kYPos, qdtpDecimal(reason.yPos()));
+    data_ += line(kZPos, qdtpDecimal(reason.zPos()));
+    data_ += line(kLine, qdtpDecimal(reason.line()));
     data_ += line(kQuote, escaped(reason.quote()));
     data_ += line(kFile, escaped(reason.file()));
     data_ += line(kUnrolled, reason.unrolled() ? "1" : "0");
-    data_ += line(kType, decimal(reason.type()));
+    data_ += line(kType, qdtpDecimal(reason.type()));
     complete_ = true;
     setTypeReason();
 }
 
 void QDTPObject::assign(long value) {
     clear();
-    data_ = line("", decimal(value));
+    data_ = line("", qdtpDecimal(value));
     complete_ = true;
     setTypeInteger();
 }
@@ -242,7 +235,7 @@ bool QDTPObject::sortOrderStrong() const {
 }
 
 bool QDTPObject::setCount(long count) {
-    return appendHeaderLine(QDTP_COUNT_KEY, decimal(count));
+    return appendHeaderLine(QDTP_COUNT_KEY, qdtpDecimal(count));
 }
 
 bool QDTPObject::setSortOrder(const RString& sortOrder) {
@@ -369,4 +362,9 @@ RString QDTPObjectField::unsafeField() const {
     for (const QDTPObject& element : *this)
         if (!element.unsafeField().isEmpty()) return element.unsafeField();
     return RString();
+}
+
+RString qdtpDecimal(long value) {
+    const std::string text = std::to_string(value);
+    return RString(text.data(), int(text.size()));
 }

@@ -133,4 +133,8 @@ class QDTPObjectField : public Array<QDTPObject> {
     QDTPObject header_;
 };
 
+// A number in decimal: the whole long (the 32-bit number formatter would
+// wrap a larger value into another number).
+RString qdtpDecimal(long value);
+
 #endif

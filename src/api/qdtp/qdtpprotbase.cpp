@@ -2,23 +2,19 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "api/cplusplus/private/content_multi.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/qdtp/qdtpprot8.h"
 #include "api/qdtp/qdtpproterror.h"
-#include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
 namespace {
 
 const char* const kCategory = "QDTPPROTBASE";
-
-RString decimal(long value) {
-    return NString(value, "%ld");
-}
 
 // A reason's positions are 32 bits wide: a larger number from a reply is
 // clamped rather than wrapped into another value.
@@ -157,16 +153,13 @@ void QDTPProtocolBase::noteDropped(ErrorPrivate& notes, bool set, const char* fi
 
 // ------------------------------------------------------------ the exchange
 
+// Written in one buffer: it is made for every request.
 RString QDTPProtocolBase::make_header(const RString& actionName, long contentLength) {
-    RString text("Version=");
-    text += decimal(version());
-    text += "\nAction=";
-    text += actionName;
-    text += "\nContentLength=";
-    text += decimal(contentLength);
-    text += "\n\n";
-    QD_TRACE(kCategory, "QDTPProtocolBase::make_header(): " << text.c_str());
-    return text;
+    std::string text = "Version=" + std::to_string(version()) + "\nAction=";
+    text.append(actionName.c_str(), size_t(actionName.length()));
+    text += "\nContentLength=" + std::to_string(contentLength) + "\n\n";
+    QD_TRACE(kCategory, "QDTPProtocolBase::make_header(): " << text);
+    return RString(text.data(), int(text.size()));
 }
 
 bool QDTPProtocolBase::exchange_(int action, const QDTPRequestData& request, ErrorPrivate& error,
@@ -287,14 +280,14 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
         const int taken = object->add(buffer_, n);
         if (taken > n) {
             const RString text = RString("QDTPProtocolBase::read_object_(): bad nwrite: nread=") +
-                                 decimal(n) + ", nwrite=" + decimal(taken);
+                                 qdtpDecimal(n) + ", nwrite=" + qdtpDecimal(taken);
             QD_FAIL(text.c_str());
         }
         if (taken < n) {
             if (!object->complete()) {
                 const RString text =
                     RString("QDTPProtocolBase::read_object_(): oops, I want to putback ") +
-                    decimal(n - taken) + " bytes, but object is not complete!";
+                    qdtpDecimal(n - taken) + " bytes, but object is not complete!";
                 QD_FAIL(text.c_str());
             }
             stream->putback(buffer_ + taken, n - taken);

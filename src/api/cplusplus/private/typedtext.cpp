@@ -1,5 +1,7 @@
 #include "api/cplusplus/private/typedtext.h"
 
+#include <string>
+
 #include "common/ordale/objrecord.h"
 #include "common/server/attributes.h"
 #include "common/utils/qdassert.h"
@@ -122,13 +124,16 @@ void WireObject::clearState() {
     unsafeField_ = RString();
 }
 
+// Written in one buffer: every object of every request goes through here.
 RString WireObject::wireText(const RString& typeKey) const {
-    RString text(typeKey);
-    text += type_;
+    std::string text;
+    text.reserve(size_t(typeKey.length() + type_.length() + data_.length() + 2));
+    text.append(typeKey.c_str(), size_t(typeKey.length()));
+    text.append(type_.c_str(), size_t(type_.length()));
     text += '\n';
-    text += data_;
+    text.append(data_.c_str(), size_t(data_.length()));
     text += '\n';
-    return text;
+    return RString(text.data(), int(text.size()));
 }
 
 void WireObject::setStringData(const RString& text) {
