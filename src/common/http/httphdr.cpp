@@ -113,7 +113,6 @@ void HttpHeader::startName_(char c) {
 
 void HttpHeader::endName_() {
     pending_->name = pending_->take();
-    pending_->values.clear();
 }
 
 // Hands the completed field line to addField; false (and the header fails)
@@ -128,11 +127,7 @@ bool HttpHeader::endField_() {
         }
         return false;
     }
-    pending_->values.append(pending_->take());
-    HeaderField field(pending_->name);
-    field.addValues(pending_->values);
-    pending_->values.clear();
-    addField(field);
+    addField(HeaderField(pending_->name, pending_->take()));
     return true;
 }
 

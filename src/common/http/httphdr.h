@@ -53,7 +53,6 @@ struct PendingLine {
     PendingLine() { buffer.reserve(256); }
 
     RString name;
-    Array<RString> values;
     std::string buffer;  // bytes of the part being read (name or value)
 
     // The buffer's bytes as a string; the buffer is emptied.
