@@ -11,7 +11,19 @@ void ErrorImpl::add(const UniversalError& list) {
     for (int i = 0; i < copy.count(); ++i) reasons_.append(copy[i]);
 }
 
-ErrorPrivate::ErrorPrivate() : impl_(new ErrorImpl()) {}
+namespace {
+
+// The list of every error made without reasons, shared: adding to it copies
+// it first, as for any shared list. Never freed, so that errors made or
+// dropped while the program ends still find it.
+const SmartPtr<ErrorImpl>& noReasons() {
+    static const SmartPtr<ErrorImpl>* const shared = new SmartPtr<ErrorImpl>(new ErrorImpl());
+    return *shared;
+}
+
+}  // namespace
+
+ErrorPrivate::ErrorPrivate() : impl_(noReasons()) {}
 ErrorPrivate::ErrorPrivate(const UniversalError& reasons) : impl_(new ErrorImpl(reasons)) {}
 
 void ErrorPrivate::makePrivate_() {
