@@ -83,19 +83,9 @@ bool stringArrayValue(JSContext* cx, const QD_DC_API_Value& value, JS::MutableHa
 // The string forms of an Array's elements as a string array (sorted, no
 // duplicates); an element without one is passed over.
 bool stringArrayOf(JSContext* cx, JS::HandleObject array, QD_API_StringArray& strings) {
-    uint32_t length = 0;
-    if (!jse::arrayLength(cx, array, length)) return false;
-    JS::RootedValue element(cx);
-    std::string text;
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, array, i, &element)) return false;
-        if (!jse::valueToBytes(cx, element, text)) {
-            if (!JS_IsExceptionPending(cx)) return false;  // an interrupt: stop
-            JS_ClearPendingException(cx);
-            continue;
-        }
-        strings.insert(apiString(text));
-    }
+    std::vector<std::string> texts;
+    if (!arrayTexts(cx, array, CONVERTIBLE_ELEMENTS, texts)) return false;
+    strings = stringSet(texts, false);
     return true;
 }
 

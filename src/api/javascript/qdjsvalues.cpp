@@ -55,7 +55,12 @@ bool arrayTexts(JSContext* cx, JS::HandleObject array, ElementRule rule,
     for (uint32_t i = 0; i < length; ++i) {
         if (!JS_GetElement(cx, array, i, &element)) return false;
         if (rule == STRING_ELEMENTS && !element.isString()) return false;
-        if (!jse::valueToBytes(cx, element, text)) return false;
+        if (!jse::valueToBytes(cx, element, text)) {
+            // Nothing pending means an interrupt, which always stops.
+            if (rule != CONVERTIBLE_ELEMENTS || !JS_IsExceptionPending(cx)) return false;
+            JS_ClearPendingException(cx);
+            continue;
+        }
         texts.push_back(text);
     }
     return true;

@@ -26,12 +26,14 @@ JSObject* newStringArray(JSContext* cx, const QD_API_StringArray& strings);
 
 // How the elements of a script array become texts.
 enum ElementRule {
-    STRING_ELEMENTS,  // every element must be a string
-    ANY_ELEMENT       // every element is converted as String() does
+    STRING_ELEMENTS,      // every element must be a string
+    ANY_ELEMENT,          // every element is converted as String() does
+    CONVERTIBLE_ELEMENTS  // as ANY_ELEMENT; an element whose conversion throws is passed over
 };
 // The elements in order. False when an element cannot be read or converted
-// (an exception is pending) or, under STRING_ELEMENTS, is no string
-// (nothing is pending).
+// (an exception is pending; under CONVERTIBLE_ELEMENTS only when the engine
+// was interrupted) or, under STRING_ELEMENTS, is no string (nothing is
+// pending).
 [[nodiscard]] bool arrayTexts(JSContext* cx, JS::HandleObject array, ElementRule rule,
                               std::vector<std::string>& texts);
 // The texts as a sorted set; empty texts are left out when `skipEmpty`.
