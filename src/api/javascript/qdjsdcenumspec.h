@@ -21,17 +21,19 @@
 #include <memory>
 
 #include "api/javascript/engine/jsclass.h"
+#include "api/javascript/qdjsdcframe.h"
 #include "api/ssp/cplusplus/qd_dc_api_specs.h"
 
 class QDJS_QD_DC_API_EnumSpec
-    : public jse::ScriptClass<QDJS_QD_DC_API_EnumSpec, QD_DC_API_EnumSpec> {
+    : public qdjs::DCListClass<QDJS_QD_DC_API_EnumSpec, QD_DC_API_EnumSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_EnumSpec";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_EnumSpec";
-    static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_EnumSpec> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr const char* trace = "DEB_JS_QDJSENUMSPEC";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_EnumSpec.constructor: cannot accept args (yet)";
+    static constexpr const char* conversionName = "QD_DC_API_EnumSpec";
+    static constexpr const char* conversionVerb = "can not";
     static bool enumerate(JSContext* cx, JS::HandleObject obj);
 };
 

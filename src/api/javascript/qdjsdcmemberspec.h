@@ -36,17 +36,22 @@ class QDJS_QD_DC_API_MemberSpec
 };
 
 class QDJS_QD_DC_API_MemberSpecArray
-    : public jse::ScriptClass<QDJS_QD_DC_API_MemberSpecArray, QD_DC_API_MemberSpecArray> {
+    : public qdjs::DCElementList<QDJS_QD_DC_API_MemberSpecArray, QD_DC_API_MemberSpecArray,
+                                 QDJS_QD_DC_API_MemberSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_MemberSpecArray";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_MemberSpecArray";
-    static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_MemberSpecArray> construct(JSContext* cx,
-                                                                const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
-    static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);
-    static bool enumerate(JSContext* cx, JS::HandleObject obj);
+    static constexpr const char* trace = "DEB_JS_QDJSMEMBERSPECARRAY";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_MemberSpecArray.constructor: too many arguments";
+    static constexpr const char* conversionName = "QDJS_QD_DC_API_MemberSpecArray";
+    static constexpr const char* conversionVerb = "cannot";
+    static constexpr bool enumerateByName = true;
+    template <typename Key>
+    static bool element(const QD_DC_API_MemberSpecArray& list, const Key& key,
+                        QD_DC_API_MemberSpec& out) {
+        return list.memberspec(key, out);
+    }
 };
 
 #endif

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* ARRAY_TRACE = "DEB_JS_QDJSMETHODARRAY";
-
 using qdjs::dcReturnObject;
 using qdjs::returnString;
 
@@ -45,13 +43,8 @@ bool classDefinition(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& 
 
 // QD_DC_API_MethodArray
 
-bool count(JSContext*, const JS::CallArgs& args, QD_DC_API_MethodArray& methods) {
-    args.rval().setInt32(methods.count());
-    return true;
-}
-
 bool append(JSContext* cx, unsigned argc, JS::Value* vp) {
-    QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MethodArray::append()");
+    QD_TRACE(QDJS_QD_DC_API_MethodArray::trace, "QDJS_QD_DC_API_MethodArray::append()");
     jse::NativeArgs args(cx, argc, vp, "QD_DC_API_MethodArray.append");
     if (!args.arity(1, 1)) return false;
     if (!QDJS_QD_DC_API_Method::objectOf(args[0]))
@@ -63,18 +56,6 @@ bool append(JSContext* cx, unsigned argc, JS::Value* vp) {
         methods->append(*method);
     return args.returnUndefined();
 }
-
-struct MethodElements {
-    using List = QD_DC_API_MethodArray;
-    using Element = QD_DC_API_Method;
-    using ElementClass = QDJS_QD_DC_API_Method;
-    static constexpr bool enumerateByName = false;
-    static bool at(const List& list, int index, Element& out) { return list.method(index, out); }
-    static bool named(const List& list, const QD_API_String& name, Element& out) {
-        return list.method(name, out);
-    }
-    static QD_API_String nameOf(const Element& method) { return method.name(); }
-};
 
 }  // namespace
 
@@ -96,32 +77,3 @@ const JSFunctionSpec QDJS_QD_DC_API_MethodArray::methods[] = {
     JS_FN("append", append, 1, 0),
     JS_FS_END,
 };
-
-const JSPropertySpec QDJS_QD_DC_API_MethodArray::properties[] = {
-    JS_PSG("length", getter<&count>, 0),
-    JS_PSG("count", getter<&count>, 0),
-    JS_PS_END,
-};
-
-std::unique_ptr<QD_DC_API_MethodArray> QDJS_QD_DC_API_MethodArray::construct(
-    JSContext* cx, const JS::CallArgs& args) {
-    QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MethodArray::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_MethodArray>(
-        cx, args, "QD_DC_API_MethodArray.constructor: too many arguments");
-}
-
-bool QDJS_QD_DC_API_MethodArray::convert(JSContext* cx, JS::HandleObject, JSType type,
-                                         JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, "QD_DC_API_MethodArray", type);
-}
-
-bool QDJS_QD_DC_API_MethodArray::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
-                                         bool* resolved) {
-    QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MethodArray::resolve()");
-    return qdjs::DCListElements<MethodElements>::resolve(cx, obj, id, resolved);
-}
-
-bool QDJS_QD_DC_API_MethodArray::enumerate(JSContext* cx, JS::HandleObject obj) {
-    QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MethodArray::enumerate()");
-    return qdjs::DCListElements<MethodElements>::enumerate(cx, obj);
-}

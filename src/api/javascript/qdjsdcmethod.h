@@ -38,18 +38,22 @@ class QDJS_QD_DC_API_Method : public qdjs::DCValueClass<QDJS_QD_DC_API_Method, Q
 };
 
 class QDJS_QD_DC_API_MethodArray
-    : public jse::ScriptClass<QDJS_QD_DC_API_MethodArray, QD_DC_API_MethodArray> {
+    : public qdjs::DCElementList<QDJS_QD_DC_API_MethodArray, QD_DC_API_MethodArray,
+                                 QDJS_QD_DC_API_Method> {
   public:
     static constexpr const char* name = "QD_DC_API_MethodArray";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_MethodArray";
+    static constexpr const char* trace = "DEB_JS_QDJSMETHODARRAY";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_MethodArray.constructor: too many arguments";
+    static constexpr const char* conversionName = "QD_DC_API_MethodArray";
+    static constexpr const char* conversionVerb = "can not";
+    static constexpr bool enumerateByName = false;
     static const JSFunctionSpec methods[];
-    static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_MethodArray> construct(JSContext* cx,
-                                                            const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
-    static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);
-    static bool enumerate(JSContext* cx, JS::HandleObject obj);
+    template <typename Key>
+    static bool element(const QD_DC_API_MethodArray& list, const Key& key, QD_DC_API_Method& out) {
+        return list.method(key, out);
+    }
 };
 
 #endif

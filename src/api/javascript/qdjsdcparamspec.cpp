@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* TRACE = QDJS_QD_DC_API_ParamSpec::trace;
-constexpr const char* LIST_TRACE = "DEB_JS_QDJSPARAMSPECS";
+constexpr const char* LIST_TRACE = QDJS_QD_DC_API_ParamSpecs::trace;
 
 using qdjs::dcReturnObject;
 using qdjs::returnString;
@@ -109,12 +109,6 @@ bool parseSpec(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // QD_DC_API_ParamSpecArray
 
-bool count(JSContext*, const JS::CallArgs& args, QD_DC_API_ParamSpecs& specs) {
-    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::getProperty(): length");
-    args.rval().setInt32(specs.count());
-    return true;
-}
-
 // The texts of the array's elements as a sorted set; an element that does
 // not convert to a string is passed over.
 bool elementTexts(JSContext* cx, JS::HandleObject array, QD_API_StringArray& texts) {
@@ -190,18 +184,6 @@ bool fillDefaults(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
-struct ParamElements {
-    using List = QD_DC_API_ParamSpecs;
-    using Element = QD_DC_API_ParamSpec;
-    using ElementClass = QDJS_QD_DC_API_ParamSpec;
-    static constexpr bool enumerateByName = true;
-    static bool at(const List& list, int index, Element& out) { return list.paramspec(index, out); }
-    static bool named(const List& list, const QD_API_String& name, Element& out) {
-        return list.paramspec(name, out);
-    }
-    static QD_API_String nameOf(const Element& spec) { return spec.name(); }
-};
-
 }  // namespace
 
 const JSFunctionSpec QDJS_QD_DC_API_ParamSpec::methods[] = {
@@ -226,33 +208,3 @@ const JSFunctionSpec QDJS_QD_DC_API_ParamSpecs::methods[] = {
     JS_FN("filldefaults", fillDefaults, 0, JSFUN_CONSTRUCTOR),
     JS_FS_END,
 };
-
-const JSPropertySpec QDJS_QD_DC_API_ParamSpecs::properties[] = {
-    JS_PSG("length", getter<&count>, 0),
-    JS_PSG("count", getter<&count>, 0),
-    JS_PS_END,
-};
-
-std::unique_ptr<QD_DC_API_ParamSpecs> QDJS_QD_DC_API_ParamSpecs::construct(
-    JSContext* cx, const JS::CallArgs& args) {
-    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_ParamSpecs>(
-        cx, args, "QD_DC_API_ParamSpecs.constructor: cannot accept args (yet)");
-}
-
-// The list's refusal names the single spec, as it always has.
-bool QDJS_QD_DC_API_ParamSpecs::convert(JSContext* cx, JS::HandleObject, JSType type,
-                                        JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, "QD_DC_API_ParamSpec", type);
-}
-
-bool QDJS_QD_DC_API_ParamSpecs::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
-                                        bool* resolved) {
-    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::resolve()");
-    return qdjs::DCListElements<ParamElements>::resolve(cx, obj, id, resolved);
-}
-
-bool QDJS_QD_DC_API_ParamSpecs::enumerate(JSContext* cx, JS::HandleObject obj) {
-    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::enumerate()");
-    return qdjs::DCListElements<ParamElements>::enumerate(cx, obj);
-}

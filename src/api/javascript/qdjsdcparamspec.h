@@ -44,18 +44,25 @@ class QDJS_QD_DC_API_ParamSpec
 
 // The parameter list; its script name is QD_DC_API_ParamSpecArray, while
 // its messages name it QD_DC_API_ParamSpecs.
+// The list's refusal of a conversion names the single spec, as it always has.
 class QDJS_QD_DC_API_ParamSpecs
-    : public jse::ScriptClass<QDJS_QD_DC_API_ParamSpecs, QD_DC_API_ParamSpecs> {
+    : public qdjs::DCElementList<QDJS_QD_DC_API_ParamSpecs, QD_DC_API_ParamSpecs,
+                                 QDJS_QD_DC_API_ParamSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_ParamSpecArray";
     static constexpr const char* missingInstanceText = "this is no QD_DC_API_ParamSpecArray";
+    static constexpr const char* trace = "DEB_JS_QDJSPARAMSPECS";
+    static constexpr const char* constructorRefusal =
+        "QD_DC_API_ParamSpecs.constructor: cannot accept args (yet)";
+    static constexpr const char* conversionName = "QD_DC_API_ParamSpec";
+    static constexpr const char* conversionVerb = "can not";
+    static constexpr bool enumerateByName = true;
     static const JSFunctionSpec methods[];
-    static const JSPropertySpec properties[];
-    static std::unique_ptr<QD_DC_API_ParamSpecs> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
-    static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);
-    static bool enumerate(JSContext* cx, JS::HandleObject obj);
+    template <typename Key>
+    static bool element(const QD_DC_API_ParamSpecs& list, const Key& key,
+                        QD_DC_API_ParamSpec& out) {
+        return list.paramspec(key, out);
+    }
 };
 
 #endif
