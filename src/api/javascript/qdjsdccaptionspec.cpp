@@ -1,5 +1,3 @@
-#include "api/javascript/qdjsdccaptionspec.h"
-
 #include <js/PropertyAndElement.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
 

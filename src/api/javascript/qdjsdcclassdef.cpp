@@ -1,12 +1,9 @@
-#include "api/javascript/qdjsdcclassdef.h"
-
 #include <string>
 
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsdcframe.h"
-#include "api/javascript/qdjsdcmemberspec.h"
-#include "api/javascript/qdjsdcmethod.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
 

@@ -1,9 +1,7 @@
-#include "api/javascript/qdjsdcenumspec.h"
-
 #include <js/PropertyAndElement.h>
 
-#include "api/javascript/qdjsdccaptionspec.h"
 #include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsdcvalues.h"
 #include "common/utils/verbose.h"
 

@@ -1,8 +1,5 @@
-#include "api/javascript/qdjsdcmemberspec.h"
-
-#include "api/javascript/qdjsdccaptionspec.h"
-#include "api/javascript/qdjsdcenumspec.h"
 #include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsdcvalues.h"
 #include "api/javascript/qdjsvalues.h"
 

@@ -1,10 +1,6 @@
-#include "api/javascript/qdjsdcmethod.h"
-
 #include "api/javascript/engine/jsargs.h"
-#include "api/javascript/qdjsdccaptionspec.h"
-#include "api/javascript/qdjsdcclassdef.h"
 #include "api/javascript/qdjsdcframe.h"
-#include "api/javascript/qdjsdcparamspec.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
 

@@ -1,5 +1,3 @@
-#include "api/javascript/qdjsdcparamspec.h"
-
 #include <js/Array.h>
 #include <js/PropertyAndElement.h>
 
@@ -9,10 +7,9 @@
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
-#include "api/javascript/qdjsdccaptionspec.h"
-#include "api/javascript/qdjsdcenumspec.h"
 #include "api/javascript/qdjsdcframe.h"
 #include "api/javascript/qdjsdcserver.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsdcvalues.h"
 #include "api/javascript/qdjserror.h"
 #include "api/javascript/qdjsvalues.h"

@@ -1,7 +1,5 @@
-#include "api/javascript/qdjsdcpointer.h"
-
-#include "api/javascript/qdjsdcclassdef.h"
 #include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
