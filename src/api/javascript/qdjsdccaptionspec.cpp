@@ -1,3 +1,5 @@
+// The script class QD_DC_API_CaptionSpec (qdjsdcvalueclasses.h).
+
 #include <js/PropertyAndElement.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The script class QD_DC_API_EnumSpec (qdjsdcvalueclasses.h).
+
 #include <js/PropertyAndElement.h>
 
 #include "api/javascript/qdjsdcframe.h"

@@ -30,6 +30,9 @@
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsdcvalues.h"
+#include "api/javascript/qdjsvalues.h"
+#include "api/ssp/cplusplus/qd_dc_api_classes.h"
 #include "common/utils/verbose.h"
 
 namespace qdjs {
@@ -48,6 +51,41 @@ template <typename ScriptClass, typename Value>
     if (!obj) return false;
     args.rval().setObject(*obj);
     return true;
+}
+
+// Accessors (for getter<>) of one part of the value, which `read` gives:
+// a text as a string, a nested value as a new object of ScriptClass.
+//   JS_PSG("name", getter<&DCPart<&QD_DC_API_Method::name>::text>, 0)
+//   JS_PSG("caption", getter<&DCPart<&QD_DC_API_Method::captionspec>::object<
+//                                QDJS_QD_DC_API_CaptionSpec>>, 0)
+template <auto read>
+struct DCPart;
+template <typename Value, typename Part, Part (Value::*read)() const>
+struct DCPart<read> {
+    static bool text(JSContext* cx, const JS::CallArgs& args, Value& value) {
+        return returnString(cx, args, (value.*read)());
+    }
+    template <typename ScriptClass>
+    static bool object(JSContext* cx, const JS::CallArgs& args, Value& value) {
+        return dcReturnObject<ScriptClass>(cx, args, (value.*read)());
+    }
+};
+
+// Accessors (for getter<>) of the parts that members, parameters and
+// methods share, for each value that has them: the value type's name
+// ("integer", "QD_DC_API_Pointer" ...), the access keyword ("public",
+// "protected", "private") and the literal default as a script value.
+template <typename Value>
+bool dcTypeName(JSContext* cx, const JS::CallArgs& args, Value& value) {
+    return returnString(cx, args, type2string(value.type()));
+}
+template <typename Value>
+bool dcAccessKeyword(JSContext* cx, const JS::CallArgs& args, Value& value) {
+    return returnString(cx, args, access2string(value.access()));
+}
+template <typename Value>
+bool dcLiteralDefault(JSContext* cx, const JS::CallArgs& args, Value& value) {
+    return dcvalue2jsval(cx, value.defaultspec().value(), args.rval());
 }
 
 // The conversion hook of a single-value class: the prototype (`hasValue`
@@ -73,7 +111,8 @@ class DCClassFrame : public jse::ScriptClass<Derived, Value> {
     }
 };
 
-// The base of the single-value classes: the conversion hook above, with
+// The base of the single-value classes: the conversion hook of
+// dcConvertSingleValue, with
 //   conversionVerb      "cannot" or "can not", as the class always said
 template <typename Derived, typename Value>
 class DCValueClass : public DCClassFrame<Derived, Value> {

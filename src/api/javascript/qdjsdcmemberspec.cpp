@@ -1,45 +1,22 @@
+// The script class QD_DC_API_MemberSpec (qdjsdcvalueclasses.h); its list,
+// QD_DC_API_MemberSpecArray, is all its base's.
+
 #include "api/javascript/qdjsdcframe.h"
 #include "api/javascript/qdjsdcvalueclasses.h"
-#include "api/javascript/qdjsdcvalues.h"
-#include "api/javascript/qdjsvalues.h"
 
 namespace {
 
-using qdjs::dcReturnObject;
-using qdjs::returnString;
-
-bool type(JSContext* cx, const JS::CallArgs& args, QD_DC_API_MemberSpec& member) {
-    return returnString(cx, args, type2string(member.type()));
-}
-
-bool memberName(JSContext* cx, const JS::CallArgs& args, QD_DC_API_MemberSpec& member) {
-    return returnString(cx, args, member.name());
-}
-
-bool values(JSContext* cx, const JS::CallArgs& args, QD_DC_API_MemberSpec& member) {
-    return dcReturnObject<QDJS_QD_DC_API_EnumSpec>(cx, args, member.enumspec());
-}
-
-bool def(JSContext* cx, const JS::CallArgs& args, QD_DC_API_MemberSpec& member) {
-    return qdjs::dcvalue2jsval(cx, member.defaultspec().value(), args.rval());
-}
-
-bool accessKeyword(JSContext* cx, const JS::CallArgs& args, QD_DC_API_MemberSpec& member) {
-    return returnString(cx, args, access2string(member.access()));
-}
-
-bool caption(JSContext* cx, const JS::CallArgs& args, QD_DC_API_MemberSpec& member) {
-    return dcReturnObject<QDJS_QD_DC_API_CaptionSpec>(cx, args, member.captionspec());
-}
+using qdjs::DCPart;
+using Member = QD_DC_API_MemberSpec;
 
 }  // namespace
 
 const JSPropertySpec QDJS_QD_DC_API_MemberSpec::properties[] = {
-    JS_PSG("type", getter<&type>, 0),
-    JS_PSG("name", getter<&memberName>, 0),
-    JS_PSG("values", getter<&values>, 0),
-    JS_PSG("def", getter<&def>, 0),
-    JS_PSG("access", getter<&accessKeyword>, 0),
-    JS_PSG("caption", getter<&caption>, 0),
+    JS_PSG("type", getter<&qdjs::dcTypeName<Member>>, 0),
+    JS_PSG("name", getter<&DCPart<&Member::name>::text>, 0),
+    JS_PSG("values", getter<&DCPart<&Member::enumspec>::object<QDJS_QD_DC_API_EnumSpec>>, 0),
+    JS_PSG("def", getter<&qdjs::dcLiteralDefault<Member>>, 0),
+    JS_PSG("access", getter<&qdjs::dcAccessKeyword<Member>>, 0),
+    JS_PSG("caption", getter<&DCPart<&Member::captionspec>::object<QDJS_QD_DC_API_CaptionSpec>>, 0),
     JS_PS_END,
 };

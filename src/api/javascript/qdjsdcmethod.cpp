@@ -1,3 +1,6 @@
+// The script classes QD_DC_API_Method and QD_DC_API_MethodArray
+// (qdjsdcvalueclasses.h).
+
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/qdjsdcframe.h"
 #include "api/javascript/qdjsdcvalueclasses.h"
@@ -6,35 +9,17 @@
 
 namespace {
 
-using qdjs::dcReturnObject;
-using qdjs::returnString;
+using qdjs::DCPart;
+using Method = QD_DC_API_Method;
 
 // QD_DC_API_Method
 
-template <QD_API_String (QD_DC_API_Method::*text)() const>
-bool methodText(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return returnString(cx, args, (method.*text)());
-}
-
-bool accessKeyword(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return returnString(cx, args, access2string(method.access()));
-}
-
-bool params(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return dcReturnObject<QDJS_QD_DC_API_ParamSpecs>(cx, args, method.params());
-}
-
-bool caption(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return dcReturnObject<QDJS_QD_DC_API_CaptionSpec>(cx, args, method.captionspec());
-}
+// The signature's text alone (its other reader also gives an error).
+constexpr QD_API_String (Method::*signatureText)() const = &Method::signature;
 
 bool isStatic(JSContext*, const JS::CallArgs& args, QD_DC_API_Method& method) {
     args.rval().setBoolean(method.isStatic());
     return true;
-}
-
-bool classDefinition(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return dcReturnObject<QDJS_QD_DC_API_ClassDefinition>(cx, args, method.classDefinition());
 }
 
 // QD_DC_API_MethodArray
@@ -56,16 +41,17 @@ bool append(JSContext* cx, unsigned argc, JS::Value* vp) {
 }  // namespace
 
 const JSPropertySpec QDJS_QD_DC_API_Method::properties[] = {
-    JS_PSG("name", getter<&methodText<&QD_DC_API_Method::name>>, 0),
-    JS_PSG("access", getter<&accessKeyword>, 0),
-    JS_PSG("params", getter<&params>, 0),
-    JS_PSG("paramspecs", getter<&params>, 0),
-    JS_PSG("caption", getter<&caption>, 0),
-    JS_PSG("signature", getter<&methodText<&QD_DC_API_Method::signature>>, 0),
+    JS_PSG("name", getter<&DCPart<&Method::name>::text>, 0),
+    JS_PSG("access", getter<&qdjs::dcAccessKeyword<Method>>, 0),
+    JS_PSG("params", getter<&DCPart<&Method::params>::object<QDJS_QD_DC_API_ParamSpecs>>, 0),
+    JS_PSG("paramspecs", getter<&DCPart<&Method::params>::object<QDJS_QD_DC_API_ParamSpecs>>, 0),
+    JS_PSG("caption", getter<&DCPart<&Method::captionspec>::object<QDJS_QD_DC_API_CaptionSpec>>, 0),
+    JS_PSG("signature", getter<&DCPart<signatureText>::text>, 0),
     JS_PSG("isstatic", getter<&isStatic>, 0),
-    JS_PSG("language", getter<&methodText<&QD_DC_API_Method::language>>, 0),
-    JS_PSG("context", getter<&methodText<&QD_DC_API_Method::context>>, 0),
-    JS_PSG("classdefinition", getter<&classDefinition>, 0),
+    JS_PSG("language", getter<&DCPart<&Method::language>::text>, 0),
+    JS_PSG("context", getter<&DCPart<&Method::context>::text>, 0),
+    JS_PSG("classdefinition",
+           getter<&DCPart<&Method::classDefinition>::object<QDJS_QD_DC_API_ClassDefinition>>, 0),
     JS_PS_END,
 };
 

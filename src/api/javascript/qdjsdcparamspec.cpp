@@ -1,3 +1,6 @@
+// The script classes QD_DC_API_ParamSpec and QD_DC_API_ParamSpecArray
+// (qdjsdcvalueclasses.h).
+
 #include <js/Array.h>
 #include <js/PropertyAndElement.h>
 
@@ -21,30 +24,11 @@ namespace {
 constexpr const char* TRACE = QDJS_QD_DC_API_ParamSpec::trace;
 constexpr const char* LIST_TRACE = QDJS_QD_DC_API_ParamSpecs::trace;
 
+using qdjs::DCPart;
 using qdjs::dcReturnObject;
-using qdjs::returnString;
+using Spec = QD_DC_API_ParamSpec;
 
 // QD_DC_API_ParamSpec
-
-bool type(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return returnString(cx, args, type2string(spec.type()));
-}
-
-bool paramName(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return returnString(cx, args, spec.name());
-}
-
-bool necessity(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return returnString(cx, args, spec.necessityString());
-}
-
-bool inout(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return returnString(cx, args, spec.inoutString());
-}
-
-bool def(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return qdjs::dcvalue2jsval(cx, spec.defaultspec().value(), args.rval());
-}
 
 bool values(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
     const QD_DC_API_EnumSpec enumspec = spec.enumspec();
@@ -189,11 +173,11 @@ const JSFunctionSpec QDJS_QD_DC_API_ParamSpec::methods[] = {
 };
 
 const JSPropertySpec QDJS_QD_DC_API_ParamSpec::properties[] = {
-    JS_PSG("type", getter<&type>, 0),
-    JS_PSG("name", getter<&paramName>, 0),
-    JS_PSG("necessity", getter<&necessity>, 0),
-    JS_PSG("inout", getter<&inout>, 0),
-    JS_PSG("def", getter<&def>, 0),
+    JS_PSG("type", getter<&qdjs::dcTypeName<Spec>>, 0),
+    JS_PSG("name", getter<&DCPart<&Spec::name>::text>, 0),
+    JS_PSG("necessity", getter<&DCPart<&Spec::necessityString>::text>, 0),
+    JS_PSG("inout", getter<&DCPart<&Spec::inoutString>::text>, 0),
+    JS_PSG("def", getter<&qdjs::dcLiteralDefault<Spec>>, 0),
     JS_PSG("values", getter<&values>, 0),
     JS_PSG("range", getter<&range>, 0),
     JS_PSG("caption", getter<&caption>, 0),
