@@ -45,6 +45,7 @@ class HeaderFields : public SortedArray<HeaderField> {
     // the field unchanged when there is none (the entry keeps its first
     // letter case).
     void add(const HeaderField& field);
+    void add(HeaderField&& field);
     void add(const RString& name, const RString& value);
     // Replaces every value of the name by this one; the name takes the
     // letter case given here.

@@ -1,7 +1,9 @@
 #include "common/http/httphdr.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
@@ -67,6 +69,22 @@ bool isTokenChar(unsigned char c) {
     }
 }
 
+// The names that nearly every message carries, in their usual spellings.
+const RString* sharedFieldName(const std::string& bytes) {
+    static const RString* const names[] = {
+        new RString("Connection"),     new RString("Content-Length"), new RString("Content-Type"),
+        new RString("Date"),           new RString("Server"),         new RString("Host"),
+        new RString("User-Agent"),     new RString("Authorization"),  new RString("Keep-Alive"),
+        new RString("Content-length"), new RString("Content-type"),   new RString("Accept"),
+    };
+    for (const RString* name : names) {
+        if (bytes.size() == static_cast<size_t>(name->length()) &&
+            std::memcmp(bytes.data(), name->c_str(), bytes.size()) == 0)
+            return name;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 RString PendingLine::take() {
@@ -75,14 +93,27 @@ RString PendingLine::take() {
     return text;
 }
 
-HttpHeader::HttpHeader() : state_(INIT), pending_(nullptr), lineBytes_(0), fieldLines_(0) {}
+RString PendingLine::takeName() {
+    const RString* shared = sharedFieldName(buffer);
+    if (shared == nullptr) return take();
+    buffer.clear();
+    return *shared;
+}
+
+void PendingLine::drop() {
+    active = false;
+    name = RString();
+    buffer.clear();
+}
+
+HttpHeader::HttpHeader() : state_(INIT), lineBytes_(0), fieldLines_(0) {}
 
 HttpHeader::HttpHeader(const HttpHeader& other) : HttpHeader() {
     *this = other;
 }
 
 HttpHeader& HttpHeader::operator=(const HttpHeader& other) {
-    QD_ASSERT(pending_ == nullptr,
+    QD_ASSERT(!pending_.active,
               "HttpHeader::operator=(const HttpHeader&): caught me during parsing");
     if (this == &other) return *this;
     fields_ = other.fields_;
@@ -92,9 +123,7 @@ HttpHeader& HttpHeader::operator=(const HttpHeader& other) {
     return *this;
 }
 
-HttpHeader::~HttpHeader() {
-    delete pending_;
-}
+HttpHeader::~HttpHeader() = default;
 
 void HttpHeader::fail_(const char* text, char c, const char* extra) {
     state_ = HTTPERROR;
@@ -106,13 +135,13 @@ void HttpHeader::fail_(const char* text, char c, const char* extra) {
 }
 
 void HttpHeader::startName_(char c) {
-    if (pending_ == nullptr) pending_ = new PendingLine();
-    pending_->buffer += c;
+    pending_.active = true;
+    pending_.buffer += c;
     state_ = NAME;
 }
 
 void HttpHeader::endName_() {
-    pending_->name = pending_->take();
+    pending_.name = pending_.takeName();
 }
 
 // Hands the completed field line to addField; false (and the header fails)
@@ -127,7 +156,7 @@ bool HttpHeader::endField_() {
         }
         return false;
     }
-    addField(HeaderField(pending_->name, pending_->take()));
+    addField(HeaderField(pending_.name, pending_.take()));
     return true;
 }
 
@@ -172,7 +201,7 @@ bool HttpHeader::add(char c) {
                 break;
             case NAME:
                 if (isTokenChar(u)) {
-                    pending_->buffer += c;
+                    pending_.buffer += c;
                 } else if (isBlank(u)) {
                     endName_();
                     state_ = WS1;
@@ -199,7 +228,7 @@ bool HttpHeader::add(char c) {
                 } else if (isBlank(u) && state_ != VALUE) {
                     state_ = WS2;
                 } else {
-                    pending_->buffer += c;
+                    pending_.buffer += c;
                     state_ = VALUE;
                 }
                 break;
@@ -238,10 +267,7 @@ bool HttpHeader::add(char c) {
     if (state_ == LF) {
         lineBytes_ = 0;
     }
-    if (state_ == TERM || state_ == HTTPERROR) {
-        delete pending_;
-        pending_ = nullptr;
-    }
+    if (state_ == TERM || state_ == HTTPERROR) pending_.drop();
     return state_ != HTTPERROR;
 }
 
@@ -266,7 +292,7 @@ int HttpHeader::add(const char* data, int count) {
     while (accepted < count && state_ != TERM && state_ != HTTPERROR) {
         const int run = plainRun_(data + accepted, count - accepted);
         if (run > 0) {
-            pending_->buffer.append(data + accepted, static_cast<size_t>(run));
+            pending_.buffer.append(data + accepted, static_cast<size_t>(run));
             lineBytes_ += run;
             accepted += run;
         } else if (add(data[accepted])) {
@@ -276,8 +302,8 @@ int HttpHeader::add(const char* data, int count) {
     return accepted;
 }
 
-void HttpHeader::addField(const HeaderField& field) {
-    fields_.add(field);
+void HttpHeader::addField(HeaderField&& field) {
+    fields_.add(std::move(field));
 }
 
 #define QD_HTTP_FIELD_ACCESSORS(N, NAME)                   \
@@ -358,13 +384,13 @@ RString HttpHeader::getCookieLine() const {
     return line;
 }
 
-void HttpCookieHeader::addField(const HeaderField& field) {
+void HttpCookieHeader::addField(HeaderField&& field) {
     if (field.name() != HTTP_COOKIE) {
-        HttpHeader::addField(field);
+        HttpHeader::addField(std::move(field));
         return;
     }
     const RString text = field.values().count() > 0 ? field.values()[0] : RString();
     HeaderField cookies(field.name());
     splitCookies(text, [&cookies](const RString& cookie) { cookies.addValue(cookie); });
-    if (cookies.values().count() > 0) HttpHeader::addField(cookies);
+    if (cookies.values().count() > 0) HttpHeader::addField(std::move(cookies));
 }

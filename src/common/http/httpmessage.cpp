@@ -6,19 +6,16 @@
 
 HttpMessageHead::HttpMessageHead(int headerState, int doneState, int errorState)
     : state_(0),
-      pending_(nullptr),
       lineBytes_(0),
       headerState_(headerState),
       doneState_(doneState),
       errorState_(errorState) {}
 
-HttpMessageHead::~HttpMessageHead() {
-    delete pending_;
-}
+HttpMessageHead::~HttpMessageHead() = default;
 
 PendingLine& HttpMessageHead::pending() {
-    if (pending_ == nullptr) pending_ = new PendingLine();
-    return *pending_;
+    pending_.active = true;
+    return pending_;
 }
 
 int HttpMessageHead::addHeaderBytes(const char* data, int count) {
@@ -28,10 +25,7 @@ int HttpMessageHead::addHeaderBytes(const char* data, int count) {
 }
 
 void HttpMessageHead::dropPendingWhenFinished() {
-    if (complete() || !ok()) {
-        delete pending_;
-        pending_ = nullptr;
-    }
+    if (complete() || !ok()) pending_.drop();
 }
 
 RString writeHttpMessage(const RString* const (&firstLine)[6], const HeaderFields& fields,

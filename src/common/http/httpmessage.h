@@ -39,14 +39,14 @@ class HttpMessageHead : public virtual RefCountedMTSafe {
     // error state.
     virtual void headerMoved_() = 0;
 
-    // The partial line, made on first use.
+    // The partial line, active from its first use.
     PendingLine& pending();
     // Drops the partial line once the parser has finished or failed.
     void dropPendingWhenFinished();
 
     HttpCookieHeader header_;
     int state_;
-    PendingLine* pending_;
+    PendingLine pending_;
     int lineBytes_;
 
   private:

@@ -36,7 +36,7 @@ HTTPResponse::HTTPResponse(const HTTPResponse& other) : HTTPResponse() {
 }
 
 HTTPResponse& HTTPResponse::operator=(const HTTPResponse& other) {
-    QD_ASSERT(pending_ == nullptr,
+    QD_ASSERT(!pending_.active,
               "HTTPResponse::operator=(const HTTPResponse&): caught me during parsing");
     if (this == &other) return *this;
     version_ = other.version_;
@@ -82,14 +82,14 @@ void HTTPResponse::step_(char c) {
                 state_ = ERROR;
                 return;
             }
-            pending_->buffer += c;
+            pending_.buffer += c;
             state_ = VERSION;
             return;
         case VERSION:
             if (isWordByte(c)) {
-                pending_->buffer += c;
+                pending_.buffer += c;
             } else if (isBlank(c)) {
-                version_ = pending_->take();
+                version_ = pending_.take();
                 state_ = WS1;
             } else {
                 state_ = ERROR;
@@ -101,7 +101,7 @@ void HTTPResponse::step_(char c) {
                 state_ = ERROR;
                 return;
             }
-            pending_->buffer += c;
+            pending_.buffer += c;
             state_ = DIGIT1;
             return;
         case DIGIT1:
@@ -110,15 +110,15 @@ void HTTPResponse::step_(char c) {
                 state_ = ERROR;
                 return;
             }
-            pending_->buffer += c;
+            pending_.buffer += c;
             ++state_;
             return;
         case DIGIT3:
             if (isBlank(c)) {
-                status_ = pending_->take();
+                status_ = pending_.take();
                 state_ = WS2;
             } else if (c == '\r' || c == '\n') {
-                status_ = pending_->take();
+                status_ = pending_.take();
                 state_ = (c == '\r') ? CR : HDR;
             } else {
                 state_ = ERROR;
@@ -126,7 +126,7 @@ void HTTPResponse::step_(char c) {
             return;
         case WS2:
             if (isWordByte(c)) {
-                pending_->buffer += c;
+                pending_.buffer += c;
                 state_ = REASON;
             } else if (c == '\r' || c == '\n') {
                 state_ = (c == '\r') ? CR : HDR;
@@ -136,10 +136,10 @@ void HTTPResponse::step_(char c) {
             return;
         case REASON:
             if (c == '\r' || c == '\n') {
-                reason_ = pending_->take();
+                reason_ = pending_.take();
                 state_ = (c == '\r') ? CR : HDR;
             } else {
-                pending_->buffer += c;
+                pending_.buffer += c;
             }
             return;
         case CR:
