@@ -24,10 +24,6 @@ int clampToInt(long value) {
     return int(value);
 }
 
-ContentPrivate stringPart(const RString& text) {
-    return ContentPrivate(ContentImplPtr(new ContentImpl_RString(text)), nullptr);
-}
-
 void assertResponse(const QDTPResponsePtr& response, const char* reader) {
     if (response.ok()) return;
     const RString text = RString("QDTPProtocolBase::") + reader + "(): QDTPResponsePtr not ok";
@@ -75,14 +71,6 @@ QDTPRequestData& QDTPRequestData::add(long value) {
 QDTPRequestData& QDTPRequestData::add(const QD_API_Error& value) {
     const QDTPObjectField field(value);
     return append_(field.all(), field.unsafeField());
-}
-
-// ---------------------------------------------------------- construction
-
-QDTPProtocolBase::QDTPProtocolBase() : buffer_(new char[kReadBufferSize]) {}
-
-QDTPProtocolBase::~QDTPProtocolBase() {
-    delete[] buffer_;
 }
 
 // ------------------------------------------------- versions and negotiation
@@ -183,20 +171,28 @@ bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPri
              "QDTPProtocolBase::request_(): data: " << QDTPObject::traceText(requestData).c_str());
     QD_ASSERT(medium_.ok(), "QDTPProtocolBase::request_(): no medium");
 
-    SmartPtr<ContentImpl_Multi> body(new ContentImpl_Multi());
-    body->add(stringPart(make_header(name, requestData.length())));
-    body->add(stringPart(requestData));
+    // The header block and the request data leave as one text; a document
+    // follows it as a part of its own.
+    const RString headerBlock = make_header(name, requestData.length());
+    std::string text;
+    text.reserve(size_t(headerBlock.length()) + size_t(requestData.length()));
+    text.append(headerBlock.c_str(), size_t(headerBlock.length()));
+    text.append(requestData.c_str(), size_t(requestData.length()));
+    ContentImplPtr body(new ContentImpl_RString(RString(text.data(), int(text.size()))));
     if (content != nullptr && content->impl().ok()) {
         const int length = content->length();
         if (length < 0) {
             error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));
             return false;
         }
-        body->add(*content);
+        SmartPtr<ContentImpl_Multi> parts(new ContentImpl_Multi());
+        parts->add(ContentPrivate(body, nullptr));
+        parts->add(*content);
+        parts->commit();
+        body = ContentImplPtr(parts.get());
     }
-    body->commit();
 
-    response = medium_->qdtp(ContentImplPtr(body.get()));
+    response = medium_->qdtp(body);
     if (!response.ok()) {
         const RString text = RString("QDTPProtocolBase::request_(") + name + "): response not ok!";
         QD_FAIL(text.c_str());

@@ -119,8 +119,8 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     // larger count is refused before anything is read.
     static constexpr long kMaxReasons = 10000;
 
-    QDTPProtocolBase();
-    ~QDTPProtocolBase() override;
+    QDTPProtocolBase() = default;
+    ~QDTPProtocolBase() override = default;
     QDTPProtocolBase(const QDTPProtocolBase&) = delete;
     QDTPProtocolBase& operator=(const QDTPProtocolBase&) = delete;
 
@@ -246,7 +246,7 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
 
   private:
     QDTPMediumPtr medium_;
-    char* buffer_;
+    char buffer_[kReadBufferSize];
 };
 
 typedef SmartPtr<QDTPProtocolBase> QDTPProtocolBasePtr;
