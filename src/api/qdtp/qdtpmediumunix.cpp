@@ -97,7 +97,7 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     authorization_ = RString("Basic ") + base64Encode(credential);
     QD_TRACE(kCategory, "QDTPMediumUnix::identify(): checking the credential of a user");
 
-    HTTPResponse response;
+    HTTPResponse& response = freshReply_();
     ErrorPrivate error;
     TransparentIOPtr reply = request_(ContentImplPtr(new ContentImpl_EOF()), response, error);
     if (!reply.ok()) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
@@ -119,7 +119,7 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
 }
 
 QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
-    HTTPResponse response;
+    HTTPResponse& response = freshReply_();
     ErrorPrivate error;
     TransparentIOPtr reply = request_(body, response, error);
     if (!reply.ok()) return QDTPResponsePtr(new QDTPResponse(error));
@@ -133,6 +133,11 @@ QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
 }
 
 // ------------------------------------------------------------ one request
+
+HTTPResponse& QDTPMediumUnix::freshReply_() {
+    reply_.restart();
+    return reply_;
+}
 
 RString QDTPMediumUnix::requestUri_() const {
     RString uri;

@@ -85,6 +85,10 @@ bool HeaderFields::remove(const RString& name) {
     return SortedArray<HeaderField>::remove(HeaderField(name));
 }
 
+void HeaderFields::removeAll() {
+    while (count() > 0) removeAt(count() - 1);
+}
+
 bool HeaderFields::contains(const RString& name) const {
     return lookup_(name) != nullptr;
 }

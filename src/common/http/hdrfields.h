@@ -57,6 +57,9 @@ class HeaderFields : public SortedArray<HeaderField> {
     const RString& shortest(const RString& name) const;
     bool contains(const RString& name) const;
     bool remove(const RString& name);
+    // Removes every field; the storage stays for the fields of the next
+    // message.
+    void removeAll();
     using SortedArray<HeaderField>::contains;
     using SortedArray<HeaderField>::remove;
 

@@ -125,6 +125,14 @@ HttpHeader& HttpHeader::operator=(const HttpHeader& other) {
 
 HttpHeader::~HttpHeader() = default;
 
+void HttpHeader::restart() {
+    fields_.removeAll();
+    state_ = INIT;
+    pending_.drop();
+    lineBytes_ = 0;
+    fieldLines_ = 0;
+}
+
 void HttpHeader::fail_(const char* text, char c, const char* extra) {
     state_ = HTTPERROR;
     if (verboseFlag) {

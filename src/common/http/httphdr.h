@@ -97,6 +97,10 @@ class HttpHeader : public virtual RefCountedMTSafe {
     // offending byte).
     int add(const char* data, int count);
 
+    // Ready to parse the next header: no fields, the first state. The
+    // storage of the field list and of the partial line stays.
+    void restart();
+
     bool complete() const { return state_ == TERM; }
     bool ok() const { return state_ != HTTPERROR; }
     int state() const { return state_; }

@@ -13,6 +13,13 @@ HttpMessageHead::HttpMessageHead(int headerState, int doneState, int errorState)
 
 HttpMessageHead::~HttpMessageHead() = default;
 
+void HttpMessageHead::restartHead_() {
+    header_.restart();
+    state_ = 0;
+    pending_.drop();
+    lineBytes_ = 0;
+}
+
 PendingLine& HttpMessageHead::pending() {
     pending_.active = true;
     return pending_;

@@ -39,6 +39,9 @@ class HttpMessageHead : public virtual RefCountedMTSafe {
     // error state.
     virtual void headerMoved_() = 0;
 
+    // Back to the first state with an empty header, keeping the storage.
+    void restartHead_();
+
     // The partial line, active from its first use.
     PendingLine& pending();
     // Drops the partial line once the parser has finished or failed.

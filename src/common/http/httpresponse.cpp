@@ -48,6 +48,13 @@ HTTPResponse& HTTPResponse::operator=(const HTTPResponse& other) {
     return *this;
 }
 
+void HTTPResponse::restart() {
+    restartHead_();
+    version_ = RString();
+    status_ = RString();
+    reason_ = RString();
+}
+
 bool HTTPResponse::add(char c) {
     if (state_ < 0 || state_ > HDR) {
         const std::string text =

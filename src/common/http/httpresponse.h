@@ -40,6 +40,10 @@ class HTTPResponse : public HttpMessageHead {
     const RString& status() const { return status_; }
     const RString& reason() const { return reason_; }
 
+    // Ready to parse the next response on the same connection: an empty
+    // status line and header, the parse at its start.
+    void restart();
+
     bool add(char c);
     int add(const char* data, int count);
 
