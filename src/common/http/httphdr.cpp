@@ -41,46 +41,50 @@ bool isBlank(unsigned char c) {
     return c == ' ' || c == '\t';
 }
 
-bool isTokenChar(unsigned char c) {
-    if (c >= 128 || c < 32 || c == 127) return false;
-    switch (c) {
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '@':
-        case ',':
-        case ';':
-        case ':':
-        case '\\':
-        case '"':
-        case '/':
-        case '[':
-        case ']':
-        case '?':
-        case '=':
-        case '{':
-        case '}':
-        case ' ':
-        case '\t':
-            return false;
-        default:
-            return true;
+// The bytes a field name may hold: printable ASCII but the separators.
+class TokenChars {
+  public:
+    constexpr TokenChars() {
+        for (int c = 33; c < 127; ++c) member_[c] = true;
+        for (const char* s = "()<>@,;:\\\"/[]?={}"; *s; ++s)
+            member_[static_cast<unsigned char>(*s)] = false;
     }
-}
+    constexpr bool operator()(unsigned char c) const { return member_[c]; }
 
-// The names that nearly every message carries, in their usual spellings.
-const RString* sharedFieldName(const std::string& bytes) {
-    static const RString* const names[] = {
-        new RString("Connection"),     new RString("Content-Length"), new RString("Content-Type"),
-        new RString("Date"),           new RString("Server"),         new RString("Host"),
-        new RString("User-Agent"),     new RString("Authorization"),  new RString("Keep-Alive"),
-        new RString("Content-length"), new RString("Content-type"),   new RString("Accept"),
-    };
-    for (const RString* name : names) {
-        if (bytes.size() == static_cast<size_t>(name->length()) &&
-            std::memcmp(bytes.data(), name->c_str(), bytes.size()) == 0)
-            return name;
+  private:
+    bool member_[256] = {};
+};
+
+constexpr TokenChars isTokenChar;
+
+// The texts that nearly every message carries: the usual field names in
+// their usual spellings, the usual versions, status and reason.
+const char* const kCommonTexts[] = {
+    "Connection", "Content-Length", "Content-Type", "Date",
+    "Server",     "Host",           "User-Agent",   "Authorization",
+    "Keep-Alive", "Content-length", "Content-type", "Accept",
+    "HTTP/1.0",   "HTTP/1.1",       "200",          "OK",
+};
+constexpr int kCommonTextCount = sizeof kCommonTexts / sizeof kCommonTexts[0];
+
+// Each common text once as a string, with its length at hand for the search.
+struct CommonTexts {
+    CommonTexts() {
+        for (int i = 0; i < kCommonTextCount; ++i) {
+            lengths[i] = std::strlen(kCommonTexts[i]);
+            strings[i] = new RString(kCommonTexts[i]);
+        }
+    }
+    size_t lengths[kCommonTextCount];
+    const RString* strings[kCommonTextCount];
+};
+
+const RString* sharedText(const std::string& bytes) {
+    static const CommonTexts* const common = new CommonTexts();
+    for (int i = 0; i < kCommonTextCount; ++i) {
+        if (bytes.size() == common->lengths[i] &&
+            std::memcmp(bytes.data(), kCommonTexts[i], bytes.size()) == 0)
+            return common->strings[i];
     }
     return nullptr;
 }
@@ -93,8 +97,8 @@ RString PendingLine::take() {
     return text;
 }
 
-RString PendingLine::takeName() {
-    const RString* shared = sharedFieldName(buffer);
+RString PendingLine::takeCommon() {
+    const RString* shared = sharedText(buffer);
     if (shared == nullptr) return take();
     buffer.clear();
     return *shared;
@@ -149,7 +153,7 @@ void HttpHeader::startName_(char c) {
 }
 
 void HttpHeader::endName_() {
-    pending_.name = pending_.takeName();
+    pending_.name = pending_.takeCommon();
 }
 
 // Hands the completed field line to addField; false (and the header fails)

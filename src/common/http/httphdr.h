@@ -57,9 +57,9 @@ struct PendingLine {
 
     // The buffer's bytes as a string; the buffer is emptied.
     RString take();
-    // The buffer's bytes as a field name: a well-known spelling shares the
-    // one string of that name. The buffer is emptied.
-    RString takeName();
+    // The same, but a text that nearly every message carries (a usual field
+    // name, version, status or reason) shares the one string of it.
+    RString takeCommon();
     // Forgets the partial line once the parse has finished or failed.
     void drop();
 };

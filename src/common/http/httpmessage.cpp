@@ -31,6 +31,11 @@ int HttpMessageHead::addHeaderBytes(const char* data, int count) {
     return accepted;
 }
 
+void HttpMessageHead::addFirstLineRun(const char* data, int run) {
+    pending_.buffer.append(data, static_cast<size_t>(run));
+    lineBytes_ += run;
+}
+
 void HttpMessageHead::dropPendingWhenFinished() {
     if (complete() || !ok()) pending_.drop();
 }

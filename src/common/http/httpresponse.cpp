@@ -1,6 +1,5 @@
 #include "common/http/httpresponse.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +22,10 @@ bool isWordByte(char c) {
 }
 
 const char kProtocol[] = "HTTP/";
+
+char foldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 }  // namespace
 
@@ -76,8 +79,7 @@ void HTTPResponse::step_(char c) {
         case 2:
         case 3:
         case 4:
-            if (std::tolower(static_cast<unsigned char>(c)) !=
-                std::tolower(static_cast<unsigned char>(kProtocol[state_]))) {
+            if (foldCase(c) != foldCase(kProtocol[state_])) {
                 state_ = ERROR;
                 return;
             }
@@ -96,7 +98,7 @@ void HTTPResponse::step_(char c) {
             if (isWordByte(c)) {
                 pending_.buffer += c;
             } else if (isBlank(c)) {
-                version_ = pending_.take();
+                version_ = pending_.takeCommon();
                 state_ = WS1;
             } else {
                 state_ = ERROR;
@@ -122,10 +124,10 @@ void HTTPResponse::step_(char c) {
             return;
         case DIGIT3:
             if (isBlank(c)) {
-                status_ = pending_.take();
+                status_ = pending_.takeCommon();
                 state_ = WS2;
             } else if (c == '\r' || c == '\n') {
-                status_ = pending_.take();
+                status_ = pending_.takeCommon();
                 state_ = (c == '\r') ? CR : HDR;
             } else {
                 state_ = ERROR;
@@ -143,7 +145,7 @@ void HTTPResponse::step_(char c) {
             return;
         case REASON:
             if (c == '\r' || c == '\n') {
-                reason_ = pending_.take();
+                reason_ = pending_.takeCommon();
                 state_ = (c == '\r') ? CR : HDR;
             } else {
                 pending_.buffer += c;
@@ -173,6 +175,18 @@ void HTTPResponse::headerMoved_() {
             std::fflush(stderr);
         }
     }
+}
+
+int HTTPResponse::firstLineRun(const char* data, int count) const {
+    const int room = HttpHeader::kMaxLineBytes - lineBytes_;
+    const int limit = count < room ? count : room;
+    int run = 0;
+    if (state_ == VERSION) {
+        while (run < limit && isWordByte(data[run])) ++run;
+    } else if (state_ == REASON) {
+        while (run < limit && data[run] != '\r' && data[run] != '\n') ++run;
+    }
+    return run;
 }
 
 int HTTPResponse::add(const char* data, int count) {

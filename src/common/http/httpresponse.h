@@ -46,6 +46,8 @@ class HTTPResponse : public HttpMessageHead {
 
     bool add(char c);
     int add(const char* data, int count);
+    // The bytes of the version or the reason phrase at the start of data.
+    int firstLineRun(const char* data, int count) const;
 
     // version sep1 status sep2 reason lineEnd, then every field value as
     // name fieldSep value fieldEnd, then headerEnd.
