@@ -1,5 +1,6 @@
 #include "api/qdtp/qdtpmediumunix.h"
 
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -50,6 +51,15 @@ int replyLength(const HTTPResponse& response) {
     const long value = std::strtol(response.header().getContentLength().c_str(), nullptr, 10);
     if (value <= 0 || value > INT_MAX) return -1;
     return int(value);
+}
+
+// Whether the reply's Connection field is "keep-alive" in any letter case.
+bool asksKeepAlive(const HTTPResponse& response) {
+    const RString& connection = response.header().getConnection();
+    const char kKeepAlive[] = "keep-alive";
+    const size_t length = sizeof kKeepAlive - 1;
+    return size_t(connection.length()) == length &&
+           strncasecmp(connection.c_str(), kKeepAlive, length) == 0;
 }
 
 bool statusIsSuccess(const HTTPResponse& response) {
@@ -302,9 +312,7 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
         fail_();
         return TransparentIOPtr();
     }
-    RString connection(response.header().getConnection());
-    connection.toLower();
-    server_keep_alive_ = keep_alive_ && connection == "keep-alive";
+    server_keep_alive_ = keep_alive_ && asksKeepAlive(response);
     QD_TRACE(kCategory, "QDTPMediumUnix: reply " << response.status().c_str()
                                                  << (server_keep_alive_ ? ", kept alive" : ""));
     return TransparentIOPtr(reader.get());

@@ -15,6 +15,9 @@
 namespace {
 
 const char* const kCategory = "QDTPPROTBASE";
+// The bytes of a request's header block besides the action's name: the
+// field names, two numbers and the line ends.
+const size_t kHeaderBlockRoom = 80;
 
 // A reason's positions are 32 bits wide: a larger number from a reply is
 // clamped rather than wrapped into another value.
@@ -141,13 +144,11 @@ void QDTPProtocolBase::noteDropped(ErrorPrivate& notes, bool set, const char* fi
 
 // ------------------------------------------------------------ the exchange
 
-// Written in one buffer: it is made for every request.
-RString QDTPProtocolBase::make_header(const RString& actionName, long contentLength) {
-    std::string text = "Version=" + std::to_string(version()) + "\nAction=";
-    text.append(actionName.c_str(), size_t(actionName.length()));
-    text += "\nContentLength=" + std::to_string(contentLength) + "\n\n";
-    QD_TRACE(kCategory, "QDTPProtocolBase::make_header(): " << text);
-    return RString(text.data(), int(text.size()));
+void QDTPProtocolBase::make_header(const RString& actionName, long contentLength,
+                                   std::string& text) {
+    const size_t start = text.size();
+    appendQDTPRequestHeader(text, version(), actionName, contentLength);
+    QD_TRACE(kCategory, "QDTPProtocolBase::make_header(): " << text.substr(start));
 }
 
 bool QDTPProtocolBase::exchange_(int action, const QDTPRequestData& request, ErrorPrivate& error,
@@ -173,10 +174,9 @@ bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPri
 
     // The header block and the request data leave as one text; a document
     // follows it as a part of its own.
-    const RString headerBlock = make_header(name, requestData.length());
     std::string text;
-    text.reserve(size_t(headerBlock.length()) + size_t(requestData.length()));
-    text.append(headerBlock.c_str(), size_t(headerBlock.length()));
+    text.reserve(kHeaderBlockRoom + size_t(name.length()) + size_t(requestData.length()));
+    make_header(name, requestData.length(), text);
     text.append(requestData.c_str(), size_t(requestData.length()));
     ContentImplPtr body(new ContentImpl_RString(RString(text.data(), int(text.size()))));
     if (content != nullptr && content->impl().ok()) {
@@ -207,14 +207,15 @@ bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPri
         return false;
     }
 
-    QDTPObject block;
-    block.setMaxBytes(QDTPHeader::kMaxBytes);
-    if (!read_object_(error, &block, stream) || block.tooLarge()) {
+    // Read straight into the header, which bounds its size; the caller sees
+    // it only once it is read whole.
+    QDTPHeaderPtr block(new QDTPHeader());
+    if (!read_object_(error, block.get(), stream) || block->tooLarge()) {
         error.add(makeQDTPError(QDTP_HEADER_UNREADABLE));
         return false;
     }
-    header = QDTPHeaderPtr(new QDTPHeader(block));
-    QD_TRACE(kCategory, "QDTPProtocolBase::request_(): reply header: " << block.data().c_str());
+    header = block;
+    QD_TRACE(kCategory, "QDTPProtocolBase::request_(): reply header: " << block->data().c_str());
 
     const long replyVersion = header->version();
     if (replyVersion != version()) {

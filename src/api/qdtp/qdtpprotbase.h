@@ -15,6 +15,8 @@
 // - a default for every operation, which answers "not available in this
 //   version" (reason 1 quoting the operation's name) and sends nothing.
 
+#include <string>
+
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/error_private.h"
 #include "api/cplusplus/private/objectfield_private.h"
@@ -158,8 +160,9 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     virtual bool request_(int action, const RString& requestData, ErrorPrivate& error,
                           QDTPResponsePtr& response, QDTPHeaderPtr& header,
                           ContentPrivate* content);
-    // The request's header block: Version, Action, ContentLength, empty line.
-    virtual RString make_header(const RString& actionName, long contentLength);
+    // Appends the request's header block to text: Version, Action,
+    // ContentLength, empty line.
+    virtual void make_header(const RString& actionName, long contentLength, std::string& text);
     // Reads one wire object into an incomplete object; the bytes after it
     // go back into the stream. True when the object is complete.
     virtual bool read_object_(ErrorPrivate& error, QDTPObject* object, ContentPrivate* stream);
