@@ -264,17 +264,20 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
                                           "complete!")));
         return true;
     }
+    // A protocol object is made for every operation: the buffer lives only
+    // while an object is read.
+    char buffer[kReadBufferSize];
     int n = 0;
     while (!object->complete() && !stream->eof()) {
-        n = stream->read(buffer_, kReadBufferSize);
+        n = stream->read(buffer, kReadBufferSize);
         QD_TRACE(kCategory, "QDTPProtocolBase::read_object_(): read " << n << " bytes");
         if (n <= 0) {
             error.add(makeQDTPWarning(QDTP_OBJECT_DATA_ENDED, n, errno));
             return false;
         }
         QD_TRACE("DEB", "QDTPProtocolBase::read_object_(): "
-                            << QDTPObject::traceText(RString(buffer_, n)).c_str());
-        const int taken = object->add(buffer_, n);
+                            << QDTPObject::traceText(RString(buffer, n)).c_str());
+        const int taken = object->add(buffer, n);
         if (taken > n) {
             const RString text = RString("QDTPProtocolBase::read_object_(): bad nwrite: nread=") +
                                  qdtpDecimal(n) + ", nwrite=" + qdtpDecimal(taken);
@@ -287,7 +290,7 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
                     qdtpDecimal(n - taken) + " bytes, but object is not complete!";
                 QD_FAIL(text.c_str());
             }
-            stream->putback(buffer_ + taken, n - taken);
+            stream->putback(buffer + taken, n - taken);
         }
     }
     if (object->complete()) return true;

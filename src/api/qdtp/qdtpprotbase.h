@@ -10,7 +10,7 @@
 //   and an optional document go out as one message; the reply's header
 //   block, its version and the server's reasons are read back, and the
 //   reply's stream is left at the first result object;
-// - the readers that take wire objects off a reply through one 1024-byte
+// - the readers that take wire objects off a reply through a 1024-byte
 //   buffer, and the response readers that turn them into client API values;
 // - a default for every operation, which answers "not available in this
 //   version" (reason 1 quoting the operation's name) and sends nothing.
@@ -249,7 +249,6 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
 
   private:
     QDTPMediumPtr medium_;
-    char buffer_[kReadBufferSize];
 };
 
 typedef SmartPtr<QDTPProtocolBase> QDTPProtocolBasePtr;
