@@ -80,6 +80,8 @@ int feedBytes(Parser& parser, const char* data, int count) {
             accepted += run;
         } else if (parser.add(*rest)) {
             ++accepted;
+        } else {
+            break;  // the parser failed at this byte
         }
     }
     return accepted;
