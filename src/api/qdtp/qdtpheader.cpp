@@ -76,9 +76,11 @@ const RString* actionNames() {
     return names;
 }
 
-// The rest of the first line that starts with name and separator; "" when
-// no line does. Read in place: a reply header is looked at several times.
-RString lineValue(const RString& data, const RString& name, char separator) {
+// Where the rest of the first line that starts with name and separator lies
+// in data: false when no line does. Read in place: a reply header is looked
+// at several times.
+bool findLineValue(const RString& data, const RString& name, char separator, int& valueStart,
+                   int& valueEnd) {
     const char* const text = data.c_str();
     const int length = data.length();
     const int nameLength = name.length();
@@ -87,12 +89,35 @@ RString lineValue(const RString& data, const RString& name, char separator) {
         const int end = newline ? int(static_cast<const char*>(newline) - text) : length;
         if (end - start > nameLength && text[start + nameLength] == separator &&
             std::memcmp(text + start, name.c_str(), size_t(nameLength)) == 0) {
-            const int valueStart = start + nameLength + 1;
-            return RString(text + valueStart, end - valueStart);
+            valueStart = start + nameLength + 1;
+            valueEnd = end;
+            return true;
         }
         start = end + 1;
     }
-    return RString();
+    return false;
+}
+
+// Where a field's value lies (see QDTPHeader::field); an empty span when
+// there is none.
+void findFieldValue(const RString& data, const RString& name, int& valueStart, int& valueEnd) {
+    valueStart = valueEnd = 0;
+    if (findLineValue(data, name, '=', valueStart, valueEnd) && valueEnd > valueStart) return;
+    if (!findLineValue(data, name, ':', valueStart, valueEnd)) valueStart = valueEnd = 0;
+}
+
+// A field's value read as strtol does. A short value is read from a copy on
+// the stack, so that strtol stops at its end.
+long fieldNumber(const RString& data, const RString& name) {
+    int start = 0, end = 0;
+    findFieldValue(data, name, start, end);
+    const int count = end - start;
+    char digits[32];
+    if (count >= int(sizeof digits))
+        return std::strtol(RString(data.c_str() + start, count).c_str(), nullptr, 10);
+    std::memcpy(digits, data.c_str() + start, size_t(count));
+    digits[count] = '\0';
+    return std::strtol(digits, nullptr, 10);
 }
 
 }  // namespace
@@ -124,13 +149,13 @@ QDTPHeader::QDTPHeader() {
 QDTPHeader::QDTPHeader(const QDTPObject& object) : QDTPObject(object) {}
 
 RString QDTPHeader::field(const RString& name) const {
-    RString value = lineValue(data_, name, '=');
-    if (value.isEmpty()) value = lineValue(data_, name, ':');
-    return value;
+    int start = 0, end = 0;
+    findFieldValue(data_, name, start, end);
+    return RString(data_.c_str() + start, end - start);
 }
 
 long QDTPHeader::version() const {
-    return std::strtol(field(QDTP_FIELD_VERSION).c_str(), nullptr, 10);
+    return fieldNumber(data_, QDTP_FIELD_VERSION);
 }
 
 RString QDTPHeader::versionString() const {
@@ -138,11 +163,11 @@ RString QDTPHeader::versionString() const {
 }
 
 long QDTPHeader::reasonCount() const {
-    return std::strtol(field(QDTP_FIELD_REASONCOUNT).c_str(), nullptr, 10);
+    return fieldNumber(data_, QDTP_FIELD_REASONCOUNT);
 }
 
 long QDTPHeader::contentLength() const {
-    return std::strtol(field(QDTP_FIELD_CONTENTLENGTH).c_str(), nullptr, 10);
+    return fieldNumber(data_, QDTP_FIELD_CONTENTLENGTH);
 }
 
 RString QDTPHeader::actionName() const {
@@ -202,12 +227,18 @@ void QDTPHeader::clear() {
 }
 
 RString makeQDTPRequestHeader(long version, int action, long contentLength) {
-    RString text("Version=");
-    text += qdtpDecimal(version);
+    std::string text;
+    appendQDTPRequestHeader(text, version, QD_API_QDTP_Action::name(action), contentLength);
+    return RString(text.data(), int(text.size()));
+}
+
+void appendQDTPRequestHeader(std::string& text, long version, const RString& actionName,
+                             long contentLength) {
+    text += "Version=";
+    text += std::to_string(version);
     text += "\nAction=";
-    text += QD_API_QDTP_Action::name(action);
+    text.append(actionName.c_str(), size_t(actionName.length()));
     text += "\nContentLength=";
-    text += qdtpDecimal(contentLength);
+    text += std::to_string(contentLength);
     text += "\n\n";
-    return text;
 }

@@ -5,6 +5,8 @@
 // name, a separator and a value, ended by an empty line; and the table of
 // action codes and the names they carry on the wire.
 
+#include <string>
+
 #include "api/qdtp/qdtpobject.h"
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
@@ -128,5 +130,8 @@ typedef SmartPtr<QDTPHeader> QDTPHeaderPtr;
 // ContentLength (the bytes of the wire objects that follow), then the empty
 // line.
 RString makeQDTPRequestHeader(long version, int action, long contentLength);
+// The same block appended to text, with the action's name as given.
+void appendQDTPRequestHeader(std::string& text, long version, const RString& actionName,
+                             long contentLength);
 
 #endif

@@ -1,5 +1,6 @@
 #include "api/qdtp/qdtpmediumunix.h"
 
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -52,6 +53,15 @@ int replyLength(const HTTPResponse& response) {
     return int(value);
 }
 
+// Whether the reply's Connection field is "keep-alive" in any letter case.
+bool asksKeepAlive(const HTTPResponse& response) {
+    const RString& connection = response.header().getConnection();
+    const char kKeepAlive[] = "keep-alive";
+    const size_t length = sizeof kKeepAlive - 1;
+    return size_t(connection.length()) == length &&
+           strncasecmp(connection.c_str(), kKeepAlive, length) == 0;
+}
+
 bool statusIsSuccess(const HTTPResponse& response) {
     return response.status().length() > 0 && response.status()[0] == '2';
 }
@@ -97,7 +107,7 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     authorization_ = RString("Basic ") + base64Encode(credential);
     QD_TRACE(kCategory, "QDTPMediumUnix::identify(): checking the credential of a user");
 
-    HTTPResponse response;
+    HTTPResponse& response = freshReply_();
     ErrorPrivate error;
     TransparentIOPtr reply = request_(ContentImplPtr(new ContentImpl_EOF()), response, error);
     if (!reply.ok()) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
@@ -119,7 +129,7 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
 }
 
 QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
-    HTTPResponse response;
+    HTTPResponse& response = freshReply_();
     ErrorPrivate error;
     TransparentIOPtr reply = request_(body, response, error);
     if (!reply.ok()) return QDTPResponsePtr(new QDTPResponse(error));
@@ -133,6 +143,11 @@ QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
 }
 
 // ------------------------------------------------------------ one request
+
+HTTPResponse& QDTPMediumUnix::freshReply_() {
+    reply_.restart();
+    return reply_;
+}
 
 RString QDTPMediumUnix::requestUri_() const {
     RString uri;
@@ -297,9 +312,7 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
         fail_();
         return TransparentIOPtr();
     }
-    RString connection(response.header().getConnection());
-    connection.toLower();
-    server_keep_alive_ = keep_alive_ && connection == "keep-alive";
+    server_keep_alive_ = keep_alive_ && asksKeepAlive(response);
     QD_TRACE(kCategory, "QDTPMediumUnix: reply " << response.status().c_str()
                                                  << (server_keep_alive_ ? ", kept alive" : ""));
     return TransparentIOPtr(reader.get());

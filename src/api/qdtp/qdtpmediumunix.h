@@ -72,6 +72,8 @@ class QDTPMediumUnix : public QDTPMedium {
         std::string afterLength;   // the rest of the head after it
     };
 
+    // The reply parser, emptied for the next reply.
+    HTTPResponse& freshReply_();
     RString requestUri_() const;
     std::string requestHead_(int contentLength);
     RString formatHead_(const RString& contentLength) const;
@@ -93,6 +95,8 @@ class QDTPMediumUnix : public QDTPMedium {
     QDTPSocketPtr socket_;
     int connections_opened_ = 0;
     HeadTemplate headTemplate_;
+    // Kept from one reply to the next, so that its storage serves them all.
+    HTTPResponse reply_;
 };
 
 #endif

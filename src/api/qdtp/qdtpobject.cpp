@@ -103,11 +103,14 @@ void QDTPObject::noteUnsafe_(const RString& field, const RString& value) {
 
 // ------------------------------------------------------------------- assign
 
+// The type is one of the shared type names: a request's objects make no
+// string of their own for it.
+
 void QDTPObject::assign(const QD_API_String& value) {
     clear();
     setStringData(value.impl_());
     complete_ = true;
-    setTypeString();
+    type_ = QDTP_TYPE_STRING;
 }
 
 void QDTPObject::assign(const QD_API_StringArray& value) {
@@ -117,14 +120,14 @@ void QDTPObject::assign(const QD_API_StringArray& value) {
         if (value.string(i, element)) appendStringLine(element.impl_());
     }
     complete_ = true;
-    setTypeStringArray();
+    type_ = QDTP_TYPE_STRINGARRAY;
 }
 
 void QDTPObject::assign(const QD_API_Object& value) {
     clear();
     setAttributeData(value.impl_().attributes());
     complete_ = true;
-    setTypeObject();
+    type_ = QDTP_TYPE_OBJECT;
 }
 
 void QDTPObject::assign(const QD_API_Reason& value) {
@@ -143,14 +146,14 @@ void QDTPObject::assign(const QD_API_Reason& value) {
     data_ += line(kUnrolled, reason.unrolled() ? "1" : "0");
     data_ += line(kType, qdtpDecimal(reason.type()));
     complete_ = true;
-    setTypeReason();
+    type_ = QDTP_TYPE_REASON;
 }
 
 void QDTPObject::assign(long value) {
     clear();
     data_ = line("", qdtpDecimal(value));
     complete_ = true;
-    setTypeInteger();
+    type_ = QDTP_TYPE_INTEGER;
 }
 
 // --------------------------------------------------------------------- make

@@ -15,6 +15,9 @@
 namespace {
 
 const char* const kCategory = "QDTPPROTBASE";
+// The bytes of a request's header block besides the action's name: the
+// field names, two numbers and the line ends.
+const size_t kHeaderBlockRoom = 80;
 
 // A reason's positions are 32 bits wide: a larger number from a reply is
 // clamped rather than wrapped into another value.
@@ -22,10 +25,6 @@ int clampToInt(long value) {
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return int(value);
-}
-
-ContentPrivate stringPart(const RString& text) {
-    return ContentPrivate(ContentImplPtr(new ContentImpl_RString(text)), nullptr);
 }
 
 void assertResponse(const QDTPResponsePtr& response, const char* reader) {
@@ -75,14 +74,6 @@ QDTPRequestData& QDTPRequestData::add(long value) {
 QDTPRequestData& QDTPRequestData::add(const QD_API_Error& value) {
     const QDTPObjectField field(value);
     return append_(field.all(), field.unsafeField());
-}
-
-// ---------------------------------------------------------- construction
-
-QDTPProtocolBase::QDTPProtocolBase() : buffer_(new char[kReadBufferSize]) {}
-
-QDTPProtocolBase::~QDTPProtocolBase() {
-    delete[] buffer_;
 }
 
 // ------------------------------------------------- versions and negotiation
@@ -153,13 +144,11 @@ void QDTPProtocolBase::noteDropped(ErrorPrivate& notes, bool set, const char* fi
 
 // ------------------------------------------------------------ the exchange
 
-// Written in one buffer: it is made for every request.
-RString QDTPProtocolBase::make_header(const RString& actionName, long contentLength) {
-    std::string text = "Version=" + std::to_string(version()) + "\nAction=";
-    text.append(actionName.c_str(), size_t(actionName.length()));
-    text += "\nContentLength=" + std::to_string(contentLength) + "\n\n";
-    QD_TRACE(kCategory, "QDTPProtocolBase::make_header(): " << text);
-    return RString(text.data(), int(text.size()));
+void QDTPProtocolBase::make_header(const RString& actionName, long contentLength,
+                                   std::string& text) {
+    const size_t start = text.size();
+    appendQDTPRequestHeader(text, version(), actionName, contentLength);
+    QD_TRACE(kCategory, "QDTPProtocolBase::make_header(): " << text.substr(start));
 }
 
 bool QDTPProtocolBase::exchange_(int action, const QDTPRequestData& request, ErrorPrivate& error,
@@ -183,20 +172,27 @@ bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPri
              "QDTPProtocolBase::request_(): data: " << QDTPObject::traceText(requestData).c_str());
     QD_ASSERT(medium_.ok(), "QDTPProtocolBase::request_(): no medium");
 
-    SmartPtr<ContentImpl_Multi> body(new ContentImpl_Multi());
-    body->add(stringPart(make_header(name, requestData.length())));
-    body->add(stringPart(requestData));
+    // The header block and the request data leave as one text; a document
+    // follows it as a part of its own.
+    std::string text;
+    text.reserve(kHeaderBlockRoom + size_t(name.length()) + size_t(requestData.length()));
+    make_header(name, requestData.length(), text);
+    text.append(requestData.c_str(), size_t(requestData.length()));
+    ContentImplPtr body(new ContentImpl_RString(RString(text.data(), int(text.size()))));
     if (content != nullptr && content->impl().ok()) {
         const int length = content->length();
         if (length < 0) {
             error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));
             return false;
         }
-        body->add(*content);
+        SmartPtr<ContentImpl_Multi> parts(new ContentImpl_Multi());
+        parts->add(ContentPrivate(body, nullptr));
+        parts->add(*content);
+        parts->commit();
+        body = ContentImplPtr(parts.get());
     }
-    body->commit();
 
-    response = medium_->qdtp(ContentImplPtr(body.get()));
+    response = medium_->qdtp(body);
     if (!response.ok()) {
         const RString text = RString("QDTPProtocolBase::request_(") + name + "): response not ok!";
         QD_FAIL(text.c_str());
@@ -211,14 +207,15 @@ bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPri
         return false;
     }
 
-    QDTPObject block;
-    block.setMaxBytes(QDTPHeader::kMaxBytes);
-    if (!read_object_(error, &block, stream) || block.tooLarge()) {
+    // Read straight into the header, which bounds its size; the caller sees
+    // it only once it is read whole.
+    QDTPHeaderPtr block(new QDTPHeader());
+    if (!read_object_(error, block.get(), stream) || block->tooLarge()) {
         error.add(makeQDTPError(QDTP_HEADER_UNREADABLE));
         return false;
     }
-    header = QDTPHeaderPtr(new QDTPHeader(block));
-    QD_TRACE(kCategory, "QDTPProtocolBase::request_(): reply header: " << block.data().c_str());
+    header = block;
+    QD_TRACE(kCategory, "QDTPProtocolBase::request_(): reply header: " << block->data().c_str());
 
     const long replyVersion = header->version();
     if (replyVersion != version()) {
@@ -267,17 +264,20 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
                                           "complete!")));
         return true;
     }
+    // A protocol object is made for every operation: the buffer lives only
+    // while an object is read.
+    char buffer[kReadBufferSize];
     int n = 0;
     while (!object->complete() && !stream->eof()) {
-        n = stream->read(buffer_, kReadBufferSize);
+        n = stream->read(buffer, kReadBufferSize);
         QD_TRACE(kCategory, "QDTPProtocolBase::read_object_(): read " << n << " bytes");
         if (n <= 0) {
             error.add(makeQDTPWarning(QDTP_OBJECT_DATA_ENDED, n, errno));
             return false;
         }
         QD_TRACE("DEB", "QDTPProtocolBase::read_object_(): "
-                            << QDTPObject::traceText(RString(buffer_, n)).c_str());
-        const int taken = object->add(buffer_, n);
+                            << QDTPObject::traceText(RString(buffer, n)).c_str());
+        const int taken = object->add(buffer, n);
         if (taken > n) {
             const RString text = RString("QDTPProtocolBase::read_object_(): bad nwrite: nread=") +
                                  qdtpDecimal(n) + ", nwrite=" + qdtpDecimal(taken);
@@ -290,7 +290,7 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
                     qdtpDecimal(n - taken) + " bytes, but object is not complete!";
                 QD_FAIL(text.c_str());
             }
-            stream->putback(buffer_ + taken, n - taken);
+            stream->putback(buffer + taken, n - taken);
         }
     }
     if (object->complete()) return true;

@@ -10,10 +10,12 @@
 //   and an optional document go out as one message; the reply's header
 //   block, its version and the server's reasons are read back, and the
 //   reply's stream is left at the first result object;
-// - the readers that take wire objects off a reply through one 1024-byte
+// - the readers that take wire objects off a reply through a 1024-byte
 //   buffer, and the response readers that turn them into client API values;
 // - a default for every operation, which answers "not available in this
 //   version" (reason 1 quoting the operation's name) and sends nothing.
+
+#include <string>
 
 #include "api/cplusplus/private/content_private.h"
 #include "api/cplusplus/private/error_private.h"
@@ -119,8 +121,8 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     // larger count is refused before anything is read.
     static constexpr long kMaxReasons = 10000;
 
-    QDTPProtocolBase();
-    ~QDTPProtocolBase() override;
+    QDTPProtocolBase() = default;
+    ~QDTPProtocolBase() override = default;
     QDTPProtocolBase(const QDTPProtocolBase&) = delete;
     QDTPProtocolBase& operator=(const QDTPProtocolBase&) = delete;
 
@@ -158,8 +160,9 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     virtual bool request_(int action, const RString& requestData, ErrorPrivate& error,
                           QDTPResponsePtr& response, QDTPHeaderPtr& header,
                           ContentPrivate* content);
-    // The request's header block: Version, Action, ContentLength, empty line.
-    virtual RString make_header(const RString& actionName, long contentLength);
+    // Appends the request's header block to text: Version, Action,
+    // ContentLength, empty line.
+    virtual void make_header(const RString& actionName, long contentLength, std::string& text);
     // Reads one wire object into an incomplete object; the bytes after it
     // go back into the stream. True when the object is complete.
     virtual bool read_object_(ErrorPrivate& error, QDTPObject* object, ContentPrivate* stream);
@@ -246,7 +249,6 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
 
   private:
     QDTPMediumPtr medium_;
-    char* buffer_;
 };
 
 typedef SmartPtr<QDTPProtocolBase> QDTPProtocolBasePtr;

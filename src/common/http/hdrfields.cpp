@@ -1,6 +1,7 @@
 #include "common/http/hdrfields.h"
 
 #include <string>
+#include <utility>
 
 #include "common/utils/qdassert.h"
 
@@ -56,15 +57,19 @@ const HeaderField* HeaderFields::lookup_(const RString& name) const {
 }
 
 void HeaderFields::add(const HeaderField& field) {
+    add(HeaderField(field));
+}
+
+// The entry of the same name keeps its place; a new field moves into the
+// slot made for it instead of being copied.
+void HeaderFields::add(HeaderField&& field) {
     int index = 0;
-    if (!find(field, index)) {
-        insert(field);
+    if (find(field, index)) {
+        (*this)[index].addValues(field.values());
         return;
     }
-    HeaderField merged = (*this)[index];
-    removeAt(index);
-    merged.addValues(field.values());
-    insert(merged);
+    Array<HeaderField>::insert(index, HeaderField());
+    (*this)[index] = std::move(field);
 }
 
 void HeaderFields::add(const RString& name, const RString& value) {
@@ -78,6 +83,10 @@ void HeaderFields::set(const RString& name, const RString& value) {
 
 bool HeaderFields::remove(const RString& name) {
     return SortedArray<HeaderField>::remove(HeaderField(name));
+}
+
+void HeaderFields::removeAll() {
+    while (count() > 0) removeAt(count() - 1);
 }
 
 bool HeaderFields::contains(const RString& name) const {

@@ -45,6 +45,7 @@ class HeaderFields : public SortedArray<HeaderField> {
     // the field unchanged when there is none (the entry keeps its first
     // letter case).
     void add(const HeaderField& field);
+    void add(HeaderField&& field);
     void add(const RString& name, const RString& value);
     // Replaces every value of the name by this one; the name takes the
     // letter case given here.
@@ -56,6 +57,9 @@ class HeaderFields : public SortedArray<HeaderField> {
     const RString& shortest(const RString& name) const;
     bool contains(const RString& name) const;
     bool remove(const RString& name);
+    // Removes every field; the storage stays for the fields of the next
+    // message.
+    void removeAll();
     using SortedArray<HeaderField>::contains;
     using SortedArray<HeaderField>::remove;
 

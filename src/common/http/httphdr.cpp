@@ -1,7 +1,9 @@
 #include "common/http/httphdr.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
@@ -39,32 +41,52 @@ bool isBlank(unsigned char c) {
     return c == ' ' || c == '\t';
 }
 
-bool isTokenChar(unsigned char c) {
-    if (c >= 128 || c < 32 || c == 127) return false;
-    switch (c) {
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '@':
-        case ',':
-        case ';':
-        case ':':
-        case '\\':
-        case '"':
-        case '/':
-        case '[':
-        case ']':
-        case '?':
-        case '=':
-        case '{':
-        case '}':
-        case ' ':
-        case '\t':
-            return false;
-        default:
-            return true;
+// The bytes a field name may hold: printable ASCII but the separators.
+class TokenChars {
+  public:
+    constexpr TokenChars() {
+        for (int c = 33; c < 127; ++c) member_[c] = true;
+        for (const char* s = "()<>@,;:\\\"/[]?={}"; *s; ++s)
+            member_[static_cast<unsigned char>(*s)] = false;
     }
+    constexpr bool operator()(unsigned char c) const { return member_[c]; }
+
+  private:
+    bool member_[256] = {};
+};
+
+constexpr TokenChars isTokenChar;
+
+// The texts that nearly every message carries: the usual field names in
+// their usual spellings, the usual versions, status and reason.
+const char* const kCommonTexts[] = {
+    "Connection", "Content-Length", "Content-Type", "Date",
+    "Server",     "Host",           "User-Agent",   "Authorization",
+    "Keep-Alive", "Content-length", "Content-type", "Accept",
+    "HTTP/1.0",   "HTTP/1.1",       "200",          "OK",
+};
+constexpr int kCommonTextCount = sizeof kCommonTexts / sizeof kCommonTexts[0];
+
+// Each common text once as a string, with its length at hand for the search.
+struct CommonTexts {
+    CommonTexts() {
+        for (int i = 0; i < kCommonTextCount; ++i) {
+            lengths[i] = std::strlen(kCommonTexts[i]);
+            strings[i] = new RString(kCommonTexts[i]);
+        }
+    }
+    size_t lengths[kCommonTextCount];
+    const RString* strings[kCommonTextCount];
+};
+
+const RString* sharedText(const std::string& bytes) {
+    static const CommonTexts* const common = new CommonTexts();
+    for (int i = 0; i < kCommonTextCount; ++i) {
+        if (bytes.size() == common->lengths[i] &&
+            std::memcmp(bytes.data(), kCommonTexts[i], bytes.size()) == 0)
+            return common->strings[i];
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -75,14 +97,27 @@ RString PendingLine::take() {
     return text;
 }
 
-HttpHeader::HttpHeader() : state_(INIT), pending_(nullptr), lineBytes_(0), fieldLines_(0) {}
+RString PendingLine::takeCommon() {
+    const RString* shared = sharedText(buffer);
+    if (shared == nullptr) return take();
+    buffer.clear();
+    return *shared;
+}
+
+void PendingLine::drop() {
+    active = false;
+    name = RString();
+    buffer.clear();
+}
+
+HttpHeader::HttpHeader() : state_(INIT), lineBytes_(0), fieldLines_(0) {}
 
 HttpHeader::HttpHeader(const HttpHeader& other) : HttpHeader() {
     *this = other;
 }
 
 HttpHeader& HttpHeader::operator=(const HttpHeader& other) {
-    QD_ASSERT(pending_ == nullptr,
+    QD_ASSERT(!pending_.active,
               "HttpHeader::operator=(const HttpHeader&): caught me during parsing");
     if (this == &other) return *this;
     fields_ = other.fields_;
@@ -92,8 +127,14 @@ HttpHeader& HttpHeader::operator=(const HttpHeader& other) {
     return *this;
 }
 
-HttpHeader::~HttpHeader() {
-    delete pending_;
+HttpHeader::~HttpHeader() = default;
+
+void HttpHeader::restart() {
+    fields_.removeAll();
+    state_ = INIT;
+    pending_.drop();
+    lineBytes_ = 0;
+    fieldLines_ = 0;
 }
 
 void HttpHeader::fail_(const char* text, char c, const char* extra) {
@@ -106,13 +147,13 @@ void HttpHeader::fail_(const char* text, char c, const char* extra) {
 }
 
 void HttpHeader::startName_(char c) {
-    if (pending_ == nullptr) pending_ = new PendingLine();
-    pending_->buffer += c;
+    pending_.active = true;
+    pending_.buffer += c;
     state_ = NAME;
 }
 
 void HttpHeader::endName_() {
-    pending_->name = pending_->take();
+    pending_.name = pending_.takeCommon();
 }
 
 // Hands the completed field line to addField; false (and the header fails)
@@ -127,7 +168,7 @@ bool HttpHeader::endField_() {
         }
         return false;
     }
-    addField(HeaderField(pending_->name, pending_->take()));
+    addField(HeaderField(pending_.name, pending_.take()));
     return true;
 }
 
@@ -172,7 +213,7 @@ bool HttpHeader::add(char c) {
                 break;
             case NAME:
                 if (isTokenChar(u)) {
-                    pending_->buffer += c;
+                    pending_.buffer += c;
                 } else if (isBlank(u)) {
                     endName_();
                     state_ = WS1;
@@ -199,7 +240,7 @@ bool HttpHeader::add(char c) {
                 } else if (isBlank(u) && state_ != VALUE) {
                     state_ = WS2;
                 } else {
-                    pending_->buffer += c;
+                    pending_.buffer += c;
                     state_ = VALUE;
                 }
                 break;
@@ -238,10 +279,7 @@ bool HttpHeader::add(char c) {
     if (state_ == LF) {
         lineBytes_ = 0;
     }
-    if (state_ == TERM || state_ == HTTPERROR) {
-        delete pending_;
-        pending_ = nullptr;
-    }
+    if (state_ == TERM || state_ == HTTPERROR) pending_.drop();
     return state_ != HTTPERROR;
 }
 
@@ -266,7 +304,7 @@ int HttpHeader::add(const char* data, int count) {
     while (accepted < count && state_ != TERM && state_ != HTTPERROR) {
         const int run = plainRun_(data + accepted, count - accepted);
         if (run > 0) {
-            pending_->buffer.append(data + accepted, static_cast<size_t>(run));
+            pending_.buffer.append(data + accepted, static_cast<size_t>(run));
             lineBytes_ += run;
             accepted += run;
         } else if (add(data[accepted])) {
@@ -276,8 +314,8 @@ int HttpHeader::add(const char* data, int count) {
     return accepted;
 }
 
-void HttpHeader::addField(const HeaderField& field) {
-    fields_.add(field);
+void HttpHeader::addField(HeaderField&& field) {
+    fields_.add(std::move(field));
 }
 
 #define QD_HTTP_FIELD_ACCESSORS(N, NAME)                   \
@@ -358,13 +396,13 @@ RString HttpHeader::getCookieLine() const {
     return line;
 }
 
-void HttpCookieHeader::addField(const HeaderField& field) {
+void HttpCookieHeader::addField(HeaderField&& field) {
     if (field.name() != HTTP_COOKIE) {
-        HttpHeader::addField(field);
+        HttpHeader::addField(std::move(field));
         return;
     }
     const RString text = field.values().count() > 0 ? field.values()[0] : RString();
     HeaderField cookies(field.name());
     splitCookies(text, [&cookies](const RString& cookie) { cookies.addValue(cookie); });
-    if (cookies.values().count() > 0) HttpHeader::addField(cookies);
+    if (cookies.values().count() > 0) HttpHeader::addField(std::move(cookies));
 }

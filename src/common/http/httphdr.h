@@ -48,15 +48,20 @@ extern const RString HTTP_CONTENT_RANGE;
 extern const RString HTTP_X_FORWARDED_FOR;
 extern const RString HTTP_FORWARDED;
 
-// The line being read by a header, request or response parser.
+// The line being read by a header, request or response parser. It lives as
+// long as its parser, so that the buffer's storage serves every line.
 struct PendingLine {
-    PendingLine() { buffer.reserve(256); }
-
     RString name;
-    std::string buffer;  // bytes of the part being read (name or value)
+    std::string buffer;   // bytes of the part being read (name or value)
+    bool active = false;  // a line was begun and the parse has not finished
 
     // The buffer's bytes as a string; the buffer is emptied.
     RString take();
+    // The same, but a text that nearly every message carries (a usual field
+    // name, version, status or reason) shares the one string of it.
+    RString takeCommon();
+    // Forgets the partial line once the parse has finished or failed.
+    void drop();
 };
 
 class HttpHeader : public virtual RefCountedMTSafe {
@@ -91,6 +96,10 @@ class HttpHeader : public virtual RefCountedMTSafe {
     // the offset of the first byte after it, after an error the offset of the
     // offending byte).
     int add(const char* data, int count);
+
+    // Ready to parse the next header: no fields, the first state. The
+    // storage of the field list and of the partial line stays.
+    void restart();
 
     bool complete() const { return state_ == TERM; }
     bool ok() const { return state_ != HTTPERROR; }
@@ -142,7 +151,7 @@ class HttpHeader : public virtual RefCountedMTSafe {
 
   protected:
     // Called once for every completed field line.
-    virtual void addField(const HeaderField& field);
+    virtual void addField(HeaderField&& field);
 
   private:
     void fail_(const char* text, char c, const char* extra = "");
@@ -154,7 +163,7 @@ class HttpHeader : public virtual RefCountedMTSafe {
 
     HeaderFields fields_;
     int state_;
-    PendingLine* pending_;
+    PendingLine pending_;
     int lineBytes_;
     int fieldLines_;
 };
@@ -190,7 +199,7 @@ class HttpCookieHeader : public HttpHeader {
     HttpCookieHeader& operator=(const HttpCookieHeader& other) = default;
 
   protected:
-    void addField(const HeaderField& field) override;
+    void addField(HeaderField&& field) override;
 };
 
 #endif

@@ -6,19 +6,23 @@
 
 HttpMessageHead::HttpMessageHead(int headerState, int doneState, int errorState)
     : state_(0),
-      pending_(nullptr),
       lineBytes_(0),
       headerState_(headerState),
       doneState_(doneState),
       errorState_(errorState) {}
 
-HttpMessageHead::~HttpMessageHead() {
-    delete pending_;
+HttpMessageHead::~HttpMessageHead() = default;
+
+void HttpMessageHead::restartHead_() {
+    header_.restart();
+    state_ = 0;
+    pending_.drop();
+    lineBytes_ = 0;
 }
 
 PendingLine& HttpMessageHead::pending() {
-    if (pending_ == nullptr) pending_ = new PendingLine();
-    return *pending_;
+    pending_.active = true;
+    return pending_;
 }
 
 int HttpMessageHead::addHeaderBytes(const char* data, int count) {
@@ -27,11 +31,13 @@ int HttpMessageHead::addHeaderBytes(const char* data, int count) {
     return accepted;
 }
 
+void HttpMessageHead::addFirstLineRun(const char* data, int run) {
+    pending_.buffer.append(data, static_cast<size_t>(run));
+    lineBytes_ += run;
+}
+
 void HttpMessageHead::dropPendingWhenFinished() {
-    if (complete() || !ok()) {
-        delete pending_;
-        pending_ = nullptr;
-    }
+    if (complete() || !ok()) pending_.drop();
 }
 
 RString writeHttpMessage(const RString* const (&firstLine)[6], const HeaderFields& fields,

@@ -31,6 +31,13 @@ class HttpMessageHead : public virtual RefCountedMTSafe {
     // instead of byte by byte; returns how many it accepted.
     int addHeaderBytes(const char* data, int count);
 
+    // The bytes at the start of data that the first line's parser would
+    // only append to the part being read, within the line limit: none
+    // unless a parser says otherwise.
+    int firstLineRun(const char*, int) const { return 0; }
+    // Appends such a run to the part being read.
+    void addFirstLineRun(const char* data, int run);
+
   protected:
     HttpMessageHead(int headerState, int doneState, int errorState);
     ~HttpMessageHead() override;
@@ -39,14 +46,17 @@ class HttpMessageHead : public virtual RefCountedMTSafe {
     // error state.
     virtual void headerMoved_() = 0;
 
-    // The partial line, made on first use.
+    // Back to the first state with an empty header, keeping the storage.
+    void restartHead_();
+
+    // The partial line, active from its first use.
     PendingLine& pending();
     // Drops the partial line once the parser has finished or failed.
     void dropPendingWhenFinished();
 
     HttpCookieHeader header_;
     int state_;
-    PendingLine* pending_;
+    PendingLine pending_;
     int lineBytes_;
 
   private:
@@ -56,14 +66,23 @@ class HttpMessageHead : public virtual RefCountedMTSafe {
 };
 
 // Feeds bytes to a byte parser until it completes or fails; returns how
-// many bytes it accepted. The first line goes byte by byte, the header in
-// one piece.
+// many bytes it accepted. The first line goes byte by byte but for the runs
+// the parser names, the header in one piece.
 template <class Parser>
 int feedBytes(Parser& parser, const char* data, int count) {
     int accepted = 0;
-    for (int i = 0; i < count && !parser.complete() && parser.ok(); ++i) {
-        if (parser.readingHeader()) return accepted + parser.addHeaderBytes(data + i, count - i);
-        if (parser.add(data[i])) ++accepted;
+    while (accepted < count && !parser.complete() && parser.ok()) {
+        const char* rest = data + accepted;
+        if (parser.readingHeader()) return accepted + parser.addHeaderBytes(rest, count - accepted);
+        const int run = parser.firstLineRun(rest, count - accepted);
+        if (run > 0) {
+            parser.addFirstLineRun(rest, run);
+            accepted += run;
+        } else if (parser.add(*rest)) {
+            ++accepted;
+        } else {
+            break;  // the parser failed at this byte
+        }
     }
     return accepted;
 }

@@ -63,7 +63,7 @@ bool HTTPRequest::add(char c) {
                 if (isLetter(c)) {
                     append_(c);
                 } else if (isBlank(c)) {
-                    method_ = pending_->take();
+                    method_ = pending_.take();
                     state_ = WS1;
                 } else {
                     fail_("HTTPRequest::add() (METH): unexpected character");
@@ -80,10 +80,10 @@ bool HTTPRequest::add(char c) {
                 break;
             case URI:
                 if (isBlank(c)) {
-                    uri_ = pending_->take();
+                    uri_ = pending_.take();
                     state_ = WS2;
                 } else if (isLineEnd(c)) {
-                    uri_ = pending_->take();
+                    uri_ = pending_.take();
                     state_ = (c == '\r') ? CRSIMPLE : DONE;
                 } else {
                     append_(c);
@@ -100,10 +100,10 @@ bool HTTPRequest::add(char c) {
                 break;
             case VER:
                 if (isBlank(c)) {
-                    version_ = pending_->take();
+                    version_ = pending_.take();
                     state_ = WS3;
                 } else if (isLineEnd(c)) {
-                    version_ = pending_->take();
+                    version_ = pending_.take();
                     state_ = (c == '\r') ? CRFULL : HDR;
                 } else {
                     append_(c);

@@ -1,6 +1,5 @@
 #include "common/http/httpresponse.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +23,10 @@ bool isWordByte(char c) {
 
 const char kProtocol[] = "HTTP/";
 
+char foldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 }  // namespace
 
 HTTPResponse::HTTPResponse() : HttpMessageHead(HDR, DONE, ERROR) {}
@@ -36,7 +39,7 @@ HTTPResponse::HTTPResponse(const HTTPResponse& other) : HTTPResponse() {
 }
 
 HTTPResponse& HTTPResponse::operator=(const HTTPResponse& other) {
-    QD_ASSERT(pending_ == nullptr,
+    QD_ASSERT(!pending_.active,
               "HTTPResponse::operator=(const HTTPResponse&): caught me during parsing");
     if (this == &other) return *this;
     version_ = other.version_;
@@ -46,6 +49,13 @@ HTTPResponse& HTTPResponse::operator=(const HTTPResponse& other) {
     state_ = other.state_;
     lineBytes_ = other.lineBytes_;
     return *this;
+}
+
+void HTTPResponse::restart() {
+    restartHead_();
+    version_ = RString();
+    status_ = RString();
+    reason_ = RString();
 }
 
 bool HTTPResponse::add(char c) {
@@ -69,8 +79,7 @@ void HTTPResponse::step_(char c) {
         case 2:
         case 3:
         case 4:
-            if (std::tolower(static_cast<unsigned char>(c)) !=
-                std::tolower(static_cast<unsigned char>(kProtocol[state_]))) {
+            if (foldCase(c) != foldCase(kProtocol[state_])) {
                 state_ = ERROR;
                 return;
             }
@@ -82,14 +91,14 @@ void HTTPResponse::step_(char c) {
                 state_ = ERROR;
                 return;
             }
-            pending_->buffer += c;
+            pending_.buffer += c;
             state_ = VERSION;
             return;
         case VERSION:
             if (isWordByte(c)) {
-                pending_->buffer += c;
+                pending_.buffer += c;
             } else if (isBlank(c)) {
-                version_ = pending_->take();
+                version_ = pending_.takeCommon();
                 state_ = WS1;
             } else {
                 state_ = ERROR;
@@ -101,7 +110,7 @@ void HTTPResponse::step_(char c) {
                 state_ = ERROR;
                 return;
             }
-            pending_->buffer += c;
+            pending_.buffer += c;
             state_ = DIGIT1;
             return;
         case DIGIT1:
@@ -110,15 +119,15 @@ void HTTPResponse::step_(char c) {
                 state_ = ERROR;
                 return;
             }
-            pending_->buffer += c;
+            pending_.buffer += c;
             ++state_;
             return;
         case DIGIT3:
             if (isBlank(c)) {
-                status_ = pending_->take();
+                status_ = pending_.takeCommon();
                 state_ = WS2;
             } else if (c == '\r' || c == '\n') {
-                status_ = pending_->take();
+                status_ = pending_.takeCommon();
                 state_ = (c == '\r') ? CR : HDR;
             } else {
                 state_ = ERROR;
@@ -126,7 +135,7 @@ void HTTPResponse::step_(char c) {
             return;
         case WS2:
             if (isWordByte(c)) {
-                pending_->buffer += c;
+                pending_.buffer += c;
                 state_ = REASON;
             } else if (c == '\r' || c == '\n') {
                 state_ = (c == '\r') ? CR : HDR;
@@ -136,10 +145,10 @@ void HTTPResponse::step_(char c) {
             return;
         case REASON:
             if (c == '\r' || c == '\n') {
-                reason_ = pending_->take();
+                reason_ = pending_.takeCommon();
                 state_ = (c == '\r') ? CR : HDR;
             } else {
-                pending_->buffer += c;
+                pending_.buffer += c;
             }
             return;
         case CR:
@@ -166,6 +175,18 @@ void HTTPResponse::headerMoved_() {
             std::fflush(stderr);
         }
     }
+}
+
+int HTTPResponse::firstLineRun(const char* data, int count) const {
+    const int room = HttpHeader::kMaxLineBytes - lineBytes_;
+    const int limit = count < room ? count : room;
+    int run = 0;
+    if (state_ == VERSION) {
+        while (run < limit && isWordByte(data[run])) ++run;
+    } else if (state_ == REASON) {
+        while (run < limit && data[run] != '\r' && data[run] != '\n') ++run;
+    }
+    return run;
 }
 
 int HTTPResponse::add(const char* data, int count) {

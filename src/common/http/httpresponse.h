@@ -40,8 +40,14 @@ class HTTPResponse : public HttpMessageHead {
     const RString& status() const { return status_; }
     const RString& reason() const { return reason_; }
 
+    // Ready to parse the next response on the same connection: an empty
+    // status line and header, the parse at its start.
+    void restart();
+
     bool add(char c);
     int add(const char* data, int count);
+    // The bytes of the version or the reason phrase at the start of data.
+    int firstLineRun(const char* data, int count) const;
 
     // version sep1 status sep2 reason lineEnd, then every field value as
     // name fieldSep value fieldEnd, then headerEnd.

@@ -1,5 +1,6 @@
 #include "common/utils/str.h"
 
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -30,13 +31,13 @@ StringRepBase::StringRepBase(RString::OPER oper, char* storage, int size) {
     buffer.adopt(size, storage, size);
 }
 
-StringRep* StringRep::make(const char* bytes, int count) {
+StringRep* StringRep::make(const char* bytes, int count, int room) {
     const size_t size = static_cast<size_t>(count) + 1;
-    StringRep* rep = new (Room{size}) StringRep();
+    StringRep* rep = new (Room{size + static_cast<size_t>(room)}) StringRep();
     char* storage = reinterpret_cast<char*>(rep) + sizeof(StringRep);
-    std::memcpy(storage, bytes, size - 1);
+    if (count > 0) std::memcpy(storage, bytes, size - 1);
     storage[size - 1] = '\0';
-    rep->buffer.borrow(storage, count + 1, count + 1);
+    rep->buffer.borrow(storage, count + 1, count + 1 + room);
     return rep;
 }
 
@@ -150,13 +151,21 @@ RString& RString::operator=(const char* text) {
         buffer.append(text, count);
         buffer.append('\0');
     } else {
-        setRep_(new StringRep(text));
+        setRep_(StringRep::make(text, static_cast<int>(std::strlen(text))));
     }
     return *this;
 }
 
-void RString::makePrivate_() {
-    if (rep_->refcount() > 1) setRep_(new StringRep(c_str(), length()));
+// A shared text is copied before a change, with room for the extra bytes
+// about to be appended (doubling as the buffer would grow), so that the copy
+// and the growth are one allocation.
+void RString::makePrivate_(int extra) {
+    if (rep_->refcount() < 2) return;
+    const int count = length();
+    int64_t capacity = count + 1;
+    while (capacity < static_cast<int64_t>(count) + 1 + extra) capacity *= 2;
+    QD_ASSERT(capacity <= INT32_MAX, "RString::makePrivate_(): size exceeds 2 Gb");
+    setRep_(StringRep::make(c_str(), count, static_cast<int>(capacity) - count - 1));
 }
 
 OBuffer& RString::buffer_() {
@@ -169,7 +178,8 @@ OBuffer& RString::buffer_() {
 
 RString& RString::operator+=(const RString& other) {
     if (other.length() == 0) return *this;
-    OBuffer& buffer = buffer_();
+    makePrivate_(other.length());
+    OBuffer& buffer = rep_->buffer;
     // The text and its NUL go over this string's NUL. When other is this
     // string, its bytes lie in the buffer that may grow; fixup copes.
     buffer.fixup(length(), other.c_str(), other.length() + 1);
@@ -183,7 +193,8 @@ RString& RString::operator+=(const char* text) {
 
 RString& RString::append(const char* bytes, int count) {
     if (count <= 0) return *this;
-    OBuffer& buffer = buffer_();
+    makePrivate_(count);
+    OBuffer& buffer = rep_->buffer;
     buffer.fixup(length(), bytes, count);  // over the NUL; moves safely when inside
     buffer.append('\0');
     return *this;

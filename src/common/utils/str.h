@@ -137,7 +137,7 @@ class RString {
     void init_(Kind kind, const char* bytes, int count);
     void init_(Kind kind, OPER oper, char* buffer, int size);
     void setRep_(StringRepBase* rep);
-    void makePrivate_();
+    void makePrivate_(int extra = 0);
     OBuffer& buffer_();
     bool nextToken_(int& position, const unsigned char* members, RString& token) const;
     int findEnd_(int start, const char* pattern, int patternLength) const;
@@ -188,10 +188,10 @@ class StringRep : public StringRepBase, public RefCountedMTSafe {
   public:
     using StringRepBase::StringRepBase;
 
-    // A copy of count bytes (count > 0) in one heap block with the
-    // representation: most strings are made once and never grow, and one
-    // allocation instead of two is what making one costs.
-    static StringRep* make(const char* bytes, int count);
+    // A copy of count bytes in one heap block with the representation, with
+    // room for that many more bytes: most strings are made once and never
+    // grow, and one allocation instead of two is what making one costs.
+    static StringRep* make(const char* bytes, int count, int room = 0);
 
     static void* operator new(size_t size) { return ::operator new(size); }
     static void operator delete(void* block) { ::operator delete(block); }

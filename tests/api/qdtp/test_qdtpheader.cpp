@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,13 @@ TEST(QDTPHeader, FieldsOfAReply) {
         {"Version=6\r\nReasonCount:1\r\n\r\n", 6, 1},
         {"QD_API_QDTP_TYPE=Header\nVersion=4\n\n", 4, 0},  // a type line is taken off
         {"\n", 0, 0},
+        // A number ends with its line, however it is read.
+        {"Version= \n5\n\n", 0, 0},
+        {"Version=" + std::string(30, ' ') + "9\n\n", 9, 0},  // 31 bytes
+        {"Version=" + std::string(31, ' ') + "9\n\n", 9, 0},  // 32 bytes
+        {"Version=" + std::string(40, ' ') + "\nReasonCount=1\n\n", 0, 1},
+        {"Version=99999999999999999999999999999999999\n\n", LONG_MAX, 0},
+        {"Version=-12x\nReasonCount=+3 \n\n", -12, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);

@@ -98,32 +98,79 @@ TEST_P(ResponseParsing, GivesStatusLineAndFields) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ResponseParsing,
-    ::testing::Values(
-        ResponseCase{"LowerCaseProtocol", "http/1.1 404 Not Found\r\n\r\n", true, true, 26,
-                     "HTTP/1.1", "404", "Not Found", ""},
-        ResponseCase{"NoReason", "HTTP/1.0 200\r\n\r\n", true, true, 16, "HTTP/1.0", "200", "", ""},
-        ResponseCase{"BlankThenLineEnd", "HTTP/1.0 200 \nA: b\n\n", true, true, 20, "HTTP/1.0",
-                     "200", "", "A=b|"},
-        ResponseCase{"ReasonWithBlanks", "HTTP/1.0  302  Moved  \r\nLocation: /x\r\n\r\nbody",
-                     false, false, 14, "HTTP/1.0", "302", "", ""},
-        ResponseCase{"ReasonKeepsInnerBlanks",
-                     "HTTP/1.0 302 Moved  there \r\nLocation: /x\r\n\r\nbody", true, true, 44,
-                     "HTTP/1.0", "302", "Moved  there ", "Location=/x|"},
-        ResponseCase{"TwoBlanksBeforeReason", "HTTP/1.0 200  OK\r\n", false, false, 13, "HTTP/1.0",
-                     "200", "", ""},
-        ResponseCase{"FourDigits", "HTTP/1.0 2000 OK\r\n", false, false, 12, "HTTP/1.0", "", "",
-                     ""},
-        ResponseCase{"TwoDigits", "HTTP/1.0 20 OK\r\n", false, false, 11, "HTTP/1.0", "", "", ""},
-        ResponseCase{"NotHttp", "HTTX/1.0 200 OK\r\n", false, false, 3, "", "", "", ""},
-        ResponseCase{"NoVersionNumber", "HTTP/ 200 OK\r\n", false, false, 5, "", "", "", ""},
-        ResponseCase{"LineEndInVersion", "HTTP/1.0\r\n", false, false, 8, "", "", "", ""},
-        ResponseCase{"CookiesSplit", "HTTP/1.0 200 OK\r\nCookie: a=1;b=2\r\n\r\n", true, true, 36,
-                     "HTTP/1.0", "200", "OK", "Cookie=a=1|Cookie=b=2|"},
-        ResponseCase{"BadHeader", "HTTP/1.0 200 OK\r\n(x: 1\r\n\r\n", false, false, 17, "HTTP/1.0",
-                     "200", "OK", ""}),
-    [](const ::testing::TestParamInfo<ResponseCase>& info) { return info.param.name; });
+const ResponseCase kResponseCases[] = {
+    ResponseCase{"LowerCaseProtocol", "http/1.1 404 Not Found\r\n\r\n", true, true, 26, "HTTP/1.1",
+                 "404", "Not Found", ""},
+    ResponseCase{"NoReason", "HTTP/1.0 200\r\n\r\n", true, true, 16, "HTTP/1.0", "200", "", ""},
+    ResponseCase{"BlankThenLineEnd", "HTTP/1.0 200 \nA: b\n\n", true, true, 20, "HTTP/1.0", "200",
+                 "", "A=b|"},
+    ResponseCase{"ReasonWithBlanks", "HTTP/1.0  302  Moved  \r\nLocation: /x\r\n\r\nbody", false,
+                 false, 14, "HTTP/1.0", "302", "", ""},
+    ResponseCase{"ReasonKeepsInnerBlanks", "HTTP/1.0 302 Moved  there \r\nLocation: /x\r\n\r\nbody",
+                 true, true, 44, "HTTP/1.0", "302", "Moved  there ", "Location=/x|"},
+    ResponseCase{"TwoBlanksBeforeReason", "HTTP/1.0 200  OK\r\n", false, false, 13, "HTTP/1.0",
+                 "200", "", ""},
+    ResponseCase{"FourDigits", "HTTP/1.0 2000 OK\r\n", false, false, 12, "HTTP/1.0", "", "", ""},
+    ResponseCase{"TwoDigits", "HTTP/1.0 20 OK\r\n", false, false, 11, "HTTP/1.0", "", "", ""},
+    ResponseCase{"NotHttp", "HTTX/1.0 200 OK\r\n", false, false, 3, "", "", "", ""},
+    ResponseCase{"NoVersionNumber", "HTTP/ 200 OK\r\n", false, false, 5, "", "", "", ""},
+    ResponseCase{"LineEndInVersion", "HTTP/1.0\r\n", false, false, 8, "", "", "", ""},
+    ResponseCase{"CookiesSplit", "HTTP/1.0 200 OK\r\nCookie: a=1;b=2\r\n\r\n", true, true, 36,
+                 "HTTP/1.0", "200", "OK", "Cookie=a=1|Cookie=b=2|"},
+    ResponseCase{"BadHeader", "HTTP/1.0 200 OK\r\n(x: 1\r\n\r\n", false, false, 17, "HTTP/1.0",
+                 "200", "OK", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResponseParsing, ::testing::ValuesIn(kResponseCases),
+                         [](const ::testing::TestParamInfo<ResponseCase>& info) {
+                             return info.param.name;
+                         });
+
+// One parser restarted for every reply, as a kept-alive connection uses it,
+// reads each reply as a new parser does: after a complete, a failed or a
+// half-read reply alike.
+TEST(HTTPResponse, RestartedParserReadsEveryReplyAsANewOne) {
+    HTTPResponse response;
+    for (const ResponseCase& c : kResponseCases) {
+        for (size_t piece : pieceSizes(c.input)) {
+            SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+            response.restart();
+            EXPECT_EQ(feed(response, c.input, piece), c.accepted);
+            EXPECT_EQ(response.complete(), c.complete);
+            EXPECT_EQ(response.ok(), c.ok);
+            EXPECT_EQ(str(response.version()), c.version);
+            EXPECT_EQ(str(response.status()), c.status);
+            EXPECT_EQ(str(response.reason()), c.reason);
+            EXPECT_EQ(dump(response.header().fields()), c.fields);
+        }
+        response.restart();
+        feed(response, c.input.substr(0, c.input.size() / 2), 0);
+    }
+}
+
+// The usual field names, version, status and reason are shared strings: a
+// caller changing its copy changes no other reply.
+TEST(HTTPResponse, ChangingACopyOfACommonTextLeavesOtherRepliesAlone) {
+    const std::string reply =
+        "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nConnection: Keep-Alive\r\n\r\n";
+    HTTPResponse first;
+    ASSERT_EQ(feed(first, reply, reply.size()), int(reply.size()));
+    RString name = first.header().fields()[0].name();
+    name.toUpper();
+    RString version = first.version();
+    version += "x";
+    RString reason = first.reason();
+    reason.toLower();
+    EXPECT_EQ(str(name), "CONNECTION");
+
+    HTTPResponse second;
+    ASSERT_EQ(feed(second, reply, 0), int(reply.size()));
+    EXPECT_EQ(str(second.version()), "HTTP/1.0");
+    EXPECT_EQ(str(second.status()), "200");
+    EXPECT_EQ(str(second.reason()), "OK");
+    EXPECT_EQ(dump(second.header().fields()), "Connection=Keep-Alive|Content-Length=5|");
+    EXPECT_EQ(dump(first.header().fields()), "Connection=Keep-Alive|Content-Length=5|");
+}
 
 TEST(HTTPRequest, WriterGivesTheExactRequestHead) {
     HTTPRequest request("POST", "/x", "HTTP/1.0");

@@ -138,6 +138,26 @@ TEST(RString, AssigningTextReusesAnUnsharedBuffer) {
     EXPECT_EQ(s.c_str(), storage);
 }
 
+// The private copy made when a shared string is appended to has the room a
+// growing buffer would have: the appends that follow stay in it.
+TEST(RString, ACopyMadeForAnAppendHasRoomToGrow) {
+    const RString original("0123456789");
+    RString copy(original);
+    copy += "ab";
+    const char* storage = copy.c_str();
+    copy += 'c';
+    copy.append("de", 2);
+    copy += RString("fgh");
+    EXPECT_EQ(copy.c_str(), storage);
+    EXPECT_EQ(str(copy), "0123456789abcdefgh");
+    EXPECT_EQ(str(original), "0123456789");
+
+    RString empty;
+    empty.append("xyz", 3);
+    EXPECT_EQ(str(empty), "xyz");
+    EXPECT_EQ(str(RString()), "");
+}
+
 TEST(RString, AppendingToItself) {
     RString s("ab", 2);  // storage exactly full: appending must grow
     s += s;
