@@ -5,11 +5,8 @@
 bool APIInsBase::object(const RString& identifier, QD_API_Object& out) {
     QD_API_object_In in;
     in.objectIdentifier = apiString(identifier);
-    QD_API_object_Out result = connection_->object(in);
-    error_ = result.error;
-    if (error_.error()) return false;
-    out = result.object;
-    return true;
+    const QD_API_object_Out result = connection_->object(in);
+    return keep_(result.error, result.object, out);
 }
 
 bool APIInsBase::replace(const RString& identifier, const QD_API_Object& object) {
@@ -25,11 +22,8 @@ bool APIInsBase::replace(const RString& identifier, const QD_API_Object& object)
 bool APIInsBase::find(const RString& objectQuery, QD_API_ObjectArray& out) {
     QD_API_find_In in;
     in.objectQuery = apiString(objectQuery);
-    QD_API_find_Out result = connection_->find(in);
-    error_ = result.error;
-    if (error_.error()) return false;
-    out = result.objects;
-    return true;
+    const QD_API_find_Out result = connection_->find(in);
+    return keep_(result.error, result.objects, out);
 }
 
 RString APIInsBase::errorText(const RString& language) const {

@@ -25,6 +25,16 @@ class APIInsBase {
     const QD_API_Error& error() const { return error_; }
 
   private:
+    // Keeps an operation's error; true, with its value in out, when it
+    // succeeded.
+    template <class Value>
+    bool keep_(const QD_API_Error& error, const Value& value, Value& out) {
+        error_ = error;
+        if (error_.error()) return false;
+        out = value;
+        return true;
+    }
+
     QD_API* connection_;
     QD_API_Error error_;
 };

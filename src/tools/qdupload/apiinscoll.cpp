@@ -6,27 +6,16 @@
 #include "tools/qdupload/apiconvert.h"
 
 QD_API_Error APIInsColl::setParent(const RString& name) {
-    QD_API_object_In in;
-    in.objectIdentifier = apiString(name);
-    QD_API_object_Out result = connection_->object(in);
-    if (result.error.error()) return result.error;
-    parent_ = objectValue(result.object, "GOid");
-    return QD_API_Error();
+    return lookUpParent(name);
 }
 
 QD_API_Error APIInsColl::insert() {
-    takeSideTitle(attributes_, side_);
-    removeNamesOf(side_, override_);
-    attributes_.mergeForUpdate(side_, false);
+    mergeSideAttributes();
     // Only a user with system rights may set another author.
     if (keepAuthor_ && userName().findEnd("(system)") < 0) keepAuthor_ = false;
 
     if (replacing_) {
-        if (!keepAuthor_) attributes_.remove("Author");
-        attributes_.mergeForUpdate(objectAttributes(*replacing_), true);
-        QD_API_replace_In in;
-        in.objectIdentifier = apiString(objectAttributes(*replacing_).shortestValue("GOid"));
-        in.object = apiObject(attributes_);
+        QD_API_replace_In in = replaceRequest(keepAuthor_);
         in.parameters = strictReplaceParameters();
         in.mode = 0;
         return connection_->replace(in).error;

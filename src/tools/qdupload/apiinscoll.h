@@ -10,7 +10,6 @@ class APIInsColl : public APIInsLists {
   public:
     explicit APIInsColl(QD_API* connection) : APIInsLists(connection) {}
 
-    void setTimeCreated(const RString& time) { timeCreated_ = time; }
     void setCluster(bool on) { cluster_ = on; }
     void setKeepAuthor(bool keep) { keepAuthor_ = keep; }
 
@@ -18,8 +17,6 @@ class APIInsColl : public APIInsLists {
     QD_API_Error insert();
 
   private:
-    RString parent_;
-    RString timeCreated_;
     bool cluster_ = false;
     bool keepAuthor_ = false;
 };

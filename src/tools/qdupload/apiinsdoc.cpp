@@ -14,27 +14,18 @@ RString pathBaseName(const RString& path) {
 }
 
 QD_API_Error APIInsDoc::setParent(const RString& name) {
-    QD_API_object_In in;
-    in.objectIdentifier = apiString(name);
-    QD_API_object_Out result = connection_->object(in);
-    if (result.error.error()) return errorWithReason(result.error, uploadReasonQuoting(2, name));
-    parent_ = objectValue(result.object, "GOid");
+    const QD_API_Error error = lookUpParent(name);
+    if (error.error()) return errorWithReason(error, uploadReasonQuoting(2, name));
     return QD_API_Error();
 }
 
 QD_API_Error APIInsDoc::flush(const RString& path) {
-    takeSideTitle(attributes_, side_);
-    removeNamesOf(side_, override_);
-    attributes_.mergeForUpdate(side_, false);
+    mergeSideAttributes();
     return replacing_ ? replace_(path) : insert_(path);
 }
 
 QD_API_Error APIInsDoc::replace_(const RString& path) {
-    if (!keepAuthor_) attributes_.remove("Author");
-    attributes_.mergeForUpdate(objectAttributes(*replacing_), true);
-    QD_API_replace_In in;
-    in.objectIdentifier = apiString(objectAttributes(*replacing_).shortestValue("GOid"));
-    in.object = apiObject(attributes_);
+    QD_API_replace_In in = replaceRequest(keepAuthor_);
     in.content = QD_API_Content(QD_API_Content::File(), apiString(path));
     in.mode = (forcedCheckin_ ? 1 : 0) + (checkout_ ? 2 : 0) + (checkin_ ? 4 : 0);
     QD_API_Error error = connection_->replace(in).error;

@@ -12,7 +12,6 @@ class APIInsDoc : public APIInsLists {
     explicit APIInsDoc(QD_API* connection) : APIInsLists(connection) {}
 
     void setDocumentType(const RString& type) { documentType_ = type; }
-    void setTimeCreated(const RString& time) { timeCreated_ = time; }
     void setKeepAuthor(bool keep) { keepAuthor_ = keep; }
     void setCheckout(bool on) { checkout_ = on; }
     void setCheckin(bool on) { checkin_ = on; }
@@ -28,8 +27,6 @@ class APIInsDoc : public APIInsLists {
     QD_API_Error replace_(const RString& path);
     QD_API_Error insert_(const RString& path);
 
-    RString parent_;
-    RString timeCreated_;
     RString documentType_;
     bool keepAuthor_ = false;
     bool checkout_ = false;

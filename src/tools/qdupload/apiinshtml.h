@@ -21,7 +21,6 @@ class APIInsHTML : public APIInsLists {
 
     void setParent(const RString& parent) { parent_ = parent; }
     void setRights(const RString& rights) { rights_ = rights; }
-    void setTimeCreated(const RString& time) { timeCreated_ = time; }
     // First line the title (an optional language code and ":" in front),
     // further lines object record lines.
     void setHeadText(const RString& text) { headText_ = text; }
@@ -74,9 +73,7 @@ class APIInsHTML : public APIInsLists {
     QD_API_Error insert_(Attributes list, const RString& path);
     int replaceMode_() const;
 
-    RString parent_;
     RString rights_;
-    RString timeCreated_;
     RString headText_;
     RString defaultTitle_;
     SortedArray<RString> names_;

@@ -25,6 +25,30 @@ RString APIInsLists::userName() const {
     return objectValue(result.object, "UName");
 }
 
+QD_API_Error APIInsLists::lookUpParent(const RString& name) {
+    QD_API_object_In in;
+    in.objectIdentifier = apiString(name);
+    QD_API_object_Out result = connection_->object(in);
+    if (result.error.error()) return result.error;
+    parent_ = objectValue(result.object, "GOid");
+    return QD_API_Error();
+}
+
+void APIInsLists::mergeSideAttributes() {
+    takeSideTitle(attributes_, side_);
+    removeNamesOf(side_, override_);
+    attributes_.mergeForUpdate(side_, false);
+}
+
+QD_API_replace_In APIInsLists::replaceRequest(bool keepAuthor) {
+    if (!keepAuthor) attributes_.remove("Author");
+    attributes_.mergeForUpdate(objectAttributes(*replacing_), true);
+    QD_API_replace_In in;
+    in.objectIdentifier = apiString(objectAttributes(*replacing_).shortestValue("GOid"));
+    in.object = apiObject(attributes_);
+    return in;
+}
+
 void APIInsLists::setTitle(const RString& title) {
     attributes_.add("Title", titleWithLanguage(title, language_));
 }

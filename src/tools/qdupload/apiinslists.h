@@ -8,11 +8,11 @@
 #include "common/utils/str.h"
 
 // What the three inserters of qdupload share: the connection, the language,
-// the object to replace, and the three attribute lists from which the
-// final list is made: the attributes to insert (what the walk collected),
-// the side file's attributes, and the overriding attributes, whose names
-// win over the side file. A value added under a name the list holds joins
-// that name's set of values.
+// the parent, the creation time, the object to replace, and the three
+// attribute lists from which the final list is made: the attributes to
+// insert (what the walk collected), the side file's attributes, and the
+// overriding attributes, whose names win over the side file. A value added
+// under a name the list holds joins that name's set of values.
 class APIInsLists {
   public:
     explicit APIInsLists(QD_API* connection) : connection_(connection) {}
@@ -28,6 +28,7 @@ class APIInsLists {
 
     void setLanguage(const RString& language) { language_ = language; }
     const RString& language() const { return language_; }
+    void setTimeCreated(const RString& time) { timeCreated_ = time; }
     // One "Title" value, by the title rule, into the attributes to insert.
     void setTitle(const RString& title);
     // Keeps a copy; the inserter then replaces that object.
@@ -38,9 +39,21 @@ class APIInsLists {
     // The identified user's name (its first "UName"); empty when the
     // question fails.
     RString userName() const;
+    // Looks the named collection up; its GOid becomes the parent. The
+    // lookup's error when it fails.
+    QD_API_Error lookUpParent(const RString& name);
+    // The side file's attributes join those to insert: its title by the
+    // title rule, and none of a name the overriding list holds.
+    void mergeSideAttributes();
+    // The replacement of the object handed over with setObject: the
+    // attributes to insert over the object's own, its author kept only on
+    // request.
+    QD_API_replace_In replaceRequest(bool keepAuthor);
 
     QD_API* connection_;
     RString language_ = "en";
+    RString parent_;
+    RString timeCreated_;
     std::unique_ptr<QD_API_Object> replacing_;
     Attributes attributes_;
     Attributes side_;

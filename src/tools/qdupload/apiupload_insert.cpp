@@ -77,6 +77,20 @@ static SideFile readSideFile(APIUpload& upload, const RString& path, const RStri
     return side;
 }
 
+// The side file of path (with -qdm): its attributes go to the inserter as
+// side attributes, and name is noted as temporary when the side file names
+// the object otherwise.
+static SideFile takeSideFile(APIUpload& upload, APIInsLists& inserter, const RString& path,
+                             const RString& collection, const RString& name) {
+    SideFile side;
+    if (upload.sideFiles) side = readSideFile(upload, path, collection);
+    if (side.read) {
+        inserter.addSideAttributes(side.attributes);
+        if (!side.firstName.isEmpty() && !side.names(name)) upload.temporaryNames.insert(name);
+    }
+    return side;
+}
+
 QD_API_Error APIUpload::insertColl(const RString& dir) {
     clearError_();
     RString relative;
@@ -95,12 +109,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     if (noChanges) return QD_API_Error();
 
     APIInsColl inserter(connection_);
-    SideFile side;
-    if (sideFiles) side = readSideFile(*this, directoryName, parentName);
-    if (side.read) {
-        inserter.addSideAttributes(side.attributes);
-        if (!side.firstName.isEmpty() && !side.names(pathName)) temporaryNames.insert(pathName);
-    }
+    const SideFile side = takeSideFile(*this, inserter, directoryName, parentName, pathName);
     Attributes record;
     if (inheritRightsOn && side.rights.isEmpty()) inheritRights(parentName, record);
     record.add("Name", pathName);
@@ -217,12 +226,8 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     inserter.setCheckout(checkout);
     inserter.setCheckin(checkin);
     inserter.setForcedCheckin(forcedCheckin);
-    SideFile side;
-    if (sideFiles) side = readSideFile(*this, path, parentName);
+    const SideFile side = takeSideFile(*this, inserter, path, parentName, documentName);
     if (side.read) {
-        inserter.addSideAttributes(side.attributes);
-        if (!side.firstName.isEmpty() && !side.names(documentName))
-            temporaryNames.insert(documentName);
         const RString title = side.attributes.value("Title");
         if (title.length() >= 3 && title[2] == ':') inserter.setLanguage(title.substring(0, 1));
     }
@@ -317,13 +322,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     inserter.addAttributes(given);
 
     Attributes defaults;
-    SideFile side;
-    if (sideFiles) side = readSideFile(*this, path, collectionName);
-    if (side.read) {
-        inserter.addSideAttributes(side.attributes);
-        if (!side.firstName.isEmpty() && !side.names(generatedName))
-            temporaryNames.insert(generatedName);
-    }
+    const SideFile side = takeSideFile(*this, inserter, path, collectionName, generatedName);
     if (inheritRightsOn && side.rights.isEmpty()) inheritRights(collectionName, defaults);
     inserter.setTitle(file);
     inserter.addAttributes(defaults.toRecord());

@@ -115,6 +115,12 @@ class LoadWWW {
     // The -older check: true when the file is older than the server's object
     // (listed under "OlderFiles"), false otherwise.
     bool olderThanServer_(const RString& file, const ObjectID& id);
+    // The document of file is on the server already (found): counted, and
+    // false when it stays as it is (older file, or -exist); else answer is
+    // the user's choice, asked unless -replace. kind names the document in
+    // the question ("document", "HTML document").
+    bool replaceExisting_(const RString& file, const ObjectID& found, const char* kind,
+                          int& answer);
     // The kept error reasons as text, joined with "\n".
     static RString keptErrors_();
     static RString keptWarnings_();

@@ -193,15 +193,9 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     int answer = LoadWWWUser::Retry;
     const ObjectID found = lookup_(name);
     if (found != 0) {
-        ++counters_[EXISTING];
-        if (olderThanServer_(file, found)) return true;
         // A local id: resolving its text would map it as a global one.
         inserter.setReplacedId(found);
-        if (exist) return true;
-        if (!replaceDocs)
-            answer = user->askReplace(
-                older ? "modification date of original file newer\nreplace document " + file
-                      : "document " + file + " exists");
+        if (!replaceExisting_(file, found, "document", answer)) return true;
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     bool done = false;
@@ -224,6 +218,17 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     }
     keepReasons_(false);
     if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
+    return true;
+}
+
+bool LoadWWW::replaceExisting_(const RString& file, const ObjectID& found, const char* kind,
+                               int& answer) {
+    ++counters_[EXISTING];
+    if (olderThanServer_(file, found) || exist) return false;
+    if (!replaceDocs)
+        answer = user->askReplace(older ? "modification date of original file newer\nreplace " +
+                                              RString(kind) + " " + file
+                                        : RString(kind) + " " + file + " exists");
     return true;
 }
 
@@ -262,14 +267,8 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     int answer = LoadWWWUser::Retry;
     const ObjectID found = lookup_(name);
     if (found != 0) {
-        ++counters_[EXISTING];
-        if (olderThanServer_(file, found)) return true;
         inserter.setReplaceId(found);
-        if (exist) return true;
-        if (!replaceDocs)
-            answer = user->askReplace(
-                older ? "modification date of original file newer\nreplace HTML document " + file
-                      : "HTML document " + file + " exists");
+        if (!replaceExisting_(file, found, "HTML document", answer)) return true;
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     bool done = false;

@@ -22,65 +22,73 @@ namespace {
 const char kWhatString[] =
     "@(#)[Quendle] [Native] qdupload\t2.06 [Uploads WWW server] [Development Team]";
 
-std::string option(const std::string& field, const std::string& description) {
-    std::string line = std::string(8, ' ') + field;
-    if (line.size() < 40) line.resize(40, ' ');
-    return line + "-- " + description + "\n";
-}
-
-std::string continuation(const std::string& text) {
-    return std::string(43, ' ') + text + "\n";
-}
+// The usage text after its head: an option line is eight blanks, the
+// option padded to 40 characters in all, "-- " and the description; a line
+// without option continues the description above, after 43 blanks.
+const struct {
+    const char* option;
+    const char* text;
+} kUsage[] = {
+    {"-help", "display usage and defaults"},
+    {"-version", "show Quendle version string"},
+    {"-qdhost name", "name of Quendle server host"},
+    {"-qdport port", "port number to connect to"},
+    {"-identify ['user[ passwd]']", "interactively (user + password)"},
+    {"-user user", "shift identification"},
+    {"-parent parent", "name or id of parent"},
+    {"-basedir basedir", "path to the WWW-Servers '/'-directory"},
+    {nullptr, "default is '.'"},
+    {"-startdir startdir", "default is basedir"},
+    {"-prefix prefix", "name prefix"},
+    {"-fulltitle", "use relative path as collection title"},
+    {"-nochanges", "don't insert; scan directories only."},
+    {"-nonrecursive", "insert only content of startdir"},
+    {"-nodot", "ignore directories and files beginning with '.'"},
+    {"-nocollections", "don't insert collections"},
+    {"-nolinks", "don't follow symbolic links"},
+    {"-magic", "make a magic number test"},
+    {"-exist", "don't try to insert if document exists"},
+    {"-replace", "replace existing documents"},
+    {"-html", "insert only html-documents"},
+    {"-txt", "insert only txt-documents "},
+    {"-ps", "insert only ps-documents"},
+    {"-image", "insert only image-documents"},
+    {"-java", "Insert only java-classes"},
+    {"-movie", "Insert only movie-documents"},
+    {"-sound", "Insert only sound-documents"},
+    {"-zbc", "Insert only zbc-documents"},
+    {"-other", "print all unknown files."},
+    {"-addtype", "add new type to insert"},
+    {nullptr, "\"extension|type[|mimetype]\""},
+    {"-hopo hostport", "hostport of WWW server to insert"},
+    {nullptr, "(e.g. 'www.example.org:8000')"},
+    {"-language lang", "language of Title attributes (e.g. 'en')"},
+    {"-logfile logfile", "create logfile"},
+    {"-tarfile tarfile", "filename of tararchive"},
+    {"-statistics", "show statistics"},
+    {"-qdm", "treat qdm files"},
+    {"-defaulttype", "type to insert unknown files"},
+    {nullptr, "\"type|mimetype\""},
+    {"-checkout", "checkout version controlled documents automatically"},
+    {"-checkin", "checkin version controlled documents after replacing"},
+    {"-noautocommit", "do not commit version on checkin automatically"},
+    {"-forcedcheckin", "checkin not version-controlled documents"},
+};
 
 std::string usageText(const char* program) {
     char head[4096];
     std::snprintf(head, sizeof head, "Usage : %s [options]\n", program);
     std::string text = head;
     text += "\nOptions:\n";
-    text += option("-help", "display usage and defaults");
-    text += option("-version", "show Quendle version string");
-    text += option("-qdhost name", "name of Quendle server host");
-    text += option("-qdport port", "port number to connect to");
-    text += option("-identify ['user[ passwd]']", "interactively (user + password)");
-    text += option("-user user", "shift identification");
-    text += option("-parent parent", "name or id of parent");
-    text += option("-basedir basedir", "path to the WWW-Servers '/'-directory");
-    text += continuation("default is '.'");
-    text += option("-startdir startdir", "default is basedir");
-    text += option("-prefix prefix", "name prefix");
-    text += option("-fulltitle", "use relative path as collection title");
-    text += option("-nochanges", "don't insert; scan directories only.");
-    text += option("-nonrecursive", "insert only content of startdir");
-    text += option("-nodot", "ignore directories and files beginning with '.'");
-    text += option("-nocollections", "don't insert collections");
-    text += option("-nolinks", "don't follow symbolic links");
-    text += option("-magic", "make a magic number test");
-    text += option("-exist", "don't try to insert if document exists");
-    text += option("-replace", "replace existing documents");
-    text += option("-html", "insert only html-documents");
-    text += option("-txt", "insert only txt-documents ");
-    text += option("-ps", "insert only ps-documents");
-    text += option("-image", "insert only image-documents");
-    text += option("-java", "Insert only java-classes");
-    text += option("-movie", "Insert only movie-documents");
-    text += option("-sound", "Insert only sound-documents");
-    text += option("-zbc", "Insert only zbc-documents");
-    text += option("-other", "print all unknown files.");
-    text += option("-addtype", "add new type to insert");
-    text += continuation("\"extension|type[|mimetype]\"");
-    text += option("-hopo hostport", "hostport of WWW server to insert");
-    text += continuation("(e.g. 'www.example.org:8000')");
-    text += option("-language lang", "language of Title attributes (e.g. 'en')");
-    text += option("-logfile logfile", "create logfile");
-    text += option("-tarfile tarfile", "filename of tararchive");
-    text += option("-statistics", "show statistics");
-    text += option("-qdm", "treat qdm files");
-    text += option("-defaulttype", "type to insert unknown files");
-    text += continuation("\"type|mimetype\"");
-    text += option("-checkout", "checkout version controlled documents automatically");
-    text += option("-checkin", "checkin version controlled documents after replacing");
-    text += option("-noautocommit", "do not commit version on checkin automatically");
-    text += option("-forcedcheckin", "checkin not version-controlled documents");
+    for (const auto& line : kUsage) {
+        if (!line.option) {
+            text += std::string(43, ' ') + line.text + "\n";
+            continue;
+        }
+        std::string field = std::string(8, ' ') + line.option;
+        if (field.size() < 40) field.resize(40, ' ');
+        text += field + "-- " + line.text + "\n";
+    }
     return text;
 }
 

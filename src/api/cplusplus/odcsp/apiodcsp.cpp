@@ -74,9 +74,7 @@ QD_API_clone_Out QD_API_ODCSP::clone(const QD_API_clone_In& in) {
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, identify) {
-    OdcspOperation op(server_, "identify");
-    QD_API_identify_Out out;
-    if (op.connected()) {
+    return odcspOperation<QD_API_identify_Out>(server_, "identify", [&](OdcspOperation& op, auto&) {
         const RString& user = in.userName.impl_();
         EditStub& stub = op.stub();
         if (actsFor(stub.user(), user)) {
@@ -91,39 +89,28 @@ QD_API_DEFINITION(QD_API_ODCSP, identify) {
             else
                 op.addApiError(QD_API_NOT_IDENTIFIED);
         }
-    }
-    out.error = op.result();
-    return out;
+    });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, object) {
-    OdcspOperation op(server_, "object");
-    QD_API_object_Out out;
-    if (op.connected())
+    return odcspOperation<QD_API_object_Out>(server_, "object", [&](OdcspOperation& op, auto& out) {
         op.readObject(in.objectIdentifier.impl_(), in.version.impl_(), in.attributeSelector.impl_(),
                       out.object);
-    out.error = op.result();
-    return out;
+    });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, info) {
-    OdcspOperation op(server_, "info");
-    QD_API_info_Out out;
-    if (op.connected()) {
+    return odcspOperation<QD_API_info_Out>(server_, "info", [&](OdcspOperation& op, auto& out) {
         QD_Server& server = op.server();
         out.languages = QD_API_StringArray(server.languages());
         out.typeinfo = QD_API_Object(QD_Private_Object(server.typeInfo()));
         out.customidx = QD_API_StringArray(server.customIdx());
         out.fixedidx = QD_API_StringArray(server.systemIdx());
-    }
-    out.error = op.result();
-    return out;
+    });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, find) {
-    OdcspOperation op(server_, "find");
-    QD_API_find_Out out;
-    if (op.connected()) {
+    return odcspOperation<QD_API_find_Out>(server_, "find", [&](OdcspOperation& op, auto& out) {
         QD_Server& server = op.server();
         const SortedArray<RString>& scopeSet = in.scope.impl_();
         Array<RString> scope;
@@ -143,7 +130,5 @@ QD_API_DEFINITION(QD_API_ODCSP, find) {
             out.haveMore = more;
             out.numberOfThingsFound = found;
         }
-    }
-    out.error = op.result();
-    return out;
+    });
 }

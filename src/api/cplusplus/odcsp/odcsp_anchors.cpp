@@ -110,13 +110,11 @@ QD_API_DEFINITION(QD_API_ODCSP, srcAnchors) {
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, dstAnchors) {
-    OdcspOperation op(server_, "dstAnchors");
-    QD_API_dstAnchors_Out out;
-    if (op.connected())
-        listAnchors(op, "Dest", in.objectIdentifier.impl_(), in.attributeSelector.impl_(),
-                    in.objectQuery.impl_(), 0, out.objects);
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_dstAnchors_Out>(
+        server_, "dstAnchors", [&](OdcspOperation& op, auto& out) {
+            listAnchors(op, "Dest", in.objectIdentifier.impl_(), in.attributeSelector.impl_(),
+                        in.objectQuery.impl_(), 0, out.objects);
+        });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, dstOfSrcAnchor) {

@@ -158,15 +158,12 @@ Out change_operation(QD_Server* server, const char* name, ConfigurationChange ch
 }  // namespace
 
 QD_API_DEFINITION(QD_API_ODCSP, configurationHistory) {
-    OdcspOperation op(server(), "configurationHistory");
-    QD_API_configurationHistory_Out out;
-    if (op.connected()) {
-        QD_Private_ObjectField entries;
-        if (!op.add(configuration_history(op.server(), in.objectIdentifier.impl_(), entries)))
-            out.objects.impl_() = entries;
-    }
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_configurationHistory_Out>(
+        server(), "configurationHistory", [&](OdcspOperation& op, auto& out) {
+            QD_Private_ObjectField entries;
+            if (!op.add(configuration_history(op.server(), in.objectIdentifier.impl_(), entries)))
+                out.objects.impl_() = entries;
+        });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, saveConfiguration) {

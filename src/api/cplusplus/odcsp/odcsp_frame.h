@@ -148,16 +148,26 @@ class OdcspReasonCollector {
     bool keepTrace_;
 };
 
+// The whole frame of an operation whose checks end with the connection:
+// the enter and leave lines, the connect check, then work(op, out) when the
+// connection holds; the result record's error is the operation's reason
+// list, on every path.
+template <class Out, class Work>
+Out odcspOperation(QD_Server* server, const char* name, Work&& work) {
+    OdcspOperation op(server, name);
+    Out out;
+    if (op.connected()) work(op, out);
+    out.error = op.result();
+    return out;
+}
+
 // The whole of an operation that this build does not serve yet: the
 // frame's enter and leave lines, the connect error when the connect failed,
 // else reason 1 quoting the operation.
 template <class Out>
 Out odcspNotImplemented(QD_Server* server, const char* name) {
-    OdcspOperation op(server, name);
-    Out out;
-    if (op.connected()) op.addNotImplemented();
-    out.error = op.result();
-    return out;
+    return odcspOperation<Out>(server, name,
+                               [](OdcspOperation& op, Out&) { op.addNotImplemented(); });
 }
 
 #endif

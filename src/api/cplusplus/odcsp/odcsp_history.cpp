@@ -10,56 +10,47 @@
 #include "common/utils/verbose.h"
 
 QD_API_DEFINITION(QD_API_ODCSP, history) {
-    OdcspOperation op(server_, "history");
-    QD_API_history_Out out;
-    if (!op.connected()) {
-        out.error = op.result();
-        return out;
-    }
-    QD_VERBOSE_LINE("QD_API_ODCSP::history()");
-    const RString& identifier = in.objectIdentifier.impl_();
-    EditStub& stub = op.stub();
-    ObjectID id;
-    if (op.add(get_objectid(stub, identifier, id))) {
-        QD_VERBOSE_TEXT(RString("QD_API_ODCSP::history(): could not get objectid: \"") +
-                        identifier + "\"");
-        out.error = op.result();
-        return out;
-    }
-    ObjIdArray versions;
-    if (!stub.getVersionHistory(id, versions)) {
-        op.addFailedRequest("history");
-        out.error = op.result();
-        return out;
-    }
-    // A document without a committed version (not under version control)
-    // has no history to show.
-    ObjectID committed;
-    if (!stub.getCommittedVersion(id, committed)) {
-        QD_TRACE(QD_API_ODCSP_CATEGORY,
-                 "QD_API_ODCSP::history(): OdStub::getCommittedVersion() failed, error "
-                     << stub.state());
-        op.addNativeError();
-        out.error = op.result();
-        return out;
-    }
-    QD_Private_ObjectField objects;
-    const ErrorPrivate read = get_objects(op.server(), versions, in.objectQuery.impl_(),
-                                          in.attributeSelector.impl_(), objects, 0, true);
-    if (read.error()) {
-        op.add(read);
-        out.error = op.result();
-        return out;
-    }
-    mark_committed(objects, committed,
-                   [&stub](const RString& globalId) { return stub.mapId(globalId); });
-    objects.params.setTypeInfo(op.server().typeInfo(), true);
-    // Highest version first once sorted; the committed one comes last until
-    // then.
-    objects.params.setSortOrder(RString("-$"), true);
-    out.objects.impl_() = objects;
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_history_Out>(
+        server_, "history", [&](OdcspOperation& op, auto& out) {
+            QD_VERBOSE_LINE("QD_API_ODCSP::history()");
+            const RString& identifier = in.objectIdentifier.impl_();
+            EditStub& stub = op.stub();
+            ObjectID id;
+            if (op.add(get_objectid(stub, identifier, id))) {
+                QD_VERBOSE_TEXT(RString("QD_API_ODCSP::history(): could not get objectid: \"") +
+                                identifier + "\"");
+                return;
+            }
+            ObjIdArray versions;
+            if (!stub.getVersionHistory(id, versions)) {
+                op.addFailedRequest("history");
+                return;
+            }
+            // A document without a committed version (not under version control)
+            // has no history to show.
+            ObjectID committed;
+            if (!stub.getCommittedVersion(id, committed)) {
+                QD_TRACE(QD_API_ODCSP_CATEGORY,
+                         "QD_API_ODCSP::history(): OdStub::getCommittedVersion() failed, error "
+                             << stub.state());
+                op.addNativeError();
+                return;
+            }
+            QD_Private_ObjectField objects;
+            const ErrorPrivate read = get_objects(op.server(), versions, in.objectQuery.impl_(),
+                                                  in.attributeSelector.impl_(), objects, 0, true);
+            if (read.error()) {
+                op.add(read);
+                return;
+            }
+            mark_committed(objects, committed,
+                           [&stub](const RString& globalId) { return stub.mapId(globalId); });
+            objects.params.setTypeInfo(op.server().typeInfo(), true);
+            // Highest version first once sorted; the committed one comes last until
+            // then.
+            objects.params.setSortOrder(RString("-$"), true);
+            out.objects.impl_() = objects;
+        });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, linkVersion) {

@@ -229,48 +229,36 @@ QD_API_DEFINITION(QD_API_ODCSP, parents) {
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, move) {
-    OdcspOperation op(server_, "move");
-    QD_API_move_Out out;
-    if (op.connected())
+    return odcspOperation<QD_API_move_Out>(server_, "move", [&](OdcspOperation& op, auto&) {
         moveOrLink(op, true, in.objectIdentifier.impl_(), in.sourceParentIdentifier.impl_(),
                    in.destinationParentIdentifier.impl_());
-    out.error = op.result();
-    return out;
+    });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, link) {
-    OdcspOperation op(server_, "link");
-    QD_API_link_Out out;
-    if (op.connected())
+    return odcspOperation<QD_API_link_Out>(server_, "link", [&](OdcspOperation& op, auto&) {
         moveOrLink(op, false, in.objectIdentifier.impl_(), RString(),
                    in.destinationParentIdentifier.impl_());
-    out.error = op.result();
-    return out;
+    });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, copy) {
-    OdcspOperation op(server_, "copy");
-    QD_API_copy_Out out;
-    if (!op.connected()) {
-        out.error = op.result();
-        return out;
-    }
-    ObjectID id;
-    ObjectID to;
-    ObjectID copied;
-    EditStub& stub = op.stub();
-    if (op.add(get_objectid(stub, in.objectIdentifier.impl_(), id)) ||
-        op.add(get_objectid(stub, in.destinationParentIdentifier.impl_(), to))) {
-    } else if (!stub.duplicate(id, to, copied)) {
-        op.clearCache();
-        op.addNativeError();
-    } else {
-        // The destination gained a member.
-        op.clearCache();
-        op.readObject(copied, in.attributeSelector.impl_(), out.object);
-    }
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_copy_Out>(server_, "copy", [&](OdcspOperation& op, auto& out) {
+        ObjectID id;
+        ObjectID to;
+        ObjectID copied;
+        EditStub& stub = op.stub();
+        if (op.add(get_objectid(stub, in.objectIdentifier.impl_(), id)) ||
+            op.add(get_objectid(stub, in.destinationParentIdentifier.impl_(), to))) {
+        } else if (!stub.duplicate(id, to, copied)) {
+            op.clearCache();
+            op.addNativeError();
+        } else {
+            // The destination gained a member.
+            op.clearCache();
+            op.readObject(copied, in.attributeSelector.impl_(), out.object);
+        }
+    });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, remove) {

@@ -51,35 +51,30 @@ QD_API_DEFINITION(QD_API_ODCSP, startProgress) {
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, endProgress) {
-    OdcspOperation op(server(), "endProgress");
-    QD_API_endProgress_Out out;
-    if (op.connected()) op.add(end_progress(op.server(), in.progressIdentifier.impl_()));
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_endProgress_Out>(
+        server(), "endProgress", [&](OdcspOperation& op, auto&) {
+            op.add(end_progress(op.server(), in.progressIdentifier.impl_()));
+        });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, setProgress) {
-    OdcspOperation op(server(), "setProgress");
-    QD_API_setProgress_Out out;
-    if (op.connected())
-        op.add(set_progress(op.server(), in.progressIdentifier.impl_(),
-                            in.progress.impl_().attributes(), in.progressMessage.impl_(),
-                            in.progressError.impl_()));
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_setProgress_Out>(
+        server(), "setProgress", [&](OdcspOperation& op, auto&) {
+            op.add(set_progress(op.server(), in.progressIdentifier.impl_(),
+                                in.progress.impl_().attributes(), in.progressMessage.impl_(),
+                                in.progressError.impl_()));
+        });
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, getProgress) {
-    OdcspOperation op(server(), "getProgress");
-    QD_API_getProgress_Out out;
-    if (op.connected()) {
-        QD_Private_Object progress;
-        ErrorPrivate messages;
-        if (!op.add(get_progress(op.server(), in.progressIdentifier.impl_(), progress, messages))) {
-            out.progress = QD_API_Object(progress);
-            out.progressMessage = QD_API_Error::fromPrivate_(messages);
-        }
-    }
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_getProgress_Out>(
+        server(), "getProgress", [&](OdcspOperation& op, auto& out) {
+            QD_Private_Object progress;
+            ErrorPrivate messages;
+            if (!op.add(
+                    get_progress(op.server(), in.progressIdentifier.impl_(), progress, messages))) {
+                out.progress = QD_API_Object(progress);
+                out.progressMessage = QD_API_Error::fromPrivate_(messages);
+            }
+        });
 }

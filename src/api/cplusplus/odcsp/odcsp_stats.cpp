@@ -54,15 +54,11 @@ namespace {
 template <class Out>
 Out statistics_operation(QD_Server* server, const char* name, const char* command, int emptyCode,
                          const QD_API_StringArray& selector) {
-    OdcspOperation op(server, name);
-    Out out;
-    if (op.connected()) {
+    return odcspOperation<Out>(server, name, [&](OdcspOperation& op, Out& out) {
         QD_Private_Object object;
         if (!op.add(server_statistics(op.server(), command, emptyCode, selector.impl_(), object)))
             out.object = QD_API_Object(object);
-    }
-    out.error = op.result();
-    return out;
+    });
 }
 
 }  // namespace
@@ -88,14 +84,12 @@ QD_API_DEFINITION(QD_API_ODCSP, ftStat) {
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, userlist) {
-    OdcspOperation op(server(), "userlist");
-    QD_API_userlist_Out out;
-    if (op.connected()) {
-        QD_Private_ObjectField users;
-        if (!op.add(connected_users(op.server(), users))) out.objects.impl_() = users;
-    }
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_userlist_Out>(server(), "userlist",
+                                               [&](OdcspOperation& op, auto& out) {
+                                                   QD_Private_ObjectField users;
+                                                   if (!op.add(connected_users(op.server(), users)))
+                                                       out.objects.impl_() = users;
+                                               });
 }
 
 // The one operation without enter and leave lines.

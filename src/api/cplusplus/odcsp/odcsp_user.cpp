@@ -132,26 +132,19 @@ QD_API_DEFINITION(QD_API_ODCSP, user) {
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, qddap) {
-    OdcspOperation op(server(), "qddap");
-    QD_API_qddap_Out out;
-    if (!op.connected()) {
-        out.error = op.result();
-        return out;
-    }
-    if (op.stub().version() <= QD_QDDAP_MIN_EXCLUSIVE_VERSION) {
-        op.addApiError(QD_API_NOT_QDDAP, "server does not know qddap()");
-        out.error = op.result();
-        return out;
-    }
-    ContentImplPtr answer;
-    const ContentImplPtr request =
-        in.content.hasStream_() ? in.content.impl_().impl() : ContentImplPtr();
-    op.add(execute_qddap(op.stub(), request, answer));
-    if (!op.failed() && answer.get())
-        out.content = QD_API_Content(ContentPrivate(answer, nullptr));
-    else
-        out.content =
-            QD_API_Content(ContentPrivate(ContentImplPtr(new ContentImpl_Error()), nullptr));
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_qddap_Out>(server(), "qddap", [&](OdcspOperation& op, auto& out) {
+        if (op.stub().version() <= QD_QDDAP_MIN_EXCLUSIVE_VERSION) {
+            op.addApiError(QD_API_NOT_QDDAP, "server does not know qddap()");
+            return;
+        }
+        ContentImplPtr answer;
+        const ContentImplPtr request =
+            in.content.hasStream_() ? in.content.impl_().impl() : ContentImplPtr();
+        op.add(execute_qddap(op.stub(), request, answer));
+        if (!op.failed() && answer.get())
+            out.content = QD_API_Content(ContentPrivate(answer, nullptr));
+        else
+            out.content =
+                QD_API_Content(ContentPrivate(ContentImplPtr(new ContentImpl_Error()), nullptr));
+    });
 }

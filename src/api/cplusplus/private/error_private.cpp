@@ -73,20 +73,11 @@ ErrorPrivate makeSingleError(const UniversalErrorEntry& entry) {
 }
 
 #define QD_REASON_MAKERS(Module, source)                                        \
-    ErrorPrivate make##Module##Error(int code) {                                \
-        return single(make##Module##Reason(code));                              \
-    }                                                                           \
     ErrorPrivate make##Module##Error(int code, const RString& quote) {          \
         return single(make##Module##Reason(code, quote));                       \
     }                                                                           \
-    UniversalErrorEntry make##Module##Reason(int code) {                        \
-        return reason(source, UniversalErrorEntry::ERROR, code, RString());     \
-    }                                                                           \
     UniversalErrorEntry make##Module##Reason(int code, const RString& quote) {  \
         return reason(source, UniversalErrorEntry::ERROR, code, quote);         \
-    }                                                                           \
-    UniversalErrorEntry make##Module##Warning(int code) {                       \
-        return reason(source, UniversalErrorEntry::WARNING, code, RString());   \
     }                                                                           \
     UniversalErrorEntry make##Module##Warning(int code, const RString& quote) { \
         return reason(source, UniversalErrorEntry::WARNING, code, quote);       \

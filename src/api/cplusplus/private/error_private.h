@@ -64,28 +64,19 @@ UniversalErrorEntry makeModuleReason(int source, int type, int code,
 // A new error holding the one reason.
 ErrorPrivate makeSingleError(const UniversalErrorEntry& entry);
 
-ErrorPrivate makeApiError(int code);
-ErrorPrivate makeApiError(int code, const RString& quote);
-UniversalErrorEntry makeApiReason(int code);
-UniversalErrorEntry makeApiReason(int code, const RString& quote);
-UniversalErrorEntry makeApiWarning(int code);
-UniversalErrorEntry makeApiWarning(int code, const RString& quote);
+ErrorPrivate makeApiError(int code, const RString& quote = RString());
+UniversalErrorEntry makeApiReason(int code, const RString& quote = RString());
+UniversalErrorEntry makeApiWarning(int code, const RString& quote = RString());
 UniversalErrorEntry makeApiMessage(int code);
 
-ErrorPrivate makeContentError(int code);
-ErrorPrivate makeContentError(int code, const RString& quote);
-UniversalErrorEntry makeContentReason(int code);
-UniversalErrorEntry makeContentReason(int code, const RString& quote);
-UniversalErrorEntry makeContentWarning(int code);
-UniversalErrorEntry makeContentWarning(int code, const RString& quote);
+ErrorPrivate makeContentError(int code, const RString& quote = RString());
+UniversalErrorEntry makeContentReason(int code, const RString& quote = RString());
+UniversalErrorEntry makeContentWarning(int code, const RString& quote = RString());
 UniversalErrorEntry makeContentMessage(int code);
 
-ErrorPrivate makeReaderError(int code);
-ErrorPrivate makeReaderError(int code, const RString& quote);
-UniversalErrorEntry makeReaderReason(int code);
-UniversalErrorEntry makeReaderReason(int code, const RString& quote);
-UniversalErrorEntry makeReaderWarning(int code);
-UniversalErrorEntry makeReaderWarning(int code, const RString& quote);
+ErrorPrivate makeReaderError(int code, const RString& quote = RString());
+UniversalErrorEntry makeReaderReason(int code, const RString& quote = RString());
+UniversalErrorEntry makeReaderWarning(int code, const RString& quote = RString());
 UniversalErrorEntry makeReaderMessage(int code);
 
 // A reason of the native server, named "Quendle Interface".

@@ -139,50 +139,37 @@ ErrorPrivate ins_remote(OdStub& stub, const Attributes& templ, const ObjectID& p
                         ObjectID& id) {
     QD_VERBOSE_TEXT("ins_remote()");
     Attributes model(templ);
-    if (!model.contains(HOST)) {
-        QD_VERBOSE_TEXT("ins_remote(): no \"Host\" field in template");
-        return makeApiError(QD_API_REMOTE_NO_HOST);
-    }
+    if (!model.contains(HOST))
+        return write_refusal("ins_remote(): no \"Host\" field in template", QD_API_REMOTE_NO_HOST);
     RString protocol;
-    if (!model.value(PROTOCOL, protocol)) {
-        QD_VERBOSE_TEXT("ins_remote(): no \"Protocol\" field in template");
-        return makeApiError(QD_API_REMOTE_NO_PROTOCOL);
-    }
+    if (!model.value(PROTOCOL, protocol))
+        return write_refusal("ins_remote(): no \"Protocol\" field in template",
+                             QD_API_REMOTE_NO_PROTOCOL);
     const RemoteProtocol* known = nullptr;
     for (const RemoteProtocol& candidate : REMOTE_PROTOCOLS)
         if (protocol == candidate.name) known = &candidate;
-    if (!known) {
-        QD_VERBOSE_TEXT("ins_remote(): unknown protocol " + protocol);
-        return makeApiError(QD_API_REMOTE_UNKNOWN_PROTOCOL, protocol);
-    }
+    if (!known)
+        return write_refusal("ins_remote(): unknown protocol " + protocol,
+                             QD_API_REMOTE_UNKNOWN_PROTOCOL, protocol);
     if (known->defaultPort && !model.contains(PORT)) model.set(PORT, RString(known->defaultPort));
-    if (protocol == "gopher" && !model.contains(GOPHER_TYPE)) {
-        QD_VERBOSE_TEXT("ins_remote(): no \"GopherType\" given in gopher remote object");
-        return makeApiError(QD_API_GOPHER_NO_TYPE);
-    }
+    if (protocol == "gopher" && !model.contains(GOPHER_TYPE))
+        return write_refusal("ins_remote(): no \"GopherType\" given in gopher remote object",
+                             QD_API_GOPHER_NO_TYPE);
     if (protocol == "sql") {
-        if (!model.contains(PORT)) {
-            QD_VERBOSE_TEXT("ins_remote() (sql): no \"Port\" field given");
-            return makeApiError(QD_API_SQL_NO_PORT);
-        }
-        if (model.contains(PATH)) {
-            QD_VERBOSE_TEXT("ins_remote() (sql): must have no path");
-            return makeApiError(QD_API_SQL_WITH_PATH);
-        }
-        if (!model.contains(SQL_STATEMENT)) {
-            QD_VERBOSE_TEXT("ins_remote() (sql): no \"SQLStmt\"");
-            return makeApiError(QD_API_SQL_NO_STATEMENT);
-        }
+        if (!model.contains(PORT))
+            return write_refusal("ins_remote() (sql): no \"Port\" field given", QD_API_SQL_NO_PORT);
+        if (model.contains(PATH))
+            return write_refusal("ins_remote() (sql): must have no path", QD_API_SQL_WITH_PATH);
+        if (!model.contains(SQL_STATEMENT))
+            return write_refusal("ins_remote() (sql): no \"SQLStmt\"", QD_API_SQL_NO_STATEMENT);
     }
     return insertUnder(stub, model, parent, "ins_remote", id);
 }
 
 ErrorPrivate ins_cgi(OdStub& stub, const Attributes& templ, const ObjectID& parent, ObjectID& id) {
     QD_VERBOSE_TEXT("ins_cgi()");
-    if (!templ.contains(PATH)) {
-        QD_VERBOSE_TEXT("ins_cgi(): no \"Path\" attribute");
-        return makeApiError(QD_API_CGI_NO_PATH);
-    }
+    if (!templ.contains(PATH))
+        return write_refusal("ins_cgi(): no \"Path\" attribute", QD_API_CGI_NO_PATH);
     return insertUnder(stub, templ, parent, "ins_cgi", id);
 }
 

@@ -172,52 +172,38 @@ int QD_PrivateQueryComputer::compute(RString& text, int kind) {
     return OK;
 }
 
-int QD_PrivateQueryComputer::parseExpr(Scanner& scanner, SearchNodePtr& node, Parse& parse) {
+template <class Join>
+int QD_PrivateQueryComputer::parseJoined(Scanner& scanner, SearchNodePtr& node, Parse& parse,
+                                         int op, ParseStep operand, const char* where) {
     SearchNodePtr tree;
-    int result = parseORTerm(scanner, tree, parse);
+    int result = (this->*operand)(scanner, tree, parse);
     if (result != OK) return result;
-    QD_ASSERT(tree.get(), "QD_PrivateQueryComputer::parseExpr()");
-    while (scanner.peek() == OR) {
+    QD_ASSERT(tree.get(), where);
+    while (scanner.peek() == op) {
         scanner.next();
         SearchNodePtr right;
-        result = parseORTerm(scanner, right, parse);
+        result = (this->*operand)(scanner, right, parse);
         if (result != OK) return result;
-        tree = SearchNodePtr(new SearchOr(tree, right));
+        tree = SearchNodePtr(new Join(tree, right));
     }
     node = tree;
     return OK;
+}
+
+int QD_PrivateQueryComputer::parseExpr(Scanner& scanner, SearchNodePtr& node, Parse& parse) {
+    return parseJoined<SearchOr>(scanner, node, parse, OR, &QD_PrivateQueryComputer::parseORTerm,
+                                 "QD_PrivateQueryComputer::parseExpr()");
 }
 
 int QD_PrivateQueryComputer::parseORTerm(Scanner& scanner, SearchNodePtr& node, Parse& parse) {
-    SearchNodePtr tree;
-    int result = parseANDNOTTerm(scanner, tree, parse);
-    if (result != OK) return result;
-    QD_ASSERT(tree.get(), "QD_PrivateQueryComputer::parseORTerm()");
-    while (scanner.peek() == AND_NOT) {
-        scanner.next();
-        SearchNodePtr right;
-        result = parseANDNOTTerm(scanner, right, parse);
-        if (result != OK) return result;
-        tree = SearchNodePtr(new SearchAndNot(tree, right));
-    }
-    node = tree;
-    return OK;
+    return parseJoined<SearchAndNot>(scanner, node, parse, AND_NOT,
+                                     &QD_PrivateQueryComputer::parseANDNOTTerm,
+                                     "QD_PrivateQueryComputer::parseORTerm()");
 }
 
 int QD_PrivateQueryComputer::parseANDNOTTerm(Scanner& scanner, SearchNodePtr& node, Parse& parse) {
-    SearchNodePtr tree;
-    int result = parseANDTerm(scanner, tree, parse);
-    if (result != OK) return result;
-    QD_ASSERT(tree.get(), "QD_PrivateQueryComputer::parseANDNOTTerm()");
-    while (scanner.peek() == AND) {
-        scanner.next();
-        SearchNodePtr right;
-        result = parseANDTerm(scanner, right, parse);
-        if (result != OK) return result;
-        tree = SearchNodePtr(new SearchAnd(tree, right));
-    }
-    node = tree;
-    return OK;
+    return parseJoined<SearchAnd>(scanner, node, parse, AND, &QD_PrivateQueryComputer::parseANDTerm,
+                                  "QD_PrivateQueryComputer::parseANDNOTTerm()");
 }
 
 int QD_PrivateQueryComputer::parseANDTerm(Scanner& scanner, SearchNodePtr& node, Parse& parse) {

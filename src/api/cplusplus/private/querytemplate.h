@@ -94,6 +94,13 @@ class QD_PrivateQueryComputer {
     class Scanner;
     struct Parse;
 
+    using ParseStep = int (QD_PrivateQueryComputer::*)(Scanner&, SearchNodePtr&, Parse&);
+    // One left-associative level of the grammar: operands that operand
+    // parses, joined by the token op into nodes of Join. where names the
+    // level in the assertion.
+    template <class Join>
+    int parseJoined(Scanner& scanner, SearchNodePtr& node, Parse& parse, int op, ParseStep operand,
+                    const char* where);
     int parseExpr(Scanner& scanner, SearchNodePtr& node, Parse& parse);
     int parseORTerm(Scanner& scanner, SearchNodePtr& node, Parse& parse);
     int parseANDNOTTerm(Scanner& scanner, SearchNodePtr& node, Parse& parse);

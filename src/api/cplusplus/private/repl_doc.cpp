@@ -32,15 +32,13 @@ ErrorPrivate repl_doc(OdStub& stub, const ObjectID& id, const RString& record,
                       bool htmlAsPlain) {
     QD_VERBOSE_TEXT("repl_doc()");
     RString stored;
-    if (!orig.value(DOCUMENT_TYPE, stored)) {
-        QD_VERBOSE_TEXT("repl_doc(): original object has no DocumentType");
-        return makeApiError(QD_API_NO_STORED_DOCUMENTTYPE);
-    }
+    if (!orig.value(DOCUMENT_TYPE, stored))
+        return write_refusal("repl_doc(): original object has no DocumentType",
+                             QD_API_NO_STORED_DOCUMENTTYPE);
     RString wanted;
-    if (!templ.value(DOCUMENT_TYPE, wanted)) {
-        QD_VERBOSE_TEXT("repl_doc(): attempt to remove DocumentType");
-        return makeApiError(QD_API_DOCUMENTTYPE_CHANGED);
-    }
+    if (!templ.value(DOCUMENT_TYPE, wanted))
+        return write_refusal("repl_doc(): attempt to remove DocumentType",
+                             QD_API_DOCUMENTTYPE_CHANGED);
     if (wanted != stored) return makeApiError(QD_API_DOCUMENTTYPE_CHANGED);
 
     if (stored == TEXT)
@@ -68,10 +66,18 @@ ErrorPrivate repl_plain(OdStub& stub, const ObjectID& id, const RString& record,
                         const Attributes& orig, const Attributes& templ, bool strict,
                         const ContentPrivate& content) {
     QD_VERBOSE_TEXT("repl_plain()");
-    ErrorPrivate result = change_object(stub, record, orig, templ, strict, false, false, false);
+    return replace_attributes_and_content(stub, id, record, orig, templ, strict, content, false,
+                                          "repl_plain");
+}
+
+ErrorPrivate replace_attributes_and_content(OdStub& stub, const ObjectID& id, const RString& record,
+                                            const Attributes& orig, const Attributes& templ,
+                                            bool strict, const ContentPrivate& content,
+                                            bool version, const char* function) {
+    ErrorPrivate result = change_object(stub, record, orig, templ, strict, false, false, version);
     if (result.error() || !has_content(content)) return result;
-    QD_VERBOSE_TEXT("repl_plain(): content given");
-    result.add(put_content(stub, content, id, false, "repl_plain"));
+    QD_VERBOSE_TEXT(RString(function) + "(): content given");
+    result.add(put_content(stub, content, id, version, function));
     if (result.error()) {
         // Nothing is undone: the caller must hear that the object now has
         // the new attributes but its old content.

@@ -22,10 +22,8 @@ ErrorPrivate replaceByTType(OdStub& stub, const ObjectID& id, const RString& rec
                             const ContentPrivate& content) {
     const RString stored = orig.value(TTYPE);
     RString wanted;
-    if (!templ.value(TTYPE, wanted)) {
-        QD_VERBOSE_TEXT("repl_obj(): attempt to remove TType");
-        return makeApiError(QD_API_TTYPE_CHANGED);
-    }
+    if (!templ.value(TTYPE, wanted))
+        return write_refusal("repl_obj(): attempt to remove TType", QD_API_TTYPE_CHANGED);
     if (wanted != stored) return makeApiError(QD_API_TTYPE_CHANGED);
     ErrorPrivate result;
     if (stored == USER) {

@@ -71,6 +71,12 @@ ErrorPrivate repl_doc(OdStub& stub, const ObjectID& id, const RString& record,
 ErrorPrivate repl_plain(OdStub& stub, const ObjectID& id, const RString& record,
                         const Attributes& orig, const Attributes& templ, bool strict,
                         const ContentPrivate& content);
+// The work of repl_plain, for a document or (version) a version of one;
+// function names the caller in the traces.
+ErrorPrivate replace_attributes_and_content(OdStub& stub, const ObjectID& id, const RString& record,
+                                            const Attributes& orig, const Attributes& templ,
+                                            bool strict, const ContentPrivate& content,
+                                            bool version, const char* function);
 ErrorPrivate repl_html(OdStub& stub, const ObjectID& id, const RString& record,
                        const Attributes& orig, const Attributes& templ, bool strict,
                        const RString& base, const RString& language, const ContentPrivate& content,

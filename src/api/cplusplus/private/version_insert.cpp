@@ -114,12 +114,6 @@ ErrorPrivate repl_version_plain(OdStub& stub, const ObjectID& id, const RString&
                                 const Attributes& orig, const Attributes& templ, bool strict,
                                 const ContentPrivate& content) {
     QD_VERBOSE_TEXT("repl_version_plain()");
-    ErrorPrivate result = change_object(stub, record, orig, templ, strict, false, false, true);
-    if (result.error() || !has_content(content)) return result;
-    QD_VERBOSE_TEXT("repl_version_plain(): content given");
-    result.add(put_content(stub, content, id, true, "repl_version_plain"));
-    if (result.error())
-        result.add(makeApiReason(QD_API_CONTENT_NOT_REPLACED,
-                                 RString("attributes replaced, content unchanged")));
-    return result;
+    return replace_attributes_and_content(stub, id, record, orig, templ, strict, content, true,
+                                          "repl_version_plain");
 }

@@ -93,6 +93,11 @@ ErrorPrivate document_model(OdStub& stub, Attributes& model, RString& documentTy
     return result;
 }
 
+ErrorPrivate write_refusal(const RString& why, int code, const RString& quote) {
+    QD_VERBOSE_TEXT(why);
+    return makeApiError(code, quote);
+}
+
 ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const ObjectID& id,
                          bool version, const char* function) {
     SpoolerPtr spooler;

@@ -57,6 +57,10 @@ ErrorPrivate document_model(OdStub& stub, Attributes& model, RString& documentTy
 // new content did not arrive, so the object has the old content.
 enum { QD_API_CONTENT_NOT_REPLACED = 96 };
 
+// A check of a write failed: the diagnostic line why, then the error of
+// reason code (source 50001) quoting quote.
+ErrorPrivate write_refusal(const RString& why, int code, const RString& quote = RString());
+
 // Whether a content was given at all.
 inline bool has_content(const ContentPrivate& content) {
     return content.impl().get() != nullptr;

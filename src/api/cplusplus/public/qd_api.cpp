@@ -83,60 +83,55 @@ void addIfSet(QD_API_Object& parameters, const char* name, const QD_API_String& 
     if (value.length() > 0) parameters.insert(QD_API_Attribute(name, value));
 }
 
+// The insert behind a derived insertion: the caller's object, with type
+// as its Type unless it names one, and the caller's parameters.
+QD_API_insert_In insertRequest(const QD_API_Object& object, const char* type,
+                               const QD_API_Object& parameters) {
+    QD_API_insert_In insertIn;
+    insertIn.object = object;
+    if (!hasValue(insertIn.object, "Type")) insertIn.object.insert(QD_API_Attribute("Type", type));
+    insertIn.parameters = parameters;
+    return insertIn;
+}
+
+// A derived insertion's result is the insert's.
+template <class Out>
+Out insertResult(const QD_API_insert_Out& inserted) {
+    Out out;
+    out.error = inserted.error;
+    out.object = inserted.object;
+    return out;
+}
+
 }  // namespace
 
 QD_API_insertDocument_Out QD_API::insertDocument(const QD_API_insertDocument_In& in) {
-    QD_API_insert_In insertIn;
-    insertIn.object = in.object;
-    if (!hasValue(insertIn.object, "Type"))
-        insertIn.object.insert(QD_API_Attribute("Type", "Document"));
-    insertIn.parameters = in.parameters;
+    QD_API_insert_In insertIn = insertRequest(in.object, "Document", in.parameters);
     addIfSet(insertIn.parameters, "Parent", in.parentIdentifier);
     insertIn.content = in.content;
     insertIn.attributeSelector = in.attributeSelector;
     insertIn.mode = in.mode;
-    const QD_API_insert_Out inserted = insert(insertIn);
-    QD_API_insertDocument_Out out;
-    out.error = inserted.error;
-    out.object = inserted.object;
-    return out;
+    return insertResult<QD_API_insertDocument_Out>(insert(insertIn));
 }
 
 QD_API_insertCollection_Out QD_API::insertCollection(const QD_API_insertCollection_In& in) {
-    QD_API_insert_In insertIn;
-    insertIn.object = in.object;
-    if (!hasValue(insertIn.object, "Type"))
-        insertIn.object.insert(QD_API_Attribute("Type", "Document"));
-    if (!hasValue(insertIn.object, "DocumentType")) {
+    QD_API_insert_In insertIn = insertRequest(in.object, "Document", in.parameters);
+    if (!hasValue(insertIn.object, "DocumentType"))
         insertIn.object.insert(QD_API_Attribute("DocumentType", "collection"));
-    }
-    insertIn.parameters = in.parameters;
     addIfSet(insertIn.parameters, "Parent", in.parentIdentifier);
     insertIn.attributeSelector = in.attributeSelector;
     insertIn.mode = 0;
-    const QD_API_insert_Out inserted = insert(insertIn);
-    QD_API_insertCollection_Out out;
-    out.error = inserted.error;
-    out.object = inserted.object;
-    return out;
+    return insertResult<QD_API_insertCollection_Out>(insert(insertIn));
 }
 
 QD_API_insertAnchor_Out QD_API::insertAnchor(const QD_API_insertAnchor_In& in) {
-    QD_API_insert_In insertIn;
-    insertIn.object = in.object;
-    if (!hasValue(insertIn.object, "Type"))
-        insertIn.object.insert(QD_API_Attribute("Type", "Anchor"));
-    insertIn.parameters = in.parameters;
+    QD_API_insert_In insertIn = insertRequest(in.object, "Anchor", in.parameters);
     addIfSet(insertIn.parameters, "Doc", in.documentIdentifier);
     addIfSet(insertIn.parameters, "GDest", in.destinationIdentifier);
     addIfSet(insertIn.parameters, "Hint", in.hint);
     insertIn.attributeSelector = in.attributeSelector;
     insertIn.mode = 0;
-    const QD_API_insert_Out inserted = insert(insertIn);
-    QD_API_insertAnchor_Out out;
-    out.error = inserted.error;
-    out.object = inserted.object;
-    return out;
+    return insertResult<QD_API_insertAnchor_Out>(insert(insertIn));
 }
 
 QD_API_clone_Out QD_API::clone(const QD_API_clone_In& in) {

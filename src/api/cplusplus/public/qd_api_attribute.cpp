@@ -12,18 +12,11 @@ QD_API_Attribute::QD_API_Attribute(const QD_API_String& key, const QD_API_String
 }
 QD_API_Attribute::QD_API_Attribute(const QD_API_String& key, const QD_API_StringArray& values)
     : entry_(new AttributeEntry(key.impl_(), values.impl_())) {}
-QD_API_Attribute::QD_API_Attribute(const QD_API_Attribute& other)
-    : entry_(new AttributeEntry(*other.entry_)) {}
+QD_API_Attribute::QD_API_Attribute(const QD_API_Attribute& other) = default;
 QD_API_Attribute::QD_API_Attribute(const AttributeEntry& entry)
     : entry_(new AttributeEntry(entry)) {}
-QD_API_Attribute::~QD_API_Attribute() {
-    delete entry_;
-}
-
-QD_API_Attribute& QD_API_Attribute::operator=(const QD_API_Attribute& other) {
-    if (this != &other) *entry_ = *other.entry_;
-    return *this;
-}
+QD_API_Attribute::~QD_API_Attribute() = default;
+QD_API_Attribute& QD_API_Attribute::operator=(const QD_API_Attribute& other) = default;
 
 QD_API_String QD_API_Attribute::key() const {
     return QD_API_String(entry_->name());

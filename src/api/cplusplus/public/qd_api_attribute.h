@@ -33,7 +33,7 @@ class QD_API_Attribute {
     const AttributeEntry& impl_() const { return *entry_; }
 
   private:
-    AttributeEntry* entry_;
+    QD_API_Handle<AttributeEntry> entry_;
 };
 
 #endif

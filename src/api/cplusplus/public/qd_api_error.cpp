@@ -19,18 +19,11 @@ QD_API_Reason::QD_API_Reason(int type, int source, int code) : QD_API_Reason() {
     record_->setType(type).setSource(source).setCode(code);
 }
 
-QD_API_Reason::QD_API_Reason(const QD_API_Reason& other)
-    : record_(new UniversalErrorEntry(*other.record_)) {}
+QD_API_Reason::QD_API_Reason(const QD_API_Reason& other) = default;
 QD_API_Reason::QD_API_Reason(const UniversalErrorEntry& record)
     : record_(new UniversalErrorEntry(record)) {}
-QD_API_Reason::~QD_API_Reason() {
-    delete record_;
-}
-
-QD_API_Reason& QD_API_Reason::operator=(const QD_API_Reason& other) {
-    if (this != &other) *record_ = *other.record_;
-    return *this;
-}
+QD_API_Reason::~QD_API_Reason() = default;
+QD_API_Reason& QD_API_Reason::operator=(const QD_API_Reason& other) = default;
 
 int QD_API_Reason::type() const {
     return record_->type();

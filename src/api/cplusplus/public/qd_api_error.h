@@ -37,7 +37,7 @@ class QD_API_Reason {
     static MessageHandler* formatter_();
 
   private:
-    UniversalErrorEntry* record_;
+    QD_API_Handle<UniversalErrorEntry> record_;
 };
 
 // The outcome of a client API operation: an ordered list of reasons, a

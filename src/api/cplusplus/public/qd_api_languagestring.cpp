@@ -8,20 +8,10 @@ QD_API_LanguageString::QD_API_LanguageString(const QD_API_String& language,
                                              const QD_API_String& string)
     : language_(new QDLanguage(language.string())), string_(string) {}
 
-QD_API_LanguageString::QD_API_LanguageString(const QD_API_LanguageString& other)
-    : language_(new QDLanguage(*other.language_)), string_(other.string_) {}
-
-QD_API_LanguageString::~QD_API_LanguageString() {
-    delete language_;
-}
-
-QD_API_LanguageString& QD_API_LanguageString::operator=(const QD_API_LanguageString& other) {
-    if (this != &other) {
-        *language_ = *other.language_;
-        string_ = other.string_;
-    }
-    return *this;
-}
+QD_API_LanguageString::QD_API_LanguageString(const QD_API_LanguageString& other) = default;
+QD_API_LanguageString::~QD_API_LanguageString() = default;
+QD_API_LanguageString& QD_API_LanguageString::operator=(const QD_API_LanguageString& other) =
+    default;
 
 QD_API_String QD_API_LanguageString::language() const {
     // Callers of this interface have always seen German as "ge".

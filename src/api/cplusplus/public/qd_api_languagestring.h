@@ -26,7 +26,7 @@ class QD_API_LanguageString {
     bool operator==(const QD_API_LanguageString& other) const;
 
   private:
-    QDLanguage* language_;
+    QD_API_Handle<QDLanguage> language_;
     QD_API_String string_;
 };
 

@@ -3,18 +3,11 @@
 #include "api/cplusplus/private/object_private.h"
 
 QD_API_Object::QD_API_Object() : object_(new QD_Private_Object()) {}
-QD_API_Object::QD_API_Object(const QD_API_Object& other)
-    : object_(new QD_Private_Object(*other.object_)) {}
+QD_API_Object::QD_API_Object(const QD_API_Object& other) = default;
 QD_API_Object::QD_API_Object(const QD_Private_Object& object)
     : object_(new QD_Private_Object(object)) {}
-QD_API_Object::~QD_API_Object() {
-    delete object_;
-}
-
-QD_API_Object& QD_API_Object::operator=(const QD_API_Object& other) {
-    if (this != &other) *object_ = *other.object_;
-    return *this;
-}
+QD_API_Object::~QD_API_Object() = default;
+QD_API_Object& QD_API_Object::operator=(const QD_API_Object& other) = default;
 
 void QD_API_Object::insert(const QD_API_Attribute& attribute) {
     object_->insert(attribute.impl_());

@@ -36,7 +36,7 @@ class QD_API_Object {
     QD_Private_Object& impl_() { return *object_; }
 
   private:
-    QD_Private_Object* object_;
+    QD_API_Handle<QD_Private_Object> object_;
 };
 
 #endif

@@ -3,16 +3,9 @@
 #include "api/cplusplus/private/objectfield_private.h"
 
 QD_API_SortParams::QD_API_SortParams() : params_(new QD_Private_SortParams()) {}
-QD_API_SortParams::QD_API_SortParams(const QD_API_SortParams& other)
-    : params_(new QD_Private_SortParams(*other.params_)) {}
-QD_API_SortParams::~QD_API_SortParams() {
-    delete params_;
-}
-
-QD_API_SortParams& QD_API_SortParams::operator=(const QD_API_SortParams& other) {
-    if (this != &other) *params_ = *other.params_;
-    return *this;
-}
+QD_API_SortParams::QD_API_SortParams(const QD_API_SortParams& other) = default;
+QD_API_SortParams::~QD_API_SortParams() = default;
+QD_API_SortParams& QD_API_SortParams::operator=(const QD_API_SortParams& other) = default;
 
 void QD_API_SortParams::setSortOrder(const QD_API_String& sortOrder, bool strong) {
     params_->setSortOrder(sortOrder.impl_(), strong);
@@ -27,16 +20,9 @@ void QD_API_SortParams::setTypeInfo(const QD_API_Object& typeInfo, bool strong) 
 }
 
 QD_API_ObjectArray::QD_API_ObjectArray() : field_(new QD_Private_ObjectField()) {}
-QD_API_ObjectArray::QD_API_ObjectArray(const QD_API_ObjectArray& other)
-    : field_(new QD_Private_ObjectField(*other.field_)) {}
-QD_API_ObjectArray::~QD_API_ObjectArray() {
-    delete field_;
-}
-
-QD_API_ObjectArray& QD_API_ObjectArray::operator=(const QD_API_ObjectArray& other) {
-    if (this != &other) *field_ = *other.field_;
-    return *this;
-}
+QD_API_ObjectArray::QD_API_ObjectArray(const QD_API_ObjectArray& other) = default;
+QD_API_ObjectArray::~QD_API_ObjectArray() = default;
+QD_API_ObjectArray& QD_API_ObjectArray::operator=(const QD_API_ObjectArray& other) = default;
 
 int QD_API_ObjectArray::count() const {
     return field_->objects.count();

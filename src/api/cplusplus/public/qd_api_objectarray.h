@@ -23,7 +23,7 @@ class QD_API_SortParams {
     const QD_Private_SortParams& impl_() const { return *params_; }
 
   private:
-    QD_Private_SortParams* params_;
+    QD_API_Handle<QD_Private_SortParams> params_;
 };
 
 // A list of objects with its own sort parameters, set by the operation that
@@ -46,7 +46,7 @@ class QD_API_ObjectArray {
     QD_Private_ObjectField& impl_() { return *field_; }
 
   private:
-    QD_Private_ObjectField* field_;
+    QD_API_Handle<QD_Private_ObjectField> field_;
 };
 
 #endif

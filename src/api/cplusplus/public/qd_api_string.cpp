@@ -3,19 +3,13 @@
 #include "common/utils/str.h"
 
 QD_API_String::QD_API_String() : string_(new RString()) {}
-QD_API_String::QD_API_String(const QD_API_String& other) : string_(new RString(*other.string_)) {}
+QD_API_String::QD_API_String(const QD_API_String& other) = default;
 QD_API_String::QD_API_String(const char* text) : string_(new RString(text)) {}
 QD_API_String::QD_API_String(const char* bytes, int n)
     : string_(bytes && n > 0 ? new RString(bytes, n) : new RString()) {}
 QD_API_String::QD_API_String(const RString& text) : string_(new RString(text)) {}
-QD_API_String::~QD_API_String() {
-    delete string_;
-}
-
-QD_API_String& QD_API_String::operator=(const QD_API_String& other) {
-    if (this != &other) *string_ = *other.string_;
-    return *this;
-}
+QD_API_String::~QD_API_String() = default;
+QD_API_String& QD_API_String::operator=(const QD_API_String& other) = default;
 
 int QD_API_String::length() const {
     return string_->length();

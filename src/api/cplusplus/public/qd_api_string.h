@@ -1,6 +1,8 @@
 #ifndef QD_API_CPLUSPLUS_PUBLIC_QD_API_STRING_H
 #define QD_API_CPLUSPLUS_PUBLIC_QD_API_STRING_H
 
+#include "api/cplusplus/public/qd_api_handle.h"
+
 class RString;
 
 // The client API's byte string. Copies share the characters until one of
@@ -35,7 +37,7 @@ class QD_API_String {
     explicit QD_API_String(const RString& text);
 
   private:
-    RString* string_;
+    QD_API_Handle<RString> string_;
 };
 
 QD_API_String operator+(const QD_API_String& a, const QD_API_String& b);

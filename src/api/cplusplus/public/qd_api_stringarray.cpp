@@ -9,20 +9,13 @@ QD_API_StringArray::QD_API_StringArray(const char* const* list) : QD_API_StringA
     for (; list && *list; ++list) strings_->insert(RString(*list));
 }
 
-QD_API_StringArray::QD_API_StringArray(const QD_API_StringArray& other)
-    : strings_(new SortedArray<RString>(*other.strings_)) {}
+QD_API_StringArray::QD_API_StringArray(const QD_API_StringArray& other) = default;
 
 QD_API_StringArray::QD_API_StringArray(const SortedArray<RString>& strings)
     : strings_(new SortedArray<RString>(strings)) {}
 
-QD_API_StringArray::~QD_API_StringArray() {
-    delete strings_;
-}
-
-QD_API_StringArray& QD_API_StringArray::operator=(const QD_API_StringArray& other) {
-    if (this != &other) *strings_ = *other.strings_;
-    return *this;
-}
+QD_API_StringArray::~QD_API_StringArray() = default;
+QD_API_StringArray& QD_API_StringArray::operator=(const QD_API_StringArray& other) = default;
 
 int QD_API_StringArray::count() const {
     return strings_->count();

@@ -30,7 +30,7 @@ class QD_API_StringArray {
     explicit QD_API_StringArray(const SortedArray<RString>& strings);
 
   private:
-    SortedArray<RString>* strings_;
+    QD_API_Handle<SortedArray<RString>> strings_;
 };
 
 QD_API_StringArray operator+(const QD_API_StringArray& a, const QD_API_StringArray& b);

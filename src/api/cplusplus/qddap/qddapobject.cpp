@@ -274,21 +274,27 @@ void QDDAPObject::settleType_() {
     ok_ = false;
 }
 
-bool QDDAPObject::escapeString(RString& text) {
-    // The values may be secrets: the traces give lengths only.
-    QD_TRACE(kTrace, "QDDAPObject::escapeString(" << text.length() << " bytes)");
-    const bool changed = typedtext::escape(text);
-    QD_TRACE(kTrace, "QDDAPObject::escapeString(): return " << (changed ? "true, " : "false, ")
-                                                            << text.length() << " bytes");
+namespace {
+
+// Runs codec on text between the enter and leave traces of the method
+// name. The values may be secrets: the traces give lengths only.
+template <class Codec>
+bool tracedCodec(const char* name, RString& text, Codec codec) {
+    QD_TRACE(kTrace, "QDDAPObject::" << name << "(" << text.length() << " bytes)");
+    const bool changed = codec(text);
+    QD_TRACE(kTrace, "QDDAPObject::" << name << "(): return " << (changed ? "true, " : "false, ")
+                                     << text.length() << " bytes");
     return changed;
 }
 
+}  // namespace
+
+bool QDDAPObject::escapeString(RString& text) {
+    return tracedCodec("escapeString", text, [](RString& t) { return typedtext::escape(t); });
+}
+
 bool QDDAPObject::unescapeString(RString& text) {
-    QD_TRACE(kTrace, "QDDAPObject::unescapeString(" << text.length() << " bytes)");
-    const bool changed = typedtext::unescape(text);
-    QD_TRACE(kTrace, "QDDAPObject::unescapeString(): return " << (changed ? "true, " : "false, ")
-                                                              << text.length() << " bytes");
-    return changed;
+    return tracedCodec("unescapeString", text, [](RString& t) { return typedtext::unescape(t); });
 }
 
 RString QDDAPObject::traceText(const RString& text) {
