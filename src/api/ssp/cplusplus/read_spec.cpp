@@ -137,7 +137,7 @@ ErrorPrivate SSP_NameSpecReader::read(QDParseStream& stream) {
     ErrorPrivate result =
         SSP_SpecReader::readTagged(stream, dc_kwName, QDTagReader(name), otherTag);
     if (!result.error()) {
-        name_ = name;
+        target_ = name;
         return result;
     }
     if (otherTag) return ssp_parse_error(kModule, 1, stream);
@@ -215,5 +215,21 @@ ErrorPrivate SSP_OrderSpecReader::read(QDParseStream& stream) {
     if (!result.error()) return result;
     if (otherTag) return ssp_parse_error(kModule, 1, stream);
     result.add(ssp_error(kModule, 2));
+    return result;
+}
+
+ErrorPrivate ssp_readTypeAndName(QDParseStream& stream, int module, const char* typeTrace,
+                                 const char* nameTrace, SSP_TypeSpec& type, RString& name) {
+    ErrorPrivate result = SSP_TypeSpecReader(type).read(stream);
+    if (result.error()) {
+        QD_VERBOSE_LINE("%s", typeTrace);
+        result.add(ssp_error(module, 1));
+        return result;
+    }
+    result.add(SSP_NameSpecReader(name).read(stream));
+    if (result.error()) {
+        QD_VERBOSE_LINE("%s", nameTrace);
+        result.add(ssp_error(module, 2));
+    }
     return result;
 }

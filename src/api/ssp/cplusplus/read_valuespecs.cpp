@@ -8,6 +8,23 @@
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
+namespace {
+// Zero or more items, each after optional white space, up to the first byte
+// that is not "(": each is read by the reader made over a fresh item and
+// appended to the list.
+template <class Item, class MakeReader>
+ErrorPrivate readItemList(QDParseStream& stream, Array<Item>& list, MakeReader makeReader) {
+    for (;;) {
+        QDWhiteReader().read(stream);
+        if (stream.peek() != '(') return ssp_parse_ok();
+        Item item;
+        ErrorPrivate result = makeReader(item).read(stream);
+        if (result.error()) return result;
+        list.append(item);
+    }
+}
+}  // namespace
+
 ErrorPrivate SSP_CaptionReader::read(QDParseStream& stream) {
     RString tag;
     RString text;
@@ -16,19 +33,13 @@ ErrorPrivate SSP_CaptionReader::read(QDParseStream& stream) {
     if (result.error()) return result;
     const QDLanguage language(tag);
     if (language.isEmpty()) return ssp_parse_error(kModule, 1, tag, stream);
-    out_ = SSP_Caption(language, text);
+    target_ = SSP_Caption(language, text);
     return result;
 }
 
 ErrorPrivate SSP_CaptionListReader::read(QDParseStream& stream) {
-    for (;;) {
-        QDWhiteReader().read(stream);
-        if (stream.peek() != '(') return ssp_parse_ok();
-        SSP_Caption caption;
-        ErrorPrivate result = SSP_CaptionReader(caption).read(stream);
-        if (result.error()) return result;
-        captions_.append(caption);
-    }
+    return readItemList(stream, captions_,
+                        [](SSP_Caption& item) { return SSP_CaptionReader(item); });
 }
 
 ErrorPrivate SSP_CaptionSpecReader::read(QDParseStream& stream) {
@@ -43,8 +54,24 @@ ErrorPrivate SSP_CaptionSpecReader::read(QDParseStream& stream) {
         return ssp_parse_error(kModule, 1, stream);
     }
     for (int i = 0; i < captions.count(); ++i) {
-        result.add(captions_.add(captions[i]));
+        result.add(target_.add(captions[i]));
         if (result.error()) break;
+    }
+    return result;
+}
+
+ErrorPrivate ssp_readCaptionText(const RString& text, int module, int reason,
+                                 SSP_CaptionSpec& captions) {
+    Array<SSP_Caption> items;
+    QDParseStream stream(text);
+    ErrorPrivate result = SSP_CaptionListReader(items).read(stream);
+    if (result.error()) {
+        result.add(ssp_reason(module, reason, text));
+        return result;
+    }
+    for (int i = 0; i < items.count(); ++i) {
+        ErrorPrivate added = captions.add(items[i]);
+        if (added.error()) return added;
     }
     return result;
 }
@@ -171,17 +198,11 @@ ErrorPrivate SSP_NamedValueReader::read(QDParseStream& stream) {
 }
 
 ErrorPrivate SSP_NamedValueListReader::read(QDParseStream& stream) {
-    for (;;) {
-        QDWhiteReader().read(stream);
-        if (stream.peek() != '(') return ssp_parse_ok();
-        SSP_NamedValue entry;
-        ErrorPrivate result = SSP_NamedValueReader(entry, type_).read(stream);
-        if (result.error()) return result;
-        list_.append(entry);
-    }
+    return readItemList(stream, list_,
+                        [this](SSP_NamedValue& item) { return SSP_NamedValueReader(item, type_); });
 }
 
-SSP_EnumSpecReader::SSP_EnumSpecReader(SSP_EnumSpec& target) : target_(target) {
+SSP_EnumSpecReader::SSP_EnumSpecReader(SSP_EnumSpec& target) : QDTargetReader(target) {
     if (target.type() == SSP_Type::T_UNDEF) {
         RString text("SSP_EnumSpecReader::SSP_EnumSpecReader(): cannot read an enum of type ");
         text += SSP_Type::string(target.type());
@@ -252,7 +273,7 @@ ErrorPrivate SSP_RangeReader::read(QDParseStream& stream) {
     return result;
 }
 
-SSP_RangeSpecReader::SSP_RangeSpecReader(SSP_RangeSpec& target) : target_(target) {
+SSP_RangeSpecReader::SSP_RangeSpecReader(SSP_RangeSpec& target) : QDTargetReader(target) {
     if (target.type() == SSP_Type::T_UNDEF) {
         RString text("SSP_RangeSpecReader::SSP_RangeSpecReader(): type is ");
         text += SSP_Type::string(target.type());
