@@ -11,6 +11,19 @@
 // "an item with another tag stands here" and tries the next kind.
 bool ssp_lastReasonIs(const ErrorPrivate& error, int source, int code);
 
+// A byte that must come next in the text: the reason at the end of the
+// text and the one for another byte, each with its trace line.
+struct SSP_ExpectedByte {
+    char byte;
+    int endReason;
+    const char* endTrace;
+    int otherReason;
+    const char* otherTrace;
+};
+// Reads the expected byte; a failure is a reason of the module at the
+// stream's position.
+ErrorPrivate ssp_readExpected(QDParseStream& stream, int module, const SSP_ExpectedByte& expected);
+
 // One item, "(" tag ":" value ")", with white space allowed inside but not
 // before the "("; the value is read by the given reader. With an expected
 // tag, another tag fails with 50006/5 (quote: the tag read, file: the one
