@@ -1,5 +1,6 @@
 #include "api/ssp/cplusplus/paramvocab.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "api/ssp/cplusplus/dc_names.h"
@@ -7,7 +8,17 @@
 #include "common/utils/qdassert.h"
 
 namespace {
-[[noreturn]] void forgotOne(const char* className, int32_t code) {
+struct Keyword {
+    int32_t code;
+    const RString& word;
+};
+
+// The keyword of a code; a code without one is a fatal assertion naming
+// the class.
+const RString& keywordOf(int32_t code, std::initializer_list<Keyword> keywords,
+                         const char* className) {
+    for (const Keyword& keyword : keywords)
+        if (keyword.code == code) return keyword.word;
     const std::string text =
         std::string(className) + "::string(): forgot one (" + std::to_string(code) + ")";
     QD_FAIL(text.c_str());
@@ -20,23 +31,11 @@ ErrorPrivate SSP_NameSpec::match(const SSP_NameSpec& own, const SSP_NameSpec& ot
 }
 
 const RString& SSP_NecessitySpec::string() const {
-    switch (necessity) {
-        case REQUIRED:
-            return dc_required;
-        case OPTIONAL:
-            return dc_optional;
-    }
-    forgotOne("SSP_NecessitySpec", necessity);
+    return keywordOf(necessity, {{REQUIRED, dc_required}, {OPTIONAL, dc_optional}},
+                     "SSP_NecessitySpec");
 }
 
 const RString& SSP_InOutSpec::string() const {
-    switch (direction) {
-        case S_IN:
-            return dc_in;
-        case S_OUT:
-            return dc_out;
-        case S_INOUT:
-            return dc_inout;
-    }
-    forgotOne("SSP_InOutSpec", direction);
+    return keywordOf(direction, {{S_IN, dc_in}, {S_OUT, dc_out}, {S_INOUT, dc_inout}},
+                     "SSP_InOutSpec");
 }

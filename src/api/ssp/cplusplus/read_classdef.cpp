@@ -103,19 +103,9 @@ ErrorPrivate DC_ClassDefinitionReader::read(const Attributes& attributes) {
     const RString caption = attributes.value(dc_QD_DC_Caption);
     if (caption.length() != 0) {
         QD_VERBOSE_LINE("DC_ClassDefinitionReader::read(): reading caption");
-        Array<SSP_Caption> items;
-        QDParseStream stream(caption);
-        ErrorPrivate read = SSP_CaptionListReader(items).read(stream);
-        if (read.error()) {
-            error.add(read);
-            error.add(ssp_reason(kModule, 7, caption));
-            return error;
-        }
         SSP_CaptionSpec captions;
-        for (int i = 0; i < items.count(); ++i) {
-            ErrorPrivate added = captions.add(items[i]);
-            if (added.error()) return added;
-        }
+        ErrorPrivate read = ssp_readCaptionText(caption, kModule, 7, captions);
+        if (read.error()) return read;
         definition->captions(captions);
     }
     return error;

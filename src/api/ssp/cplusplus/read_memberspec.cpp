@@ -36,7 +36,7 @@ ErrorPrivate DC_AccessSpecReader::read(QDParseStream& stream) {
         }
         return result;
     }
-    return access(word, out_);
+    return access(word, target_);
 }
 
 namespace {
@@ -47,26 +47,18 @@ const int kDuplicateReasons[KIND_COUNT] = {3, 4, 5, 7};
 
 ErrorPrivate DC_MemberSpecReader::read(QDParseStream& stream) {
     SSP_TypeSpec type;
-    ErrorPrivate result = SSP_TypeSpecReader(type).read(stream);
-    if (result.error()) {
-        QD_VERBOSE_LINE("DC_MemberSpecReader::read(): error reading first spec, <type-spec>");
-        result.add(ssp_error(kModule, 1));
-        return result;
-    }
     RString name;
-    result.add(SSP_NameSpecReader(name).read(stream));
-    if (result.error()) {
-        QD_VERBOSE_LINE("DC_MemberSpecReader::read(): error reading second spec, <name-spec>");
-        result.add(ssp_error(kModule, 2));
-        return result;
-    }
-    out_ = DC_MemberSpec(type, name);
+    ErrorPrivate result = ssp_readTypeAndName(
+        stream, kModule, "DC_MemberSpecReader::read(): error reading first spec, <type-spec>",
+        "DC_MemberSpecReader::read(): error reading second spec, <name-spec>", type, name);
+    if (result.error()) return result;
+    target_ = DC_MemberSpec(type, name);
 
     bool seen[KIND_COUNT] = {};
     for (;;) {
         QDWhiteReader().read(stream);
         if (stream.peek() < 0) {
-            result.add(out_.validate());
+            result.add(target_.validate());
             return result;
         }
         const QDParseStream saved = stream;
@@ -82,22 +74,22 @@ ErrorPrivate DC_MemberSpecReader::read(QDParseStream& stream) {
                 int32_t access = DC_AccessSpec::PRIVATE;
                 attempt = DC_AccessSpecReader(access).read(stream);
                 otherTag = DC_AccessSpecReader::kModule;
-                if (!attempt.error() && !seen[kind]) out_.access(access);
+                if (!attempt.error() && !seen[kind]) target_.access(access);
             } else if (kind == DEFAULT) {
                 SSP_DefaultSpec def;
                 attempt = SSP_DefaultSpecReader(def, type).read(stream);
                 otherTag = SSP_DefaultSpecReader::kModule;
-                if (!attempt.error() && !seen[kind]) out_.def(def);
+                if (!attempt.error() && !seen[kind]) target_.def(def);
             } else if (kind == CAPTION) {
                 SSP_CaptionSpec captions;
                 attempt = SSP_CaptionSpecReader(captions).read(stream);
                 otherTag = SSP_CaptionSpecReader::kModule;
-                if (!attempt.error() && !seen[kind]) out_.captions(captions);
+                if (!attempt.error() && !seen[kind]) target_.captions(captions);
             } else {
                 int32_t order = 0;
                 attempt = SSP_OrderSpecReader(order).read(stream);
                 otherTag = SSP_OrderSpecReader::kModule;
-                if (!attempt.error() && !seen[kind]) out_.order(order);
+                if (!attempt.error() && !seen[kind]) target_.order(order);
             }
             if (attempt.error() && ssp_lastReasonIs(attempt, otherTag, 1)) continue;
             result.add(attempt);

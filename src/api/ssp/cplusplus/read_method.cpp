@@ -86,17 +86,10 @@ ErrorPrivate DC_MethodReader::eat_attr_(const Attributes& attributes) {
     }
     const RString caption = attributes.value(dc_QD_DC_MethodCaption);
     if (caption.length() != 0) {
-        Array<SSP_Caption> items;
-        QDParseStream stream(caption);
-        ErrorPrivate error = SSP_CaptionListReader(items).read(stream);
+        ErrorPrivate error = ssp_readCaptionText(caption, kModule, 7, captions_);
         if (error.error()) {
             QD_VERBOSE_LINE("DC_MethodReader::eat_attr_(): could not read captions");
-            error.add(ssp_reason(kModule, 7, caption));
             return error;
-        }
-        for (int i = 0; i < items.count(); ++i) {
-            ErrorPrivate added = captions_.add(items[i]);
-            if (added.error()) return added;
         }
     }
     return ErrorPrivate();

@@ -82,19 +82,11 @@ int SSP_ParamSpecReader::readOptional_(QDParseStream& stream, ErrorPrivate& resu
 
 ErrorPrivate SSP_ParamSpecReader::read(QDParseStream& stream) {
     SSP_TypeSpec type;
-    ErrorPrivate result = SSP_TypeSpecReader(type).read(stream);
-    if (result.error()) {
-        QD_VERBOSE_LINE("SSP_ParamSpecReader::read(): error reading <type-spec>");
-        result.add(ssp_error(kModule, 1));
-        return result;
-    }
     RString name;
-    result.add(SSP_NameSpecReader(name).read(stream));
-    if (result.error()) {
-        QD_VERBOSE_LINE("SSP_ParamSpecReader::read(): error reading <name-spec>");
-        result.add(ssp_error(kModule, 2));
-        return result;
-    }
+    ErrorPrivate result = ssp_readTypeAndName(
+        stream, kModule, "SSP_ParamSpecReader::read(): error reading <type-spec>",
+        "SSP_ParamSpecReader::read(): error reading <name-spec>", type, name);
+    if (result.error()) return result;
     target_ = SSP_ParamSpec();
     target_.type(type);
     target_.name(name);

@@ -10,12 +10,11 @@
 // optional items in any order, each at most once, and validation. Without
 // delimiters the parameter runs to the end of the text; with them it ends before
 // the first delimiter byte, which is left unread.
-class SSP_ParamSpecReader : public QDReaderBase {
+class SSP_ParamSpecReader : public QDTargetReader<SSP_ParamSpec, 50010> {
   public:
-    enum { kModule = 50010 };
-    explicit SSP_ParamSpecReader(SSP_ParamSpec& target) : target_(target) {}
+    explicit SSP_ParamSpecReader(SSP_ParamSpec& target) : QDTargetReader(target) {}
     SSP_ParamSpecReader(SSP_ParamSpec& target, const RString& delimiters)
-        : target_(target), delimiters_(delimiters) {}
+        : QDTargetReader(target), delimiters_(delimiters) {}
     ErrorPrivate read(QDParseStream& stream) override;
 
   private:
@@ -25,16 +24,14 @@ class SSP_ParamSpecReader : public QDReaderBase {
     // Reads an item of the kind; the target takes it only when it parsed.
     ErrorPrivate readKind_(int kind, QDParseStream& stream);
 
-    SSP_ParamSpec& target_;
     RString delimiters_;
 };
 
 // A parenthesised list of parenthesised parameters; and a list read
 // from attribute values holding one parameter each.
-class SSP_ParamSpecsReader : public QDReaderBase {
+class SSP_ParamSpecsReader : public QDTargetReader<SSP_ParamSpecs, 50077> {
   public:
-    enum { kModule = 50077 };
-    explicit SSP_ParamSpecsReader(SSP_ParamSpecs& target) : target_(target) {}
+    using QDTargetReader::QDTargetReader;
     ErrorPrivate read(QDParseStream& stream) override;
     ErrorPrivate readValues(const Array<RString>& values);
 
@@ -42,8 +39,6 @@ class SSP_ParamSpecsReader : public QDReaderBase {
     // Skips white space and reads the expected byte of the list's frame;
     // false with the reason added otherwise.
     bool readListByte_(QDParseStream& stream, char expected, ErrorPrivate& result);
-
-    SSP_ParamSpecs& target_;
 };
 
 #endif

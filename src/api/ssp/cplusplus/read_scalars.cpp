@@ -93,51 +93,56 @@ bool isOctal(int c) {
 
 }  // namespace
 
-ErrorPrivate QDIntegerReader::read(QDParseStream& stream) {
+namespace {
+// The frame of the number readers. The end of the text fails with reason
+// 1; otherwise parse is given the bytes the number's grammar can span and
+// answers how many of them make the number, 0 when none do (reason 2, at
+// the number's start). A failure moves the stream to the end of the text.
+template <class Parse>
+ErrorPrivate readNumber(QDParseStream& stream, int module, const char* reader, bool floating,
+                        Parse parse) {
     const int32_t start = stream.position();
     if (atEnd(stream)) {
-        QD_VERBOSE_LINE("QDIntegerReader::read(): unexpected end");
+        QD_VERBOSE_LINE("%s::read(): unexpected end", reader);
         moveToEnd(stream);
-        return ssp_parse_error(kModule, 1, stream);
+        return ssp_parse_error(module, 1, stream);
     }
-    const std::string rest = numberRun(stream, false);
-    char* end = nullptr;
-    const long value = std::strtol(rest.c_str(), &end, 10);
-    if (end == rest.c_str()) {
-        QD_VERBOSE_LINE("QDIntegerReader::read(): ::strtol() failed");
+    const size_t length = parse(numberRun(stream, floating));
+    if (length == 0) {
+        QD_VERBOSE_LINE("%s::read(): ::strtol() failed", reader);
         moveToEnd(stream);
-        return ssp_parse_error_at(kModule, 2, start);
+        return ssp_parse_error_at(module, 2, start);
     }
-    if (value > INT32_MAX)
-        target_ = INT32_MAX;
-    else if (value < INT32_MIN)
-        target_ = INT32_MIN;
-    else
-        target_ = static_cast<int32_t>(value);
-    advance(stream, static_cast<size_t>(end - rest.c_str()));
+    advance(stream, length);
     return ssp_parse_ok();
+}
+}  // namespace
+
+ErrorPrivate QDIntegerReader::read(QDParseStream& stream) {
+    return readNumber(stream, kModule, "QDIntegerReader", false, [&](const std::string& run) {
+        char* end = nullptr;
+        const long value = std::strtol(run.c_str(), &end, 10);
+        if (end == run.c_str()) return size_t{0};
+        if (value > INT32_MAX)
+            target_ = INT32_MAX;
+        else if (value < INT32_MIN)
+            target_ = INT32_MIN;
+        else
+            target_ = static_cast<int32_t>(value);
+        return static_cast<size_t>(end - run.c_str());
+    });
 }
 
 ErrorPrivate QDFloatReader::read(QDParseStream& stream) {
-    const int32_t start = stream.position();
-    if (atEnd(stream)) {
-        QD_VERBOSE_LINE("QDFloatReader::read(): unexpected end");
-        moveToEnd(stream);
-        return ssp_parse_error(kModule, 1, stream);
-    }
-    const std::string rest = numberRun(stream, true);
-    const size_t length = decimalFloatLength(rest);
-    if (length == 0) {
-        QD_VERBOSE_LINE("QDFloatReader::read(): ::strtol() failed");
-        moveToEnd(stream);
-        return ssp_parse_error_at(kModule, 2, start);
-    }
-    // Like the integer reader, a value out of range is clamped: infinity
-    // would be written as "inf", which no reader takes back.
-    const double value = std::strtod(rest.substr(0, length).c_str(), nullptr);
-    target_ = std::isinf(value) ? std::copysign(DBL_MAX, value) : value;
-    advance(stream, length);
-    return ssp_parse_ok();
+    return readNumber(stream, kModule, "QDFloatReader", true, [&](const std::string& run) {
+        const size_t length = decimalFloatLength(run);
+        if (length == 0) return length;
+        // Like the integer reader, a value out of range is clamped: infinity
+        // would be written as "inf", which no reader takes back.
+        const double value = std::strtod(run.substr(0, length).c_str(), nullptr);
+        target_ = std::isinf(value) ? std::copysign(DBL_MAX, value) : value;
+        return length;
+    });
 }
 
 ErrorPrivate QDBooleanReader::read(QDParseStream& stream) {

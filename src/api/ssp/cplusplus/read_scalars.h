@@ -9,76 +9,45 @@
 // after what it consumed. A failing reader leaves its target untouched,
 // except the C-string reader, which keeps what it appended.
 
-// What strtol reads in base 10, clamped to 32 bits.
-class QDIntegerReader : public QDReaderBase {
+// A reader of text that stands either enclosed in double quotes or, not
+// enclosed, as the rest of the text.
+template <class Target, int Module>
+class QDEnclosableReader : public QDTargetReader<Target, Module> {
   public:
-    enum { kModule = 50021 };
-    explicit QDIntegerReader(int32_t& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
+    QDEnclosableReader(Target& target, bool enclosed)
+        : QDTargetReader<Target, Module>(target), enclosed_(enclosed) {}
 
-  private:
-    int32_t& target_;
+  protected:
+    bool enclosed_;
 };
+
+// What strtol reads in base 10, clamped to 32 bits.
+QD_TARGET_READER(QDIntegerReader, int32_t, 50021);
 
 // A decimal number as strtod reads it (no hexadecimal, infinity or NaN
 // forms, and out-of-range values clamped to the largest finite one, so that
 // every value read is one the float writer can write back).
-class QDFloatReader : public QDReaderBase {
-  public:
-    enum { kModule = 50023 };
-    explicit QDFloatReader(double& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    double& target_;
-};
+QD_TARGET_READER(QDFloatReader, double, 50023);
 
 // An integer (non-zero is true) or the word "true" or "false".
-class QDBooleanReader : public QDReaderBase {
-  public:
-    enum { kModule = 50025 };
-    explicit QDBooleanReader(bool& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    bool& target_;
-};
+QD_TARGET_READER(QDBooleanReader, bool, 50025);
 
 // A C string with escapes: enclosed in double quotes, or (not enclosed)
 // the rest of the text. The decoded bytes are appended to the target.
-class QDCStringReader : public QDReaderBase {
+class QDCStringReader : public QDEnclosableReader<RString, 50002> {
   public:
-    enum { kModule = 50002 };
-    QDCStringReader(RString& target, bool enclosed) : target_(target), enclosed_(enclosed) {}
+    using QDEnclosableReader::QDEnclosableReader;
     ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    RString& target_;
-    bool enclosed_;
 };
 
 // A quoted C string, optionally behind the format "c:" (either case).
-class QDStringReader : public QDReaderBase {
-  public:
-    enum { kModule = 50003 };
-    explicit QDStringReader(RString& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    RString& target_;
-};
+QD_TARGET_READER(QDStringReader, RString, 50003);
 
 // One C string holding a two-letter language code, ":" and the text.
-class QDLanguageStringReader : public QDReaderBase {
+class QDLanguageStringReader : public QDEnclosableReader<QD_API_LanguageString, 70021> {
   public:
-    enum { kModule = 70021 };
-    QDLanguageStringReader(QD_API_LanguageString& target, bool enclosed)
-        : target_(target), enclosed_(enclosed) {}
+    using QDEnclosableReader::QDEnclosableReader;
     ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    QD_API_LanguageString& target_;
-    bool enclosed_;
 };
 
 #endif

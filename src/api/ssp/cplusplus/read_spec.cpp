@@ -13,18 +13,22 @@ bool ssp_lastReasonIs(const ErrorPrivate& error, int source, int code) {
     return last.source() == source && last.code() == code;
 }
 
+ErrorPrivate ssp_readExpected(QDParseStream& stream, int module, const SSP_ExpectedByte& expected) {
+    const int c = stream.get();
+    if (c == static_cast<unsigned char>(expected.byte)) return ssp_parse_ok();
+    const bool atEnd = c < 0;
+    QD_VERBOSE_LINE("%s", atEnd ? expected.endTrace : expected.otherTrace);
+    return ssp_parse_error(module, atEnd ? expected.endReason : expected.otherReason, stream);
+}
+
 ErrorPrivate SSP_SpecReader::read(QDParseStream& stream) {
-    int c = stream.get();
-    if (c < 0) {
-        QD_VERBOSE_LINE("SSP_SpecReader::read(): unexpected end right before the beginning");
-        return ssp_parse_error(kModule, 1, stream);
-    }
-    if (c != '(') {
-        QD_VERBOSE_LINE("SSP_SpecReader::read(): '(' expected");
-        return ssp_parse_error(kModule, 2, stream);
-    }
+    ErrorPrivate result = ssp_readExpected(
+        stream, kModule,
+        {'(', 1, "SSP_SpecReader::read(): unexpected end right before the beginning", 2,
+         "SSP_SpecReader::read(): '(' expected"});
+    if (result.error()) return result;
     QDWhiteReader().read(stream);
-    ErrorPrivate result = QDTagReader(tag_).read(stream);
+    result = QDTagReader(tag_).read(stream);
     if (result.error()) {
         QD_VERBOSE_LINE("SSP_SpecReader::read(): error reading <tag>");
         result.add(ssp_parse_error(kModule, 6, stream));
@@ -35,17 +39,10 @@ ErrorPrivate SSP_SpecReader::read(QDParseStream& stream) {
         return result;
     }
     QDWhiteReader().read(stream);
-    c = stream.get();
-    if (c < 0) {
-        QD_VERBOSE_LINE("SSP_SpecReader::read(): unexpected end (':' expected)");
-        result.add(ssp_parse_error(kModule, 1, stream));
-        return result;
-    }
-    if (c != ':') {
-        QD_VERBOSE_LINE("SSP_SpecReader::read(): ':' expected");
-        result.add(ssp_parse_error(kModule, 3, stream));
-        return result;
-    }
+    result.add(ssp_readExpected(stream, kModule,
+                                {':', 1, "SSP_SpecReader::read(): unexpected end (':' expected)", 3,
+                                 "SSP_SpecReader::read(): ':' expected"}));
+    if (result.error()) return result;
     QDWhiteReader().read(stream);
     result.add(valueReader_.read(stream));
     if (result.error()) {
@@ -54,11 +51,9 @@ ErrorPrivate SSP_SpecReader::read(QDParseStream& stream) {
         return result;
     }
     QDWhiteReader().read(stream);
-    c = stream.get();
-    if (c == ')') return result;
-    QD_VERBOSE_LINE(c < 0 ? "SSP_SpecReader::read(): unexpected end (')' expected)"
-                          : "SSP_SpecReader::read(): ')' expected");
-    result.add(ssp_parse_error(kModule, 4, stream));
+    result.add(ssp_readExpected(stream, kModule,
+                                {')', 4, "SSP_SpecReader::read(): unexpected end (')' expected)", 4,
+                                 "SSP_SpecReader::read(): ')' expected"}));
     return result;
 }
 
@@ -137,7 +132,7 @@ ErrorPrivate SSP_NameSpecReader::read(QDParseStream& stream) {
     ErrorPrivate result =
         SSP_SpecReader::readTagged(stream, dc_kwName, QDTagReader(name), otherTag);
     if (!result.error()) {
-        name_ = name;
+        target_ = name;
         return result;
     }
     if (otherTag) return ssp_parse_error(kModule, 1, stream);
@@ -215,5 +210,21 @@ ErrorPrivate SSP_OrderSpecReader::read(QDParseStream& stream) {
     if (!result.error()) return result;
     if (otherTag) return ssp_parse_error(kModule, 1, stream);
     result.add(ssp_error(kModule, 2));
+    return result;
+}
+
+ErrorPrivate ssp_readTypeAndName(QDParseStream& stream, int module, const char* typeTrace,
+                                 const char* nameTrace, SSP_TypeSpec& type, RString& name) {
+    ErrorPrivate result = SSP_TypeSpecReader(type).read(stream);
+    if (result.error()) {
+        QD_VERBOSE_LINE("%s", typeTrace);
+        result.add(ssp_error(module, 1));
+        return result;
+    }
+    result.add(SSP_NameSpecReader(name).read(stream));
+    if (result.error()) {
+        QD_VERBOSE_LINE("%s", nameTrace);
+        result.add(ssp_error(module, 2));
+    }
     return result;
 }

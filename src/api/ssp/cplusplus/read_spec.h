@@ -11,6 +11,19 @@
 // "an item with another tag stands here" and tries the next kind.
 bool ssp_lastReasonIs(const ErrorPrivate& error, int source, int code);
 
+// A byte that must come next in the text: the reason at the end of the
+// text and the one for another byte, each with its trace line.
+struct SSP_ExpectedByte {
+    char byte;
+    int endReason;
+    const char* endTrace;
+    int otherReason;
+    const char* otherTrace;
+};
+// Reads the expected byte; a failure is a reason of the module at the
+// stream's position.
+ErrorPrivate ssp_readExpected(QDParseStream& stream, int module, const SSP_ExpectedByte& expected);
+
 // One item, "(" tag ":" value ")", with white space allowed inside but not
 // before the "("; the value is read by the given reader. With an expected
 // tag, another tag fails with 50006/5 (quote: the tag read, file: the one
@@ -35,81 +48,31 @@ class SSP_SpecReader : public QDReaderBase {
 
 // A type name, optionally with a "(class)" qualifier; validated before it
 // is stored.
-class SSP_TypeNameReader : public QDReaderBase {
-  public:
-    enum { kModule = 50500 };
-    explicit SSP_TypeNameReader(SSP_TypeSpec& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_TypeSpec& target_;
-};
+QD_TARGET_READER(SSP_TypeNameReader, SSP_TypeSpec, 50500);
 
 // (Type: name)
-class SSP_TypeSpecReader : public QDReaderBase {
-  public:
-    enum { kModule = 50007 };
-    explicit SSP_TypeSpecReader(SSP_TypeSpec& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_TypeSpec& target_;
-};
+QD_TARGET_READER(SSP_TypeSpecReader, SSP_TypeSpec, 50007);
 
 // (Name: tag)
-class SSP_NameSpecReader : public QDReaderBase {
-  public:
-    enum { kModule = 50008 };
-    explicit SSP_NameSpecReader(RString& name) : name_(name) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    RString& name_;
-};
+QD_TARGET_READER(SSP_NameSpecReader, RString, 50008);
 
 // (InOut: in|out|inout), the keyword in any case.
-class SSP_InOutSpecReader : public QDReaderBase {
-  public:
-    enum { kModule = 50009 };
-    explicit SSP_InOutSpecReader(SSP_InOutSpec& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_InOutSpec& target_;
-};
+QD_TARGET_READER(SSP_InOutSpecReader, SSP_InOutSpec, 50009);
 
 // (Necessity: required|optional), the keyword in any case; marks the
 // necessity as stated.
-class SSP_NecessitySpecReader : public QDReaderBase {
-  public:
-    enum { kModule = 50011 };
-    explicit SSP_NecessitySpecReader(SSP_NecessitySpec& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_NecessitySpec& target_;
-};
+QD_TARGET_READER(SSP_NecessitySpecReader, SSP_NecessitySpec, 50011);
 
 // (Prompt: boolean)
-class SSP_PromptSpecReader : public QDReaderBase {
-  public:
-    enum { kModule = 50011 };
-    explicit SSP_PromptSpecReader(bool& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    bool& target_;
-};
+QD_TARGET_READER(SSP_PromptSpecReader, bool, 50011);
 
 // (Order: integer); the number is stored as soon as it is read.
-class SSP_OrderSpecReader : public QDReaderBase {
-  public:
-    enum { kModule = 20020 };
-    explicit SSP_OrderSpecReader(int32_t& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
+QD_TARGET_READER(SSP_OrderSpecReader, int32_t, 20020);
 
-  private:
-    int32_t& target_;
-};
+// The head of a parameter or a member: (Type: ..) directly followed by
+// (Name: ..). A failure adds module/1 (the type) or module/2 (the name),
+// after the trace line given for that item.
+ErrorPrivate ssp_readTypeAndName(QDParseStream& stream, int module, const char* typeTrace,
+                                 const char* nameTrace, SSP_TypeSpec& type, RString& name);
 
 #endif

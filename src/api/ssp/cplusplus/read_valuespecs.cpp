@@ -8,6 +8,55 @@
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
+namespace {
+// Zero or more items, each after optional white space, up to the first byte
+// that is not "(": each is read by the reader made over a fresh item and
+// appended to the list.
+template <class Item, class MakeReader>
+ErrorPrivate readItemList(QDParseStream& stream, Array<Item>& list, MakeReader makeReader) {
+    for (;;) {
+        QDWhiteReader().read(stream);
+        if (stream.peek() != '(') return ssp_parse_ok();
+        Item item;
+        ErrorPrivate result = makeReader(item).read(stream);
+        if (result.error()) return result;
+        list.append(item);
+    }
+}
+
+// Reads the item of the expected tag with the value reader. An item of
+// another tag fails with module/1 alone, after the trace line "<reader>::
+// read(): not a <<item>-spec> (..)" where a reader is named.
+ErrorPrivate readItem(QDParseStream& stream, const RString& expected, QDReaderBase& valueReader,
+                      int module, const char* reader = nullptr, const char* item = nullptr) {
+    RString tag;
+    ErrorPrivate result = SSP_SpecReader(tag, valueReader, expected).read(stream);
+    if (!result.error() || !ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) return result;
+    if (reader != nullptr)
+        QD_VERBOSE_LINE("%s::read(): not a <%s-spec> (tag was: %s)", reader, item, tag.c_str());
+    return ssp_parse_error(module, 1, stream);
+}
+
+// Adds the items to the target in order, up to the first one it refuses.
+template <class Target, class Item>
+void addEach(Target& target, const Array<Item>& items, ErrorPrivate& result) {
+    for (int i = 0; i < items.count(); ++i) {
+        result.add(target.add(items[i]));
+        if (result.error()) return;
+    }
+}
+
+// Items whose values are read with the target's type need a defined type
+// (a fatal assertion after the text otherwise).
+void assertTypeDefined(const SSP_TypeSpec& type, const char* text) {
+    if (type.type() != SSP_Type::T_UNDEF) return;
+    RString message(text);
+    message += SSP_Type::string(type.type());
+    QD_FAIL(message.c_str());
+}
+
+}  // namespace
+
 ErrorPrivate SSP_CaptionReader::read(QDParseStream& stream) {
     RString tag;
     RString text;
@@ -16,36 +65,35 @@ ErrorPrivate SSP_CaptionReader::read(QDParseStream& stream) {
     if (result.error()) return result;
     const QDLanguage language(tag);
     if (language.isEmpty()) return ssp_parse_error(kModule, 1, tag, stream);
-    out_ = SSP_Caption(language, text);
+    target_ = SSP_Caption(language, text);
     return result;
 }
 
 ErrorPrivate SSP_CaptionListReader::read(QDParseStream& stream) {
-    for (;;) {
-        QDWhiteReader().read(stream);
-        if (stream.peek() != '(') return ssp_parse_ok();
-        SSP_Caption caption;
-        ErrorPrivate result = SSP_CaptionReader(caption).read(stream);
-        if (result.error()) return result;
-        captions_.append(caption);
-    }
+    return readItemList(stream, captions_,
+                        [](SSP_Caption& item) { return SSP_CaptionReader(item); });
 }
 
 ErrorPrivate SSP_CaptionSpecReader::read(QDParseStream& stream) {
-    RString tag;
     Array<SSP_Caption> captions;
     SSP_CaptionListReader listReader(captions);
-    ErrorPrivate result = SSP_SpecReader(tag, listReader, dc_kwCaption).read(stream);
+    ErrorPrivate result =
+        readItem(stream, dc_kwCaption, listReader, kModule, "SSP_CaptionSpecReader", "caption");
+    if (result.error()) return result;
+    addEach(target_, captions, result);
+    return result;
+}
+
+ErrorPrivate ssp_readCaptionText(const RString& text, int module, int reason,
+                                 SSP_CaptionSpec& captions) {
+    Array<SSP_Caption> items;
+    QDParseStream stream(text);
+    ErrorPrivate result = SSP_CaptionListReader(items).read(stream);
     if (result.error()) {
-        if (!ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) return result;
-        QD_VERBOSE_LINE("SSP_CaptionSpecReader::read(): not a <caption-spec> (tag was: %s)",
-                        tag.c_str());
-        return ssp_parse_error(kModule, 1, stream);
+        result.add(ssp_reason(module, reason, text));
+        return result;
     }
-    for (int i = 0; i < captions.count(); ++i) {
-        result.add(captions_.add(captions[i]));
-        if (result.error()) break;
-    }
+    addEach(captions, items, result);
     return result;
 }
 
@@ -108,14 +156,9 @@ ErrorPrivate SSP_DefaultSpecReader::read(QDParseStream& stream) {
     SSP_ValuePtr value;
     RString memberName;
     RString systemName;
-    RString tag;
     SSP_DefaultValueReader valueReader(value, type_, memberName, systemName, 0);
-    ErrorPrivate result = SSP_SpecReader(tag, valueReader, dc_kwDefault).read(stream);
-    if (result.error()) {
-        if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5))
-            return ssp_parse_error(kModule, 1, stream);
-        return result;
-    }
+    ErrorPrivate result = readItem(stream, dc_kwDefault, valueReader, kModule);
+    if (result.error()) return result;
     if (value.ok()) {
         target_ = SSP_DefaultSpec(value);
         return result;
@@ -132,18 +175,14 @@ ErrorPrivate SSP_DefaultSpecReader::read(QDParseStream& stream) {
 }
 
 ErrorPrivate SSP_NamedValueReader::read(QDParseStream& stream) {
-    int c = stream.get();
-    if (c < 0) {
-        QD_VERBOSE_LINE("SSP_NamedValueReader::read(): unexpected end right at the beginning");
-        return ssp_parse_error(kModule, 1, stream);
-    }
-    if (c != '(') {
-        QD_VERBOSE_LINE("SSP_NamedValueReader::read(): '(' expected");
-        return ssp_parse_error(kModule, 2, stream);
-    }
+    ErrorPrivate result = ssp_readExpected(
+        stream, kModule,
+        {'(', 1, "SSP_NamedValueReader::read(): unexpected end right at the beginning", 2,
+         "SSP_NamedValueReader::read(): '(' expected"});
+    if (result.error()) return result;
     QDWhiteReader().read(stream);
     SSP_ValuePtr value;
-    ErrorPrivate result = SSP_ValueReader(value, type_, 0).read(stream);
+    result = SSP_ValueReader(value, type_, 0).read(stream);
     if (result.error()) return result;
     QD_ASSERT(value.ok(), "SSP_NamedValueReader::read(): read nil value of type");
     QDWhiteReader().read(stream);
@@ -157,52 +196,31 @@ ErrorPrivate SSP_NamedValueReader::read(QDParseStream& stream) {
         captions = SSP_CaptionSpec();
     }
     QDWhiteReader().read(stream);
-    c = stream.get();
-    if (c < 0) {
-        QD_VERBOSE_LINE("SSP_NamedValueReader::read(): unexpected end right before the end");
-        return ssp_parse_error(kModule, 1, stream);
-    }
-    if (c != ')') {
-        QD_VERBOSE_LINE("SSP_NamedValueReader::read(): ')' expected");
-        return ssp_parse_error(kModule, 3, stream);
-    }
+    ErrorPrivate closing = ssp_readExpected(
+        stream, kModule,
+        {')', 1, "SSP_NamedValueReader::read(): unexpected end right before the end", 3,
+         "SSP_NamedValueReader::read(): ')' expected"});
+    if (closing.error()) return closing;
     target_ = SSP_NamedValue(value, captions);
     return result;
 }
 
 ErrorPrivate SSP_NamedValueListReader::read(QDParseStream& stream) {
-    for (;;) {
-        QDWhiteReader().read(stream);
-        if (stream.peek() != '(') return ssp_parse_ok();
-        SSP_NamedValue entry;
-        ErrorPrivate result = SSP_NamedValueReader(entry, type_).read(stream);
-        if (result.error()) return result;
-        list_.append(entry);
-    }
+    return readItemList(stream, list_,
+                        [this](SSP_NamedValue& item) { return SSP_NamedValueReader(item, type_); });
 }
 
-SSP_EnumSpecReader::SSP_EnumSpecReader(SSP_EnumSpec& target) : target_(target) {
-    if (target.type() == SSP_Type::T_UNDEF) {
-        RString text("SSP_EnumSpecReader::SSP_EnumSpecReader(): cannot read an enum of type ");
-        text += SSP_Type::string(target.type());
-        QD_FAIL(text.c_str());
-    }
+SSP_EnumSpecReader::SSP_EnumSpecReader(SSP_EnumSpec& target) : QDTargetReader(target) {
+    assertTypeDefined(target,
+                      "SSP_EnumSpecReader::SSP_EnumSpecReader(): cannot read an enum of type ");
 }
 
 ErrorPrivate SSP_EnumSpecReader::read(QDParseStream& stream) {
     Array<SSP_NamedValue> entries;
     SSP_NamedValueListReader listReader(entries, target_);
-    RString tag;
-    ErrorPrivate result = SSP_SpecReader(tag, listReader, dc_kwValues).read(stream);
-    if (result.error()) {
-        if (ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5))
-            return ssp_parse_error(kModule, 1, stream);
-        return result;
-    }
-    for (int i = 0; i < entries.count(); ++i) {
-        result.add(target_.add(entries[i]));
-        if (result.error()) break;
-    }
+    ErrorPrivate result = readItem(stream, dc_kwValues, listReader, kModule);
+    if (result.error()) return result;
+    addEach(target_, entries, result);
     return result;
 }
 
@@ -252,26 +270,17 @@ ErrorPrivate SSP_RangeReader::read(QDParseStream& stream) {
     return result;
 }
 
-SSP_RangeSpecReader::SSP_RangeSpecReader(SSP_RangeSpec& target) : target_(target) {
-    if (target.type() == SSP_Type::T_UNDEF) {
-        RString text("SSP_RangeSpecReader::SSP_RangeSpecReader(): type is ");
-        text += SSP_Type::string(target.type());
-        QD_FAIL(text.c_str());
-    }
+SSP_RangeSpecReader::SSP_RangeSpecReader(SSP_RangeSpec& target) : QDTargetReader(target) {
+    assertTypeDefined(target, "SSP_RangeSpecReader::SSP_RangeSpecReader(): type is ");
 }
 
 ErrorPrivate SSP_RangeSpecReader::read(QDParseStream& stream) {
     SSP_ValuePtr lower;
     SSP_ValuePtr upper;
     SSP_RangeReader boundsReader(lower, upper, target_);
-    RString tag;
-    ErrorPrivate result = SSP_SpecReader(tag, boundsReader, dc_kwRange).read(stream);
-    if (result.error()) {
-        if (!ssp_lastReasonIs(result, SSP_SpecReader::kModule, 5)) return result;
-        QD_VERBOSE_LINE("SSP_RangeSpecReader::read(): not a <range-spec> (tag was: %s)",
-                        tag.c_str());
-        return ssp_parse_error(kModule, 1, stream);
-    }
+    ErrorPrivate result =
+        readItem(stream, dc_kwRange, boundsReader, kModule, "SSP_RangeSpecReader", "range");
+    if (result.error()) return result;
     if (lower.ok()) result.add(target_.setLower(lower));
     if (!result.error() && upper.ok()) result.add(target_.setUpper(upper));
     if (!result.error()) result.add(target_.validate());

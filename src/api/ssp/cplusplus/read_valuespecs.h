@@ -14,15 +14,7 @@
 // or member they belong to, in string form 0.
 
 // One caption item, (code: "text"); the code must be a known language.
-class SSP_CaptionReader : public QDReaderBase {
-  public:
-    enum { kModule = 50027 };
-    explicit SSP_CaptionReader(SSP_Caption& out) : out_(out) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_Caption& out_;
-};
+QD_TARGET_READER(SSP_CaptionReader, SSP_Caption, 50027);
 
 // Zero or more caption items, each after optional white space; stops
 // before the first byte that is not "(".
@@ -36,14 +28,23 @@ class SSP_CaptionListReader : public QDReaderBase {
 };
 
 // (Caption: items); the captions are added to the target.
-class SSP_CaptionSpecReader : public QDReaderBase {
-  public:
-    enum { kModule = 50028 };
-    explicit SSP_CaptionSpecReader(SSP_CaptionSpec& captions) : captions_(captions) {}
-    ErrorPrivate read(QDParseStream& stream) override;
+QD_TARGET_READER(SSP_CaptionSpecReader, SSP_CaptionSpec, 50028);
 
-  private:
-    SSP_CaptionSpec& captions_;
+// The caption items of a whole text (an attribute's value), added to
+// captions; a text that does not read fails with module/reason (quote: the
+// text) after the list reader's reasons.
+ErrorPrivate ssp_readCaptionText(const RString& text, int module, int reason,
+                                 SSP_CaptionSpec& captions);
+
+// A reader of a target whose values are read with the given type.
+template <class Target, int Module>
+class SSP_TypedReader : public QDTargetReader<Target, Module> {
+  public:
+    SSP_TypedReader(Target& target, const SSP_TypeSpec& type)
+        : QDTargetReader<Target, Module>(target), type_(type.type(), type.className()) {}
+
+  protected:
+    SSP_TypeSpec type_;
 };
 
 // The value part of a default: %%member%% (a data member of the instance),
@@ -72,29 +73,17 @@ class SSP_DefaultValueReader : public QDReaderBase {
 };
 
 // (Default: value part); the target is assigned only after the whole item.
-class SSP_DefaultSpecReader : public QDReaderBase {
+class SSP_DefaultSpecReader : public SSP_TypedReader<SSP_DefaultSpec, 50019> {
   public:
-    enum { kModule = 50019 };
-    SSP_DefaultSpecReader(SSP_DefaultSpec& target, const SSP_TypeSpec& type)
-        : target_(target), type_(type.type(), type.className()) {}
+    using SSP_TypedReader::SSP_TypedReader;
     ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_DefaultSpec& target_;
-    SSP_TypeSpec type_;
 };
 
 // One enumeration entry: "(" value [captions] ")".
-class SSP_NamedValueReader : public QDReaderBase {
+class SSP_NamedValueReader : public SSP_TypedReader<SSP_NamedValue, 50031> {
   public:
-    enum { kModule = 50031 };
-    SSP_NamedValueReader(SSP_NamedValue& target, const SSP_TypeSpec& type)
-        : target_(target), type_(type.type(), type.className()) {}
+    using SSP_TypedReader::SSP_TypedReader;
     ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_NamedValue& target_;
-    SSP_TypeSpec type_;
 };
 
 // Zero or more enumeration items, each after optional white space.
@@ -111,14 +100,10 @@ class SSP_NamedValueListReader : public QDReaderBase {
 
 // (Values: items), added to the target in text order; the target's type
 // must be defined.
-class SSP_EnumSpecReader : public QDReaderBase {
+class SSP_EnumSpecReader : public QDTargetReader<SSP_EnumSpec, 50030> {
   public:
-    enum { kModule = 50030 };
     explicit SSP_EnumSpecReader(SSP_EnumSpec& target);
     ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_EnumSpec& target_;
 };
 
 // The value part of a range: lower bound or "maxneg", "-", upper bound or
@@ -141,14 +126,10 @@ class SSP_RangeReader : public QDReaderBase {
 
 // (Range: bounds), set on the target and validated; the target's type must
 // be defined.
-class SSP_RangeSpecReader : public QDReaderBase {
+class SSP_RangeSpecReader : public QDTargetReader<SSP_RangeSpec, 50055> {
   public:
-    enum { kModule = 50055 };
     explicit SSP_RangeSpecReader(SSP_RangeSpec& target);
     ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    SSP_RangeSpec& target_;
 };
 
 #endif

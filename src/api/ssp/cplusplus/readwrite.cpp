@@ -37,7 +37,7 @@ ErrorPrivate QDTagReader::read(QDParseStream& stream) {
         QD_VERBOSE_LINE("QDTagReader::read(): expected [A-Za-z] (was: (int)%d)", c);
         return ssp_parse_error(kModule, 2, stream);
     }
-    tag_ += static_cast<char>(c);
+    target_ += static_cast<char>(c);
     for (;;) {
         c = stream.get();
         if (c < 0) break;
@@ -45,7 +45,7 @@ ErrorPrivate QDTagReader::read(QDParseStream& stream) {
             stream.unget();
             break;
         }
-        tag_ += static_cast<char>(c);
+        target_ += static_cast<char>(c);
     }
     return ssp_parse_ok();
 }

@@ -13,6 +13,27 @@ class QDReaderBase {
     virtual ErrorPrivate read(QDParseStream& stream) = 0;
 };
 
+// A reader of one target it was made over and fills, with reasons of
+// Module; the readers of single targets derive from it and add their read.
+template <class Target, int Module>
+class QDTargetReader : public QDReaderBase {
+  public:
+    enum { kModule = Module };
+    explicit QDTargetReader(Target& target) : target_(target) {}
+
+  protected:
+    Target& target_;
+};
+
+// Declares the reader Name of one Target, with reasons of Module; its read
+// is defined apart.
+#define QD_TARGET_READER(Name, Target, Module)             \
+    class Name : public QDTargetReader<Target, Module> {   \
+      public:                                              \
+        using QDTargetReader::QDTargetReader;              \
+        ErrorPrivate read(QDParseStream& stream) override; \
+    }
+
 class QDWriterBase {
   public:
     virtual ~QDWriterBase() = default;
@@ -38,6 +59,19 @@ class QDValueWriter : public QDWriterBase {
         ErrorPrivate write(RString& out) override; \
     }
 
+// Declares the writer Name of one Value written in a form chosen by an
+// Option (quoted or not, which items), kept as option_; its write is
+// defined apart.
+#define QD_VALUE_WRITER_WITH(Name, Value, Option, option)                                    \
+    class Name : public QDValueWriter<Value> {                                               \
+      public:                                                                                \
+        Name(const Value& value, Option option) : QDValueWriter(value), option##_(option) {} \
+        ErrorPrivate write(RString& out) override;                                           \
+                                                                                             \
+      private:                                                                               \
+        Option option##_;                                                                    \
+    }
+
 // Appends the text after checking with the tag reader that it is a tag.
 QD_VALUE_WRITER(QDTagWriter, RString);
 
@@ -53,14 +87,6 @@ class QDWhiteReader : public QDReaderBase {
 };
 
 // A tag: a letter or "_", then letters, digits and "_". Appends the tag.
-class QDTagReader : public QDReaderBase {
-  public:
-    enum { kModule = 50004 };
-    explicit QDTagReader(RString& tag) : tag_(tag) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    RString& tag_;
-};
+QD_TARGET_READER(QDTagReader, RString, 50004);
 
 #endif

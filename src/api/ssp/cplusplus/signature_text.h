@@ -8,15 +8,7 @@
 // (Context: ..), in this order, then optionally (Parameters: list). The
 // text after the signature is not examined. The target changes only on
 // success.
-class DC_MethodSignatureReader : public QDReaderBase {
-  public:
-    enum { kModule = 50076 };
-    explicit DC_MethodSignatureReader(DC_MethodSignature& target) : target_(target) {}
-    ErrorPrivate read(QDParseStream& stream) override;
-
-  private:
-    DC_MethodSignature& target_;
-};
+QD_TARGET_READER(DC_MethodSignatureReader, DC_MethodSignature, 50076);
 
 // The canonical signature text without blanks; the Parameters item only
 // when there are parameters, written without captions and prompt flags.

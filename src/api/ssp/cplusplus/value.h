@@ -27,6 +27,24 @@ class SSP_Value : public virtual RefCountedMTSafe {
 
 typedef SmartPtr<SSP_Value> SSP_ValuePtr;
 
+// What the value classes share: the type code, the held value and the copy
+// of it; each class adds which values it takes and how it compares.
+template <class Derived, class Held, int32_t Code>
+class SSP_HeldValue : public SSP_Value {
+  public:
+    SSP_HeldValue() = default;
+    explicit SSP_HeldValue(const Held& value) : value_(value) {}
+
+    SSP_Type type() const override { return Code; }
+    bool isType(const SSP_Type& t) const override { return t == Code; }
+    SSP_Value* copy() const override { return new Derived(value_); }
+
+    const Held& value() const { return value_; }
+
+  protected:
+    Held value_{};
+};
+
 // The three operations that can fail, for the shared failure helpers.
 enum class SSP_ValueOp { Set = 1, Equal = 2, Less = 3 };
 

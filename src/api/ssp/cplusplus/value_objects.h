@@ -14,9 +14,11 @@
 #include "api/ssp/cplusplus/value.h"
 
 // The structured values: client API records and document-class API
-// handles. Each is assigned only from its own type and cannot be compared;
-// the classes differ in their error number, in which mismatches quote the
-// other type, and in the trace of a refused comparison.
+// handles (and the instance pointer, value_ptr.h). Each is assigned only
+// from its own type and cannot be compared; the classes differ in their
+// error number, in which mismatches quote the other type, in the trace of a
+// refused comparison, and in whether an operand of type undefined is a
+// fatal assertion or refused like any other type.
 
 enum class SSP_RefusalTrace {
     NotSupported,  // "<class>::equal(): eq-comparison not supported"
@@ -31,44 +33,44 @@ struct SSP_RecordTraits {
     bool setMismatchQuote;
     bool lessMismatchQuote;
     SSP_RefusalTrace refusal;
+    bool assertsDefined = true;
 };
 
 template <class Derived, class Held, const SSP_RecordTraits& Traits>
-class SSP_RecordValue : public SSP_Value {
+class SSP_RecordValue : public SSP_HeldValue<Derived, Held, Traits.code> {
   public:
-    SSP_RecordValue() = default;
-    explicit SSP_RecordValue(const Held& value) : value_(value) {}
-
-    SSP_Type type() const override { return Traits.code; }
-    bool isType(const SSP_Type& t) const override { return t == Traits.code; }
-    SSP_Value* copy() const override { return new Derived(value_); }
+    using SSP_HeldValue<Derived, Held, Traits.code>::SSP_HeldValue;
+    using SSP_HeldValue<Derived, Held, Traits.code>::value;
 
     ErrorPrivate set(const SSP_Value& other) override {
-        ssp_assertDefined(Traits.className, SSP_ValueOp::Set, other);
+        assertDefined_(SSP_ValueOp::Set, other);
         if (other.type() != Traits.code)
             return ssp_mismatch(Traits.className, Traits.number, SSP_ValueOp::Set, other,
                                 Traits.setMismatchQuote);
-        value_ = static_cast<const Derived&>(other).value();
+        this->value_ = static_cast<const Derived&>(other).value();
         return ssp_no_error();
     }
 
     ErrorPrivate equal(bool&, const SSP_Value& other) const override {
-        ssp_assertDefined(Traits.className, SSP_ValueOp::Equal, other);
+        assertDefined_(SSP_ValueOp::Equal, other);
         if (other.type() == Traits.code) return refuse_(SSP_ValueOp::Equal);
         return ssp_mismatch(Traits.className, Traits.number, SSP_ValueOp::Equal, other);
     }
 
     ErrorPrivate less(bool&, const SSP_Value& other) const override {
-        ssp_assertDefined(Traits.className, SSP_ValueOp::Less, other);
+        assertDefined_(SSP_ValueOp::Less, other);
         if (other.type() == Traits.code) return refuse_(SSP_ValueOp::Less);
         return ssp_mismatch(Traits.className, Traits.number, SSP_ValueOp::Less, other,
                             Traits.lessMismatchQuote);
     }
 
-    const Held& value() const { return value_; }
-    Held& value() { return value_; }
+    Held& value() { return this->value_; }
 
   private:
+    void assertDefined_(SSP_ValueOp op, const SSP_Value& other) const {
+        if (Traits.assertsDefined) ssp_assertDefined(Traits.className, op, other);
+    }
+
     ErrorPrivate refuse_(SSP_ValueOp op) const {
         const bool isEqual = op == SSP_ValueOp::Equal;
         RString trace(Traits.className);
@@ -87,8 +89,6 @@ class SSP_RecordValue : public SSP_Value {
         }
         return ssp_refusal(trace, Traits.number, isEqual ? 4 : 5);
     }
-
-    Held value_;
 };
 
 #define SSP_RECORD_VALUE(Name, Held, code, number, setQuote, lessQuote, refusal)     \

@@ -13,96 +13,35 @@
 // into floats, and integers compare with floats; nothing converts between
 // strings and numbers.
 
-class SSP_Value_String : public SSP_Value {
+// Declares the scalar value class Name holding a Held of the type Code; its
+// conversions are defined apart.
+#define SSP_SCALAR_VALUE(Name, Held, Code)                                       \
+    class Name : public SSP_HeldValue<Name, Held, Code> {                        \
+      public:                                                                    \
+        using SSP_HeldValue::SSP_HeldValue;                                      \
+        ErrorPrivate set(const SSP_Value& other) override;                       \
+        ErrorPrivate equal(bool& result, const SSP_Value& other) const override; \
+        ErrorPrivate less(bool& result, const SSP_Value& other) const override;  \
+    }
+
+class SSP_Value_String : public SSP_HeldValue<SSP_Value_String, RString, SSP_Type::T_STRING> {
   public:
     SSP_Value_String() = default;
-    explicit SSP_Value_String(const RString& value) : value_(value) {}
-    explicit SSP_Value_String(const char* value) : value_(value) {}
-    explicit SSP_Value_String(const QD_API_String& value) : value_(value.impl_()) {}
+    explicit SSP_Value_String(const RString& value) : SSP_HeldValue(value) {}
+    explicit SSP_Value_String(const char* value) : SSP_HeldValue(RString(value)) {}
+    explicit SSP_Value_String(const QD_API_String& value) : SSP_HeldValue(value.impl_()) {}
 
-    SSP_Type type() const override { return SSP_Type::T_STRING; }
     ErrorPrivate set(const SSP_Value& other) override;
     ErrorPrivate equal(bool& result, const SSP_Value& other) const override;
     ErrorPrivate less(bool& result, const SSP_Value& other) const override;
-    SSP_Value* copy() const override { return new SSP_Value_String(value_); }
-    bool isType(const SSP_Type& t) const override { return t == SSP_Type::T_STRING; }
-
-    const RString& value() const { return value_; }
-
-  private:
-    RString value_;
 };
 
-class SSP_Value_Integer : public SSP_Value {
-  public:
-    SSP_Value_Integer() = default;
-    explicit SSP_Value_Integer(int32_t value) : value_(value) {}
+SSP_SCALAR_VALUE(SSP_Value_Integer, int32_t, SSP_Type::T_INTEGER);
+SSP_SCALAR_VALUE(SSP_Value_Float, double, SSP_Type::T_FLOAT);
+SSP_SCALAR_VALUE(SSP_Value_Boolean, bool, SSP_Type::T_BOOLEAN);
+SSP_SCALAR_VALUE(SSP_Value_QD_API_LanguageString, QD_API_LanguageString,
+                 SSP_Type::T_QD_API_LANGUAGESTRING);
 
-    SSP_Type type() const override { return SSP_Type::T_INTEGER; }
-    ErrorPrivate set(const SSP_Value& other) override;
-    ErrorPrivate equal(bool& result, const SSP_Value& other) const override;
-    ErrorPrivate less(bool& result, const SSP_Value& other) const override;
-    SSP_Value* copy() const override { return new SSP_Value_Integer(value_); }
-    bool isType(const SSP_Type& t) const override { return t == SSP_Type::T_INTEGER; }
-
-    int32_t value() const { return value_; }
-
-  private:
-    int32_t value_ = 0;
-};
-
-class SSP_Value_Float : public SSP_Value {
-  public:
-    SSP_Value_Float() = default;
-    explicit SSP_Value_Float(double value) : value_(value) {}
-
-    SSP_Type type() const override { return SSP_Type::T_FLOAT; }
-    ErrorPrivate set(const SSP_Value& other) override;
-    ErrorPrivate equal(bool& result, const SSP_Value& other) const override;
-    ErrorPrivate less(bool& result, const SSP_Value& other) const override;
-    SSP_Value* copy() const override { return new SSP_Value_Float(value_); }
-    bool isType(const SSP_Type& t) const override { return t == SSP_Type::T_FLOAT; }
-
-    double value() const { return value_; }
-
-  private:
-    double value_ = 0.0;
-};
-
-class SSP_Value_Boolean : public SSP_Value {
-  public:
-    SSP_Value_Boolean() = default;
-    explicit SSP_Value_Boolean(bool value) : value_(value) {}
-
-    SSP_Type type() const override { return SSP_Type::T_BOOLEAN; }
-    ErrorPrivate set(const SSP_Value& other) override;
-    ErrorPrivate equal(bool& result, const SSP_Value& other) const override;
-    ErrorPrivate less(bool& result, const SSP_Value& other) const override;
-    SSP_Value* copy() const override { return new SSP_Value_Boolean(value_); }
-    bool isType(const SSP_Type& t) const override { return t == SSP_Type::T_BOOLEAN; }
-
-    bool value() const { return value_; }
-
-  private:
-    bool value_ = false;
-};
-
-class SSP_Value_QD_API_LanguageString : public SSP_Value {
-  public:
-    SSP_Value_QD_API_LanguageString() = default;
-    explicit SSP_Value_QD_API_LanguageString(const QD_API_LanguageString& value) : value_(value) {}
-
-    SSP_Type type() const override { return SSP_Type::T_QD_API_LANGUAGESTRING; }
-    ErrorPrivate set(const SSP_Value& other) override;
-    ErrorPrivate equal(bool& result, const SSP_Value& other) const override;
-    ErrorPrivate less(bool& result, const SSP_Value& other) const override;
-    SSP_Value* copy() const override { return new SSP_Value_QD_API_LanguageString(value_); }
-    bool isType(const SSP_Type& t) const override { return t == SSP_Type::T_QD_API_LANGUAGESTRING; }
-
-    const QD_API_LanguageString& value() const { return value_; }
-
-  private:
-    QD_API_LanguageString value_;
-};
+#undef SSP_SCALAR_VALUE
 
 #endif

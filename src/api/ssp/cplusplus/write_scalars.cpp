@@ -88,8 +88,8 @@ const char* controlEscape(unsigned char c) {
 ErrorPrivate QDCStringWriter::write(RString& out) {
     static const char kHex[] = "0123456789abcdef";
     if (quoted_) out += '"';
-    for (int i = 0; i < text_.length(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text_[i]);
+    for (int i = 0; i < value_.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(value_[i]);
         QD_VERBOSE_LINE("QDCStringWriter::write(): '%d'", c);
         if (writtenAsItIs(c)) {
             out += static_cast<char>(c);

@@ -17,26 +17,9 @@ QD_VALUE_WRITER(QDFloatWriter, double);
 // A C string: letters, digits and a fixed set of punctuation as they are,
 // the usual control escapes, everything else as \x and two hex digits, so
 // that the text survives being embedded in any item.
-class QDCStringWriter : public QDWriterBase {
-  public:
-    QDCStringWriter(const RString& text, bool quoted) : quoted_(quoted), text_(text) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    bool quoted_;
-    RString text_;
-};
+QD_VALUE_WRITER_WITH(QDCStringWriter, RString, bool, quoted);
 
 // The language code, ":" and the text as one C string.
-class QDLanguageStringWriter : public QDWriterBase {
-  public:
-    QDLanguageStringWriter(const QD_API_LanguageString& value, bool quoted)
-        : value_(value), quoted_(quoted) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    QD_API_LanguageString value_;
-    bool quoted_;
-};
+QD_VALUE_WRITER_WITH(QDLanguageStringWriter, QD_API_LanguageString, bool, quoted);
 
 #endif

@@ -26,7 +26,7 @@ ErrorPrivate SSP_SpecWriter::write(RString& out) {
 }
 
 ErrorPrivate SSP_TypeSpecWriter::write(RString& out) {
-    return SSP_SpecWriter::frame(dc_kwType, SSP_TypeNameWriter(type_), out);
+    return SSP_SpecWriter::frame(dc_kwType, SSP_TypeNameWriter(value_), out);
 }
 
 ErrorPrivate SSP_NameSpecWriter::write(RString& out) {
@@ -81,28 +81,28 @@ ErrorPrivate SSP_RangeSpecWriter::write(RString& out) {
     return SSP_SpecWriter::frame(dc_kwRange, SSP_RangeWriter(value_.lower(), value_.upper()), out);
 }
 
+namespace {
+// An open bound as its keyword, else its value; 50063/reason after the
+// value writer's reasons when the value cannot be written.
+ErrorPrivate writeBound(const SSP_ValuePtr& bound, const RString& keyword, int reason,
+                        RString& out) {
+    if (!bound.ok()) {
+        out += keyword;
+        return ErrorPrivate();
+    }
+    ErrorPrivate result = SSP_ValueWriter(*bound, 1).write(out);
+    if (result.error()) result.add(ssp_error(SSP_RangeWriter::kModule, reason));
+    return result;
+}
+}  // namespace
+
 ErrorPrivate SSP_RangeWriter::write(RString& out) {
     RString scratch;
-    ErrorPrivate result;
-    if (!lower_.ok()) {
-        scratch += dc_maxneg;
-    } else {
-        result.add(SSP_ValueWriter(*lower_, 1).write(scratch));
-        if (result.error()) {
-            result.add(ssp_error(kModule, 1));
-            return result;
-        }
-    }
+    ErrorPrivate result = writeBound(lower_, dc_maxneg, 1, scratch);
+    if (result.error()) return result;
     scratch += "-";
-    if (!upper_.ok()) {
-        scratch += dc_maxpos;
-    } else {
-        result.add(SSP_ValueWriter(*upper_, 1).write(scratch));
-        if (result.error()) {
-            result.add(ssp_error(kModule, 2));
-            return result;
-        }
-    }
+    result.add(writeBound(upper_, dc_maxpos, 2, scratch));
+    if (result.error()) return result;
     out += scratch;
     return result;
 }
@@ -137,28 +137,28 @@ ErrorPrivate SSP_PromptSpecWriter::write(RString& out) {
 }
 
 ErrorPrivate SSP_ParamSpecWriter::write(RString& out) {
-    if (spec_.type().type() == SSP_Type::T_UNDEF) return ssp_error(kModule, 1);
+    if (value_.type().type() == SSP_Type::T_UNDEF) return ssp_error(kModule, 1);
     RString scratch;
     ErrorPrivate result;
-    SSP_TypeSpecWriter type(spec_.type());
-    SSP_NameSpecWriter name(spec_.name());
-    SSP_NecessitySpecWriter necessity(spec_.necessity());
-    SSP_InOutSpecWriter inout(spec_.inout());
-    SSP_DefaultSpecWriter def(spec_.def());
-    SSP_EnumSpecWriter values(spec_.values());
-    SSP_RangeSpecWriter range(spec_.range());
+    SSP_TypeSpecWriter type(value_.type());
+    SSP_NameSpecWriter name(value_.name());
+    SSP_NecessitySpecWriter necessity(value_.necessity());
+    SSP_InOutSpecWriter inout(value_.inout());
+    SSP_DefaultSpecWriter def(value_.def());
+    SSP_EnumSpecWriter values(value_.values());
+    SSP_RangeSpecWriter range(value_.range());
     QDWriterBase* const writers[] = {&type, &name, &necessity, &inout, &def, &values, &range};
     for (QDWriterBase* writer : writers) {
         result.add(writer->write(scratch));
         if (result.error()) return result;
     }
     if (options_ & SSP_WRITE_CAPTIONS) {
-        result.add(SSP_CaptionSpecWriter(spec_.captions()).write(scratch));
+        result.add(SSP_CaptionSpecWriter(value_.captions()).write(scratch));
         if (result.error()) return result;
     }
     if (options_ & SSP_WRITE_PROMPT) {
         SSP_PromptSpec prompt;
-        prompt.prompt = spec_.prompt();
+        prompt.prompt = value_.prompt();
         result.add(SSP_PromptSpecWriter(prompt).write(scratch));
         if (result.error()) return result;
     }
@@ -170,7 +170,7 @@ ErrorPrivate SSP_ParamSpecsWriter::write(RString& out) {
     RString scratch("(");
     ErrorPrivate result;
     SSP_ParamSpec spec;
-    for (int i = 0; specs_.get(i, spec); ++i) {
+    for (int i = 0; value_.get(i, spec); ++i) {
         scratch += "(";
         result.add(SSP_ParamSpecWriter(spec, options_).write(scratch));
         if (result.error()) return result;

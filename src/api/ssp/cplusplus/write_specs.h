@@ -32,14 +32,7 @@ class SSP_SpecWriter : public QDWriterBase {
     QDWriterBase& valueWriter_;
 };
 
-class SSP_TypeSpecWriter : public QDWriterBase {
-  public:
-    explicit SSP_TypeSpecWriter(const SSP_TypeSpec& type) : type_(type.type(), type.className()) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_TypeSpec type_;
-};
+QD_VALUE_WRITER(SSP_TypeSpecWriter, SSP_TypeSpec);
 
 QD_VALUE_WRITER(SSP_NameSpecWriter, RString);
 
@@ -98,27 +91,18 @@ enum SSP_ParamSpecWriterOptions { SSP_WRITE_CAPTIONS = 1, SSP_WRITE_PROMPT = 2 }
 // Type, name, stated necessity, direction, literal default, values, range,
 // then captions and prompt as the options ask; never the order. 50065/1 for
 // the undefined type.
-class SSP_ParamSpecWriter : public QDWriterBase {
+class SSP_ParamSpecWriter : public QDValueWriter<SSP_ParamSpec> {
   public:
     enum { kModule = 50065 };
-    SSP_ParamSpecWriter(const SSP_ParamSpec& spec, int options) : spec_(spec), options_(options) {}
+    SSP_ParamSpecWriter(const SSP_ParamSpec& spec, int options)
+        : QDValueWriter(spec), options_(options) {}
     ErrorPrivate write(RString& out) override;
 
   private:
-    SSP_ParamSpec spec_;
     int options_;
 };
 
 // "(" then "(" items ")" for each parameter in list order, then ")".
-class SSP_ParamSpecsWriter : public QDWriterBase {
-  public:
-    SSP_ParamSpecsWriter(const SSP_ParamSpecs& specs, int options)
-        : specs_(specs), options_(options) {}
-    ErrorPrivate write(RString& out) override;
-
-  private:
-    SSP_ParamSpecs specs_;
-    int options_;
-};
+QD_VALUE_WRITER_WITH(SSP_ParamSpecsWriter, SSP_ParamSpecs, int, options);
 
 #endif
