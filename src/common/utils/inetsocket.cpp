@@ -26,6 +26,13 @@ bool queryAddress(int (*query)(int, sockaddr*, socklen_t*), int fd, sockaddr_in&
     return true;
 }
 
+// Copies a found endpoint; false when there is none.
+bool copyAddress(const INETAddress* found, INETAddress& address) {
+    if (found == nullptr) return false;
+    address = *found;
+    return true;
+}
+
 }  // namespace
 
 INETSocket::INETSocket() = default;
@@ -178,44 +185,37 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
     return true;
 }
 
-const INETAddress* INETSocket::thisAddress() {
-    if (local_) return local_.get();
+const INETAddress* INETSocket::endpoint_(std::unique_ptr<INETAddress>& cache, AddressQuery query,
+                                         const char* lengthAssertion, const char* failure) {
+    if (cache) return cache.get();
     sockaddr_in address;
-    if (!queryAddress(::getsockname, fd(), address, "INETSocket::thisAddress(): len not ok")) {
+    if (!queryAddress(query, fd(), address, lengthAssertion)) {
         saveErrno_();
-        perror_("INETSocket::thisAddress(): ::getsockname()");
+        perror_(failure);
         return nullptr;
     }
-    local_.reset(new INETAddress(address));
-    return local_.get();
+    cache.reset(new INETAddress(address));
+    return cache.get();
+}
+
+const INETAddress* INETSocket::thisAddress() {
+    return endpoint_(local_, ::getsockname, "INETSocket::thisAddress(): len not ok",
+                     "INETSocket::thisAddress(): ::getsockname()");
 }
 
 const INETAddress* INETSocket::thatAddress() {
-    if (peer_) return peer_.get();
-    sockaddr_in address;
-    if (!queryAddress(::getpeername, fd(), address, "INETSocket::thatAddress(): len not ok")) {
-        saveErrno_();
-        perror_("INETSocket::thatAddress(): ::getpeername()");
-        return nullptr;
-    }
-    peer_.reset(new INETAddress(address));
-    return peer_.get();
+    return endpoint_(peer_, ::getpeername, "INETSocket::thatAddress(): len not ok",
+                     "INETSocket::thatAddress(): ::getpeername()");
 }
 
 bool INETSocket::thisAddress(INETAddress& address) {
     QD_ASSERT(valid(), "INETSocket::thisAddress(): not yet using a file number");
-    const INETAddress* local = thisAddress();
-    if (local == nullptr) return false;
-    address = *local;
-    return true;
+    return copyAddress(thisAddress(), address);
 }
 
 bool INETSocket::thatAddress(INETAddress& address) {
     QD_ASSERT(valid(), "INETSocket::thatAddress(): not yet using a file number");
-    const INETAddress* peer = thatAddress();
-    if (peer == nullptr) return false;
-    address = *peer;
-    return true;
+    return copyAddress(thatAddress(), address);
 }
 
 int INETSocket::port() {
