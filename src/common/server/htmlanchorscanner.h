@@ -145,6 +145,8 @@ class HTMLAnchorScanner : public SGMLTagParser {
     static void consume_(RString& chunk);
     RString prefix_(const char* kind) const;
     void error_(const RString& text) const;
+    // error_ with the "Error:" prefix; always false, for the caller to return.
+    bool fail_(const RString& text) const;
     void warning_(const RString& text) const;
     static void info_(const RString& text);
 };
