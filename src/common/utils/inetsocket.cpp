@@ -105,9 +105,7 @@ bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         QD_VERBOSE_TEXT("INETSocket::connect(): could not create socket");
-        saveErrno_();
-        perror_("INETSocket::connect(): ::socket()");
-        return false;
+        return failedCall_("INETSocket::connect(): ::socket()");
     }
     if (timeout > 0) {
         if (!connectWithTimeout_(fd, address, timeout)) {
@@ -137,16 +135,11 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         std::fprintf(stderr, "INETSocket::connect(): applying timeout of %lu secs\n", timeout);
         std::fflush(stderr);
     }
-    if (setBlocking(fd, false) < 0) {
-        saveErrno_();
-        perror_("INETSocket::connect(): ::fcntl() set nonblocking");
-        return false;
-    }
+    if (setBlocking(fd, false) < 0)
+        return failedCall_("INETSocket::connect(): ::fcntl() set nonblocking");
     if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0 &&
         errno != EINPROGRESS) {
-        saveErrno_();
-        perror_("INETSocket::connect(): ::connect()");
-        return false;
+        return failedCall_("INETSocket::connect(): ::connect()");
     }
     fd_set writable;
     timeval left{time_t(timeout), 0};
@@ -177,11 +170,8 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         QD_VERBOSE_TEXT("INETSocket::connect(): not connected");
         return false;
     }
-    if (setBlocking(fd, true) < 0) {
-        saveErrno_();
-        perror_("INETSocket::connect(): ::fcntl() set blocking");
-        return false;
-    }
+    if (setBlocking(fd, true) < 0)
+        return failedCall_("INETSocket::connect(): ::fcntl() set blocking");
     return true;
 }
 
@@ -238,11 +228,7 @@ bool INETSocket::listen(int port) {
 bool INETSocket::listen(const INETAddress& address) {
     QD_ASSERT(invalid(), "INETSocket::listen(): this already in use");
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        saveErrno_();
-        perror_("INETSocket::listen(): ::socket()");
-        return false;
-    }
+    if (fd < 0) return failedCall_("INETSocket::listen(): ::socket()");
     int on = 1;
     const char* failed = nullptr;
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0)
