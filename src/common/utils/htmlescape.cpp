@@ -277,10 +277,7 @@ namespace {
 
 HtmlEscapeMap specialCharacters() {
     HtmlEscapeMap map;
-    map.insert('"', "&quot;");
-    map.insert('&', "&amp;");
-    map.insert('<', "&lt;");
-    map.insert('>', "&gt;");
+    for (char c : {'"', '&', '<', '>'}) map.insert(c, htmlSpecialReference(c));
     return map;
 }
 
