@@ -539,8 +539,12 @@ bool HTMLAnchorScanner::doctype_(RString& chunk) {
     return true;
 }
 
-bool HTMLAnchorScanner::readPairs_(const RString& work, int gt, const char* garbled,
-                                   Array<RString>& names, Array<RString>& values) {
+bool HTMLAnchorScanner::readPairs_(const RString& chunk, const char* what, const char* garbled,
+                                   TagPairs& tag) {
+    const int gt = chunk.index('>');
+    if (gt < 0) return noEndOfTag_(chunk, what);
+    tag.work = workingCopy(chunk);
+    const RString& work = tag.work;
     int pos = 5;
     RString name;
     while (pos < gt && readNameBeforeEquals(work, pos, name)) {
@@ -549,44 +553,40 @@ bool HTMLAnchorScanner::readPairs_(const RString& work, int gt, const char* garb
         RString value;
         if (!readValue(work, pos, value) || pos > gt)
             return fail_(":value of '" + name + "' expected: " + work);
-        names.append(name);
-        values.append(value);
+        tag.names.append(name);
+        tag.values.append(value);
     }
     return true;
 }
 
 bool HTMLAnchorScanner::meta_(RString& chunk) {
-    const int gt = chunk.index('>');
-    if (gt < 0) return noEndOfTag_(chunk, "meta");
-    const RString work = workingCopy(chunk);
-    Array<RString> names;
-    Array<RString> values;
-    if (!readPairs_(work, gt, ":meta with garbled attributes: ", names, values)) return false;
+    TagPairs tag;
+    if (!readPairs_(chunk, "meta", ":meta with garbled attributes: ", tag)) return false;
     bool pending = false;
     bool httpEquiv = false;
     RString key;
     int pairs = 0;
-    for (int i = 0; i < names.count(); ++i) {
-        const RString& name = names[i];
+    for (int i = 0; i < tag.names.count(); ++i) {
+        const RString& name = tag.names[i];
         if (!pending) {
             if (name == "name" || name == "http-equiv") {
                 pending = true;
                 httpEquiv = name == "http-equiv";
-                key = values[i];
+                key = tag.values[i];
             } else if (name == "content") {
-                return fail_(":meta: content without attribute: " + work);
+                return fail_(":meta: content without attribute: " + tag.work);
             } else {
                 return fail_(":meta: unknown or garbled attributes: " + name);
             }
         } else if (name == "content" || name == "context") {
-            meta += RString(httpEquiv ? "\nHTTPEquiv=" : "\n") + key + "=" + values[i];
+            meta += RString(httpEquiv ? "\nHTTPEquiv=" : "\n") + key + "=" + tag.values[i];
             pending = false;
             ++pairs;
         } else {
-            return fail_(":meta: unknown or garbled attributes: " + work);
+            return fail_(":meta: unknown or garbled attributes: " + tag.work);
         }
     }
-    if (pairs == 0) return fail_(":meta without attributes: " + work);
+    if (pairs == 0) return fail_(":meta without attributes: " + tag.work);
     consume_(chunk);
     collect_(chunk);
     return true;
@@ -603,55 +603,48 @@ bool HTMLAnchorScanner::addLinkAnchor_(const RString& value, const char* relatio
 }
 
 bool HTMLAnchorScanner::link_(RString& chunk) {
-    const int gt = chunk.index('>');
-    if (gt < 0) return noEndOfTag_(chunk, "link");
-    const RString work = workingCopy(chunk);
-    Array<RString> names;
-    Array<RString> values;
-    if (!readPairs_(work, gt, ":link with garbled attributes: ", names, values)) return false;
+    TagPairs tag;
+    if (!readPairs_(chunk, "link", ":link with garbled attributes: ", tag)) return false;
     int href = -1;
-    for (int i = 0; i < names.count(); ++i)
-        if (names[i] == "href") href = i;
-    if (names.count() == 0) return fail_(":link without attributes: " + work);
-    if (href < 0) return fail_(":link without HREF attribute: " + work);
+    for (int i = 0; i < tag.names.count(); ++i)
+        if (tag.names[i] == "href") href = i;
+    if (tag.names.count() == 0) return fail_(":link without attributes: " + tag.work);
+    if (href < 0) return fail_(":link without HREF attribute: " + tag.work);
     RString lines;
-    for (int i = 0; i < names.count(); ++i) {
+    for (int i = 0; i < tag.names.count(); ++i) {
         if (i == href) continue;
-        if (values[i] == names[i])
-            lines += RString("HtmlAttr=") + names[i] + "\n";
+        if (tag.values[i] == tag.names[i])
+            lines += RString("HtmlAttr=") + tag.names[i] + "\n";
         else
-            lines += RString("HtmlAttr=") + names[i] + "=" + values[i] + "\n";
+            lines += RString("HtmlAttr=") + tag.names[i] + "=" + tag.values[i] + "\n";
     }
-    if (!addLinkAnchor_(values[href], "htmllink", lines, 0, 0)) return false;
+    if (!addLinkAnchor_(tag.values[href], "htmllink", lines, 0, 0)) return false;
     consume_(chunk);
     collect_(chunk);
     return true;
 }
 
 bool HTMLAnchorScanner::base_(RString& chunk) {
-    const int gt = chunk.index('>');
-    if (gt < 0) return noEndOfTag_(chunk, "base");
-    const RString work = workingCopy(chunk);
-    Array<RString> names;
-    Array<RString> values;
-    if (!readPairs_(work, gt, ":BASE with garbled attributes: ", names, values)) return false;
-    for (int i = 0; i < names.count(); ++i) {
-        RString value = values[i];
-        if (names[i] == "href") {
+    TagPairs tag;
+    if (!readPairs_(chunk, "base", ":BASE with garbled attributes: ", tag)) return false;
+    for (int i = 0; i < tag.names.count(); ++i) {
+        RString value = tag.values[i];
+        if (tag.names[i] == "href") {
             info_(RString("BASE: ") + value);
             if (localFileBase && value.startsWith("file")) {
                 value = "/";
                 info_(RString("SPECIAL BASE: ") + value);
             }
             if (!setLocalBase(value)) return fail_(":set local base");
-        } else if (names[i] == "target") {
+        } else if (tag.names[i] == "target") {
             info_(RString("BASE: TARGET ") + value);
             baseTarget = value;
         } else {
-            warning_(prefix_("Warning:") + ":unknown attribute '" + names[i] + "': " + work);
+            warning_(prefix_("Warning:") + ":unknown attribute '" + tag.names[i] +
+                     "': " + tag.work);
         }
     }
-    if (names.count() == 0) return fail_(":BASE without attributes: " + work);
+    if (tag.names.count() == 0) return fail_(":BASE without attributes: " + tag.work);
     consume_(chunk);
     collect_(chunk);
     return true;
@@ -662,17 +655,13 @@ bool HTMLAnchorScanner::body_(RString& chunk) {
         return fail_(":two BODY-Tags or mixed with FRAMESET-tag: " + chunk + "\n");
     documentKind = 1;
     textBegun = true;
-    const int gt = chunk.index('>');
-    if (gt < 0) return noEndOfTag_(chunk, "tag");
-    const RString work = workingCopy(chunk);
-    Array<RString> names;
-    Array<RString> values;
-    if (!readPairs_(work, gt, ":BODY tag with garbled attributes: ", names, values)) return false;
-    for (int i = 0; i < names.count(); ++i) {
-        if (names[i] == "background") {
-            if (!addLinkAnchor_(values[i], "background", RString(), 0, 0)) return false;
+    TagPairs tag;
+    if (!readPairs_(chunk, "tag", ":BODY tag with garbled attributes: ", tag)) return false;
+    for (int i = 0; i < tag.names.count(); ++i) {
+        if (tag.names[i] == "background") {
+            if (!addLinkAnchor_(tag.values[i], "background", RString(), 0, 0)) return false;
         } else {
-            bodyAttributes += RString("\nBody=") + names[i] + "=" + values[i];
+            bodyAttributes += RString("\nBody=") + tag.names[i] + "=" + tag.values[i];
         }
     }
     consume_(chunk);
