@@ -34,34 +34,34 @@ Dispatcher* TransparentSocketIO::loop_() const {
     return dispatcher_ ? dispatcher_ : Dispatcher::instance();
 }
 
+void TransparentSocketIO::link_(TransparentIOUser*& slot, TransparentIOUser* user, int mask,
+                                const TransparentIOUser* other) {
+    if (user) {
+        slot = user;
+        socket_->blocking(false);
+        loop_()->link(socket_->fd(), mask, this);
+    } else if (slot) {
+        slot = nullptr;
+        loop_()->unlink(socket_->fd(), mask);
+        if (!other) socket_->blocking(true);
+    }
+}
+
 void TransparentSocketIO::registerInput(TransparentIOUser* reader) {
     QD_VERBOSE_LINE("TransparentSocketIO::registerInput(%s)", tracePointer(reader).c_str());
-    if (reader) {
-        QD_ASSERT(!reader_, "TransparentSocketIO::registerInput(non-nil): already registered");
-        reader_ = reader;
-        socket_->blocking(false);
-        loop_()->link(socket_->fd(), DISPATCH_READ, this);
-    } else if (reader_) {
-        reader_ = nullptr;
-        loop_()->unlink(socket_->fd(), DISPATCH_READ);
-        if (!writer_) socket_->blocking(true);
-        // Only a registered reader waits in a read.
-        socket_->keepDescriptorBlocking(false);
-    }
+    QD_ASSERT(!reader || !reader_,
+              "TransparentSocketIO::registerInput(non-nil): already registered");
+    const bool unregistering = !reader && reader_;
+    link_(reader_, reader, DISPATCH_READ, writer_);
+    // Only a registered reader waits in a read.
+    if (unregistering) socket_->keepDescriptorBlocking(false);
 }
 
 void TransparentSocketIO::registerOutput(TransparentIOUser* writer) {
     QD_VERBOSE_LINE("TransparentSocketIO::registerOutput(%s)", tracePointer(writer).c_str());
-    if (writer) {
-        QD_ASSERT(!writer_, "TransparentSocketIO::registerOutput(non-nil): already registered");
-        writer_ = writer;
-        socket_->blocking(false);
-        loop_()->link(socket_->fd(), DISPATCH_WRITE, this);
-    } else if (writer_) {
-        writer_ = nullptr;
-        loop_()->unlink(socket_->fd(), DISPATCH_WRITE);
-        if (!reader_) socket_->blocking(true);
-    }
+    QD_ASSERT(!writer || !writer_,
+              "TransparentSocketIO::registerOutput(non-nil): already registered");
+    link_(writer_, writer, DISPATCH_WRITE, reader_);
 }
 
 int TransparentSocketIO::read(void* buffer, int size) {

@@ -47,6 +47,11 @@ class TransparentSocketIO : public TransparentIO, public IOHandler {
 
   private:
     Dispatcher* loop_() const;
+    // Puts user in slot and links it to the loop for mask, or with a nil user
+    // unlinks the one in slot. The socket blocks only while neither slot nor
+    // other holds a user.
+    void link_(TransparentIOUser*& slot, TransparentIOUser* user, int mask,
+               const TransparentIOUser* other);
     // Unread input is queued: a read would not wait.  The end of input
     // counts as none; the loop's wait reports it in the next pass.
     bool inputWaiting_();

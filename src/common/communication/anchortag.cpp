@@ -8,11 +8,12 @@ namespace {
 
 const RString SRC_ANCHOR_KEY("TAnchor=");
 
-RString quoted(const RString& text) {
-    RString out("\"");
-    out += text;
-    out += '"';
-    return out;
+// Appends name (which ends in "=") and the value in double quotes.
+void appendQuoted(RString& html, const char* name, const RString& value) {
+    html += name;
+    html += '"';
+    html += value;
+    html += '"';
 }
 
 }  // namespace
@@ -36,8 +37,7 @@ AnchorEndTag::AnchorEndTag(uint32_t position, ObjectID anchorId, bool htmlForm)
     if (htmlForm) {
         html_ = "</A>";
     } else {
-        html_ = "<ae id=";
-        html_ += quoted(anchorId.string());
+        appendQuoted(html_, "<ae id=", anchorId.string());
         html_ += ">";
     }
 }
@@ -93,14 +93,9 @@ LinkStartTag::LinkStartTag(uint32_t position, ObjectID anchorId, ObjectID destin
 void LinkStartTag::build_(const RString& url, const RString& attributes, const RString* relation,
                           const RString* record, AnchorTagHooks* hooks) {
     if (!htmlForm()) {
-        html_ = "<as id=";
-        html_ += quoted(anchorId().string());
-        html_ += " dhint=";
-        html_ += quoted(url);
-        if (relation) {
-            html_ += " type=";
-            html_ += quoted(*relation);
-        }
+        appendQuoted(html_, "<as id=", anchorId().string());
+        appendQuoted(html_, " dhint=", url);
+        if (relation) appendQuoted(html_, " type=", *relation);
         html_ += ">";
         return;
     }
@@ -108,12 +103,10 @@ void LinkStartTag::build_(const RString& url, const RString& attributes, const R
     html_ += "<A ";
     html_ += attributes;
     if (relation) {
-        html_ += "REL=";
-        html_ += quoted(*relation);
+        appendQuoted(html_, "REL=", *relation);
         html_ += " ";
     }
-    html_ += "HREF=";
-    html_ += quoted(url);
+    appendQuoted(html_, "HREF=", url);
     if (hooks && record) html_ += hooks->linkAttributes(*record);
     html_ += ">";
 }
@@ -121,24 +114,19 @@ void LinkStartTag::build_(const RString& url, const RString& attributes, const R
 NameStartTag::NameStartTag(uint32_t position, ObjectID anchorId, const RString& name, bool htmlForm)
     : AnchorTag(position, anchorId, NAME_START, htmlForm) {
     if (htmlForm) {
-        html_ = "<A Name=";
-        html_ += quoted(name);
-        html_ += ">";
+        appendQuoted(html_, "<A Name=", name);
     } else {
-        html_ = "<as id=";
-        html_ += quoted(anchorId.string());
-        html_ += " key=";
-        html_ += quoted(name);
-        html_ += ">";
+        appendQuoted(html_, "<as id=", anchorId.string());
+        appendQuoted(html_, " key=", name);
     }
+    html_ += ">";
 }
 
 NameStartTag::NameStartTag(uint32_t position, ObjectID anchorId, const RString& record,
                            const RString& name, bool htmlForm, AnchorTagHooks* hooks)
     : AnchorTag(position, anchorId, NAME_START, htmlForm) {
     if (hooks) html_ = hooks->beforeName(record);
-    html_ += "<A Name=";
-    html_ += quoted(name);
+    appendQuoted(html_, "<A Name=", name);
     if (hooks) html_ += hooks->nameAttributes(record);
     html_ += ">";
 }
@@ -149,16 +137,12 @@ ImageTag::ImageTag(uint32_t position, ObjectID anchorId, const RString& source,
     if (htmlForm) {
         html_ = "<IMG ";
         html_ += attributes;
-        html_ += "SRC=";
-        html_ += quoted(source);
-        html_ += ">";
+        appendQuoted(html_, "SRC=", source);
     } else {
-        html_ = "<inline id=";
-        html_ += quoted(anchorId.string());
-        html_ += " dhint=";
-        html_ += quoted(source);
-        html_ += ">";
+        appendQuoted(html_, "<inline id=", anchorId.string());
+        appendQuoted(html_, " dhint=", source);
     }
+    html_ += ">";
 }
 
 TagAttributeTag::TagAttributeTag(uint32_t position, ObjectID anchorId, const RString& value,
@@ -166,14 +150,12 @@ TagAttributeTag::TagAttributeTag(uint32_t position, ObjectID anchorId, const RSt
                                  bool htmlForm)
     : AnchorTag(position, anchorId, TAG_ATTRIBUTE, htmlForm) {
     if (attributeName.isEmpty()) {
-        html_ = " SRC=";
-        html_ += quoted(value);
+        appendQuoted(html_, " SRC=", value);
         return;
     }
     html_ = " ";
     html_ += attributeName;
-    html_ += "=";
-    html_ += quoted(value);
+    appendQuoted(html_, "=", value);
     html_ += trailing;
 }
 
@@ -189,9 +171,7 @@ AppletTag::AppletTag(uint32_t position, ObjectID anchorId, const RString& url,
         file = slash >= 0 ? url.substring(slash + 1) : url;
     }
     if (!base.isEmpty()) {
-        html_ = " CODEBASE=";
-        html_ += quoted(base);
+        appendQuoted(html_, " CODEBASE=", base);
     }
-    html_ += " CODE=";
-    html_ += quoted(file);
+    appendQuoted(html_, " CODE=", file);
 }

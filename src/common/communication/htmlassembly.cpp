@@ -11,6 +11,7 @@
 #include "common/ordale/objrecord.h"
 #include "common/server/mimeguesser.h"
 #include "common/utils/buffer.h"
+#include "common/utils/htmlescape.h"
 
 bool splitNameContent(const RString& value, RString& name, RString& content, bool& hasEquals) {
     int start = 0;
@@ -303,22 +304,11 @@ void appendStored(OBuffer& out, const RString& stored, uint32_t from, uint32_t t
     }
     for (uint32_t i = from; i < to; ++i) {
         const char c = stored.c_str()[i];
-        switch (c) {
-            case '&':
-                out.append("&amp;");
-                break;
-            case '<':
-                out.append("&lt;");
-                break;
-            case '>':
-                out.append("&gt;");
-                break;
-            case '"':
-                out.append("&quot;");
-                break;
-            default:
-                out.append(c);
-        }
+        const char* reference = htmlSpecialReference(c);
+        if (reference != nullptr)
+            out.append(reference);
+        else
+            out.append(c);
     }
 }
 

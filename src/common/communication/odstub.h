@@ -241,6 +241,10 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool versionRefused_(bool refused);
     Call& remoteData_(Call& call, const RString& data);
     Call& scriptData_(Call& call, const RString& data);
+    using DataWriter = Call& (OdStub::*)(Call&, const RString&);
+    bool putElsewhere_(OdMessageType type, const char* operation, const RString& host, int32_t port,
+                       const RString& request, const RString& data, DataWriter writeData,
+                       int32_t number, const Array<RString>& items);
     bool textReply_(Call& call, const char* name, RString& text);
     void traceEndpoint_(const char* operation, const RString& host, int32_t port,
                         const Array<RString>* items);

@@ -167,16 +167,25 @@ bool OdStub::getRemoteObjects(const RString& request, const RString& data, RStri
     return answer->ok;
 }
 
+// A put request for another server: its endpoint and request, the data as
+// writeData writes it, the number and, from 751, the items.
+bool OdStub::putElsewhere_(OdMessageType type, const char* operation, const RString& host,
+                           int32_t port, const RString& request, const RString& data,
+                           DataWriter writeData, int32_t number, const Array<RString>& items) {
+    Call call(*this, type);
+    if (!call.registered()) return false;
+    traceEndpoint_(operation, host, port, nullptr);
+    call << host << OD_L32(port) << request;
+    (this->*writeData)(call, data) << OD_L32(number);
+    if (version() >= 751) call.items(items);
+    return call.ok();
+}
+
 bool OdStub::putRemote(const RString& request, const RString& data, const RString& host,
                        int32_t port, const Array<RString>& items, int32_t number) {
     if (versionRefused_(version() <= 7 || (version() <= 715 && data.length() > 0))) return false;
-    Call call(*this, OD_PUTREMOTE);
-    if (!call.registered()) return false;
-    traceEndpoint_("OdStub::putRemote", host, port, nullptr);
-    call << host << OD_L32(port) << request;
-    remoteData_(call, data) << OD_L32(number);
-    if (version() >= 751) call.items(items);
-    return call.ok();
+    return putElsewhere_(OD_PUTREMOTE, "OdStub::putRemote", host, port, request, data,
+                         &OdStub::remoteData_, number, items);
 }
 
 bool OdStub::putRemote(const RString& request, const RString& data, const RString& host,
@@ -192,13 +201,8 @@ bool OdStub::getCGI(const RString& request, const RString& data, RString& text) 
 bool OdStub::putCGI(const RString& host, int32_t port, const Array<RString>& items,
                     const RString& request, const RString& data, int32_t number) {
     if (versionRefused_(version() <= 710)) return false;
-    Call call(*this, OD_PUTCGI);
-    if (!call.registered()) return false;
-    traceEndpoint_("OdStub::putCGI", host, port, nullptr);
-    call << host << OD_L32(port) << request;
-    scriptData_(call, data) << OD_L32(number);
-    if (version() >= 751) call.items(items);
-    return call.ok();
+    return putElsewhere_(OD_PUTCGI, "OdStub::putCGI", host, port, request, data,
+                         &OdStub::scriptData_, number, items);
 }
 
 bool OdStub::putCGI(const RString& host, int32_t port, const RString& request, const RString& data,

@@ -35,6 +35,44 @@ void appendNumber(RString& out, long value) {
     out += std::to_string(value).c_str();
 }
 
+// The escapes of a message text that stand for a field of the reason.
+struct NumberEscape {
+    char escape;
+    int32_t (UniversalErrorEntry::*field)() const;
+};
+const NumberEscape NUMBER_ESCAPES[] = {
+    {'c', &UniversalErrorEntry::source}, {'r', &UniversalErrorEntry::code},
+    {'l', &UniversalErrorEntry::line},   {'x', &UniversalErrorEntry::xPos},
+    {'y', &UniversalErrorEntry::yPos},   {'z', &UniversalErrorEntry::zPos}};
+
+struct TextEscape {
+    char escape;
+    const RString& (UniversalErrorEntry::*field)() const;
+};
+const TextEscape TEXT_ESCAPES[] = {{'n', &UniversalErrorEntry::sourceName},
+                                   {'q', &UniversalErrorEntry::quote},
+                                   {'f', &UniversalErrorEntry::file}};
+
+// Appends what "%" followed by escape stands for; an unknown escape is dropped.
+void appendEscape(RString& out, char escape, const UniversalErrorEntry& entry) {
+    if (escape == '.') {
+        out += '\n';
+        return;
+    }
+    for (const NumberEscape& number : NUMBER_ESCAPES) {
+        if (number.escape == escape) {
+            appendNumber(out, (entry.*number.field)());
+            return;
+        }
+    }
+    for (const TextEscape& text : TEXT_ESCAPES) {
+        if (text.escape == escape) {
+            out += (entry.*text.field)();
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 MessageHandler::MessageHandler(const char* argv0) {
@@ -112,40 +150,7 @@ RString MessageHandler::expand(const RString& text, const UniversalErrorEntry& e
             p = i + 1;
             continue;
         }
-        switch (t[i + 1]) {
-            case 'c':
-                appendNumber(out, entry.source());
-                break;
-            case 'r':
-                appendNumber(out, entry.code());
-                break;
-            case 'n':
-                out += entry.sourceName();
-                break;
-            case 'q':
-                out += entry.quote();
-                break;
-            case 'f':
-                out += entry.file();
-                break;
-            case 'l':
-                appendNumber(out, entry.line());
-                break;
-            case 'x':
-                appendNumber(out, entry.xPos());
-                break;
-            case 'y':
-                appendNumber(out, entry.yPos());
-                break;
-            case 'z':
-                appendNumber(out, entry.zPos());
-                break;
-            case '.':
-                out += '\n';
-                break;
-            default:
-                break;  // an unknown escape is dropped
-        }
+        appendEscape(out, t[i + 1], entry);
         p = i + 2;
     }
     if (p < n) out.append(t + p, n - p);

@@ -30,50 +30,17 @@ class UniversalErrorEntry {
     bool unrolled() const { return unrolled_; }
     int32_t type() const { return type_; }
 
-    UniversalErrorEntry& setSource(int32_t source) {
-        source_ = source;
-        return *this;
-    }
-    UniversalErrorEntry& setSourceName(const RString& name) {
-        sourceName_ = name;
-        return *this;
-    }
-    UniversalErrorEntry& setCode(int32_t code) {
-        code_ = code;
-        return *this;
-    }
-    UniversalErrorEntry& setXPos(int32_t x) {
-        xPos_ = x;
-        return *this;
-    }
-    UniversalErrorEntry& setYPos(int32_t y) {
-        yPos_ = y;
-        return *this;
-    }
-    UniversalErrorEntry& setZPos(int32_t z) {
-        zPos_ = z;
-        return *this;
-    }
-    UniversalErrorEntry& setLine(int32_t line) {
-        line_ = line;
-        return *this;
-    }
-    UniversalErrorEntry& setQuote(const RString& quote) {
-        quote_ = quote;
-        return *this;
-    }
-    UniversalErrorEntry& setFile(const RString& file) {
-        file_ = file;
-        return *this;
-    }
-    UniversalErrorEntry& setUnrolled(bool unrolled) {
-        unrolled_ = unrolled;
-        return *this;
-    }
-    UniversalErrorEntry& setType(int32_t type) {
-        type_ = type;
-        return *this;
-    }
+    UniversalErrorEntry& setSource(int32_t source) { return set_(source_, source); }
+    UniversalErrorEntry& setSourceName(const RString& name) { return set_(sourceName_, name); }
+    UniversalErrorEntry& setCode(int32_t code) { return set_(code_, code); }
+    UniversalErrorEntry& setXPos(int32_t x) { return set_(xPos_, x); }
+    UniversalErrorEntry& setYPos(int32_t y) { return set_(yPos_, y); }
+    UniversalErrorEntry& setZPos(int32_t z) { return set_(zPos_, z); }
+    UniversalErrorEntry& setLine(int32_t line) { return set_(line_, line); }
+    UniversalErrorEntry& setQuote(const RString& quote) { return set_(quote_, quote); }
+    UniversalErrorEntry& setFile(const RString& file) { return set_(file_, file); }
+    UniversalErrorEntry& setUnrolled(bool unrolled) { return set_(unrolled_, unrolled); }
+    UniversalErrorEntry& setType(int32_t type) { return set_(type_, type); }
 
     bool operator==(const UniversalErrorEntry& other) const { return source_ == other.source_; }
     bool operator!=(const UniversalErrorEntry& other) const { return !(*this == other); }
@@ -82,6 +49,12 @@ class UniversalErrorEntry {
     }
 
   private:
+    template <class T>
+    UniversalErrorEntry& set_(T& field, const T& value) {
+        field = value;
+        return *this;
+    }
+
     int32_t source_ = 0;
     RString sourceName_;
     int32_t code_ = 0;

@@ -157,14 +157,20 @@ void UniversalErrorHandler::notify_(const ListenerMap<L>& map, const UniversalEr
     }
 }
 
-void UniversalErrorHandler::fileError(const UniversalErrorEntry& entry) {
+UniversalErrorEntry UniversalErrorHandler::keep_(const UniversalErrorEntry& entry, int32_t type,
+                                                 bool keep, UniversalError& kept) {
     UniversalErrorEntry copy(entry);
-    copy.setType(UniversalErrorEntry::ERROR);
-    if (copy.unrolled() && !keepTrace) return;
-    if (keepErrors) {
-        errors.append(copy);
+    copy.setType(type);
+    if (keep) {
+        kept.append(copy);
         allReasons.append(copy);
     }
+    return copy;
+}
+
+void UniversalErrorHandler::fileError(const UniversalErrorEntry& entry) {
+    if (entry.unrolled() && !keepTrace) return;
+    const UniversalErrorEntry copy = keep_(entry, UniversalErrorEntry::ERROR, keepErrors, errors);
     failed = true;
     notify_(
         errorListeners_, copy,
@@ -173,24 +179,16 @@ void UniversalErrorHandler::fileError(const UniversalErrorEntry& entry) {
 }
 
 void UniversalErrorHandler::fileWarning(const UniversalErrorEntry& entry) {
-    UniversalErrorEntry copy(entry);
-    copy.setType(UniversalErrorEntry::WARNING);
-    if (keepWarnings) {
-        warnings.append(copy);
-        allReasons.append(copy);
-    }
+    const UniversalErrorEntry copy =
+        keep_(entry, UniversalErrorEntry::WARNING, keepWarnings, warnings);
     notify_(
         warningListeners_, copy, [&copy](WarningListener* l) { l->warning(copy); },
         [this] { return warnings.count() == 0; });
 }
 
 void UniversalErrorHandler::fileMessage(const UniversalErrorEntry& entry) {
-    UniversalErrorEntry copy(entry);
-    copy.setType(UniversalErrorEntry::MESSAGE);
-    if (keepMessages) {
-        messages.append(copy);
-        allReasons.append(copy);
-    }
+    const UniversalErrorEntry copy =
+        keep_(entry, UniversalErrorEntry::MESSAGE, keepMessages, messages);
     notify_(
         messageListeners_, copy, [&copy](MessageListener* l) { l->message(copy); },
         [this] { return messages.count() == 0; });

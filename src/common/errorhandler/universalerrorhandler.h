@@ -97,6 +97,10 @@ class UniversalErrorHandler {
     static void addListener_(ListenerMap<L>& map, L* listener, int source);
     template <class L>
     static void removeListener_(ListenerMap<L>& map, L* listener, int source);
+    // A copy of entry of the given type, appended to kept and allReasons when
+    // keep is set.
+    UniversalErrorEntry keep_(const UniversalErrorEntry& entry, int32_t type, bool keep,
+                              UniversalError& kept);
     template <class L, class Call, class Stop>
     void notify_(const ListenerMap<L>& map, const UniversalErrorEntry& entry, Call call, Stop stop);
 

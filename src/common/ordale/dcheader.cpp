@@ -70,40 +70,37 @@ void QDDcHeader::copyFields_(const QDDcHeader& other) {
     count_ = other.count_;
 }
 
-QDDcHeader& QDDcHeader::size(long sz) {
-    QD_ASSERT(complete(), "QDDcHeader::size(long): this not ok");
-    sz_ = static_cast<int32_t>(sz);
+template <class T>
+QDDcHeader& QDDcHeader::assign_(T& field, const T& value, const char* caller) {
+    QD_ASSERT(complete(), caller);
+    field = value;
     return *this;
+}
+
+QDDcHeader& QDDcHeader::size(long sz) {
+    return assign_(sz_, static_cast<int32_t>(sz), "QDDcHeader::size(long): this not ok");
 }
 
 QDDcHeader& QDDcHeader::refno(long ref) {
-    QD_ASSERT(complete(), "QDDcHeader::refno(long): this not ok");
-    ref_ = static_cast<int32_t>(ref);
-    return *this;
+    return assign_(ref_, static_cast<int32_t>(ref), "QDDcHeader::refno(long): this not ok");
 }
 
 QDDcHeader& QDDcHeader::yourTCP(const INETAddress& address) {
-    QD_ASSERT(complete(), "QDDcHeader::yourTCP(const INETAddress&): this not ok");
-    yourtcp_ = address;
-    return *this;
+    return assign_(yourtcp_, address, "QDDcHeader::yourTCP(const INETAddress&): this not ok");
 }
 
 QDDcHeader& QDDcHeader::myTCP(const INETAddress& address) {
-    QD_ASSERT(complete(), "QDDcHeader::myTCP(const INETAddress&): this not ok");
-    mytcp_ = address;
-    return *this;
+    return assign_(mytcp_, address, "QDDcHeader::myTCP(const INETAddress&): this not ok");
 }
 
 QDDcHeader& QDDcHeader::begOffset(long offset) {
-    QD_ASSERT(complete(), "QDDcHeader::begOffset(long): this not ok");
-    begoff_ = static_cast<int32_t>(offset);
-    return *this;
+    return assign_(begoff_, static_cast<int32_t>(offset),
+                   "QDDcHeader::begOffset(long): this not ok");
 }
 
 QDDcHeader& QDDcHeader::endOffset(long offset) {
-    QD_ASSERT(complete(), "QDDcHeader::endOffset(long): this not ok");
-    endoff_ = static_cast<int32_t>(offset);
-    return *this;
+    return assign_(endoff_, static_cast<int32_t>(offset),
+                   "QDDcHeader::endOffset(long): this not ok");
 }
 
 const char* QDDcHeader::stateName(State state) {

@@ -82,6 +82,10 @@ class QDDcHeader {
     static const char* stateName(State state);
 
   private:
+    // Sets a field of a complete header; caller names the setter for the
+    // assertion.
+    template <class T>
+    QDDcHeader& assign_(T& field, const T& value, const char* caller);
     void copyFields_(const QDDcHeader& other);
     bool offsetsWritable_() const { return !(endoff_ >= 0 && begoff_ < 0); }
     State step_(unsigned char c);

@@ -432,18 +432,7 @@ void Attributes::intersectValues(const Attributes& other) {
 }
 
 void Attributes::subtractValues(const Attributes& other) {
-    Attributes result;
-    for (const AttributeEntry& e : *this) {
-        const AttributeEntry* theirs = other.get(e.name_);
-        if (!theirs) {
-            result.append(e);
-            continue;
-        }
-        AttributeEntry rest(e.name_, e.values_);
-        rest.values_.subtract(theirs->values_);
-        if (rest.count() > 0) result.append(rest);
-    }
-    *this = std::move(result);
+    *this = difference(other, *this);
 }
 
 void Attributes::splitTitles_(const AttributeEntry& titles, Attributes& byLanguage) {

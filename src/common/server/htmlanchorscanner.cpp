@@ -240,6 +240,11 @@ void HTMLAnchorScanner::error_(const RString& text) const {
     parserMessageSink().error(text);
 }
 
+bool HTMLAnchorScanner::fail_(const RString& text) const {
+    error_(prefix_("Error:") + text);
+    return false;
+}
+
 void HTMLAnchorScanner::warning_(const RString& text) const {
     parserMessageSink().warning(text);
 }
@@ -249,8 +254,7 @@ void HTMLAnchorScanner::info_(const RString& text) {
 }
 
 bool HTMLAnchorScanner::noEndOfTag_(const RString& chunk, const char* what) {
-    error_(prefix_("Error:") + ":no end of " + what + ": " + chunk + "\n");
-    return false;
+    return fail_(RString(":no end of ") + what + ": " + chunk + "\n");
 }
 
 // --- chunks -----------------------------------------------------------------
@@ -298,10 +302,8 @@ bool HTMLAnchorScanner::verbatim(RString& chunk) {
             end = after + 1;
             break;
         }
-        if (after + 1 >= chunk.length() || chunk[after] != '-' || chunk[after + 1] != '-') {
-            error_(prefix_("Error:") + ":incorrect character in markup: " + chunk + "\n");
-            return false;
-        }
+        if (after + 1 >= chunk.length() || chunk[after] != '-' || chunk[after + 1] != '-')
+            return fail_(":incorrect character in markup: " + chunk + "\n");
         // A further comment: it closes with its own "--".
         closed = after + 2 < chunk.length() ? chunk.findEnd(after + 2, "--") : -1;
     }
@@ -384,10 +386,7 @@ bool HTMLAnchorScanner::anchorStart_(RString& chunk) {
 bool HTMLAnchorScanner::anchorEnd_(RString& chunk) {
     const int gt = chunk.index('>');
     if (gt < 0) return noEndOfTag_(chunk, "anchor");
-    if (!flush()) {
-        error_(prefix_("Error:") + ":cannot close anchor: " + chunk);
-        return false;
-    }
+    if (!flush()) return fail_(":cannot close anchor: " + chunk);
     chunk = chunk.substring(gt + 1);
     collect_(chunk);
     return true;
@@ -498,10 +497,7 @@ bool HTMLAnchorScanner::plainStructure_(RString& chunk) {
 }
 
 bool HTMLAnchorScanner::headEnd_(RString& chunk) {
-    if (textBegun) {
-        error_(prefix_("Error:") + ":unexpected end of header: " + chunk + "\n");
-        return false;
-    }
+    if (textBegun) return fail_(":unexpected end of header: " + chunk + "\n");
     if (chunk.index('>') < 0) return noEndOfTag_(chunk, "tag");
     consume_(chunk);
     return true;
@@ -536,76 +532,61 @@ bool HTMLAnchorScanner::doctype_(RString& chunk) {
     } else if (doctypePattern(2).match(work, matches) == 0) {
         root = lower(matches.match(1));
     } else {
-        error_(prefix_("Error:") + ":can't process DOCTYPE: " + work);
-        return false;
+        return fail_(":can't process DOCTYPE: " + work);
     }
-    if (root != "html") {
-        error_(prefix_("Error:") + ":document type " + root + " not supported: " + work);
-        return false;
-    }
+    if (root != "html") return fail_(":document type " + root + " not supported: " + work);
     consume_(chunk);
     return true;
 }
 
-bool HTMLAnchorScanner::readPairs_(const RString& work, int gt, const char* garbled,
-                                   Array<RString>& names, Array<RString>& values) {
+bool HTMLAnchorScanner::readPairs_(const RString& chunk, const char* what, const char* garbled,
+                                   TagPairs& tag) {
+    const int gt = chunk.index('>');
+    if (gt < 0) return noEndOfTag_(chunk, what);
+    tag.work = workingCopy(chunk);
+    const RString& work = tag.work;
     int pos = 5;
     RString name;
     while (pos < gt && readNameBeforeEquals(work, pos, name)) {
-        if (pos > gt) {
-            error_(prefix_("Error:") + garbled + work);
-            return false;
-        }
+        if (pos > gt) return fail_(garbled + work);
         name.toLower();
         RString value;
-        if (!readValue(work, pos, value) || pos > gt) {
-            error_(prefix_("Error:") + ":value of '" + name + "' expected: " + work);
-            return false;
-        }
-        names.append(name);
-        values.append(value);
+        if (!readValue(work, pos, value) || pos > gt)
+            return fail_(":value of '" + name + "' expected: " + work);
+        tag.names.append(name);
+        tag.values.append(value);
     }
     return true;
 }
 
 bool HTMLAnchorScanner::meta_(RString& chunk) {
-    const int gt = chunk.index('>');
-    if (gt < 0) return noEndOfTag_(chunk, "meta");
-    const RString work = workingCopy(chunk);
-    Array<RString> names;
-    Array<RString> values;
-    if (!readPairs_(work, gt, ":meta with garbled attributes: ", names, values)) return false;
+    TagPairs tag;
+    if (!readPairs_(chunk, "meta", ":meta with garbled attributes: ", tag)) return false;
     bool pending = false;
     bool httpEquiv = false;
     RString key;
     int pairs = 0;
-    for (int i = 0; i < names.count(); ++i) {
-        const RString& name = names[i];
+    for (int i = 0; i < tag.names.count(); ++i) {
+        const RString& name = tag.names[i];
         if (!pending) {
             if (name == "name" || name == "http-equiv") {
                 pending = true;
                 httpEquiv = name == "http-equiv";
-                key = values[i];
+                key = tag.values[i];
             } else if (name == "content") {
-                error_(prefix_("Error:") + ":meta: content without attribute: " + work);
-                return false;
+                return fail_(":meta: content without attribute: " + tag.work);
             } else {
-                error_(prefix_("Error:") + ":meta: unknown or garbled attributes: " + name);
-                return false;
+                return fail_(":meta: unknown or garbled attributes: " + name);
             }
         } else if (name == "content" || name == "context") {
-            meta += RString(httpEquiv ? "\nHTTPEquiv=" : "\n") + key + "=" + values[i];
+            meta += RString(httpEquiv ? "\nHTTPEquiv=" : "\n") + key + "=" + tag.values[i];
             pending = false;
             ++pairs;
         } else {
-            error_(prefix_("Error:") + ":meta: unknown or garbled attributes: " + work);
-            return false;
+            return fail_(":meta: unknown or garbled attributes: " + tag.work);
         }
     }
-    if (pairs == 0) {
-        error_(prefix_("Error:") + ":meta without attributes: " + work);
-        return false;
-    }
+    if (pairs == 0) return fail_(":meta without attributes: " + tag.work);
     consume_(chunk);
     collect_(chunk);
     return true;
@@ -614,10 +595,7 @@ bool HTMLAnchorScanner::meta_(RString& chunk) {
 bool HTMLAnchorScanner::addLinkAnchor_(const RString& value, const char* relation,
                                        const RString& lines, int start, int end) {
     URI target = base;
-    if (!target.load(value)) {
-        error_(prefix_("Error:") + ":URL " + value);
-        return false;
-    }
+    if (!target.load(value)) return fail_(":URL " + value);
     HtmlAnchor* anchor = new HtmlAnchor(target.idParam(), target, RString(relation), lines, start);
     anchor->setEnd(end);
     anchors.append(anchor);
@@ -625,90 +603,65 @@ bool HTMLAnchorScanner::addLinkAnchor_(const RString& value, const char* relatio
 }
 
 bool HTMLAnchorScanner::link_(RString& chunk) {
-    const int gt = chunk.index('>');
-    if (gt < 0) return noEndOfTag_(chunk, "link");
-    const RString work = workingCopy(chunk);
-    Array<RString> names;
-    Array<RString> values;
-    if (!readPairs_(work, gt, ":link with garbled attributes: ", names, values)) return false;
+    TagPairs tag;
+    if (!readPairs_(chunk, "link", ":link with garbled attributes: ", tag)) return false;
     int href = -1;
-    for (int i = 0; i < names.count(); ++i)
-        if (names[i] == "href") href = i;
-    if (names.count() == 0) {
-        error_(prefix_("Error:") + ":link without attributes: " + work);
-        return false;
-    }
-    if (href < 0) {
-        error_(prefix_("Error:") + ":link without HREF attribute: " + work);
-        return false;
-    }
+    for (int i = 0; i < tag.names.count(); ++i)
+        if (tag.names[i] == "href") href = i;
+    if (tag.names.count() == 0) return fail_(":link without attributes: " + tag.work);
+    if (href < 0) return fail_(":link without HREF attribute: " + tag.work);
     RString lines;
-    for (int i = 0; i < names.count(); ++i) {
+    for (int i = 0; i < tag.names.count(); ++i) {
         if (i == href) continue;
-        if (values[i] == names[i])
-            lines += RString("HtmlAttr=") + names[i] + "\n";
+        if (tag.values[i] == tag.names[i])
+            lines += RString("HtmlAttr=") + tag.names[i] + "\n";
         else
-            lines += RString("HtmlAttr=") + names[i] + "=" + values[i] + "\n";
+            lines += RString("HtmlAttr=") + tag.names[i] + "=" + tag.values[i] + "\n";
     }
-    if (!addLinkAnchor_(values[href], "htmllink", lines, 0, 0)) return false;
+    if (!addLinkAnchor_(tag.values[href], "htmllink", lines, 0, 0)) return false;
     consume_(chunk);
     collect_(chunk);
     return true;
 }
 
 bool HTMLAnchorScanner::base_(RString& chunk) {
-    const int gt = chunk.index('>');
-    if (gt < 0) return noEndOfTag_(chunk, "base");
-    const RString work = workingCopy(chunk);
-    Array<RString> names;
-    Array<RString> values;
-    if (!readPairs_(work, gt, ":BASE with garbled attributes: ", names, values)) return false;
-    for (int i = 0; i < names.count(); ++i) {
-        RString value = values[i];
-        if (names[i] == "href") {
+    TagPairs tag;
+    if (!readPairs_(chunk, "base", ":BASE with garbled attributes: ", tag)) return false;
+    for (int i = 0; i < tag.names.count(); ++i) {
+        RString value = tag.values[i];
+        if (tag.names[i] == "href") {
             info_(RString("BASE: ") + value);
             if (localFileBase && value.startsWith("file")) {
                 value = "/";
                 info_(RString("SPECIAL BASE: ") + value);
             }
-            if (!setLocalBase(value)) {
-                error_(prefix_("Error:") + ":set local base");
-                return false;
-            }
-        } else if (names[i] == "target") {
+            if (!setLocalBase(value)) return fail_(":set local base");
+        } else if (tag.names[i] == "target") {
             info_(RString("BASE: TARGET ") + value);
             baseTarget = value;
         } else {
-            warning_(prefix_("Warning:") + ":unknown attribute '" + names[i] + "': " + work);
+            warning_(prefix_("Warning:") + ":unknown attribute '" + tag.names[i] +
+                     "': " + tag.work);
         }
     }
-    if (names.count() == 0) {
-        error_(prefix_("Error:") + ":BASE without attributes: " + work);
-        return false;
-    }
+    if (tag.names.count() == 0) return fail_(":BASE without attributes: " + tag.work);
     consume_(chunk);
     collect_(chunk);
     return true;
 }
 
 bool HTMLAnchorScanner::body_(RString& chunk) {
-    if (documentKind != 0) {
-        error_(prefix_("Error:") + ":two BODY-Tags or mixed with FRAMESET-tag: " + chunk + "\n");
-        return false;
-    }
+    if (documentKind != 0)
+        return fail_(":two BODY-Tags or mixed with FRAMESET-tag: " + chunk + "\n");
     documentKind = 1;
     textBegun = true;
-    const int gt = chunk.index('>');
-    if (gt < 0) return noEndOfTag_(chunk, "tag");
-    const RString work = workingCopy(chunk);
-    Array<RString> names;
-    Array<RString> values;
-    if (!readPairs_(work, gt, ":BODY tag with garbled attributes: ", names, values)) return false;
-    for (int i = 0; i < names.count(); ++i) {
-        if (names[i] == "background") {
-            if (!addLinkAnchor_(values[i], "background", RString(), 0, 0)) return false;
+    TagPairs tag;
+    if (!readPairs_(chunk, "tag", ":BODY tag with garbled attributes: ", tag)) return false;
+    for (int i = 0; i < tag.names.count(); ++i) {
+        if (tag.names[i] == "background") {
+            if (!addLinkAnchor_(tag.values[i], "background", RString(), 0, 0)) return false;
         } else {
-            bodyAttributes += RString("\nBody=") + names[i] + "=" + values[i];
+            bodyAttributes += RString("\nBody=") + tag.names[i] + "=" + tag.values[i];
         }
     }
     consume_(chunk);
@@ -717,10 +670,7 @@ bool HTMLAnchorScanner::body_(RString& chunk) {
 }
 
 bool HTMLAnchorScanner::frameset_(RString& chunk) {
-    if (documentKind == 1) {
-        error_(prefix_("Error:") + ":mixed tags FRAMESET and BODY " + chunk + "\n");
-        return false;
-    }
+    if (documentKind == 1) return fail_(":mixed tags FRAMESET and BODY " + chunk + "\n");
     documentKind = 2;
     textBegun = true;
     if (chunk.index('>') < 0) return noEndOfTag_(chunk, "tag");
@@ -729,10 +679,7 @@ bool HTMLAnchorScanner::frameset_(RString& chunk) {
 }
 
 bool HTMLAnchorScanner::scriptStart_(RString& chunk) {
-    if (inScript) {
-        error_(prefix_("Error:") + ":SCRIPT nested: " + chunk + "\n");
-        return false;
-    }
+    if (inScript) return fail_(":SCRIPT nested: " + chunk + "\n");
     inScript = true;
     if (!textBegun) bodyOffset += chunk.length();
     collect_(chunk);
@@ -740,10 +687,7 @@ bool HTMLAnchorScanner::scriptStart_(RString& chunk) {
 }
 
 bool HTMLAnchorScanner::scriptEnd_(RString& chunk) {
-    if (!inScript) {
-        error_(prefix_("Error:") + ":unexpected end of SCRIPT: " + chunk + "\n");
-        return false;
-    }
+    if (!inScript) return fail_(":unexpected end of SCRIPT: " + chunk + "\n");
     inScript = false;
     if (!textBegun) bodyOffset += chunk.length();
     collect_(chunk);
@@ -762,28 +706,20 @@ bool HTMLAnchorScanner::readLinkAttributes_(const RString& chunk, const RString&
         RString name;
         int nameEnd = 0;
         if (!readName(work, pos, name, nameEnd)) break;
-        if (pos > gt) {
-            error_(prefix_("Error:") + ":tag with garbled attributes: " + work);
-            return false;
-        }
+        if (pos > gt) return fail_(":tag with garbled attributes: " + work);
         name.toLower();
         RString value;
         int end = nameEnd;
         if (pos < work.length() && work[pos] == '=') {
             ++pos;
-            if (!readValue(work, pos, value) || pos > gt) {
-                error_(prefix_("Error:") + ":value of '" + name + "' expected: " + work);
-                return false;
-            }
+            if (!readValue(work, pos, value) || pos > gt)
+                return fail_(":value of '" + name + "' expected: " + work);
             end = pos;
         }
         for (int i = 0; i < wantedCount; ++i) {
             LinkAttribute& slot = wanted[i];
             if (name != slot.name) continue;
-            if (slot.found) {
-                error_(prefix_("Error:") + slot.repeated + work);
-                return false;
-            }
+            if (slot.found) return fail_(slot.repeated + work);
             slot.found = true;
             slot.start = start;
             slot.end = end;
@@ -880,10 +816,7 @@ bool HTMLAnchorScanner::applet_(RString& chunk) {
     if (!readLinkAttributes_(chunk, work, gt, wanted, 2)) return false;
     LinkAttribute& code = wanted[0];
     LinkAttribute& codebase = wanted[1];
-    if (!code.found) {
-        error_(prefix_("Error:") + ":APPLET without CODE:" + chunk);
-        return false;
-    }
+    if (!code.found) return fail_(":APPLET without CODE:" + chunk);
     RString codeText = code.value;
     const int length = codeText.length();
     if (length < 6 || strcmp(codeText.c_str() + length - 6, ".class") != 0) codeText += ".class";
@@ -900,10 +833,7 @@ bool HTMLAnchorScanner::applet_(RString& chunk) {
     if (codebase.found && codebase.start < code.start) at = textLength + codebase.start;
     const RString lines = RString("CodeBase=") + codebase.value + "\n" + "Code=" + codeText + "\n";
     URI target = base;
-    if (!target.load(path)) {
-        error_(prefix_("Error:") + ":URL " + path);
-        return false;
-    }
+    if (!target.load(path)) return fail_(":URL " + path);
     cutOut_(chunk, &code, &codebase);
     HtmlAnchor* anchor = new HtmlAnchor(target.idParam(), target, RString("applet"), lines, at);
     anchor->setEnd(at);

@@ -133,9 +133,17 @@ class HTMLAnchorScanner : public SGMLTagParser {
     // after a report.
     bool readLinkAttributes_(const RString& chunk, const RString& work, int gt,
                              LinkAttribute* wanted, int wantedCount);
-    // Reads name=value pairs from position 5 as META, LINK, BASE and BODY do.
-    bool readPairs_(const RString& work, int gt, const char* garbled, Array<RString>& names,
-                    Array<RString>& values);
+    // A start tag read as attribute pairs: its working copy and the pairs in
+    // order, the names in lower case.
+    struct TagPairs {
+        RString work;
+        Array<RString> names;
+        Array<RString> values;
+    };
+    // Reads name=value pairs from position 5 as META, LINK, BASE and BODY do;
+    // false, reported, when the tag has no end (what names the tag) or
+    // garbled attributes.
+    bool readPairs_(const RString& chunk, const char* what, const char* garbled, TagPairs& tag);
     bool noEndOfTag_(const RString& chunk, const char* what);
     bool addLinkAnchor_(const RString& value, const char* relation, const RString& lines, int start,
                         int end);
@@ -145,6 +153,8 @@ class HTMLAnchorScanner : public SGMLTagParser {
     static void consume_(RString& chunk);
     RString prefix_(const char* kind) const;
     void error_(const RString& text) const;
+    // error_ with the "Error:" prefix; always false, for the caller to return.
+    bool fail_(const RString& text) const;
     void warning_(const RString& text) const;
     static void info_(const RString& text);
 };

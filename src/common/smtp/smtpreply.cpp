@@ -64,37 +64,19 @@ bool SMTPReply::add(char c) {
             state_ = (c == ' ') ? LAST_TEXT : (c == '-') ? MORE_TEXT : FAILED;
             break;
         case MORE_TEXT:
+        case LAST_TEXT:
             if (c == '\r') {
-                state_ = MORE_CR;
+                state_ = state_ == MORE_TEXT ? MORE_CR : LAST_CR;
             } else if (c == '\n') {
-                text_ += '\n';
-                state_ = LINE_START;
+                endLine_();
             } else {
                 text_ += c;
             }
             break;
         case MORE_CR:
-            if (c == '\n') {
-                text_ += '\n';
-                state_ = LINE_START;
-            } else {
-                state_ = FAILED;
-            }
-            break;
-        case LAST_TEXT:
-            if (c == '\r') {
-                state_ = LAST_CR;
-            } else if (c == '\n') {
-                code_ = std::atoi(codeText_.c_str());
-                state_ = COMPLETE;
-            } else {
-                text_ += c;
-            }
-            break;
         case LAST_CR:
             if (c == '\n') {
-                code_ = std::atoi(codeText_.c_str());
-                state_ = COMPLETE;
+                endLine_();
             } else {
                 state_ = FAILED;
             }
@@ -104,6 +86,18 @@ bool SMTPReply::add(char c) {
             break;
     }
     return state_ != FAILED;
+}
+
+// A line has ended: after a "-" line the next line starts, after a " "
+// line the reply is complete.
+void SMTPReply::endLine_() {
+    if (state_ == MORE_TEXT || state_ == MORE_CR) {
+        text_ += '\n';
+        state_ = LINE_START;
+    } else {
+        code_ = std::atoi(codeText_.c_str());
+        state_ = COMPLETE;
+    }
 }
 
 int SMTPReply::add(const char* data, int count) {

@@ -30,6 +30,8 @@ class SMTPReply : public virtual RefCountedMTSafe {
     const RString& text() const { return text_; }
 
   private:
+    void endLine_();
+
     int code_;
     RString text_;
     int state_;

@@ -46,19 +46,21 @@ OBuffer::~OBuffer() {
     if (!borrowed_) delete[] storage_;
 }
 
+// Bytes taken from this buffer must be found again after it moved.
+const char* OBuffer::enlargeKeeping_(int n, const char* source) {
+    const std::less<const char*> before;
+    const bool inside =
+        storage_ && !before(source, storage_) && before(source, storage_ + capacity_);
+    const int64_t offset = inside ? source - storage_ : 0;
+    do_enlarge_(n);
+    return inside ? storage_ + offset : source;
+}
+
 void OBuffer::append(const void* bytes, int count) {
     QD_ASSERT(count >= 0, "OBuffer::append(): negative count");
     if (count == 0) return;
     const char* source = static_cast<const char*>(bytes);
-    if (capacity_ < length_ + count) {
-        // Bytes taken from this buffer must be found again after it moved.
-        const std::less<const char*> before;
-        const bool inside =
-            storage_ && !before(source, storage_) && before(source, storage_ + capacity_);
-        const int64_t offset = inside ? source - storage_ : 0;
-        do_enlarge_(count);
-        if (inside) source = storage_ + offset;
-    }
+    if (capacity_ < length_ + count) source = enlargeKeeping_(count, source);
     std::memmove(storage_ + length_, source, count);
     length_ += count;
 }
@@ -76,14 +78,7 @@ void OBuffer::fixup(int pos, const void* bytes, int count) {
     QD_ASSERT(pos >= 0 && pos < length_, "OBuffer::fixup() pos is not in range");
     QD_ASSERT(count >= 0, "OBuffer::fixup(): negative count");
     const char* source = static_cast<const char*>(bytes);
-    if (capacity_ < pos + count) {
-        const std::less<const char*> before;
-        const bool inside =
-            storage_ && !before(source, storage_) && before(source, storage_ + capacity_);
-        const int64_t offset = inside ? source - storage_ : 0;
-        do_enlarge_(pos + count - length_);
-        if (inside) source = storage_ + offset;
-    }
+    if (capacity_ < pos + count) source = enlargeKeeping_(pos + count - length_, source);
     std::memmove(storage_ + pos, source, count);
     if (pos + count > length_) length_ = pos + count;
 }

@@ -70,6 +70,10 @@ class OBuffer : public virtual RefCountedMTSafe {
     void do_enlarge_(int n);
 
   private:
+    // do_enlarge_(n); returns where source is then, which moved with the
+    // storage when it pointed into it.
+    const char* enlargeKeeping_(int n, const char* source);
+
     char* storage_ = nullptr;
     int capacity_ = 0;
     int length_ = 0;

@@ -37,6 +37,12 @@ int OdFile::saveErrno_() {
     return error_;
 }
 
+bool OdFile::failedCall_(const char* call) {
+    saveErrno_();
+    perror_(call);
+    return false;
+}
+
 bool OdFile::close() {
     return closeDescriptor_();
 }

@@ -44,6 +44,9 @@ class OdFile : public virtual RefCountedMTSafe {
   protected:
     // Stores errno as the error number; returns it.
     int saveErrno_();
+    // saveErrno_() and perror_(call) after a failed system call; returns
+    // false, for the caller to return.
+    bool failedCall_(const char* call);
     // The blocking write loop shared by OdFile::write and Socket::write;
     // alwaysReport decides whether a final failure is printed even when not
     // verbose.

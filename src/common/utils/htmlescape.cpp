@@ -242,16 +242,21 @@ RString& RString::transliterate() {
     return *this;
 }
 
-RString& htmlReplaceChars_(RString& text, HtmlEscapeMap map) {
+namespace {
+
+// Rebuilds text with every byte for which referenceOf gives a text replaced
+// by that text; referenceOf gives null for a byte that stays.
+template <class ReferenceOf>
+RString& replaceBytes(RString& text, ReferenceOf referenceOf) {
     const int length = text.length();
     const char* bytes = text.c_str();
     RString result;
     int runStart = 0;
     for (int i = 0; i < length; ++i) {
-        int index = 0;
-        if (!map.find(static_cast<unsigned char>(bytes[i]), index)) continue;
+        const RString* reference = referenceOf(static_cast<unsigned char>(bytes[i]));
+        if (reference == nullptr) continue;
         result.append(bytes + runStart, i - runStart);
-        result += map[index].value;
+        result += *reference;
         runStart = i + 1;
     }
     result.append(bytes + runStart, length - runStart);
@@ -259,14 +264,20 @@ RString& htmlReplaceChars_(RString& text, HtmlEscapeMap map) {
     return text;
 }
 
+}  // namespace
+
+RString& htmlReplaceChars_(RString& text, HtmlEscapeMap map) {
+    return replaceBytes(text, [&map](unsigned char c) -> const RString* {
+        int index = 0;
+        return map.find(c, index) ? &map[index].value : nullptr;
+    });
+}
+
 namespace {
 
 HtmlEscapeMap specialCharacters() {
     HtmlEscapeMap map;
-    map.insert('"', "&quot;");
-    map.insert('&', "&amp;");
-    map.insert('<', "&lt;");
-    map.insert('>', "&gt;");
+    for (char c : {'"', '&', '<', '>'}) map.insert(c, htmlSpecialReference(c));
     return map;
 }
 
@@ -286,29 +297,17 @@ RString& htmlEscapeLatin1(RString& text) {
     map.insert(220, "&Uuml;");
     map.insert(223, "&szlig;");
 
-    const int length = text.length();
-    const char* bytes = text.c_str();
-    RString result;
-    int runStart = 0;
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
+    RString numeric;
+    return replaceBytes(text, [&map, &numeric](unsigned char c) -> const RString* {
         int index = 0;
-        bool named = map.find(c, index);
-        if (!named && !isLatin1Letter(c)) continue;
-        result.append(bytes + runStart, i - runStart);
-        if (named) {
-            result += map[index].value;
-        } else {
-            // Always three digits for the letters 192 to 255.
-            char reference[16];
-            std::snprintf(reference, sizeof reference, "&#%.3lu;", static_cast<unsigned long>(c));
-            result += reference;
-        }
-        runStart = i + 1;
-    }
-    result.append(bytes + runStart, length - runStart);
-    text = result;
-    return text;
+        if (map.find(c, index)) return &map[index].value;
+        if (!isLatin1Letter(c)) return nullptr;
+        // Always three digits for the letters 192 to 255.
+        char reference[16];
+        std::snprintf(reference, sizeof reference, "&#%.3lu;", static_cast<unsigned long>(c));
+        numeric = reference;
+        return &numeric;
+    });
 }
 
 bool isLatin1Letter(unsigned char c) {

@@ -28,6 +28,23 @@ using HtmlEscapeMap = SortedMap<unsigned char, RString>;
 // text. Returns text.
 RString& htmlReplaceChars_(RString& text, HtmlEscapeMap map);
 
+// The named reference of the double quote, "&", "<" or ">"; null for any
+// other byte.
+inline const char* htmlSpecialReference(char c) {
+    switch (c) {
+        case '"':
+            return "&quot;";
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        default:
+            return nullptr;
+    }
+}
+
 // Escapes the double quote, "&", "<" and ">" by their named references.
 RString& htmlEscape(RString& text);
 

@@ -26,6 +26,13 @@ bool queryAddress(int (*query)(int, sockaddr*, socklen_t*), int fd, sockaddr_in&
     return true;
 }
 
+// Copies a found endpoint; false when there is none.
+bool copyAddress(const INETAddress* found, INETAddress& address) {
+    if (found == nullptr) return false;
+    address = *found;
+    return true;
+}
+
 }  // namespace
 
 INETSocket::INETSocket() = default;
@@ -98,9 +105,7 @@ bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         QD_VERBOSE_TEXT("INETSocket::connect(): could not create socket");
-        saveErrno_();
-        perror_("INETSocket::connect(): ::socket()");
-        return false;
+        return failedCall_("INETSocket::connect(): ::socket()");
     }
     if (timeout > 0) {
         if (!connectWithTimeout_(fd, address, timeout)) {
@@ -130,16 +135,11 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         std::fprintf(stderr, "INETSocket::connect(): applying timeout of %lu secs\n", timeout);
         std::fflush(stderr);
     }
-    if (setBlocking(fd, false) < 0) {
-        saveErrno_();
-        perror_("INETSocket::connect(): ::fcntl() set nonblocking");
-        return false;
-    }
+    if (setBlocking(fd, false) < 0)
+        return failedCall_("INETSocket::connect(): ::fcntl() set nonblocking");
     if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0 &&
         errno != EINPROGRESS) {
-        saveErrno_();
-        perror_("INETSocket::connect(): ::connect()");
-        return false;
+        return failedCall_("INETSocket::connect(): ::connect()");
     }
     fd_set writable;
     timeval left{time_t(timeout), 0};
@@ -170,52 +170,42 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         QD_VERBOSE_TEXT("INETSocket::connect(): not connected");
         return false;
     }
-    if (setBlocking(fd, true) < 0) {
-        saveErrno_();
-        perror_("INETSocket::connect(): ::fcntl() set blocking");
-        return false;
-    }
+    if (setBlocking(fd, true) < 0)
+        return failedCall_("INETSocket::connect(): ::fcntl() set blocking");
     return true;
 }
 
-const INETAddress* INETSocket::thisAddress() {
-    if (local_) return local_.get();
+const INETAddress* INETSocket::endpoint_(std::unique_ptr<INETAddress>& cache, AddressQuery query,
+                                         const char* lengthAssertion, const char* failure) {
+    if (cache) return cache.get();
     sockaddr_in address;
-    if (!queryAddress(::getsockname, fd(), address, "INETSocket::thisAddress(): len not ok")) {
+    if (!queryAddress(query, fd(), address, lengthAssertion)) {
         saveErrno_();
-        perror_("INETSocket::thisAddress(): ::getsockname()");
+        perror_(failure);
         return nullptr;
     }
-    local_.reset(new INETAddress(address));
-    return local_.get();
+    cache.reset(new INETAddress(address));
+    return cache.get();
+}
+
+const INETAddress* INETSocket::thisAddress() {
+    return endpoint_(local_, ::getsockname, "INETSocket::thisAddress(): len not ok",
+                     "INETSocket::thisAddress(): ::getsockname()");
 }
 
 const INETAddress* INETSocket::thatAddress() {
-    if (peer_) return peer_.get();
-    sockaddr_in address;
-    if (!queryAddress(::getpeername, fd(), address, "INETSocket::thatAddress(): len not ok")) {
-        saveErrno_();
-        perror_("INETSocket::thatAddress(): ::getpeername()");
-        return nullptr;
-    }
-    peer_.reset(new INETAddress(address));
-    return peer_.get();
+    return endpoint_(peer_, ::getpeername, "INETSocket::thatAddress(): len not ok",
+                     "INETSocket::thatAddress(): ::getpeername()");
 }
 
 bool INETSocket::thisAddress(INETAddress& address) {
     QD_ASSERT(valid(), "INETSocket::thisAddress(): not yet using a file number");
-    const INETAddress* local = thisAddress();
-    if (local == nullptr) return false;
-    address = *local;
-    return true;
+    return copyAddress(thisAddress(), address);
 }
 
 bool INETSocket::thatAddress(INETAddress& address) {
     QD_ASSERT(valid(), "INETSocket::thatAddress(): not yet using a file number");
-    const INETAddress* peer = thatAddress();
-    if (peer == nullptr) return false;
-    address = *peer;
-    return true;
+    return copyAddress(thatAddress(), address);
 }
 
 int INETSocket::port() {
@@ -238,11 +228,7 @@ bool INETSocket::listen(int port) {
 bool INETSocket::listen(const INETAddress& address) {
     QD_ASSERT(invalid(), "INETSocket::listen(): this already in use");
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        saveErrno_();
-        perror_("INETSocket::listen(): ::socket()");
-        return false;
-    }
+    if (fd < 0) return failedCall_("INETSocket::listen(): ::socket()");
     int on = 1;
     const char* failed = nullptr;
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0)

@@ -46,6 +46,12 @@ class INETSocket : public Socket {
     bool accept(SmartPtr<Socket>& socket);
 
   private:
+    // getsockname or getpeername.
+    using AddressQuery = int (*)(int, sockaddr*, socklen_t*);
+
+    // The endpoint in cache, asked of the system on first use.
+    const INETAddress* endpoint_(std::unique_ptr<INETAddress>& cache, AddressQuery query,
+                                 const char* lengthAssertion, const char* failure);
     // Closes a descriptor that never became the object's, keeping errno.
     static void discard_(int fd);
     bool connectWithTimeout_(int fd, const INETAddress& address, unsigned long timeout);

@@ -139,24 +139,29 @@ int LZWCodeReader::get() {
     return static_cast<int>(value & ((1u << width_) - 1));
 }
 
-// ------------------------------------------------------- encoder's table
+// ------------------------------------------------------ both dictionaries
 
-LZWEncodeTable::LZWEncodeTable(uint16_t bits, void* work)
+LZWTable::LZWTable(uint16_t bits, void* work, int bytesPerSlot)
     : bits_(bits), maxmaxcode_(1 << bits), size_(lzwTableSize(bits)), workMemory_(work != nullptr) {
     if (size_ == 0) return;
-    void* memory = work != nullptr ? work : std::malloc(static_cast<size_t>(size_) * 6);
-    if (memory == nullptr) return;
-    hashCodes_ = static_cast<int32_t*>(memory);
+    memory_ = work != nullptr ? work : std::malloc(static_cast<size_t>(size_) * bytesPerSlot);
+}
+
+LZWTable::~LZWTable() {
+    if (!workMemory_) std::free(memory_);
+}
+
+// ------------------------------------------------------- encoder's table
+
+LZWEncodeTable::LZWEncodeTable(uint16_t bits, void* work) : LZWTable(bits, work, 6) {
+    if (memory_ == nullptr) return;
+    hashCodes_ = static_cast<int32_t*>(memory_);
     codes_ =
-        reinterpret_cast<uint16_t*>(static_cast<char*>(memory) + static_cast<size_t>(size_) * 4);
+        reinterpret_cast<uint16_t*>(static_cast<char*>(memory_) + static_cast<size_t>(size_) * 4);
     int doublings = 0;
     for (long f = size_; f < 65536; f *= 2) ++doublings;
     hashShift_ = 8 - doublings;
     clear();
-}
-
-LZWEncodeTable::~LZWEncodeTable() {
-    if (!workMemory_) std::free(hashCodes_);
 }
 
 void LZWEncodeTable::clear() {
@@ -213,22 +218,15 @@ bool LZWEncodeTable::ratioWorse(int inCount, int outCount) {
 
 // ------------------------------------------------------- decoder's table
 
-LZWDecodeTable::LZWDecodeTable(uint16_t bits, void* work)
-    : bits_(bits), maxmaxcode_(1 << bits), size_(lzwTableSize(bits)), workMemory_(work != nullptr) {
-    if (size_ == 0) return;
-    void* memory = work != nullptr ? work : std::malloc(static_cast<size_t>(size_) * 4);
-    if (memory == nullptr) return;
+LZWDecodeTable::LZWDecodeTable(uint16_t bits, void* work) : LZWTable(bits, work, 4) {
+    if (memory_ == nullptr) return;
     const size_t size = static_cast<size_t>(size_);
-    suffix_ = static_cast<unsigned char*>(memory);
+    suffix_ = static_cast<unsigned char*>(memory_);
     stack_ = suffix_ + size;
     prefix_ = reinterpret_cast<uint16_t*>(suffix_ + 2 * size);
     std::memset(suffix_, 0, size);
     std::memset(prefix_, 0, 2 * size);
     for (int code = 0; code < 256; ++code) suffix_[code] = static_cast<unsigned char>(code);
-}
-
-LZWDecodeTable::~LZWDecodeTable() {
-    if (!workMemory_) std::free(suffix_);
 }
 
 void LZWDecodeTable::add(int prefix, unsigned char suffix) {
@@ -477,6 +475,26 @@ char* handBack(LZWMemorySink& sink) {
     return reinterpret_cast<char*>(block);
 }
 
+using Coder = int (*)(LZWSource&, LZWSink&, uint16_t, int, void*);
+
+// Runs a coder and tells how many bytes it consumed and produced.
+int run(Coder coder, LZWSource& source, LZWSink& sink, uint16_t bits, int mode, void* work,
+        int& consumed, int& produced) {
+    int result = coder(source, sink, bits, mode, work);
+    consumed = source.total();
+    produced = sink.total();
+    return result;
+}
+
+int streamToStream(Coder coder, std::istream& in, int& inCount, int inBufferSize, std::ostream& out,
+                   int& outCount, int outBufferSize, uint16_t bits, int mode, void* work) {
+    if (in.fail()) return fail(NO_INPUT_STREAM);
+    if (out.fail()) return fail(NO_OUTPUT_STREAM);
+    LZWStreamSource source(in, inBufferSize);
+    LZWStreamSink sink(out, outBufferSize);
+    return run(coder, source, sink, bits, mode, work, inCount, outCount);
+}
+
 }  // namespace
 
 int lzwDecode(const char* in, int inLength, char*& out, int& outCount, int& outCapacity,
@@ -509,35 +527,21 @@ int lzwEncode(const char* in, int& inLength, char*& out, int& outLength, uint16_
     }
     LZWMemorySource source(bytes(in), inLength);
     LZWMemorySink sink(reinterpret_cast<unsigned char*>(out), outLength + 1);
-    int result = lzwEncode(source, sink, bits, mode, work);
-    inLength = source.total();
-    outLength = sink.position();
+    int result = run(lzwEncode, source, sink, bits, mode, work, inLength, outLength);
     out = handBack(sink);
     return result;
 }
 
 int lzwDecode(std::istream& in, int& inCount, int inBufferSize, std::ostream& out, int& outCount,
               int outBufferSize, uint16_t bits, int mode, void* work) {
-    if (in.fail()) return fail(NO_INPUT_STREAM);
-    if (out.fail()) return fail(NO_OUTPUT_STREAM);
-    LZWStreamSource source(in, inBufferSize);
-    LZWStreamSink sink(out, outBufferSize);
-    int result = lzwDecode(source, sink, bits, mode, work);
-    inCount = source.total();
-    outCount = sink.total();
-    return result;
+    return streamToStream(lzwDecode, in, inCount, inBufferSize, out, outCount, outBufferSize, bits,
+                          mode, work);
 }
 
 int lzwEncode(std::istream& in, int& inCount, int inBufferSize, std::ostream& out, int& outCount,
               int outBufferSize, uint16_t bits, int mode, void* work) {
-    if (in.fail()) return fail(NO_INPUT_STREAM);
-    if (out.fail()) return fail(NO_OUTPUT_STREAM);
-    LZWStreamSource source(in, inBufferSize);
-    LZWStreamSink sink(out, outBufferSize);
-    int result = lzwEncode(source, sink, bits, mode, work);
-    inCount = source.total();
-    outCount = sink.total();
-    return result;
+    return streamToStream(lzwEncode, in, inCount, inBufferSize, out, outCount, outBufferSize, bits,
+                          mode, work);
 }
 
 int lzwEncode(const char* in, int& inLength, std::ostream& out, int& outCount, int outBufferSize,
@@ -547,10 +551,7 @@ int lzwEncode(const char* in, int& inLength, std::ostream& out, int& outCount, i
     inLength = measured(in, inLength);
     LZWMemorySource source(bytes(in), inLength);
     LZWStreamSink sink(out, outBufferSize);
-    int result = lzwEncode(source, sink, bits, mode, work);
-    inLength = source.total();
-    outCount = sink.total();
-    return result;
+    return run(lzwEncode, source, sink, bits, mode, work, inLength, outCount);
 }
 
 int lzwEncode(std::istream& in, int& inCount, int inBufferSize, char*& out, int& outLength,
@@ -564,9 +565,7 @@ int lzwEncode(std::istream& in, int& inCount, int inBufferSize, char*& out, int&
     if (in.fail()) return fail(NO_INPUT_STREAM);
     LZWStreamSource source(in, inBufferSize);
     LZWMemorySink sink(reinterpret_cast<unsigned char*>(out), outLength + 1);
-    int result = lzwEncode(source, sink, bits, mode, work);
-    inCount = source.total();
-    outLength = sink.position();
+    int result = run(lzwEncode, source, sink, bits, mode, work, inCount, outLength);
     out = handBack(sink);
     return result;
 }
@@ -577,10 +576,7 @@ int lzwDecode(const char* in, int& inLength, std::ostream& out, int& outCount, i
     if (out.fail()) return fail(NO_OUTPUT_STREAM);
     LZWMemorySource source(bytes(in), inLength);
     LZWStreamSink sink(out, outBufferSize);
-    int result = lzwDecode(source, sink, bits, mode, work);
-    inLength = source.total();
-    outCount = sink.total();
-    return result;
+    return run(lzwDecode, source, sink, bits, mode, work, inLength, outCount);
 }
 
 int lzwDecode(std::istream& in, int& inCount, int inBufferSize, char*& out, int& outLength,
@@ -600,9 +596,7 @@ int lzwDecode(std::istream& in, int& inCount, int inBufferSize, char*& out, int&
     }
     LZWStreamSource source(in, inBufferSize);
     LZWMemorySink sink(block, static_cast<int>(length) + 1);
-    int result = lzwDecode(source, sink, bits, mode, work);
-    inCount = source.total();
-    outLength = sink.position();
+    int result = run(lzwDecode, source, sink, bits, mode, work, inCount, outLength);
     out = handBack(sink);
     return result;
 }

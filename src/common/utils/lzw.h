@@ -86,23 +86,48 @@ class LZWCodeReader : public LZWCodeBuffer {
     int usable_ = 0;  // bits of the group that hold whole codes
 };
 
+// What both dictionaries share: the maximum width, the next free code and
+// the one block of memory that holds their arrays, which is either the
+// caller's work memory (never freed here) or allocated by the table.
+class LZWTable {
+  public:
+    LZWTable(const LZWTable&) = delete;
+    LZWTable& operator=(const LZWTable&) = delete;
+
+    // False when the width is above 16 or the memory could not be allocated.
+    bool valid() const { return memory_ != nullptr; }
+    int nextFree() const { return nextFree_; }
+    bool hasRoom() const { return nextFree_ < maxmaxcode_; }
+    int size() const { return size_; }
+    uint16_t bits() const { return bits_; }
+
+  protected:
+    // Without work memory, allocates bytesPerSlot bytes for each of the
+    // lzwTableSize(bits) slots.
+    LZWTable(uint16_t bits, void* work, int bytesPerSlot);
+    ~LZWTable();
+
+    int nextFree_ = LZW_FIRST;
+    uint16_t bits_;
+    int maxmaxcode_;
+    int size_;
+    void* memory_ = nullptr;
+
+  private:
+    bool workMemory_;
+};
+
 // The encoder's dictionary: an open-addressing hash table from the string
 // (prefix code, byte) to its code.
-class LZWEncodeTable {
+class LZWEncodeTable : public LZWTable {
   public:
     // Work memory, when given, must hold lzwEncodeWorkArea(bits) bytes; the
     // table then allocates nothing and frees nothing.
     LZWEncodeTable(uint16_t bits, void* work = nullptr);
-    ~LZWEncodeTable();
-    LZWEncodeTable(const LZWEncodeTable&) = delete;
-    LZWEncodeTable& operator=(const LZWEncodeTable&) = delete;
-
-    bool valid() const { return hashCodes_ != nullptr; }
 
     // Looks up prefix followed by byte. Found: true and code holds the
     // string's code. Not found: false and slot holds where to store it.
     bool find(int prefix, int byte, int& code, int& slot) const;
-    bool hasRoom() const { return nextFree_ < maxmaxcode_; }
     // Stores prefix followed by byte under the next free code.
     void store(int slot, int prefix, int byte);
     // Empties the dictionary and forgets the best ratio.
@@ -113,18 +138,10 @@ class LZWEncodeTable {
     // cleared.
     bool ratioWorse(int inCount, int outCount);
 
-    int nextFree() const { return nextFree_; }
-    int size() const { return size_; }
     int32_t hashCodeAt(int slot) const { return hashCodes_[slot]; }
     int codeAt(int slot) const { return codes_[slot]; }
-    uint16_t bits() const { return bits_; }
 
   private:
-    int nextFree_ = LZW_FIRST;
-    uint16_t bits_;
-    int maxmaxcode_;
-    int size_;
-    bool workMemory_;
     int32_t* hashCodes_ = nullptr;  // -1: empty slot
     uint16_t* codes_ = nullptr;
     int hashShift_ = 0;
@@ -134,18 +151,11 @@ class LZWEncodeTable {
 
 // The decoder's dictionary: suffix byte and prefix code per code, and the
 // stack on which a string is spelled out backwards.
-class LZWDecodeTable {
+class LZWDecodeTable : public LZWTable {
   public:
     // Work memory, when given, must hold lzwDecodeWorkArea(bits) bytes.
     LZWDecodeTable(uint16_t bits, void* work = nullptr);
-    ~LZWDecodeTable();
-    LZWDecodeTable(const LZWDecodeTable&) = delete;
-    LZWDecodeTable& operator=(const LZWDecodeTable&) = delete;
 
-    bool valid() const { return suffix_ != nullptr; }
-
-    int nextFree() const { return nextFree_; }
-    bool hasRoom() const { return nextFree_ < maxmaxcode_; }
     void add(int prefix, unsigned char suffix);
     // After a clear code of modes 0 and 1: the next entry lands on 256.
     void clear();
@@ -158,11 +168,6 @@ class LZWDecodeTable {
     const unsigned char* spell(int code, int extra, int& length);
 
   private:
-    int nextFree_ = LZW_FIRST;
-    uint16_t bits_;
-    int maxmaxcode_;
-    int size_;
-    bool workMemory_;
     unsigned char* suffix_ = nullptr;
     uint16_t* prefix_ = nullptr;
     unsigned char* stack_ = nullptr;

@@ -9,7 +9,20 @@
 #include <iosfwd>
 #include <vector>
 
-class LZWSource {
+// The bytes that passed a source or a sink.
+class LZWByteCount {
+  public:
+    // Bytes so far.
+    int total() const { return total_; }
+    // Bytes moved by the last get, read, put or write.
+    int lastCount() const { return count_; }
+
+  protected:
+    int total_ = 0;
+    int count_ = 0;
+};
+
+class LZWSource : public LZWByteCount {
   public:
     // The next byte (0..255), or -1 when the source has nothing left.
     virtual int get() = 0;
@@ -17,16 +30,7 @@ class LZWSource {
     virtual bool atEnd() const = 0;
     // Copies up to n bytes into block; returns how many it delivered.
     virtual int read(unsigned char* block, int n) = 0;
-    // Bytes delivered by the last get or read.
-    virtual int lastCount() const { return count_; }
     virtual ~LZWSource() = default;
-
-    // Bytes delivered so far.
-    int total() const { return total_; }
-
-  protected:
-    int total_ = 0;
-    int count_ = 0;
 };
 
 // Reads a caller's memory block, which must outlive the source.
@@ -63,7 +67,7 @@ class LZWStreamSource : public LZWSource {
     int position_ = 0;
 };
 
-class LZWSink {
+class LZWSink : public LZWByteCount {
   public:
     virtual ~LZWSink() = default;
     // Each returns false when the sink could not take the bytes.
@@ -72,15 +76,6 @@ class LZWSink {
     virtual bool write(const unsigned char* block, int n) = 0;
     // Passes buffered bytes on; a sink without a buffer has nothing to do.
     virtual bool flush() { return ok(); }
-
-    // Bytes taken so far.
-    int total() const { return total_; }
-    // Bytes taken by the last put or write.
-    int lastCount() const { return count_; }
-
-  protected:
-    int total_ = 0;
-    int count_ = 0;
 };
 
 // A growing memory block. Built over a caller's block of n bytes it fills at

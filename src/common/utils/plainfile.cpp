@@ -16,32 +16,21 @@ PlainFile::~PlainFile() {
 bool PlainFile::open(const char* path, int flags, int mode) {
     QD_ASSERT(invalid(), "PlainFile::open(): already using a file number");
     int fd = ::open(path, flags, mode);
-    if (fd < 0) {
-        saveErrno_();
-        perror_("PlainFile::open(): ::open()");
-        return false;
-    }
+    if (fd < 0) return failedCall_("PlainFile::open(): ::open()");
     attach(fd);
     return true;
 }
 
 bool PlainFile::sync() {
     QD_ASSERT(valid(), "PlainFile::sync(): not using a file number yet");
-    if (::fsync(fd()) < 0) {
-        saveErrno_();
-        perror_("PlainFile::sync(): ::fsync()");
-        return false;
-    }
+    if (::fsync(fd()) < 0) return failedCall_("PlainFile::sync(): ::fsync()");
     return true;
 }
 
 bool PlainFile::trunc(long length) {
     QD_ASSERT(valid(), "PlainFile::trunc(): not using a file number yet");
-    if (::ftruncate(fd(), off_t(length)) < 0) {
-        saveErrno_();
-        perror_("PlainFile::trunc(): ::ftruncate()");
-        return false;
-    }
+    if (::ftruncate(fd(), off_t(length)) < 0)
+        return failedCall_("PlainFile::trunc(): ::ftruncate()");
     return true;
 }
 

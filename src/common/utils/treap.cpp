@@ -30,22 +30,28 @@ Treap::~Treap() {
     delete root_;
 }
 
-TreapNode* Treap::rotateRight_(TreapNode*& link) {
+namespace {
+
+// Lifts the child on `side` of link's node into its place: the old node
+// takes over the lifted node's child on the `other` side and becomes that
+// child itself.
+TreapNode* rotate(TreapNode*& link, TreapNode* TreapNode::*side, TreapNode* TreapNode::*other) {
     TreapNode* oldRoot = link;
-    TreapNode* lifted = oldRoot->left;
-    oldRoot->left = lifted->right;
-    lifted->right = oldRoot;
+    TreapNode* lifted = oldRoot->*side;
+    oldRoot->*side = lifted->*other;
+    lifted->*other = oldRoot;
     link = lifted;
     return oldRoot;
 }
 
+}  // namespace
+
+TreapNode* Treap::rotateRight_(TreapNode*& link) {
+    return rotate(link, &TreapNode::left, &TreapNode::right);
+}
+
 TreapNode* Treap::rotateLeft_(TreapNode*& link) {
-    TreapNode* oldRoot = link;
-    TreapNode* lifted = oldRoot->right;
-    oldRoot->right = lifted->left;
-    lifted->left = oldRoot;
-    link = lifted;
-    return oldRoot;
+    return rotate(link, &TreapNode::right, &TreapNode::left);
 }
 
 TreapNode* Treap::first() const {

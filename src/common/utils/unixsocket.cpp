@@ -50,9 +50,7 @@ bool UNIXSocket::connect(const char* path) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0) {
             QD_VERBOSE_TEXT("UNIXSocket::connect(): could not create socket");
-            saveErrno_();
-            perror_("UNIXSocket::connect(): ::socket()");
-            return false;
+            return failedCall_("UNIXSocket::connect(): ::socket()");
         }
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
             OdFile::attach(fd);
@@ -77,9 +75,7 @@ bool UNIXSocket::listen(const char* path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) {
         QD_VERBOSE_TEXT("UNIXSocket::listen(): could not create socket");
-        saveErrno_();
-        perror_("UNIXSocket::listen(): ::socket()");
-        return false;
+        return failedCall_("UNIXSocket::listen(): ::socket()");
     }
     sockaddr_un address;
     socklen_t length = makeAddress(path, address);

@@ -13,7 +13,9 @@ std::string withState(const char* text, int state) {
     return std::string(text) + std::to_string(state) + ")";
 }
 
-[[noreturn]] void failWithState(const char* text, int state) {
+// A call in the wrong state is a caller error: text names the call.
+void requireState(int state, int wanted, const char* text) {
+    if (state == wanted) return;
     const std::string message = withState(text, state);
     QD_FAIL(message.c_str());
 }
@@ -60,8 +62,7 @@ const char* DcConnection::stateName(int state) {
 }
 
 void DcConnection::negotiate(DcConnectionUser* user) {
-    if (state_ != INIT)
-        failWithState("DcConnection::negotiate(): state not equal INIT (was ", state_);
+    requireState(state_, INIT, "DcConnection::negotiate(): state not equal INIT (was ");
     OBuffer out(64);
     QDDcHeader(0).write(out);
     QD_ASSERT(out.length() > 0, "DcConnection::negotiate(): null size header-out buffer");
@@ -149,7 +150,7 @@ void DcConnection::outputReady(TransparentIO* io) {
         writer_->outputReady(this);
         return;
     }
-    if (state_ != HDROUT) failWithState("DcConnection::outputReady(): invalid state (was", state_);
+    requireState(state_, HDROUT, "DcConnection::outputReady(): invalid state (was");
     QD_ASSERT(io == io_.get(), "DcConnection::outputReady(): not my IO");
     QD_ASSERT(headerData_.ok(), "DcConnection::outputReady(): nil header data");
     QD_ASSERT(user_, "DcConnection::outputReady(): nil user though nonblocking");
@@ -180,7 +181,7 @@ void DcConnection::inputReady(TransparentIO* io) {
         reader_->inputReady(this);
         return;
     }
-    if (state_ != HDRIN) failWithState("DcConnection::inputReady(): invalid state (was", state_);
+    requireState(state_, HDRIN, "DcConnection::inputReady(): invalid state (was");
     QD_ASSERT(io == io_.get(), "DcConnection::inputReady(): not my IO");
     QD_ASSERT(user_ || blocking_, "DcConnection::inputReady(): nil user though nonblocking");
     char buffer[READ_CHUNK];
@@ -262,26 +263,22 @@ void DcConnection::registerOutput(TransparentIOUser* writer) {
 }
 
 int DcConnection::read(void* buffer, int size) {
-    if (state_ != NEGOTIATED)
-        failWithState("DcConnection::read(): not yet NEGOTIATED (rather, ", state_);
+    requireState(state_, NEGOTIATED, "DcConnection::read(): not yet NEGOTIATED (rather, ");
     return io_->read(buffer, size);
 }
 
 int DcConnection::readv(const iovec* buffers, int count) {
-    if (state_ != NEGOTIATED)
-        failWithState("DcConnection::readv(): not yet NEGOTIATED (rather, ", state_);
+    requireState(state_, NEGOTIATED, "DcConnection::readv(): not yet NEGOTIATED (rather, ");
     return io_->readv(buffers, count);
 }
 
 int DcConnection::write(const void* data, int length) {
-    if (state_ != NEGOTIATED)
-        failWithState("DcConnection::write(): not yet NEGOTIATED (rather, ", state_);
+    requireState(state_, NEGOTIATED, "DcConnection::write(): not yet NEGOTIATED (rather, ");
     return io_->write(data, length);
 }
 
 int DcConnection::tryWritev(const iovec* buffers, int count) {
-    if (state_ != NEGOTIATED)
-        failWithState("DcConnection::tryWritev(): not yet NEGOTIATED (rather, ", state_);
+    requireState(state_, NEGOTIATED, "DcConnection::tryWritev(): not yet NEGOTIATED (rather, ");
     return io_->tryWritev(buffers, count);
 }
 
