@@ -142,10 +142,6 @@ std::unique_ptr<QD_API_Attribute> QDJS_Attribute::construct(JSContext* cx,
     return std::make_unique<QD_API_Attribute>(apiString(key), set);
 }
 
-bool QDJS_Attribute::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
-}
-
 const JSPropertySpec QDJS_LanguageString::properties[] = {
     JS_PSGS("string", getter<&string>, method<&setString>, 0),
     JS_PSGS("language", getter<&language>, method<&setLanguage>, 0),

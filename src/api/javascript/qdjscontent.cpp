@@ -242,9 +242,3 @@ std::unique_ptr<QD_API_Content> QDJS_Content::construct(JSContext* cx, const JS:
     }
     return std::make_unique<QD_API_Content>(qdjs::apiString(text));
 }
-
-bool QDJS_Content::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                           JS::MutableHandleValue result) {
-    if (!jse::privateOf<QD_API_Content>(obj)) return jse::ordinaryConversion(cx, obj, type, result);
-    return jse::refuseConversion(cx, name, type);
-}

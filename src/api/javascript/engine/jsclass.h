@@ -42,7 +42,7 @@
 //                                sets up a new instance once it carries its
 //                                C++ object (own properties, say).
 //   convert                      the conversion hook (see ConvertHook);
-//                                refuseConversion and refuseInstanceConversion
+//                                refuseEveryConversion and refuseInstanceConversion
 //                                serve classes without a primitive value.
 //   missingInstanceText          the text of a method called on anything but
 //                                an instance.
@@ -270,15 +270,16 @@ class ScriptClass {
         return method<function>(cx, argc, vp);
     }
 
-    // Conversion hooks for a class whose instances have no primitive value,
-    // declared as `static constexpr jse::ConvertHook convert = refuseConversion;`.
-    // Every conversion is refused with the class's name:
-    static bool refuseConversion(JSContext* cx, JS::HandleObject, JSType type,
-                                 JS::MutableHandleValue) {
+    // The conversion hooks of a class whose instances have no primitive
+    // value, declared as
+    //   static constexpr jse::ConvertHook convert = refuseEveryConversion;
+    // The first refuses every conversion in the class's name; the second
+    // refuses those of instances, while the class prototype converts as an
+    // ordinary object.
+    static bool refuseEveryConversion(JSContext* cx, JS::HandleObject, JSType type,
+                                      JS::MutableHandleValue) {
         return jse::refuseConversion(cx, Derived::name, type);
     }
-    // ... but the class prototype, which holds no instance, converts as an
-    // ordinary object.
     static bool refuseInstanceConversion(JSContext* cx, JS::HandleObject obj, JSType type,
                                          JS::MutableHandleValue result) {
         if (!privateOf<Private>(obj)) return ordinaryConversion(cx, obj, type, result);

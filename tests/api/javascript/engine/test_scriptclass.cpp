@@ -125,7 +125,7 @@ class Plain : public Valueless<Plain> {
 class Sealed : public Valueless<Sealed> {
   public:
     static constexpr const char* name = "Sealed";
-    static constexpr jse::ConvertHook convert = refuseConversion;
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 enum TestScope : unsigned { MAIN = 1, OTHER = 2 };
