@@ -180,11 +180,6 @@ bool removeField(JSContext* cx, JS::HandleObject target, JS::HandleId id) {
     return true;
 }
 
-bool fieldCount(JSContext*, const JS::CallArgs& args, HeaderFields& fields) {
-    args.rval().setInt32(fields.count());
-    return true;
-}
-
 bool keyvalue(JSContext* cx, const JS::CallArgs& call, HeaderFields& fields) {
     jse::NativeArgs args(cx, call, "KeyValueField.keyvalue()");
     if (args.length() == 0) return args.fail("must have one argument (which keyvalue)");
@@ -251,10 +246,6 @@ std::unique_ptr<HeaderField> QDJS_KeyValue::construct(JSContext* cx, const JS::C
     return std::make_unique<HeaderField>(makeField(name, texts));
 }
 
-bool QDJS_KeyValue::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
-}
-
 const JSFunctionSpec QDJS_KeyValueField::methods[] = {
     JS_FN("keyvalue", method<&keyvalue>, 1, 0),
     JS_FN("insert", method<&insertField>, 1, 0),
@@ -262,8 +253,8 @@ const JSFunctionSpec QDJS_KeyValueField::methods[] = {
 };
 
 const JSPropertySpec QDJS_KeyValueField::properties[] = {
-    JS_PSG("length", getter<&fieldCount>, 0),
-    JS_PSG("count", getter<&fieldCount>, 0),
+    JS_PSG("length", getter<&qdjs::elementCount<HeaderFields>>, 0),
+    JS_PSG("count", getter<&qdjs::elementCount<HeaderFields>>, 0),
     JS_PS_END,
 };
 
@@ -285,9 +276,4 @@ std::unique_ptr<HeaderFields> QDJS_KeyValueField::construct(JSContext* cx,
         }
     }
     return fields;
-}
-
-bool QDJS_KeyValueField::convert(JSContext* cx, JS::HandleObject, JSType type,
-                                 JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
 }
