@@ -175,10 +175,10 @@ class ScriptClass {
     // What a class leaves out it does not have: its own declaration of one of
     // these names hides the default here.
     static constexpr std::nullptr_t construct = nullptr, initialize = nullptr,
-                                    parentClass = nullptr, methods = nullptr,
-                                    properties = nullptr, aliases = nullptr, convert = nullptr,
-                                    resolve = nullptr, enumerate = nullptr,
-                                    dynamicHooks = nullptr, missingInstanceText = nullptr;
+                                    parentClass = nullptr, methods = nullptr, properties = nullptr,
+                                    aliases = nullptr, convert = nullptr, resolve = nullptr,
+                                    enumerate = nullptr, dynamicHooks = nullptr,
+                                    missingInstanceText = nullptr;
 
     static const JSClass* jsClass() { return &classRecord; }
 
@@ -230,9 +230,9 @@ class ScriptClass {
                 parent = detail::classPrototype(cx, Derived::parentClass());
                 if (!parent) return false;
             }
-            JS::RootedObject proto(cx, JS_InitClass(cx, global, parent, &classRecord, constructor,
-                                                    0, propertyTable(), methodTable(), nullptr,
-                                                    nullptr));
+            JS::RootedObject proto(
+                cx, JS_InitClass(cx, global, parent, &classRecord, constructor, 0, propertyTable(),
+                                 methodTable(), nullptr, nullptr));
             return proto && defineConvertHook(cx, proto) && defineAliases(cx, proto) &&
                    detail::registerPrototype(cx, global, &classRecord, proto);
         } else {
