@@ -13,6 +13,8 @@
 // starts; qdjs sets both to nil, so its scripts are not restricted by path.
 // A host program that wants restrictions installs lists and fills them.
 
+#include <jsapi.h>
+
 #include "common/utils/smartptr.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
@@ -61,5 +63,10 @@ bool transferGranted(const AccessListPtr& holder, const RString& source,
                      const RString& destination);
 // The same when either set suffices.
 bool accessGrantedEither(const AccessListPtr& holder, const RString& path);
+
+// The one argument of the File and Directory constructors, copy and move: a
+// path; false after a report naming `function`.
+[[nodiscard]] bool pathArgument(JSContext* cx, const JS::CallArgs& call, const char* function,
+                                RString& path);
 
 #endif

@@ -61,10 +61,8 @@ bool create(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir)
 
 bool move(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("move");
-    jse::NativeArgs args(cx, call, "Directory.move");
-    std::string to;
-    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
-    const RString destination(to.c_str());
+    RString destination;
+    if (!pathArgument(cx, call, "Directory.move", destination)) return false;
     if (!transferGranted(directoryAccessList, dir.name, destination))
         return refuse(call, dir, "move(): no permission on path ");
     QDJS_BlockingCall blocking;
@@ -146,10 +144,9 @@ const JSPropertySpec QDJS_Directory::properties[] = {
 
 std::unique_ptr<QDJS_DirectoryPrivate> QDJS_Directory::construct(JSContext* cx,
                                                                  const JS::CallArgs& call) {
-    jse::NativeArgs args(cx, call, "Directory.constructor");
-    std::string path;
-    if (!args.arity(1, 1) || !args.path(0, path, "argument must be a string")) return nullptr;
-    auto dir = std::make_unique<QDJS_DirectoryPrivate>(RString(path.c_str()));
+    RString path;
+    if (!pathArgument(cx, call, "Directory.constructor", path)) return nullptr;
+    auto dir = std::make_unique<QDJS_DirectoryPrivate>(path);
     QD_TRACE(CATEGORY,
              "QDJS_Directory::dir_constructor(): initialized dir: " << tracePointer(dir.get()));
     return dir;

@@ -344,10 +344,8 @@ bool isWriteable(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file
 
 bool copy(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("copy");
-    jse::NativeArgs args(cx, call, "File.copy");
-    std::string to;
-    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
-    const RString destination(to.c_str());
+    RString destination;
+    if (!pathArgument(cx, call, "File.copy", destination)) return false;
     if (!transferGranted(fileAccessList, file.name, destination))
         return refuse(call, file, "copy(): no permission ");
     QDJS_BlockingCall blocking;
@@ -356,10 +354,8 @@ bool copy(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
 
 bool move(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("move");
-    jse::NativeArgs args(cx, call, "File.move");
-    std::string to;
-    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
-    const RString destination(to.c_str());
+    RString destination;
+    if (!pathArgument(cx, call, "File.move", destination)) return false;
     if (!transferGranted(fileAccessList, file.name, destination))
         return refuse(call, file, "move(): no permission ");
     QDJS_BlockingCall blocking;
@@ -445,10 +441,9 @@ const JSPropertySpec QDJS_File::properties[] = {
 };
 
 std::unique_ptr<QDJS_FilePrivate> QDJS_File::construct(JSContext* cx, const JS::CallArgs& call) {
-    jse::NativeArgs args(cx, call, "File.constructor");
-    std::string path;
-    if (!args.arity(1, 1) || !args.path(0, path, "argument must be a string")) return nullptr;
-    auto file = std::make_unique<QDJS_FilePrivate>(RString(path.c_str()));
+    RString path;
+    if (!pathArgument(cx, call, "File.constructor", path)) return nullptr;
+    auto file = std::make_unique<QDJS_FilePrivate>(path);
     QD_TRACE(CATEGORY,
              "QDJS_File::file_constructor(): initialized file: " << tracePointer(file.get()));
     return file;

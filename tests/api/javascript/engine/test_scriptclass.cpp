@@ -259,12 +259,7 @@ TEST_F(ScriptClassTest, DefaultsNameTheClassAndRefuseConversions) {
         {"+Sealed()", "Sealed.convert: can not convert to type number"},
         {"String(Sealed.prototype)", "Sealed.convert: can not convert to type string"},
     };
-    for (const Case& c : cases) {
-        reports.clear();
-        EXPECT_FALSE(run(c.text)) << c.text;
-        ASSERT_EQ(reports.size(), 1u) << c.text << ": " << reportTexts();
-        EXPECT_EQ(reports[0].message, c.message);
-    }
+    for (const Case& c : cases) expectOneReport(c.text, c.message);
     EXPECT_EQ(evalBytes("[new Plain().value(), String(Plain.prototype), Plain.prototype == 0]"),
               "0,[object Object],false");
 }
