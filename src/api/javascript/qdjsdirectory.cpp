@@ -42,11 +42,6 @@ bool outcome(const JS::CallArgs& args, QDJS_DirectoryPrivate& dir, int result) {
 namespace {
 namespace natives {
 
-bool nameGetter(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir) {
-    return jse::NativeArgs(cx, args, "Directory.name")
-        .returnBytes(dir.name.c_str(), size_t(dir.name.length()));
-}
-
 bool create(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("create");
     if (!jse::NativeArgs(cx, call, "Directory.create").count(0, 0, jse::TOO_MANY_ARGUMENTS))
@@ -138,16 +133,15 @@ const JSFunctionSpec QDJS_Directory::methods[] = {
 };
 
 const JSPropertySpec QDJS_Directory::properties[] = {
-    JS_PSG("name", method<&natives::nameGetter>, JSPROP_PERMANENT),
+    JS_PSG("name", method<&pathName<QDJS_DirectoryPrivate>>, JSPROP_PERMANENT),
     JS_PS_END,
 };
 
 std::unique_ptr<QDJS_DirectoryPrivate> QDJS_Directory::construct(JSContext* cx,
                                                                  const JS::CallArgs& call) {
-    RString path;
-    if (!pathArgument(cx, call, "Directory.constructor", path)) return nullptr;
-    auto dir = std::make_unique<QDJS_DirectoryPrivate>(path);
-    QD_TRACE(CATEGORY,
-             "QDJS_Directory::dir_constructor(): initialized dir: " << tracePointer(dir.get()));
+    auto dir = newPathObject<QDJS_DirectoryPrivate>(cx, call, "Directory.constructor");
+    if (dir)
+        QD_TRACE(CATEGORY,
+                 "QDJS_Directory::dir_constructor(): initialized dir: " << tracePointer(dir.get()));
     return dir;
 }

@@ -112,11 +112,6 @@ QDJS_FilePrivate::~QDJS_FilePrivate() {
 namespace {
 namespace natives {
 
-bool nameGetter(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file) {
-    return jse::NativeArgs(cx, args, "File.name")
-        .returnBytes(file.name.c_str(), size_t(file.name.length()));
-}
-
 bool close(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("close");
     jse::NativeArgs args(cx, call, "File.close");
@@ -436,15 +431,14 @@ const JSFunctionSpec QDJS_File::methods[] = {
 };
 
 const JSPropertySpec QDJS_File::properties[] = {
-    JS_PSG("name", method<&natives::nameGetter>, JSPROP_PERMANENT),
+    JS_PSG("name", method<&pathName<QDJS_FilePrivate>>, JSPROP_PERMANENT),
     JS_PS_END,
 };
 
 std::unique_ptr<QDJS_FilePrivate> QDJS_File::construct(JSContext* cx, const JS::CallArgs& call) {
-    RString path;
-    if (!pathArgument(cx, call, "File.constructor", path)) return nullptr;
-    auto file = std::make_unique<QDJS_FilePrivate>(path);
-    QD_TRACE(CATEGORY,
-             "QDJS_File::file_constructor(): initialized file: " << tracePointer(file.get()));
+    auto file = newPathObject<QDJS_FilePrivate>(cx, call, "File.constructor");
+    if (file)
+        QD_TRACE(CATEGORY,
+                 "QDJS_File::file_constructor(): initialized file: " << tracePointer(file.get()));
     return file;
 }
