@@ -101,15 +101,9 @@ std::unique_ptr<QD_API_Error> QDJS_Error::construct(JSContext* cx, const JS::Cal
     QD_TRACE("DEB_JS_QDJSERROR", "QDJS_Error::error_constructor()");
     jse::NativeArgs args(cx, call, "QD_API_Error.constructor");
     if (args.length() == 0) return std::make_unique<QD_API_Error>();
-    if (args.length() > 1) {
-        (void)args.fail("argument must be a string or void");
-        return nullptr;
-    }
+    if (args.length() > 1) return args.refuse("argument must be a string or void");
     std::string text;
-    if (!call[0].isString()) {
-        (void)args.fail("argument must be a string");
-        return nullptr;
-    }
+    if (!call[0].isString()) return args.refuse("argument must be a string");
     if (!args.bytes(0, text)) return nullptr;
     return std::make_unique<QD_API_Error>(apiString(text));
 }

@@ -236,13 +236,9 @@ std::unique_ptr<HeaderField> QDJS_KeyValue::construct(JSContext* cx, const JS::C
     }
     if (!usable) {
         JS_ClearPendingException(cx);
-        (void)args.fail(wrongArgument);
-        return nullptr;
+        return args.refuse(wrongArgument);
     }
-    if (holdsLineBreak(name) || anyLineBreak(texts)) {
-        (void)args.fail(LINE_BREAK_REFUSED);
-        return nullptr;
-    }
+    if (holdsLineBreak(name) || anyLineBreak(texts)) return args.refuse(LINE_BREAK_REFUSED);
     return std::make_unique<HeaderField>(makeField(name, texts));
 }
 
