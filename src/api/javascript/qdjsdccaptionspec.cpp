@@ -1,4 +1,4 @@
-#include "api/javascript/qdjsdccaptionspec.h"
+// The script class QD_DC_API_CaptionSpec (qdjsdcvalueclasses.h).
 
 #include <js/PropertyAndElement.h>
 
@@ -7,6 +7,7 @@
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
 

@@ -1,12 +1,11 @@
-#include "api/javascript/qdjsdcclassdef.h"
+// The script class QD_DC_API_ClassDefinition (qdjsdcvalueclasses.h).
 
 #include <string>
 
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsdcframe.h"
-#include "api/javascript/qdjsdcmemberspec.h"
-#include "api/javascript/qdjsdcmethod.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
 
@@ -14,23 +13,9 @@ namespace {
 
 constexpr const char* TRACE = QDJS_QD_DC_API_ClassDefinition::trace;
 
+using qdjs::DCPart;
 using qdjs::dcReturnObject;
-
-bool className(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
-    return qdjs::returnString(cx, args, cls.name());
-}
-
-bool superclass(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
-    return dcReturnObject<QDJS_QD_DC_API_ClassDefinition>(cx, args, cls.superclass());
-}
-
-bool ownMembers(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
-    return dcReturnObject<QDJS_QD_DC_API_MemberSpecArray>(cx, args, cls.members());
-}
-
-bool ownMethods(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
-    return dcReturnObject<QDJS_QD_DC_API_MethodArray>(cx, args, cls.methods());
-}
+using Definition = QD_DC_API_ClassDefinition;
 
 bool derivable(JSContext*, const JS::CallArgs& args, QD_DC_API_ClassDefinition& cls) {
     args.rval().setBoolean(cls.derivable());
@@ -86,7 +71,12 @@ const JSFunctionSpec QDJS_QD_DC_API_ClassDefinition::methods[] = {
 };
 
 const JSPropertySpec QDJS_QD_DC_API_ClassDefinition::properties[] = {
-    JS_PSG("name", getter<&className>, 0),      JS_PSG("superclass", getter<&superclass>, 0),
-    JS_PSG("members", getter<&ownMembers>, 0),  JS_PSG("methods", getter<&ownMethods>, 0),
-    JS_PSG("derivable", getter<&derivable>, 0), JS_PS_END,
+    JS_PSG("name", getter<&DCPart<&Definition::name>::text>, 0),
+    JS_PSG("superclass",
+           getter<&DCPart<&Definition::superclass>::object<QDJS_QD_DC_API_ClassDefinition>>, 0),
+    JS_PSG("members", getter<&DCPart<&Definition::members>::object<QDJS_QD_DC_API_MemberSpecArray>>,
+           0),
+    JS_PSG("methods", getter<&DCPart<&Definition::methods>::object<QDJS_QD_DC_API_MethodArray>>, 0),
+    JS_PSG("derivable", getter<&derivable>, 0),
+    JS_PS_END,
 };

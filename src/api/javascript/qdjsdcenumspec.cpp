@@ -1,20 +1,13 @@
-#include "api/javascript/qdjsdcenumspec.h"
+// The script class QD_DC_API_EnumSpec (qdjsdcvalueclasses.h).
 
 #include <js/PropertyAndElement.h>
 
-#include "api/javascript/qdjsdccaptionspec.h"
 #include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsdcvalues.h"
 #include "common/utils/verbose.h"
 
 namespace {
-
-constexpr const char* TRACE = "DEB_JS_QDJSENUMSPEC";
-
-bool count(JSContext*, const JS::CallArgs& args, QD_DC_API_EnumSpec& values) {
-    args.rval().setInt32(values.count());
-    return true;
-}
 
 // A plain object { value, caption } for one allowed value.
 JSObject* namedValueObject(JSContext* cx, const QD_DC_API_NamedValue& named) {
@@ -31,28 +24,10 @@ JSObject* namedValueObject(JSContext* cx, const QD_DC_API_NamedValue& named) {
 
 }  // namespace
 
-const JSPropertySpec QDJS_QD_DC_API_EnumSpec::properties[] = {
-    JS_PSG("length", getter<&count>, 0),
-    JS_PSG("count", getter<&count>, 0),
-    JS_PS_END,
-};
-
-std::unique_ptr<QD_DC_API_EnumSpec> QDJS_QD_DC_API_EnumSpec::construct(JSContext* cx,
-                                                                       const JS::CallArgs& args) {
-    QD_TRACE(TRACE, "QDJS_QD_DC_API_EnumSpec::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_EnumSpec>(
-        cx, args, "QD_DC_API_EnumSpec.constructor: cannot accept args (yet)");
-}
-
-bool QDJS_QD_DC_API_EnumSpec::convert(JSContext* cx, JS::HandleObject, JSType type,
-                                      JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, "QD_DC_API_EnumSpec", type);
-}
-
 // There is no resolve hook: the elements appear when the object is first
 // enumerated, and not before, as scripts have always seen it.
 bool QDJS_QD_DC_API_EnumSpec::enumerate(JSContext* cx, JS::HandleObject obj) {
-    QD_TRACE(TRACE, "QDJS_QD_DC_API_EnumSpec::enumerate()");
+    QD_TRACE(trace, "QDJS_QD_DC_API_EnumSpec::enumerate()");
     const QD_DC_API_EnumSpec* values = jse::privateOf<QD_DC_API_EnumSpec>(obj);
     if (!values) return true;
     JS::RootedValue element(cx);

@@ -30,6 +30,9 @@
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsdcvalues.h"
+#include "api/javascript/qdjsvalues.h"
+#include "api/ssp/cplusplus/qd_dc_api_classes.h"
 #include "common/utils/verbose.h"
 
 namespace qdjs {
@@ -38,17 +41,8 @@ namespace qdjs {
 // permanent.
 constexpr unsigned DC_ELEMENT_ATTRS = JSPROP_ENUMERATE | JSPROP_READONLY | JSPROP_PERMANENT;
 
-// The constructor of a value class: an empty value, or `text` reported when
-// there are arguments.
-template <typename Value>
-std::unique_ptr<Value> dcConstructEmpty(JSContext* cx, const JS::CallArgs& args, const char* text);
+// True without arguments; else `text` is reported.
 [[nodiscard]] bool dcRefuseArguments(JSContext* cx, const JS::CallArgs& args, const char* text);
-
-template <typename Value>
-std::unique_ptr<Value> dcConstructEmpty(JSContext* cx, const JS::CallArgs& args, const char* text) {
-    if (!dcRefuseArguments(cx, args, text)) return nullptr;
-    return std::make_unique<Value>();
-}
 
 // A nested value as the result: a new object of its script class.
 template <typename ScriptClass, typename Value>
@@ -59,6 +53,41 @@ template <typename ScriptClass, typename Value>
     return true;
 }
 
+// Accessors (for getter<>) of one part of the value, which `read` gives:
+// a text as a string, a nested value as a new object of ScriptClass.
+//   JS_PSG("name", getter<&DCPart<&QD_DC_API_Method::name>::text>, 0)
+//   JS_PSG("caption", getter<&DCPart<&QD_DC_API_Method::captionspec>::object<
+//                                QDJS_QD_DC_API_CaptionSpec>>, 0)
+template <auto read>
+struct DCPart;
+template <typename Value, typename Part, Part (Value::*read)() const>
+struct DCPart<read> {
+    static bool text(JSContext* cx, const JS::CallArgs& args, Value& value) {
+        return returnString(cx, args, (value.*read)());
+    }
+    template <typename ScriptClass>
+    static bool object(JSContext* cx, const JS::CallArgs& args, Value& value) {
+        return dcReturnObject<ScriptClass>(cx, args, (value.*read)());
+    }
+};
+
+// Accessors (for getter<>) of the parts that members, parameters and
+// methods share, for each value that has them: the value type's name
+// ("integer", "QD_DC_API_Pointer" ...), the access keyword ("public",
+// "protected", "private") and the literal default as a script value.
+template <typename Value>
+bool dcTypeName(JSContext* cx, const JS::CallArgs& args, Value& value) {
+    return returnString(cx, args, type2string(value.type()));
+}
+template <typename Value>
+bool dcAccessKeyword(JSContext* cx, const JS::CallArgs& args, Value& value) {
+    return returnString(cx, args, access2string(value.access()));
+}
+template <typename Value>
+bool dcLiteralDefault(JSContext* cx, const JS::CallArgs& args, Value& value) {
+    return dcvalue2jsval(cx, value.defaultspec().value(), args.rval());
+}
+
 // The conversion hook of a single-value class: the prototype (`hasValue`
 // false) converts like a plain object, an instance is refused with
 // "<className>.convert: <verb> convert to type <type>".
@@ -66,23 +95,61 @@ template <typename ScriptClass, typename Value>
                                         JSType type, JS::MutableHandleValue result,
                                         const char* className, const char* verb);
 
-// The base of the single-value classes: the constructor and the conversion
-// hook above, with what differs between them declared by the class:
-//   trace               the trace category of the constructor
+// What every class of the family has: a constructor that takes no arguments
+// and gives an empty value. The class declares
+//   trace               the trace category of its hooks
 //   constructorRefusal  the text of a constructor given arguments
-//   conversionVerb      "cannot" or "can not", as the class always said
 template <typename Derived, typename Value>
-class DCValueClass : public jse::ScriptClass<Derived, Value> {
+class DCClassFrame : public jse::ScriptClass<Derived, Value> {
   public:
+    using Held = Value;
+
     static std::unique_ptr<Value> construct(JSContext* cx, const JS::CallArgs& args) {
         QD_TRACE(Derived::trace, "QDJS_" << Derived::name << "::constructor()");
-        return dcConstructEmpty<Value>(cx, args, Derived::constructorRefusal);
+        if (!dcRefuseArguments(cx, args, Derived::constructorRefusal)) return nullptr;
+        return std::make_unique<Value>();
     }
+};
+
+// The base of the single-value classes: the conversion hook of
+// dcConvertSingleValue, with
+//   conversionVerb      "cannot" or "can not", as the class always said
+template <typename Derived, typename Value>
+class DCValueClass : public DCClassFrame<Derived, Value> {
+  public:
     static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
                         JS::MutableHandleValue result) {
         return dcConvertSingleValue(cx, obj, jse::privateOf<Value>(obj) != nullptr, type, result,
                                     Derived::name, Derived::conversionVerb);
     }
+};
+
+// The base of the list classes: `length` and `count`, both the current
+// number of elements, and a conversion refused on every object of the
+// class, its prototype included, with
+//   "<conversionName>.convert: <conversionVerb> convert to type <type>".
+template <typename Derived, typename List>
+class DCListClass : public DCClassFrame<Derived, List> {
+  public:
+    static const JSPropertySpec properties[];
+
+    static bool convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
+        return jse::refuseConversion(cx, Derived::conversionName, type, Derived::conversionVerb);
+    }
+
+  private:
+    static bool count(JSContext*, const JS::CallArgs& args, List& list) {
+        QD_TRACE(Derived::trace, "QDJS_" << Derived::name << "::getProperty(): length");
+        args.rval().setInt32(list.count());
+        return true;
+    }
+};
+
+template <typename Derived, typename List>
+const JSPropertySpec DCListClass<Derived, List>::properties[] = {
+    JS_PSG("length", DCListClass::template getter<&DCListClass::count>, 0),
+    JS_PSG("count", DCListClass::template getter<&DCListClass::count>, 0),
+    JS_PS_END,
 };
 
 // The first checks of a method: "<function> is not a constructor" under
@@ -104,32 +171,32 @@ class DCValueClass : public jse::ScriptClass<Derived, Value> {
 // name such as "0" becomes the element id.
 [[nodiscard]] bool dcNameId(JSContext* cx, const QD_API_String& name, JS::MutableHandleId id);
 
-// The elements of a list class, found by index and by name. Traits gives
-//   List, Element                  the wrapped list and element values
-//   ElementClass                   the script class of an element (wrap)
-//   at(list, index, element)       false outside 0..count-1
-//   named(list, name, element)     the first of that name; false for none
-//   nameOf(element)
-//   enumerateByName                for-in lists the names (else the indexes)
-template <typename Traits>
-struct DCListElements {
-    using List = typename Traits::List;
-    using Element = typename Traits::Element;
+// The base of the lists whose elements are objects of ElementClass, found
+// by index and by name. The class declares besides
+//   enumerateByName              for-in lists the names (else the indexes)
+//   element(list, key, element)  the element at an index (false outside
+//                                0..count-1) or the first of a name (false
+//                                for none)
+template <typename Derived, typename List, typename ElementClass>
+class DCElementList : public DCListClass<Derived, List> {
+    using Element = typename ElementClass::Held;
 
+  public:
     // The resolve hook: an index or a name the list has becomes an element
     // of the object; anything else goes on to the prototype.
     static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved) {
+        QD_TRACE(Derived::trace, "QDJS_" << Derived::name << "::resolve()");
         *resolved = false;
         const List* list = jse::privateOf<List>(obj);
         if (!list) return true;
         Element element;
         if (id.isInt()) {
-            if (!Traits::at(*list, id.toInt(), element)) return true;
+            if (!Derived::element(*list, id.toInt(), element)) return true;
         } else {
             std::string name;
             if (!id.isString() || !jse::stringBytes(cx, id.toString(), name)) return true;
-            if (!Traits::named(*list, QD_API_String(name.data(), static_cast<int>(name.size())),
-                               element))
+            if (!Derived::element(*list, QD_API_String(name.data(), static_cast<int>(name.size())),
+                                  element))
                 return true;
         }
         *resolved = true;
@@ -140,14 +207,15 @@ struct DCListElements {
     // its name. Asking for each makes the resolve hook define those not
     // made yet; an element made before stays as it is.
     static bool enumerate(JSContext* cx, JS::HandleObject obj) {
+        QD_TRACE(Derived::trace, "QDJS_" << Derived::name << "::enumerate()");
         const List* list = jse::privateOf<List>(obj);
         if (!list) return true;
         JS::RootedId id(cx);
         for (int i = 0; i < list->count(); ++i) {
             Element element;
-            if (!Traits::at(*list, i, element)) continue;
-            if (Traits::enumerateByName) {
-                if (!dcNameId(cx, Traits::nameOf(element), &id)) return false;
+            if (!Derived::element(*list, i, element)) continue;
+            if (Derived::enumerateByName) {
+                if (!dcNameId(cx, element.name(), &id)) return false;
             } else {
                 id = JS::PropertyKey::Int(i);
             }
@@ -160,7 +228,7 @@ struct DCListElements {
   private:
     static bool define(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
                        const Element& element) {
-        JSObject* made = Traits::ElementClass::wrap(cx, element);
+        JSObject* made = ElementClass::wrap(cx, element);
         if (!made) return false;
         JS::RootedValue value(cx, JS::ObjectValue(*made));
         return dcDefineElement(cx, obj, id, value);

@@ -1,57 +1,31 @@
-#include "api/javascript/qdjsdcmethod.h"
+// The script classes QD_DC_API_Method and QD_DC_API_MethodArray
+// (qdjsdcvalueclasses.h).
 
 #include "api/javascript/engine/jsargs.h"
-#include "api/javascript/qdjsdccaptionspec.h"
-#include "api/javascript/qdjsdcclassdef.h"
 #include "api/javascript/qdjsdcframe.h"
-#include "api/javascript/qdjsdcparamspec.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
 
 namespace {
 
-constexpr const char* ARRAY_TRACE = "DEB_JS_QDJSMETHODARRAY";
-
-using qdjs::dcReturnObject;
-using qdjs::returnString;
+using qdjs::DCPart;
+using Method = QD_DC_API_Method;
 
 // QD_DC_API_Method
 
-template <QD_API_String (QD_DC_API_Method::*text)() const>
-bool methodText(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return returnString(cx, args, (method.*text)());
-}
-
-bool accessKeyword(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return returnString(cx, args, access2string(method.access()));
-}
-
-bool params(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return dcReturnObject<QDJS_QD_DC_API_ParamSpecs>(cx, args, method.params());
-}
-
-bool caption(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return dcReturnObject<QDJS_QD_DC_API_CaptionSpec>(cx, args, method.captionspec());
-}
+// The signature's text alone (its other reader also gives an error).
+constexpr QD_API_String (Method::*signatureText)() const = &Method::signature;
 
 bool isStatic(JSContext*, const JS::CallArgs& args, QD_DC_API_Method& method) {
     args.rval().setBoolean(method.isStatic());
     return true;
 }
 
-bool classDefinition(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Method& method) {
-    return dcReturnObject<QDJS_QD_DC_API_ClassDefinition>(cx, args, method.classDefinition());
-}
-
 // QD_DC_API_MethodArray
 
-bool count(JSContext*, const JS::CallArgs& args, QD_DC_API_MethodArray& methods) {
-    args.rval().setInt32(methods.count());
-    return true;
-}
-
 bool append(JSContext* cx, unsigned argc, JS::Value* vp) {
-    QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MethodArray::append()");
+    QD_TRACE(QDJS_QD_DC_API_MethodArray::trace, "QDJS_QD_DC_API_MethodArray::append()");
     jse::NativeArgs args(cx, argc, vp, "QD_DC_API_MethodArray.append");
     if (!args.arity(1, 1)) return false;
     if (!QDJS_QD_DC_API_Method::objectOf(args[0]))
@@ -64,31 +38,20 @@ bool append(JSContext* cx, unsigned argc, JS::Value* vp) {
     return args.returnUndefined();
 }
 
-struct MethodElements {
-    using List = QD_DC_API_MethodArray;
-    using Element = QD_DC_API_Method;
-    using ElementClass = QDJS_QD_DC_API_Method;
-    static constexpr bool enumerateByName = false;
-    static bool at(const List& list, int index, Element& out) { return list.method(index, out); }
-    static bool named(const List& list, const QD_API_String& name, Element& out) {
-        return list.method(name, out);
-    }
-    static QD_API_String nameOf(const Element& method) { return method.name(); }
-};
-
 }  // namespace
 
 const JSPropertySpec QDJS_QD_DC_API_Method::properties[] = {
-    JS_PSG("name", getter<&methodText<&QD_DC_API_Method::name>>, 0),
-    JS_PSG("access", getter<&accessKeyword>, 0),
-    JS_PSG("params", getter<&params>, 0),
-    JS_PSG("paramspecs", getter<&params>, 0),
-    JS_PSG("caption", getter<&caption>, 0),
-    JS_PSG("signature", getter<&methodText<&QD_DC_API_Method::signature>>, 0),
+    JS_PSG("name", getter<&DCPart<&Method::name>::text>, 0),
+    JS_PSG("access", getter<&qdjs::dcAccessKeyword<Method>>, 0),
+    JS_PSG("params", getter<&DCPart<&Method::params>::object<QDJS_QD_DC_API_ParamSpecs>>, 0),
+    JS_PSG("paramspecs", getter<&DCPart<&Method::params>::object<QDJS_QD_DC_API_ParamSpecs>>, 0),
+    JS_PSG("caption", getter<&DCPart<&Method::captionspec>::object<QDJS_QD_DC_API_CaptionSpec>>, 0),
+    JS_PSG("signature", getter<&DCPart<signatureText>::text>, 0),
     JS_PSG("isstatic", getter<&isStatic>, 0),
-    JS_PSG("language", getter<&methodText<&QD_DC_API_Method::language>>, 0),
-    JS_PSG("context", getter<&methodText<&QD_DC_API_Method::context>>, 0),
-    JS_PSG("classdefinition", getter<&classDefinition>, 0),
+    JS_PSG("language", getter<&DCPart<&Method::language>::text>, 0),
+    JS_PSG("context", getter<&DCPart<&Method::context>::text>, 0),
+    JS_PSG("classdefinition",
+           getter<&DCPart<&Method::classDefinition>::object<QDJS_QD_DC_API_ClassDefinition>>, 0),
     JS_PS_END,
 };
 
@@ -96,32 +59,3 @@ const JSFunctionSpec QDJS_QD_DC_API_MethodArray::methods[] = {
     JS_FN("append", append, 1, 0),
     JS_FS_END,
 };
-
-const JSPropertySpec QDJS_QD_DC_API_MethodArray::properties[] = {
-    JS_PSG("length", getter<&count>, 0),
-    JS_PSG("count", getter<&count>, 0),
-    JS_PS_END,
-};
-
-std::unique_ptr<QD_DC_API_MethodArray> QDJS_QD_DC_API_MethodArray::construct(
-    JSContext* cx, const JS::CallArgs& args) {
-    QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MethodArray::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_MethodArray>(
-        cx, args, "QD_DC_API_MethodArray.constructor: too many arguments");
-}
-
-bool QDJS_QD_DC_API_MethodArray::convert(JSContext* cx, JS::HandleObject, JSType type,
-                                         JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, "QD_DC_API_MethodArray", type);
-}
-
-bool QDJS_QD_DC_API_MethodArray::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
-                                         bool* resolved) {
-    QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MethodArray::resolve()");
-    return qdjs::DCListElements<MethodElements>::resolve(cx, obj, id, resolved);
-}
-
-bool QDJS_QD_DC_API_MethodArray::enumerate(JSContext* cx, JS::HandleObject obj) {
-    QD_TRACE(ARRAY_TRACE, "QDJS_QD_DC_API_MethodArray::enumerate()");
-    return qdjs::DCListElements<MethodElements>::enumerate(cx, obj);
-}

@@ -1,4 +1,5 @@
-#include "api/javascript/qdjsdcparamspec.h"
+// The script classes QD_DC_API_ParamSpec and QD_DC_API_ParamSpecArray
+// (qdjsdcvalueclasses.h).
 
 #include <js/Array.h>
 #include <js/PropertyAndElement.h>
@@ -9,10 +10,9 @@
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
-#include "api/javascript/qdjsdccaptionspec.h"
-#include "api/javascript/qdjsdcenumspec.h"
 #include "api/javascript/qdjsdcframe.h"
 #include "api/javascript/qdjsdcserver.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsdcvalues.h"
 #include "api/javascript/qdjserror.h"
 #include "api/javascript/qdjsvalues.h"
@@ -22,32 +22,13 @@
 namespace {
 
 constexpr const char* TRACE = QDJS_QD_DC_API_ParamSpec::trace;
-constexpr const char* LIST_TRACE = "DEB_JS_QDJSPARAMSPECS";
+constexpr const char* LIST_TRACE = QDJS_QD_DC_API_ParamSpecs::trace;
 
+using qdjs::DCPart;
 using qdjs::dcReturnObject;
-using qdjs::returnString;
+using Spec = QD_DC_API_ParamSpec;
 
 // QD_DC_API_ParamSpec
-
-bool type(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return returnString(cx, args, type2string(spec.type()));
-}
-
-bool paramName(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return returnString(cx, args, spec.name());
-}
-
-bool necessity(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return returnString(cx, args, spec.necessityString());
-}
-
-bool inout(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return returnString(cx, args, spec.inoutString());
-}
-
-bool def(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
-    return qdjs::dcvalue2jsval(cx, spec.defaultspec().value(), args.rval());
-}
 
 bool values(JSContext* cx, const JS::CallArgs& args, QD_DC_API_ParamSpec& spec) {
     const QD_DC_API_EnumSpec enumspec = spec.enumspec();
@@ -108,12 +89,6 @@ bool parseSpec(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 // QD_DC_API_ParamSpecArray
-
-bool count(JSContext*, const JS::CallArgs& args, QD_DC_API_ParamSpecs& specs) {
-    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::getProperty(): length");
-    args.rval().setInt32(specs.count());
-    return true;
-}
 
 // The texts of the array's elements as a sorted set; an element that does
 // not convert to a string is passed over.
@@ -190,18 +165,6 @@ bool fillDefaults(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
-struct ParamElements {
-    using List = QD_DC_API_ParamSpecs;
-    using Element = QD_DC_API_ParamSpec;
-    using ElementClass = QDJS_QD_DC_API_ParamSpec;
-    static constexpr bool enumerateByName = true;
-    static bool at(const List& list, int index, Element& out) { return list.paramspec(index, out); }
-    static bool named(const List& list, const QD_API_String& name, Element& out) {
-        return list.paramspec(name, out);
-    }
-    static QD_API_String nameOf(const Element& spec) { return spec.name(); }
-};
-
 }  // namespace
 
 const JSFunctionSpec QDJS_QD_DC_API_ParamSpec::methods[] = {
@@ -210,11 +173,11 @@ const JSFunctionSpec QDJS_QD_DC_API_ParamSpec::methods[] = {
 };
 
 const JSPropertySpec QDJS_QD_DC_API_ParamSpec::properties[] = {
-    JS_PSG("type", getter<&type>, 0),
-    JS_PSG("name", getter<&paramName>, 0),
-    JS_PSG("necessity", getter<&necessity>, 0),
-    JS_PSG("inout", getter<&inout>, 0),
-    JS_PSG("def", getter<&def>, 0),
+    JS_PSG("type", getter<&qdjs::dcTypeName<Spec>>, 0),
+    JS_PSG("name", getter<&DCPart<&Spec::name>::text>, 0),
+    JS_PSG("necessity", getter<&DCPart<&Spec::necessityString>::text>, 0),
+    JS_PSG("inout", getter<&DCPart<&Spec::inoutString>::text>, 0),
+    JS_PSG("def", getter<&qdjs::dcLiteralDefault<Spec>>, 0),
     JS_PSG("values", getter<&values>, 0),
     JS_PSG("range", getter<&range>, 0),
     JS_PSG("caption", getter<&caption>, 0),
@@ -226,33 +189,3 @@ const JSFunctionSpec QDJS_QD_DC_API_ParamSpecs::methods[] = {
     JS_FN("filldefaults", fillDefaults, 0, JSFUN_CONSTRUCTOR),
     JS_FS_END,
 };
-
-const JSPropertySpec QDJS_QD_DC_API_ParamSpecs::properties[] = {
-    JS_PSG("length", getter<&count>, 0),
-    JS_PSG("count", getter<&count>, 0),
-    JS_PS_END,
-};
-
-std::unique_ptr<QD_DC_API_ParamSpecs> QDJS_QD_DC_API_ParamSpecs::construct(
-    JSContext* cx, const JS::CallArgs& args) {
-    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::constructor()");
-    return qdjs::dcConstructEmpty<QD_DC_API_ParamSpecs>(
-        cx, args, "QD_DC_API_ParamSpecs.constructor: cannot accept args (yet)");
-}
-
-// The list's refusal names the single spec, as it always has.
-bool QDJS_QD_DC_API_ParamSpecs::convert(JSContext* cx, JS::HandleObject, JSType type,
-                                        JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, "QD_DC_API_ParamSpec", type);
-}
-
-bool QDJS_QD_DC_API_ParamSpecs::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id,
-                                        bool* resolved) {
-    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::resolve()");
-    return qdjs::DCListElements<ParamElements>::resolve(cx, obj, id, resolved);
-}
-
-bool QDJS_QD_DC_API_ParamSpecs::enumerate(JSContext* cx, JS::HandleObject obj) {
-    QD_TRACE(LIST_TRACE, "QDJS_QD_DC_API_ParamSpecs::enumerate()");
-    return qdjs::DCListElements<ParamElements>::enumerate(cx, obj);
-}

@@ -1,7 +1,7 @@
-#include "api/javascript/qdjsdcpointer.h"
+// The script class QD_DC_API_Pointer (qdjsdcvalueclasses.h).
 
-#include "api/javascript/qdjsdcclassdef.h"
 #include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
@@ -18,18 +18,13 @@ bool objectIdentifier(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Pointer
 // A copy each time: changing it changes neither the instance nor a later read.
 bool object(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Pointer& pointer) {
     QD_TRACE(kTrace, "QDJS_QD_DC_API_Pointer::getProperty(): object");
-    JSObject* wrapped = QDJS_Object::wrap(cx, pointer.object());
-    if (!wrapped) return false;
-    args.rval().setObject(*wrapped);
-    return true;
+    return qdjs::dcReturnObject<QDJS_Object>(cx, args, pointer.object());
 }
 
 bool classDefinition(JSContext* cx, const JS::CallArgs& args, QD_DC_API_Pointer& pointer) {
     QD_TRACE(kTrace, "QDJS_QD_DC_API_Pointer::getProperty(): classdefinition");
-    JSObject* wrapped = QDJS_QD_DC_API_ClassDefinition::wrap(cx, pointer.classDefinition());
-    if (!wrapped) return false;
-    args.rval().setObject(*wrapped);
-    return true;
+    return qdjs::dcReturnObject<QDJS_QD_DC_API_ClassDefinition>(cx, args,
+                                                                pointer.classDefinition());
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsattribute.h"
 #include "api/javascript/qdjsblockingcall.h"
-#include "api/javascript/qdjsdcclassdef.h"
-#include "api/javascript/qdjsdcmethod.h"
-#include "api/javascript/qdjsdcpointer.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsdcvalues.h"
 #include "api/javascript/qdjserror.h"
 #include "api/javascript/qdjsservercall.h"
@@ -70,6 +68,13 @@ bool readParameters(JSContext* cx, JS::HandleObject argument, QD_DC_API_Paramete
     return qdjs::jsobject2parameters(cx, object, parameters);
 }
 
+// One operation of the layer, between the blocking brackets.
+template <typename Out, typename In>
+Out runLayer(QD_APIHolderPtr& holder, Out (QD_DC_API::*operation)(const In&), const In& in) {
+    QDJS_BlockingCall blocking;
+    return (layer(holder).*operation)(in);
+}
+
 bool setObject(JSContext* cx, JS::HandleObject result, const char* property, JSObject* made) {
     if (!made) return false;
     JS::RootedValue value(cx, JS::ObjectValue(*made));
@@ -119,11 +124,7 @@ bool callMethod(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder
         !readInteger(call, argument, "mode", in.mode) ||
         !readParameters(cx, argument, in.parameters))
         return false;
-    QD_DC_API_call_Out out;
-    {
-        QDJS_BlockingCall blocking;
-        out = layer(holder).call(in);
-    }
+    const QD_DC_API_call_Out out = runLayer(holder, &QD_DC_API::call, in);
     return returnObject(args, parametersResult(call, out.error, out.parameters));
 }
 
@@ -137,11 +138,7 @@ bool constructInstance(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr&
         !readString(call, argument, "context", in.context) ||
         !readParameters(cx, argument, in.parameters))
         return false;
-    QD_DC_API_construct_Out out;
-    {
-        QDJS_BlockingCall blocking;
-        out = layer(holder).construct(in);
-    }
+    const QD_DC_API_construct_Out out = runLayer(holder, &QD_DC_API::construct, in);
     JS::RootedObject result(cx, parametersResult(call, out.error, out.parameters));
     if (!result) return false;
     if (!setString(cx, result, "objectidentifier", out.objectidentifier()) ||
@@ -159,11 +156,7 @@ bool superConstruct(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& ho
     if (!readString(call, argument, "context", in.context) ||
         !readParameters(cx, argument, in.parameters))
         return false;
-    QD_DC_API_construct_super_Out out;
-    {
-        QDJS_BlockingCall blocking;
-        out = layer(holder).construct_super(in);
-    }
+    const QD_DC_API_construct_super_Out out = runLayer(holder, &QD_DC_API::construct_super, in);
     return returnObject(args, parametersResult(call, out.error, out.parameters));
 }
 
@@ -181,11 +174,7 @@ bool classDefinition(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& h
     JS::RootedObject argument(cx, &args[0].toObject());
     QD_DC_API_classDefinition_In in;
     if (!readString(call, argument, "classname", in.classname)) return false;
-    QD_DC_API_classDefinition_Out out;
-    {
-        QDJS_BlockingCall blocking;
-        out = layer(holder).classDefinition(in);
-    }
+    const QD_DC_API_classDefinition_Out out = runLayer(holder, &QD_DC_API::classDefinition, in);
     // The class comes before the error here.
     JS::RootedObject result(cx, jse::newPlainObject(cx));
     JS::RootedObject error(cx, result ? QDJS_Error::wrap(cx, out.error) : nullptr);
@@ -211,11 +200,7 @@ bool methodBySignature(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr&
     if (!read || !signature.isString()) return call.fail("property \"signature\" must be a string");
     QD_DC_API_methodBySignature_In in;
     if (!readString(call, argument, "signature", in.signature)) return false;
-    QD_DC_API_methodBySignature_Out out;
-    {
-        QDJS_BlockingCall blocking;
-        out = layer(holder).methodBySignature(in);
-    }
+    const QD_DC_API_methodBySignature_Out out = runLayer(holder, &QD_DC_API::methodBySignature, in);
     JS::RootedObject result(cx, call.newResult(out.error));
     if (!result || !setObject(cx, result, "method", QDJS_QD_DC_API_Method::wrap(cx, out.method)))
         return call.resultFailed();
@@ -272,11 +257,7 @@ bool makePtr(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
     if (!readString(call, argument, "objectidentifier", in.objectidentifier) ||
         !readString(call, argument, "version", in.version))
         return false;
-    QD_DC_API_read_Out out;
-    {
-        QDJS_BlockingCall blocking;
-        out = layer(holder).read(in);
-    }
+    const QD_DC_API_read_Out out = runLayer(holder, &QD_DC_API::read, in);
     JS::RootedObject result(cx, call.newResult(out.error));
     if (!result || !setObject(cx, result, "pointer", QDJS_QD_DC_API_Pointer::wrap(cx, out.pointer)))
         return call.resultFailed();
@@ -307,11 +288,6 @@ bool insertName(JSContext* cx, const JS::CallArgs& args, QD_DC_API_call_In& in) 
     if (!jse::stringBytes(cx, args[0].toString(), name)) return false;
     (void)in.parameters.insert(dc_api_name, QD_DC_API_Value(qdjs::apiString(name)));
     return true;
-}
-
-QD_DC_API_call_Out runAccessor(QD_APIHolderPtr& holder, const QD_DC_API_call_In& in) {
-    QDJS_BlockingCall blocking;
-    return layer(holder).call(in);
 }
 
 bool returnErrorOnly(const MethodCall& call, const QD_API_Error& error) {
@@ -349,7 +325,7 @@ bool set(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
         (void)in.parameters.insert(dc_api_value, value);
     else if (JS_IsExceptionPending(cx))
         return false;
-    return returnErrorOnly(call, runAccessor(holder, in).error);
+    return returnErrorOnly(call, runLayer(holder, &QD_DC_API::call, in).error);
 }
 
 bool get(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
@@ -359,7 +335,7 @@ bool get(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
     bool ok = false;
     QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_get, 1, ok);
     if (!ok || !insertName(cx, args, in)) return false;
-    return readResult(call, runAccessor(holder, in), dc_api_value);
+    return readResult(call, runLayer(holder, &QD_DC_API::call, in), dc_api_value);
 }
 
 bool setSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
@@ -372,7 +348,7 @@ bool setSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder)
     QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_setSystem, 1, ok);
     if (!ok) return false;
     (void)in.parameters.insert(dc_api_attribute, QD_DC_API_Value(*attribute));
-    return returnErrorOnly(call, runAccessor(holder, in).error);
+    return returnErrorOnly(call, runLayer(holder, &QD_DC_API::call, in).error);
 }
 
 bool getSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
@@ -382,7 +358,7 @@ bool getSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder)
     bool ok = false;
     QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_getSystem, 1, ok);
     if (!ok || !insertName(cx, args, in)) return false;
-    return readResult(call, runAccessor(holder, in), dc_api_attribute);
+    return readResult(call, runLayer(holder, &QD_DC_API::call, in), dc_api_attribute);
 }
 
 // Objects made from C++ (not by the constructor).

@@ -9,11 +9,8 @@
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsattribute.h"
 #include "api/javascript/qdjscontent.h"
-#include "api/javascript/qdjsdcclassdef.h"
-#include "api/javascript/qdjsdcmemberspec.h"
-#include "api/javascript/qdjsdcmethod.h"
-#include "api/javascript/qdjsdcparamspec.h"
-#include "api/javascript/qdjsdcpointer.h"
+#include "api/javascript/qdjsdcframe.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjserror.h"
 #include "api/javascript/qdjsobject.h"
 #include "api/javascript/qdjsobjectarray.h"
@@ -107,12 +104,6 @@ bool heldByValueClass(JS::HandleValue value, QD_DC_API_Value& out) {
            held<QDJS_QD_DC_API_MethodArray>(value, out) ||
            held<QDJS_QD_DC_API_ClassDefinition>(value, out) ||
            held<QDJS_QD_DC_API_Pointer>(value, out);
-}
-
-// The property id of a parameter name, any bytes.
-bool nameId(JSContext* cx, const QD_API_String& name, JS::MutableHandleId id) {
-    JS::RootedString str(cx, newString(cx, name));
-    return str && JS_StringToId(cx, str, id);
 }
 
 }  // namespace
@@ -218,7 +209,7 @@ bool jsobject2parameters(JSContext* cx, JS::HandleObject obj, QD_DC_API_Paramete
     for (const std::string& name : names) {
         QD_TRACE("DEB_DC_API_JS", "SSP_DC_JavaScriptInterpreter::prepareCallArgs(): key: " << name);
         JS::RootedId id(cx);
-        if (!nameId(cx, apiString(name), &id) || !JS_GetPropertyById(cx, obj, id, &value))
+        if (!dcNameId(cx, apiString(name), &id) || !JS_GetPropertyById(cx, obj, id, &value))
             return false;
         QD_DC_API_Value typed;
         if (!jsval2dcvalue(cx, value, typed)) {
@@ -238,7 +229,7 @@ JSObject* parameters2jsobject(JSContext* cx, const QD_DC_API_Parameters& paramet
     QD_API_String name;
     QD_DC_API_Value typed;
     for (int i = 0; parameters.get(i, name, typed); ++i) {
-        if (!dcvalue2jsval(cx, typed, &value) || !nameId(cx, name, &id) ||
+        if (!dcvalue2jsval(cx, typed, &value) || !dcNameId(cx, name, &id) ||
             !JS_DefinePropertyById(cx, obj, id, value, JSPROP_ENUMERATE))
             return nullptr;
     }

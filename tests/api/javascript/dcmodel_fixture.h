@@ -16,7 +16,7 @@
 
 #include <jsapi.h>
 
-#include "api/javascript/qdjsdcclassdef.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/ssp/cplusplus/classmodel_util.h"
 #include "valueclass_fixture.h"
 

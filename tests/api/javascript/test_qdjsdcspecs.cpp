@@ -8,8 +8,7 @@
 #include <string>
 
 #include "api/javascript/engine/jsengine.h"
-#include "api/javascript/qdjsdccaptionspec.h"
-#include "api/javascript/qdjsdcenumspec.h"
+#include "api/javascript/qdjsdcvalueclasses.h"
 #include "dcmodel_fixture.h"
 
 namespace {
