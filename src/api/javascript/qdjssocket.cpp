@@ -107,17 +107,13 @@ bool write(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
 bool eof(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
     QD_TRACE(kCategory, "QDJS_Socket::socket_eof()");
     jse::NativeArgs args(cx, call, "Socket.eof");
-    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
-    call.rval().setBoolean(self.eof());
-    return true;
+    return args.count(0, 0, jse::TOO_MANY_ARGUMENTS) && args.returnBoolean(self.eof());
 }
 
 bool close(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
     QD_TRACE(kCategory, "QDJS_Socket::socket_close()");
     jse::NativeArgs args(cx, call, "Socket.close");
-    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
-    call.rval().setBoolean(self.close());
-    return true;
+    return args.count(0, 0, jse::TOO_MANY_ARGUMENTS) && args.returnBoolean(self.close());
 }
 
 bool error(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate&) {
