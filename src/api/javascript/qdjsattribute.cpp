@@ -35,10 +35,7 @@ bool setValue(JSContext* cx, const JS::CallArgs& args, QD_API_Attribute& attribu
 }
 
 bool values(JSContext* cx, const JS::CallArgs& args, QD_API_Attribute& attribute) {
-    JSObject* array = qdjs::newStringArray(cx, attribute.values());
-    if (!array) return false;
-    args.rval().setObject(*array);
-    return true;
+    return jse::returnObject(args, qdjs::newStringArray(cx, attribute.values()));
 }
 
 bool setValues(JSContext* cx, const JS::CallArgs& call, QD_API_Attribute& attribute) {

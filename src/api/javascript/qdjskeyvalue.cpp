@@ -62,10 +62,7 @@ bool setValue(JSContext* cx, const JS::CallArgs& call, HeaderField& field) {
 }
 
 bool values(JSContext* cx, const JS::CallArgs& args, HeaderField& field) {
-    JSObject* array = rstringlist2jsval(cx, field.values());
-    if (!array) return false;
-    args.rval().setObject(*array);
-    return true;
+    return jse::returnObject(args, rstringlist2jsval(cx, field.values()));
 }
 
 bool setValues(JSContext* cx, const JS::CallArgs& call, HeaderField& field) {
@@ -192,10 +189,7 @@ bool keyvalue(JSContext* cx, const JS::CallArgs& call, HeaderFields& fields) {
         index = fieldIndex(fields, name);
     }
     if (index < 0 || index >= fields.count()) return args.returnUndefined();
-    JSObject* obj = QDJS_KeyValue::wrap(cx, fields[index]);
-    if (!obj) return false;
-    call.rval().setObject(*obj);
-    return true;
+    return jse::returnObject(call, QDJS_KeyValue::wrap(cx, fields[index]));
 }
 
 bool insertField(JSContext* cx, const JS::CallArgs& call, HeaderFields& fields) {

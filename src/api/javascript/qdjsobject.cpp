@@ -106,13 +106,6 @@ bool removeAttribute(JSContext* cx, JS::HandleObject target, JS::HandleId id) {
     return true;
 }
 
-bool returnAttribute(JSContext* cx, const JS::CallArgs& args, const QD_API_Attribute& attribute) {
-    JSObject* obj = QDJS_Attribute::wrap(cx, attribute);
-    if (!obj) return false;
-    args.rval().setObject(*obj);
-    return true;
-}
-
 bool attribute(JSContext* cx, const JS::CallArgs& call, QD_API_Object& object) {
     jse::NativeArgs args(cx, call, "QD_API_Object.attribute()");
     if (args.length() == 0) return args.fail("must have one argument");
@@ -125,7 +118,8 @@ bool attribute(JSContext* cx, const JS::CallArgs& call, QD_API_Object& object) {
         if (!jse::stringBytes(cx, call[0].toString(), key)) return false;
         present = object.attribute(apiString(key), found);
     }
-    return present ? returnAttribute(cx, call, found) : args.returnUndefined();
+    return present ? jse::returnObject(call, QDJS_Attribute::wrap(cx, found))
+                   : args.returnUndefined();
 }
 
 bool title(JSContext* cx, const JS::CallArgs& call, QD_API_Object& object) {
