@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <string>
+
+#include "api/javascript/engine/jsargs.h"
 #include "common/utils/verbose.h"
 
 AccessListPtr fileAccessList(new AccessList);
@@ -77,4 +80,12 @@ bool transferGranted(const AccessListPtr& holder, const RString& source,
 bool accessGrantedEither(const AccessListPtr& holder, const RString& path) {
     return !holder.ok() || holder->check(AccessList::READ, path) ||
            holder->check(AccessList::WRITE, path);
+}
+
+bool pathArgument(JSContext* cx, const JS::CallArgs& call, const char* function, RString& path) {
+    jse::NativeArgs args(cx, call, function);
+    std::string bytes;
+    if (!args.arity(1, 1) || !args.path(0, bytes, "argument must be a string")) return false;
+    path = RString(bytes.c_str());
+    return true;
 }

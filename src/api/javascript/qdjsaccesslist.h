@@ -13,6 +13,11 @@
 // starts; qdjs sets both to nil, so its scripts are not restricted by path.
 // A host program that wants restrictions installs lists and fills them.
 
+#include <jsapi.h>
+
+#include <memory>
+
+#include "api/javascript/qdjsvalues.h"
 #include "common/utils/smartptr.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
@@ -61,5 +66,26 @@ bool transferGranted(const AccessListPtr& holder, const RString& source,
                      const RString& destination);
 // The same when either set suffices.
 bool accessGrantedEither(const AccessListPtr& holder, const RString& path);
+
+// The one argument of the File and Directory constructors, copy and move: a
+// path; false after a report naming `function`.
+[[nodiscard]] bool pathArgument(JSContext* cx, const JS::CallArgs& call, const char* function,
+                                RString& path);
+
+// What the File and Directory constructors make: an object for the path
+// argument; null after a report.
+template <typename PathObject>
+std::unique_ptr<PathObject> newPathObject(JSContext* cx, const JS::CallArgs& call,
+                                          const char* function) {
+    RString path;
+    if (!pathArgument(cx, call, function, path)) return nullptr;
+    return std::make_unique<PathObject>(path);
+}
+
+// The accessor "name" of File and Directory: the path the object stands for.
+template <typename PathObject>
+bool pathName(JSContext* cx, const JS::CallArgs& args, PathObject& object) {
+    return qdjs::returnString(cx, args, object.name);
+}
 
 #endif

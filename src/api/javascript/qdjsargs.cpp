@@ -144,16 +144,6 @@ std::unique_ptr<Parser> QDJS_Optionparser::construct(JSContext* cx, const JS::Ca
         new QDJS_OptionparserImpl(static_cast<int32_t>(strings.size()), arguments, table));
 }
 
-bool QDJS_Optionparser::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                JS::MutableHandleValue result) {
-    if (type == JSTYPE_OBJECT) {
-        result.setObject(*obj);
-        return true;
-    }
-    return jse::reportError(cx, "OptionParser.convert: can not convert to type %s",
-                            jse::typeName(type));
-}
-
 bool QDJS_Client::qdjs_defineArgsObject(JSContext* cx, JS::HandleObject obj, int argc,
                                         char** argv) {
     std::vector<std::string> strings;

@@ -37,8 +37,7 @@ class QDJS_Optionparser : public jse::ScriptClass<QDJS_Optionparser, QDJS_Option
     static const JSFunctionSpec methods[];
     static std::unique_ptr<QDJS_OptionparserImplPtr> construct(JSContext* cx,
                                                                const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 class QDJS_Client {

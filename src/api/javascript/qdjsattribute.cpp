@@ -35,10 +35,7 @@ bool setValue(JSContext* cx, const JS::CallArgs& args, QD_API_Attribute& attribu
 }
 
 bool values(JSContext* cx, const JS::CallArgs& args, QD_API_Attribute& attribute) {
-    JSObject* array = qdjs::newStringArray(cx, attribute.values());
-    if (!array) return false;
-    args.rval().setObject(*array);
-    return true;
+    return jse::returnObject(args, qdjs::newStringArray(cx, attribute.values()));
 }
 
 bool setValues(JSContext* cx, const JS::CallArgs& call, QD_API_Attribute& attribute) {
@@ -115,10 +112,8 @@ std::unique_ptr<QD_API_Attribute> QDJS_Attribute::construct(JSContext* cx,
     jse::NativeArgs args(cx, call, "QD_API_Attribute.constructor");
     if (!args.count(2, 2, "must have 2 arguments")) return nullptr;
     std::string key;
-    if (!call[0].isString() || !args.bytes(0, key)) {
-        (void)args.fail("argument 1 must be a String object");
-        return nullptr;
-    }
+    if (!call[0].isString() || !args.bytes(0, key))
+        return args.refuse("argument 1 must be a String object");
     const char* wrongValue =
         "argument 2 must be either an array of String objects or a String object";
     if (call[1].isString()) {
@@ -126,24 +121,16 @@ std::unique_ptr<QD_API_Attribute> QDJS_Attribute::construct(JSContext* cx,
         if (!args.bytes(1, value)) return nullptr;
         return std::make_unique<QD_API_Attribute>(apiString(key), apiString(value));
     }
-    if (!jse::isArray(cx, call[1])) {
-        (void)args.fail(wrongValue);
-        return nullptr;
-    }
+    if (!jse::isArray(cx, call[1])) return args.refuse(wrongValue);
     JS::RootedObject array(cx, &call[1].toObject());
     std::vector<std::string> texts;
     bool complete = qdjs::arrayTexts(cx, array, qdjs::STRING_ELEMENTS, texts);
     QD_API_StringArray set = qdjs::stringSet(texts, false);
     if (!complete || set.count() == 0) {
         JS_ClearPendingException(cx);
-        (void)args.fail(wrongValue);
-        return nullptr;
+        return args.refuse(wrongValue);
     }
     return std::make_unique<QD_API_Attribute>(apiString(key), set);
-}
-
-bool QDJS_Attribute::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
 }
 
 const JSPropertySpec QDJS_LanguageString::properties[] = {
@@ -156,14 +143,8 @@ std::unique_ptr<QD_API_LanguageString> QDJS_LanguageString::construct(JSContext*
                                                                       const JS::CallArgs& call) {
     QD_TRACE("DEB_JS_QDJSLANGSTRING", "QDJS_QD_API_LanguageString::constructor()");
     jse::NativeArgs args(cx, call, "QD_API_LanguageString.constructor");
-    if (args.length() < 2) {
-        (void)args.fail("missing argument");
-        return nullptr;
-    }
-    if (args.length() > 2) {
-        (void)args.fail(jse::TOO_MANY_ARGUMENTS);
-        return nullptr;
-    }
+    if (args.length() < 2) return args.refuse("missing argument");
+    if (args.length() > 2) return args.refuse(jse::TOO_MANY_ARGUMENTS);
     std::string code;
     std::string text;
     if (!args.bytes(0, code, "first argument must be a string") ||

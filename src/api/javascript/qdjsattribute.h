@@ -20,18 +20,15 @@
 class QDJS_Attribute : public jse::ScriptClass<QDJS_Attribute, QD_API_Attribute> {
   public:
     static constexpr const char* name = "QD_API_Attribute";
-    static constexpr const char* missingInstanceText = "this is no QD_API_Attribute";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
     static std::unique_ptr<QD_API_Attribute> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 class QDJS_LanguageString : public jse::ScriptClass<QDJS_LanguageString, QD_API_LanguageString> {
   public:
     static constexpr const char* name = "QD_API_LanguageString";
-    static constexpr const char* missingInstanceText = "this is no QD_API_LanguageString";
     static const JSPropertySpec properties[];
     static std::unique_ptr<QD_API_LanguageString> construct(JSContext* cx,
                                                             const JS::CallArgs& args);

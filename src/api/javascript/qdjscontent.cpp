@@ -86,10 +86,7 @@ bool readContent(JSContext* cx, const JS::CallArgs& call, QD_API_Content& conten
 }
 
 bool error(JSContext* cx, const JS::CallArgs& args, QD_API_Content& content) {
-    JSObject* obj = QDJS_Error::wrap(cx, streamOf(content).error());
-    if (!obj) return false;
-    args.rval().setObject(*obj);
-    return true;
+    return jse::returnObject(args, QDJS_Error::wrap(cx, streamOf(content).error()));
 }
 
 bool ok(JSContext*, const JS::CallArgs& args, QD_API_Content& content) {
@@ -202,10 +199,7 @@ bool multipart(JSContext* cx, const JS::CallArgs& call, QD_API_Content& content)
     if (delimiter.empty()) return args.fail("boundary must not be empty");
     Split split;
     splitBody(streamOf(content).impl_().impl(), qdjs::coreString(delimiter), split);
-    JSObject* result = splitResult(cx, split);
-    if (!result) return false;
-    call.rval().setObject(*result);
-    return true;
+    return jse::returnObject(call, splitResult(cx, split));
 }
 
 }  // namespace
@@ -241,10 +235,4 @@ std::unique_ptr<QD_API_Content> QDJS_Content::construct(JSContext* cx, const JS:
         text += piece;
     }
     return std::make_unique<QD_API_Content>(qdjs::apiString(text));
-}
-
-bool QDJS_Content::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                           JS::MutableHandleValue result) {
-    if (!jse::privateOf<QD_API_Content>(obj)) return jse::ordinaryConversion(cx, obj, type, result);
-    return jse::refuseConversion(cx, name, type);
 }

@@ -20,12 +20,10 @@
 class QDJS_Content : public jse::ScriptClass<QDJS_Content, QD_API_Content> {
   public:
     static constexpr const char* name = "QD_API_Content";
-    static constexpr const char* missingInstanceText = "this is no QD_API_Content";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
     static std::unique_ptr<QD_API_Content> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseInstanceConversion;
 
     // A content of no bytes, at its end from the start.
     static QD_API_Content emptyContent();

@@ -401,11 +401,6 @@ std::unique_ptr<QD_DAP> QDJS_DAP::construct(JSContext* cx, const JS::CallArgs& a
     return std::make_unique<QD_DAP_API>(holder);
 }
 
-bool QDJS_DAP::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
-    QD_TRACE("DEB_JSDAP", "QD_DAP::js_convert() conv to: " << jse::typeName(type));
-    return jse::refuseConversion(cx, name, type);
-}
-
 JSObject* QDJS_DAP::newDapObject(JSContext* cx, std::unique_ptr<QD_DAP> client) {
     QD_TRACE("DEB_JSDAP",
              "QD_DAP::NewObject() creating connection:" << static_cast<const void*>(client.get()));

@@ -28,12 +28,9 @@
 class QDJS_DAP : public jse::ScriptClass<QDJS_DAP, QD_DAP> {
   public:
     static constexpr const char* name = "QD_DAP";
-    static constexpr const char* missingInstanceText = "this is no QD_DAP";
     static const JSFunctionSpec methods[];
     static std::unique_ptr<QD_DAP> construct(JSContext* cx, const JS::CallArgs& args);
-    // Only the object itself is an object: every primitive form is refused.
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 
     // A new QD_DAP object around client, which it owns from then on; null
     // (and a pending report) when the engine refuses.

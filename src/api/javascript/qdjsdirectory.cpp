@@ -38,36 +38,11 @@ bool outcome(const JS::CallArgs& args, QDJS_DirectoryPrivate& dir, int result) {
 
 }  // namespace
 
-const JSFunctionSpec QDJS_Directory::methods[] = {
-    JS_FN("create", method<&create>, 0, 0), JS_FN("move", method<&move>, 0, 0),
-    JS_FN("remove", method<&remove>, 0, 0), JS_FN("open", method<&open>, 0, 0),
-    JS_FN("read", method<&read>, 0, 0),     JS_FN("close", method<&close>, 0, 0),
-    JS_FN("error", method<&error>, 0, 0),   JS_FS_END,
-};
+// The natives of the methods, behind the class's check of `this`.
+namespace {
+namespace natives {
 
-const JSPropertySpec QDJS_Directory::properties[] = {
-    JS_PSG("name", method<&nameGetter>, JSPROP_PERMANENT),
-    JS_PS_END,
-};
-
-std::unique_ptr<QDJS_DirectoryPrivate> QDJS_Directory::construct(JSContext* cx,
-                                                                 const JS::CallArgs& call) {
-    jse::NativeArgs args(cx, call, "Directory.constructor");
-    std::string path;
-    if (!args.arity(1, 1) || !args.path(0, path, "argument must be a string")) return nullptr;
-    auto dir = std::make_unique<QDJS_DirectoryPrivate>(RString(path.c_str()));
-    QD_TRACE(CATEGORY,
-             "QDJS_Directory::dir_constructor(): initialized dir: " << tracePointer(dir.get()));
-    return dir;
-}
-
-bool QDJS_Directory::nameGetter(JSContext* cx, const JS::CallArgs& args,
-                                QDJS_DirectoryPrivate& dir) {
-    return jse::NativeArgs(cx, args, "Directory.name")
-        .returnBytes(dir.name.c_str(), size_t(dir.name.length()));
-}
-
-bool QDJS_Directory::create(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+bool create(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("create");
     if (!jse::NativeArgs(cx, call, "Directory.create").count(0, 0, jse::TOO_MANY_ARGUMENTS))
         return false;
@@ -79,12 +54,10 @@ bool QDJS_Directory::create(JSContext* cx, const JS::CallArgs& call, QDJS_Direct
     return outcome(call, dir, result);
 }
 
-bool QDJS_Directory::move(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+bool move(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("move");
-    jse::NativeArgs args(cx, call, "Directory.move");
-    std::string to;
-    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
-    const RString destination(to.c_str());
+    RString destination;
+    if (!pathArgument(cx, call, "Directory.move", destination)) return false;
     if (!transferGranted(directoryAccessList, dir.name, destination))
         return refuse(call, dir, "move(): no permission on path ");
     QDJS_BlockingCall blocking;
@@ -93,7 +66,7 @@ bool QDJS_Directory::move(JSContext* cx, const JS::CallArgs& call, QDJS_Director
     return outcome(call, dir, result);
 }
 
-bool QDJS_Directory::remove(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+bool remove(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("remove");
     if (!jse::NativeArgs(cx, call, "Directory.remove").count(0, 0, jse::TOO_MANY_ARGUMENTS))
         return false;
@@ -105,7 +78,7 @@ bool QDJS_Directory::remove(JSContext* cx, const JS::CallArgs& call, QDJS_Direct
     return outcome(call, dir, result);
 }
 
-bool QDJS_Directory::open(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+bool open(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("open");
     if (!jse::NativeArgs(cx, call, "Directory.open").count(0, 0, jse::TOO_MANY_ARGUMENTS))
         return false;
@@ -117,7 +90,7 @@ bool QDJS_Directory::open(JSContext* cx, const JS::CallArgs& call, QDJS_Director
     return returnBoolean(call, dir.reader.open(dir.name.c_str()));
 }
 
-bool QDJS_Directory::read(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+bool read(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("read");
     jse::NativeArgs args(cx, call, "Directory.read");
     if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
@@ -132,7 +105,7 @@ bool QDJS_Directory::read(JSContext* cx, const JS::CallArgs& call, QDJS_Director
     return args.returnBytes(entry.name.c_str(), size_t(entry.name.length()));
 }
 
-bool QDJS_Directory::close(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+bool close(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     traceEntry("close");
     if (!jse::NativeArgs(cx, call, "Directory.close").count(0, 0, jse::TOO_MANY_ARGUMENTS))
         return false;
@@ -140,11 +113,35 @@ bool QDJS_Directory::close(JSContext* cx, const JS::CallArgs& call, QDJS_Directo
     return returnBoolean(call, dir.reader.close());
 }
 
-bool QDJS_Directory::error(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+bool error(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
     if (!jse::NativeArgs(cx, call, "Directory.error").count(0, 0, jse::TOO_MANY_ARGUMENTS))
         return false;
     int code = dir.error != 0 ? dir.error : dir.reader.error();
     QD_TRACE(CATEGORY, "QDJS_Directory::error(): dir->error() = " << code);
     call.rval().setInt32(code);
     return true;
+}
+
+}  // namespace natives
+}  // namespace
+
+const JSFunctionSpec QDJS_Directory::methods[] = {
+    JS_FN("create", method<&natives::create>, 0, 0), JS_FN("move", method<&natives::move>, 0, 0),
+    JS_FN("remove", method<&natives::remove>, 0, 0), JS_FN("open", method<&natives::open>, 0, 0),
+    JS_FN("read", method<&natives::read>, 0, 0),     JS_FN("close", method<&natives::close>, 0, 0),
+    JS_FN("error", method<&natives::error>, 0, 0),   JS_FS_END,
+};
+
+const JSPropertySpec QDJS_Directory::properties[] = {
+    JS_PSG("name", method<&pathName<QDJS_DirectoryPrivate>>, JSPROP_PERMANENT),
+    JS_PS_END,
+};
+
+std::unique_ptr<QDJS_DirectoryPrivate> QDJS_Directory::construct(JSContext* cx,
+                                                                 const JS::CallArgs& call) {
+    auto dir = newPathObject<QDJS_DirectoryPrivate>(cx, call, "Directory.constructor");
+    if (dir)
+        QD_TRACE(CATEGORY,
+                 "QDJS_Directory::dir_constructor(): initialized dir: " << tracePointer(dir.get()));
+    return dir;
 }

@@ -33,15 +33,6 @@ class QDJS_Directory : public jse::ScriptClass<QDJS_Directory, QDJS_DirectoryPri
 
     static std::unique_ptr<QDJS_DirectoryPrivate> construct(JSContext* cx,
                                                             const JS::CallArgs& args);
-
-    static bool create(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir);
-    static bool move(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir);
-    static bool remove(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir);
-    static bool open(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir);
-    static bool read(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir);
-    static bool close(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir);
-    static bool error(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir);
-    static bool nameGetter(JSContext* cx, const JS::CallArgs& args, QDJS_DirectoryPrivate& dir);
 };
 
 #endif

@@ -73,7 +73,6 @@ class QDJS_DocumentBuilder
     : public jse::ScriptClass<QDJS_DocumentBuilder, QDJS_DocumentBuilderUser> {
   public:
     static constexpr const char* name = "QD_API_DocumentBuilder";
-    static constexpr const char* missingInstanceText = "this is no QD_API_DocumentBuilder";
     static const JSFunctionSpec methods[];
 
     static std::unique_ptr<QDJS_DocumentBuilderUser> construct(JSContext* cx,

@@ -66,14 +66,3 @@ bool QDJS_Environ::enumerate(JSContext* cx, JS::HandleObject obj) {
     }
     return true;
 }
-
-bool QDJS_Environ::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                           JS::MutableHandleValue result) {
-    QD_TRACE("DEB_JS_QDJSENVIRON", "QDJS_Environ::convert() conv to : " << jse::typeName(type));
-    if (type == JSTYPE_OBJECT) {
-        result.setObject(*obj);
-        return true;
-    }
-    return jse::reportError(cx, "QD_API_Environ.convert: can not convert to type %s",
-                            jse::typeName(type));
-}

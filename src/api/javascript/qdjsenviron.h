@@ -16,9 +16,7 @@ class QDJS_Environ : public jse::ScriptClass<QDJS_Environ> {
 
     static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);
     static bool enumerate(JSContext* cx, JS::HandleObject obj);
-    // Only the object itself: every conversion to a primitive value fails.
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 #endif

@@ -18,11 +18,6 @@ using qdjs::returnString;
 
 // QD_API_Error
 
-bool errorLength(JSContext*, const JS::CallArgs& args, QD_API_Error& error) {
-    args.rval().setInt32(error.count());
-    return true;
-}
-
 bool errorError(JSContext*, const JS::CallArgs& args, QD_API_Error& error) {
     args.rval().setBoolean(error.error());
     return true;
@@ -97,8 +92,8 @@ const JSFunctionSpec QDJS_Error::methods[] = {
 };
 
 const JSPropertySpec QDJS_Error::properties[] = {
-    JS_PSG("length", getter<&errorLength>, JSPROP_PERMANENT),
-    JS_PSG("count", getter<&errorLength>, JSPROP_PERMANENT),
+    JS_PSG("length", getter<&qdjs::elementCount<QD_API_Error>>, JSPROP_PERMANENT),
+    JS_PSG("count", getter<&qdjs::elementCount<QD_API_Error>>, JSPROP_PERMANENT),
     JS_PS_END,
 };
 
@@ -106,23 +101,11 @@ std::unique_ptr<QD_API_Error> QDJS_Error::construct(JSContext* cx, const JS::Cal
     QD_TRACE("DEB_JS_QDJSERROR", "QDJS_Error::error_constructor()");
     jse::NativeArgs args(cx, call, "QD_API_Error.constructor");
     if (args.length() == 0) return std::make_unique<QD_API_Error>();
-    if (args.length() > 1) {
-        (void)args.fail("argument must be a string or void");
-        return nullptr;
-    }
+    if (args.length() > 1) return args.refuse("argument must be a string or void");
     std::string text;
-    if (!call[0].isString()) {
-        (void)args.fail("argument must be a string");
-        return nullptr;
-    }
+    if (!call[0].isString()) return args.refuse("argument must be a string");
     if (!args.bytes(0, text)) return nullptr;
     return std::make_unique<QD_API_Error>(apiString(text));
-}
-
-bool QDJS_Error::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                         JS::MutableHandleValue result) {
-    if (!jse::privateOf<QD_API_Error>(obj)) return jse::ordinaryConversion(cx, obj, type, result);
-    return jse::refuseConversion(cx, name, type);
 }
 
 bool QDJS_Error::resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved) {
@@ -164,8 +147,4 @@ const JSPropertySpec QDJS_Reason::properties[] = {
 std::unique_ptr<QD_API_Reason> QDJS_Reason::construct(JSContext*, const JS::CallArgs&) {
     QD_TRACE("DEB_JS_QDJSREASON", "QDJS_Reason::reason_constructor()");
     return std::make_unique<QD_API_Reason>();
-}
-
-bool QDJS_Reason::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
 }

@@ -22,12 +22,10 @@
 class QDJS_Error : public jse::ScriptClass<QDJS_Error, QD_API_Error> {
   public:
     static constexpr const char* name = "QD_API_Error";
-    static constexpr const char* missingInstanceText = "this is no QD_API_Error";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
     static std::unique_ptr<QD_API_Error> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseInstanceConversion;
     // The reasons as read-only elements, made when first touched.
     static bool resolve(JSContext* cx, JS::HandleObject obj, JS::HandleId id, bool* resolved);
     static bool enumerate(JSContext* cx, JS::HandleObject obj);
@@ -36,12 +34,10 @@ class QDJS_Error : public jse::ScriptClass<QDJS_Error, QD_API_Error> {
 class QDJS_Reason : public jse::ScriptClass<QDJS_Reason, QD_API_Reason> {
   public:
     static constexpr const char* name = "QD_API_Reason";
-    static constexpr const char* missingInstanceText = "this is no QD_API_Reason";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
     static std::unique_ptr<QD_API_Reason> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 #endif

@@ -73,6 +73,33 @@ RString lockPath(const RString& name) {
     return path;
 }
 
+// Writes each argument as its string; false at the first that falls short.
+bool writeValues(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    for (unsigned i = 0; i < call.length(); ++i) {
+        if (!jse::valueToBytes(cx, call[i], file.buffer)) {
+            JS_ClearPendingException(cx);  // a value without a string is skipped
+            continue;
+        }
+        QDJS_BlockingCall blocking;
+        if (std::fwrite(file.buffer.data(), 1, file.buffer.size(), file.file) <
+            file.buffer.size()) {
+            file.lastErrno = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The permission and type tests of the path, without the access list.
+bool statTest(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file, const char* function,
+              bool (*test)(const FileStat&)) {
+    jse::NativeArgs args(cx, call, function);
+    if (!args.arity(0, 0)) return false;
+    QD_TRACE(CATEGORY, "checking file " << file.name.c_str());
+    FileStat status;
+    return returnBoolean(call, statOf(file.name, status, file) && test(status));
+}
+
 }  // namespace
 
 QDJS_FilePrivate::~QDJS_FilePrivate() {
@@ -81,52 +108,11 @@ QDJS_FilePrivate::~QDJS_FilePrivate() {
     std::free(line);
 }
 
-const JSFunctionSpec QDJS_File::methods[] = {
-    JS_FN("close", method<&close>, 0, 0),
-    JS_FN("eof", method<&eof>, 0, 0),
-    JS_FN("exists", method<&exists>, 0, 0),
-    JS_FN("flush", method<&flush>, 0, 0),
-    JS_FN("getLength", method<&getLength>, 0, 0),
-    JS_FN("getPosition", method<&getPosition>, 0, 0),
-    JS_FN("open", method<&open>, 1, 0),
-    JS_FN("read", method<&read>, 1, 0),
-    JS_FN("readln", method<&readln>, 0, 0),
-    JS_FN("setPosition", method<&setPosition>, 0, 0),
-    JS_FN("write", method<&write>, 1, 0),
-    JS_FN("writeln", method<&writeln>, 1, 0),
-    JS_FN("error", method<&error>, 0, 0),
-    JS_FN("isDirectory", method<&isDirectory>, 0, 0),
-    JS_FN("isReadable", method<&isReadable>, 0, 0),
-    JS_FN("isWriteable", method<&isWriteable>, 0, 0),
-    JS_FN("copy", method<&copy>, 1, 0),
-    JS_FN("move", method<&move>, 1, 0),
-    JS_FN("remove", method<&remove>, 0, 0),
-    JS_FN("lock", method<&lock>, 0, 0),
-    JS_FN("unlock", method<&unlock>, 0, 0),
-    JS_FS_END,
-};
+// The natives of the methods, behind the class's check of `this`.
+namespace {
+namespace natives {
 
-const JSPropertySpec QDJS_File::properties[] = {
-    JS_PSG("name", method<&nameGetter>, JSPROP_PERMANENT),
-    JS_PS_END,
-};
-
-std::unique_ptr<QDJS_FilePrivate> QDJS_File::construct(JSContext* cx, const JS::CallArgs& call) {
-    jse::NativeArgs args(cx, call, "File.constructor");
-    std::string path;
-    if (!args.arity(1, 1) || !args.path(0, path, "argument must be a string")) return nullptr;
-    auto file = std::make_unique<QDJS_FilePrivate>(RString(path.c_str()));
-    QD_TRACE(CATEGORY,
-             "QDJS_File::file_constructor(): initialized file: " << tracePointer(file.get()));
-    return file;
-}
-
-bool QDJS_File::nameGetter(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file) {
-    return jse::NativeArgs(cx, args, "File.name")
-        .returnBytes(file.name.c_str(), size_t(file.name.length()));
-}
-
-bool QDJS_File::close(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool close(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("close");
     jse::NativeArgs args(cx, call, "File.close");
     if (!args.arity(0, 0)) return false;
@@ -141,7 +127,7 @@ bool QDJS_File::close(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate&
     return outcome(call, file, result == 0);
 }
 
-bool QDJS_File::eof(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool eof(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("eof");
     jse::NativeArgs args(cx, call, "File.eof");
     if (!args.arity(0, 0) || !requireOpen(args, file)) return false;
@@ -149,7 +135,7 @@ bool QDJS_File::eof(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& f
     return returnBoolean(call, std::feof(file.file) != 0);
 }
 
-bool QDJS_File::exists(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool exists(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("exists");
     jse::NativeArgs args(cx, call, "File.exists");
     if (!args.arity(0, 0)) return false;
@@ -159,7 +145,7 @@ bool QDJS_File::exists(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate
     return returnBoolean(call, statOf(file.name, status, file));
 }
 
-bool QDJS_File::flush(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool flush(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("flush");
     jse::NativeArgs args(cx, call, "File.flush");
     if (!args.arity(0, 0) || !requireOpen(args, file)) return false;
@@ -172,7 +158,7 @@ bool QDJS_File::flush(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate&
     return outcome(call, file, result == 0);
 }
 
-bool QDJS_File::getLength(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool getLength(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("length");
     jse::NativeArgs args(cx, call, "File.getLength");
     if (!args.arity(0, 0)) return false;
@@ -185,7 +171,7 @@ bool QDJS_File::getLength(JSContext* cx, const JS::CallArgs& call, QDJS_FilePriv
     return true;
 }
 
-bool QDJS_File::getPosition(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool getPosition(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("getPos");
     jse::NativeArgs args(cx, call, "File.getPosition");
     if (!args.arity(0, 0) || !requireOpen(args, file)) return false;
@@ -200,7 +186,7 @@ bool QDJS_File::getPosition(JSContext* cx, const JS::CallArgs& call, QDJS_FilePr
     return true;
 }
 
-bool QDJS_File::open(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool open(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("open");
     jse::NativeArgs args(cx, call, "File.open");
     std::string mode;
@@ -223,7 +209,7 @@ bool QDJS_File::open(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& 
     return outcome(call, file, file.file != nullptr);
 }
 
-bool QDJS_File::read(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool read(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("read");
     jse::NativeArgs args(cx, call, "File.read");
     int64_t count = 0;
@@ -259,7 +245,7 @@ bool QDJS_File::read(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& 
     return true;
 }
 
-bool QDJS_File::readln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool readln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("readln");
     jse::NativeArgs args(cx, call, "File.readln");
     if (!args.arity(0, 0) || !requireOpen(args, file)) return false;
@@ -280,7 +266,7 @@ bool QDJS_File::readln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate
     return args.returnBytes(file.line ? file.line : "", size_t(length));
 }
 
-bool QDJS_File::setPosition(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool setPosition(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("setPos");
     jse::NativeArgs args(cx, call, "File.setPosition");
     int64_t offset = 0;
@@ -299,28 +285,7 @@ bool QDJS_File::setPosition(JSContext* cx, const JS::CallArgs& call, QDJS_FilePr
     return outcome(call, file, result == 0);
 }
 
-namespace {
-
-// Writes each argument as its string; false at the first that falls short.
-bool writeValues(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
-    for (unsigned i = 0; i < call.length(); ++i) {
-        if (!jse::valueToBytes(cx, call[i], file.buffer)) {
-            JS_ClearPendingException(cx);  // a value without a string is skipped
-            continue;
-        }
-        QDJS_BlockingCall blocking;
-        if (std::fwrite(file.buffer.data(), 1, file.buffer.size(), file.file) <
-            file.buffer.size()) {
-            file.lastErrno = errno;
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-bool QDJS_File::write(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool write(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("write");
     jse::NativeArgs args(cx, call, "File.write");
     if (!requireOpen(args, file)) return false;
@@ -329,7 +294,7 @@ bool QDJS_File::write(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate&
     return returnBoolean(call, written);
 }
 
-bool QDJS_File::writeln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool writeln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("writeln");
     jse::NativeArgs args(cx, call, "File.writeln");
     if (!requireOpen(args, file)) return false;
@@ -342,7 +307,7 @@ bool QDJS_File::writeln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivat
     return returnBoolean(call, written);
 }
 
-bool QDJS_File::error(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool error(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     jse::NativeArgs args(cx, call, "File.error");
     if (!args.arity(0, 0)) return false;
     const bool inError = file.file && std::ferror(file.file);
@@ -354,56 +319,38 @@ bool QDJS_File::error(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate&
     return true;
 }
 
-namespace {
-
-// The permission and type tests of the path, without the access list.
-bool statTest(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file, const char* function,
-              bool (*test)(const FileStat&)) {
-    jse::NativeArgs args(cx, call, function);
-    if (!args.arity(0, 0)) return false;
-    QD_TRACE(CATEGORY, "checking file " << file.name.c_str());
-    FileStat status;
-    return returnBoolean(call, statOf(file.name, status, file) && test(status));
-}
-
-}  // namespace
-
-bool QDJS_File::isDirectory(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool isDirectory(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("isDirectory");
     return statTest(cx, call, file, "File.isDirectory",
                     [](const FileStat& s) { return S_ISDIR(s.status().st_mode); });
 }
 
-bool QDJS_File::isReadable(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool isReadable(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("isReadable");
     return statTest(cx, call, file, "File.isReadable",
                     [](const FileStat& s) { return s.isReadable(); });
 }
 
-bool QDJS_File::isWriteable(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool isWriteable(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("isWriteable");
     return statTest(cx, call, file, "File.isWriteable",
                     [](const FileStat& s) { return s.isWritable(); });
 }
 
-bool QDJS_File::copy(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool copy(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("copy");
-    jse::NativeArgs args(cx, call, "File.copy");
-    std::string to;
-    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
-    const RString destination(to.c_str());
+    RString destination;
+    if (!pathArgument(cx, call, "File.copy", destination)) return false;
     if (!transferGranted(fileAccessList, file.name, destination))
         return refuse(call, file, "copy(): no permission ");
     QDJS_BlockingCall blocking;
     return outcome(call, file, copyFile(file.name, destination));
 }
 
-bool QDJS_File::move(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool move(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("move");
-    jse::NativeArgs args(cx, call, "File.move");
-    std::string to;
-    if (!args.arity(1, 1) || !args.path(0, to, "argument must be a string")) return false;
-    const RString destination(to.c_str());
+    RString destination;
+    if (!pathArgument(cx, call, "File.move", destination)) return false;
     if (!transferGranted(fileAccessList, file.name, destination))
         return refuse(call, file, "move(): no permission ");
     QDJS_BlockingCall blocking;
@@ -412,7 +359,7 @@ bool QDJS_File::move(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& 
     return outcome(call, file, moved);
 }
 
-bool QDJS_File::remove(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool remove(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("remove");
     jse::NativeArgs args(cx, call, "File.remove");
     if (!args.arity(0, 0)) return false;
@@ -422,7 +369,7 @@ bool QDJS_File::remove(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate
     return outcome(call, file, ::unlink(file.name.c_str()) == 0);
 }
 
-bool QDJS_File::lock(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool lock(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("lock");
     jse::NativeArgs args(cx, call, "File.lock");
     if (!args.arity(0, 0)) return false;
@@ -439,7 +386,7 @@ bool QDJS_File::lock(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& 
     return outcome(call, file, fd >= 0);
 }
 
-bool QDJS_File::unlock(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+bool unlock(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("unlock");
     jse::NativeArgs args(cx, call, "File.unlock");
     if (!args.arity(0, 0)) return false;
@@ -453,4 +400,45 @@ bool QDJS_File::unlock(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate
     }
     file.heldLock = RString();
     return args.returnUndefined();
+}
+
+}  // namespace natives
+}  // namespace
+
+const JSFunctionSpec QDJS_File::methods[] = {
+    JS_FN("close", method<&natives::close>, 0, 0),
+    JS_FN("eof", method<&natives::eof>, 0, 0),
+    JS_FN("exists", method<&natives::exists>, 0, 0),
+    JS_FN("flush", method<&natives::flush>, 0, 0),
+    JS_FN("getLength", method<&natives::getLength>, 0, 0),
+    JS_FN("getPosition", method<&natives::getPosition>, 0, 0),
+    JS_FN("open", method<&natives::open>, 1, 0),
+    JS_FN("read", method<&natives::read>, 1, 0),
+    JS_FN("readln", method<&natives::readln>, 0, 0),
+    JS_FN("setPosition", method<&natives::setPosition>, 0, 0),
+    JS_FN("write", method<&natives::write>, 1, 0),
+    JS_FN("writeln", method<&natives::writeln>, 1, 0),
+    JS_FN("error", method<&natives::error>, 0, 0),
+    JS_FN("isDirectory", method<&natives::isDirectory>, 0, 0),
+    JS_FN("isReadable", method<&natives::isReadable>, 0, 0),
+    JS_FN("isWriteable", method<&natives::isWriteable>, 0, 0),
+    JS_FN("copy", method<&natives::copy>, 1, 0),
+    JS_FN("move", method<&natives::move>, 1, 0),
+    JS_FN("remove", method<&natives::remove>, 0, 0),
+    JS_FN("lock", method<&natives::lock>, 0, 0),
+    JS_FN("unlock", method<&natives::unlock>, 0, 0),
+    JS_FS_END,
+};
+
+const JSPropertySpec QDJS_File::properties[] = {
+    JS_PSG("name", method<&pathName<QDJS_FilePrivate>>, JSPROP_PERMANENT),
+    JS_PS_END,
+};
+
+std::unique_ptr<QDJS_FilePrivate> QDJS_File::construct(JSContext* cx, const JS::CallArgs& call) {
+    auto file = newPathObject<QDJS_FilePrivate>(cx, call, "File.constructor");
+    if (file)
+        QD_TRACE(CATEGORY,
+                 "QDJS_File::file_constructor(): initialized file: " << tracePointer(file.get()));
+    return file;
 }

@@ -46,29 +46,6 @@ class QDJS_File : public jse::ScriptClass<QDJS_File, QDJS_FilePrivate> {
     static const JSPropertySpec properties[];
 
     static std::unique_ptr<QDJS_FilePrivate> construct(JSContext* cx, const JS::CallArgs& args);
-
-    static bool close(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool eof(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool exists(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool flush(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool getLength(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool getPosition(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool open(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool read(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool readln(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool setPosition(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool write(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool writeln(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool error(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool isDirectory(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool isReadable(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool isWriteable(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool copy(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool move(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool remove(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool lock(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool unlock(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
-    static bool nameGetter(JSContext* cx, const JS::CallArgs& args, QDJS_FilePrivate& file);
 };
 
 #endif

@@ -62,10 +62,7 @@ bool setValue(JSContext* cx, const JS::CallArgs& call, HeaderField& field) {
 }
 
 bool values(JSContext* cx, const JS::CallArgs& args, HeaderField& field) {
-    JSObject* array = rstringlist2jsval(cx, field.values());
-    if (!array) return false;
-    args.rval().setObject(*array);
-    return true;
+    return jse::returnObject(args, rstringlist2jsval(cx, field.values()));
 }
 
 bool setValues(JSContext* cx, const JS::CallArgs& call, HeaderField& field) {
@@ -180,11 +177,6 @@ bool removeField(JSContext* cx, JS::HandleObject target, JS::HandleId id) {
     return true;
 }
 
-bool fieldCount(JSContext*, const JS::CallArgs& args, HeaderFields& fields) {
-    args.rval().setInt32(fields.count());
-    return true;
-}
-
 bool keyvalue(JSContext* cx, const JS::CallArgs& call, HeaderFields& fields) {
     jse::NativeArgs args(cx, call, "KeyValueField.keyvalue()");
     if (args.length() == 0) return args.fail("must have one argument (which keyvalue)");
@@ -197,10 +189,7 @@ bool keyvalue(JSContext* cx, const JS::CallArgs& call, HeaderFields& fields) {
         index = fieldIndex(fields, name);
     }
     if (index < 0 || index >= fields.count()) return args.returnUndefined();
-    JSObject* obj = QDJS_KeyValue::wrap(cx, fields[index]);
-    if (!obj) return false;
-    call.rval().setObject(*obj);
-    return true;
+    return jse::returnObject(call, QDJS_KeyValue::wrap(cx, fields[index]));
 }
 
 bool insertField(JSContext* cx, const JS::CallArgs& call, HeaderFields& fields) {
@@ -241,18 +230,10 @@ std::unique_ptr<HeaderField> QDJS_KeyValue::construct(JSContext* cx, const JS::C
     }
     if (!usable) {
         JS_ClearPendingException(cx);
-        (void)args.fail(wrongArgument);
-        return nullptr;
+        return args.refuse(wrongArgument);
     }
-    if (holdsLineBreak(name) || anyLineBreak(texts)) {
-        (void)args.fail(LINE_BREAK_REFUSED);
-        return nullptr;
-    }
+    if (holdsLineBreak(name) || anyLineBreak(texts)) return args.refuse(LINE_BREAK_REFUSED);
     return std::make_unique<HeaderField>(makeField(name, texts));
-}
-
-bool QDJS_KeyValue::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
 }
 
 const JSFunctionSpec QDJS_KeyValueField::methods[] = {
@@ -262,8 +243,8 @@ const JSFunctionSpec QDJS_KeyValueField::methods[] = {
 };
 
 const JSPropertySpec QDJS_KeyValueField::properties[] = {
-    JS_PSG("length", getter<&fieldCount>, 0),
-    JS_PSG("count", getter<&fieldCount>, 0),
+    JS_PSG("length", getter<&qdjs::elementCount<HeaderFields>>, 0),
+    JS_PSG("count", getter<&qdjs::elementCount<HeaderFields>>, 0),
     JS_PS_END,
 };
 
@@ -285,9 +266,4 @@ std::unique_ptr<HeaderFields> QDJS_KeyValueField::construct(JSContext* cx,
         }
     }
     return fields;
-}
-
-bool QDJS_KeyValueField::convert(JSContext* cx, JS::HandleObject, JSType type,
-                                 JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
 }

@@ -25,23 +25,19 @@
 class QDJS_KeyValue : public jse::ScriptClass<QDJS_KeyValue, HeaderField> {
   public:
     static constexpr const char* name = "KeyValue";
-    static constexpr const char* missingInstanceText = "this is no KeyValue";
     static const JSPropertySpec properties[];
     static std::unique_ptr<HeaderField> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 class QDJS_KeyValueField : public jse::ScriptClass<QDJS_KeyValueField, HeaderFields> {
   public:
     static constexpr const char* name = "KeyValueField";
-    static constexpr const char* missingInstanceText = "this is no KeyValueField";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
     static const jse::DynamicHooks dynamicHooks;
     static std::unique_ptr<HeaderFields> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 #endif

@@ -106,18 +106,6 @@ bool removeAttribute(JSContext* cx, JS::HandleObject target, JS::HandleId id) {
     return true;
 }
 
-bool returnAttribute(JSContext* cx, const JS::CallArgs& args, const QD_API_Attribute& attribute) {
-    JSObject* obj = QDJS_Attribute::wrap(cx, attribute);
-    if (!obj) return false;
-    args.rval().setObject(*obj);
-    return true;
-}
-
-bool count(JSContext*, const JS::CallArgs& args, QD_API_Object& object) {
-    args.rval().setInt32(object.count());
-    return true;
-}
-
 bool attribute(JSContext* cx, const JS::CallArgs& call, QD_API_Object& object) {
     jse::NativeArgs args(cx, call, "QD_API_Object.attribute()");
     if (args.length() == 0) return args.fail("must have one argument");
@@ -130,7 +118,8 @@ bool attribute(JSContext* cx, const JS::CallArgs& call, QD_API_Object& object) {
         if (!jse::stringBytes(cx, call[0].toString(), key)) return false;
         present = object.attribute(apiString(key), found);
     }
-    return present ? returnAttribute(cx, call, found) : args.returnUndefined();
+    return present ? jse::returnObject(call, QDJS_Attribute::wrap(cx, found))
+                   : args.returnUndefined();
 }
 
 bool title(JSContext* cx, const JS::CallArgs& call, QD_API_Object& object) {
@@ -193,8 +182,8 @@ const JSFunctionSpec QDJS_Object::methods[] = {
 };
 
 const JSPropertySpec QDJS_Object::properties[] = {
-    JS_PSG("length", getter<&count>, JSPROP_PERMANENT),
-    JS_PSG("count", getter<&count>, JSPROP_PERMANENT),
+    JS_PSG("length", getter<&qdjs::elementCount<QD_API_Object>>, JSPROP_PERMANENT),
+    JS_PSG("count", getter<&qdjs::elementCount<QD_API_Object>>, JSPROP_PERMANENT),
     JS_PS_END,
 };
 
@@ -211,8 +200,4 @@ std::unique_ptr<QD_API_Object> QDJS_Object::construct(JSContext*, const JS::Call
             object->insert(*attribute);
     }
     return object;
-}
-
-bool QDJS_Object::convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
 }

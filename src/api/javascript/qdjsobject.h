@@ -23,13 +23,11 @@
 class QDJS_Object : public jse::ScriptClass<QDJS_Object, QD_API_Object> {
   public:
     static constexpr const char* name = "QD_API_Object";
-    static constexpr const char* missingInstanceText = "this is no QD_API_Object";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
     static const jse::DynamicHooks dynamicHooks;
     static std::unique_ptr<QD_API_Object> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 #endif

@@ -87,11 +87,6 @@ bool assignElement(JSContext* cx, JS::HandleObject target, JS::HandleId id, JS::
     return result.succeed();
 }
 
-bool count(JSContext*, const JS::CallArgs& args, QD_API_ObjectArray& array) {
-    args.rval().setInt32(array.count());
-    return true;
-}
-
 bool append(JSContext* cx, const JS::CallArgs& call, QD_API_ObjectArray& array) {
     jse::NativeArgs args(cx, call, "QD_API_ObjectArray.append()");
     if (args.length() != 1) return args.fail("Must have 1 argument (QD_API_Object)");
@@ -189,8 +184,8 @@ const JSFunctionSpec QDJS_ObjectArray::methods[] = {
 };
 
 const JSPropertySpec QDJS_ObjectArray::properties[] = {
-    JS_PSG("length", getter<&count>, JSPROP_PERMANENT),
-    JS_PSG("count", getter<&count>, JSPROP_PERMANENT),
+    JS_PSG("length", getter<&qdjs::elementCount<QD_API_ObjectArray>>, JSPROP_PERMANENT),
+    JS_PSG("count", getter<&qdjs::elementCount<QD_API_ObjectArray>>, JSPROP_PERMANENT),
     JS_PS_END,
 };
 
@@ -214,9 +209,4 @@ std::unique_ptr<QD_API_ObjectArray> QDJS_ObjectArray::construct(JSContext* cx,
         array->insert(*object);
     }
     return array;
-}
-
-bool QDJS_ObjectArray::convert(JSContext* cx, JS::HandleObject, JSType type,
-                               JS::MutableHandleValue) {
-    return jse::refuseConversion(cx, name, type);
 }

@@ -20,13 +20,11 @@
 class QDJS_ObjectArray : public jse::ScriptClass<QDJS_ObjectArray, QD_API_ObjectArray> {
   public:
     static constexpr const char* name = "QD_API_ObjectArray";
-    static constexpr const char* missingInstanceText = "this is no QD_API_ObjectArray";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
     static const jse::DynamicHooks dynamicHooks;
     static std::unique_ptr<QD_API_ObjectArray> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 #endif

@@ -173,13 +173,3 @@ std::unique_ptr<QD_PrivateQueryComputer> QDJS_QueryParser::construct(JSContext* 
     QD_TRACE(CATEGORY, "QD_API_QueryParser::constructor(): constructing done");
     return computer;
 }
-
-bool QDJS_QueryParser::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                               JS::MutableHandleValue result) {
-    QD_TRACE(CATEGORY, "QD_API_QueryParser::js_convert() conv to : " << jse::typeName(type));
-    if (type == JSTYPE_OBJECT) {
-        result.setObject(*obj);
-        return true;
-    }
-    return jse::refuseConversion(cx, name, type);
-}

@@ -29,15 +29,13 @@
 class QDJS_QueryParser : public jse::ScriptClass<QDJS_QueryParser, QD_PrivateQueryComputer> {
   public:
     static constexpr const char* name = "QD_API_QueryParser";
-    static constexpr const char* missingInstanceText = "this is no QD_API_QueryParser";
     // Source module of the reasons of a failed store.
     static constexpr int ERROR_SOURCE = 40020;
     static const JSFunctionSpec methods[];
 
     static std::unique_ptr<QD_PrivateQueryComputer> construct(JSContext* cx,
                                                               const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
 #endif

@@ -35,7 +35,6 @@
 class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
   public:
     static constexpr const char* name = "QD_API_Server";
-    static constexpr const char* missingInstanceText = "this is no QD_API_Server";
     static const JSFunctionSpec methods[];
     static std::unique_ptr<QD_APIHolderPtr> construct(JSContext* cx, const JS::CallArgs& args);
 

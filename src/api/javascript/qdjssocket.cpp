@@ -57,27 +57,11 @@ bool QDJS_SocketPrivate::close() {
     return closed;
 }
 
-const JSFunctionSpec QDJS_Socket::methods[] = {
-    JS_FN("close", method<&close>, 0, JSFUN_CONSTRUCTOR),
-    JS_FN("eof", method<&eof>, 0, JSFUN_CONSTRUCTOR),
-    JS_FN("open", method<&open>, 1, JSFUN_CONSTRUCTOR),
-    JS_FN("read", method<&read>, 1, JSFUN_CONSTRUCTOR),
-    JS_FN("write", method<&write>, 1, JSFUN_CONSTRUCTOR),
-    JS_FN("error", method<&error>, 0, JSFUN_CONSTRUCTOR),
-    JS_FS_END,
-};
+// The natives of the methods, behind the class's check of `this`.
+namespace {
+namespace natives {
 
-const jse::MethodAlias QDJS_Socket::aliases[] = {{"connect", "open"}, {nullptr, nullptr}};
-
-std::unique_ptr<QDJS_SocketPrivate> QDJS_Socket::construct(JSContext* cx,
-                                                           const JS::CallArgs& call) {
-    QD_TRACE(kCategory, "QDJS_Socket::socket_constructor()");
-    jse::NativeArgs args(cx, call, "Socket.constructor");
-    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return nullptr;
-    return std::make_unique<QDJS_SocketPrivate>();
-}
-
-bool QDJS_Socket::open(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
+bool open(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
     QD_TRACE(kCategory, "QDJS_Socket::socket_open()");
     jse::NativeArgs args(cx, call, "Socket.open");
     std::string host;
@@ -91,7 +75,7 @@ bool QDJS_Socket::open(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPriva
     return true;
 }
 
-bool QDJS_Socket::read(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
+bool read(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
     QD_TRACE(kCategory, "QDJS_Socket::socket_read()");
     jse::NativeArgs args(cx, call, "Socket.read");
     int32_t wanted = 0;
@@ -104,7 +88,7 @@ bool QDJS_Socket::read(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPriva
     return args.returnBytes(self.read(std::min<size_t>(size_t(wanted), JS::MaxStringLength)));
 }
 
-bool QDJS_Socket::write(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
+bool write(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
     QD_TRACE(kCategory, "QDJS_Socket::socket_write()");
     bool sent = true;
     for (unsigned i = 0; sent && i < call.length(); ++i) {
@@ -120,27 +104,46 @@ bool QDJS_Socket::write(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPriv
     return true;
 }
 
-bool QDJS_Socket::eof(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
+bool eof(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
     QD_TRACE(kCategory, "QDJS_Socket::socket_eof()");
     jse::NativeArgs args(cx, call, "Socket.eof");
-    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
-    call.rval().setBoolean(self.eof());
-    return true;
+    return args.count(0, 0, jse::TOO_MANY_ARGUMENTS) && args.returnBoolean(self.eof());
 }
 
-bool QDJS_Socket::close(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
+bool close(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate& self) {
     QD_TRACE(kCategory, "QDJS_Socket::socket_close()");
     jse::NativeArgs args(cx, call, "Socket.close");
-    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
-    call.rval().setBoolean(self.close());
-    return true;
+    return args.count(0, 0, jse::TOO_MANY_ARGUMENTS) && args.returnBoolean(self.close());
 }
 
-bool QDJS_Socket::error(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate&) {
+bool error(JSContext* cx, const JS::CallArgs& call, QDJS_SocketPrivate&) {
     QD_TRACE(kCategory, "QDJS_Socket::socket_error()");
     jse::NativeArgs args(cx, call, "Socket.error");
     if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
     // A Socket keeps no error state a script could read.
     call.rval().setInt32(1);
     return true;
+}
+
+}  // namespace natives
+}  // namespace
+
+const JSFunctionSpec QDJS_Socket::methods[] = {
+    JS_FN("close", method<&natives::close>, 0, JSFUN_CONSTRUCTOR),
+    JS_FN("eof", method<&natives::eof>, 0, JSFUN_CONSTRUCTOR),
+    JS_FN("open", method<&natives::open>, 1, JSFUN_CONSTRUCTOR),
+    JS_FN("read", method<&natives::read>, 1, JSFUN_CONSTRUCTOR),
+    JS_FN("write", method<&natives::write>, 1, JSFUN_CONSTRUCTOR),
+    JS_FN("error", method<&natives::error>, 0, JSFUN_CONSTRUCTOR),
+    JS_FS_END,
+};
+
+const jse::MethodAlias QDJS_Socket::aliases[] = {{"connect", "open"}, {nullptr, nullptr}};
+
+std::unique_ptr<QDJS_SocketPrivate> QDJS_Socket::construct(JSContext* cx,
+                                                           const JS::CallArgs& call) {
+    QD_TRACE(kCategory, "QDJS_Socket::socket_constructor()");
+    jse::NativeArgs args(cx, call, "Socket.constructor");
+    if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return nullptr;
+    return std::make_unique<QDJS_SocketPrivate>();
 }

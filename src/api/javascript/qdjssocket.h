@@ -50,13 +50,6 @@ class QDJS_Socket : public jse::ScriptClass<QDJS_Socket, QDJS_SocketPrivate> {
     static const jse::MethodAlias aliases[];
 
     static std::unique_ptr<QDJS_SocketPrivate> construct(JSContext* cx, const JS::CallArgs& args);
-
-    static bool open(JSContext* cx, const JS::CallArgs& args, QDJS_SocketPrivate& self);
-    static bool read(JSContext* cx, const JS::CallArgs& args, QDJS_SocketPrivate& self);
-    static bool write(JSContext* cx, const JS::CallArgs& args, QDJS_SocketPrivate& self);
-    static bool eof(JSContext* cx, const JS::CallArgs& args, QDJS_SocketPrivate& self);
-    static bool close(JSContext* cx, const JS::CallArgs& args, QDJS_SocketPrivate& self);
-    static bool error(JSContext* cx, const JS::CallArgs& args, QDJS_SocketPrivate& self);
 };
 
 #endif

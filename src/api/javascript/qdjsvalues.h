@@ -39,6 +39,13 @@ enum ElementRule {
 // The texts as a sorted set; empty texts are left out when `skipEmpty`.
 QD_API_StringArray stringSet(const std::vector<std::string>& texts, bool skipEmpty);
 
+// The accessor of a list's "length" and "count": how many elements it holds.
+template <typename List>
+bool elementCount(JSContext*, const JS::CallArgs& args, List& list) {
+    args.rval().setInt32(list.count());
+    return true;
+}
+
 // The name of a property id as bytes: false for an index or a symbol.
 [[nodiscard]] bool propertyName(JSContext* cx, JS::HandleId id, std::string& name);
 

@@ -8,6 +8,7 @@
 
 #include <jsapi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,11 @@ class NativeArgs {
 
     // Reports "<function>: <text>".
     [[nodiscard]] bool fail(const char* text) const;
+    // The same for a constructor, which gives null instead of false.
+    std::nullptr_t refuse(const char* text) const {
+        (void)fail(text);
+        return nullptr;
+    }
     // Between `min` and `max` arguments.
     [[nodiscard]] bool count(unsigned min, unsigned max, const char* text) const;
     // Between `min` and `max` arguments: "missing argument" below, "too many

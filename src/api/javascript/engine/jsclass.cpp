@@ -42,7 +42,9 @@ std::string calleeName(JSContext* cx, const JS::CallArgs& args) {
 
 bool reportMissingInstance(JSContext* cx, const JS::CallArgs& args, const char* className,
                            const char* text) {
-    return reportError(cx, "%s.%s: %s", className, calleeName(cx, args).c_str(), text);
+    std::string method = calleeName(cx, args);
+    if (!text) return reportError(cx, "%s.%s: this is no %s", className, method.c_str(), className);
+    return reportError(cx, "%s.%s: %s", className, method.c_str(), text);
 }
 
 bool reportNotConstructed(JSContext* cx, const char* className) {

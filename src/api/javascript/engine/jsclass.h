@@ -15,10 +15,12 @@
 // and the template supplies the rest: the class records, the constructor
 // (with and without `new`, both giving an instance of the class), the
 // finaliser that deletes the C++ object, and the check of `this` in every
-// method, which fails with "<name>.<method>: <missingInstanceText>". One
-// line in a registration table installs it (jsregistry.h).
+// method, which fails with "<name>.<method>: <missingInstanceText>" (by
+// default "this is no <name>"). One line in a registration table installs it
+// (jsregistry.h).
 //
-// What a class may declare besides its name:
+// What a class may declare besides its name (what it does not declare it
+// does not have):
 //   Private (template argument)  the C++ object an instance carries, owned
 //                                by the instance; void when it carries none.
 //   construct                    makes the C++ object from the arguments, or
@@ -39,7 +41,11 @@
 //   initialize                   bool (JSContext*, JS::HandleObject, Private&):
 //                                sets up a new instance once it carries its
 //                                C++ object (own properties, say).
-//   convert                      the conversion hook (see ConvertHook).
+//   convert                      the conversion hook (see ConvertHook);
+//                                refuseEveryConversion and refuseInstanceConversion
+//                                serve classes without a primitive value.
+//   missingInstanceText          the text of a method called on anything but
+//                                an instance.
 //   parentClass                  const JSClass* (): a class installed
 //                                before this one whose prototype becomes
 //                                the prototype of this class's prototype,
@@ -125,6 +131,7 @@ struct MethodAlias {
 namespace detail {
 
 // The parts every script class shares, out of line.
+// "<class>.<method>: <text>", without a text "<class>.<method>: this is no <class>".
 [[nodiscard]] bool reportMissingInstance(JSContext* cx, const JS::CallArgs& args,
                                          const char* className, const char* text);
 [[nodiscard]] bool reportNotConstructed(JSContext* cx, const char* className);
@@ -150,52 +157,29 @@ JSObject* newInstance(JSContext* cx, const JSClass* clasp, const JS::CallArgs& a
 // class was not installed there.
 JSObject* classPrototype(JSContext* cx, const JSClass* clasp);
 
-template <typename T, typename = void>
-struct HasConstruct : std::false_type {};
+// Whether a class declares a member: its own declaration, not the default of
+// ScriptClass (a null pointer) that the declaration hides.
 template <typename T>
-struct HasConstruct<T, std::void_t<decltype(&T::construct)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasConvert : std::false_type {};
-template <typename T>
-struct HasConvert<T, std::void_t<decltype(&T::convert)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasResolve : std::false_type {};
-template <typename T>
-struct HasResolve<T, std::void_t<decltype(&T::resolve)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasEnumerate : std::false_type {};
-template <typename T>
-struct HasEnumerate<T, std::void_t<decltype(&T::enumerate)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasDynamicHooks : std::false_type {};
-template <typename T>
-struct HasDynamicHooks<T, std::void_t<decltype(&T::dynamicHooks)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasAliases : std::false_type {};
-template <typename T>
-struct HasAliases<T, std::void_t<decltype(&T::aliases)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasInitialize : std::false_type {};
-template <typename T>
-struct HasInitialize<T, std::void_t<decltype(&T::initialize)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasMethods : std::false_type {};
-template <typename T>
-struct HasMethods<T, std::void_t<decltype(&T::methods)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasParentClass : std::false_type {};
-template <typename T>
-struct HasParentClass<T, std::void_t<decltype(&T::parentClass)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasProperties : std::false_type {};
-template <typename T>
-struct HasProperties<T, std::void_t<decltype(&T::properties)>> : std::true_type {};
+constexpr bool declared(T) {
+    return true;
+}
+constexpr bool declared(const std::nullptr_t*) {
+    return false;
+}
 
 }  // namespace detail
 
 template <typename Derived, typename Private = void>
 class ScriptClass {
   public:
+    // What a class leaves out it does not have: its own declaration of one of
+    // these names hides the default here.
+    static constexpr std::nullptr_t construct = nullptr, initialize = nullptr,
+                                    parentClass = nullptr, methods = nullptr, properties = nullptr,
+                                    aliases = nullptr, convert = nullptr, resolve = nullptr,
+                                    enumerate = nullptr, dynamicHooks = nullptr,
+                                    missingInstanceText = nullptr;
+
     static const JSClass* jsClass() { return &classRecord; }
 
     // The object of the class behind `value` (itself, or the target of its
@@ -240,20 +224,21 @@ class ScriptClass {
     // Defines the class on a global object: its constructor and prototype,
     // or its one object.
     [[nodiscard]] static bool install(JSContext* cx, JS::HandleObject global) {
-        if constexpr (detail::HasConstruct<Derived>::value) {
+        if constexpr (detail::declared(&Derived::construct)) {
             JS::RootedObject parent(cx);
-            if constexpr (detail::HasParentClass<Derived>::value) {
+            if constexpr (detail::declared(&Derived::parentClass)) {
                 parent = detail::classPrototype(cx, Derived::parentClass());
                 if (!parent) return false;
             }
-            JS::RootedObject proto(cx, JS_InitClass(cx, global, parent, &classRecord, constructor,
-                                                    0, properties(), methods(), nullptr, nullptr));
+            JS::RootedObject proto(
+                cx, JS_InitClass(cx, global, parent, &classRecord, constructor, 0, propertyTable(),
+                                 methodTable(), nullptr, nullptr));
             return proto && defineConvertHook(cx, proto) && defineAliases(cx, proto) &&
                    detail::registerPrototype(cx, global, &classRecord, proto);
         } else {
             JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &classRecord, nullptr));
-            return obj && (!methods() || JS_DefineFunctions(cx, obj, methods())) &&
-                   (!properties() || JS_DefineProperties(cx, obj, properties())) &&
+            return obj && (!methodTable() || JS_DefineFunctions(cx, obj, methodTable())) &&
+                   (!propertyTable() || JS_DefineProperties(cx, obj, propertyTable())) &&
                    defineConvertHook(cx, obj) && defineAliases(cx, obj) &&
                    detail::defineSingleInstance(cx, global, obj, Derived::instanceName);
         }
@@ -285,10 +270,26 @@ class ScriptClass {
         return method<function>(cx, argc, vp);
     }
 
+    // The conversion hooks of a class whose instances have no primitive
+    // value, declared as
+    //   static constexpr jse::ConvertHook convert = refuseEveryConversion;
+    // The first refuses every conversion in the class's name; the second
+    // refuses those of instances, while the class prototype converts as an
+    // ordinary object.
+    static bool refuseEveryConversion(JSContext* cx, JS::HandleObject, JSType type,
+                                      JS::MutableHandleValue) {
+        return jse::refuseConversion(cx, Derived::name, type);
+    }
+    static bool refuseInstanceConversion(JSContext* cx, JS::HandleObject obj, JSType type,
+                                         JS::MutableHandleValue result) {
+        if (!privateOf<Private>(obj)) return ordinaryConversion(cx, obj, type, result);
+        return jse::refuseConversion(cx, Derived::name, type);
+    }
+
     // The object scripts get for an instance: a Proxy when the class has
     // dynamic properties, else the object itself.
     static JSObject* scriptForm(JSContext* cx, JS::HandleObject obj) {
-        if constexpr (detail::HasDynamicHooks<Derived>::value) {
+        if constexpr (detail::declared(&Derived::dynamicHooks)) {
             return newDynamicProxy(cx, obj, &Derived::dynamicHooks);
         }
         return obj;
@@ -303,7 +304,7 @@ class ScriptClass {
         if (!obj) return detail::reportNotConstructed(cx, Derived::name);
         Private* self = data.release();
         adoptPrivate(obj, self);
-        if constexpr (detail::HasInitialize<Derived>::value) {
+        if constexpr (detail::declared(&Derived::initialize)) {
             if (!Derived::initialize(cx, obj, *self)) return false;
         }
         JSObject* scripted = scriptForm(cx, obj);
@@ -329,33 +330,19 @@ class ScriptClass {
     }
 
     static bool defineConvertHook(JSContext* cx, JS::HandleObject target) {
-        if constexpr (detail::HasConvert<Derived>::value)
+        if constexpr (detail::declared(&Derived::convert))
             return detail::defineToPrimitive(cx, target, toPrimitive);
         return true;
     }
 
     static bool defineAliases(JSContext* cx, JS::HandleObject target) {
-        if constexpr (detail::HasAliases<Derived>::value)
+        if constexpr (detail::declared(&Derived::aliases))
             return detail::defineAliases(cx, target, Derived::aliases);
         return true;
     }
 
-    static const JSFunctionSpec* methods() {
-        if constexpr (detail::HasMethods<Derived>::value) return Derived::methods;
-        return nullptr;
-    }
-    static const JSPropertySpec* properties() {
-        if constexpr (detail::HasProperties<Derived>::value) return Derived::properties;
-        return nullptr;
-    }
-    static constexpr JSResolveOp resolveHook() {
-        if constexpr (detail::HasResolve<Derived>::value) return Derived::resolve;
-        return nullptr;
-    }
-    static constexpr JSEnumerateOp enumerateHook() {
-        if constexpr (detail::HasEnumerate<Derived>::value) return Derived::enumerate;
-        return nullptr;
-    }
+    static const JSFunctionSpec* methodTable() { return Derived::methods; }
+    static const JSPropertySpec* propertyTable() { return Derived::properties; }
 
     static const JSClassOps classOps;
     static const JSClass classRecord;
@@ -365,9 +352,9 @@ template <typename Derived, typename Private>
 const JSClassOps ScriptClass<Derived, Private>::classOps = {
     nullptr,                                       // addProperty
     nullptr,                                       // delProperty
-    enumerateHook(),                               // enumerate
+    Derived::enumerate,                            // enumerate
     nullptr,                                       // newEnumerate
-    resolveHook(),                                 // resolve
+    Derived::resolve,                              // resolve
     nullptr,                                       // mayResolve
     std::is_void_v<Private> ? nullptr : finalize,  // finalize
     nullptr,                                       // call

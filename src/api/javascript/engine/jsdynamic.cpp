@@ -51,6 +51,10 @@ class DynamicPropertyHandler : public js::ForwardingProxyHandler {
     // else the property resolved on the target.
     bool prepare(JSContext* cx, JS::HandleObject target, JS::HandleId id,
                  JS::MutableHandleValue value, bool& computed) const;
+    // has and hasOwn: a computed property is there; any other is looked up
+    // on the target, with its prototypes unless `own`.
+    bool hasProperty(JSContext* cx, JS::HandleObject proxy, JS::HandleId id, bool own,
+                     bool* bp) const;
 
     const DynamicHooks* hooks_;
 };
@@ -138,24 +142,26 @@ bool DynamicPropertyHandler::delete_(JSContext* cx, JS::HandleObject proxy, JS::
     return js::ForwardingProxyHandler::delete_(cx, proxy, id, result);
 }
 
-bool DynamicPropertyHandler::has(JSContext* cx, JS::HandleObject proxy, JS::HandleId id,
-                                 bool* bp) const {
+bool DynamicPropertyHandler::hasProperty(JSContext* cx, JS::HandleObject proxy, JS::HandleId id,
+                                         bool own, bool* bp) const {
     JS::RootedObject target(cx, targetOf(proxy));
     JS::RootedValue value(cx);
     bool computed = false;
     if (!prepare(cx, target, id, &value, computed)) return false;
     *bp = computed;
-    return computed || js::ForwardingProxyHandler::has(cx, proxy, id, bp);
+    if (computed) return true;
+    return own ? js::ForwardingProxyHandler::hasOwn(cx, proxy, id, bp)
+               : js::ForwardingProxyHandler::has(cx, proxy, id, bp);
+}
+
+bool DynamicPropertyHandler::has(JSContext* cx, JS::HandleObject proxy, JS::HandleId id,
+                                 bool* bp) const {
+    return hasProperty(cx, proxy, id, false, bp);
 }
 
 bool DynamicPropertyHandler::hasOwn(JSContext* cx, JS::HandleObject proxy, JS::HandleId id,
                                     bool* bp) const {
-    JS::RootedObject target(cx, targetOf(proxy));
-    JS::RootedValue value(cx);
-    bool computed = false;
-    if (!prepare(cx, target, id, &value, computed)) return false;
-    *bp = computed;
-    return computed || js::ForwardingProxyHandler::hasOwn(cx, proxy, id, bp);
+    return hasProperty(cx, proxy, id, true, bp);
 }
 
 bool DynamicPropertyHandler::get(JSContext* cx, JS::HandleObject proxy, JS::HandleValue receiver,

@@ -217,23 +217,31 @@ bool defineProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::H
     return JS_DefineProperty(cx, obj, name, value, attributes);
 }
 
+namespace {
+
+// Reads a property; `present` is false when it is missing or undefined.
+bool getDefinedProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                        JS::MutableHandleValue value, bool& present) {
+    present = false;
+    if (!JS_GetProperty(cx, obj, name, value)) return false;
+    present = !value.isUndefined();
+    return true;
+}
+
+}  // namespace
+
 bool getStringProperty(JSContext* cx, JS::HandleObject obj, const char* name, std::string& bytes,
                        bool& present) {
     JS::RootedValue value(cx);
-    present = false;
-    if (!JS_GetProperty(cx, obj, name, &value)) return false;
-    if (value.isUndefined()) return true;
-    present = true;
-    return valueToBytes(cx, value, bytes);
+    if (!getDefinedProperty(cx, obj, name, &value, present)) return false;
+    return !present || valueToBytes(cx, value, bytes);
 }
 
 bool getIntegerProperty(JSContext* cx, JS::HandleObject obj, const char* name, int32_t& result,
                         bool& present) {
     JS::RootedValue value(cx);
-    present = false;
-    if (!JS_GetProperty(cx, obj, name, &value)) return false;
-    if (value.isUndefined()) return true;
-    present = true;
+    if (!getDefinedProperty(cx, obj, name, &value, present)) return false;
+    if (!present) return true;
     if (!isInteger(value)) return false;
     result = integerOf(value);
     return true;

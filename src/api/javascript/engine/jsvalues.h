@@ -69,6 +69,14 @@ bool isExactInteger(const JS::Value& value, int64_t& result);
 // "number", "boolean", "symbol" or "bigint".
 const char* typeName(JSType type);
 
+// Sets the result of a native to `obj`; false when it is null (the engine
+// could not make it and has reported why).
+inline bool returnObject(const JS::CallArgs& args, JSObject* obj) {
+    if (!obj) return false;
+    args.rval().setObject(*obj);
+    return true;
+}
+
 // Arrays and plain objects.
 bool isArray(JSContext* cx, JS::HandleValue value);
 [[nodiscard]] bool arrayLength(JSContext* cx, JS::HandleObject array, uint32_t& length);

@@ -94,11 +94,47 @@ class Converting : public jse::ScriptClass<Converting> {
     }
 };
 
+bool tallyValue(JSContext*, const JS::CallArgs& args, Tally& tally) {
+    args.rval().setInt32(tally.count);
+    return true;
+}
+
+// Classes that take the defaults: no text of their own for a call on
+// anything but an instance, and no primitive value (Plain's prototype
+// converts as an ordinary object).
+template <typename Self>
+class Valueless : public jse::ScriptClass<Self, Tally> {
+  public:
+    static const JSFunctionSpec methods[];
+    static std::unique_ptr<Tally> construct(JSContext*, const JS::CallArgs&) {
+        return std::make_unique<Tally>();
+    }
+};
+template <typename Self>
+const JSFunctionSpec Valueless<Self>::methods[] = {
+    JS_FN("value", Valueless<Self>::template method<&tallyValue>, 0, 0),
+    JS_FS_END,
+};
+
+class Plain : public Valueless<Plain> {
+  public:
+    static constexpr const char* name = "Plain";
+    static constexpr jse::ConvertHook convert = refuseInstanceConversion;
+};
+
+class Sealed : public Valueless<Sealed> {
+  public:
+    static constexpr const char* name = "Sealed";
+    static constexpr jse::ConvertHook convert = refuseEveryConversion;
+};
+
 enum TestScope : unsigned { MAIN = 1, OTHER = 2 };
 
 const jse::Registration registrations[] = {
     jse::scriptClass<Counter>(MAIN),
     jse::scriptClass<Converting>(MAIN),
+    jse::scriptClass<Plain>(MAIN),
+    jse::scriptClass<Sealed>(MAIN),
 };
 
 class ScriptClassTest : public qdtest::EngineFixture {
@@ -209,6 +245,23 @@ TEST_F(ScriptClassTest, ConvertHookSeesTheRequestedType) {
     EXPECT_EQ(reports[0].message, "conversion of an object without a conversion hook");
     // The one object is read-only on the global.
     EXPECT_EQ(evalBytes("conv = 1; delete conv; typeof conv"), "object");
+}
+
+TEST_F(ScriptClassTest, DefaultsNameTheClassAndRefuseConversions) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"Plain.prototype.value()", "Plain.value: this is no Plain"},
+        {"new Sealed().value.call(new Plain())", "Sealed.value: this is no Sealed"},
+        {"String(new Plain())", "Plain.convert: can not convert to type string"},
+        {"new Plain() + ''", "Plain.convert: can not convert to type undefined"},
+        {"+Sealed()", "Sealed.convert: can not convert to type number"},
+        {"String(Sealed.prototype)", "Sealed.convert: can not convert to type string"},
+    };
+    for (const Case& c : cases) expectOneReport(c.text, c.message);
+    EXPECT_EQ(evalBytes("[new Plain().value(), String(Plain.prototype), Plain.prototype == 0]"),
+              "0,[object Object],false");
 }
 
 bool refuseToInstall(JSContext* cx, JS::HandleObject) {
