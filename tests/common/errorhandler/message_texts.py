@@ -69,6 +69,8 @@ HANDED_ON = {
     'common/server/stubreason.cpp|STUB_SOURCE',
     'common/communication/editassembly.cpp|native',
     'common/communication/editlinks.cpp|entry',
+    # an expected byte: its callers name the module and both codes (EXPECTED_BYTE)
+    'api/ssp/cplusplus/read_spec.cpp|atEnd ? expected.endReason : expected.otherReason',
     # system error numbers: the quote carries the system's own text
     'tools/upload/tfileio.cpp|0',
 }
@@ -77,7 +79,7 @@ HANDED_ON = {
 # the modules (a pattern whose first group names each module constant).
 COMPUTED_MODULES = {
     'api/ssp/cplusplus/value_objects.h|Traits.number':
-        r'SSP_RECORD_VALUE\(\w+,\s*\w+,\s*[\w:]+,\s*(\w+)',
+        r'(?:SSP_RECORD_VALUE\(\w+,\s*\w+,\s*[\w:]+,|SSP_RecordTraits\s+\w+\{\s*"\w+",\s*[\w:]+,)\s*(\w+)',
 }
 
 # Modules of which the scan must find codes: a module missing here means
@@ -167,6 +169,12 @@ class Source:
                 table = self.class_modules.setdefault(owner, {}) if owner else \
                     self.file_modules.setdefault(path, {})
                 table[m.group(1)] = int(m.group(2))
+            # readers whose base template takes the module as its last argument,
+            # written out or through the reader declaration macro
+            for m in re.finditer(r'\b(?:class|struct)\s+(\w+)\s*:\s*public\s+\w+<[^<>]*,\s*(\d+)>'
+                                 r'|\bQD_TARGET_READER\(\s*(\w+)\s*,[^,]+,\s*(\d+)\s*\)', text):
+                name, number = (m.group(1), m.group(2)) if m.group(1) else (m.group(3), m.group(4))
+                self.class_modules.setdefault(name, {})['kModule'] = int(number)
 
     @staticmethod
     def header_of(path):
@@ -303,7 +311,8 @@ def raised_codes(source):
                     modules = {module} if module not in (None, REASON_SOURCE) else \
                         source.module(path, m.start(), module_expr)
                     if modules is None and path + '|' + module_expr in COMPUTED_MODULES:
-                        names = re.findall(COMPUTED_MODULES[path + '|' + module_expr], text)
+                        names = [n for t in source.files.values()
+                                 for n in re.findall(COMPUTED_MODULES[path + '|' + module_expr], t)]
                         modules = set().union(*(source.global_constant(n) or set() for n in names))
                     codes = fixed if fixed is not None else (
                         set(COMPUTED[path + '|' + code_expr]) if path + '|' + code_expr in COMPUTED
@@ -334,6 +343,26 @@ def raised_codes(source):
         makers += new
 
 
+# ssp_readExpected(stream, module, {'c', endReason, "trace", otherReason, "trace"})
+EXPECTED_BYTE = re.compile(
+    r'\bssp_readExpected\(\s*\w+\s*,\s*([\w:]+)\s*,\s*\{\s*\'[^\']+\'\s*,\s*(\d+)\s*,'
+    r'\s*"(?:[^"\\]|\\.)*"\s*,\s*(\d+)\s*,')
+
+
+def expected_byte_codes(source, found, unread):
+    """The two reasons each expected-byte call names in its initialiser."""
+    for path, text in sorted(source.files.items()):
+        for m in EXPECTED_BYTE.finditer(text):
+            where = '%s:%d' % (path, text.count('\n', 0, m.start()) + 1)
+            modules = source.module(path, m.start(), m.group(1))
+            if not modules:
+                unread.append('%s: module %s, expected byte' % (where, m.group(1)))
+                continue
+            for module in modules:
+                for code in (int(m.group(2)), int(m.group(3))):
+                    found.setdefault((module, code), []).append(where)
+
+
 def message_texts(path):
     """{(module, code): text} of a message file (its include lines are not
     followed: the shipped file has none)."""
@@ -357,6 +386,7 @@ def message_texts(path):
 def main():
     source = Source(sys.argv[1])
     found, unread = raised_codes(source)
+    expected_byte_codes(source, found, unread)
     for module, (path, pattern) in ENUMERATED.items():
         for code in re.findall(pattern, source.files[path]):
             found.setdefault((module, int(code)), []).append(path)
