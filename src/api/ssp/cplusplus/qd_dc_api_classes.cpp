@@ -4,6 +4,30 @@
 #include "api/ssp/cplusplus/signature_text.h"
 #include "common/utils/qdassert.h"
 
+namespace {
+
+// A copy of the entry at index; false, out unchanged, outside 0..count()-1.
+template <class Public, class Entries>
+bool entryAt(const Entries& entries, int index, Public& out) {
+    if (index < 0 || index >= entries.count()) return false;
+    out = Public(entries[index]);
+    return true;
+}
+
+// A copy of the first entry in array order that matches; false, out
+// unchanged, when none does.
+template <class Public, class Entries, class Match>
+bool firstMatch(const Entries& entries, const Match& matches, Public& out) {
+    for (const auto& entry : entries)
+        if (matches(entry)) {
+            out = Public(entry);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 QD_DC_API_Access access2access(DC_AccessSpec::Code access) {
     QD_ASSERT(access >= DC_AccessSpec::PUBLIC && access <= DC_AccessSpec::PRIVATE,
               "(DC)access2access(): forgot one");
@@ -33,19 +57,13 @@ QD_DC_API_Access QD_DC_API_MemberSpec::access() const {
 }
 
 bool QD_DC_API_MemberSpecArray::memberspec(int index, QD_DC_API_MemberSpec& out) const {
-    if (index < 0 || index >= members_.count()) return false;
-    out = QD_DC_API_MemberSpec(members_[index]);
-    return true;
+    return entryAt(members_, index, out);
 }
 
 bool QD_DC_API_MemberSpecArray::memberspec(const QD_API_String& name,
                                            QD_DC_API_MemberSpec& out) const {
-    for (const DC_MemberSpec& member : members_)
-        if (member.name() == name.impl_()) {
-            out = QD_DC_API_MemberSpec(member);
-            return true;
-        }
-    return false;
+    return firstMatch(
+        members_, [&](const DC_MemberSpec& member) { return member.name() == name.impl_(); }, out);
 }
 
 QD_API_String QD_DC_API_Method::name() const {
@@ -104,18 +122,12 @@ QD_DC_API_ClassDefinition QD_DC_API_Method::classDefinition() const {
 }
 
 bool QD_DC_API_MethodArray::method(int index, QD_DC_API_Method& out) const {
-    if (index < 0 || index >= methods_.count()) return false;
-    out = QD_DC_API_Method(methods_[index]);
-    return true;
+    return entryAt(methods_, index, out);
 }
 
 bool QD_DC_API_MethodArray::method(const QD_API_String& name, QD_DC_API_Method& out) const {
-    for (const DC_MethodPtr& m : methods_)
-        if (m.ok() && m->name() == name.impl_()) {
-            out = QD_DC_API_Method(m);
-            return true;
-        }
-    return false;
+    return firstMatch(
+        methods_, [&](const DC_MethodPtr& m) { return m.ok() && m->name() == name.impl_(); }, out);
 }
 
 QD_API_String QD_DC_API_ClassDefinition::name() const {

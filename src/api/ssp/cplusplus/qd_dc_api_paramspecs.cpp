@@ -1,5 +1,7 @@
 #include "api/ssp/cplusplus/qd_dc_api_paramspecs.h"
 
+#include <string>
+
 #include "api/ssp/cplusplus/parsestream.h"
 #include "api/ssp/cplusplus/read_paramspec.h"
 #include "common/utils/qdassert.h"
@@ -8,26 +10,25 @@ QD_API_String QD_DC_API_ParamSpec::name() const {
     return QD_API_String(spec_.name());
 }
 
+namespace {
+
+// The public codes are numbered as the internal ones; a code past the last
+// is a fatal assertion.
+template <class Public>
+Public publicCode(int32_t code, Public last, const char* caller) {
+    if (code < 0 || code > last) QD_FAIL((std::string(caller) + ": forgot one").c_str());
+    return static_cast<Public>(code);
+}
+
+}  // namespace
+
 QD_DC_API_Necessity QD_DC_API_ParamSpec::necessity() const {
-    switch (spec_.necessity().necessity) {
-        case SSP_NecessitySpec::REQUIRED:
-            return QD_DC_API_REQUIRED;
-        case SSP_NecessitySpec::OPTIONAL:
-            return QD_DC_API_OPTIONAL;
-    }
-    QD_FAIL("QD_DC_API_ParamSpec::necessity(): forgot one");
+    return publicCode(spec_.necessity().necessity, QD_DC_API_OPTIONAL,
+                      "QD_DC_API_ParamSpec::necessity()");
 }
 
 QD_DC_API_InOut QD_DC_API_ParamSpec::inout() const {
-    switch (spec_.inout().direction) {
-        case SSP_InOutSpec::S_IN:
-            return QD_DC_API_IN;
-        case SSP_InOutSpec::S_OUT:
-            return QD_DC_API_OUT;
-        case SSP_InOutSpec::S_INOUT:
-            return QD_DC_API_INOUT;
-    }
-    QD_FAIL("QD_DC_API_ParamSpec::inout(): forgot one");
+    return publicCode(spec_.inout().direction, QD_DC_API_INOUT, "QD_DC_API_ParamSpec::inout()");
 }
 
 QD_API_String QD_DC_API_ParamSpec::necessityString() const {
