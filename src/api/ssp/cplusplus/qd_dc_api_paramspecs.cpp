@@ -7,7 +7,7 @@
 #include "common/utils/qdassert.h"
 
 QD_API_String QD_DC_API_ParamSpec::name() const {
-    return QD_API_String(spec_.name());
+    return QD_API_String(model_.name());
 }
 
 namespace {
@@ -23,40 +23,40 @@ Public publicCode(int32_t code, Public last, const char* caller) {
 }  // namespace
 
 QD_DC_API_Necessity QD_DC_API_ParamSpec::necessity() const {
-    return publicCode(spec_.necessity().necessity, QD_DC_API_OPTIONAL,
+    return publicCode(model_.necessity().necessity, QD_DC_API_OPTIONAL,
                       "QD_DC_API_ParamSpec::necessity()");
 }
 
 QD_DC_API_InOut QD_DC_API_ParamSpec::inout() const {
-    return publicCode(spec_.inout().direction, QD_DC_API_INOUT, "QD_DC_API_ParamSpec::inout()");
+    return publicCode(model_.inout().direction, QD_DC_API_INOUT, "QD_DC_API_ParamSpec::inout()");
 }
 
 QD_API_String QD_DC_API_ParamSpec::necessityString() const {
-    return QD_API_String(spec_.necessity().string());
+    return QD_API_String(model_.necessity().string());
 }
 
 QD_API_String QD_DC_API_ParamSpec::inoutString() const {
-    return QD_API_String(spec_.inout().string());
+    return QD_API_String(model_.inout().string());
 }
 
 QD_API_Error QD_DC_API_ParamSpec::parse(const QD_API_String& text) {
     SSP_ParamSpec parsed;
     QDParseStream stream(text.impl_());
     const ErrorPrivate result = SSP_ParamSpecReader(parsed).read(stream);
-    if (!result.error()) spec_ = parsed;
+    if (!result.error()) model_ = parsed;
     return QD_API_Error::fromPrivate_(result);
 }
 
 bool QD_DC_API_ParamSpecs::paramspec(int index, QD_DC_API_ParamSpec& out) const {
     SSP_ParamSpec spec;
-    if (!specs_.get(index, spec)) return false;
+    if (!model_.get(index, spec)) return false;
     out = QD_DC_API_ParamSpec(spec);
     return true;
 }
 
 bool QD_DC_API_ParamSpecs::paramspec(const QD_API_String& name, QD_DC_API_ParamSpec& out) const {
     SSP_ParamSpec spec;
-    if (!specs_.get(name.impl_(), spec)) return false;
+    if (!model_.get(name.impl_(), spec)) return false;
     out = QD_DC_API_ParamSpec(spec);
     return true;
 }
@@ -66,6 +66,6 @@ QD_API_Error QD_DC_API_ParamSpecs::parse(const QD_API_StringArray& texts) {
     for (int i = 0; i < texts.impl_().count(); ++i) values.append(texts.impl_()[i]);
     SSP_ParamSpecs parsed;
     const ErrorPrivate result = SSP_ParamSpecsReader(parsed).readValues(values);
-    if (!result.error()) specs_ = parsed;
+    if (!result.error()) model_ = parsed;
     return QD_API_Error::fromPrivate_(result);
 }
