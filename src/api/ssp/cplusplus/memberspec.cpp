@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/ssp/cplusplus/dc_names.h"
+#include "api/ssp/cplusplus/paramspec.h"
 #include "api/ssp/cplusplus/ssp_error.h"
 #include "common/utils/qdassert.h"
 
@@ -21,5 +22,5 @@ const RString& DC_AccessSpec::string(int32_t code) {
 
 ErrorPrivate DC_MemberSpec::validate() const {
     enum { kModule = 50046 };
-    return checkValueRules_(type(), name_, {kModule, 1, 2, 3, 4, 5});
+    return checkValueRules_(type(), name_, kModule, 1, 2, 3, 4, 5);
 }

@@ -41,32 +41,29 @@ void enter(SSP_Parameters& out, const SSP_Variable& v, const char* direction) {
 }  // namespace
 
 ErrorPrivate SSP_ValueDescription::checkValueRules_(const SSP_Type& type, const RString& name,
-                                                    const SSP_ValueRuleReasons& reasons) const {
-    const SSP_EnumSpec& values = values_;
-    const SSP_RangeSpec& range = range_;
-    const bool hasValues = values.count() > 0;
-    const bool hasRange = range.hasBound();
+                                                    int module, int valuesType, int rangeType,
+                                                    int defaultNotAllowed, int defaultOutside,
+                                                    int valueOutside) const {
+    const bool hasValues = values_.count() > 0;
+    const bool hasRange = range_.hasBound();
     const bool hasLiteral = default_.hasLiteral();
     ErrorPrivate result;
-    if (hasValues && values.type() != type)
-        result.add(ssp_error(reasons.module, reasons.valuesType, SSP_Type::string(values.type())));
-    if (hasRange && range.type() != type)
-        result.add(ssp_error(reasons.module, reasons.rangeType, SSP_Type::string(range.type())));
+    if (hasValues && values_.type() != type)
+        result.add(ssp_error(module, valuesType, SSP_Type::string(values_.type())));
+    if (hasRange && range_.type() != type)
+        result.add(ssp_error(module, rangeType, SSP_Type::string(range_.type())));
     if (hasValues && hasLiteral &&
-        refused(result, values, *default_.literal(),
-                ssp_error(reasons.module, reasons.defaultNotAllowed, name)))
+        refused(result, values_, *default_.literal(), ssp_error(module, defaultNotAllowed, name)))
         return result;
     if (hasRange && hasLiteral &&
-        refused(result, range, *default_.literal(),
-                ssp_error(reasons.module, reasons.defaultOutside, name)))
+        refused(result, range_, *default_.literal(), ssp_error(module, defaultOutside, name)))
         return result;
     if (!hasValues || !hasRange) return result;
-    for (int i = 0; i < values.count(); ++i) {
+    for (int i = 0; i < values_.count(); ++i) {
         SSP_ValuePtr value;
         SSP_CaptionSpec ignored;
-        values.get(i, value, ignored);  // never nil: the enumeration refuses one
-        if (refused(result, range, *value, ssp_error(reasons.module, reasons.valueOutside, name)))
-            return result;
+        values_.get(i, value, ignored);  // never nil: the enumeration refuses one
+        if (refused(result, range_, *value, ssp_error(module, valueOutside, name))) return result;
     }
     return result;
 }
@@ -102,7 +99,7 @@ ErrorPrivate SSP_ParamSpec::validate() {
     if (optional_() && inout_.direction == SSP_InOutSpec::S_OUT) return reason_(4);
     if (optional_() && inout_.direction == SSP_InOutSpec::S_INOUT) return reason_(5);
 
-    return checkValueRules_(type_.type(), name_.name, {SSP_ERR_PARAMSPEC, 13, 14, 9, 10, 15});
+    return checkValueRules_(type_.type(), name_.name, SSP_ERR_PARAMSPEC, 13, 14, 9, 10, 15);
 }
 
 ErrorPrivate SSP_ParamSpec::check(const SSP_Parameters& in) const {

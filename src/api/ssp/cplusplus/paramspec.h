@@ -11,18 +11,6 @@
 #include "api/ssp/cplusplus/rangespec.h"
 #include "api/ssp/cplusplus/typespec.h"
 
-// The reasons of one module that a check of the value rules gives, by what is
-// wrong; the first two quote the type that does not fit, the others the
-// name of the parameter or member.
-struct SSP_ValueRuleReasons {
-    int module;
-    int valuesType;         // the allowed values are of another type
-    int rangeType;          // the range is of another type
-    int defaultNotAllowed;  // the literal default is no allowed value
-    int defaultOutside;     // the literal default lies outside the range
-    int valueOutside;       // an allowed value lies outside the range
-};
-
 // What a parameter and a data member describe besides type and name: the
 // allowed values, the range, the default, the captions and the position.
 class SSP_ValueDescription {
@@ -41,9 +29,13 @@ class SSP_ValueDescription {
   protected:
     // Whether the allowed values, the range and the literal default fit
     // the type and one another; the first default or value that does not
-    // fit ends the check.
-    ErrorPrivate checkValueRules_(const SSP_Type& type, const RString& name,
-                                  const SSP_ValueRuleReasons& reasons) const;
+    // fit ends the check. The reasons, of the module given: the values or
+    // the range are of another type (quoting that type), the default is no
+    // allowed value or lies outside the range, an allowed value lies outside
+    // the range (quoting the name).
+    ErrorPrivate checkValueRules_(const SSP_Type& type, const RString& name, int module,
+                                  int valuesType, int rangeType, int defaultNotAllowed,
+                                  int defaultOutside, int valueOutside) const;
 
     SSP_EnumSpec values_;
     SSP_RangeSpec range_;
