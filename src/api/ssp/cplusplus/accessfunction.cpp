@@ -21,6 +21,19 @@ ErrorPrivate subject(const SSP_Parameters& arguments, SSP_Value_Ptr& instance,
     return result;
 }
 
+// The outcome of setting or unsetting the member, with the reason of the
+// module added when it failed.
+ErrorPrivate storeFailure(const ErrorPrivate& outcome, int reason, const char* verb,
+                          const RString& member) {
+    if (!outcome.error()) return outcome;
+    ErrorPrivate result = outcome;
+    result.add(ssp_reason(kModule, reason, member));
+    QD_VERBOSE_LINE(
+        "DC_AccessFunction_Set::execute_(): could not %s value of member \"%s\" in this", verb,
+        member.c_str());
+    return result;
+}
+
 }  // namespace
 
 ErrorPrivate DC_AccessFunction_Get::execute_(DC_API_Private& context,
@@ -58,25 +71,11 @@ ErrorPrivate DC_AccessFunction_Set::execute_(DC_API_Private& context,
     const ErrorPrivate fetched = arguments->get(dc_value, given);
     result.add(fetched);
     if (fetched.error() || !given.value().ok()) {
-        const ErrorPrivate unset = instance.value()->unset(context, name.value());
-        result.add(unset);
-        if (unset.error()) {
-            result.add(ssp_reason(kModule, 2, name.value()));
-            QD_VERBOSE_LINE(
-                "DC_AccessFunction_Set::execute_(): could not unset value of member "
-                "\"%s\" in this",
-                name.value().c_str());
-        }
+        result.add(
+            storeFailure(instance.value()->unset(context, name.value()), 2, "unset", name.value()));
         return result;
     }
-    const ErrorPrivate set = instance.value()->set(context, name.value(), *given.value());
-    result.add(set);
-    if (set.error()) {
-        result.add(ssp_reason(kModule, 1, name.value()));
-        QD_VERBOSE_LINE(
-            "DC_AccessFunction_Set::execute_(): could not set value of member \"%s\" "
-            "in this",
-            name.value().c_str());
-    }
+    result.add(storeFailure(instance.value()->set(context, name.value(), *given.value()), 1, "set",
+                            name.value()));
     return result;
 }

@@ -8,22 +8,7 @@
 // member. They hand the request to the instance pointer. Reasons of module
 // 50069 (quote: the member): 1 setting failed, 2 unsetting failed, after
 // the pointer's reasons; 3 (quote "qd_this") a call without instance.
-class DC_AccessFunction_Get : public SSP_Function {
-  public:
-    explicit DC_AccessFunction_Get(const SSP_FunctionDefinitionPtr& definition)
-        : SSP_Function(definition) {}
-
-  protected:
-    ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;
-};
-
-class DC_AccessFunction_Set : public SSP_Function {
-  public:
-    explicit DC_AccessFunction_Set(const SSP_FunctionDefinitionPtr& definition)
-        : SSP_Function(definition) {}
-
-  protected:
-    ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;
-};
+DC_DECLARE_BUILTIN_FUNCTION(DC_AccessFunction_Get)
+DC_DECLARE_BUILTIN_FUNCTION(DC_AccessFunction_Set)
 
 #endif

@@ -11,7 +11,6 @@
 #include "api/ssp/cplusplus/gui_show.h"
 #include "api/ssp/cplusplus/gui_types.h"
 #include "api/ssp/cplusplus/value_scalars.h"
-#include "common/utils/qdassert.h"
 
 using namespace dc_row;
 
@@ -49,19 +48,18 @@ const DC_ClassDefinitionPtr& DC_BaseClassDefinition::instance() {
 }
 
 DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
-    add(dc_builtinMethod<DC_BaseConstructor>(dc_constructor,
-                                             {{"qd_this", kThis, INOUT, REQ},
-                                              {"object", kObject, IN, REQ},
-                                              {"content", kContent, IN, OPT},
-                                              {"parameters", kObject, IN, OPT},
-                                              kMode,
-                                              {"qd_requiredattributes", kObject, IN, REQ}}));
+    add(dc_builtinMethod<DC_BaseConstructor>(dc_constructor, {kThisInOut,
+                                                              kObjectIn,
+                                                              {"content", kContent, IN, OPT},
+                                                              kParametersOpt,
+                                                              kMode,
+                                                              kRequiredAttributes}));
     add(dc_getSystemMethod());
     add(dc_setSystemMethod());
     add(dc_builtinMethod<DC_Base_insert>(dc_qd_api_insert, {kThisIn,
                                                             {"object", kObject, INOUT, REQ},
                                                             {"content", kContent, IN, OPT},
-                                                            {"parameters", kObject, IN, OPT},
+                                                            kParametersOpt,
                                                             kMode,
                                                             {"error", kError, OUT, UNSET}}));
     add(dc_apiMethod<DC_Base_parents>("parents",
@@ -76,11 +74,8 @@ DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
         "srcAnchors", {kThisIn, kSelector, kMode, kQuery, kErrorOut, kObjectsOut}));
     add(dc_apiMethod<DC_Base_dstAnchors>("dstAnchors",
                                          {kThisIn, kSelector, kQuery, kErrorOut, kObjectsOut}));
-    add(dc_apiMethod<DC_Base_content>("content", {kThisIn,
-                                                  {"parameters", kObject, IN, OPT},
-                                                  kMode,
-                                                  kErrorOut,
-                                                  {"content", kContent, OUT, REQ}}));
+    add(dc_apiMethod<DC_Base_content>(
+        "content", {kThisIn, kParametersOpt, kMode, kErrorOut, {"content", kContent, OUT, REQ}}));
     add(dc_apiMethod<DC_Base_lock>("lock", {kThisIn, kMode, kQuery, kErrorOut}));
     add(dc_apiMethod<DC_Base_unlock>("unlock", {kThisIn, kMode, kQuery, kErrorOut}));
     add(dc_apiMethod<DC_Base_checkIn>(
@@ -97,7 +92,7 @@ DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
                                                               kVersion,
                                                               {"object", kObject, INOUT, REQ},
                                                               {"content", kContent, IN, OPT},
-                                                              {"parameters", kObject, IN, OPT},
+                                                              kParametersOpt,
                                                               {"comment", kString, IN, OPT},
                                                               kSelector,
                                                               kMode,
@@ -129,7 +124,5 @@ DC_BaseClassDefinition::DC_BaseClassDefinition() : DC_ClassDefinition(dc_Base) {
     add(dc_builtinMethod<DC_Base_functions>(dc_qd_gui_publicMembers,
                                             {kClassIn, {"members", kMembers, OUT, UNSET}}));
     add(guiIcon());
-    const ErrorPrivate& committed = commit();
-    QD_ASSERT(!committed.error(),
-              "DC_BaseClassDefinition::DC_BaseClassDefinition(): not know how make a classdef?");
+    dc_commitBuiltinClass(*this, "DC_BaseClassDefinition::DC_BaseClassDefinition");
 }

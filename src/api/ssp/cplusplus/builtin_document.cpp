@@ -4,7 +4,6 @@
 #include "api/ssp/cplusplus/builtin_captions.h"
 #include "api/ssp/cplusplus/builtin_ctors.h"
 #include "api/ssp/cplusplus/builtin_methods.h"
-#include "common/utils/qdassert.h"
 
 using namespace dc_row;
 
@@ -16,24 +15,21 @@ const DC_ClassDefinitionPtr& DC_DocumentClassDefinition::instance() {
 DC_DocumentClassDefinition::DC_DocumentClassDefinition() : DC_ClassDefinition(dc_Document) {
     add(DC_BaseClassDefinition::instance());
     add(dc_builtinConstructor<DC_DocumentConstructor>("Document",
-                                                      {{"qd_this", kThis, INOUT, REQ},
-                                                       {"object", kObject, IN, REQ},
+                                                      {kThisInOut,
+                                                       kObjectIn,
                                                        {"content", kContent, IN, REQ},
-                                                       {"parameters", kObject, IN, OPT},
-                                                       {"mode", kInteger, IN, OPT},
-                                                       {"qd_requiredattributes", kObject, IN, REQ}},
+                                                       kParametersOpt,
+                                                       kMode,
+                                                       kRequiredAttributes},
                                                       false));
     add(dc_builtinConstructor<DC_DocumentConstructor>(
         "Document",
-        {{"qd_this", kThis, INOUT, REQ},
-         {"parentidentifier", kString, IN, REQ, DC_CAPTION_INTO_COLLECTION, 1000},
-         {"Title", kTitle, IN, OPT, DC_CAPTION_TITLE, -1},
+        {kThisInOut,
+         kParentIn,
+         kTitleIn,
          {"MimeType", kString, IN, REQ},
          {"content", kContent, IN, REQ, DC_CAPTION_FILE},
-         {"qd_requiredattributes", kObject, IN, REQ}},
+         kRequiredAttributes},
         true));
-    const ErrorPrivate& committed = commit();
-    QD_ASSERT(!committed.error(),
-              "DC_DocumentClassDefinition::DC_DocumentClassDefinition(): not know how make a "
-              "classdef?");
+    dc_commitBuiltinClass(*this, "DC_DocumentClassDefinition::DC_DocumentClassDefinition");
 }

@@ -1,9 +1,12 @@
 #include "api/ssp/cplusplus/builtin_methods.h"
 
+#include <string>
+
 #include "api/ssp/cplusplus/dc_ptr.h"
 #include "api/ssp/cplusplus/ssp_error.h"
 #include "api/ssp/cplusplus/value_objects.h"
 #include "api/ssp/cplusplus/value_scalars.h"
+#include "common/utils/qdassert.h"
 
 SSP_ParamSpec dc_builtinParam(const DC_ParamRow& row) {
     const int32_t necessity = row.necessity == DC_Necessity::OPTIONAL ? SSP_NecessitySpec::OPTIONAL
@@ -49,4 +52,10 @@ ErrorPrivate dc_readClass(const SSP_Parameters& arguments, DC_ClassDefinitionPtr
     if (!value.value().impl_().ok()) return ssp_error(SSP_ERR_PARAMSPEC, 8, dc_qd_class);
     clasS = value.value().impl_();
     return result;
+}
+
+void dc_commitBuiltinClass(DC_ClassDefinition& clasS, const char* constructor) {
+    const ErrorPrivate& committed = clasS.commit();
+    QD_ASSERT(!committed.error(),
+              (std::string(constructor) + "(): not know how make a classdef?").c_str());
 }

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "api/ssp/cplusplus/builtin_captions.h"
 #include "api/ssp/cplusplus/captionspec.h"
+#include "api/ssp/cplusplus/classdef.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/function.h"
 #include "api/ssp/cplusplus/generated_specs.h"
@@ -66,17 +68,6 @@ DC_MethodPtr dc_builtinMethod(const RString& name, std::initializer_list<DC_Para
     return dc_builtinMethod<Function>(name, dc_builtinParams(rows), SSP_CaptionSpec(), false);
 }
 
-// Declares a built-in function class: a constructor taking the definition
-// and the body execute_, defined in the class's source unit.
-#define DC_DECLARE_BUILTIN_FUNCTION(Name)                                                        \
-    class Name : public SSP_Function {                                                           \
-      public:                                                                                    \
-        explicit Name(const SSP_FunctionDefinitionPtr& definition) : SSP_Function(definition) {} \
-                                                                                                 \
-      protected:                                                                                 \
-        ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;   \
-    };
-
 // A "constructor" of a built-in class: static, its class's name as the
 // English caption.
 template <class Function>
@@ -115,7 +106,21 @@ inline const DC_ParamRow kClassIn{"qd_class", kClass, IN, REQ};
 inline const DC_ParamRow kErrorOut{"error", kError, OUT, REQ};
 inline const DC_ParamRow kMode{"mode", kInteger, IN, OPT};
 inline const DC_ParamRow kVersionOpt{"version", kString, IN, OPT};
+inline const DC_ParamRow kParametersOpt{"parameters", kObject, IN, OPT};
+
+// The rows the constructors of the built-in classes share.
+inline const DC_ParamRow kThisInOut{"qd_this", kThis, INOUT, REQ};
+inline const DC_ParamRow kObjectIn{"object", kObject, IN, REQ};
+inline const DC_ParamRow kRequiredAttributes{"qd_requiredattributes", kObject, IN, REQ};
+inline const DC_ParamRow kParentIn{"parentidentifier",         kString, IN, REQ,
+                                   DC_CAPTION_INTO_COLLECTION, 1000};
+inline const DC_ParamRow kTitleIn{"Title", kTitle, IN, OPT, DC_CAPTION_TITLE, -1};
 }  // namespace dc_row
+
+// Commits a built-in class from its constructor; a built-in class the
+// model refuses is a broken program: "<constructor>(): not know how make a
+// classdef?".
+void dc_commitBuiltinClass(DC_ClassDefinition& clasS, const char* constructor);
 
 // A method "qd_api_<operation>" of a built-in class.
 template <class Function>

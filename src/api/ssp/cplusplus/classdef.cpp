@@ -13,6 +13,13 @@ std::string quoted(const RString& text) {
     return std::string("\"") + text.c_str() + "\"";
 }
 
+// A nil entry in a list a class keeps is a broken invariant: the text
+// names the place and the entry's index.
+[[noreturn]] void nilEntry(const std::string& place, int index) {
+    const std::string text = place + std::to_string(index);
+    QD_FAIL(text.c_str());
+}
+
 }  // namespace
 
 DC_ClassDefinition::DC_ClassDefinition() : superclasses_(new Array<DC_ClassDefinitionPtr>) {}
@@ -102,11 +109,7 @@ bool DC_ClassDefinition::isa(const RString& name) const {
     if (name_ == name) return true;
     for (int i = 0; i < superclasses_->count(); ++i) {
         const DC_ClassDefinitionPtr& super = (*superclasses_)[i];
-        if (!super.ok()) {
-            const std::string text =
-                "DC_ClassDefinition::isa(const RString&): nil superclass #" + std::to_string(i);
-            QD_FAIL(text.c_str());
-        }
+        if (!super.ok()) nilEntry("DC_ClassDefinition::isa(const RString&): nil superclass #", i);
         if (super->isa(name)) return true;
     }
     return false;
@@ -172,13 +175,10 @@ ErrorPrivate DC_ClassDefinition::method(const DC_MethodSignature& signature,
     ErrorPrivate result;
     for (int i = 0; i < methods_.count(); ++i) {
         const DC_MethodPtr& candidate = methods_[i];
-        if (!candidate.ok()) {
-            const std::string text =
-                "DC_ClassDefinition::method(const DC_MethodSignature&,DC_MethodPtr&): nil method "
-                "#" +
-                std::to_string(i);
-            QD_FAIL(text.c_str());
-        }
+        if (!candidate.ok())
+            nilEntry(
+                "DC_ClassDefinition::method(const DC_MethodSignature&,DC_MethodPtr&): nil method #",
+                i);
         QD_TRACE(kTrace, "DC_ClassDefinition::method(): trying " << candidate->name().c_str());
         if (!DC_MethodSignature(*candidate).match(signature).error()) {
             QD_TRACE(kTrace, "DC_ClassDefinition::method(): found " << candidate->name().c_str());
@@ -188,13 +188,11 @@ ErrorPrivate DC_ClassDefinition::method(const DC_MethodSignature& signature,
     }
     for (int i = 0; i < superclasses_->count(); ++i) {
         const DC_ClassDefinitionPtr& super = (*superclasses_)[i];
-        if (!super.ok()) {
-            const std::string text =
+        if (!super.ok())
+            nilEntry(
                 "DC_ClassDefinition::method(const DC_MethodSignature&,DC_MethodPtr&): nil "
-                "superclass #" +
-                std::to_string(i);
-            QD_FAIL(text.c_str());
-        }
+                "superclass #",
+                i);
         QD_TRACE(kTrace, "DC_ClassDefinition::method(): entering " << super->name_.c_str());
         DC_MethodPtr found;
         result.add(super->method(signature, found));
@@ -210,11 +208,7 @@ ErrorPrivate DC_ClassDefinition::method(const DC_MethodSignature& signature,
 RString join_names(const Array<DC_ClassDefinitionPtr>& classes) {
     RString joined;
     for (int i = 0; i < classes.count(); ++i) {
-        if (!classes[i].ok()) {
-            const std::string text =
-                "(DC_ClassDefinition::)join_names(): nil classdef " + std::to_string(i);
-            QD_FAIL(text.c_str());
-        }
+        if (!classes[i].ok()) nilEntry("(DC_ClassDefinition::)join_names(): nil classdef ", i);
         if (i > 0) joined += ",";
         joined += classes[i]->name();
     }

@@ -36,6 +36,23 @@ RString nameOrGOid(const QD_API_Object& object) {
     return name.length() != 0 ? name : attributesOf(object).value(dc_GOid);
 }
 
+// The parents or the children of an object, asked by its "GOid"; the
+// operation's error, with the reason added when the asking fails.
+template <class In, class Out>
+ErrorPrivate relatives(QD_API& api, Out (QD_API::*operation)(const In&),
+                       const QD_API_Object& object, const UniversalErrorEntry& failed,
+                       QD_API_ObjectArray& objects) {
+    In in;
+    in.objectIdentifier = apiString(attributesOf(object).value(dc_GOid));
+    const Out out = (api.*operation)(in);
+    ErrorPrivate error = out.error.impl_();
+    if (error.error())
+        error.add(failed);
+    else
+        objects = out.objects;
+    return error;
+}
+
 bool isBuiltinName(const RString& name) {
     return name == dc_Base || name == dc_Collection || name == dc_Document || name == dc_Object;
 }
@@ -171,20 +188,14 @@ ErrorPrivate DC_ClassRepository_Server::findClass(const RString& name,
 ErrorPrivate DC_ClassRepository_Server::read_superclass_names_(const QD_API_Object& classObject,
                                                                const RString& name,
                                                                Array<RString>& names) {
-    ErrorPrivate error;
-    QD_API_parents_In in;
-    in.objectIdentifier = apiString(attributesOf(classObject).value(dc_GOid));
-    QD_API_parents_Out parents = api_->api->parents(in);
-    error.add(parents.error.impl_());
-    if (error.error()) {
-        error.add(reason(3, name));
-        return error;
-    }
-    QD_TRACE(kTrace,
-             "DC_ClassRepository_Server::read_class_(): " << parents.objects.count() << " parents");
-    for (int i = 0; i < parents.objects.count(); ++i) {
+    QD_API_ObjectArray parents;
+    ErrorPrivate error =
+        relatives(*api_->api, &QD_API::parents, classObject, reason(3, name), parents);
+    if (error.error()) return error;
+    QD_TRACE(kTrace, "DC_ClassRepository_Server::read_class_(): " << parents.count() << " parents");
+    for (int i = 0; i < parents.count(); ++i) {
         QD_API_Object parent;
-        parents.objects.object(i, parent);
+        parents.object(i, parent);
         if (isClassCollection_(parent)) {
             QD_TRACE(kTrace, "DC_ClassRepository_Server::read_class_(): root parent");
             continue;
@@ -193,20 +204,16 @@ ErrorPrivate DC_ClassRepository_Server::read_superclass_names_(const QD_API_Obje
             error.add(reason(4, name, nameOrGOid(parent)));
             return error;
         }
-        QD_API_parents_In ownerIn;
-        ownerIn.objectIdentifier = apiString(attributesOf(parent).value(dc_GOid));
-        QD_API_parents_Out owners = api_->api->parents(ownerIn);
-        error.add(owners.error.impl_());
-        if (error.error()) {
-            error.add(reason(5, name, nameOrGOid(parent)));
-            return error;
-        }
-        if (owners.objects.count() != 1) {
+        QD_API_ObjectArray owners;
+        error.add(relatives(*api_->api, &QD_API::parents, parent,
+                            reason(5, name, nameOrGOid(parent)), owners));
+        if (error.error()) return error;
+        if (owners.count() != 1) {
             error.add(reason(6, name, nameOrGOid(parent)));
             return error;
         }
         QD_API_Object owner;
-        owners.objects.object(0, owner);
+        owners.object(0, owner);
         RString ownerClass;
         if (!attributesOf(owner).value(dc_QD_DC_ClassName, ownerClass)) {
             error.add(reason(7, name, nameOrGOid(owner)));
@@ -261,20 +268,15 @@ ErrorPrivate DC_ClassRepository_Server::read_class_(const QD_API_Object& classOb
 ErrorPrivate DC_ClassRepository_Server::read_methods_(const QD_API_Object& classObject,
                                                       const RString& name,
                                                       DC_ClassDefinitionPtr& definition) {
-    ErrorPrivate error;
-    QD_API_children_In in;
-    in.objectIdentifier = apiString(attributesOf(classObject).value(dc_GOid));
-    QD_API_children_Out children = api_->api->children(in);
-    error.add(children.error.impl_());
-    if (error.error()) {
-        error.add(reason(9, name));
-        return error;
-    }
-    QD_TRACE(kTrace, "DC_ClassRepository_Server::read_methods_(): " << children.objects.count()
-                                                                    << " children");
-    for (int i = 0; i < children.objects.count(); ++i) {
+    QD_API_ObjectArray children;
+    ErrorPrivate error =
+        relatives(*api_->api, &QD_API::children, classObject, reason(9, name), children);
+    if (error.error()) return error;
+    QD_TRACE(kTrace,
+             "DC_ClassRepository_Server::read_methods_(): " << children.count() << " children");
+    for (int i = 0; i < children.count(); ++i) {
         QD_API_Object child;
-        children.objects.object(i, child);
+        children.object(i, child);
         const Attributes& attributes = attributesOf(child);
         if (attributes.value(dc_CollectionType) == kDerived) continue;
         RString mimeType = attributes.value(dc_MimeType);

@@ -30,13 +30,14 @@ QD_API_Object memberAnchorObject(const QD_API_String& member) {
 
 }  // namespace
 
-DC_PtrImpl_Persistent::DC_PtrImpl_Persistent(const QD_API_Object& object) : object_(object) {
+DC_PtrImpl_Persistent::DC_PtrImpl_Persistent(const QD_API_Object& object)
+    : DC_PtrImpl_ObjectCopy(object) {
     QD_ASSERT(object_.value(dc_api_GOid, goid_),
               "DC_PtrImpl_Persistent::DC_PtrImpl_Persistent(): no \"GOid\" attribute in object");
     QD_VERBOSE_LINE("DC_PtrImpl_Persistent::DC_PtrImpl_Persistent(): goid is: %s", goid_.string());
 }
 
-ErrorPrivate DC_PtrImpl_Persistent::storeObject_(DC_API_Private& api) {
+ErrorPrivate DC_PtrImpl_Persistent::changed_(DC_API_Private& api) {
     QD_API_replace_In in;
     in.objectIdentifier = goid_;
     in.object = object_;
@@ -45,44 +46,6 @@ ErrorPrivate DC_PtrImpl_Persistent::storeObject_(DC_API_Private& api) {
     QD_API_String goid;
     if (!out.error.impl_().error() && out.object.value(dc_api_GOid, goid)) object_ = out.object;
     return out.error.impl_();
-}
-
-ErrorPrivate DC_PtrImpl_Persistent::getSystem(DC_API_Private&, const QD_API_String& name,
-                                              QD_API_Attribute& out) {
-    DC_PtrImplUtils::getSystem(object_, name, out);
-    return ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Persistent::setSystem(DC_API_Private& api,
-                                              const QD_API_Attribute& attribute) {
-    return DC_PtrImplUtils::setSystem(object_, attribute) ? storeObject_(api) : ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Persistent::addSystem(DC_API_Private& api,
-                                              const QD_API_Attribute& attribute) {
-    return DC_PtrImplUtils::addSystem(object_, attribute) ? storeObject_(api) : ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Persistent::removeSystem(DC_API_Private& api,
-                                                 const QD_API_Attribute& attribute) {
-    return DC_PtrImplUtils::removeSystem(object_, attribute) ? storeObject_(api) : ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Persistent::removeSystem(DC_API_Private& api, const QD_API_String& name) {
-    return DC_PtrImplUtils::removeSystem(object_, name) ? storeObject_(api) : ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Persistent::getMember(DC_API_Private&, const QD_API_String& member,
-                                              QD_API_String& text) {
-    DC_PtrImplUtils::getMember(object_, member, text);
-    return ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Persistent::setMember(DC_API_Private& api, const RString& member,
-                                              const RString& text) {
-    return DC_PtrImplUtils::setMember(object_, QD_API_String(member), QD_API_String(text))
-               ? storeObject_(api)
-               : ErrorPrivate();
 }
 
 ErrorPrivate DC_PtrImpl_Persistent::memberAnchor_(DC_API_Private& api, const QD_API_String& member,
@@ -173,11 +136,7 @@ ErrorPrivate DC_PtrImpl_Persistent::attach_(DC_API_Private& api, const QD_API_St
     QD_TRACE(kTrace, "DC_PtrImpl_Persistent::setNonTrivial(): " << (temporary ? "move " : "link ")
                                                                 << goid.string());
     if (temporary) {
-        QD_API_move_In in;
-        in.objectIdentifier = goid;
-        in.sourceParentIdentifier = dc_api_qd_temporary_objects;
-        in.destinationParentIdentifier = goid_;
-        result.add(api.connection().move(in).error.impl_());
+        result.add(DC_PtrImplUtils::move(api, goid, dc_api_qd_temporary_objects, goid_));
         if (result.error()) {
             result.add(reason(3, member, goid));
             return result;
@@ -200,11 +159,7 @@ ErrorPrivate DC_PtrImpl_Persistent::attach_(DC_API_Private& api, const QD_API_St
     result.add(anchored.error.impl_());
     if (!result.error()) return result;
     if (temporary) {
-        QD_API_move_In back;
-        back.objectIdentifier = goid;
-        back.sourceParentIdentifier = goid_;
-        back.destinationParentIdentifier = dc_api_qd_temporary_objects;
-        result.add(api.connection().move(back).error.impl_());
+        result.add(DC_PtrImplUtils::move(api, goid, goid_, dc_api_qd_temporary_objects));
     } else {
         QD_API_remove_In unlink;
         unlink.objectIdentifier = goid;

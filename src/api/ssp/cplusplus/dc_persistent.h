@@ -1,7 +1,7 @@
 #ifndef QD_API_SSP_CPLUSPLUS_DC_PERSISTENT_H
 #define QD_API_SSP_CPLUSPLUS_DC_PERSISTENT_H
 
-#include "api/ssp/cplusplus/dc_ptr_impl.h"
+#include "api/ssp/cplusplus/dc_ptr_utils.h"
 
 // The storage of an instance that is an object on the server. It answers
 // from its copy of the object and writes every change through at once
@@ -26,7 +26,7 @@
 // (member, member "GOid"), 14 whether the new member object is temporary
 // could not be found out (member "GOid", member), 15 the new member
 // instance is not on the server yet (member).
-class DC_PtrImpl_Persistent : public DC_PtrImpl {
+class DC_PtrImpl_Persistent : public DC_PtrImpl_ObjectCopy {
   public:
     // The object must carry "GOid" (a fatal assertion otherwise; callers
     // check).
@@ -36,8 +36,11 @@ class DC_PtrImpl_Persistent : public DC_PtrImpl {
     const QD_API_Object& object() const override { return object_; }
     const char* className() const override { return "DC_PtrImpl_Persistent"; }
 
+  protected:
+    // Writes the changed copy through: one replace.
+    ErrorPrivate changed_(DC_API_Private& api) override;
+
   private:
-    ErrorPrivate storeObject_(DC_API_Private& api);
     ErrorPrivate memberAnchor_(DC_API_Private& api, const QD_API_String& member,
                                QD_API_String& anchor);
     ErrorPrivate memberObject_(DC_API_Private& api, const QD_API_String& member,
@@ -47,7 +50,6 @@ class DC_PtrImpl_Persistent : public DC_PtrImpl {
     ErrorPrivate removeMember_(DC_API_Private& api, const QD_API_String& member,
                                const QD_API_String& anchor, const QD_API_String& goid);
 
-    QD_API_Object object_;
     QD_API_String goid_;
 };
 

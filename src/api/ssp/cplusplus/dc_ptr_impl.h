@@ -15,8 +15,9 @@ class DC_Ptr;
 typedef SmartPtr<DC_Ptr> DC_PtrPtr;
 
 // The storage operations, declared once for the interface (pure) and for
-// each storage (override).
-#define DC_PTRIMPL_OPERATIONS(VIRTUAL, AFTER)                                                     \
+// each storage (override). The system attributes and scalar members, which
+// both storages keep in a copy of the instance's object:
+#define DC_PTRIMPL_ATTRIBUTE_OPERATIONS(VIRTUAL, AFTER)                                           \
     /* The attribute of that name; an empty attribute when there is none. */                      \
     VIRTUAL ErrorPrivate getSystem(DC_API_Private& api, const QD_API_String& name,                \
                                    QD_API_Attribute& out) AFTER;                                  \
@@ -33,15 +34,18 @@ typedef SmartPtr<DC_Ptr> DC_PtrPtr;
                                    QD_API_String& text) AFTER;                                    \
     /* An empty text unsets the member. */                                                        \
     VIRTUAL ErrorPrivate setMember(DC_API_Private& api, const RString& member,                    \
-                                   const RString& text) AFTER;                                    \
-    /* The instance a pointer member refers to; nil when unset. */                                \
-    VIRTUAL ErrorPrivate getNonTrivial(DC_API_Private& api, const QD_API_String& member,          \
-                                       DC_PtrPtr& out) AFTER;                                     \
-    /* Nil unsets the member. */                                                                  \
-    VIRTUAL ErrorPrivate setNonTrivial(DC_API_Private& api, const RString& member,                \
-                                       const DC_PtrPtr& value) AFTER;                             \
-    /* Makes everything stored so far permanent. It may hand back the implementation to use       \
-       from then on (never itself); nil keeps this one. */                                        \
+                                   const RString& text) AFTER;
+
+// The pointer members and the flush.
+#define DC_PTRIMPL_OPERATIONS(VIRTUAL, AFTER)                                               \
+    /* The instance a pointer member refers to; nil when unset. */                          \
+    VIRTUAL ErrorPrivate getNonTrivial(DC_API_Private& api, const QD_API_String& member,    \
+                                       DC_PtrPtr& out) AFTER;                               \
+    /* Nil unsets the member. */                                                            \
+    VIRTUAL ErrorPrivate setNonTrivial(DC_API_Private& api, const RString& member,          \
+                                       const DC_PtrPtr& value) AFTER;                       \
+    /* Makes everything stored so far permanent. It may hand back the implementation to use \
+       from then on (never itself); nil keeps this one. */                                  \
     VIRTUAL ErrorPrivate flush(DC_API_Private& api, std::unique_ptr<DC_PtrImpl>& successor) AFTER;
 
 // Where an instance pointer stores its members and system attributes: in
@@ -52,6 +56,7 @@ class DC_PtrImpl {
   public:
     virtual ~DC_PtrImpl() = default;
 
+    DC_PTRIMPL_ATTRIBUTE_OPERATIONS(virtual, = 0)
     DC_PTRIMPL_OPERATIONS(virtual, = 0)
 
     virtual const QD_API_Object& object() const = 0;

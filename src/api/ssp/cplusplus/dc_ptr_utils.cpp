@@ -48,17 +48,6 @@ QD_API_String parentCount(DC_API_Private& api, const QD_API_Object& object,
     return count;
 }
 
-QD_API_move_Out move(DC_API_Private& api, const QD_API_String& goid, const QD_API_String& from,
-                     const QD_API_String& to) {
-    QD_TRACE(kTrace, "DC_PtrImplUtils::remove_object(): move "
-                         << goid.string() << " from " << from.string() << " to " << to.string());
-    QD_API_move_In in;
-    in.objectIdentifier = goid;
-    in.sourceParentIdentifier = from;
-    in.destinationParentIdentifier = to;
-    return api.connection().move(in);
-}
-
 // Moves the instance into the temporary collection and back: whether it
 // may be moved at all, before its destructors run. Empty on success.
 ErrorPrivate probeMove(DC_API_Private& api, const QD_API_String& goid, const QD_API_String& parent,
@@ -78,15 +67,12 @@ ErrorPrivate probeMove(DC_API_Private& api, const QD_API_String& goid, const QD_
     temporary.value(dc_api_GOid, temporaryId);
     if (temporaryId.compare(parentId) == 0 || !hasName(temporary, dc_api_qd_temporary_objects))
         return ErrorPrivate();
-    ErrorPrivate result;
-    const QD_API_move_Out there = move(api, goid, parentId, dc_api_qd_temporary_objects);
-    result.add(there.error.impl_());
+    ErrorPrivate result = DC_PtrImplUtils::move(api, goid, parentId, dc_api_qd_temporary_objects);
     if (result.error()) {
         result.add(ssp_reason(kModule, 2, goid.impl_()));
         return result;
     }
-    const QD_API_move_Out back = move(api, goid, dc_api_qd_temporary_objects, parentId);
-    result.add(back.error.impl_());
+    result.add(DC_PtrImplUtils::move(api, goid, dc_api_qd_temporary_objects, parentId));
     if (result.error()) result.add(ssp_reason(kModule, 2, goid.impl_(), dc_qd_temporary_objects));
     return result;
 }
@@ -107,6 +93,17 @@ ErrorPrivate mayDestruct(DC_API_Private& api, const QD_API_String& goid,
 }
 
 }  // namespace
+
+ErrorPrivate DC_PtrImplUtils::move(DC_API_Private& api, const QD_API_String& goid,
+                                   const QD_API_String& from, const QD_API_String& to) {
+    QD_TRACE(kTrace, "DC_PtrImplUtils::move(): " << goid.string() << " from " << from.string()
+                                                 << " to " << to.string());
+    QD_API_move_In in;
+    in.objectIdentifier = goid;
+    in.sourceParentIdentifier = from;
+    in.destinationParentIdentifier = to;
+    return api.connection().move(in).error.impl_();
+}
 
 void DC_PtrImplUtils::getSystem(const QD_API_Object& object, const QD_API_String& name,
                                 QD_API_Attribute& out) {
@@ -234,4 +231,42 @@ ErrorPrivate DC_PtrImplUtils::remove_object(DC_API_Private& api, const QD_API_St
     ErrorPrivate read = api.read(goid.impl_(), instance);
     if (read.error()) return read;
     return remove_object(api, instance.value(), parent, mode);
+}
+
+ErrorPrivate DC_PtrImpl_ObjectCopy::getSystem(DC_API_Private&, const QD_API_String& name,
+                                              QD_API_Attribute& out) {
+    DC_PtrImplUtils::getSystem(object_, name, out);
+    return ErrorPrivate();
+}
+
+ErrorPrivate DC_PtrImpl_ObjectCopy::setSystem(DC_API_Private& api,
+                                              const QD_API_Attribute& attribute) {
+    return DC_PtrImplUtils::setSystem(object_, attribute) ? changed_(api) : ErrorPrivate();
+}
+
+ErrorPrivate DC_PtrImpl_ObjectCopy::addSystem(DC_API_Private& api,
+                                              const QD_API_Attribute& attribute) {
+    return DC_PtrImplUtils::addSystem(object_, attribute) ? changed_(api) : ErrorPrivate();
+}
+
+ErrorPrivate DC_PtrImpl_ObjectCopy::removeSystem(DC_API_Private& api,
+                                                 const QD_API_Attribute& attribute) {
+    return DC_PtrImplUtils::removeSystem(object_, attribute) ? changed_(api) : ErrorPrivate();
+}
+
+ErrorPrivate DC_PtrImpl_ObjectCopy::removeSystem(DC_API_Private& api, const QD_API_String& name) {
+    return DC_PtrImplUtils::removeSystem(object_, name) ? changed_(api) : ErrorPrivate();
+}
+
+ErrorPrivate DC_PtrImpl_ObjectCopy::getMember(DC_API_Private&, const QD_API_String& member,
+                                              QD_API_String& text) {
+    DC_PtrImplUtils::getMember(object_, member, text);
+    return ErrorPrivate();
+}
+
+ErrorPrivate DC_PtrImpl_ObjectCopy::setMember(DC_API_Private& api, const RString& member,
+                                              const RString& text) {
+    return DC_PtrImplUtils::setMember(object_, QD_API_String(member), QD_API_String(text))
+               ? changed_(api)
+               : ErrorPrivate();
 }

@@ -8,6 +8,7 @@
 #include "api/cplusplus/public/qd_api_object.h"
 #include "api/cplusplus/public/qd_api_string.h"
 #include "api/ssp/cplusplus/dc_ptr.h"
+#include "api/ssp/cplusplus/dc_ptr_impl.h"
 
 class DC_API_Private;
 
@@ -38,6 +39,10 @@ class DC_PtrImplUtils {
     static bool setMember(QD_API_Object& object, const QD_API_String& member,
                           const QD_API_String& text);
 
+    // Moves the object from one parent to another; the move's error.
+    static ErrorPrivate move(DC_API_Private& api, const QD_API_String& goid,
+                             const QD_API_String& from, const QD_API_String& to);
+
     // Whether the object's only parent is "qd_temporary_objects".
     static ErrorPrivate is_tmp(DC_API_Private& api, const DC_PtrPtr& instance, bool& temporary);
     static ErrorPrivate is_tmp(DC_API_Private& api, const QD_API_String& goid, bool& temporary);
@@ -50,6 +55,21 @@ class DC_PtrImplUtils {
                                       const QD_API_String& parent, int32_t mode);
     static ErrorPrivate remove_object(DC_API_Private& api, const QD_API_String& goid,
                                       const QD_API_String& parent, int32_t mode);
+};
+
+// The storages that answer from a copy of the instance's object: system
+// attributes and scalar members are read from the copy and edited in it
+// (by the helpers above), and an edit that really changes the copy is
+// handed to changed_, which the persistent storage writes through.
+class DC_PtrImpl_ObjectCopy : public DC_PtrImpl {
+  public:
+    DC_PTRIMPL_ATTRIBUTE_OPERATIONS(, override)
+
+  protected:
+    explicit DC_PtrImpl_ObjectCopy(const QD_API_Object& object) : object_(object) {}
+    virtual ErrorPrivate changed_(DC_API_Private& api) = 0;
+
+    QD_API_Object object_;
 };
 
 #endif

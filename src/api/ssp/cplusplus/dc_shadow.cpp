@@ -16,47 +16,9 @@ enum { kModule = 50053 };
 DC_PtrImpl_Shadow::DC_PtrImpl_Shadow(const RString& className, const QD_API_Object& object,
                                      const QD_API_Content& content, const QD_API_Object& parameters,
                                      int32_t mode)
-    : object_(object), content_(content), parameters_(parameters), mode_(mode) {
+    : DC_PtrImpl_ObjectCopy(object), content_(content), parameters_(parameters), mode_(mode) {
     object_.remove(dc_api_QD_DC_InstanceOf);
     object_.insert(QD_API_Attribute(dc_api_QD_DC_InstanceOf, QD_API_String(className)));
-}
-
-ErrorPrivate DC_PtrImpl_Shadow::getSystem(DC_API_Private&, const QD_API_String& name,
-                                          QD_API_Attribute& out) {
-    DC_PtrImplUtils::getSystem(object_, name, out);
-    return ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Shadow::setSystem(DC_API_Private&, const QD_API_Attribute& attribute) {
-    DC_PtrImplUtils::setSystem(object_, attribute);
-    return ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Shadow::addSystem(DC_API_Private&, const QD_API_Attribute& attribute) {
-    DC_PtrImplUtils::addSystem(object_, attribute);
-    return ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Shadow::removeSystem(DC_API_Private&, const QD_API_Attribute& attribute) {
-    DC_PtrImplUtils::removeSystem(object_, attribute);
-    return ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Shadow::removeSystem(DC_API_Private&, const QD_API_String& name) {
-    DC_PtrImplUtils::removeSystem(object_, name);
-    return ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Shadow::getMember(DC_API_Private&, const QD_API_String& member,
-                                          QD_API_String& text) {
-    DC_PtrImplUtils::getMember(object_, member, text);
-    return ErrorPrivate();
-}
-
-ErrorPrivate DC_PtrImpl_Shadow::setMember(DC_API_Private&, const RString& member,
-                                          const RString& text) {
-    DC_PtrImplUtils::setMember(object_, QD_API_String(member), QD_API_String(text));
-    return ErrorPrivate();
 }
 
 ErrorPrivate DC_PtrImpl_Shadow::getNonTrivial(DC_API_Private&, const QD_API_String& member,

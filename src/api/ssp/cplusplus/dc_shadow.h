@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "api/cplusplus/public/qd_api_content.h"
-#include "api/ssp/cplusplus/dc_ptr_impl.h"
+#include "api/ssp/cplusplus/dc_ptr_utils.h"
 #include "common/utils/sortedmap.h"
 
 // The storage of an instance under construction: everything the server
@@ -20,7 +20,7 @@
 // to failed (quote: the member), 2 the insert failed, 3 attaching a pointer
 // member to the created object failed (quote: the member, file: the
 // created object's "GOid"), 5 the created object has no "GOid".
-class DC_PtrImpl_Shadow : public DC_PtrImpl {
+class DC_PtrImpl_Shadow : public DC_PtrImpl_ObjectCopy {
   public:
     // The object gets "QD_DC_InstanceOf" with the class name as its only value.
     DC_PtrImpl_Shadow(const RString& className, const QD_API_Object& object,
@@ -35,10 +35,13 @@ class DC_PtrImpl_Shadow : public DC_PtrImpl {
     const QD_API_Object& parameters() const { return parameters_; }
     int32_t mode() const { return mode_; }
 
+  protected:
+    // The changes wait for the insert.
+    ErrorPrivate changed_(DC_API_Private&) override { return ErrorPrivate(); }
+
   private:
     ErrorPrivate insert_(DC_API_Private& api);
 
-    QD_API_Object object_;
     QD_API_Content content_;
     QD_API_Object parameters_;
     int32_t mode_;

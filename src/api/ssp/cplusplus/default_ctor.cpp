@@ -1,5 +1,6 @@
 #include "api/ssp/cplusplus/default_ctor.h"
 
+#include "api/ssp/cplusplus/builtin_methods.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/generated_specs.h"
 #include "api/ssp/cplusplus/ssp_error.h"
@@ -92,8 +93,7 @@ ErrorPrivate make_default_constructor(const RString& className, const SSP_Captio
         specs.add(memberParameter(member));
     }
     specs.sort();
-    out = new DC_Method(dc_constructor, DC_AccessSpec::PUBLIC,
-                        new DC_Default_Constructor(dc_builtinDefinition(specs)),
-                        dc_captionsOr(captions, className), true);
+    out = dc_builtinMethod<DC_Default_Constructor>(dc_constructor, specs,
+                                                   dc_captionsOr(captions, className), true);
     return result;
 }

@@ -10,14 +10,7 @@
 // not its own public members to the superclass constructor and then sets
 // its own members with "qd_set", in argument order, stopping at the first
 // failure (a failed superclass constructor lets the first setter run).
-class DC_Default_Constructor : public SSP_Function {
-  public:
-    explicit DC_Default_Constructor(const SSP_FunctionDefinitionPtr& definition)
-        : SSP_Function(definition) {}
-
-  protected:
-    ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;
-};
+DC_DECLARE_BUILTIN_FUNCTION(DC_Default_Constructor)
 
 // The generated "constructor" of a class: the parameters of the
 // superclass's own default constructor, then an optional "DC_<member>" per

@@ -1,5 +1,6 @@
 #include "api/ssp/cplusplus/default_dtor.h"
 
+#include "api/ssp/cplusplus/builtin_methods.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/generated_specs.h"
 #include "api/ssp/cplusplus/ssp_error.h"
@@ -29,8 +30,6 @@ ErrorPrivate make_default_destructor(const RString& className, DC_MethodPtr& out
     QD_TRACE("DEB_DC_API", "make_default_destructor(): " << className.c_str());
     SSP_ParamSpecs specs;
     specs.add(dc_thisSpec());
-    out = new DC_Method(dc_destructor, DC_AccessSpec::PUBLIC,
-                        new DC_Default_Destructor(dc_builtinDefinition(specs)), SSP_CaptionSpec(),
-                        false);
+    out = dc_builtinMethod<DC_Default_Destructor>(dc_destructor, specs, SSP_CaptionSpec(), false);
     return ErrorPrivate();
 }

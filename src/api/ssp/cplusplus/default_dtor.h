@@ -10,14 +10,7 @@
 // members its class declares, which removes the objects they refer to,
 // stopping at the first failure. Outside a running destructor (no class on
 // the context's stack) it fails with 70015/26.
-class DC_Default_Destructor : public SSP_Function {
-  public:
-    explicit DC_Default_Destructor(const SSP_FunctionDefinitionPtr& definition)
-        : SSP_Function(definition) {}
-
-  protected:
-    ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;
-};
+DC_DECLARE_BUILTIN_FUNCTION(DC_Default_Destructor)
 
 // The generated public "destructor" with the single parameter "qd_this".
 // Never an error.

@@ -125,6 +125,17 @@ class SSP_Function : public virtual RefCountedMTSafe {
 
 typedef SmartPtr<SSP_Function> SSP_FunctionPtr;
 
+// Declares a built-in function class: a constructor taking the definition
+// and the body execute_, defined in the class's source unit.
+#define DC_DECLARE_BUILTIN_FUNCTION(Name)                                                        \
+    class Name : public SSP_Function {                                                           \
+      public:                                                                                    \
+        explicit Name(const SSP_FunctionDefinitionPtr& definition) : SSP_Function(definition) {} \
+                                                                                                 \
+      protected:                                                                                 \
+        ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;   \
+    };
+
 // The language properties of the built-in functions: "builtin", context "core".
 SSP_LanguageProps ssp_builtinLanguage();
 

@@ -2,6 +2,7 @@
 #define QD_API_SSP_CPLUSPLUS_GUI_FRAME_H
 
 #include "api/cplusplus/private/error_private.h"
+#include "api/ssp/cplusplus/builtin_methods.h"
 #include "api/ssp/cplusplus/classdef.h"
 #include "api/ssp/cplusplus/dc_api_private.h"
 #include "api/ssp/cplusplus/function.h"
@@ -15,6 +16,20 @@
 // The parameter list is always there on the execute path; its absence is a
 // broken precondition: "<implementation>::execute_(): no parameters".
 void dc_guiRequireParameters(const SSP_ParametersPtr& arguments, const char* implementation);
+
+// The questions about a class: reads "qd_class" (dc_readClass) and stores
+// what answer(class) makes of it in the out parameter. A failed read is
+// returned and the out parameter keeps its default.
+template <class Answer>
+ErrorPrivate dc_guiAnswerForClass(SSP_ParametersPtr& arguments, const char* implementation,
+                                  const RString& out, Answer answer) {
+    dc_guiRequireParameters(arguments, implementation);
+    DC_ClassDefinitionPtr clasS;
+    ErrorPrivate result = dc_readClass(*arguments, clasS);
+    if (result.error()) return result;
+    result.add(arguments->setValue(out, answer(*clasS)));
+    return result;
+}
 
 // Reads "qd_this" (dc_readThis) into the instance pointer.
 ErrorPrivate dc_guiInstance(const SSP_ParametersPtr& arguments, DC_PtrPtr& instance);

@@ -5,15 +5,12 @@
 #include "api/ssp/cplusplus/value_scalars.h"
 
 ErrorPrivate DC_Base_functions::execute_(DC_API_Private&, SSP_ParametersPtr& arguments) {
-    dc_guiRequireParameters(arguments, "DC_Base_functions");
-    DC_ClassDefinitionPtr clasS;
-    ErrorPrivate result = dc_readClass(*arguments, clasS);
-    if (result.error()) return result;
-    DC_MemberSpecArray members;
-    clasS->publicMembers(members, true);
-    result.add(arguments->setValue(
-        dc_members, SSP_Value_QD_DC_API_MemberSpecArray(QD_DC_API_MemberSpecArray(members))));
-    return result;
+    return dc_guiAnswerForClass(
+        arguments, "DC_Base_functions", dc_members, [](const DC_ClassDefinition& clasS) {
+            DC_MemberSpecArray members;
+            clasS.publicMembers(members, true);
+            return SSP_Value_QD_DC_API_MemberSpecArray(QD_DC_API_MemberSpecArray(members));
+        });
 }
 
 // Base names no icon; a class that has one overrides the method, which

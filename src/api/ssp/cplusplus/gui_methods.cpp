@@ -26,15 +26,12 @@ bool offered(const DC_Method& method, const DC_MethodPtr& show, const DC_MethodP
 }  // namespace
 
 ErrorPrivate DC_Base_allMethods::execute_(DC_API_Private&, SSP_ParametersPtr& arguments) {
-    dc_guiRequireParameters(arguments, "DC_Base_allMethods");
-    DC_ClassDefinitionPtr clasS;
-    ErrorPrivate result = dc_readClass(*arguments, clasS);
-    if (result.error()) return result;
-    DC_MethodArray all;
-    clasS->methods(all, true);
-    result.add(arguments->setValue(dc_methods,
-                                   SSP_Value_QD_DC_API_MethodArray(QD_DC_API_MethodArray(all))));
-    return result;
+    return dc_guiAnswerForClass(
+        arguments, "DC_Base_allMethods", dc_methods, [](const DC_ClassDefinition& clasS) {
+            DC_MethodArray all;
+            clasS.methods(all, true);
+            return SSP_Value_QD_DC_API_MethodArray(QD_DC_API_MethodArray(all));
+        });
 }
 
 // The show and edit methods are asked of the class itself, so that a class

@@ -26,16 +26,13 @@ ErrorPrivate DC_Base_insertableTypes::execute_(DC_API_Private& context,
 // A committed class holds at most one default constructor of its own;
 // inherited ones do not create an instance of this class.
 ErrorPrivate DC_Base_creators::execute_(DC_API_Private&, SSP_ParametersPtr& arguments) {
-    dc_guiRequireParameters(arguments, "DC_Base_creators");
-    DC_ClassDefinitionPtr clasS;
-    ErrorPrivate result = dc_readClass(*arguments, clasS);
-    if (result.error()) return result;
-    DC_MethodArray constructors;
-    clasS->methodsByName(dc_constructor, constructors, false);
-    DC_MethodArray defaults;
-    for (int i = 0; i < constructors.count(); ++i)
-        if (constructors[i]->isDefault()) defaults.append(constructors[i]);
-    result.add(arguments->setValue(
-        dc_methods, SSP_Value_QD_DC_API_MethodArray(QD_DC_API_MethodArray(defaults))));
-    return result;
+    return dc_guiAnswerForClass(
+        arguments, "DC_Base_creators", dc_methods, [](const DC_ClassDefinition& clasS) {
+            DC_MethodArray constructors;
+            clasS.methodsByName(dc_constructor, constructors, false);
+            DC_MethodArray defaults;
+            for (int i = 0; i < constructors.count(); ++i)
+                if (constructors[i]->isDefault()) defaults.append(constructors[i]);
+            return SSP_Value_QD_DC_API_MethodArray(QD_DC_API_MethodArray(defaults));
+        });
 }

@@ -6,6 +6,7 @@
 #include "api/ssp/cplusplus/captionspec.h"
 #include "api/ssp/cplusplus/defaultspec.h"
 #include "api/ssp/cplusplus/enumspec.h"
+#include "api/ssp/cplusplus/paramspec.h"
 #include "api/ssp/cplusplus/rangespec.h"
 #include "api/ssp/cplusplus/typespec.h"
 #include "common/utils/array.h"
@@ -18,9 +19,9 @@ struct DC_AccessSpec {
 };
 
 // One data member of a document class: its type (the base part), name,
-// allowed values, range, default, access, captions and position. Member
-// descriptions order by their order values alone.
-class DC_MemberSpec : public SSP_TypeSpec {
+// access and value description. Member descriptions order by their order
+// values alone.
+class DC_MemberSpec : public SSP_TypeSpec, public SSP_ValueDescription {
   public:
     DC_MemberSpec() = default;
     DC_MemberSpec(const SSP_TypeSpec& type, const RString& name)
@@ -28,18 +29,8 @@ class DC_MemberSpec : public SSP_TypeSpec {
 
     const RString& name() const { return name_; }
     void name(const RString& n) { name_ = n; }
-    const SSP_EnumSpec& values() const { return values_; }
-    void values(const SSP_EnumSpec& v) { values_ = v; }
-    const SSP_RangeSpec& range() const { return range_; }
-    void range(const SSP_RangeSpec& r) { range_ = r; }
-    const SSP_DefaultSpec& def() const { return default_; }
-    void def(const SSP_DefaultSpec& d) { default_ = d; }
     int32_t access() const { return access_; }
     void access(int32_t a) { access_ = a; }
-    const SSP_CaptionSpec& captions() const { return captions_; }
-    void captions(const SSP_CaptionSpec& c) { captions_ = c; }
-    int32_t order() const { return order_; }
-    void order(int32_t o) { order_ = o; }
 
     // Whether values, range and literal default fit the type and one
     // another: 50046/1..5.
@@ -50,12 +41,7 @@ class DC_MemberSpec : public SSP_TypeSpec {
 
   private:
     RString name_;
-    SSP_EnumSpec values_;
-    SSP_RangeSpec range_;
-    SSP_DefaultSpec default_;
     int32_t access_ = DC_AccessSpec::PRIVATE;
-    SSP_CaptionSpec captions_;
-    int32_t order_ = 0;
 };
 
 typedef Array<DC_MemberSpec> DC_MemberSpecArray;

@@ -1,6 +1,7 @@
 #include "api/ssp/cplusplus/method_edit.h"
 
 #include "api/ssp/cplusplus/builtin_captions.h"
+#include "api/ssp/cplusplus/builtin_methods.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/generated_specs.h"
 #include "api/ssp/cplusplus/ssp_error.h"
@@ -50,14 +51,9 @@ ErrorPrivate DC_Method_edit::execute_(DC_API_Private& context, SSP_ParametersPtr
     });
 }
 
-const SSP_CaptionSpec& dc_editCaptions() {
-    return DC_CAPTION_EDIT_MEMBERS();
-}
-
 // Each member becomes an optional in parameter prefilled from the member.
 DC_MethodPtr make_edit(const DC_MemberSpecArray& publicMembers) {
     const SSP_ParamSpecs specs =
         dc_memberSpecs(publicMembers, SSP_NecessitySpec::OPTIONAL, SSP_InOutSpec::S_IN, true);
-    return new DC_Method(dc_qd_edit, DC_AccessSpec::PUBLIC,
-                         new DC_Method_edit(dc_builtinDefinition(specs)), dc_editCaptions(), false);
+    return dc_builtinMethod<DC_Method_edit>(dc_qd_edit, specs, DC_CAPTION_EDIT_MEMBERS(), false);
 }

@@ -13,14 +13,7 @@
 // member through the instance's "qd_set", public members of the superclasses
 // included; a member without argument ends the run with 50015/2 (the
 // members before it are set).
-class DC_Method_edit : public SSP_Function {
-  public:
-    explicit DC_Method_edit(const SSP_FunctionDefinitionPtr& definition)
-        : SSP_Function(definition) {}
-
-  protected:
-    ErrorPrivate execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) override;
-};
+DC_DECLARE_BUILTIN_FUNCTION(DC_Method_edit)
 
 // The instance in "qd_this" and its class's public members, own ones first;
 // 70015/27 for an instance without pointer or class.
@@ -33,10 +26,8 @@ using DC_MemberStep =
     std::function<ErrorPrivate(const SSP_Value_Ptr& instance, const RString& name)>;
 ErrorPrivate dc_eachPublicMember(const SSP_Parameters& arguments, const DC_MemberStep& step);
 
-// The standard captions of "qd_edit": English "Edit Members", German "Member bearbeiten".
-const SSP_CaptionSpec& dc_editCaptions();
-
-// The generated "qd_edit" over the public members given (others are skipped).
+// The generated "qd_edit" over the public members given (others are skipped),
+// captioned English "Edit Members", German "Member bearbeiten".
 DC_MethodPtr make_edit(const DC_MemberSpecArray& publicMembers);
 
 #endif

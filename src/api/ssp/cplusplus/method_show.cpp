@@ -1,6 +1,7 @@
 #include "api/ssp/cplusplus/method_show.h"
 
 #include "api/ssp/cplusplus/builtin_captions.h"
+#include "api/ssp/cplusplus/builtin_methods.h"
 #include "api/ssp/cplusplus/dc_names.h"
 #include "api/ssp/cplusplus/generated_specs.h"
 #include "api/ssp/cplusplus/method_edit.h"
@@ -27,13 +28,8 @@ ErrorPrivate DC_Method_show::execute_(DC_API_Private& context, SSP_ParametersPtr
     });
 }
 
-const SSP_CaptionSpec& dc_showCaptions() {
-    return DC_CAPTION_SHOW_MEMBERS();
-}
-
 DC_MethodPtr make_show(const DC_MemberSpecArray& publicMembers) {
     const SSP_ParamSpecs specs =
         dc_memberSpecs(publicMembers, SSP_NecessitySpec::REQUIRED, SSP_InOutSpec::S_OUT, false);
-    return new DC_Method(dc_qd_show, DC_AccessSpec::PUBLIC,
-                         new DC_Method_show(dc_builtinDefinition(specs)), dc_showCaptions(), false);
+    return dc_builtinMethod<DC_Method_show>(dc_qd_show, specs, DC_CAPTION_SHOW_MEMBERS(), false);
 }

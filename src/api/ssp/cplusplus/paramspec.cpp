@@ -16,7 +16,57 @@ SSP_Variable lookup(const SSP_Parameters& list, const RString& name, bool& found
     found = list.contains(name) && !list.get(name, v).error();
     return v;
 }
+
+// Adds the error of asking whether the value belongs to the spec (allowed
+// values or range), or the reason when it does not; true when either.
+template <class Spec>
+bool refused(ErrorPrivate& result, const Spec& spec, const SSP_Value& value,
+             const ErrorPrivate& reason) {
+    bool member = false;
+    result.add(spec.element(value, member));
+    if (!result.error() && !member) result.add(reason);
+    return result.error();
+}
+
+// Enters a checked parameter into the list the function receives, which
+// holds each name once; a refused insert is a broken precondition.
+void enter(SSP_Parameters& out, const SSP_Variable& v, const char* direction) {
+    if (!out.insert(v).error()) return;
+    const std::string text = std::string("SSP_ParamSpec::check() (") + direction +
+                             "): could not insert variable \"" + v.name().c_str() +
+                             "\" into the out-params";
+    QD_FAIL(text.c_str());
+}
+
 }  // namespace
+
+ErrorPrivate SSP_ValueDescription::checkValueRules_(const SSP_Type& type, const RString& name,
+                                                    int module, int valuesType, int rangeType,
+                                                    int defaultNotAllowed, int defaultOutside,
+                                                    int valueOutside) const {
+    const bool hasValues = values_.count() > 0;
+    const bool hasRange = range_.hasBound();
+    const bool hasLiteral = default_.hasLiteral();
+    ErrorPrivate result;
+    if (hasValues && values_.type() != type)
+        result.add(ssp_error(module, valuesType, SSP_Type::string(values_.type())));
+    if (hasRange && range_.type() != type)
+        result.add(ssp_error(module, rangeType, SSP_Type::string(range_.type())));
+    if (hasValues && hasLiteral &&
+        refused(result, values_, *default_.literal(), ssp_error(module, defaultNotAllowed, name)))
+        return result;
+    if (hasRange && hasLiteral &&
+        refused(result, range_, *default_.literal(), ssp_error(module, defaultOutside, name)))
+        return result;
+    if (!hasValues || !hasRange) return result;
+    for (int i = 0; i < values_.count(); ++i) {
+        SSP_ValuePtr value;
+        SSP_CaptionSpec ignored;
+        values_.get(i, value, ignored);  // never nil: the enumeration refuses one
+        if (refused(result, range_, *value, ssp_error(module, valueOutside, name))) return result;
+    }
+    return result;
+}
 
 ErrorPrivate SSP_ParamSpec::reason_(int reason) const {
     return ssp_error(SSP_ERR_PARAMSPEC, reason, name_.name);
@@ -49,51 +99,7 @@ ErrorPrivate SSP_ParamSpec::validate() {
     if (optional_() && inout_.direction == SSP_InOutSpec::S_OUT) return reason_(4);
     if (optional_() && inout_.direction == SSP_InOutSpec::S_INOUT) return reason_(5);
 
-    ErrorPrivate result;
-    if (hasEnum_() && enum_.type() != type_.type())
-        result.add(ssp_error(SSP_ERR_PARAMSPEC, 13, SSP_Type::string(enum_.type())));
-    if (hasRange_() && range_.type() != type_.type())
-        result.add(ssp_error(SSP_ERR_PARAMSPEC, 14, SSP_Type::string(range_.type())));
-
-    if (hasEnum_() && hasDefault_()) {
-        bool found = false;
-        result.add(enum_.element(default_.value(), found));
-        if (result.error()) return result;
-        if (!found) {
-            result.add(reason_(9));
-            return result;
-        }
-    }
-    if (hasRange_() && hasDefault_()) {
-        bool inside = false;
-        result.add(range_.element(default_.value(), inside));
-        if (result.error()) return result;
-        if (!inside) {
-            result.add(reason_(10));
-            return result;
-        }
-    }
-    if (hasEnum_() && hasRange_()) {
-        for (int i = 0; i < enum_.count(); ++i) {
-            SSP_ValuePtr value;
-            SSP_CaptionSpec ignored;
-            enum_.get(i, value, ignored);
-            if (!value.ok()) {
-                const std::string text =
-                    "SSP_ParamSpec::validate(): (checking enum vs. range) nil enum value #" +
-                    std::to_string(i);
-                QD_FAIL(text.c_str());
-            }
-            bool inside = false;
-            result.add(range_.element(*value, inside));
-            if (result.error()) return result;
-            if (!inside) {
-                result.add(reason_(15));
-                return result;
-            }
-        }
-    }
-    return result;
+    return checkValueRules_(type_.type(), name_.name, SSP_ERR_PARAMSPEC, 13, 14, 9, 10, 15);
 }
 
 ErrorPrivate SSP_ParamSpec::check(const SSP_Parameters& in) const {
@@ -119,7 +125,7 @@ ErrorPrivate SSP_ParamSpec::check(const SSP_Parameters& in) const {
     }
     if (hasEnum_()) {
         bool found = false;
-        ErrorPrivate test = enum_.element(*v.value(), found);
+        ErrorPrivate test = values_.element(*v.value(), found);
         if (test.error()) return test;
         if (!found) return reason_(11);
     }
@@ -159,12 +165,7 @@ ErrorPrivate SSP_ParamSpec::check(SSP_Parameters& in, SSP_Parameters& out) const
         case SSP_InOutSpec::S_IN: {
             SSP_Variable own(name, v.value()->copy());
             own.order(order_);
-            if (out.insert(own).error()) {
-                const std::string text =
-                    std::string("SSP_ParamSpec::check() (S_IN): could not insert variable \"") +
-                    name.c_str() + "\" into the out-params";
-                QD_FAIL(text.c_str());
-            }
+            enter(out, own, "S_IN");
             break;
         }
         case SSP_InOutSpec::S_OUT:
@@ -175,12 +176,7 @@ ErrorPrivate SSP_ParamSpec::check(SSP_Parameters& in, SSP_Parameters& out) const
             (void)in.insert(v).error();
             break;
         default:
-            if (out.insert(v).error()) {
-                const std::string text =
-                    std::string("SSP_ParamSpec::check() (S_INOUT): could not insert variable \"") +
-                    name.c_str() + "\" into the out-params";
-                QD_FAIL(text.c_str());
-            }
+            enter(out, v, "S_INOUT");
             break;
     }
     return ssp_no_error();
@@ -196,7 +192,7 @@ ErrorPrivate SSP_ParamSpec::match(const SSP_ParamSpec& a, const SSP_ParamSpec& b
         return result;
     }
     if (a.hasEnum_()) {
-        result.add(SSP_EnumSpec::match(a.enum_, b.enum_));
+        result.add(SSP_EnumSpec::match(a.values_, b.values_));
         if (result.error()) return result;
     }
     if (a.hasRange_()) {

@@ -11,10 +11,43 @@
 #include "api/ssp/cplusplus/rangespec.h"
 #include "api/ssp/cplusplus/typespec.h"
 
+// What a parameter and a data member describe besides type and name: the
+// allowed values, the range, the default, the captions and the position.
+class SSP_ValueDescription {
+  public:
+    const SSP_EnumSpec& values() const { return values_; }
+    void values(const SSP_EnumSpec& v) { values_ = v; }
+    const SSP_RangeSpec& range() const { return range_; }
+    void range(const SSP_RangeSpec& r) { range_ = r; }
+    const SSP_DefaultSpec& def() const { return default_; }
+    void def(const SSP_DefaultSpec& d) { default_ = d; }
+    const SSP_CaptionSpec& captions() const { return captions_; }
+    void captions(const SSP_CaptionSpec& c) { captions_ = c; }
+    int32_t order() const { return order_; }
+    void order(int32_t o) { order_ = o; }
+
+  protected:
+    // Whether the allowed values, the range and the literal default fit
+    // the type and one another; the first default or value that does not
+    // fit ends the check. The reasons, of the module given: the values or
+    // the range are of another type (quoting that type), the default is no
+    // allowed value or lies outside the range, an allowed value lies outside
+    // the range (quoting the name).
+    ErrorPrivate checkValueRules_(const SSP_Type& type, const RString& name, int module,
+                                  int valuesType, int rangeType, int defaultNotAllowed,
+                                  int defaultOutside, int valueOutside) const;
+
+    SSP_EnumSpec values_;
+    SSP_RangeSpec range_;
+    SSP_DefaultSpec default_;
+    SSP_CaptionSpec captions_;
+    int32_t order_ = 0;
+};
+
 // One parameter of a document-class method: type, name, necessity,
-// direction, default, allowed values, range, captions, prompt flag and
-// position. A plain value, copied member by member.
-class SSP_ParamSpec {
+// direction, prompt flag and the value description. A plain value, copied
+// member by member.
+class SSP_ParamSpec : public SSP_ValueDescription {
   public:
     const SSP_TypeSpec& type() const { return type_; }
     void type(const SSP_TypeSpec& t) { type_ = t; }
@@ -24,18 +57,8 @@ class SSP_ParamSpec {
     void necessity(const SSP_NecessitySpec& n) { necessity_ = n; }
     const SSP_InOutSpec& inout() const { return inout_; }
     void inout(const SSP_InOutSpec& d) { inout_ = d; }
-    const SSP_DefaultSpec& def() const { return default_; }
-    void def(const SSP_DefaultSpec& d) { default_ = d; }
-    const SSP_EnumSpec& values() const { return enum_; }
-    void values(const SSP_EnumSpec& e) { enum_ = e; }
-    const SSP_RangeSpec& range() const { return range_; }
-    void range(const SSP_RangeSpec& r) { range_ = r; }
-    const SSP_CaptionSpec& captions() const { return captions_; }
-    void captions(const SSP_CaptionSpec& c) { captions_ = c; }
     bool prompt() const { return prompt_.prompt; }
     void prompt(bool p) { prompt_.prompt = p; }
-    int32_t order() const { return order_; }
-    void order(int32_t o) { order_ = o; }
 
     // Parameters order by their order values alone.
     bool operator==(const SSP_ParamSpec& other) const { return order_ == other.order_; }
@@ -53,7 +76,7 @@ class SSP_ParamSpec {
     static ErrorPrivate match(const SSP_ParamSpec& a, const SSP_ParamSpec& b);
 
   private:
-    bool hasEnum_() const { return enum_.count() > 0; }
+    bool hasEnum_() const { return values_.count() > 0; }
     bool hasRange_() const { return range_.hasBound(); }
     bool hasDefault_() const { return default_.hasLiteral(); }
     bool optional_() const { return necessity_.necessity == SSP_NecessitySpec::OPTIONAL; }
@@ -64,12 +87,7 @@ class SSP_ParamSpec {
     SSP_NameSpec name_;
     SSP_NecessitySpec necessity_;
     SSP_InOutSpec inout_;
-    SSP_DefaultSpec default_;
-    SSP_EnumSpec enum_;
-    SSP_RangeSpec range_;
-    SSP_CaptionSpec captions_;
     SSP_PromptSpec prompt_;
-    int32_t order_ = 0;
 };
 
 #endif

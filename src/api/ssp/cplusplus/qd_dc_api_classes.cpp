@@ -4,6 +4,30 @@
 #include "api/ssp/cplusplus/signature_text.h"
 #include "common/utils/qdassert.h"
 
+namespace {
+
+// A copy of the entry at index; false, out unchanged, outside 0..count()-1.
+template <class Public, class Entries>
+bool entryAt(const Entries& entries, int index, Public& out) {
+    if (index < 0 || index >= entries.count()) return false;
+    out = Public(entries[index]);
+    return true;
+}
+
+// A copy of the first entry in array order that matches; false, out
+// unchanged, when none does.
+template <class Public, class Entries, class Match>
+bool firstMatch(const Entries& entries, const Match& matches, Public& out) {
+    for (const auto& entry : entries)
+        if (matches(entry)) {
+            out = Public(entry);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 QD_DC_API_Access access2access(DC_AccessSpec::Code access) {
     QD_ASSERT(access >= DC_AccessSpec::PUBLIC && access <= DC_AccessSpec::PRIVATE,
               "(DC)access2access(): forgot one");
@@ -25,55 +49,49 @@ QD_API_String type2string(QD_DC_API_Type type) {
 }
 
 QD_API_String QD_DC_API_MemberSpec::name() const {
-    return QD_API_String(member_.name());
+    return QD_API_String(model_.name());
 }
 
 QD_DC_API_Access QD_DC_API_MemberSpec::access() const {
-    return access2access(static_cast<DC_AccessSpec::Code>(member_.access()));
+    return access2access(static_cast<DC_AccessSpec::Code>(model_.access()));
 }
 
 bool QD_DC_API_MemberSpecArray::memberspec(int index, QD_DC_API_MemberSpec& out) const {
-    if (index < 0 || index >= members_.count()) return false;
-    out = QD_DC_API_MemberSpec(members_[index]);
-    return true;
+    return entryAt(model_, index, out);
 }
 
 bool QD_DC_API_MemberSpecArray::memberspec(const QD_API_String& name,
                                            QD_DC_API_MemberSpec& out) const {
-    for (const DC_MemberSpec& member : members_)
-        if (member.name() == name.impl_()) {
-            out = QD_DC_API_MemberSpec(member);
-            return true;
-        }
-    return false;
+    return firstMatch(
+        model_, [&](const DC_MemberSpec& member) { return member.name() == name.impl_(); }, out);
 }
 
 QD_API_String QD_DC_API_Method::name() const {
-    return method_.ok() ? QD_API_String(method_->name()) : QD_API_String();
+    return model_.ok() ? QD_API_String(model_->name()) : QD_API_String();
 }
 
 QD_DC_API_Access QD_DC_API_Method::access() const {
-    if (!method_.ok()) return QD_DC_API_PRIVATE;
-    return access2access(static_cast<DC_AccessSpec::Code>(method_->access()));
+    if (!model_.ok()) return QD_DC_API_PRIVATE;
+    return access2access(static_cast<DC_AccessSpec::Code>(model_->access()));
 }
 
 QD_DC_API_ParamSpecs QD_DC_API_Method::params() const {
-    if (!method_.ok()) return QD_DC_API_ParamSpecs();
+    if (!model_.ok()) return QD_DC_API_ParamSpecs();
     // The method refuses a function without definition when it is made.
-    return QD_DC_API_ParamSpecs(method_->function()->definition()->paramSpecs());
+    return QD_DC_API_ParamSpecs(model_->function()->definition()->paramSpecs());
 }
 
 QD_DC_API_CaptionSpec QD_DC_API_Method::captionspec() const {
-    return method_.ok() ? QD_DC_API_CaptionSpec(method_->captions()) : QD_DC_API_CaptionSpec();
+    return model_.ok() ? QD_DC_API_CaptionSpec(model_->captions()) : QD_DC_API_CaptionSpec();
 }
 
 QD_API_Error QD_DC_API_Method::signature(QD_API_String& out) const {
-    if (!method_.ok()) {
+    if (!model_.ok()) {
         out = QD_API_String();
         return QD_API_Error();
     }
     RString text;
-    const ErrorPrivate result = DC_MethodSignatureWriter(DC_MethodSignature(*method_)).write(text);
+    const ErrorPrivate result = DC_MethodSignatureWriter(DC_MethodSignature(*model_)).write(text);
     if (!result.error()) out = QD_API_String(text);
     return QD_API_Error::fromPrivate_(result);
 }
@@ -85,72 +103,64 @@ QD_API_String QD_DC_API_Method::signature() const {
 }
 
 bool QD_DC_API_Method::isStatic() const {
-    return method_.ok() && method_->isStatic();
+    return model_.ok() && model_->isStatic();
 }
 
 QD_API_String QD_DC_API_Method::language() const {
-    if (!method_.ok()) return QD_API_String();
-    return QD_API_String(method_->function()->definition()->language().language());
+    if (!model_.ok()) return QD_API_String();
+    return QD_API_String(model_->function()->definition()->language().language());
 }
 
 QD_API_String QD_DC_API_Method::context() const {
-    if (!method_.ok()) return QD_API_String();
-    return QD_API_String(method_->function()->definition()->language().context());
+    if (!model_.ok()) return QD_API_String();
+    return QD_API_String(model_->function()->definition()->language().context());
 }
 
 QD_DC_API_ClassDefinition QD_DC_API_Method::classDefinition() const {
-    if (!method_.ok() || !method_->hasClass()) return QD_DC_API_ClassDefinition();
-    return QD_DC_API_ClassDefinition(new DC_ClassDefinition(method_->clasS()));
+    if (!model_.ok() || !model_->hasClass()) return QD_DC_API_ClassDefinition();
+    return QD_DC_API_ClassDefinition(new DC_ClassDefinition(model_->clasS()));
 }
 
 bool QD_DC_API_MethodArray::method(int index, QD_DC_API_Method& out) const {
-    if (index < 0 || index >= methods_.count()) return false;
-    out = QD_DC_API_Method(methods_[index]);
-    return true;
+    return entryAt(model_, index, out);
 }
 
 bool QD_DC_API_MethodArray::method(const QD_API_String& name, QD_DC_API_Method& out) const {
-    for (const DC_MethodPtr& m : methods_)
-        if (m.ok() && m->name() == name.impl_()) {
-            out = QD_DC_API_Method(m);
-            return true;
-        }
-    return false;
+    return firstMatch(
+        model_, [&](const DC_MethodPtr& m) { return m.ok() && m->name() == name.impl_(); }, out);
 }
 
 QD_API_String QD_DC_API_ClassDefinition::name() const {
-    return definition_.ok() ? QD_API_String(definition_->name()) : QD_API_String();
+    return model_.ok() ? QD_API_String(model_->name()) : QD_API_String();
 }
 
 QD_DC_API_ClassDefinition QD_DC_API_ClassDefinition::superclass() const {
-    return definition_.ok() ? QD_DC_API_ClassDefinition(definition_->superclass())
-                            : QD_DC_API_ClassDefinition();
+    return model_.ok() ? QD_DC_API_ClassDefinition(model_->superclass())
+                       : QD_DC_API_ClassDefinition();
 }
 
 QD_DC_API_MemberSpecArray QD_DC_API_ClassDefinition::members() const {
-    return definition_.ok() ? QD_DC_API_MemberSpecArray(definition_->members())
-                            : QD_DC_API_MemberSpecArray();
+    return model_.ok() ? QD_DC_API_MemberSpecArray(model_->members()) : QD_DC_API_MemberSpecArray();
 }
 
 QD_DC_API_MethodArray QD_DC_API_ClassDefinition::methods() const {
-    return definition_.ok() ? QD_DC_API_MethodArray(definition_->ownMethods())
-                            : QD_DC_API_MethodArray();
+    return model_.ok() ? QD_DC_API_MethodArray(model_->ownMethods()) : QD_DC_API_MethodArray();
 }
 
 bool QD_DC_API_ClassDefinition::derivable() const {
-    return definition_.ok() && definition_->derivable();
+    return model_.ok() && model_->derivable();
 }
 
 bool QD_DC_API_ClassDefinition::isa(const QD_DC_API_ClassDefinition& other) const {
-    return definition_.ok() && other.definition_.ok() && definition_->isa(other.definition_);
+    return model_.ok() && other.model_.ok() && model_->isa(other.model_);
 }
 
 bool QD_DC_API_ClassDefinition::isa(const QD_API_String& name) const {
-    return definition_.ok() && definition_->isa(name.impl_());
+    return model_.ok() && model_->isa(name.impl_());
 }
 
 QD_DC_API_MethodArray QD_DC_API_ClassDefinition::methodsByName(const QD_API_String& name) const {
     DC_MethodArray found;
-    if (definition_.ok()) definition_->methodsByName(name.impl_(), found, true);
+    if (model_.ok()) model_->methodsByName(name.impl_(), found, true);
     return QD_DC_API_MethodArray(found);
 }

@@ -6,6 +6,7 @@
 #include "api/ssp/cplusplus/classdef.h"
 #include "api/ssp/cplusplus/memberspec.h"
 #include "api/ssp/cplusplus/method.h"
+#include "api/ssp/cplusplus/qd_dc_api_handle.h"
 #include "api/ssp/cplusplus/qd_dc_api_paramspecs.h"
 #include "api/ssp/cplusplus/qd_dc_api_specs.h"
 #include "api/ssp/cplusplus/qd_dc_api_value.h"
@@ -26,49 +27,36 @@ QD_API_String access2string(QD_DC_API_Access access);
 // The internal name of a public type: 1 "integer", 4 "string", 0 "undefined".
 QD_API_String type2string(QD_DC_API_Type type);
 
-class QD_DC_API_MemberSpec {
+class QD_DC_API_MemberSpec : public QD_DC_API_Handle<DC_MemberSpec> {
   public:
-    QD_DC_API_MemberSpec() = default;
-    explicit QD_DC_API_MemberSpec(const DC_MemberSpec& member) : member_(member) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
-    QD_DC_API_Type type() const { return type2type(member_.type()); }
+    QD_DC_API_Type type() const { return type2type(model_.type()); }
     QD_API_String name() const;
-    QD_DC_API_EnumSpec enumspec() const { return QD_DC_API_EnumSpec(member_.values()); }
-    QD_DC_API_RangeSpec rangespec() const { return QD_DC_API_RangeSpec(member_.range()); }
-    QD_DC_API_DefaultSpec defaultspec() const { return QD_DC_API_DefaultSpec(member_.def()); }
+    QD_DC_API_EnumSpec enumspec() const { return QD_DC_API_EnumSpec(model_.values()); }
+    QD_DC_API_RangeSpec rangespec() const { return QD_DC_API_RangeSpec(model_.range()); }
+    QD_DC_API_DefaultSpec defaultspec() const { return QD_DC_API_DefaultSpec(model_.def()); }
     QD_DC_API_Access access() const;
-    QD_DC_API_CaptionSpec captionspec() const { return QD_DC_API_CaptionSpec(member_.captions()); }
-
-    const DC_MemberSpec& impl_() const { return member_; }
-
-  private:
-    DC_MemberSpec member_;
+    QD_DC_API_CaptionSpec captionspec() const { return QD_DC_API_CaptionSpec(model_.captions()); }
 };
 
-class QD_DC_API_MemberSpecArray {
+class QD_DC_API_MemberSpecArray : public QD_DC_API_Handle<DC_MemberSpecArray> {
   public:
-    QD_DC_API_MemberSpecArray() = default;
-    explicit QD_DC_API_MemberSpecArray(const DC_MemberSpecArray& members) : members_(members) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
-    int count() const { return members_.count(); }
+    int count() const { return model_.count(); }
     // A copy; false, out unchanged, outside 0..count()-1 or when no member
     // has that name (the first of the name in array order, case-sensitive).
     bool memberspec(int index, QD_DC_API_MemberSpec& out) const;
     bool memberspec(const QD_API_String& name, QD_DC_API_MemberSpec& out) const;
-    void append(const QD_DC_API_MemberSpec& spec) { members_.append(spec.impl_()); }
-
-    const DC_MemberSpecArray& impl_() const { return members_; }
-
-  private:
-    DC_MemberSpecArray members_;
+    void append(const QD_DC_API_MemberSpec& spec) { model_.append(spec.impl_()); }
 };
 
 class QD_DC_API_ClassDefinition;
 
-class QD_DC_API_Method {
+class QD_DC_API_Method : public QD_DC_API_Handle<DC_MethodPtr> {
   public:
-    QD_DC_API_Method() = default;
-    explicit QD_DC_API_Method(const DC_MethodPtr& method) : method_(method) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
     QD_API_String name() const;
     // QD_DC_API_PRIVATE for an empty handle.
@@ -85,37 +73,24 @@ class QD_DC_API_Method {
     QD_API_String context() const;
     // A separate copy of the owning class.
     QD_DC_API_ClassDefinition classDefinition() const;
-
-    const DC_MethodPtr& impl_() const { return method_; }
-
-  private:
-    DC_MethodPtr method_;
 };
 
-class QD_DC_API_MethodArray {
+class QD_DC_API_MethodArray : public QD_DC_API_Handle<DC_MethodArray> {
   public:
-    QD_DC_API_MethodArray() = default;
-    explicit QD_DC_API_MethodArray(const DC_MethodArray& methods) : methods_(methods) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
-    int count() const { return methods_.count(); }
+    int count() const { return model_.count(); }
     // Shares the method; false, out unchanged, outside 0..count()-1 or when
     // no method has that name (the first in array order; empty entries
     // never match).
     bool method(int index, QD_DC_API_Method& out) const;
     bool method(const QD_API_String& name, QD_DC_API_Method& out) const;
-    void append(const QD_DC_API_Method& m) { methods_.append(m.impl_()); }
-
-    const DC_MethodArray& impl_() const { return methods_; }
-
-  private:
-    DC_MethodArray methods_;
+    void append(const QD_DC_API_Method& m) { model_.append(m.impl_()); }
 };
 
-class QD_DC_API_ClassDefinition {
+class QD_DC_API_ClassDefinition : public QD_DC_API_Handle<DC_ClassDefinitionPtr> {
   public:
-    QD_DC_API_ClassDefinition() = default;
-    explicit QD_DC_API_ClassDefinition(const DC_ClassDefinitionPtr& definition)
-        : definition_(definition) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
     QD_API_String name() const;
     // Empty for the root class.
@@ -130,11 +105,6 @@ class QD_DC_API_ClassDefinition {
     bool isa(const QD_API_String& name) const;
     // The own methods of that name, then the superclass's, recursively.
     QD_DC_API_MethodArray methodsByName(const QD_API_String& name) const;
-
-    const DC_ClassDefinitionPtr& impl_() const { return definition_; }
-
-  private:
-    DC_ClassDefinitionPtr definition_;
 };
 
 #endif

@@ -113,7 +113,7 @@ QD_API_Error QD_DC_API_ParamSpecs::filldefaults(const QD_API_String& objectident
                                                 QD_DC_API_ParamSpecs& result) const {
     QD_ASSERT(api.priv() != nullptr, "QD_DC_API_ParamSpecs::filldefaults(): layer without engine");
     SSP_ParamSpecs filled;
-    const ErrorPrivate error = DC_FillDefaults::doit(specs_, *api.priv(), objectidentifier, filled);
-    if (!error.error()) result.specs_ = filled;
+    const ErrorPrivate error = DC_FillDefaults::doit(model_, *api.priv(), objectidentifier, filled);
+    if (!error.error()) result.model_ = filled;
     return QD_API_Error::fromPrivate_(error);
 }

@@ -6,6 +6,7 @@
 #include "api/cplusplus/public/qd_api_stringarray.h"
 #include "api/ssp/cplusplus/paramspec.h"
 #include "api/ssp/cplusplus/paramspecs.h"
+#include "api/ssp/cplusplus/qd_dc_api_handle.h"
 #include "api/ssp/cplusplus/qd_dc_api_specs.h"
 #include "api/ssp/cplusplus/qd_dc_api_value.h"
 
@@ -18,43 +19,36 @@ enum QD_DC_API_InOut { QD_DC_API_IN = 0, QD_DC_API_OUT = 1, QD_DC_API_INOUT = 2 
 // One parameter of a method, owning a private copy of its description.
 // A default one is an untyped, unnamed, required in parameter with a
 // prompt and nothing else.
-class QD_DC_API_ParamSpec {
+class QD_DC_API_ParamSpec : public QD_DC_API_Handle<SSP_ParamSpec> {
   public:
-    QD_DC_API_ParamSpec() = default;
-    explicit QD_DC_API_ParamSpec(const SSP_ParamSpec& spec) : spec_(spec) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
-    QD_DC_API_Type type() const { return type2type(spec_.type().type()); }
+    QD_DC_API_Type type() const { return type2type(model_.type().type()); }
     QD_API_String name() const;
     QD_DC_API_Necessity necessity() const;
     QD_DC_API_InOut inout() const;
     // "required"/"optional" and "in"/"out"/"inout".
     QD_API_String necessityString() const;
     QD_API_String inoutString() const;
-    QD_DC_API_DefaultSpec defaultspec() const { return QD_DC_API_DefaultSpec(spec_.def()); }
-    QD_DC_API_EnumSpec enumspec() const { return QD_DC_API_EnumSpec(spec_.values()); }
-    QD_DC_API_RangeSpec rangespec() const { return QD_DC_API_RangeSpec(spec_.range()); }
-    QD_DC_API_CaptionSpec captionspec() const { return QD_DC_API_CaptionSpec(spec_.captions()); }
-    bool prompt() const { return spec_.prompt(); }
+    QD_DC_API_DefaultSpec defaultspec() const { return QD_DC_API_DefaultSpec(model_.def()); }
+    QD_DC_API_EnumSpec enumspec() const { return QD_DC_API_EnumSpec(model_.values()); }
+    QD_DC_API_RangeSpec rangespec() const { return QD_DC_API_RangeSpec(model_.range()); }
+    QD_DC_API_CaptionSpec captionspec() const { return QD_DC_API_CaptionSpec(model_.captions()); }
+    bool prompt() const { return model_.prompt(); }
 
     // Becomes the parameter the text describes (exactly one parenthesised
     // parameter, nothing after it). A text that fails to read leaves this
     // parameter as it was, so a caller never holds half of one; warnings
     // may come with success.
     QD_API_Error parse(const QD_API_String& text);
-
-    const SSP_ParamSpec& impl_() const { return spec_; }
-
-  private:
-    SSP_ParamSpec spec_;
 };
 
 // The ordered parameters of a method, owning a private copy.
-class QD_DC_API_ParamSpecs {
+class QD_DC_API_ParamSpecs : public QD_DC_API_Handle<SSP_ParamSpecs> {
   public:
-    QD_DC_API_ParamSpecs() = default;
-    explicit QD_DC_API_ParamSpecs(const SSP_ParamSpecs& specs) : specs_(specs) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
-    int count() const { return specs_.count(); }
+    int count() const { return model_.count(); }
     // Copies the parameter at index (or of that name) into out; false, out
     // unchanged, outside 0..count()-1 or for a name no parameter has (names
     // are case-sensitive).
@@ -73,11 +67,6 @@ class QD_DC_API_ParamSpecs {
     // error result stays as it was. result may be this list.
     QD_API_Error filldefaults(const QD_API_String& objectidentifier, QD_DC_API& api,
                               QD_DC_API_ParamSpecs& result) const;
-
-    const SSP_ParamSpecs& impl_() const { return specs_; }
-
-  private:
-    SSP_ParamSpecs specs_;
 };
 
 #endif

@@ -7,30 +7,30 @@ QD_DC_API_Value dc_copyOrUndefined(const SSP_ValuePtr& value) {
 }
 
 QD_API_String QD_DC_API_CaptionElement::language() const {
-    return QD_API_String(caption_.language.code());
+    return QD_API_String(model_.language.code());
 }
 
 QD_API_String QD_DC_API_CaptionElement::text() const {
-    return QD_API_String(caption_.text);
+    return QD_API_String(model_.text);
 }
 
 bool QD_DC_API_CaptionSpec::element(int index, QD_DC_API_CaptionElement& out) const {
     SSP_Caption caption;
-    if (!captions_.element(index, caption)) return false;
+    if (!model_.element(index, caption)) return false;
     out = QD_DC_API_CaptionElement(caption);
     return true;
 }
 
 bool QD_DC_API_CaptionSpec::contains(const QD_API_String& language) const {
     const QDLanguage wanted(language.impl_());
-    return !wanted.isEmpty() && captions_.contains(wanted);
+    return !wanted.isEmpty() && model_.contains(wanted);
 }
 
 bool QD_DC_API_CaptionSpec::element(const QD_API_String& language,
                                     QD_DC_API_CaptionElement& out) const {
     const QDLanguage wanted(language.impl_());
     SSP_Caption caption;
-    if (wanted.isEmpty() || !captions_.get(wanted, caption)) return false;
+    if (wanted.isEmpty() || !model_.get(wanted, caption)) return false;
     out = QD_DC_API_CaptionElement(caption);
     return true;
 }
@@ -42,7 +42,7 @@ QD_DC_API_Value QD_DC_API_NamedValue::value() const {
 bool QD_DC_API_EnumSpec::element(int index, QD_DC_API_NamedValue& out) const {
     SSP_ValuePtr value;
     SSP_CaptionSpec captions;
-    if (!spec_.get(index, value, captions)) return false;
+    if (!model_.get(index, value, captions)) return false;
     out = QD_DC_API_NamedValue(value, captions);
     return true;
 }
@@ -55,19 +55,19 @@ QD_API_Error QD_DC_API_EnumSpec::element(const QD_DC_API_Value& value, bool& isE
         return QD_API_Error();
     }
     bool found = false;
-    const ErrorPrivate result = spec_.element(value.impl_(), found);
+    const ErrorPrivate result = model_.element(value.impl_(), found);
     if (!result.error()) isElement = found;
     return QD_API_Error::fromPrivate_(result);
 }
 
 QD_DC_API_Value QD_DC_API_DefaultSpec::value() const {
-    return dc_copyOrUndefined(spec_.literal());
+    return dc_copyOrUndefined(model_.literal());
 }
 
 QD_DC_API_Value QD_DC_API_RangeSpec::lower() const {
-    return dc_copyOrUndefined(spec_.lower());
+    return dc_copyOrUndefined(model_.lower());
 }
 
 QD_DC_API_Value QD_DC_API_RangeSpec::upper() const {
-    return dc_copyOrUndefined(spec_.upper());
+    return dc_copyOrUndefined(model_.upper());
 }

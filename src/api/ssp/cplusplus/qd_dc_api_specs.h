@@ -6,6 +6,7 @@
 #include "api/ssp/cplusplus/captionspec.h"
 #include "api/ssp/cplusplus/defaultspec.h"
 #include "api/ssp/cplusplus/enumspec.h"
+#include "api/ssp/cplusplus/qd_dc_api_handle.h"
 #include "api/ssp/cplusplus/qd_dc_api_value.h"
 #include "api/ssp/cplusplus/rangespec.h"
 
@@ -15,34 +16,26 @@
 // handed out are fresh copies.
 
 // One caption: a two-letter language code and a text.
-class QD_DC_API_CaptionElement {
+class QD_DC_API_CaptionElement : public QD_DC_API_Handle<SSP_Caption> {
   public:
-    QD_DC_API_CaptionElement() = default;
-    explicit QD_DC_API_CaptionElement(const SSP_Caption& caption) : caption_(caption) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
     QD_API_String language() const;
     QD_API_String text() const;
-
-  private:
-    SSP_Caption caption_;
 };
 
 // Captions in the order of their language codes, one per language.
-class QD_DC_API_CaptionSpec {
+class QD_DC_API_CaptionSpec : public QD_DC_API_Handle<SSP_CaptionSpec> {
   public:
-    QD_DC_API_CaptionSpec() = default;
-    explicit QD_DC_API_CaptionSpec(const SSP_CaptionSpec& captions) : captions_(captions) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
-    int count() const { return captions_.count(); }
+    int count() const { return model_.count(); }
     // False, out unchanged, outside 0..count()-1.
     bool element(int index, QD_DC_API_CaptionElement& out) const;
     // By language code; the legacy codes ("ge", "jp", "sp", "kr") find the
     // captions of their languages, a code naming no language finds nothing.
     bool contains(const QD_API_String& language) const;
     bool element(const QD_API_String& language, QD_DC_API_CaptionElement& out) const;
-
-  private:
-    SSP_CaptionSpec captions_;
 };
 
 // One allowed value and its captions.
@@ -63,13 +56,12 @@ class QD_DC_API_NamedValue {
 };
 
 // The allowed values of a parameter or member, in the order they were added.
-class QD_DC_API_EnumSpec {
+class QD_DC_API_EnumSpec : public QD_DC_API_Handle<SSP_EnumSpec> {
   public:
-    QD_DC_API_EnumSpec() = default;
-    explicit QD_DC_API_EnumSpec(const SSP_EnumSpec& spec) : spec_(spec) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
-    QD_DC_API_Type type() const { return type2type(spec_.type()); }
-    int count() const { return spec_.count(); }
+    QD_DC_API_Type type() const { return type2type(model_.type()); }
+    int count() const { return model_.count(); }
     // False, out unchanged, outside 0..count()-1.
     bool element(int index, QD_DC_API_NamedValue& out) const;
     // Whether one allowed value equals value; isElement is written only
@@ -77,40 +69,29 @@ class QD_DC_API_EnumSpec {
     // allowed value.
     QD_API_Error element(const QD_DC_API_Value& value, bool& isElement) const;
     bool defined() const { return count() != 0; }
-
-  private:
-    SSP_EnumSpec spec_;
 };
 
 // A literal default, or one filled from the instance, or none.
-class QD_DC_API_DefaultSpec {
+class QD_DC_API_DefaultSpec : public QD_DC_API_Handle<SSP_DefaultSpec> {
   public:
-    QD_DC_API_DefaultSpec() = default;
-    explicit QD_DC_API_DefaultSpec(const SSP_DefaultSpec& spec) : spec_(spec) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
     // Only a literal default counts as defined.
-    bool defined() const { return spec_.hasLiteral(); }
+    bool defined() const { return model_.hasLiteral(); }
     // A fresh copy of the literal; an undefined value when there is none.
     QD_DC_API_Value value() const;
-
-  private:
-    SSP_DefaultSpec spec_;
 };
 
 // Inclusive bounds; an absent bound leaves that side open.
-class QD_DC_API_RangeSpec {
+class QD_DC_API_RangeSpec : public QD_DC_API_Handle<SSP_RangeSpec> {
   public:
-    QD_DC_API_RangeSpec() = default;
-    explicit QD_DC_API_RangeSpec(const SSP_RangeSpec& spec) : spec_(spec) {}
+    using QD_DC_API_Handle::QD_DC_API_Handle;
 
-    QD_DC_API_Type type() const { return type2type(spec_.type()); }
+    QD_DC_API_Type type() const { return type2type(model_.type()); }
     // Fresh copies; an undefined value for an open side.
     QD_DC_API_Value lower() const;
     QD_DC_API_Value upper() const;
-    bool defined() const { return spec_.hasBound(); }
-
-  private:
-    SSP_RangeSpec spec_;
+    bool defined() const { return model_.hasBound(); }
 };
 
 // A fresh copy of the value, or a new undefined value for nil.

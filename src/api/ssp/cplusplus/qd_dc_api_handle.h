@@ -1,0 +1,20 @@
+#ifndef QD_API_SSP_CPLUSPLUS_QD_DC_API_HANDLE_H
+#define QD_API_SSP_CPLUSPLUS_QD_DC_API_HANDLE_H
+
+// What the public views of the class model have in common: each holds one
+// value of the model (a private copy of a spec or list, or a shared handle
+// on a method, class or instance), which the document-class layer reads as
+// impl_(). A default view holds a default value.
+template <class Model>
+class QD_DC_API_Handle {
+  public:
+    QD_DC_API_Handle() = default;
+    explicit QD_DC_API_Handle(const Model& model) : model_(model) {}
+
+    const Model& impl_() const { return model_; }
+
+  protected:
+    Model model_;
+};
+
+#endif
