@@ -200,6 +200,14 @@ bool Environ::getenv(const char* name, RString& value) {
     return true;
 }
 
+bool Environ::getenv(const char* name, std::string& value) {
+    QDMutexGuard guard(&environmentLock());
+    const char* text = std::getenv(name);
+    if (text == nullptr) return false;
+    value.assign(text);
+    return true;
+}
+
 bool Environ::getenv(const char* name, int& value) {
     RString text;
     if (!getenv(name, text)) return false;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "common/utils/str.h"
 
@@ -25,6 +26,9 @@ class Environ {
 
     // False when the variable is not set; the value is then left unchanged.
     static bool getenv(const char* name, RString& value);
+    // The same into a standard string: a short value stays in the string's
+    // own room, for settings read on every request.
+    static bool getenv(const char* name, std::string& value);
     // The text read with strtol in base 10.
     static bool getenv(const char* name, int& value);
     // True only for exactly "true" or "1".

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "common/utils/environ.h"
 
 int idleTimeoutSeconds() {
-    RString text;
-    if (!Environ::getenv(IDLE_TIMEOUT_SETTING, text) || text.isEmpty())
+    // Asked for on every request and every wait: read without a heap copy.
+    std::string text;
+    if (!Environ::getenv(IDLE_TIMEOUT_SETTING, text) || text.empty())
         return DEFAULT_IDLE_TIMEOUT_SECONDS;
     char* end = nullptr;
     errno = 0;
