@@ -6,17 +6,11 @@ namespace {
 
 const char* const kCategory = "QDTPPROT|QDTPPROT7";
 
-using Action = QD_API_QDTP_Action;
-
-void traceOperation(int version, const char* name) {
-    QD_TRACE(kCategory, "QDTPProtocol7::" << name << "(): version " << version);
-}
-
 }  // namespace
 
 QD_API_saveConfiguration_Out QDTPProtocol7::saveConfiguration(
     const QD_API_saveConfiguration_In& in) {
-    traceOperation(version(), "saveConfiguration");
+    traceOperation_(kCategory, 7, "saveConfiguration");
     ErrorPrivate error;
     QDTPResponsePtr response;
     QD_API_saveConfiguration_Out out;
@@ -45,7 +39,7 @@ QD_API_saveConfiguration_Out QDTPProtocol7::saveConfiguration(
 
 template <class Out, class In>
 Out QDTPProtocol7::configurationWork_(int action, const char* name, const In& in) {
-    traceOperation(version(), name);
+    traceOperation_(kCategory, 7, name);
     ErrorPrivate error;
     QDTPResponsePtr response;
     Out out;
@@ -76,13 +70,13 @@ QD_API_mergeConfiguration_Out QDTPProtocol7::mergeConfiguration(
 
 QD_API_removeConfiguration_Out QDTPProtocol7::removeConfiguration(
     const QD_API_removeConfiguration_In& in) {
-    traceOperation(version(), "removeConfiguration");
+    traceOperation_(kCategory, 7, "removeConfiguration");
     return noResult_<QD_API_removeConfiguration_Out>(
         Action::REMOVECONFIGURATION, QDTPRequestData().add(in.objectIdentifier).add(in.version));
 }
 
 QD_API_setProgress_Out QDTPProtocol7::setProgress(const QD_API_setProgress_In& in) {
-    traceOperation(version(), "setProgress");
+    traceOperation_(kCategory, 7, "setProgress");
     return noResult_<QD_API_setProgress_Out>(Action::SETPROGRESS, QDTPRequestData()
                                                                       .add(in.progressIdentifier)
                                                                       .add(in.progress)
@@ -91,7 +85,7 @@ QD_API_setProgress_Out QDTPProtocol7::setProgress(const QD_API_setProgress_In& i
 }
 
 QD_API_getProgress_Out QDTPProtocol7::getProgress(const QD_API_getProgress_In& in) {
-    traceOperation(version(), "getProgress");
+    traceOperation_(kCategory, 7, "getProgress");
     ErrorPrivate error;
     QDTPResponsePtr response;
     QD_API_getProgress_Out out;

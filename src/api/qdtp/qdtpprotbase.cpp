@@ -136,6 +136,16 @@ QDTP_PROTOCOL_OPERATIONS(QDTP_DEFINE_ONE_, QDTP_DEFINE_LIST_)
 #undef QDTP_DEFINE_ONE_
 #undef QDTP_DEFINE_LIST_
 
+void QDTPProtocolBase::traceOperation_(const char* category, int protocol, const char* name) const {
+    QD_TRACE(category, "QDTPProtocol" << protocol << "::" << name << "(): version " << version());
+}
+
+void QDTPProtocolBase::traceContent_(const char* category, const char* className, const char* name,
+                                     ContentPrivate* content) {
+    QD_TRACE(category, className << "::" << name << "(): content of "
+                                 << (content ? content->length() : 0) << " bytes");
+}
+
 void QDTPProtocolBase::noteDropped(ErrorPrivate& notes, bool set, const char* field) {
     if (!set) return;
     QD_TRACE(kCategory, "QDTPProtocolBase: field " << field << " is not sent in this version");

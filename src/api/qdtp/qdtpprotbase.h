@@ -152,6 +152,16 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
 #undef QDTP_DECLARE_LIST_
 
   protected:
+    using Action = QD_API_QDTP_Action;
+
+    // The trace line an operation of the class QDTPProtocol<protocol> writes
+    // as it starts, under category: its name and the version spoken.
+    void traceOperation_(const char* category, int protocol, const char* name) const;
+    // The trace line of the document an operation sends (className names
+    // the class in the line).
+    static void traceContent_(const char* category, const char* className, const char* name,
+                              ContentPrivate* content);
+
     // One exchange. Appends the reasons of a failure to error and gives
     // false; on true, error holds the server's reasons (to be judged by the
     // caller) and response's stream begins at the first result object.
