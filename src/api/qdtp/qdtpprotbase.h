@@ -201,6 +201,12 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
                                ErrorPrivate& reasons);
     // The next object as read, of whatever type.
     virtual QDTPObject responseObjectInternal(ErrorPrivate& error, QDTPResponsePtr response);
+    // Reads the next object into object: true when it has the expected type
+    // (isExpected tells, expected names it in the error), else the reason
+    // of the unreadable or mistyped object goes to error.
+    bool readResult_(ErrorPrivate& error, const QDTPResponsePtr& response,
+                     bool (typedtext::WireObject::*isExpected)() const, const char* expected,
+                     QDTPObject& object);
 
     // request_ for an operation: refuses a request holding an unsafe value
     // (reason 18 quoting the field) before anything is sent.
