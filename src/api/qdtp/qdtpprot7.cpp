@@ -21,20 +21,26 @@ QD_API_saveConfiguration_Out QDTPProtocol7::saveConfiguration(
                       .add(in.comment)
                       .add(in.attributeSelector)
                       .add(long(in.mode)),
-                  error, response)) {
-        out.object = QD_API_Object(responseObject(error, response));
-        if (error.error()) {
-            QD_TRACE(kCategory, "QDTPProtocol7::saveConfiguration(): error after the object");
-        } else {
-            QD_API_String identifier;
-            if (responseString(error, response, identifier))
-                out.progressIdentifier = identifier;
-            else
-                QD_TRACE(kCategory, "QDTPProtocol7::saveConfiguration(): no progress identifier");
-        }
-    }
+                  error, response) &&
+        objectLeavesMore_("saveConfiguration", error, response, out.object))
+        readProgressIdentifier_("saveConfiguration", error, response, out.progressIdentifier);
     out.error = QD_API_Error::fromPrivate_(error);
     return out;
+}
+
+bool QDTPProtocol7::objectLeavesMore_(const char* name, ErrorPrivate& error,
+                                      QDTPResponsePtr& response, QD_API_Object& object) {
+    object = QD_API_Object(responseObject(error, response));
+    if (!error.error()) return true;
+    QD_TRACE(kCategory, "QDTPProtocol7::" << name << "(): error after the object");
+    return false;
+}
+
+void QDTPProtocol7::readProgressIdentifier_(const char* name, ErrorPrivate& error,
+                                            QDTPResponsePtr& response,
+                                            QD_API_String& progressIdentifier) {
+    if (!responseString(error, response, progressIdentifier))
+        QD_TRACE(kCategory, "QDTPProtocol7::" << name << "(): no progress identifier");
 }
 
 template <class Out, class In>
@@ -45,13 +51,8 @@ Out QDTPProtocol7::configurationWork_(int action, const char* name, const In& in
     Out out;
     if (exchange_(action,
                   QDTPRequestData().add(in.objectIdentifier).add(in.version).add(long(in.mode)),
-                  error, response)) {
-        QD_API_String identifier;
-        if (responseString(error, response, identifier))
-            out.progressIdentifier = identifier;
-        else
-            QD_TRACE(kCategory, "QDTPProtocol7::" << name << "(): no progress identifier");
-    }
+                  error, response))
+        readProgressIdentifier_(name, error, response, out.progressIdentifier);
     out.error = QD_API_Error::fromPrivate_(error);
     return out;
 }
@@ -90,17 +91,13 @@ QD_API_getProgress_Out QDTPProtocol7::getProgress(const QD_API_getProgress_In& i
     QDTPResponsePtr response;
     QD_API_getProgress_Out out;
     if (exchange_(Action::GETPROGRESS, QDTPRequestData().add(in.progressIdentifier), error,
-                  response)) {
-        out.progress = QD_API_Object(responseObject(error, response));
-        if (error.error()) {
-            QD_TRACE(kCategory, "QDTPProtocol7::getProgress(): error after the object");
-        } else {
-            ErrorPrivate message;
-            if (responseError(error, response, message))
-                out.progressMessage = QD_API_Error::fromPrivate_(message);
-            else
-                QD_TRACE(kCategory, "QDTPProtocol7::getProgress(): no progress message");
-        }
+                  response) &&
+        objectLeavesMore_("getProgress", error, response, out.progress)) {
+        ErrorPrivate message;
+        if (responseError(error, response, message))
+            out.progressMessage = QD_API_Error::fromPrivate_(message);
+        else
+            QD_TRACE(kCategory, "QDTPProtocol7::getProgress(): no progress message");
     }
     out.error = QD_API_Error::fromPrivate_(error);
     return out;
