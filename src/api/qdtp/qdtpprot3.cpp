@@ -117,8 +117,7 @@ QD_API_dstAnchors_Out QDTPProtocol3::dstAnchors(const QD_API_dstAnchors_In& in,
 
 QD_API_replace_Out QDTPProtocol3::replace(const QD_API_replace_In& in) {
     traceOperation(version(), "replace");
-    ContentPrivate* content = streamOf(in.content);
-    traceContent_(kCategory, "QDTPProtocol", "replace", content);
+    ContentPrivate* content = tracedStream_(kCategory, "QDTPProtocol", "replace", in.content);
     ErrorPrivate notes;
     noteDropped(notes, in.mode != QD_API_replace_In().mode, "mode");
     return objectResult_<QD_API_replace_Out>(Action::REPLACE,
@@ -132,8 +131,7 @@ QD_API_replace_Out QDTPProtocol3::replace(const QD_API_replace_In& in) {
 
 QD_API_insert_Out QDTPProtocol3::insert(const QD_API_insert_In& in) {
     traceOperation(version(), "insert");
-    ContentPrivate* content = streamOf(in.content);
-    traceContent_(kCategory, "QDTPProtocol", "insert", content);
+    ContentPrivate* content = tracedStream_(kCategory, "QDTPProtocol", "insert", in.content);
     ErrorPrivate notes;
     noteDropped(notes, in.mode != QD_API_insert_In().mode, "mode");
     return objectResult_<QD_API_insert_Out>(

@@ -23,16 +23,16 @@ QDTPRequestData versionRequest(const In& in) {
 
 QD_API_insertVersion_Out QDTPProtocol5::insertVersion(const QD_API_insertVersion_In& in) {
     traceOperation_(kCategory, 5, "insertVersion");
-    ContentPrivate* content = streamOf(in.content);
-    traceContent_(kCategory, "QDTPProtocol5", "insertVersion", content);
+    ContentPrivate* content =
+        tracedStream_(kCategory, "QDTPProtocol5", "insertVersion", in.content);
     return objectResult_<QD_API_insertVersion_Out>(Action::INSERTVERSION, versionRequest(in),
                                                    content);
 }
 
 QD_API_replaceVersion_Out QDTPProtocol5::replaceVersion(const QD_API_replaceVersion_In& in) {
     traceOperation_(kCategory, 5, "replaceVersion");
-    ContentPrivate* content = streamOf(in.content);
-    traceContent_(kCategory, "QDTPProtocol5", "replaceVersion", content);
+    ContentPrivate* content =
+        tracedStream_(kCategory, "QDTPProtocol5", "replaceVersion", in.content);
     return objectResult_<QD_API_replaceVersion_Out>(Action::REPLACEVERSION, versionRequest(in),
                                                     content);
 }

@@ -140,10 +140,12 @@ void QDTPProtocolBase::traceOperation_(const char* category, int protocol, const
     QD_TRACE(category, "QDTPProtocol" << protocol << "::" << name << "(): version " << version());
 }
 
-void QDTPProtocolBase::traceContent_(const char* category, const char* className, const char* name,
-                                     ContentPrivate* content) {
+ContentPrivate* QDTPProtocolBase::tracedStream_(const char* category, const char* className,
+                                                const char* name, const QD_API_Content& content) {
+    ContentPrivate* stream = streamOf(content);
     QD_TRACE(category, className << "::" << name << "(): content of "
-                                 << (content ? content->length() : 0) << " bytes");
+                                 << (stream ? stream->length() : 0) << " bytes");
+    return stream;
 }
 
 void QDTPProtocolBase::noteDropped(ErrorPrivate& notes, bool set, const char* field) {

@@ -157,10 +157,10 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
     // The trace line an operation of the class QDTPProtocol<protocol> writes
     // as it starts, under category: its name and the version spoken.
     void traceOperation_(const char* category, int protocol, const char* name) const;
-    // The trace line of the document an operation sends (className names
-    // the class in the line).
-    static void traceContent_(const char* category, const char* className, const char* name,
-                              ContentPrivate* content);
+    // The stream of the document an operation sends (streamOf), traced with
+    // its length (className names the class in the line).
+    static ContentPrivate* tracedStream_(const char* category, const char* className,
+                                         const char* name, const QD_API_Content& content);
 
     // One exchange. Appends the reasons of a failure to error and gives
     // false; on true, error holds the server's reasons (to be judged by the
