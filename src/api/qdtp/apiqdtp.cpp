@@ -58,11 +58,9 @@ QD_API_identify_Out QD_API_QDTP::identify(const QD_API_identify_In& in) {
     return out;
 }
 
-template <class In, class Call>
-auto QD_API_QDTP::run_(const char* name, const In&, Call call)
-    -> decltype(call(std::declval<QDTPProtocolBase&>())) {
+template <class Call>
+auto QD_API_QDTP::negotiated_(Call call) -> decltype(call(std::declval<QDTPProtocolBase&>())) {
     using Out = decltype(call(std::declval<QDTPProtocolBase&>()));
-    assertMedium_(name);
     ErrorPrivate negotiation;
     QDTPProtocolBasePtr protocol = QDTPVersionFactory::instance().negotiate(negotiation, medium_);
     if (negotiation.error()) {
@@ -74,20 +72,20 @@ auto QD_API_QDTP::run_(const char* name, const In&, Call call)
     return call(*protocol);
 }
 
+template <class In, class Call>
+auto QD_API_QDTP::run_(const char* name, const In&, Call call)
+    -> decltype(call(std::declval<QDTPProtocolBase&>())) {
+    assertMedium_(name);
+    return negotiated_(call);
+}
+
 template <class Call>
 QD_API_info_Out QD_API_QDTP::run_(const char* name, const QD_API_info_In&, Call call) {
     assertMedium_(name);
     if (infoCached_) return info_;
-    ErrorPrivate negotiation;
-    QDTPProtocolBasePtr protocol = QDTPVersionFactory::instance().negotiate(negotiation, medium_);
-    if (negotiation.error()) {
-        QD_API_info_Out out;
-        out.error = QD_API_Error::fromPrivate_(negotiation);
-        return out;
-    }
     // A failed result is returned and kept only until the next call, which
     // asks the server again.
-    info_ = call(*protocol);
+    info_ = negotiated_(call);
     if (!info_.error.error()) infoCached_ = true;
     return info_;
 }

@@ -34,6 +34,10 @@ class QD_API_QDTP : public QD_API {
 #undef QD_API_QDTP_DECLARE_
 
   private:
+    // One operation through a protocol object of the version negotiated
+    // for it; a failed negotiation's reasons are the whole answer.
+    template <class Call>
+    auto negotiated_(Call call) -> decltype(call(std::declval<QDTPProtocolBase&>()));
     template <class In, class Call>
     auto run_(const char* name, const In& in, Call call)
         -> decltype(call(std::declval<QDTPProtocolBase&>()));

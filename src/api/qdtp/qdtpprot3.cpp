@@ -7,15 +7,9 @@
 namespace {
 
 const char* const kCategory = "QDTPPROT";
-using Action = QD_API_QDTP_Action;
 
 void traceOperation(int version, const char* name) {
     QD_TRACE(kCategory, "QDTPProtocol" << version << "::" << name << "()");
-}
-
-void traceContent(const char* name, ContentPrivate* content) {
-    QD_TRACE(kCategory, "QDTPProtocol::" << name << "(): content of "
-                                         << (content ? content->length() : 0) << " bytes");
 }
 
 // One of the results of info: its name in the error text, whether it is
@@ -123,8 +117,7 @@ QD_API_dstAnchors_Out QDTPProtocol3::dstAnchors(const QD_API_dstAnchors_In& in,
 
 QD_API_replace_Out QDTPProtocol3::replace(const QD_API_replace_In& in) {
     traceOperation(version(), "replace");
-    ContentPrivate* content = streamOf(in.content);
-    traceContent("replace", content);
+    ContentPrivate* content = tracedStream_(kCategory, "QDTPProtocol", "replace", in.content);
     ErrorPrivate notes;
     noteDropped(notes, in.mode != QD_API_replace_In().mode, "mode");
     return objectResult_<QD_API_replace_Out>(Action::REPLACE,
@@ -138,8 +131,7 @@ QD_API_replace_Out QDTPProtocol3::replace(const QD_API_replace_In& in) {
 
 QD_API_insert_Out QDTPProtocol3::insert(const QD_API_insert_In& in) {
     traceOperation(version(), "insert");
-    ContentPrivate* content = streamOf(in.content);
-    traceContent("insert", content);
+    ContentPrivate* content = tracedStream_(kCategory, "QDTPProtocol", "insert", in.content);
     ErrorPrivate notes;
     noteDropped(notes, in.mode != QD_API_insert_In().mode, "mode");
     return objectResult_<QD_API_insert_Out>(

@@ -1,22 +1,15 @@
 #include "api/qdtp/qdtpprot4.h"
 
 #include "api/cplusplus/public/qd_api_content.h"
-#include "common/utils/verbose.h"
 
 namespace {
 
 const char* const kCategory = "QDTPPROT";
 
-using Action = QD_API_QDTP_Action;
-
-void traceOperation(int version, const char* name) {
-    QD_TRACE(kCategory, "QDTPProtocol4::" << name << "(): version " << version);
-}
-
 }  // namespace
 
 QD_API_replace_Out QDTPProtocol4::replace(const QD_API_replace_In& in) {
-    traceOperation(version(), "replace");
+    traceOperation_(kCategory, 4, "replace");
     return objectResult_<QD_API_replace_Out>(Action::REPLACE,
                                              QDTPRequestData()
                                                  .add(in.objectIdentifier)
@@ -28,7 +21,7 @@ QD_API_replace_Out QDTPProtocol4::replace(const QD_API_replace_In& in) {
 }
 
 QD_API_insert_Out QDTPProtocol4::insert(const QD_API_insert_In& in) {
-    traceOperation(version(), "insert");
+    traceOperation_(kCategory, 4, "insert");
     return objectResult_<QD_API_insert_Out>(Action::INSERT,
                                             QDTPRequestData()
                                                 .add(in.object)
@@ -39,7 +32,7 @@ QD_API_insert_Out QDTPProtocol4::insert(const QD_API_insert_In& in) {
 }
 
 QD_API_content_Out QDTPProtocol4::content(const QD_API_content_In& in) {
-    traceOperation(version(), "content");
+    traceOperation_(kCategory, 4, "content");
     ErrorPrivate error;
     QDTPResponsePtr response;
     QD_API_content_Out out;
@@ -52,7 +45,7 @@ QD_API_content_Out QDTPProtocol4::content(const QD_API_content_In& in) {
 }
 
 QD_API_linkVersion_Out QDTPProtocol4::linkVersion(const QD_API_linkVersion_In& in) {
-    traceOperation(version(), "linkVersion");
+    traceOperation_(kCategory, 4, "linkVersion");
     return noResult_<QD_API_linkVersion_Out>(Action::LINKVERSION,
                                              QDTPRequestData()
                                                  .add(in.objectIdentifier)

@@ -1,22 +1,10 @@
 #include "api/qdtp/qdtpprot5.h"
 
 #include "api/cplusplus/public/qd_api_content.h"
-#include "common/utils/verbose.h"
 
 namespace {
 
 const char* const kCategory = "QDTPPROT";
-
-using Action = QD_API_QDTP_Action;
-
-void traceOperation(int version, const char* name) {
-    QD_TRACE(kCategory, "QDTPProtocol5::" << name << "(): version " << version);
-}
-
-void traceContent(const char* name, ContentPrivate* content) {
-    QD_TRACE(kCategory, "QDTPProtocol5::" << name << "(): content of "
-                                          << (content ? content->length() : 0) << " bytes");
-}
 
 // insertVersion and replaceVersion send the same fields.
 template <class In>
@@ -34,30 +22,30 @@ QDTPRequestData versionRequest(const In& in) {
 }  // namespace
 
 QD_API_insertVersion_Out QDTPProtocol5::insertVersion(const QD_API_insertVersion_In& in) {
-    traceOperation(version(), "insertVersion");
-    ContentPrivate* content = streamOf(in.content);
-    traceContent("insertVersion", content);
+    traceOperation_(kCategory, 5, "insertVersion");
+    ContentPrivate* content =
+        tracedStream_(kCategory, "QDTPProtocol5", "insertVersion", in.content);
     return objectResult_<QD_API_insertVersion_Out>(Action::INSERTVERSION, versionRequest(in),
                                                    content);
 }
 
 QD_API_replaceVersion_Out QDTPProtocol5::replaceVersion(const QD_API_replaceVersion_In& in) {
-    traceOperation(version(), "replaceVersion");
-    ContentPrivate* content = streamOf(in.content);
-    traceContent("replaceVersion", content);
+    traceOperation_(kCategory, 5, "replaceVersion");
+    ContentPrivate* content =
+        tracedStream_(kCategory, "QDTPProtocol5", "replaceVersion", in.content);
     return objectResult_<QD_API_replaceVersion_Out>(Action::REPLACEVERSION, versionRequest(in),
                                                     content);
 }
 
 QD_API_removeVersion_Out QDTPProtocol5::removeVersion(const QD_API_removeVersion_In& in) {
-    traceOperation(version(), "removeVersion");
+    traceOperation_(kCategory, 5, "removeVersion");
     return noResult_<QD_API_removeVersion_Out>(
         Action::REMOVEVERSION,
         QDTPRequestData().add(in.objectIdentifier).add(in.version).add(long(in.mode)));
 }
 
 QD_API_freeVersion_Out QDTPProtocol5::freeVersion(const QD_API_freeVersion_In& in) {
-    traceOperation(version(), "freeVersion");
+    traceOperation_(kCategory, 5, "freeVersion");
     return objectResult_<QD_API_freeVersion_Out>(
         Action::FREEVERSION,
         QDTPRequestData().add(in.objectIdentifier).add(in.version).add(in.attributeSelector));
@@ -65,7 +53,7 @@ QD_API_freeVersion_Out QDTPProtocol5::freeVersion(const QD_API_freeVersion_In& i
 
 QD_API_configurationHistory_Out QDTPProtocol5::configurationHistory(
     const QD_API_configurationHistory_In& in, const QD_API_info_Out& info) {
-    traceOperation(version(), "configurationHistory");
+    traceOperation_(kCategory, 5, "configurationHistory");
     return objectsResult_<QD_API_configurationHistory_Out>(
         Action::CONFIGURATIONHISTORY, QDTPRequestData().add(in.objectIdentifier), info);
 }

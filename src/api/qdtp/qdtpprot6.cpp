@@ -8,17 +8,11 @@ namespace {
 
 const char* const kCategory = "QDTPPROT|QDTPPROT6";
 
-using Action = QD_API_QDTP_Action;
-
-void traceOperation(int version, const char* name) {
-    QD_TRACE(kCategory, "QDTPProtocol6::" << name << "(): version " << version);
-}
-
 }  // namespace
 
 QD_API_srcAnchors_Out QDTPProtocol6::srcAnchors(const QD_API_srcAnchors_In& in,
                                                 const QD_API_info_Out& info) {
-    traceOperation(version(), "srcAnchors");
+    traceOperation_(kCategory, 6, "srcAnchors");
     return objectsResult_<QD_API_srcAnchors_Out>(Action::SRCANCHORS,
                                                  QDTPRequestData()
                                                      .add(in.objectIdentifier)
@@ -29,7 +23,7 @@ QD_API_srcAnchors_Out QDTPProtocol6::srcAnchors(const QD_API_srcAnchors_In& in,
 }
 
 QD_API_find_Out QDTPProtocol6::find(const QD_API_find_In& in, const QD_API_info_Out& info) {
-    traceOperation(version(), "find");
+    traceOperation_(kCategory, 6, "find");
     ErrorPrivate error;
     QDTPResponsePtr response;
     QD_API_find_Out out;
@@ -73,7 +67,7 @@ QD_API_find_Out QDTPProtocol6::find(const QD_API_find_In& in, const QD_API_info_
 }
 
 QD_API_startProgress_Out QDTPProtocol6::startProgress(const QD_API_startProgress_In&) {
-    traceOperation(version(), "startProgress");
+    traceOperation_(kCategory, 6, "startProgress");
     ErrorPrivate error;
     QDTPResponsePtr response;
     QD_API_startProgress_Out out;
@@ -92,13 +86,13 @@ QD_API_startProgress_Out QDTPProtocol6::startProgress(const QD_API_startProgress
 }
 
 QD_API_endProgress_Out QDTPProtocol6::endProgress(const QD_API_endProgress_In& in) {
-    traceOperation(version(), "endProgress");
+    traceOperation_(kCategory, 6, "endProgress");
     return noResult_<QD_API_endProgress_Out>(Action::ENDPROGRESS,
                                              QDTPRequestData().add(in.progressIdentifier));
 }
 
 QD_API_setProgress_Out QDTPProtocol6::setProgress(const QD_API_setProgress_In& in) {
-    traceOperation(version(), "setProgress");
+    traceOperation_(kCategory, 6, "setProgress");
     ErrorPrivate notes;
     noteDropped(notes, in.progressMessage.count() > 0, "progressmessage");
     noteDropped(notes, in.progressError.count() > 0, "progresserror");
@@ -107,7 +101,7 @@ QD_API_setProgress_Out QDTPProtocol6::setProgress(const QD_API_setProgress_In& i
 }
 
 QD_API_getProgress_Out QDTPProtocol6::getProgress(const QD_API_getProgress_In& in) {
-    traceOperation(version(), "getProgress");
+    traceOperation_(kCategory, 6, "getProgress");
     ErrorPrivate error;
     QDTPResponsePtr response;
     QD_API_getProgress_Out out;
@@ -119,7 +113,7 @@ QD_API_getProgress_Out QDTPProtocol6::getProgress(const QD_API_getProgress_In& i
 }
 
 QD_API_qddap_Out QDTPProtocol6::qddap(const QD_API_qddap_In& in) {
-    traceOperation(version(), "qddap");
+    traceOperation_(kCategory, 6, "qddap");
     ContentPrivate* request = streamOf(in.content);
     QD_TRACE(kCategory, "QDTPProtocol6::qddap(): request of " << (request ? request->length() : 0)
                                                               << " bytes");

@@ -6,17 +6,11 @@ namespace {
 
 const char* const kCategory = "QDTPPROT|QDTPPROT7";
 
-using Action = QD_API_QDTP_Action;
-
-void traceOperation(int version, const char* name) {
-    QD_TRACE(kCategory, "QDTPProtocol7::" << name << "(): version " << version);
-}
-
 }  // namespace
 
 QD_API_saveConfiguration_Out QDTPProtocol7::saveConfiguration(
     const QD_API_saveConfiguration_In& in) {
-    traceOperation(version(), "saveConfiguration");
+    traceOperation_(kCategory, 7, "saveConfiguration");
     ErrorPrivate error;
     QDTPResponsePtr response;
     QD_API_saveConfiguration_Out out;
@@ -27,37 +21,38 @@ QD_API_saveConfiguration_Out QDTPProtocol7::saveConfiguration(
                       .add(in.comment)
                       .add(in.attributeSelector)
                       .add(long(in.mode)),
-                  error, response)) {
-        out.object = QD_API_Object(responseObject(error, response));
-        if (error.error()) {
-            QD_TRACE(kCategory, "QDTPProtocol7::saveConfiguration(): error after the object");
-        } else {
-            QD_API_String identifier;
-            if (responseString(error, response, identifier))
-                out.progressIdentifier = identifier;
-            else
-                QD_TRACE(kCategory, "QDTPProtocol7::saveConfiguration(): no progress identifier");
-        }
-    }
+                  error, response) &&
+        objectLeavesMore_("saveConfiguration", error, response, out.object))
+        readProgressIdentifier_("saveConfiguration", error, response, out.progressIdentifier);
     out.error = QD_API_Error::fromPrivate_(error);
     return out;
 }
 
+bool QDTPProtocol7::objectLeavesMore_(const char* name, ErrorPrivate& error,
+                                      QDTPResponsePtr& response, QD_API_Object& object) {
+    object = QD_API_Object(responseObject(error, response));
+    if (!error.error()) return true;
+    QD_TRACE(kCategory, "QDTPProtocol7::" << name << "(): error after the object");
+    return false;
+}
+
+void QDTPProtocol7::readProgressIdentifier_(const char* name, ErrorPrivate& error,
+                                            QDTPResponsePtr& response,
+                                            QD_API_String& progressIdentifier) {
+    if (!responseString(error, response, progressIdentifier))
+        QD_TRACE(kCategory, "QDTPProtocol7::" << name << "(): no progress identifier");
+}
+
 template <class Out, class In>
 Out QDTPProtocol7::configurationWork_(int action, const char* name, const In& in) {
-    traceOperation(version(), name);
+    traceOperation_(kCategory, 7, name);
     ErrorPrivate error;
     QDTPResponsePtr response;
     Out out;
     if (exchange_(action,
                   QDTPRequestData().add(in.objectIdentifier).add(in.version).add(long(in.mode)),
-                  error, response)) {
-        QD_API_String identifier;
-        if (responseString(error, response, identifier))
-            out.progressIdentifier = identifier;
-        else
-            QD_TRACE(kCategory, "QDTPProtocol7::" << name << "(): no progress identifier");
-    }
+                  error, response))
+        readProgressIdentifier_(name, error, response, out.progressIdentifier);
     out.error = QD_API_Error::fromPrivate_(error);
     return out;
 }
@@ -76,13 +71,13 @@ QD_API_mergeConfiguration_Out QDTPProtocol7::mergeConfiguration(
 
 QD_API_removeConfiguration_Out QDTPProtocol7::removeConfiguration(
     const QD_API_removeConfiguration_In& in) {
-    traceOperation(version(), "removeConfiguration");
+    traceOperation_(kCategory, 7, "removeConfiguration");
     return noResult_<QD_API_removeConfiguration_Out>(
         Action::REMOVECONFIGURATION, QDTPRequestData().add(in.objectIdentifier).add(in.version));
 }
 
 QD_API_setProgress_Out QDTPProtocol7::setProgress(const QD_API_setProgress_In& in) {
-    traceOperation(version(), "setProgress");
+    traceOperation_(kCategory, 7, "setProgress");
     return noResult_<QD_API_setProgress_Out>(Action::SETPROGRESS, QDTPRequestData()
                                                                       .add(in.progressIdentifier)
                                                                       .add(in.progress)
@@ -91,22 +86,18 @@ QD_API_setProgress_Out QDTPProtocol7::setProgress(const QD_API_setProgress_In& i
 }
 
 QD_API_getProgress_Out QDTPProtocol7::getProgress(const QD_API_getProgress_In& in) {
-    traceOperation(version(), "getProgress");
+    traceOperation_(kCategory, 7, "getProgress");
     ErrorPrivate error;
     QDTPResponsePtr response;
     QD_API_getProgress_Out out;
     if (exchange_(Action::GETPROGRESS, QDTPRequestData().add(in.progressIdentifier), error,
-                  response)) {
-        out.progress = QD_API_Object(responseObject(error, response));
-        if (error.error()) {
-            QD_TRACE(kCategory, "QDTPProtocol7::getProgress(): error after the object");
-        } else {
-            ErrorPrivate message;
-            if (responseError(error, response, message))
-                out.progressMessage = QD_API_Error::fromPrivate_(message);
-            else
-                QD_TRACE(kCategory, "QDTPProtocol7::getProgress(): no progress message");
-        }
+                  response) &&
+        objectLeavesMore_("getProgress", error, response, out.progress)) {
+        ErrorPrivate message;
+        if (responseError(error, response, message))
+            out.progressMessage = QD_API_Error::fromPrivate_(message);
+        else
+            QD_TRACE(kCategory, "QDTPProtocol7::getProgress(): no progress message");
     }
     out.error = QD_API_Error::fromPrivate_(error);
     return out;

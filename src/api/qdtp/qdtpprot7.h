@@ -26,6 +26,14 @@ class QDTPProtocol7 : public QDTPProtocol6 {
     QDTP_ONE_SIGNATURE(getProgress) override;
 
   private:
+    // Reads the object a reply starts with; true when no error came with it,
+    // so that the results after it may be read.
+    bool objectLeavesMore_(const char* name, ErrorPrivate& error, QDTPResponsePtr& response,
+                           QD_API_Object& object);
+    // The progress identifier that ends the reply of a configuration's work;
+    // left unchanged when the reply holds none.
+    void readProgressIdentifier_(const char* name, ErrorPrivate& error, QDTPResponsePtr& response,
+                                 QD_API_String& progressIdentifier);
     // restore and merge: one request, then the progress identifier.
     template <class Out, class In>
     Out configurationWork_(int action, const char* name, const In& in);

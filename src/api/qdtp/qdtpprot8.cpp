@@ -1,21 +1,13 @@
 #include "api/qdtp/qdtpprot8.h"
 
-#include "common/utils/verbose.h"
-
 namespace {
 
 const char* const kCategory = "QDTPPROT|QDTPPROT8";
 
-using Action = QD_API_QDTP_Action;
-
-void traceOperation(int version, const char* name) {
-    QD_TRACE(kCategory, "QDTPProtocol8::" << name << "(): version " << version);
-}
-
 }  // namespace
 
 QD_API_checkOut_Out QDTPProtocol8::checkOut(const QD_API_checkOut_In& in) {
-    traceOperation(version(), "checkOut");
+    traceOperation_(kCategory, 8, "checkOut");
     return noResult_<QD_API_checkOut_Out>(Action::CHECKOUT, QDTPRequestData()
                                                                 .add(in.objectIdentifier)
                                                                 .add(in.version)
@@ -25,7 +17,7 @@ QD_API_checkOut_Out QDTPProtocol8::checkOut(const QD_API_checkOut_In& in) {
 
 QD_API_setCommittedVersion_Out QDTPProtocol8::setCommittedVersion(
     const QD_API_setCommittedVersion_In& in) {
-    traceOperation(version(), "setCommittedVersion");
+    traceOperation_(kCategory, 8, "setCommittedVersion");
     return objectResult_<QD_API_setCommittedVersion_Out>(
         Action::SETCOMMITTEDVERSION,
         QDTPRequestData().add(in.objectIdentifier).add(in.version).add(in.attributeSelector));
@@ -33,7 +25,7 @@ QD_API_setCommittedVersion_Out QDTPProtocol8::setCommittedVersion(
 
 QD_API_serverList_Out QDTPProtocol8::serverList(const QD_API_serverList_In& in,
                                                 const QD_API_info_Out& info) {
-    traceOperation(version(), "serverList");
+    traceOperation_(kCategory, 8, "serverList");
     return objectsResult_<QD_API_serverList_Out>(Action::SERVER_LIST,
                                                  QDTPRequestData().add(in.attributeSelector), info);
 }

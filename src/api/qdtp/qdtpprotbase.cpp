@@ -136,6 +136,18 @@ QDTP_PROTOCOL_OPERATIONS(QDTP_DEFINE_ONE_, QDTP_DEFINE_LIST_)
 #undef QDTP_DEFINE_ONE_
 #undef QDTP_DEFINE_LIST_
 
+void QDTPProtocolBase::traceOperation_(const char* category, int protocol, const char* name) const {
+    QD_TRACE(category, "QDTPProtocol" << protocol << "::" << name << "(): version " << version());
+}
+
+ContentPrivate* QDTPProtocolBase::tracedStream_(const char* category, const char* className,
+                                                const char* name, const QD_API_Content& content) {
+    ContentPrivate* stream = streamOf(content);
+    QD_TRACE(category, className << "::" << name << "(): content of "
+                                 << (stream ? stream->length() : 0) << " bytes");
+    return stream;
+}
+
 void QDTPProtocolBase::noteDropped(ErrorPrivate& notes, bool set, const char* field) {
     if (!set) return;
     QD_TRACE(kCategory, "QDTPProtocolBase: field " << field << " is not sent in this version");
@@ -324,18 +336,26 @@ bool QDTPProtocolBase::read_n_objects_(ErrorPrivate& error, QD_Private_ObjectFie
 
 // ---------------------------------------------------- the response readers
 
+bool QDTPProtocolBase::readResult_(ErrorPrivate& error, const QDTPResponsePtr& response,
+                                   bool (typedtext::WireObject::*isExpected)() const,
+                                   const char* expected, QDTPObject& object) {
+    if (!read_object_(error, &object, &response->content)) {
+        error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));
+        return false;
+    }
+    if ((object.*isExpected)()) return true;
+    error.add(makeQDTPError(
+        QDTP_WRONG_TYPE, RString("expected type is ") + expected + ", type was " + object.type()));
+    return false;
+}
+
 QD_Private_Object QDTPProtocolBase::responseObject(ErrorPrivate& error, QDTPResponsePtr response) {
     QD_TRACE(kCategory, "QDTPProtocolBase::responseObject()");
     assertResponse(response, "responseObject");
     QDTPObject object;
-    if (!read_object_(error, &object, &response->content)) {
-        error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));
+    if (!readResult_(error, response, &QDTPObject::isObject, "Object", object))
         return QD_Private_Object();
-    }
-    if (object.isObject()) return QD_Private_Object(object.data(), true);
-    error.add(makeQDTPError(QDTP_WRONG_TYPE,
-                            RString("expected type is Object, type was ") + object.type()));
-    return QD_Private_Object();
+    return QD_Private_Object(object.data(), true);
 }
 
 QD_Private_ObjectField QDTPProtocolBase::responseObjects(ErrorPrivate& error,
@@ -364,17 +384,9 @@ bool QDTPProtocolBase::responseString(ErrorPrivate& error, QDTPResponsePtr respo
     QD_TRACE(kCategory, "QDTPProtocolBase::responseString()");
     assertResponse(response, "responseString");
     QDTPObject object;
-    if (!read_object_(error, &object, &response->content)) {
-        error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));
-        return false;
-    }
-    if (object.isString()) {
-        result = object.makeString();
-        return true;
-    }
-    error.add(makeQDTPError(QDTP_WRONG_TYPE,
-                            RString("expected type is String, type was ") + object.type()));
-    return false;
+    if (!readResult_(error, response, &QDTPObject::isString, "String", object)) return false;
+    result = object.makeString();
+    return true;
 }
 
 bool QDTPProtocolBase::responseError(ErrorPrivate& error, QDTPResponsePtr response,

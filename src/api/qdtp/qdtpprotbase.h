@@ -152,6 +152,16 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
 #undef QDTP_DECLARE_LIST_
 
   protected:
+    using Action = QD_API_QDTP_Action;
+
+    // The trace line an operation of the class QDTPProtocol<protocol> writes
+    // as it starts, under category: its name and the version spoken.
+    void traceOperation_(const char* category, int protocol, const char* name) const;
+    // The stream of the document an operation sends (streamOf), traced with
+    // its length (className names the class in the line).
+    static ContentPrivate* tracedStream_(const char* category, const char* className,
+                                         const char* name, const QD_API_Content& content);
+
     // One exchange. Appends the reasons of a failure to error and gives
     // false; on true, error holds the server's reasons (to be judged by the
     // caller) and response's stream begins at the first result object.
@@ -191,6 +201,12 @@ class QDTPProtocolBase : public virtual RefCountedMTSafe {
                                ErrorPrivate& reasons);
     // The next object as read, of whatever type.
     virtual QDTPObject responseObjectInternal(ErrorPrivate& error, QDTPResponsePtr response);
+    // Reads the next object into object: true when it has the expected type
+    // (isExpected tells, expected names it in the error), else the reason
+    // of the unreadable or mistyped object goes to error.
+    bool readResult_(ErrorPrivate& error, const QDTPResponsePtr& response,
+                     bool (typedtext::WireObject::*isExpected)() const, const char* expected,
+                     QDTPObject& object);
 
     // request_ for an operation: refuses a request holding an unsafe value
     // (reason 18 quoting the field) before anything is sent.

@@ -138,10 +138,13 @@ void HttpHeader::restart() {
 }
 
 void HttpHeader::fail_(const char* text, char c, const char* extra) {
+    failWith_(text, static_cast<int>(static_cast<signed char>(c)), extra);
+}
+
+void HttpHeader::failWith_(const char* text, int number, const char* extra) {
     state_ = HTTPERROR;
     if (verboseFlag) {
-        std::fprintf(stderr, "%s%d%s\n", text, static_cast<int>(static_cast<signed char>(c)),
-                     extra);
+        std::fprintf(stderr, "%s%d%s\n", text, number, extra);
         std::fflush(stderr);
     }
 }
@@ -160,12 +163,7 @@ void HttpHeader::endName_() {
 // when there are more field lines than the limit allows.
 bool HttpHeader::endField_() {
     if (++fieldLines_ > kMaxFieldLines) {
-        state_ = HTTPERROR;
-        if (verboseFlag) {
-            std::fprintf(stderr, "HttpHeader::add(char): more than %d field lines\n",
-                         kMaxFieldLines);
-            std::fflush(stderr);
-        }
+        failWith_("HttpHeader::add(char): more than ", kMaxFieldLines, " field lines");
         return false;
     }
     addField(HeaderField(pending_.name, pending_.take()));
@@ -176,12 +174,7 @@ bool HttpHeader::endField_() {
 // line or the number of field lines is past its limit.
 bool HttpHeader::countLineByte_() {
     if (++lineBytes_ > kMaxLineBytes) {
-        state_ = HTTPERROR;
-        if (verboseFlag) {
-            std::fprintf(stderr, "HttpHeader::add(char): line longer than %d bytes\n",
-                         kMaxLineBytes);
-            std::fflush(stderr);
-        }
+        failWith_("HttpHeader::add(char): line longer than ", kMaxLineBytes, " bytes");
         return false;
     }
     return true;

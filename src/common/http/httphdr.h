@@ -154,7 +154,10 @@ class HttpHeader : public virtual RefCountedMTSafe {
     virtual void addField(HeaderField&& field);
 
   private:
+    // The header fails; while verbose, stderr gets text, the number (of the
+    // byte c, or the limit passed) and extra.
     void fail_(const char* text, char c, const char* extra = "");
+    void failWith_(const char* text, int number, const char* extra);
     void startName_(char c);
     void endName_();
     bool endField_();
