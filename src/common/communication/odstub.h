@@ -473,6 +473,10 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool readTrusted_(RString& content);
     // A version test: below minimum, state 37 (even over 7) and false.
     bool needs_(int minimum, const char* name);
+    bool versionIdRequest_(int minimum, const char* name, int32_t type, const ObjectID& id,
+                           ObjectID& answer);
+    bool versionIdRequest_(int minimum, const char* name, int32_t type, const ObjectID& id,
+                           int32_t major, int32_t minor, ObjectID& answer);
     bool objectRecord_(int32_t type, const ObjectID& id, RString& record, const uint32_t* flags);
     bool countedObjects_(int32_t type, ObjIdArray& ids, const RString* query, RStringArray& records,
                          uint32_t leading, bool cut);
