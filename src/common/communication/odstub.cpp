@@ -438,6 +438,13 @@ bool OdStub::idListRequest_(int32_t type, const ObjectID& id, ObjIdArray& ids) {
     return (Call(*this, type) << id).idsIfOk(ids);
 }
 
+// The count forms: the list request, then the number of ids it gave
+// (whatever the reply said).
+int OdStub::countOf_(IdListRequest request, const ObjectID& id, ObjIdArray& ids) {
+    (this->*request)(id, ids);
+    return ids.count();
+}
+
 bool OdStub::docByAnchor(const ObjectID& anchor, ObjectID& document) {
     const OdReply answer = (Call(*this, OD_DOCBYANCHOR) << anchor).reply();
     // The document is the reply's whatever it reports.
@@ -450,8 +457,7 @@ bool OdStub::childList3(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::childList3Count(const ObjectID& id, ObjIdArray& ids) {
-    childList3(id, ids);
-    return ids.count();
+    return countOf_(&OdStub::childList3, id, ids);
 }
 
 bool OdStub::parents(const ObjectID& id, ObjIdArray& ids) {
@@ -459,8 +465,7 @@ bool OdStub::parents(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::parentsCount(const ObjectID& id, ObjIdArray& ids) {
-    parents(id, ids);
-    return ids.count();
+    return countOf_(&OdStub::parents, id, ids);
 }
 
 bool OdStub::childList5(const ObjectID& id, ObjIdArray& ids) {
@@ -468,8 +473,7 @@ bool OdStub::childList5(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::childList5Count(const ObjectID& id, ObjIdArray& ids) {
-    childList5(id, ids);
-    return ids.count();
+    return countOf_(&OdStub::childList5, id, ids);
 }
 
 int OdStub::request6(const ObjectID& id, ObjIdArray& ids) {
@@ -482,8 +486,7 @@ bool OdStub::anchors(const ObjectID& document, ObjIdArray& ids) {
 }
 
 int OdStub::anchorsCount(const ObjectID& document, ObjIdArray& ids) {
-    anchors(document, ids);
-    return ids.count();
+    return countOf_(&OdStub::anchors, document, ids);
 }
 
 bool OdStub::idPair(const ObjectID& id, ObjectID& first, ObjectID& second) {
@@ -525,6 +528,5 @@ bool OdStub::children(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::childrenCount(const ObjectID& id, ObjIdArray& ids) {
-    children(id, ids);
-    return ids.count();
+    return countOf_(&OdStub::children, id, ids);
 }
