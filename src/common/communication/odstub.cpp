@@ -94,34 +94,21 @@ OdStub::~OdStub() {
 }
 
 void OdStub::open_(const RString& host, int port, bool binary) {
-    RString address;
-    if (!Environ::hostAddress(host, address)) {
-        QD_VERBOSE_LINE("OdStub::open_(): host name lookup failed");
-        fail_(false);
-        return;
-    }
-    const INETAddress target(address.c_str(), port);
-    if (!target.isSet()) {
-        fail_(false);
-        return;
-    }
-    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
-    TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
-    if (!response.ok() || !response->io().ok()) {
-        QD_VERBOSE_LINE("OdStub::open_(): connect failed");
+    const TransparentIOPtr io = openChannel_(host, port, "OdStub::open_()");
+    if (!io.ok()) {
         fail_(false);
         return;
     }
     // The negotiation reads the peer's letters on a blocking socket: a peer
     // that accepts and then stays silent is given up after the inactivity
     // limit (plus the socket's own grace period).
-    const auto* channel = dynamic_cast<const TransparentSocketIO*>(response->io().get());
+    const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
     const int fd = channel && channel->socket().ok() ? channel->socket()->fd() : -1;
     if (fd >= 0) {
         const timeval limit{idleTimeoutSeconds(), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
-    const bool negotiated = connect_(response->io(), binary);
+    const bool negotiated = connect_(io, binary);
     if (fd >= 0) {
         const timeval none{0, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
