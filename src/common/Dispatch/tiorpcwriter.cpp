@@ -4,7 +4,6 @@
 
 #include "common/Dispatch/tifs.h"
 #include "common/utils/environ.h"
-#include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
 TIORpcWriter::TIORpcWriter() : stream_(new TIOrpcstream), ownsStream_(true) {}
@@ -23,27 +22,12 @@ TIORpcWriter::TIORpcWriter(const TransparentIOPtr& io, bool failHard, bool binar
 TIORpcWriter::TIORpcWriter(const RString& host, int port, bool failHard, bool binary)
     : TIORpcWriter() {
     QD_TRACEF("DEB_KORVAL", "TIORpcWriter::TIORpcWriter host: %s, port: %d", host.c_str(), port);
-    RString address;
-    if (!Environ::hostAddress(host, address)) {
-        QD_VERBOSE_LINE("TIORpcWriter::TIORpcWriter(): host name lookup failed");
+    const TransparentIOPtr io = openChannel_(host, port, "TIORpcWriter::TIORpcWriter()");
+    if (!io.ok()) {
         fail_(failHard);
         return;
     }
-    const INETAddress target(address.c_str(), port);
-    if (!target.isSet()) {
-        QD_VERBOSE_LINE("TIORpcWriter::TIORpcWriter(): nix address: %s", address.c_str());
-        fail_(failHard);
-        return;
-    }
-    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
-    TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
-    QD_ASSERT(response.ok(), "TIORpcWriter::TIORpcWriter(): nil response");
-    if (!response->io().ok()) {
-        QD_VERBOSE_LINE("TIORpcWriter::TIORpcWriter(): error response (%d)", response->error());
-        fail_(failHard);
-        return;
-    }
-    if (!connect_(response->io(), binary)) {
+    if (!connect_(io, binary)) {
         QD_VERBOSE_LINE("TIORpcWriter::TIORpcWriter(): negotiate error");
         fail_(failHard);
     }
@@ -53,6 +37,26 @@ TIORpcWriter::TIORpcWriter(TIOrpcstream* stream) : stream_(stream), ownsStream_(
 
 TIORpcWriter::~TIORpcWriter() {
     if (ownsStream_) delete stream_;
+}
+
+TransparentIOPtr TIORpcWriter::openChannel_(const RString& host, int port, const char* caller) {
+    RString address;
+    if (!Environ::hostAddress(host, address)) {
+        QD_VERBOSE_LINE("%s: host name lookup failed", caller);
+        return TransparentIOPtr();
+    }
+    const INETAddress target(address.c_str(), port);
+    if (!target.isSet()) {
+        QD_VERBOSE_LINE("%s: nix address: %s", caller, address.c_str());
+        return TransparentIOPtr();
+    }
+    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
+    TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
+    if (!response.ok() || !response->io().ok()) {
+        QD_VERBOSE_LINE("%s: connect failed (%d)", caller, response.ok() ? response->error() : -1);
+        return TransparentIOPtr();
+    }
+    return response->io();
 }
 
 bool TIORpcWriter::connect_(const TransparentIOPtr& io, bool binary) {

@@ -27,6 +27,9 @@ class TIORpcWriter {
 
   protected:
     TIORpcWriter();
+    // Resolves host and connects to its port through the factory chain; a
+    // nil channel (traced under caller's name) when that failed.
+    static TransparentIOPtr openChannel_(const RString& host, int port, const char* caller);
     // Attaches the channel and negotiates; false when that failed.
     bool connect_(const TransparentIOPtr& io, bool binary);
     void fail_(bool failHard);

@@ -16,6 +16,14 @@ void appendQuoted(RString& html, const char* name, const RString& value) {
     html += '"';
 }
 
+// The compact form's opening: the tag with the anchor's id, then the first
+// attribute (name ends in "=") with its quoted value.
+void appendCompactStart(RString& html, const char* opening, const ObjectID& id, const char* name,
+                        const RString& value) {
+    appendQuoted(html, opening, id.string());
+    appendQuoted(html, name, value);
+}
+
 }  // namespace
 
 bool AnchorTag::lessThan(const IntrusiveListItem& item) const {
@@ -93,8 +101,7 @@ LinkStartTag::LinkStartTag(uint32_t position, ObjectID anchorId, ObjectID destin
 void LinkStartTag::build_(const RString& url, const RString& attributes, const RString* relation,
                           const RString* record, AnchorTagHooks* hooks) {
     if (!htmlForm()) {
-        appendQuoted(html_, "<as id=", anchorId().string());
-        appendQuoted(html_, " dhint=", url);
+        appendCompactStart(html_, "<as id=", anchorId(), " dhint=", url);
         if (relation) appendQuoted(html_, " type=", *relation);
         html_ += ">";
         return;
@@ -116,8 +123,7 @@ NameStartTag::NameStartTag(uint32_t position, ObjectID anchorId, const RString& 
     if (htmlForm) {
         appendQuoted(html_, "<A Name=", name);
     } else {
-        appendQuoted(html_, "<as id=", anchorId.string());
-        appendQuoted(html_, " key=", name);
+        appendCompactStart(html_, "<as id=", anchorId, " key=", name);
     }
     html_ += ">";
 }
@@ -139,8 +145,7 @@ ImageTag::ImageTag(uint32_t position, ObjectID anchorId, const RString& source,
         html_ += attributes;
         appendQuoted(html_, "SRC=", source);
     } else {
-        appendQuoted(html_, "<inline id=", anchorId.string());
-        appendQuoted(html_, " dhint=", source);
+        appendCompactStart(html_, "<inline id=", anchorId, " dhint=", source);
     }
     html_ += ">";
 }

@@ -94,34 +94,21 @@ OdStub::~OdStub() {
 }
 
 void OdStub::open_(const RString& host, int port, bool binary) {
-    RString address;
-    if (!Environ::hostAddress(host, address)) {
-        QD_VERBOSE_LINE("OdStub::open_(): host name lookup failed");
-        fail_(false);
-        return;
-    }
-    const INETAddress target(address.c_str(), port);
-    if (!target.isSet()) {
-        fail_(false);
-        return;
-    }
-    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
-    TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
-    if (!response.ok() || !response->io().ok()) {
-        QD_VERBOSE_LINE("OdStub::open_(): connect failed");
+    const TransparentIOPtr io = openChannel_(host, port, "OdStub::open_()");
+    if (!io.ok()) {
         fail_(false);
         return;
     }
     // The negotiation reads the peer's letters on a blocking socket: a peer
     // that accepts and then stays silent is given up after the inactivity
     // limit (plus the socket's own grace period).
-    const auto* channel = dynamic_cast<const TransparentSocketIO*>(response->io().get());
+    const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
     const int fd = channel && channel->socket().ok() ? channel->socket()->fd() : -1;
     if (fd >= 0) {
         const timeval limit{idleTimeoutSeconds(), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
-    const bool negotiated = connect_(response->io(), binary);
+    const bool negotiated = connect_(io, binary);
     if (fd >= 0) {
         const timeval none{0, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
@@ -438,6 +425,13 @@ bool OdStub::idListRequest_(int32_t type, const ObjectID& id, ObjIdArray& ids) {
     return (Call(*this, type) << id).idsIfOk(ids);
 }
 
+// The count forms: the list request, then the number of ids it gave
+// (whatever the reply said).
+int OdStub::countOf_(IdListRequest request, const ObjectID& id, ObjIdArray& ids) {
+    (this->*request)(id, ids);
+    return ids.count();
+}
+
 bool OdStub::docByAnchor(const ObjectID& anchor, ObjectID& document) {
     const OdReply answer = (Call(*this, OD_DOCBYANCHOR) << anchor).reply();
     // The document is the reply's whatever it reports.
@@ -450,8 +444,7 @@ bool OdStub::childList3(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::childList3Count(const ObjectID& id, ObjIdArray& ids) {
-    childList3(id, ids);
-    return ids.count();
+    return countOf_(&OdStub::childList3, id, ids);
 }
 
 bool OdStub::parents(const ObjectID& id, ObjIdArray& ids) {
@@ -459,8 +452,7 @@ bool OdStub::parents(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::parentsCount(const ObjectID& id, ObjIdArray& ids) {
-    parents(id, ids);
-    return ids.count();
+    return countOf_(&OdStub::parents, id, ids);
 }
 
 bool OdStub::childList5(const ObjectID& id, ObjIdArray& ids) {
@@ -468,8 +460,7 @@ bool OdStub::childList5(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::childList5Count(const ObjectID& id, ObjIdArray& ids) {
-    childList5(id, ids);
-    return ids.count();
+    return countOf_(&OdStub::childList5, id, ids);
 }
 
 int OdStub::request6(const ObjectID& id, ObjIdArray& ids) {
@@ -482,8 +473,7 @@ bool OdStub::anchors(const ObjectID& document, ObjIdArray& ids) {
 }
 
 int OdStub::anchorsCount(const ObjectID& document, ObjIdArray& ids) {
-    anchors(document, ids);
-    return ids.count();
+    return countOf_(&OdStub::anchors, document, ids);
 }
 
 bool OdStub::idPair(const ObjectID& id, ObjectID& first, ObjectID& second) {
@@ -525,6 +515,5 @@ bool OdStub::children(const ObjectID& id, ObjIdArray& ids) {
 }
 
 int OdStub::childrenCount(const ObjectID& id, ObjIdArray& ids) {
-    children(id, ids);
-    return ids.count();
+    return countOf_(&OdStub::children, id, ids);
 }

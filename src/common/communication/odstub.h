@@ -470,9 +470,15 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     int32_t matchNumber_(int32_t requestId) const { return version() <= 704 ? 0 : requestId; }
     static Request* find_(IntrusiveList& queue, int32_t requestId, int32_t type);
     bool idListRequest_(int32_t type, const ObjectID& id, ObjIdArray& ids);
+    typedef bool (OdStub::*IdListRequest)(const ObjectID& id, ObjIdArray& ids);
+    int countOf_(IdListRequest request, const ObjectID& id, ObjIdArray& ids);
     bool readTrusted_(RString& content);
     // A version test: below minimum, state 37 (even over 7) and false.
     bool needs_(int minimum, const char* name);
+    bool versionIdRequest_(int minimum, const char* name, int32_t type, const ObjectID& id,
+                           ObjectID& answer);
+    bool versionIdRequest_(int minimum, const char* name, int32_t type, const ObjectID& id,
+                           int32_t major, int32_t minor, ObjectID& answer);
     bool objectRecord_(int32_t type, const ObjectID& id, RString& record, const uint32_t* flags);
     bool countedObjects_(int32_t type, ObjIdArray& ids, const RString* query, RStringArray& records,
                          uint32_t leading, bool cut);

@@ -27,6 +27,20 @@ bool OdStub::needs_(int minimum, const char* name) {
 
 // Version control -------------------------------------------------------
 
+// The requests that name an object (and a version of it) and are answered
+// with one object id, from protocol version minimum on.
+bool OdStub::versionIdRequest_(int minimum, const char* name, int32_t type, const ObjectID& id,
+                               ObjectID& answer) {
+    if (!needs_(minimum, name)) return false;
+    return (Call(*this, type) << id).id(answer);
+}
+
+bool OdStub::versionIdRequest_(int minimum, const char* name, int32_t type, const ObjectID& id,
+                               int32_t major, int32_t minor, ObjectID& answer) {
+    if (!needs_(minimum, name)) return false;
+    return (Call(*this, type) << id).version(major, minor).id(answer);
+}
+
 bool OdStub::checkInVersion(const ObjectID& id, int32_t major, int32_t minor,
                             const RString& parameters, bool keep) {
     if (!needs_(718, "OdStub::checkInVersion")) return false;
@@ -37,8 +51,7 @@ bool OdStub::checkInVersion(const ObjectID& id, int32_t major, int32_t minor,
 }
 
 bool OdStub::checkOutVersion(const ObjectID& id, ObjectID& newId) {
-    if (!needs_(718, "OdStub::checkOutVersion")) return false;
-    return (Call(*this, OD_CHECKOUTVERSION) << id).id(newId);
+    return versionIdRequest_(718, "OdStub::checkOutVersion", OD_CHECKOUTVERSION, id, newId);
 }
 
 bool OdStub::checkOutVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& newId) {
@@ -48,23 +61,22 @@ bool OdStub::checkOutVersion(const ObjectID& id, int32_t major, int32_t minor, O
 }
 
 bool OdStub::revertToVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& newId) {
-    if (!needs_(718, "OdStub::revertToVersion")) return false;
-    return (Call(*this, OD_REVERTTOVERSION) << id).version(major, minor).id(newId);
+    return versionIdRequest_(718, "OdStub::revertToVersion", OD_REVERTTOVERSION, id, major, minor,
+                             newId);
 }
 
 bool OdStub::getVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& versionId) {
-    if (!needs_(718, "OdStub::getVersion")) return false;
-    return (Call(*this, OD_GETVERSION) << id).version(major, minor).id(versionId);
+    return versionIdRequest_(718, "OdStub::getVersion", OD_GETVERSION, id, major, minor, versionId);
 }
 
 bool OdStub::getCommittedVersion(const ObjectID& id, ObjectID& versionId) {
-    if (!needs_(718, "OdStub::getCommittedVersion")) return false;
-    return (Call(*this, OD_GETCOMMITTEDVERSION) << id).id(versionId);
+    return versionIdRequest_(718, "OdStub::getCommittedVersion", OD_GETCOMMITTEDVERSION, id,
+                             versionId);
 }
 
 bool OdStub::getExperimentalVersion(const ObjectID& id, ObjectID& versionId) {
-    if (!needs_(718, "OdStub::getExperimentalVersion")) return false;
-    return (Call(*this, OD_GETEXPERIMENTALVERSION) << id).id(versionId);
+    return versionIdRequest_(718, "OdStub::getExperimentalVersion", OD_GETEXPERIMENTALVERSION, id,
+                             versionId);
 }
 
 bool OdStub::getVersionHistory(const ObjectID& id, ObjIdArray& ids) {
@@ -73,8 +85,7 @@ bool OdStub::getVersionHistory(const ObjectID& id, ObjIdArray& ids) {
 }
 
 bool OdStub::getActualVersion(const ObjectID& id, ObjectID& versionId) {
-    if (!needs_(718, "OdStub::getActualVersion")) return false;
-    return (Call(*this, OD_GETACTUALVERSION) << id).id(versionId);
+    return versionIdRequest_(718, "OdStub::getActualVersion", OD_GETACTUALVERSION, id, versionId);
 }
 
 bool OdStub::duplicate(const ObjectID& id, const ObjectID& parent, ObjectID& newId) {
@@ -87,13 +98,12 @@ bool OdStub::duplicate(const ObjectID& id, const ObjectID& parent, ObjectID& new
 }
 
 bool OdStub::getFinalVersion(const ObjectID& id, ObjectID& versionId) {
-    if (!needs_(722, "OdStub::getFinalVersion")) return false;
-    return (Call(*this, OD_GETFINALVERSION) << id).id(versionId);
+    return versionIdRequest_(722, "OdStub::getFinalVersion", OD_GETFINALVERSION, id, versionId);
 }
 
 bool OdStub::commitVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& versionId) {
-    if (!needs_(750, "OdStub::commitVersion")) return false;
-    return (Call(*this, OD_COMMITVERSION) << id).version(major, minor).id(versionId);
+    return versionIdRequest_(750, "OdStub::commitVersion", OD_COMMITVERSION, id, major, minor,
+                             versionId);
 }
 
 bool OdStub::linkDocumentVersion(const ObjectID& id, int32_t major, int32_t minor,
@@ -111,8 +121,8 @@ bool OdStub::insertVersion(const ObjectID& id, int32_t major, int32_t minor, con
 }
 
 bool OdStub::deleteVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId) {
-    if (!needs_(727, "OdStub::deleteVersion")) return false;
-    return (Call(*this, OD_DELETEVERSION) << id).version(major, minor).id(resultId);
+    return versionIdRequest_(727, "OdStub::deleteVersion", OD_DELETEVERSION, id, major, minor,
+                             resultId);
 }
 
 bool OdStub::purgeVersions(const ObjectID& id, int32_t major, int32_t minor) {
@@ -150,8 +160,8 @@ bool OdStub::changeObjectKeepTime(const ObjectID& id, const RString& modify) {
 }
 
 bool OdStub::freeVersion(const ObjectID& id, int32_t major, int32_t minor, ObjectID& resultId) {
-    if (!needs_(729, "OdStub::freeVersion")) return false;
-    return (Call(*this, OD_FREE_VERSION) << id).version(major, minor).id(resultId);
+    return versionIdRequest_(729, "OdStub::freeVersion", OD_FREE_VERSION, id, major, minor,
+                             resultId);
 }
 
 bool OdStub::InsertVersionAnchor(const RString& record, const RString& parameters,
@@ -160,8 +170,8 @@ bool OdStub::InsertVersionAnchor(const RString& record, const RString& parameter
 }
 
 bool OdStub::getInitialVersion(const ObjectID& id, ObjectID& versionId) {
-    if (!needs_(750, "OdStub::getInitialVersion")) return false;
-    return (Call(*this, OD_GET_INITIAL_VERSION) << id).id(versionId);
+    return versionIdRequest_(750, "OdStub::getInitialVersion", OD_GET_INITIAL_VERSION, id,
+                             versionId);
 }
 
 // Id mapping and access -------------------------------------------------

@@ -40,6 +40,10 @@ void HTMLBody::copyDefault(const TagEvent& event) {
 }
 
 void HTMLBody::endBody(const TagEvent& event) {
+    if (inNoframes_) {
+        copyDefault(event);
+        return;
+    }
     inBody_ = false;
     const std::string_view kept = cutEndTag(event.sourceText);
     append(all_, kept);
@@ -60,10 +64,10 @@ bool HTMLBody::handle(const ParserEvent& parserEvent) {
             copyDefault(event);
             break;
         case HTML:
-            if (!isEnd || inNoframes_)
-                copyDefault(event);
-            else
+            if (isEnd)
                 endBody(event);
+            else
+                copyDefault(event);
             break;
         case BODY:
             if (!isEnd) {
@@ -78,8 +82,6 @@ bool HTMLBody::handle(const ParserEvent& parserEvent) {
                     bodyAttributes_ += escapeAttributeText(copyOf(attribute->value));
                     bodyAttributes_ += "\" ";
                 }
-            } else if (inNoframes_) {
-                copyDefault(event);
             } else {
                 endBody(event);
             }

@@ -26,6 +26,8 @@ class HTMLBody {
   private:
     bool handle(const ParserEvent& event);
     void copyDefault(const TagEvent& event);
+    // The end tag of HTML or BODY: the body ends here, unless the tag stands
+    // inside NOFRAMES, where it is copied like any other.
     void endBody(const TagEvent& event);
 
     Parser parser_;

@@ -110,41 +110,10 @@ class SortedArray : protected Array<T> {
 
     // Keeps the elements that other also has (this container's versions of
     // them). The capacity stays.
-    SortedArray& intersect(const SortedArray& other) {
-        if (count() == 0) return *this;
-        int i = 0, j = 0, k = 0;
-        while (i < count() && j < other.count()) {
-            if (at(i) == other.at(j)) {
-                moveDown_(k++, i++);
-                ++j;
-            } else if (at(i) < other.at(j)) {
-                ++i;
-            } else {
-                ++j;
-            }
-        }
-        truncate_(k);
-        return *this;
-    }
+    SortedArray& intersect(const SortedArray& other) { return keepByPresence_(other, true); }
 
     // Removes the elements that other has. The capacity stays.
-    SortedArray& subtract(const SortedArray& other) {
-        if (count() == 0) return *this;
-        int i = 0, j = 0, k = 0;
-        while (i < count() && j < other.count()) {
-            if (at(i) == other.at(j)) {
-                ++i;
-                ++j;
-            } else if (at(i) < other.at(j)) {
-                moveDown_(k++, i++);
-            } else {
-                ++j;
-            }
-        }
-        while (i < count()) moveDown_(k++, i++);
-        truncate_(k);
-        return *this;
-    }
+    SortedArray& subtract(const SortedArray& other) { return keepByPresence_(other, false); }
 
     // Equal counts and equal elements position by position (by ==).
     bool operator==(const SortedArray& other) const { return Base::operator==(other); }
@@ -207,6 +176,20 @@ class SortedArray : protected Array<T> {
     }
 
   private:
+    // The one walk of intersect and subtract: keeps, in order, the elements
+    // whose presence in other is inOther. Both arrays are walked once.
+    SortedArray& keepByPresence_(const SortedArray& other, bool inOther) {
+        if (count() == 0) return *this;
+        int k = 0;
+        for (int i = 0, j = 0; i < count(); ++i) {
+            while (j < other.count() && other.at(j) < at(i)) ++j;
+            const bool found = j < other.count() && at(i) == other.at(j);
+            if (found == inOther) moveDown_(k++, i);
+        }
+        truncate_(k);
+        return *this;
+    }
+
     void moveDown_(int to, int from) {
         if (to != from) Base::slots_[to] = std::move(Base::slots_[from]);
     }
