@@ -15,16 +15,6 @@ SSP_LanguageProps javaScript(const char* context) {
     return props;
 }
 
-// A host with a blocking-call hook sees a method run as the end of a
-// blocking call, and the return to the host as the start of one.
-class ScriptRun {
-  public:
-    ScriptRun() { qdjs_endBlockingCall(); }
-    ~ScriptRun() { qdjs_beginBlockingCall(); }
-    ScriptRun(const ScriptRun&) = delete;
-    ScriptRun& operator=(const ScriptRun&) = delete;
-};
-
 }  // namespace
 
 SSP_Interpreter_execute_Out SSP_JavaScriptInterpreter_QDJS::execute(
@@ -60,7 +50,7 @@ JSContext* SSP_JavaScriptInterpreter::runtime() const {
 
 SSP_Interpreter_execute_Out SSP_JavaScriptInterpreter::execute(
     const SSP_Interpreter_execute_In& in) {
-    ScriptRun run;
+    QDJS_ScriptRun run;
     SSP_Interpreter_execute_Out out;
     JSContext* cx = runtime();
     if (!cx) {

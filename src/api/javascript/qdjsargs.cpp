@@ -10,6 +10,7 @@
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
+#include "api/javascript/qdjsvalues.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -56,21 +57,6 @@ bool errorCode(JSContext*, const JS::CallArgs& args, Parser& parser) {
 
 bool ambiguous(JSContext* cx, const JS::CallArgs& args, Parser& parser) {
     return returnBytes(cx, args, parser->ambiguous());
-}
-
-// The string elements of the array, in order; other elements are passed over.
-bool copyArguments(JSContext* cx, JS::HandleObject array, std::vector<std::string>& strings) {
-    uint32_t length = 0;
-    if (!jse::arrayLength(cx, array, length)) return false;
-    JS::RootedValue element(cx);
-    std::string bytes;
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, array, i, &element)) return false;
-        if (!element.isString()) continue;
-        if (!jse::stringBytes(cx, element.toString(), bytes)) return false;
-        strings.push_back(bytes);
-    }
-    return true;
 }
 
 // The option table: every string-named property whose value is an integer,
@@ -125,7 +111,7 @@ std::unique_ptr<Parser> QDJS_Optionparser::construct(JSContext* cx, const JS::Ca
     std::vector<std::pair<std::string, int32_t>> entries;
     if (!args.count(2, 2, "need 2 arguments") ||
         !args.array(0, &array, "argument 1 must be an Array") ||
-        !copyArguments(cx, array, strings) ||
+        !qdjs::arrayTexts(cx, array, qdjs::ONLY_STRINGS, strings) ||
         !args.object(1, &options, "argument 2 must be an Object") ||
         !copyOptions(cx, options, entries))
         return nullptr;

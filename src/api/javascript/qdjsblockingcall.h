@@ -36,4 +36,16 @@ class QDJS_BlockingCall {
     QDJS_BlockingCall& operator=(const QDJS_BlockingCall&) = delete;
 };
 
+// The reverse bracket, for script code that a host runs inside one of its
+// blocking calls (a method of a script interpreter, a content build): the
+// hook sees the script run as the end of the blocking call, and the return
+// to the host as the start of one.
+class QDJS_ScriptRun {
+  public:
+    QDJS_ScriptRun() { qdjs_endBlockingCall(); }
+    ~QDJS_ScriptRun() { qdjs_beginBlockingCall(); }
+    QDJS_ScriptRun(const QDJS_ScriptRun&) = delete;
+    QDJS_ScriptRun& operator=(const QDJS_ScriptRun&) = delete;
+};
+
 #endif

@@ -218,13 +218,20 @@ bool clearClassCache(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& h
 
 // --- raw mode ------------------------------------------------------------
 
-bool setRawMode(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
-    enter(cx, "server_setRawMode");
-    if (args.length() == 0 || !args[0].isBoolean())
-        return jse::reportError(cx, "QD_API_Server.setRawMode(): argument must be of type BOOLEAN");
+// setRawMode and the raw property take one Boolean; `refusal` is the
+// error text for anything else.
+bool applyRawMode(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder,
+                  const char* refusal) {
+    if (args.length() == 0 || !args[0].isBoolean()) return jse::reportError(cx, "%s", refusal);
     layer(holder).setRawMode(args[0].toBoolean());
     args.rval().setUndefined();
     return true;
+}
+
+bool setRawMode(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
+    enter(cx, "server_setRawMode");
+    return applyRawMode(cx, args, holder,
+                        "QD_API_Server.setRawMode(): argument must be of type BOOLEAN");
 }
 
 bool rawGet(JSContext*, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
@@ -233,11 +240,7 @@ bool rawGet(JSContext*, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
 }
 
 bool rawSet(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
-    if (args.length() == 0 || !args[0].isBoolean())
-        return jse::reportError(cx, "QD_DC_API_Server.raw: value must be boolean");
-    layer(holder).setRawMode(args[0].toBoolean());
-    args.rval().setUndefined();
-    return true;
+    return applyRawMode(cx, args, holder, "QD_DC_API_Server.raw: value must be boolean");
 }
 
 // --- pointers ------------------------------------------------------------
@@ -313,6 +316,18 @@ bool readResult(const MethodCall& call, const QD_DC_API_call_Out& out,
     return returnObject(call.args, result);
 }
 
+// get and getSystem: the name in the first argument, the optional object
+// identifier in the second, the value read back from `outName`.
+bool readByName(const MethodCall& call, QD_APIHolderPtr& holder, const QD_API_String& methodName,
+                const QD_API_String& outName) {
+    const JS::CallArgs& args = call.args;
+    if (args.length() < 1 || !args[0].isString()) return call.fail("wrong arguments");
+    bool ok = false;
+    QD_DC_API_call_In in = accessorCall(call.cx, args, methodName, 1, ok);
+    if (!ok || !insertName(call.cx, args, in)) return false;
+    return readResult(call, runLayer(holder, &QD_DC_API::call, in), outName);
+}
+
 bool set(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
     enter(cx, "server_set");
     const MethodCall call{cx, args, "set", false};
@@ -330,12 +345,7 @@ bool set(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
 
 bool get(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
     enter(cx, "server_get");
-    const MethodCall call{cx, args, "get", false};
-    if (args.length() < 1 || !args[0].isString()) return call.fail("wrong arguments");
-    bool ok = false;
-    QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_get, 1, ok);
-    if (!ok || !insertName(cx, args, in)) return false;
-    return readResult(call, runLayer(holder, &QD_DC_API::call, in), dc_api_value);
+    return readByName(MethodCall{cx, args, "get", false}, holder, dc_api_qd_get, dc_api_value);
 }
 
 bool setSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
@@ -353,12 +363,8 @@ bool setSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder)
 
 bool getSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
     enter(cx, "server_getSystem");
-    const MethodCall call{cx, args, "getSystem", false};
-    if (args.length() < 1 || !args[0].isString()) return call.fail("wrong arguments");
-    bool ok = false;
-    QD_DC_API_call_In in = accessorCall(cx, args, dc_api_qd_getSystem, 1, ok);
-    if (!ok || !insertName(cx, args, in)) return false;
-    return readResult(call, runLayer(holder, &QD_DC_API::call, in), dc_api_attribute);
+    return readByName(MethodCall{cx, args, "getSystem", false}, holder, dc_api_qd_getSystem,
+                      dc_api_attribute);
 }
 
 // Objects made from C++ (not by the constructor).

@@ -42,16 +42,29 @@ bool outcome(const JS::CallArgs& args, QDJS_DirectoryPrivate& dir, int result) {
 namespace {
 namespace natives {
 
-bool create(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
-    traceEntry("create");
-    if (!jse::NativeArgs(cx, call, "Directory.create").count(0, 0, jse::TOO_MANY_ARGUMENTS))
+// The frame of create, remove and open: no arguments, the permission `set`
+// on the path (else `refusal` is traced and the method gives false), then
+// `body` inside the blocking brackets.
+template <typename Body>
+bool withPermission(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir,
+                    const char* method, AccessList::Set set, const char* refusal, Body body) {
+    traceEntry(method);
+    const std::string function = std::string("Directory.") + method;
+    if (!jse::NativeArgs(cx, call, function.c_str()).count(0, 0, jse::TOO_MANY_ARGUMENTS))
         return false;
-    if (!accessGranted(directoryAccessList, AccessList::WRITE, dir.name))
-        return refuse(call, dir, "create(): no writing permission on path ");
+    if (!accessGranted(directoryAccessList, set, dir.name)) return refuse(call, dir, refusal);
     QDJS_BlockingCall blocking;
-    int result = ::mkdir(dir.name.c_str(), 0750);
-    QD_TRACE(CATEGORY, "QDJS_Directory::create(): mkdir returned " << result);
-    return outcome(call, dir, result);
+    return body();
+}
+
+bool create(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
+    return withPermission(cx, call, dir, "create", AccessList::WRITE,
+                          "create(): no writing permission on path ", [&] {
+                              int result = ::mkdir(dir.name.c_str(), 0750);
+                              QD_TRACE(CATEGORY,
+                                       "QDJS_Directory::create(): mkdir returned " << result);
+                              return outcome(call, dir, result);
+                          });
 }
 
 bool move(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
@@ -67,27 +80,22 @@ bool move(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
 }
 
 bool remove(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
-    traceEntry("remove");
-    if (!jse::NativeArgs(cx, call, "Directory.remove").count(0, 0, jse::TOO_MANY_ARGUMENTS))
-        return false;
-    if (!accessGranted(directoryAccessList, AccessList::WRITE, dir.name))
-        return refuse(call, dir, "remove(): no writing permission on path ");
-    QDJS_BlockingCall blocking;
-    int result = ::rmdir(dir.name.c_str());
-    QD_TRACE(CATEGORY, "QDJS_Directory::remove(): rmdir returned " << result);
-    return outcome(call, dir, result);
+    return withPermission(cx, call, dir, "remove", AccessList::WRITE,
+                          "remove(): no writing permission on path ", [&] {
+                              int result = ::rmdir(dir.name.c_str());
+                              QD_TRACE(CATEGORY,
+                                       "QDJS_Directory::remove(): rmdir returned " << result);
+                              return outcome(call, dir, result);
+                          });
 }
 
 bool open(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {
-    traceEntry("open");
-    if (!jse::NativeArgs(cx, call, "Directory.open").count(0, 0, jse::TOO_MANY_ARGUMENTS))
-        return false;
-    if (!accessGranted(directoryAccessList, AccessList::READ, dir.name))
-        return refuse(call, dir, "open(): no reading permission on path ");
-    QDJS_BlockingCall blocking;
-    // A listing still open is closed first.
-    dir.reader.close();
-    return returnBoolean(call, dir.reader.open(dir.name.c_str()));
+    return withPermission(cx, call, dir, "open", AccessList::READ,
+                          "open(): no reading permission on path ", [&] {
+                              // A listing still open is closed first.
+                              dir.reader.close();
+                              return returnBoolean(call, dir.reader.open(dir.name.c_str()));
+                          });
 }
 
 bool read(JSContext* cx, const JS::CallArgs& call, QDJS_DirectoryPrivate& dir) {

@@ -15,15 +15,6 @@ const char CATEGORY[] = "DEB_JS_DOCBUILDER";
 // The name an unnamed function is looked for under.
 const char UNNAMED_FUNCTION[] = "anonymous";
 
-// Script code runs inside the blocking build: the hook sees it as outside.
-class ScriptRuns {
-  public:
-    ScriptRuns() { qdjs_endBlockingCall(); }
-    ~ScriptRuns() { qdjs_beginBlockingCall(); }
-    ScriptRuns(const ScriptRuns&) = delete;
-    ScriptRuns& operator=(const ScriptRuns&) = delete;
-};
-
 bool setValue(JSContext* cx, JS::HandleObject target, const char* name, JSObject* value) {
     if (!value) return false;
     JS::RootedValue v(cx, JS::ObjectValue(*value));
@@ -118,21 +109,21 @@ bool QDJS_DocumentBuilderUser::callback(Callback which, JS::HandleObject argumen
 
 bool QDJS_DocumentBuilderUser::headerCallback(const APIContentBuilderHeaderArg& arg) {
     if (names_[HEADER].empty()) return true;
-    ScriptRuns script;
+    QDJS_ScriptRun script;
     JS::RootedObject argument(cx_, headerObject(cx_, arg));
     return argument ? callback(HEADER, argument) : fail();
 }
 
 bool QDJS_DocumentBuilderUser::srcAnchorCallback(const APIContentBuilderSrcArg& arg) {
     if (names_[SOURCE_ANCHOR].empty()) return true;
-    ScriptRuns script;
+    QDJS_ScriptRun script;
     JS::RootedObject argument(cx_, sourceAnchorObject(cx_, arg));
     return argument ? callback(SOURCE_ANCHOR, argument) : fail();
 }
 
 bool QDJS_DocumentBuilderUser::dstAnchorCallback(const APIContentBuilderDstArg& arg) {
     if (names_[DESTINATION_ANCHOR].empty()) return true;
-    ScriptRuns script;
+    QDJS_ScriptRun script;
     JS::RootedObject argument(cx_, jse::newPlainObject(cx_));
     if (!argument || !setObject(cx_, argument, "document", arg.document) ||
         !setObject(cx_, argument, "anchor", arg.anchor) ||
@@ -143,7 +134,7 @@ bool QDJS_DocumentBuilderUser::dstAnchorCallback(const APIContentBuilderDstArg& 
 
 bool QDJS_DocumentBuilderUser::contentCallback(const APIContentBuilderContentArg& arg) {
     if (names_[CONTENT].empty()) return true;
-    ScriptRuns script;
+    QDJS_ScriptRun script;
     JS::RootedObject argument(cx_, jse::newPlainObject(cx_));
     if (!argument || !setObject(cx_, argument, "document", arg.document) ||
         !setValue(cx_, argument, "content", QDJS_Content::wrap(cx_, arg.content)))

@@ -55,6 +55,7 @@ bool arrayTexts(JSContext* cx, JS::HandleObject array, ElementRule rule,
     for (uint32_t i = 0; i < length; ++i) {
         if (!JS_GetElement(cx, array, i, &element)) return false;
         if (rule == STRING_ELEMENTS && !element.isString()) return false;
+        if (rule == ONLY_STRINGS && !element.isString()) continue;
         if (!jse::valueToBytes(cx, element, text)) {
             // Nothing pending means an interrupt, which always stops.
             if (rule != CONVERTIBLE_ELEMENTS || !JS_IsExceptionPending(cx)) return false;

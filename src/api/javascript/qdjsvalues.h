@@ -26,9 +26,10 @@ JSObject* newStringArray(JSContext* cx, const QD_API_StringArray& strings);
 
 // How the elements of a script array become texts.
 enum ElementRule {
-    STRING_ELEMENTS,      // every element must be a string
-    ANY_ELEMENT,          // every element is converted as String() does
-    CONVERTIBLE_ELEMENTS  // as ANY_ELEMENT; an element whose conversion throws is passed over
+    STRING_ELEMENTS,       // every element must be a string
+    ANY_ELEMENT,           // every element is converted as String() does
+    CONVERTIBLE_ELEMENTS,  // as ANY_ELEMENT; an element whose conversion throws is passed over
+    ONLY_STRINGS           // the string elements; every other element is passed over
 };
 // The elements in order. False when an element cannot be read or converted
 // (an exception is pending; under CONVERTIBLE_ELEMENTS only when the engine
