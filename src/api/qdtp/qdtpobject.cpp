@@ -20,13 +20,6 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/verbose.h"
 
-const RString QDTP_TYPE_STRING("String");
-const RString QDTP_TYPE_STRINGARRAY("StringArray");
-const RString QDTP_TYPE_OBJECT("Object");
-const RString QDTP_TYPE_REASON("Reason");
-const RString QDTP_TYPE_INTEGER("Integer");
-const RString QDTP_TYPE_OBJECTARRAY("ObjectArray");
-const RString QDTP_TYPE_ERROR("Error");
 const RString QDTP_TYPE_KEY("QD_API_QDTP_TYPE=");
 const RString QDTP_COUNT_KEY("Count=");
 const RString QDTP_SORTORDER_KEY("SortOrder=");
@@ -110,7 +103,7 @@ void QDTPObject::assign(const QD_API_String& value) {
     clear();
     setStringData(value.impl_());
     complete_ = true;
-    type_ = QDTP_TYPE_STRING;
+    type_ = typedtext::kTypeString;
 }
 
 void QDTPObject::assign(const QD_API_StringArray& value) {
@@ -120,14 +113,14 @@ void QDTPObject::assign(const QD_API_StringArray& value) {
         if (value.string(i, element)) appendStringLine(element.impl_());
     }
     complete_ = true;
-    type_ = QDTP_TYPE_STRINGARRAY;
+    type_ = typedtext::kTypeStringArray;
 }
 
 void QDTPObject::assign(const QD_API_Object& value) {
     clear();
     setAttributeData(value.impl_().attributes());
     complete_ = true;
-    type_ = QDTP_TYPE_OBJECT;
+    type_ = typedtext::kTypeObject;
 }
 
 void QDTPObject::assign(const QD_API_Reason& value) {
@@ -146,14 +139,14 @@ void QDTPObject::assign(const QD_API_Reason& value) {
     data_ += line(kUnrolled, reason.unrolled() ? "1" : "0");
     data_ += line(kType, qdtpDecimal(reason.type()));
     complete_ = true;
-    type_ = QDTP_TYPE_REASON;
+    type_ = typedtext::kTypeReason;
 }
 
 void QDTPObject::assign(long value) {
     clear();
     data_ = line("", qdtpDecimal(value));
     complete_ = true;
-    type_ = QDTP_TYPE_INTEGER;
+    type_ = typedtext::kTypeInteger;
 }
 
 // --------------------------------------------------------------------- make

@@ -25,13 +25,6 @@ class QD_API_String;
 class QD_API_StringArray;
 
 // The type names and line keys of the wire format.
-extern const RString QDTP_TYPE_STRING;
-extern const RString QDTP_TYPE_STRINGARRAY;
-extern const RString QDTP_TYPE_OBJECT;
-extern const RString QDTP_TYPE_REASON;
-extern const RString QDTP_TYPE_INTEGER;
-extern const RString QDTP_TYPE_OBJECTARRAY;
-extern const RString QDTP_TYPE_ERROR;
 extern const RString QDTP_TYPE_KEY;  // "QD_API_QDTP_TYPE="
 extern const RString QDTP_COUNT_KEY;
 extern const RString QDTP_SORTORDER_KEY;

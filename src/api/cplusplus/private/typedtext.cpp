@@ -8,6 +8,14 @@
 
 namespace typedtext {
 
+const RString kTypeString("String");
+const RString kTypeStringArray("StringArray");
+const RString kTypeObject("Object");
+const RString kTypeReason("Reason");
+const RString kTypeInteger("Integer");
+const RString kTypeObjectArray("ObjectArray");
+const RString kTypeError("Error");
+
 bool escape(RString& text) {
     const char* bytes = text.c_str();
     const int n = text.length();

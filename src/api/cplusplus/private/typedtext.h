@@ -84,8 +84,16 @@ constexpr char kType[] = "QD_Reason_type=";
     virtual long makeInteger() const;
 // clang-format on
 
-// The type names of the format; the objects answer isString(),
-// setTypeString() and so on for each.
+// The type names of the format, shared so that giving an object its type
+// copies no text; the objects answer isString(), setTypeString() and so on
+// for each.
+extern const RString kTypeString;
+extern const RString kTypeStringArray;
+extern const RString kTypeObject;
+extern const RString kTypeReason;
+extern const RString kTypeInteger;
+extern const RString kTypeObjectArray;
+extern const RString kTypeError;
 #define TYPEDTEXT_TYPES(X) \
     X(String) X(StringArray) X(Object) X(Reason) X(Integer) X(ObjectArray) X(Error)
 
@@ -111,7 +119,7 @@ class WireObject {
     // clang-format off
 #define TYPEDTEXT_TYPE_(Name)                                \
     bool is##Name() const { return type_ == #Name; }         \
-    void setType##Name() { type_ = #Name; }
+    void setType##Name() { type_ = kType##Name; }
     TYPEDTEXT_TYPES(TYPEDTEXT_TYPE_)
 #undef TYPEDTEXT_TYPE_
     // clang-format on

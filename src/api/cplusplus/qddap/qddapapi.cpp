@@ -259,7 +259,7 @@ bool QD_DAP_API::read_n_reasons_(ErrorPrivate& error, int count, ContentPrivate&
         if (!read_object_(error, object, content)) return false;
         if (!object.isReason()) {
             QD_TRACE(kTrace, "QD_DAP_API::read_n_reasons_(): wrong type: " << object.type());
-            error.add(QDDAPError::warning(QDDAP_WRONG_TYPE, QDDAP_TYPE_REASON, object.type()));
+            error.add(QDDAPError::warning(QDDAP_WRONG_TYPE, typedtext::kTypeReason, object.type()));
             return false;
         }
         error.add(object.makeReason().impl_());
@@ -304,7 +304,7 @@ QD_Private_Object QD_DAP_API::responseObject_(ErrorPrivate& error, ContentPrivat
     if (object.isObject()) return QD_Private_Object(object.data(), true);
     QD_TRACE(kTrace, "QD_DAP_API::responseObject_(): object is not of type Object ("
                          << object.type() << ")");
-    error.add(QDDAPError::error(QDDAP_WRONG_TYPE, QDDAP_TYPE_OBJECT, object.type()));
+    error.add(QDDAPError::error(QDDAP_WRONG_TYPE, typedtext::kTypeObject, object.type()));
     return QD_Private_Object();
 }
 
@@ -323,7 +323,7 @@ bool QD_DAP_API::responseOfType_(ErrorPrivate& error, ContentPrivate& content, Q
 QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, ContentPrivate& content) {
     QD_Private_ObjectField array;
     QDDAPObject header;
-    if (!responseOfType_(error, content, header, QDDAP_TYPE_OBJECTARRAY, "responseObjects_"))
+    if (!responseOfType_(error, content, header, typedtext::kTypeObjectArray, "responseObjects_"))
         return array;
     const long count = header.count();
     QD_TRACE(kTrace, "QDDAPObject::responseObjects_(): going to read " << count << " objects");
@@ -336,7 +336,7 @@ QD_Private_ObjectField QD_DAP_API::responseObjects_(ErrorPrivate& error, Content
 
 bool QD_DAP_API::responseString_(ErrorPrivate& error, ContentPrivate& content, QD_API_String& out) {
     QDDAPObject object;
-    if (!responseOfType_(error, content, object, QDDAP_TYPE_STRING, "responseString_"))
+    if (!responseOfType_(error, content, object, typedtext::kTypeString, "responseString_"))
         return false;
     out = object.makeString();
     return true;
@@ -345,7 +345,8 @@ bool QD_DAP_API::responseString_(ErrorPrivate& error, ContentPrivate& content, Q
 bool QD_DAP_API::responseStringArray_(ErrorPrivate& error, ContentPrivate& content,
                                       QD_API_StringArray& out) {
     QDDAPObject object;
-    if (!responseOfType_(error, content, object, QDDAP_TYPE_STRINGARRAY, "responseStringArray_"))
+    if (!responseOfType_(error, content, object, typedtext::kTypeStringArray,
+                         "responseStringArray_"))
         return false;
     out = object.makeStringArray();
     return true;

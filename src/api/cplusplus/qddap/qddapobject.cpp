@@ -13,13 +13,6 @@
 #include "common/utils/verbose.h"
 
 const RString QDDAP_TYPE_KEY("QD_DAP_TYPE=");
-const RString QDDAP_TYPE_STRING("String");
-const RString QDDAP_TYPE_STRINGARRAY("StringArray");
-const RString QDDAP_TYPE_OBJECT("Object");
-const RString QDDAP_TYPE_REASON("Reason");
-const RString QDDAP_TYPE_INTEGER("Integer");
-const RString QDDAP_TYPE_OBJECTARRAY("ObjectArray");
-const RString QDDAP_TYPE_ERROR("Error");
 const RString QDDAP_COUNT_KEY("Count=");
 
 namespace {

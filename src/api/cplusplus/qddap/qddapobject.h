@@ -24,14 +24,7 @@
 
 class ContentPrivate;
 
-extern const RString QDDAP_TYPE_KEY;  // "QD_DAP_TYPE="
-extern const RString QDDAP_TYPE_STRING;
-extern const RString QDDAP_TYPE_STRINGARRAY;
-extern const RString QDDAP_TYPE_OBJECT;
-extern const RString QDDAP_TYPE_REASON;
-extern const RString QDDAP_TYPE_INTEGER;
-extern const RString QDDAP_TYPE_OBJECTARRAY;
-extern const RString QDDAP_TYPE_ERROR;
+extern const RString QDDAP_TYPE_KEY;   // "QD_DAP_TYPE="
 extern const RString QDDAP_COUNT_KEY;  // "Count="
 
 class QDDAPObject : public virtual RefCountedMTSafe, public typedtext::WireObject {
