@@ -113,7 +113,6 @@ ErrorPrivate repl_version_doc(OdStub& stub, const ObjectID& id, const RString& r
 ErrorPrivate repl_version_plain(OdStub& stub, const ObjectID& id, const RString& record,
                                 const Attributes& orig, const Attributes& templ, bool strict,
                                 const ContentPrivate& content) {
-    QD_VERBOSE_TEXT("repl_version_plain()");
     return replace_attributes_and_content(stub, id, record, orig, templ, strict, content, true,
                                           "repl_version_plain");
 }
