@@ -12,8 +12,7 @@ using namespace write_names;
 ErrorPrivate ins_version_obj(OdStub& stub, const Attributes& templ, const Attributes& parameters,
                              const ObjectID& document, int major, int minor, const RString& comment,
                              const ContentPrivate& content, bool plain, ObjectID& newId) {
-    ErrorPrivate result = check_attribute_names(templ);
-    result.add(check_attribute_names(parameters));
+    ErrorPrivate result = check_attribute_names(templ, parameters);
     if (result.error()) return result;
     Attributes model(templ);
     RString type;
