@@ -263,14 +263,7 @@ void ContentImpl_Multi::registerCallback(ContentImplUser* user) {
 }
 
 void ContentImpl_Multi::catchupLength() {
-    QD_VERBOSE_TEXT("ContentImpl_Multi::catchupLength()");
-    if (length_ >= 0) {
-        length_ -= consumed_;
-    } else {
-        QD_VERBOSE_TEXT(
-            "ContentImpl_Multi::catchupLength(): length unknown, only setting consumed to 0");
-    }
-    consumed_ = 0;
+    contentCatchupLength("ContentImpl_Multi::catchupLength", length_, consumed_);
 }
 
 void ContentImpl_Multi::contentReady(ContentImpl*) {

@@ -31,6 +31,16 @@ RString contentStillHasUserText(const char* where, const void* user) {
     return RString(where) + "(): still have a user (was: " + contentPointerText(user) + ")";
 }
 
+void contentCatchupLength(const char* where, int& length, int& consumed) {
+    QD_VERBOSE_TEXT(RString(where) + "()");
+    if (length >= 0) {
+        length -= consumed;
+    } else {
+        QD_VERBOSE_TEXT(RString(where) + "(): length unknown, only setting consumed to 0");
+    }
+    consumed = 0;
+}
+
 RString contentPutbackTooMuchText(const char* where, int n, int consumed) {
     return RString(where) + "(): cannot putback more than were consumed (" + number(n) + ">" +
            number(consumed) + ")";

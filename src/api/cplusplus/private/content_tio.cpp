@@ -202,14 +202,7 @@ void ContentImpl_TIO::registerCallback(ContentImplUser* user) {
 }
 
 void ContentImpl_TIO::catchupLength() {
-    QD_VERBOSE_TEXT("ContentImpl_TIO::catchupLength()");
-    if (length_ >= 0) {
-        length_ -= consumed_;
-    } else {
-        QD_VERBOSE_TEXT(
-            "ContentImpl_TIO::catchupLength(): length unknown, only setting consumed to 0");
-    }
-    consumed_ = 0;
+    contentCatchupLength("ContentImpl_TIO::catchupLength", length_, consumed_);
 }
 
 void ContentImpl_TIO::inputReady(TransparentIO* io) {
