@@ -41,6 +41,15 @@ void setListSort(QD_Server& server, QD_Private_ObjectField& list, const RString&
     list.params.setSortOrder(order, strong);
 }
 
+// The objects of ids that pass the call's object query, read with its
+// attribute selector; false when that failed.
+template <typename In>
+bool selectedObjects(OdcspOperation& op, const In& in, ObjIdArray& ids,
+                     QD_Private_ObjectField& out) {
+    return !op.add(get_objects(op.server(), ids, in.objectQuery.impl_(),
+                               in.attributeSelector.impl_(), out, 0, true));
+}
+
 // The object id whose members children lists: the target's own, or for a
 // server-pool object the root (object 2) of the server its UServer names.
 bool membersOf(OdcspOperation& op, const RString& record, ObjectID& id) {
@@ -86,9 +95,7 @@ bool retrieveMembers(OdcspOperation& op, const QD_API_children_In& in, const Obj
         if (!version.isEmpty()) linked.insert(recordValue(entries[i], "QD_GOID="), version);
     }
     QD_Private_ObjectField fetched;
-    if (op.add(get_objects(op.server(), ids, in.objectQuery.impl_(), in.attributeSelector.impl_(),
-                           fetched, 0, true)))
-        return false;
+    if (!selectedObjects(op, in, ids, fetched)) return false;
     for (int i = 0; i < fetched.objects.count(); ++i) {
         QD_Private_Object object = fetched.objects[i];
         RString goid;
@@ -111,8 +118,7 @@ bool plainMembers(OdcspOperation& op, const QD_API_children_In& in, const Object
         op.addFailedRequest("children");
         return false;
     }
-    return !op.add(get_objects(op.server(), ids, in.objectQuery.impl_(),
-                               in.attributeSelector.impl_(), result, 0, true));
+    return selectedObjects(op, in, ids, result);
 }
 
 bool listParents(OdcspOperation& op, const QD_API_parents_In& in, QD_Private_ObjectField& result) {
@@ -142,9 +148,7 @@ bool listParents(OdcspOperation& op, const QD_API_parents_In& in, QD_Private_Obj
     }
     // The null collection holds objects that are in no real one.
     ids.remove(ObjectID());
-    if (op.add(get_objects(op.server(), ids, in.objectQuery.impl_(), in.attributeSelector.impl_(),
-                           result, 0, true)))
-        return false;
+    if (!selectedObjects(op, in, ids, result)) return false;
     setListSort(op.server(), result, "#T", false);
     return true;
 }

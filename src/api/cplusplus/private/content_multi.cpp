@@ -24,9 +24,7 @@ ContentImpl_Multi::ContentImpl_Multi() : timer_(new QDTimer(TimeVal(0, 0), this)
 
 ContentImpl_Multi::~ContentImpl_Multi() {
     QD_ASSERT(user_ == nullptr,
-              (RString("ContentImpl_Multi::~ContentImpl_Multi(): still have a user (was: ") +
-               contentPointerText(user_) + ")")
-                  .c_str());
+              contentStillHasUserText("ContentImpl_Multi::~ContentImpl_Multi", user_).c_str());
     stopTimer_();
 }
 
@@ -166,9 +164,7 @@ void ContentImpl_Multi::putback(const char* data, int n) {
         n >= 1,
         (RString("ContentImpl_Multi::putback(): cannot putback ") + number(n) + " bytes").c_str());
     QD_ASSERT(n <= consumed_,
-              (RString("ContentImpl_Multi::putback(): cannot putback more than were consumed (") +
-               number(n) + ">" + number(consumed_) + ")")
-                  .c_str());
+              contentPutbackTooMuchText("ContentImpl_Multi::putback", n, consumed_).c_str());
     QD_ASSERT(state_ != CM_ADDING, "ContentImpl_Multi::putback() (CM_ADDING)");
     QD_ASSERT(state_ != CM_ERROR, "ContentImpl_Multi::putback() (CM_ERROR)");
     const bool hadBytes = area_.bytes() > 0;
@@ -267,14 +263,7 @@ void ContentImpl_Multi::registerCallback(ContentImplUser* user) {
 }
 
 void ContentImpl_Multi::catchupLength() {
-    QD_VERBOSE_TEXT("ContentImpl_Multi::catchupLength()");
-    if (length_ >= 0) {
-        length_ -= consumed_;
-    } else {
-        QD_VERBOSE_TEXT(
-            "ContentImpl_Multi::catchupLength(): length unknown, only setting consumed to 0");
-    }
-    consumed_ = 0;
+    contentCatchupLength("ContentImpl_Multi::catchupLength", length_, consumed_);
 }
 
 void ContentImpl_Multi::contentReady(ContentImpl*) {

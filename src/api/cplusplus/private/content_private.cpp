@@ -27,6 +27,25 @@ RString contentPointerText(const void* pointer) {
     return RString(buffer);
 }
 
+RString contentStillHasUserText(const char* where, const void* user) {
+    return RString(where) + "(): still have a user (was: " + contentPointerText(user) + ")";
+}
+
+void contentCatchupLength(const char* where, int& length, int& consumed) {
+    QD_VERBOSE_TEXT(RString(where) + "()");
+    if (length >= 0) {
+        length -= consumed;
+    } else {
+        QD_VERBOSE_TEXT(RString(where) + "(): length unknown, only setting consumed to 0");
+    }
+    consumed = 0;
+}
+
+RString contentPutbackTooMuchText(const char* where, int n, int consumed) {
+    return RString(where) + "(): cannot putback more than were consumed (" + number(n) + ">" +
+           number(consumed) + ")";
+}
+
 // ------------------------------------------------------------ ContentPrivate
 
 ContentPrivate::ContentPrivate(const ContentImplPtr& impl, ContentReadObserver* observer)
@@ -95,9 +114,7 @@ ContentImpl_Passive::ContentImpl_Passive() : timer_(new QDTimer(TimeVal(0, 0), t
 ContentImpl_Passive::~ContentImpl_Passive() {
     QD_VERBOSE_TEXT("ContentImpl_Passive::~ContentImpl_Passive()");
     QD_ASSERT(user_ == nullptr,
-              (RString("ContentImpl_Passive::~ContentImpl_Passive(): still have a user (was: ") +
-               contentPointerText(user_) + ")")
-                  .c_str());
+              contentStillHasUserText("ContentImpl_Passive::~ContentImpl_Passive", user_).c_str());
     if (timer_->isRunning()) timer_->stop();
 }
 
@@ -168,18 +185,14 @@ int ContentImpl_RString::read(char* buffer, int n) {
 void ContentImpl_RString::putback(const char*, int n) {
     QD_VERBOSE_TEXT(RString("ContentImpl_RString::putback(") + number(n) + " bytes)");
     QD_ASSERT(n <= consumed_,
-              (RString("ContentImpl_RString::putback(): cannot putback more than were consumed (") +
-               number(n) + ">" + number(consumed_) + ")")
-                  .c_str());
+              contentPutbackTooMuchText("ContentImpl_RString::putback", n, consumed_).c_str());
     consumed_ -= n;
 }
 
 void ContentImpl_RString::cleanup() {
     QD_VERBOSE_TEXT("ContentImpl_RString::cleanup()");
     QD_ASSERT(user() == nullptr,
-              (RString("ContentImpl_RString::cleanup(): still have a user (was: ") +
-               contentPointerText(user()) + ")")
-                  .c_str());
+              contentStillHasUserText("ContentImpl_RString::cleanup", user()).c_str());
 }
 
 void ContentImpl_RString::catchupLength() {
@@ -235,18 +248,15 @@ int ContentImpl_File::read(char* buffer, int n) {
 void ContentImpl_File::putback(const char*, int n) {
     QD_VERBOSE_TEXT(RString("ContentImpl_File::putback(") + number(n) + " bytes)");
     QD_ASSERT(n <= consumed_,
-              (RString("ContentImpl_File::putback(): cannot putback more than were consumed (") +
-               number(n) + ">" + number(consumed_) + ")")
-                  .c_str());
+              contentPutbackTooMuchText("ContentImpl_File::putback", n, consumed_).c_str());
     consumed_ -= n;
     file_.seek(start_ + consumed_, SEEK_SET);
 }
 
 void ContentImpl_File::cleanup() {
     QD_VERBOSE_TEXT("ContentImpl_File::cleanup()");
-    QD_ASSERT(user() == nullptr, (RString("ContentImpl_File::cleanup(): still have a user (was: ") +
-                                  contentPointerText(user()) + ")")
-                                     .c_str());
+    QD_ASSERT(user() == nullptr,
+              contentStillHasUserText("ContentImpl_File::cleanup", user()).c_str());
 }
 
 void ContentImpl_File::catchupLength() {

@@ -163,5 +163,15 @@ class ContentImpl_File : public ContentImpl_Passive {
 
 // "%p" of a pointer, "nil" for none: the form of the content assertions.
 RString contentPointerText(const void* pointer);
+// The text of the assertion that a content has no user left when it is
+// cleaned up or destroyed; where names the function.
+RString contentStillHasUserText(const char* where, const void* user);
+// The text of the assertion that a putback gives back no more than was
+// consumed.
+RString contentPutbackTooMuchText(const char* where, int n, int consumed);
+// Makes what is left the whole content: a known length loses what was
+// consumed, an unknown one (negative) stays unknown. where names the
+// caller's catchupLength in the traces.
+void contentCatchupLength(const char* where, int& length, int& consumed);
 
 #endif

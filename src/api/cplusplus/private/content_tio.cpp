@@ -30,9 +30,7 @@ ContentImpl_TIO::~ContentImpl_TIO() {
     static const char* const names[] = {"(CT_NORMAL)", "(CT_EOFTIMER)", "(CT_EOF)"};
     QD_VERBOSE_TEXT(RString("ContentImpl_TIO::~ContentImpl_TIO() ") + names[state_]);
     QD_ASSERT(user_ == nullptr,
-              (RString("ContentImpl_TIO::~ContentImpl_TIO(): still have a user (was: ") +
-               pointer(user_) + ")")
-                  .c_str());
+              contentStillHasUserText("ContentImpl_TIO::~ContentImpl_TIO", user_).c_str());
     stopTimer_();
 }
 
@@ -137,9 +135,7 @@ bool ContentImpl_TIO::waitForInput_() {
 void ContentImpl_TIO::putback(const char* data, int n) {
     QD_VERBOSE_TEXT(RString("ContentImpl_TIO::putback(") + number(n) + " bytes)");
     QD_ASSERT(n <= consumed_,
-              (RString("ContentImpl_TIO::putback(): cannot putback more than were consumed (") +
-               number(n) + ">" + number(consumed_) + ")")
-                  .c_str());
+              contentPutbackTooMuchText("ContentImpl_TIO::putback", n, consumed_).c_str());
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::putback(): nil io");
     TransparentBReadIO* buffered = dynamic_cast<TransparentBReadIO*>(io_.get());
     if (!buffered) {
@@ -206,14 +202,7 @@ void ContentImpl_TIO::registerCallback(ContentImplUser* user) {
 }
 
 void ContentImpl_TIO::catchupLength() {
-    QD_VERBOSE_TEXT("ContentImpl_TIO::catchupLength()");
-    if (length_ >= 0) {
-        length_ -= consumed_;
-    } else {
-        QD_VERBOSE_TEXT(
-            "ContentImpl_TIO::catchupLength(): length unknown, only setting consumed to 0");
-    }
-    consumed_ = 0;
+    contentCatchupLength("ContentImpl_TIO::catchupLength", length_, consumed_);
 }
 
 void ContentImpl_TIO::inputReady(TransparentIO* io) {
@@ -250,9 +239,7 @@ ContentImpl_TIO_Cleanup::ContentImpl_TIO_Cleanup(const TransparentIOPtr& io, int
 
 void ContentImpl_TIO_Cleanup::cleanup() {
     QD_ASSERT(user_ == nullptr,
-              (RString("ContentImpl_TIO_Cleanup::cleanup(): still have a user (was: ") +
-               pointer(user_) + ")")
-                  .c_str());
+              contentStillHasUserText("ContentImpl_TIO_Cleanup::cleanup", user_).c_str());
     int remaining = length() - consumed_;
     QD_VERBOSE_TEXT(RString("ContentImpl_TIO_Cleanup::cleanup(): have to clean ") +
                     number(remaining) + " bytes");
@@ -280,8 +267,6 @@ ContentImpl_TIO_NoCleanup::ContentImpl_TIO_NoCleanup(const TransparentIOPtr& io,
 
 void ContentImpl_TIO_NoCleanup::cleanup() {
     QD_ASSERT(user_ == nullptr,
-              (RString("ContentImpl_TIO_NoCleanup::cleanup(): still have a user (was: ") +
-               pointer(user_) + ")")
-                  .c_str());
+              contentStillHasUserText("ContentImpl_TIO_NoCleanup::cleanup", user_).c_str());
     QD_VERBOSE_TEXT("ContentImpl_TIO_NoCleanup::cleanup(): ignoring");
 }

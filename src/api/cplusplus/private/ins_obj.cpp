@@ -94,10 +94,15 @@ ErrorPrivate check_attribute_names(const Attributes& list) {
     return ErrorPrivate();
 }
 
-ErrorPrivate ins_obj(OdStub& stub, const Attributes& templ, const Attributes& parameters,
-                     const ContentPrivate& content, bool insertHtmlAsPlain, ObjectID& id) {
+ErrorPrivate check_attribute_names(const Attributes& templ, const Attributes& parameters) {
     ErrorPrivate result = check_attribute_names(templ);
     result.add(check_attribute_names(parameters));
+    return result;
+}
+
+ErrorPrivate ins_obj(OdStub& stub, const Attributes& templ, const Attributes& parameters,
+                     const ContentPrivate& content, bool insertHtmlAsPlain, ObjectID& id) {
+    ErrorPrivate result = check_attribute_names(templ, parameters);
     if (result.error()) return result;
     Attributes model(templ);
     RString type;
@@ -151,8 +156,7 @@ ErrorPrivate ins_group(OdStub& stub, const Attributes& templ, ObjectID& id) {
 ErrorPrivate ins_anchor(OdStub& stub, const Attributes& templ, const Attributes& parameters,
                         ObjectID& id) {
     QD_VERBOSE_TEXT("ins_anchor()");
-    ErrorPrivate result = check_attribute_names(templ);
-    result.add(check_attribute_names(parameters));
+    ErrorPrivate result = check_attribute_names(templ, parameters);
     if (result.error()) return result;
     Attributes model(templ);
     Attributes params(parameters);

@@ -61,6 +61,9 @@ extern const char* const QD_DEFAULT_HTML_BASE;
 // Names that would add or split record lines: a line break or '=' in an
 // attribute name. Reason 95 quoting the first such name, else no reason.
 ErrorPrivate check_attribute_names(const Attributes& list);
+// The same for the template and the parameters of an insert, with the
+// reasons of both.
+ErrorPrivate check_attribute_names(const Attributes& templ, const Attributes& parameters);
 
 // The entry of every insert: by the template's Type ("Document" -> ins_doc
 // under the resolved Parent, "Anchor" -> ins_anchor) or, without a Type, its

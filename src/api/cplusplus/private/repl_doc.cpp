@@ -65,7 +65,6 @@ ErrorPrivate repl_doc(OdStub& stub, const ObjectID& id, const RString& record,
 ErrorPrivate repl_plain(OdStub& stub, const ObjectID& id, const RString& record,
                         const Attributes& orig, const Attributes& templ, bool strict,
                         const ContentPrivate& content) {
-    QD_VERBOSE_TEXT("repl_plain()");
     return replace_attributes_and_content(stub, id, record, orig, templ, strict, content, false,
                                           "repl_plain");
 }
@@ -74,6 +73,7 @@ ErrorPrivate replace_attributes_and_content(OdStub& stub, const ObjectID& id, co
                                             const Attributes& orig, const Attributes& templ,
                                             bool strict, const ContentPrivate& content,
                                             bool version, const char* function) {
+    QD_VERBOSE_TEXT(RString(function) + "()");
     ErrorPrivate result = change_object(stub, record, orig, templ, strict, false, false, version);
     if (result.error() || !has_content(content)) return result;
     QD_VERBOSE_TEXT(RString(function) + "(): content given");

@@ -12,8 +12,7 @@ using namespace write_names;
 ErrorPrivate ins_version_obj(OdStub& stub, const Attributes& templ, const Attributes& parameters,
                              const ObjectID& document, int major, int minor, const RString& comment,
                              const ContentPrivate& content, bool plain, ObjectID& newId) {
-    ErrorPrivate result = check_attribute_names(templ);
-    result.add(check_attribute_names(parameters));
+    ErrorPrivate result = check_attribute_names(templ, parameters);
     if (result.error()) return result;
     Attributes model(templ);
     RString type;
@@ -113,7 +112,6 @@ ErrorPrivate repl_version_doc(OdStub& stub, const ObjectID& id, const RString& r
 ErrorPrivate repl_version_plain(OdStub& stub, const ObjectID& id, const RString& record,
                                 const Attributes& orig, const Attributes& templ, bool strict,
                                 const ContentPrivate& content) {
-    QD_VERBOSE_TEXT("repl_version_plain()");
     return replace_attributes_and_content(stub, id, record, orig, templ, strict, content, true,
                                           "repl_version_plain");
 }

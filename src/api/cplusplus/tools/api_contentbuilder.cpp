@@ -69,6 +69,15 @@ class Build {
   private:
     bool assembling() const { return (user_.flags & APIContentBuilderUser::ASSEMBLE) != 0; }
     bool fetch();
+    // Calls an operation whose only input is the document's identifier;
+    // false when its reasons hold an error.
+    template <typename In, typename Out>
+    bool askAboutDocument(Out (QD_API::*operation)(const In&), Out& out);
+    // Calls an operation on the object of an anchor's GOid (traced after
+    // label); the caller judges the reply's error.
+    template <typename In, typename Out>
+    Out askAboutAnchor(Out (QD_API::*operation)(const In&), const QD_API_Object& anchor,
+                       const char* label);
     bool makeArguments();
     bool makeSrcArg(const QD_API_Object& anchor, APIContentBuilderSrcArg& arg);
     bool extractBody();
@@ -95,22 +104,32 @@ class Build {
     bool readFailed_ = false;
 };
 
+template <typename In, typename Out>
+bool Build::askAboutDocument(Out (QD_API::*operation)(const In&), Out& out) {
+    In in;
+    in.objectIdentifier = in_.objectIdentifier;
+    out = (api_->*operation)(in);
+    return !collect(reasons_, out.error);
+}
+
+template <typename In, typename Out>
+Out Build::askAboutAnchor(Out (QD_API::*operation)(const In&), const QD_API_Object& anchor,
+                          const char* label) {
+    In in;
+    anchor.value(QD_API_String("GOid"), in.objectIdentifier);
+    QD_TRACE("DEB_CONTENTBUILDER", label << in.objectIdentifier.string());
+    return (api_->*operation)(in);
+}
+
 bool Build::fetch() {
-    QD_API_object_In objectIn;
-    objectIn.objectIdentifier = in_.objectIdentifier;
-    QD_API_object_Out object = api_->object(objectIn);
-    if (collect(reasons_, object.error)) return false;
+    QD_API_object_Out object;
+    if (!askAboutDocument(&QD_API::object, object)) return false;
     document_ = object.object;
 
-    QD_API_srcAnchors_In srcIn;
-    srcIn.objectIdentifier = in_.objectIdentifier;
-    QD_API_srcAnchors_Out srcs = api_->srcAnchors(srcIn);
-    if (collect(reasons_, srcs.error)) return false;
-
-    QD_API_dstAnchors_In dstIn;
-    dstIn.objectIdentifier = in_.objectIdentifier;
-    QD_API_dstAnchors_Out dsts = api_->dstAnchors(dstIn);
-    if (collect(reasons_, dsts.error)) return false;
+    QD_API_srcAnchors_Out srcs;
+    if (!askAboutDocument(&QD_API::srcAnchors, srcs)) return false;
+    QD_API_dstAnchors_Out dsts;
+    if (!askAboutDocument(&QD_API::dstAnchors, dsts)) return false;
 
     for (const QD_API_ObjectArray* list : {&srcs.objects, &dsts.objects}) {
         for (int i = 0; i < list->count(); ++i) {
@@ -121,10 +140,8 @@ bool Build::fetch() {
     }
     if (!makeArguments()) return false;
 
-    QD_API_content_In contentIn;
-    contentIn.objectIdentifier = in_.objectIdentifier;
-    QD_API_content_Out content = api_->content(contentIn);
-    if (collect(reasons_, content.error)) return false;
+    QD_API_content_Out content;
+    if (!askAboutDocument(&QD_API::content, content)) return false;
     content_ = content.content;
     return true;
 }
@@ -157,10 +174,8 @@ bool Build::makeSrcArg(const QD_API_Object& anchor, APIContentBuilderSrcArg& arg
         arg.reachable = hint.length() >= 4 && std::string(hint.string(), 4) == "URL:";
         return true;
     }
-    QD_API_dstOfSrcAnchor_In dstIn;
-    anchor.value(QD_API_String("GOid"), dstIn.objectIdentifier);
-    QD_TRACE("DEB_CONTENTBUILDER", "GOid of source: " << dstIn.objectIdentifier.string());
-    QD_API_dstOfSrcAnchor_Out dst = api_->dstOfSrcAnchor(dstIn);
+    QD_API_dstOfSrcAnchor_Out dst =
+        askAboutAnchor(&QD_API::dstOfSrcAnchor, anchor, "GOid of source: ");
     if (dst.error.error()) {
         arg.reachable = false;
         return true;
@@ -171,10 +186,8 @@ bool Build::makeSrcArg(const QD_API_Object& anchor, APIContentBuilderSrcArg& arg
         return true;
     }
     arg.dstAnchor = dst.object;
-    QD_API_objectByAnchor_In byIn;
-    dst.object.value(QD_API_String("GOid"), byIn.objectIdentifier);
-    QD_TRACE("DEB_CONTENTBUILDER", "GOid of dest: " << byIn.objectIdentifier.string());
-    QD_API_objectByAnchor_Out by = api_->objectByAnchor(byIn);
+    QD_API_objectByAnchor_Out by =
+        askAboutAnchor(&QD_API::objectByAnchor, dst.object, "GOid of dest: ");
     if (by.error.error()) {
         arg.reachable = false;
         return true;

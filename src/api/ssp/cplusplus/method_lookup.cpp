@@ -281,6 +281,16 @@ ErrorPrivate DC_MethodLookup::find_(const RString& name, DC_MethodPtr& method) c
     return result;
 }
 
+ErrorPrivate DC_MethodLookup::searchOutcome_(const RString& name, const SSP_Parameters& arguments,
+                                             const DC_MethodPtr& method,
+                                             const ErrorPrivate& found) const {
+    ErrorPrivate result;
+    if (!method.ok())
+        result.add(ssp_reason(kModule, 6, dc_callText(name, arguments), clasS_->name()));
+    result.add(found);
+    return result;
+}
+
 ErrorPrivate DC_MethodLookup::find(const DC_ClassDefinitionPtr& caller, const RString& name,
                                    const SSP_ParametersPtr& arguments,
                                    const SSP_LanguageProps& language, DC_MethodPtr& method) {
@@ -295,11 +305,7 @@ ErrorPrivate DC_MethodLookup::find(const DC_ClassDefinitionPtr& caller, const RS
     ErrorPrivate checked = check_(name, *arguments, inc_private, inc_protected, language);
     if (checked.error()) return checked;
     const ErrorPrivate found = find_(name, method);
-    ErrorPrivate result;
-    if (!method.ok())
-        result.add(ssp_reason(kModule, 6, dc_callText(name, *arguments), clasS_->name()));
-    result.add(found);
-    return result;
+    return searchOutcome_(name, *arguments, method, found);
 }
 
 ErrorPrivate DC_MethodLookup::find_constructor(const DC_ClassDefinitionPtr& caller,
@@ -318,11 +324,7 @@ ErrorPrivate DC_MethodLookup::find_constructor(const DC_ClassDefinitionPtr& call
         check_local_(dc_constructor, *arguments, inc_private, inc_protected, false, language);
     if (checked.error()) return checked;
     const ErrorPrivate found = find_local_(dc_constructor, method);
-    ErrorPrivate result;
-    if (!method.ok())
-        result.add(ssp_reason(kModule, 6, dc_callText(dc_constructor, *arguments), clasS_->name()));
-    result.add(found);
-    return result;
+    return searchOutcome_(dc_constructor, *arguments, method, found);
 }
 
 ErrorPrivate DC_MethodLookup::find_destructor(const DC_ClassDefinitionPtr& caller,

@@ -52,6 +52,10 @@ class DC_MethodLookup : public virtual RefCountedMTSafe {
                         bool inc_protected, const SSP_LanguageProps& language);
     ErrorPrivate find_local_(const RString& name, DC_MethodPtr& method) const;
     ErrorPrivate find_(const RString& name, DC_MethodPtr& method) const;
+    // The outcome of a search for a call: the reason naming the call when
+    // no method was found, then the search's own reasons.
+    ErrorPrivate searchOutcome_(const RString& name, const SSP_Parameters& arguments,
+                                const DC_MethodPtr& method, const ErrorPrivate& found) const;
 
   private:
     DC_ClassDefinitionPtr clasS_;

@@ -21,6 +21,19 @@ bool asBool(const SSP_Value& v) {
 int32_t boolAsInt(bool b) {
     return b ? 1 : 0;
 }
+// The number of a float or an integer value; false for any other type.
+bool asNumber(const SSP_Value& v, double& out) {
+    switch (v.type()) {
+        case SSP_Type::T_FLOAT:
+            out = asFloat(v);
+            return true;
+        case SSP_Type::T_INTEGER:
+            out = static_cast<double>(asInt(v));
+            return true;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 // --- string ---------------------------------------------------------------
@@ -100,44 +113,29 @@ ErrorPrivate SSP_Value_Integer::less(bool& result, const SSP_Value& other) const
 
 ErrorPrivate SSP_Value_Float::set(const SSP_Value& other) {
     ssp_assertDefined(kFloat, SSP_ValueOp::Set, other);
-    switch (other.type()) {
-        case SSP_Type::T_FLOAT:
-            value_ = asFloat(other);
-            return ssp_no_error();
-        case SSP_Type::T_INTEGER:
-            value_ = static_cast<double>(asInt(other));
-            return ssp_no_error();
-        default:
-            return ssp_mismatch(kFloat, SSP_ERR_VALUE_FLOAT, SSP_ValueOp::Set, other);
-    }
+    double number = 0;
+    if (!asNumber(other, number))
+        return ssp_mismatch(kFloat, SSP_ERR_VALUE_FLOAT, SSP_ValueOp::Set, other);
+    value_ = number;
+    return ssp_no_error();
 }
 
 ErrorPrivate SSP_Value_Float::equal(bool& result, const SSP_Value& other) const {
     ssp_assertDefined(kFloat, SSP_ValueOp::Equal, other);
-    switch (other.type()) {
-        case SSP_Type::T_FLOAT:
-            result = value_ == asFloat(other);
-            return ssp_no_error();
-        case SSP_Type::T_INTEGER:
-            result = value_ == static_cast<double>(asInt(other));
-            return ssp_no_error();
-        default:
-            return ssp_mismatch(kFloat, SSP_ERR_VALUE_FLOAT, SSP_ValueOp::Equal, other);
-    }
+    double number = 0;
+    if (!asNumber(other, number))
+        return ssp_mismatch(kFloat, SSP_ERR_VALUE_FLOAT, SSP_ValueOp::Equal, other);
+    result = value_ == number;
+    return ssp_no_error();
 }
 
 ErrorPrivate SSP_Value_Float::less(bool& result, const SSP_Value& other) const {
     ssp_assertDefined(kFloat, SSP_ValueOp::Less, other);
-    switch (other.type()) {
-        case SSP_Type::T_FLOAT:
-            result = value_ < asFloat(other);
-            return ssp_no_error();
-        case SSP_Type::T_INTEGER:
-            result = value_ < static_cast<double>(asInt(other));
-            return ssp_no_error();
-        default:
-            return ssp_mismatch(kFloat, SSP_ERR_VALUE_FLOAT, SSP_ValueOp::Less, other);
-    }
+    double number = 0;
+    if (!asNumber(other, number))
+        return ssp_mismatch(kFloat, SSP_ERR_VALUE_FLOAT, SSP_ValueOp::Less, other);
+    result = value_ < number;
+    return ssp_no_error();
 }
 
 // --- Boolean --------------------------------------------------------------
