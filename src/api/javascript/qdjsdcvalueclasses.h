@@ -151,7 +151,8 @@ class QDJS_QD_DC_API_ParamSpec
 
 // The parameter list; its script name is QD_DC_API_ParamSpecArray, while
 // its messages name it QD_DC_API_ParamSpecs, and its refusal of a
-// conversion names the single spec, as it always has.
+// conversion names the element class QD_DC_API_ParamSpec: scripts have
+// always seen these three names and may match on them.
 class QDJS_QD_DC_API_ParamSpecs
     : public qdjs::DCElementList<QDJS_QD_DC_API_ParamSpecs, QD_DC_API_ParamSpecs,
                                  QDJS_QD_DC_API_ParamSpec> {

@@ -17,13 +17,14 @@ SSP_Variable lookup(const SSP_Parameters& list, const RString& name, bool& found
     return v;
 }
 
-// Adds the error of asking whether the value belongs to the spec (allowed
-// values or range), or the reason when it does not; true when either.
-template <class Spec>
-bool refused(ErrorPrivate& result, const Spec& spec, const SSP_Value& value,
+// Asks the allowed values or the range whether they hold the value. Adds
+// the error of asking, or `reason` when the value lies outside them; true
+// when either was added, so the caller stops at the first refusal.
+template <class Rule>
+bool refused(ErrorPrivate& result, const Rule& rule, const SSP_Value& value,
              const ErrorPrivate& reason) {
     bool member = false;
-    result.add(spec.element(value, member));
+    result.add(rule.element(value, member));
     if (!result.error() && !member) result.add(reason);
     return result.error();
 }

@@ -2,8 +2,9 @@
 #define QD_API_SSP_CPLUSPLUS_QD_DC_API_HANDLE_H
 
 // What the public views of the class model have in common: each holds one
-// value of the model (a private copy of a spec or list, or a shared handle
-// on a method, class or instance), which the document-class layer reads as
+// value of the model (a private copy of a caption, allowed-value, member or
+// parameter description or of a list of them, or a shared handle on a
+// method, class or instance), which the document-class layer reads as
 // impl_(). A default view holds a default value.
 template <class Model>
 class QD_DC_API_Handle {
