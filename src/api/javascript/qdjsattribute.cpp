@@ -143,8 +143,7 @@ std::unique_ptr<QD_API_LanguageString> QDJS_LanguageString::construct(JSContext*
                                                                       const JS::CallArgs& call) {
     QD_TRACE("DEB_JS_QDJSLANGSTRING", "QDJS_QD_API_LanguageString::constructor()");
     jse::NativeArgs args(cx, call, "QD_API_LanguageString.constructor");
-    if (args.length() < 2) return args.refuse("missing argument");
-    if (args.length() > 2) return args.refuse(jse::TOO_MANY_ARGUMENTS);
+    if (!args.arity(2, 2)) return nullptr;
     std::string code;
     std::string text;
     if (!args.bytes(0, code, "first argument must be a string") ||

@@ -36,7 +36,6 @@
 class QDJS_DCServer : public jse::ScriptClass<QDJS_DCServer, QD_APIHolderPtr> {
   public:
     static constexpr const char* name = "QD_DC_API_Server";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_Server";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
     static const JSClass* parentClass() { return QDJS_Server::jsClass(); }

@@ -33,7 +33,6 @@ class QDJS_QD_DC_API_CaptionSpec
     : public jse::ScriptClass<QDJS_QD_DC_API_CaptionSpec, QD_DC_API_CaptionSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_CaptionSpec";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_CaptionSpec";
 
     // A new object holding a copy of captions (null, an exception pending,
     // when the engine refuses).
@@ -62,7 +61,6 @@ class QDJS_QD_DC_API_EnumSpec
     : public qdjs::DCListClass<QDJS_QD_DC_API_EnumSpec, QD_DC_API_EnumSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_EnumSpec";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_EnumSpec";
     static constexpr const char* trace = "DEB_JS_QDJSENUMSPEC";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_EnumSpec.constructor: cannot accept args (yet)";
@@ -89,7 +87,6 @@ class QDJS_QD_DC_API_MemberSpec
     : public qdjs::DCValueClass<QDJS_QD_DC_API_MemberSpec, QD_DC_API_MemberSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_MemberSpec";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_MemberSpec";
     static constexpr const char* trace = "DEB_JS_QDJSMEMBERSPEC";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_MemberSpec.constructor: too many arguments";
@@ -102,7 +99,6 @@ class QDJS_QD_DC_API_MemberSpecArray
                                  QDJS_QD_DC_API_MemberSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_MemberSpecArray";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_MemberSpecArray";
     static constexpr const char* trace = "DEB_JS_QDJSMEMBERSPECARRAY";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_MemberSpecArray.constructor: too many arguments";
@@ -140,7 +136,6 @@ class QDJS_QD_DC_API_ParamSpec
     : public qdjs::DCValueClass<QDJS_QD_DC_API_ParamSpec, QD_DC_API_ParamSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_ParamSpec";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_ParamSpec";
     static constexpr const char* trace = "DEB_JS_QDJSPARAMSPEC";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_ParamSpec.constructor: cannot accept args (yet)";
@@ -158,7 +153,6 @@ class QDJS_QD_DC_API_ParamSpecs
                                  QDJS_QD_DC_API_ParamSpec> {
   public:
     static constexpr const char* name = "QD_DC_API_ParamSpecArray";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_ParamSpecArray";
     static constexpr const char* trace = "DEB_JS_QDJSPARAMSPECS";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_ParamSpecs.constructor: cannot accept args (yet)";
@@ -193,7 +187,6 @@ class QDJS_QD_DC_API_ParamSpecs
 class QDJS_QD_DC_API_Method : public qdjs::DCValueClass<QDJS_QD_DC_API_Method, QD_DC_API_Method> {
   public:
     static constexpr const char* name = "QD_DC_API_Method";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_Method";
     static constexpr const char* trace = "DEB_JS_QDJSMETHOD";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_Method.constructor: cannot accept args (yet)";
@@ -206,7 +199,6 @@ class QDJS_QD_DC_API_MethodArray
                                  QDJS_QD_DC_API_Method> {
   public:
     static constexpr const char* name = "QD_DC_API_MethodArray";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_MethodArray";
     static constexpr const char* trace = "DEB_JS_QDJSMETHODARRAY";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_MethodArray.constructor: too many arguments";
@@ -237,7 +229,6 @@ class QDJS_QD_DC_API_ClassDefinition
     : public qdjs::DCValueClass<QDJS_QD_DC_API_ClassDefinition, QD_DC_API_ClassDefinition> {
   public:
     static constexpr const char* name = "QD_DC_API_ClassDefinition";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_ClassDefinition";
     static constexpr const char* trace = "DEB_JS_QDJSCLASSDEF";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_ClassDefinition.constructor: too many arguments";
@@ -262,7 +253,6 @@ class QDJS_QD_DC_API_Pointer
     : public qdjs::DCValueClass<QDJS_QD_DC_API_Pointer, QD_DC_API_Pointer> {
   public:
     static constexpr const char* name = "QD_DC_API_Pointer";
-    static constexpr const char* missingInstanceText = "this is no QD_DC_API_Pointer";
     static constexpr const char* trace = "DEB_JS_QDJSPtr";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_Pointer.constructor: cannot accept args (yet)";

@@ -284,7 +284,7 @@ bool OdStub::moveCopy_(int32_t type, bool move, const ObjectID& from, const Obje
     for (const ObjectID& id : ids) call << id;
     call.send();
     if (verboseFlag && type == OD_MVCPDOCSCOLL) {
-        RString text = "\nCall=OD_MVCPDOCSCOLL\nmove=";
+        RString text = "\nCall=MVCPDOCSCOLL\nmove=";
         text += move ? "1" : "0";
         text += "\nfrom=" + from.string() + "\nto=" + to.string() + "\nObjs=";
         for (const ObjectID& id : ids) text += id.string() + " ";

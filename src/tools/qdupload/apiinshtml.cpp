@@ -1,23 +1,8 @@
 #include "tools/qdupload/apiinshtml.h"
 
+#include "common/communication/userauthor.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
-
-namespace {
-
-// A name that ends in "(system)" keeps its first run of characters that are
-// neither "(" nor ")": "uploader (system)" gives "uploader ".
-RString withoutSystemMark(const RString& name) {
-    const int length = name.length();
-    if (length < 8 || !(name.substring(length - 8) == "(system)")) return name;
-    int start = 0;
-    while (start < length && (name[start] == '(' || name[start] == ')')) ++start;
-    int end = start;
-    while (end < length && name[end] != '(' && name[end] != ')') ++end;
-    return name.substring(start, end - 1);
-}
-
-}  // namespace
 
 const SortedArray<RString>& APIInsHTML::managedNames() {
     static const SortedArray<RString>* names = [] {
@@ -79,7 +64,7 @@ QD_API_Error APIInsHTML::flush(const RString& path) {
     list.mergeForUpdate(attributes_, false);
     Attributes side = side_;
     removeNamesOf(side, override_);
-    const RString user = withoutSystemMark(userName());
+    const RString user = authorOfUser(userName());
     list.mergeForUpdate(side, false);
     const AttributeEntry title = list.attribute("Title");
     list.filterForUpdate(managedNames(), false, false, false, false);

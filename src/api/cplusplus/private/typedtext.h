@@ -118,7 +118,7 @@ class WireObject {
     const RString& type() const { return type_; }
     // clang-format off
 #define TYPEDTEXT_TYPE_(Name)                                \
-    bool is##Name() const { return type_ == #Name; }         \
+    bool is##Name() const { return type_ == kType##Name; }         \
     void setType##Name() { type_ = kType##Name; }
     TYPEDTEXT_TYPES(TYPEDTEXT_TYPE_)
 #undef TYPEDTEXT_TYPE_

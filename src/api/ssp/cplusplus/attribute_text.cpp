@@ -3,7 +3,7 @@
 bool ssp_firstValue(const Attributes& attributes, const RString& name, RString& out) {
     const AttributeEntry* entry = attributes.get(name);
     if (entry == nullptr) return false;
-    out = entry->count() > 0 ? entry->value(0) : RString();
+    out = entry->firstValue();
     return true;
 }
 
