@@ -15,16 +15,14 @@
 // members before it are set).
 DC_DECLARE_BUILTIN_FUNCTION(DC_Method_edit)
 
-// The instance in "qd_this" and its class's public members, own ones first;
-// 70015/27 for an instance without pointer or class.
-ErrorPrivate dc_instanceMembers(const SSP_Parameters& arguments, SSP_Value_Ptr& instance,
-                                DC_MemberSpecArray& members);
-
 // Runs the step for each public member of the instance in "qd_this", own
-// ones first; the first step that fails ends the run with its error.
+// ones first; the first step that fails ends the run with its error, and
+// 70015/27 refuses an instance without pointer or class. Traced under the
+// calling method's category.
 using DC_MemberStep =
     std::function<ErrorPrivate(const SSP_Value_Ptr& instance, const RString& name)>;
-ErrorPrivate dc_eachPublicMember(const SSP_Parameters& arguments, const DC_MemberStep& step);
+ErrorPrivate dc_eachPublicMember(const SSP_Parameters& arguments, const char* traceCategory,
+                                 const DC_MemberStep& step);
 
 // The generated "qd_edit" over the public members given (others are skipped),
 // captioned English "Edit Members", German "Member bearbeiten".

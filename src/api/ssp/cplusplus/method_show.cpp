@@ -14,18 +14,19 @@
 ErrorPrivate DC_Method_show::execute_(DC_API_Private& context, SSP_ParametersPtr& arguments) {
     QD_TRACE("DEB_DC_METH_SHOW", "DC_Method_show::execute_()");
     DC_MethodPtr scratch;
-    return dc_eachPublicMember(*arguments, [&](const SSP_Value_Ptr& instance, const RString& name) {
-        SSP_ParametersPtr getter = new SSP_Parameters;
-        getter->insert(SSP_Variable(dc_name, new SSP_Value_String(name)));
-        ErrorPrivate result =
-            context.call(RString(), instance, dc_qd_get, getter, SSP_LanguageProps(), scratch);
-        if (result.error()) return result;
-        SSP_Variable got;
-        result.add(getter->get(dc_value, got));
-        if (result.error() || !got.value().ok()) return result;
-        result.add(arguments->setValue(name, *got.value()));
-        return result;
-    });
+    return dc_eachPublicMember(
+        *arguments, "DEB_DC_METH_SHOW", [&](const SSP_Value_Ptr& instance, const RString& name) {
+            SSP_ParametersPtr getter = new SSP_Parameters;
+            getter->insert(SSP_Variable(dc_name, new SSP_Value_String(name)));
+            ErrorPrivate result =
+                context.call(RString(), instance, dc_qd_get, getter, SSP_LanguageProps(), scratch);
+            if (result.error()) return result;
+            SSP_Variable got;
+            result.add(getter->get(dc_value, got));
+            if (result.error() || !got.value().ok()) return result;
+            result.add(arguments->setValue(name, *got.value()));
+            return result;
+        });
 }
 
 DC_MethodPtr make_show(const DC_MemberSpecArray& publicMembers) {
