@@ -280,8 +280,7 @@ void QDVersionControl::walk_(const ObjectID& id, const RString& record, const RS
     RString type;
     findValue(record, DOCUMENTTYPE_KEY, type);
     if (type == "collection") {
-        if (verboseFlag)
-            QD_VERBOSE_TEXT(cat("\n", prefix) + ": *** collection: \n" + maskSecrets(record));
+        QD_VERBOSE_TEXT(cat("\n", prefix) + ": *** collection: \n" + maskSecrets(record));
         if (!recursive) {
             QD_VERBOSE_TEXT(prefix + ": collection and NOT recursive");
             return;

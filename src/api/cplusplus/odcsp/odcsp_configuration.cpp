@@ -197,13 +197,11 @@ QD_API_DEFINITION(QD_API_ODCSP, mergeConfiguration) {
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, removeConfiguration) {
-    OdcspOperation op(server(), "removeConfiguration");
-    QD_API_removeConfiguration_Out out;
-    RString noProgress;
-    if (op.connected())
-        op.add(change_configuration(op.server(), ConfigurationChange::Remove,
-                                    in.objectIdentifier.impl_(), in.version.impl_(), false,
-                                    noProgress));
-    out.error = op.result();
-    return out;
+    return odcspOperation<QD_API_removeConfiguration_Out>(
+        server(), "removeConfiguration", [&](OdcspOperation& op, auto&) {
+            RString noProgress;
+            op.add(change_configuration(op.server(), ConfigurationChange::Remove,
+                                        in.objectIdentifier.impl_(), in.version.impl_(), false,
+                                        noProgress));
+        });
 }
