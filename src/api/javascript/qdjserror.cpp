@@ -91,12 +91,6 @@ const JSFunctionSpec QDJS_Error::methods[] = {
     JS_FS_END,
 };
 
-const JSPropertySpec QDJS_Error::properties[] = {
-    JS_PSG("length", getter<&qdjs::elementCount<QD_API_Error>>, JSPROP_PERMANENT),
-    JS_PSG("count", getter<&qdjs::elementCount<QD_API_Error>>, JSPROP_PERMANENT),
-    JS_PS_END,
-};
-
 std::unique_ptr<QD_API_Error> QDJS_Error::construct(JSContext* cx, const JS::CallArgs& call) {
     QD_TRACE("DEB_JS_QDJSERROR", "QDJS_Error::error_constructor()");
     jse::NativeArgs args(cx, call, "QD_API_Error.constructor");

@@ -18,12 +18,12 @@
 
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/javascript/engine/jsclass.h"
+#include "api/javascript/qdjsvalues.h"
 
-class QDJS_Error : public jse::ScriptClass<QDJS_Error, QD_API_Error> {
+class QDJS_Error : public qdjs::ListClass<QDJS_Error, QD_API_Error, JSPROP_PERMANENT> {
   public:
     static constexpr const char* name = "QD_API_Error";
     static const JSFunctionSpec methods[];
-    static const JSPropertySpec properties[];
     static std::unique_ptr<QD_API_Error> construct(JSContext* cx, const JS::CallArgs& args);
     static constexpr jse::ConvertHook convert = refuseInstanceConversion;
     // The reasons as read-only elements, made when first touched.

@@ -193,12 +193,9 @@ bool keyvalue(JSContext* cx, const JS::CallArgs& call, HeaderFields& fields) {
 }
 
 bool insertField(JSContext* cx, const JS::CallArgs& call, HeaderFields& fields) {
-    jse::NativeArgs args(cx, call, "QD_API_KeyValueField.insert");
-    if (args.length() != 1) return args.fail("Must have 1 argument (KeyValue)");
-    const HeaderField* field = QDJS_KeyValue::unwrap(call[0]);
-    if (!field) return args.fail("Argument must be of type KeyValue");
-    fields.add(HeaderField(*field));
-    return args.returnUndefined();
+    return qdjs::addElement<QDJS_KeyValue>(
+        cx, call, "QD_API_KeyValueField.insert",
+        [&fields](const HeaderField& field) { fields.add(HeaderField(field)); });
 }
 
 }  // namespace
@@ -240,12 +237,6 @@ const JSFunctionSpec QDJS_KeyValueField::methods[] = {
     JS_FN("keyvalue", method<&keyvalue>, 1, 0),
     JS_FN("insert", method<&insertField>, 1, 0),
     JS_FS_END,
-};
-
-const JSPropertySpec QDJS_KeyValueField::properties[] = {
-    JS_PSG("length", getter<&qdjs::elementCount<HeaderFields>>, 0),
-    JS_PSG("count", getter<&qdjs::elementCount<HeaderFields>>, 0),
-    JS_PS_END,
 };
 
 const jse::DynamicHooks QDJS_KeyValueField::dynamicHooks = {

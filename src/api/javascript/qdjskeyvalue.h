@@ -20,6 +20,7 @@
 
 #include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsdynamic.h"
+#include "api/javascript/qdjsvalues.h"
 #include "common/http/hdrfields.h"
 
 class QDJS_KeyValue : public jse::ScriptClass<QDJS_KeyValue, HeaderField> {
@@ -30,11 +31,10 @@ class QDJS_KeyValue : public jse::ScriptClass<QDJS_KeyValue, HeaderField> {
     static constexpr jse::ConvertHook convert = refuseEveryConversion;
 };
 
-class QDJS_KeyValueField : public jse::ScriptClass<QDJS_KeyValueField, HeaderFields> {
+class QDJS_KeyValueField : public qdjs::ListClass<QDJS_KeyValueField, HeaderFields, 0> {
   public:
     static constexpr const char* name = "KeyValueField";
     static const JSFunctionSpec methods[];
-    static const JSPropertySpec properties[];
     static const jse::DynamicHooks dynamicHooks;
     static std::unique_ptr<HeaderFields> construct(JSContext* cx, const JS::CallArgs& args);
     static constexpr jse::ConvertHook convert = refuseEveryConversion;

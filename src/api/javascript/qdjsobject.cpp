@@ -152,12 +152,9 @@ bool attributeEditable(JSContext* cx, const JS::CallArgs& call, QD_API_Object& o
 }
 
 bool insertAttribute(JSContext* cx, const JS::CallArgs& call, QD_API_Object& object) {
-    jse::NativeArgs args(cx, call, "QD_API_Object.insert");
-    if (args.length() != 1) return args.fail("Must have 1 argument (QD_API_Attribute)");
-    const QD_API_Attribute* given = QDJS_Attribute::unwrap(call[0]);
-    if (!given) return args.fail("Argument must be of type QD_API_Attribute");
-    object.insert(*given);
-    return args.returnUndefined();
+    return qdjs::addElement<QDJS_Attribute>(
+        cx, call, "QD_API_Object.insert",
+        [&object](const QD_API_Attribute& attribute) { object.insert(attribute); });
 }
 
 bool removeKey(JSContext* cx, const JS::CallArgs& call, QD_API_Object& object) {
@@ -179,12 +176,6 @@ const JSFunctionSpec QDJS_Object::methods[] = {
     JS_FN("insert", method<&insertAttribute>, 1, 0),
     JS_FN("remove", method<&removeKey>, 1, 0),
     JS_FS_END,
-};
-
-const JSPropertySpec QDJS_Object::properties[] = {
-    JS_PSG("length", getter<&qdjs::elementCount<QD_API_Object>>, JSPROP_PERMANENT),
-    JS_PSG("count", getter<&qdjs::elementCount<QD_API_Object>>, JSPROP_PERMANENT),
-    JS_PS_END,
 };
 
 const jse::DynamicHooks QDJS_Object::dynamicHooks = {

@@ -19,12 +19,12 @@
 #include "api/cplusplus/public/qd_api_object.h"
 #include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsdynamic.h"
+#include "api/javascript/qdjsvalues.h"
 
-class QDJS_Object : public jse::ScriptClass<QDJS_Object, QD_API_Object> {
+class QDJS_Object : public qdjs::ListClass<QDJS_Object, QD_API_Object, JSPROP_PERMANENT> {
   public:
     static constexpr const char* name = "QD_API_Object";
     static const JSFunctionSpec methods[];
-    static const JSPropertySpec properties[];
     static const jse::DynamicHooks dynamicHooks;
     static std::unique_ptr<QD_API_Object> construct(JSContext* cx, const JS::CallArgs& args);
     static constexpr jse::ConvertHook convert = refuseEveryConversion;

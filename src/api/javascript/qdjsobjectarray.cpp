@@ -88,12 +88,9 @@ bool assignElement(JSContext* cx, JS::HandleObject target, JS::HandleId id, JS::
 }
 
 bool append(JSContext* cx, const JS::CallArgs& call, QD_API_ObjectArray& array) {
-    jse::NativeArgs args(cx, call, "QD_API_ObjectArray.append()");
-    if (args.length() != 1) return args.fail("Must have 1 argument (QD_API_Object)");
-    const QD_API_Object* object = QDJS_Object::unwrap(call[0]);
-    if (!object) return args.fail("Argument must be of type QD_API_Object");
-    array.insert(*object);
-    return args.returnUndefined();
+    return qdjs::addElement<QDJS_Object>(
+        cx, call, "QD_API_ObjectArray.append()",
+        [&array](const QD_API_Object& object) { array.insert(object); });
 }
 
 // sort(order [, strong] [, languages] [, typeInfo...]): each argument is
@@ -181,12 +178,6 @@ const JSFunctionSpec QDJS_ObjectArray::methods[] = {
     JS_FN("append", method<&append>, 1, 0),
     JS_FN("sort", method<&sortObjects>, 2, 0),
     JS_FS_END,
-};
-
-const JSPropertySpec QDJS_ObjectArray::properties[] = {
-    JS_PSG("length", getter<&qdjs::elementCount<QD_API_ObjectArray>>, JSPROP_PERMANENT),
-    JS_PSG("count", getter<&qdjs::elementCount<QD_API_ObjectArray>>, JSPROP_PERMANENT),
-    JS_PS_END,
 };
 
 const jse::DynamicHooks QDJS_ObjectArray::dynamicHooks = {

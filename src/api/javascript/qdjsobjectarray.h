@@ -16,12 +16,13 @@
 #include "api/cplusplus/public/qd_api_objectarray.h"
 #include "api/javascript/engine/jsclass.h"
 #include "api/javascript/engine/jsdynamic.h"
+#include "api/javascript/qdjsvalues.h"
 
-class QDJS_ObjectArray : public jse::ScriptClass<QDJS_ObjectArray, QD_API_ObjectArray> {
+class QDJS_ObjectArray
+    : public qdjs::ListClass<QDJS_ObjectArray, QD_API_ObjectArray, JSPROP_PERMANENT> {
   public:
     static constexpr const char* name = "QD_API_ObjectArray";
     static const JSFunctionSpec methods[];
-    static const JSPropertySpec properties[];
     static const jse::DynamicHooks dynamicHooks;
     static std::unique_ptr<QD_API_ObjectArray> construct(JSContext* cx, const JS::CallArgs& args);
     static constexpr jse::ConvertHook convert = refuseEveryConversion;

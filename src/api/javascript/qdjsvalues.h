@@ -11,6 +11,8 @@
 
 #include "api/cplusplus/public/qd_api_string.h"
 #include "api/cplusplus/public/qd_api_stringarray.h"
+#include "api/javascript/engine/jsargs.h"
+#include "api/javascript/engine/jsclass.h"
 #include "common/utils/str.h"
 
 namespace qdjs {
@@ -45,6 +47,37 @@ template <typename List>
 bool elementCount(JSContext*, const JS::CallArgs& args, List& list) {
     args.rval().setInt32(list.count());
     return true;
+}
+
+// The base of the script classes whose instances are lists of the client
+// API: `length` and `count` both read the number of elements, with the
+// attributes `countAttrs`.
+template <typename Derived, typename List, unsigned countAttrs>
+class ListClass : public jse::ScriptClass<Derived, List> {
+  public:
+    static const JSPropertySpec properties[];
+};
+
+template <typename Derived, typename List, unsigned countAttrs>
+const JSPropertySpec ListClass<Derived, List, countAttrs>::properties[] = {
+    JS_PSG("length", ListClass::template getter<&elementCount<List>>, countAttrs),
+    JS_PSG("count", ListClass::template getter<&elementCount<List>>, countAttrs),
+    JS_PS_END,
+};
+
+// A list's method that adds the one element it is given, an object of
+// ElementClass, through `add`. Its refusals, under `function`, name the
+// element class: "Must have 1 argument (<name>)", "Argument must be of
+// type <name>".
+template <typename ElementClass, typename Add>
+bool addElement(JSContext* cx, const JS::CallArgs& call, const char* function, Add add) {
+    jse::NativeArgs args(cx, call, function);
+    const std::string name = ElementClass::name;
+    if (args.length() != 1) return args.fail(("Must have 1 argument (" + name + ")").c_str());
+    const auto* element = ElementClass::unwrap(call[0]);
+    if (!element) return args.fail(("Argument must be of type " + name).c_str());
+    add(*element);
+    return args.returnUndefined();
 }
 
 // The name of a property id as bytes: false for an index or a symbol.
