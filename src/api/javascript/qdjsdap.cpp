@@ -144,24 +144,25 @@ struct searchRow {
                                               resultObject("user_data", &Out::user_data)};
 };
 
-// The usage texts of getUsers and getGroups leave out the search string
-// they require.
-struct getUsersRow {
-    QDJS_DAP_ROW_HEAD(getUsers,
-                      "getUsers({[attributeselector:string[]] [,user_data:QD_API_Object]})")
+// getUsers and getGroups read the same arguments; their usage texts leave
+// out the search string they require.
+template <typename In>
+struct ListingArgs {
     static constexpr Arg<In> args[] = {selector(&In::attributeselector),
                                        text("searchstring", &In::searchstring),
                                        userData(&In::user_data)};
+};
+
+struct getUsersRow : ListingArgs<QD_DAP_getUsers_In> {
+    QDJS_DAP_ROW_HEAD(getUsers,
+                      "getUsers({[attributeselector:string[]] [,user_data:QD_API_Object]})")
     static constexpr Output<Out> results[] = {resultObjects("users", &Out::users),
                                               resultObject("user_data", &Out::user_data)};
 };
 
-struct getGroupsRow {
+struct getGroupsRow : ListingArgs<QD_DAP_getGroups_In> {
     QDJS_DAP_ROW_HEAD(getGroups,
                       "getGroups({[attributeselector:string[]] [,user_data:QD_API_Object]})")
-    static constexpr Arg<In> args[] = {selector(&In::attributeselector),
-                                       text("searchstring", &In::searchstring),
-                                       userData(&In::user_data)};
     static constexpr Output<Out> results[] = {resultObjects("groups", &Out::groups),
                                               resultObject("user_data", &Out::user_data)};
 };
