@@ -151,18 +151,13 @@ void splitBody(const ContentImplPtr& source, const RString& boundary, Split& spl
     }
 }
 
-bool setObjectProperty(JSContext* cx, JS::HandleObject obj, const char* name, JSObject* value) {
-    if (!value) return false;
-    JS::RootedValue v(cx, JS::ObjectValue(*value));
-    return JS_SetProperty(cx, obj, name, v);
-}
-
 JSObject* partObject(JSContext* cx, const ContentPair& pair) {
     JS::RootedObject part(cx, JS_NewPlainObject(cx));
     if (!part ||
-        !setObjectProperty(cx, part, "content",
-                           QDJS_Content::wrap(cx, QD_API_Content(*pair.content))) ||
-        !setObjectProperty(cx, part, "header", QDJS_KeyValueField::wrap(cx, pair.header->fields())))
+        !jse::setObjectProperty(cx, part, "content",
+                                QDJS_Content::wrap(cx, QD_API_Content(*pair.content))) ||
+        !jse::setObjectProperty(cx, part, "header",
+                                QDJS_KeyValueField::wrap(cx, pair.header->fields())))
         return nullptr;
     return part;
 }
@@ -176,9 +171,9 @@ JSObject* splitResult(JSContext* cx, const Split& split) {
         if (!part || !JS_DefineElement(cx, array, static_cast<uint32_t>(i), part, JSPROP_ENUMERATE))
             return nullptr;
     }
-    if (!setObjectProperty(cx, result, "contentpairs", array) ||
-        !setObjectProperty(cx, result, "error",
-                           QDJS_Error::wrap(cx, QD_API_Error::fromPrivate_(split.error))))
+    if (!jse::setObjectProperty(cx, result, "contentpairs", array) ||
+        !jse::setObjectProperty(cx, result, "error",
+                                QDJS_Error::wrap(cx, QD_API_Error::fromPrivate_(split.error))))
         return nullptr;
     return result;
 }

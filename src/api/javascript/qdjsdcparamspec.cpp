@@ -154,13 +154,10 @@ bool fillDefaults(JSContext* cx, unsigned argc, JS::Value* vp) {
     const QD_API_Error error = specs->filldefaults(qdjs::apiString(goid), *layer, filled);
     if (error.error()) filled = QD_DC_API_ParamSpecs();
     JS::RootedObject result(cx, JS_NewPlainObject(cx));
-    JS::RootedObject errorObject(cx, QDJS_Error::wrap(cx, error));
-    JS::RootedObject list(cx, QDJS_QD_DC_API_ParamSpecs::wrap(cx, filled));
-    if (!result || !errorObject || !list) return false;
-    JS::RootedValue value(cx, JS::ObjectValue(*errorObject));
-    if (!JS_SetProperty(cx, result, "error", value)) return false;
-    value.setObject(*list);
-    if (!JS_SetProperty(cx, result, "paramspecs", value)) return false;
+    if (!result || !jse::setObjectProperty(cx, result, "error", QDJS_Error::wrap(cx, error)) ||
+        !jse::setObjectProperty(cx, result, "paramspecs",
+                                QDJS_QD_DC_API_ParamSpecs::wrap(cx, filled)))
+        return false;
     args.rval().setObject(*result);
     return true;
 }

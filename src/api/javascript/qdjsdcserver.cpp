@@ -75,12 +75,6 @@ Out runLayer(QD_APIHolderPtr& holder, Out (QD_DC_API::*operation)(const In&), co
     return (layer(holder).*operation)(in);
 }
 
-bool setObject(JSContext* cx, JS::HandleObject result, const char* property, JSObject* made) {
-    if (!made) return false;
-    JS::RootedValue value(cx, JS::ObjectValue(*made));
-    return jse::setProperty(cx, result, property, value);
-}
-
 bool setString(JSContext* cx, JS::HandleObject result, const char* property,
                const QD_API_String& text) {
     JSString* str = qdjs::newString(cx, text);
@@ -94,8 +88,8 @@ bool setString(JSContext* cx, JS::HandleObject result, const char* property,
 JSObject* parametersResult(const MethodCall& call, const QD_API_Error& error,
                            const QD_DC_API_Parameters& parameters) {
     JS::RootedObject result(call.cx, call.newResult(error));
-    if (!result ||
-        !setObject(call.cx, result, "parameters", qdjs::parameters2jsobject(call.cx, parameters))) {
+    if (!result || !jse::setObjectProperty(call.cx, result, "parameters",
+                                           qdjs::parameters2jsobject(call.cx, parameters))) {
         call.resultFailed();
         return nullptr;
     }
@@ -142,7 +136,8 @@ bool constructInstance(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr&
     JS::RootedObject result(cx, parametersResult(call, out.error, out.parameters));
     if (!result) return false;
     if (!setString(cx, result, "objectidentifier", out.objectidentifier()) ||
-        !setObject(cx, result, "pointer", QDJS_QD_DC_API_Pointer::wrap(cx, out.pointer)))
+        !jse::setObjectProperty(cx, result, "pointer",
+                                QDJS_QD_DC_API_Pointer::wrap(cx, out.pointer)))
         return call.resultFailed();
     return returnObject(args, result);
 }
@@ -179,9 +174,9 @@ bool classDefinition(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& h
     JS::RootedObject result(cx, jse::newPlainObject(cx));
     JS::RootedObject error(cx, result ? QDJS_Error::wrap(cx, out.error) : nullptr);
     if (!result ||
-        !setObject(cx, result, "classdefinition",
-                   QDJS_QD_DC_API_ClassDefinition::wrap(cx, out.classdefinition)) ||
-        !setObject(cx, result, "error", error))
+        !jse::setObjectProperty(cx, result, "classdefinition",
+                                QDJS_QD_DC_API_ClassDefinition::wrap(cx, out.classdefinition)) ||
+        !jse::setObjectProperty(cx, result, "error", error))
         return call.resultFailed();
     return returnObject(args, result);
 }
@@ -202,7 +197,8 @@ bool methodBySignature(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr&
     if (!readString(call, argument, "signature", in.signature)) return false;
     const QD_DC_API_methodBySignature_Out out = runLayer(holder, &QD_DC_API::methodBySignature, in);
     JS::RootedObject result(cx, call.newResult(out.error));
-    if (!result || !setObject(cx, result, "method", QDJS_QD_DC_API_Method::wrap(cx, out.method)))
+    if (!result ||
+        !jse::setObjectProperty(cx, result, "method", QDJS_QD_DC_API_Method::wrap(cx, out.method)))
         return call.resultFailed();
     return returnObject(args, result);
 }
@@ -262,7 +258,8 @@ bool makePtr(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder) {
         return false;
     const QD_DC_API_read_Out out = runLayer(holder, &QD_DC_API::read, in);
     JS::RootedObject result(cx, call.newResult(out.error));
-    if (!result || !setObject(cx, result, "pointer", QDJS_QD_DC_API_Pointer::wrap(cx, out.pointer)))
+    if (!result || !jse::setObjectProperty(cx, result, "pointer",
+                                           QDJS_QD_DC_API_Pointer::wrap(cx, out.pointer)))
         return call.resultFailed();
     return returnObject(args, result);
 }

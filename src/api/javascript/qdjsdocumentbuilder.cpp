@@ -15,15 +15,9 @@ const char CATEGORY[] = "DEB_JS_DOCBUILDER";
 // The name an unnamed function is looked for under.
 const char UNNAMED_FUNCTION[] = "anonymous";
 
-bool setValue(JSContext* cx, JS::HandleObject target, const char* name, JSObject* value) {
-    if (!value) return false;
-    JS::RootedValue v(cx, JS::ObjectValue(*value));
-    return jse::setProperty(cx, target, name, v);
-}
-
 bool setObject(JSContext* cx, JS::HandleObject target, const char* name,
                const QD_API_Object& object) {
-    return setValue(cx, target, name, QDJS_Object::wrap(cx, object));
+    return jse::setObjectProperty(cx, target, name, QDJS_Object::wrap(cx, object));
 }
 
 bool setBoolean(JSContext* cx, JS::HandleObject target, const char* name, bool value) {
@@ -55,7 +49,7 @@ JSObject* headerObject(JSContext* cx, const APIContentBuilderHeaderArg& arg) {
         JSObject* anchor = sourceAnchorObject(cx, arg.anchors[i]);
         if (!anchor || !anchors.append(JS::ObjectValue(*anchor))) return nullptr;
     }
-    if (!setValue(cx, obj, "anchors", jse::newArray(cx, anchors))) return nullptr;
+    if (!jse::setObjectProperty(cx, obj, "anchors", jse::newArray(cx, anchors))) return nullptr;
     return obj;
 }
 
@@ -137,7 +131,7 @@ bool QDJS_DocumentBuilderUser::contentCallback(const APIContentBuilderContentArg
     QDJS_ScriptRun script;
     JS::RootedObject argument(cx_, jse::newPlainObject(cx_));
     if (!argument || !setObject(cx_, argument, "document", arg.document) ||
-        !setValue(cx_, argument, "content", QDJS_Content::wrap(cx_, arg.content)))
+        !jse::setObjectProperty(cx_, argument, "content", QDJS_Content::wrap(cx_, arg.content)))
         return fail();
     return callback(CONTENT, argument);
 }
@@ -225,7 +219,7 @@ bool QDJS_DocumentBuilder::build(JSContext* cx, const JS::CallArgs& args,
         return false;
     JS::RootedObject result(cx, jse::newPlainObject(cx));
     if (!result) return false;
-    if (!setValue(cx, result, "error", QDJS_Error::wrap(cx, out.error)))
+    if (!jse::setObjectProperty(cx, result, "error", QDJS_Error::wrap(cx, out.error)))
         return jse::reportError(cx,
                                 "QD_API_DocumentBuilder.build(): could not create response object");
     args.rval().setObject(*result);

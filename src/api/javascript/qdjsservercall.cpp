@@ -149,10 +149,8 @@ Outcome MethodCall::read(JS::HandleObject argument, const char* property, InputK
 JSObject* newResultObject(JSContext* cx, const QD_API_Error& error) {
     JS::RootedObject result(cx, jse::newPlainObject(cx));
     if (!result) return nullptr;
-    JS::RootedObject wrapped(cx, QDJS_Error::wrap(cx, error));
-    if (!wrapped) return nullptr;
-    JS::RootedValue value(cx, JS::ObjectValue(*wrapped));
-    return jse::setProperty(cx, result, "error", value) ? result.get() : nullptr;
+    if (!jse::setObjectProperty(cx, result, "error", QDJS_Error::wrap(cx, error))) return nullptr;
+    return result;
 }
 
 bool setResultProperty(JSContext* cx, JS::HandleObject result, const char* property,

@@ -212,6 +212,12 @@ bool setProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::Hand
     return JS_SetProperty(cx, obj, name, value);
 }
 
+bool setObjectProperty(JSContext* cx, JS::HandleObject obj, const char* name, JSObject* made) {
+    if (!made) return false;
+    JS::RootedValue value(cx, JS::ObjectValue(*made));
+    return JS_SetProperty(cx, obj, name, value);
+}
+
 bool defineProperty(JSContext* cx, JS::HandleObject obj, const char* name, JS::HandleValue value,
                     unsigned attributes) {
     return JS_DefineProperty(cx, obj, name, value, attributes);

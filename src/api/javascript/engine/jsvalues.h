@@ -89,6 +89,10 @@ JSObject* newPlainObject(JSContext* cx);
                                JS::MutableHandleValue value);
 [[nodiscard]] bool setProperty(JSContext* cx, JS::HandleObject obj, const char* name,
                                JS::HandleValue value);
+// Sets the property to an object just made; false when there is none (the
+// engine refused to make it and an exception is pending).
+[[nodiscard]] bool setObjectProperty(JSContext* cx, JS::HandleObject obj, const char* name,
+                                     JSObject* made);
 [[nodiscard]] bool defineProperty(JSContext* cx, JS::HandleObject obj, const char* name,
                                   JS::HandleValue value, unsigned attributes);
 // Reads a property as bytes; `present` is false (and the result true) when
