@@ -62,19 +62,15 @@ const int FATAL = 101;
 // As a shell reports a program that SIGINT ended.
 const int INTERRUPTED = 128 + SIGINT;
 
-// The context a Ctrl-C stops; set before the handler is installed.
-JSContext* scriptContext = nullptr;
-
 void stopScript(int) {
-    jse::requestStop(scriptContext);
+    jse::requestStop();
 }
 
 // Ctrl-C stops the running script (also one looping forever) at the
 // engine's next check. The handler is used once: should a second Ctrl-C
 // come while the program is still busy outside the engine, it ends the
 // program the usual way.
-void stopScriptOnInterrupt(JSContext* cx) {
-    scriptContext = cx;
+void stopScriptOnInterrupt() {
     struct sigaction stop;
     std::memset(&stop, 0, sizeof stop);
     stop.sa_handler = stopScript;
@@ -237,7 +233,7 @@ int main(int argc, char** argv) {
 
     // Document-class methods written in JavaScript run on this context, and
     // method look-ups name the context "qdjs".
-    stopScriptOnInterrupt(cx);
+    stopScriptOnInterrupt();
     SSP_Function_External::registerInterpreter(
         SSP_InterpreterPtr(new SSP_JavaScriptInterpreter_QDJS(cx)));
     QD_DC_API::init(QD_API_String("qdjs"));

@@ -470,9 +470,9 @@ bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue funct
 
 // The "can wait" form only sets the engine's flags; the other one also takes
 // a lock (to wake a waiting Atomics.wait), which no signal handler may do.
-void requestStop(JSContext* cx) {
+void requestStop() {
     stopFlag = 1;
-    if (cx) JS_RequestInterruptCallbackCanWait(cx);
+    if (liveContext) JS_RequestInterruptCallbackCanWait(liveContext);
 }
 
 bool stopRequested() {
