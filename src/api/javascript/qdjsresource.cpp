@@ -18,6 +18,19 @@ RString QDJS_Res::resDir_ = "$HOME/lumigate";
 QDJS_Res* QDJS_Res::instance_ = nullptr;
 QDMutexLock QDJS_Res::lock_;
 
+namespace {
+
+// Sets one of the settings under the lock; the new value is traced after
+// `traced`.
+template <typename Value>
+void setUnderLock(QDMutexLock& lock, Value& setting, const Value& value, const char* traced) {
+    QDMutexGuard guard(&lock);
+    setting = value;
+    QD_TRACE("DEB_QD_RES", traced << setting);
+}
+
+}  // namespace
+
 QDJS_Res::QDJS_Res() {
     QD_TRACE("DEB_QD_RESCALL", "QDJS_Res::QDJS_Res() called.");
 }
@@ -51,9 +64,7 @@ QDJS_Res* QDJS_Res::instance() {
 
 void QDJS_Res::setWarnlevel(const int& warn) {
     QD_TRACE("DEB_QD_RESCALL", "void QDJS_Res::setWarnlevel(const int&) called.");
-    QDMutexGuard guard(&lock_);
-    warnlevel_ = warn;
-    QD_TRACE("DEB_QD_RES", "QDJS_Res::setWarnlevel: " << warnlevel_);
+    setUnderLock(lock_, warnlevel_, warn, "QDJS_Res::setWarnlevel: ");
 }
 
 void QDJS_Res::setActLanguage(const RString& language) {
@@ -63,16 +74,12 @@ void QDJS_Res::setActLanguage(const RString& language) {
 
 void QDJS_Res::setDefaultLanguage(const RString& language) {
     QD_TRACE("DEB_QD_RESCALL", "void QDJS_Res::setDefaultLanguage(const RString&) called.");
-    QDMutexGuard guard(&lock_);
-    defaultLanguage_ = language;
-    QD_TRACE("DEB_QD_RES", "QDJS_Res::setDefaultLanguage: " << defaultLanguage_);
+    setUnderLock(lock_, defaultLanguage_, language, "QDJS_Res::setDefaultLanguage: ");
 }
 
 void QDJS_Res::setResDir(const RString& resdir) {
     QD_TRACE("DEB_QD_RESCALL", "void QDJS_Res::setResDir(const RString&) called.");
-    QDMutexGuard guard(&lock_);
-    resDir_ = resdir;
-    QD_TRACE("DEB_QD_RES", "QDJS_Res::setResDir: " << resDir_);
+    setUnderLock(lock_, resDir_, resdir, "QDJS_Res::setResDir: ");
 }
 
 namespace {
