@@ -151,10 +151,3 @@ std::unique_ptr<QD_API_LanguageString> QDJS_LanguageString::construct(JSContext*
         return nullptr;
     return std::make_unique<QD_API_LanguageString>(apiString(code), apiString(text));
 }
-
-bool QDJS_LanguageString::convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                                  JS::MutableHandleValue result) {
-    if (!jse::privateOf<QD_API_LanguageString>(obj))
-        return jse::ordinaryConversion(cx, obj, type, result);
-    return jse::refuseConversion(cx, name, type, "cannot");
-}

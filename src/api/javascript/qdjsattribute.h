@@ -32,8 +32,8 @@ class QDJS_LanguageString : public jse::ScriptClass<QDJS_LanguageString, QD_API_
     static const JSPropertySpec properties[];
     static std::unique_ptr<QD_API_LanguageString> construct(JSContext* cx,
                                                             const JS::CallArgs& args);
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result);
+    static constexpr jse::ConvertHook convert = refuseInstanceConversion;
+    static constexpr const char* conversionVerb = "cannot";
 };
 
 #endif

@@ -12,12 +12,6 @@ bool dcRefuseArguments(JSContext* cx, const JS::CallArgs& args, const char* text
     return jse::reportError(cx, "%s", text);
 }
 
-bool dcConvertSingleValue(JSContext* cx, JS::HandleObject obj, bool hasValue, JSType type,
-                          JS::MutableHandleValue result, const char* className, const char* verb) {
-    if (!hasValue) return jse::ordinaryConversion(cx, obj, type, result);
-    return jse::refuseConversion(cx, className, type, verb);
-}
-
 bool dcMethodCall(const jse::NativeArgs& args, const char* function, unsigned min, unsigned max) {
     if (args.call().isConstructing())
         return jse::reportError(args.cx(), "%s is not a constructor", function);

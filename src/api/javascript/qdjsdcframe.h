@@ -88,13 +88,6 @@ bool dcLiteralDefault(JSContext* cx, const JS::CallArgs& args, Value& value) {
     return dcvalue2jsval(cx, value.defaultspec().value(), args.rval());
 }
 
-// The conversion hook of a single-value class: the prototype (`hasValue`
-// false) converts like a plain object, an instance is refused with
-// "<className>.convert: <verb> convert to type <type>".
-[[nodiscard]] bool dcConvertSingleValue(JSContext* cx, JS::HandleObject obj, bool hasValue,
-                                        JSType type, JS::MutableHandleValue result,
-                                        const char* className, const char* verb);
-
 // What every class of the family has: a constructor that takes no arguments
 // and gives an empty value. The class declares
 //   trace               the trace category of its hooks
@@ -111,17 +104,13 @@ class DCClassFrame : public jse::ScriptClass<Derived, Value> {
     }
 };
 
-// The base of the single-value classes: the conversion hook of
-// dcConvertSingleValue, with
-//   conversionVerb      "cannot" or "can not", as the class always said
+// The base of the single-value classes: the prototype converts like a
+// plain object, an instance is refused with
+// "<name>.convert: <conversionVerb> convert to type <type>".
 template <typename Derived, typename Value>
 class DCValueClass : public DCClassFrame<Derived, Value> {
   public:
-    static bool convert(JSContext* cx, JS::HandleObject obj, JSType type,
-                        JS::MutableHandleValue result) {
-        return dcConvertSingleValue(cx, obj, jse::privateOf<Value>(obj) != nullptr, type, result,
-                                    Derived::name, Derived::conversionVerb);
-    }
+    static constexpr jse::ConvertHook convert = DCValueClass::refuseInstanceConversion;
 };
 
 // The base of the list classes: `length` and `count`, both the current

@@ -36,6 +36,5 @@ const JSPropertySpec QDJS_QD_DC_API_Pointer::properties[] = {
 bool QDJS_QD_DC_API_Pointer::convert(JSContext* cx, JS::HandleObject obj, JSType type,
                                      JS::MutableHandleValue result) {
     QD_TRACE(kTrace, "QDJS_QD_DC_API_Pointer::convert() " << jse::typeName(type));
-    return qdjs::dcConvertSingleValue(cx, obj, jse::privateOf<QD_DC_API_Pointer>(obj) != nullptr,
-                                      type, result, name, "can not");
+    return refuseInstanceConversion(cx, obj, type, result);
 }

@@ -44,6 +44,8 @@
 //   convert                      the conversion hook (see ConvertHook);
 //                                refuseEveryConversion and refuseInstanceConversion
 //                                serve classes without a primitive value.
+//   conversionVerb               the verb of their refusals where a class has
+//                                always said "cannot" (by default "can not").
 //   missingInstanceText          the text of a method called on anything but
 //                                an instance.
 //   parentClass                  const JSClass* (): a class installed
@@ -178,7 +180,7 @@ class ScriptClass {
                                     parentClass = nullptr, methods = nullptr, properties = nullptr,
                                     aliases = nullptr, convert = nullptr, resolve = nullptr,
                                     enumerate = nullptr, dynamicHooks = nullptr,
-                                    missingInstanceText = nullptr;
+                                    missingInstanceText = nullptr, conversionVerb = nullptr;
 
     static const JSClass* jsClass() { return &classRecord; }
 
@@ -278,12 +280,12 @@ class ScriptClass {
     // ordinary object.
     static bool refuseEveryConversion(JSContext* cx, JS::HandleObject, JSType type,
                                       JS::MutableHandleValue) {
-        return jse::refuseConversion(cx, Derived::name, type);
+        return jse::refuseConversion(cx, Derived::name, type, refusalVerb());
     }
     static bool refuseInstanceConversion(JSContext* cx, JS::HandleObject obj, JSType type,
                                          JS::MutableHandleValue result) {
         if (!privateOf<Private>(obj)) return ordinaryConversion(cx, obj, type, result);
-        return jse::refuseConversion(cx, Derived::name, type);
+        return jse::refuseConversion(cx, Derived::name, type, refusalVerb());
     }
 
     // The object scripts get for an instance: a Proxy when the class has
@@ -333,6 +335,11 @@ class ScriptClass {
         if constexpr (detail::declared(&Derived::convert))
             return detail::defineToPrimitive(cx, target, toPrimitive);
         return true;
+    }
+
+    static const char* refusalVerb() {
+        if constexpr (detail::declared(&Derived::conversionVerb)) return Derived::conversionVerb;
+        return "can not";
     }
 
     static bool defineAliases(JSContext* cx, JS::HandleObject target) {
