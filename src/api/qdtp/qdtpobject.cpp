@@ -325,10 +325,7 @@ QDTPObjectField::QDTPObjectField(const QD_API_Error& error) {
 QDTPObjectField::~QDTPObjectField() = default;
 
 void QDTPObjectField::assign(const QD_API_ObjectArray& objects) {
-    for (int i = 0; i < objects.count(); ++i) {
-        QD_API_Object object;
-        if (objects.object(i, object)) append(QDTPObject(object));
-    }
+    typedtext::appendElements<QDTPObject>(*this, objects, &QD_API_ObjectArray::object);
     header_.clear();
     header_.setTypeObjectArray();
     header_.setCount(count());
@@ -338,10 +335,7 @@ void QDTPObjectField::assign(const QD_API_ObjectArray& objects) {
 }
 
 void QDTPObjectField::assign(const QD_API_Error& error) {
-    for (int i = 0; i < error.count(); ++i) {
-        QD_API_Reason reason;
-        if (error.reason(i, reason)) append(QDTPObject(reason));
-    }
+    typedtext::appendElements<QDTPObject>(*this, error, &QD_API_Error::reason);
     header_.clear();
     header_.setTypeError();
     header_.setCount(count());
