@@ -33,6 +33,13 @@ void assertResponse(const QDTPResponsePtr& response, const char* reader) {
     QD_FAIL(text.c_str());
 }
 
+// The start of a reader of a reply's results: its trace line, and the
+// check that there is a reply.
+void startReading(const QDTPResponsePtr& response, const char* reader) {
+    QD_TRACE(kCategory, "QDTPProtocolBase::" << reader << "()");
+    assertResponse(response, reader);
+}
+
 // The answer of an operation this version does not carry.
 template <class Out>
 Out notImplemented(const char* name) {
@@ -350,8 +357,7 @@ bool QDTPProtocolBase::readResult_(ErrorPrivate& error, const QDTPResponsePtr& r
 }
 
 QD_Private_Object QDTPProtocolBase::responseObject(ErrorPrivate& error, QDTPResponsePtr response) {
-    QD_TRACE(kCategory, "QDTPProtocolBase::responseObject()");
-    assertResponse(response, "responseObject");
+    startReading(response, "responseObject");
     QDTPObject object;
     if (!readResult_(error, response, &QDTPObject::isObject, "Object", object))
         return QD_Private_Object();
@@ -381,8 +387,7 @@ QD_Private_ObjectField QDTPProtocolBase::responseObjects(ErrorPrivate& error,
 
 bool QDTPProtocolBase::responseString(ErrorPrivate& error, QDTPResponsePtr response,
                                       QD_API_String& result) {
-    QD_TRACE(kCategory, "QDTPProtocolBase::responseString()");
-    assertResponse(response, "responseString");
+    startReading(response, "responseString");
     QDTPObject object;
     if (!readResult_(error, response, &QDTPObject::isString, "String", object)) return false;
     result = object.makeString();
@@ -391,8 +396,7 @@ bool QDTPProtocolBase::responseString(ErrorPrivate& error, QDTPResponsePtr respo
 
 bool QDTPProtocolBase::responseError(ErrorPrivate& error, QDTPResponsePtr response,
                                      ErrorPrivate& reasons) {
-    QD_TRACE(kCategory, "QDTPProtocolBase::responseError()");
-    assertResponse(response, "responseError");
+    startReading(response, "responseError");
     QDTPObject header;
     if (!read_object_(error, &header, &response->content)) {
         error.add(makeQDTPError(QDTP_NO_ERROR_HEADER));
@@ -413,8 +417,7 @@ bool QDTPProtocolBase::responseError(ErrorPrivate& error, QDTPResponsePtr respon
 }
 
 QDTPObject QDTPProtocolBase::responseObjectInternal(ErrorPrivate& error, QDTPResponsePtr response) {
-    QD_TRACE(kCategory, "QDTPProtocolBase::responseObjectInternal()");
-    assertResponse(response, "responseObjectInternal");
+    startReading(response, "responseObjectInternal");
     QDTPObject object;
     if (!read_object_(error, &object, &response->content))
         error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));
