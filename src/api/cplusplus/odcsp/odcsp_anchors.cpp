@@ -83,10 +83,7 @@ void listAnchors(OdcspOperation& op, const char* kind, const RString& identifier
     }
     EditStub& stub = op.stub();
     ObjIdArray ids;
-    if (!stub.anchors(document, ids)) {
-        op.addFailedRequest("anchors");
-        return;
-    }
+    if (!op.requestSucceeded(stub.anchors(document, ids), "anchors")) return;
     QD_VERBOSE_TEXT(prefix + "found " + decimal(ids.count()) + " ids");
     QD_Private_ObjectField list;
     if (op.add(
