@@ -118,7 +118,6 @@ void openLogFile(const RString& path, QdUploadUser& user) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setProgramName(argv[0], nullptr);
     const int status =
         startToolCommandLine(argc, argv, kQdUploadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;

@@ -149,7 +149,6 @@ int stateStatus(int state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setProgramName(argv[0], nullptr);
     const int status =
         startToolCommandLine(argc, argv, kQdWebloadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "common/errorhandler/programerror.h"
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 
@@ -499,6 +500,7 @@ RString optionField(const Array<RString>& fields, int index) {
 
 int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,
                          const char* versionText) {
+    setProgramName(argv[0], nullptr);
     ToolParser parser(argc, argv, ids, false);
     const int parsed = parser.parse();
     const ToolSettings& settings = toolSettings();

@@ -206,8 +206,9 @@ class ToolParser : public CommandLineParser {
     bool noArgumentsOk_;
 };
 
-// The start of an uploader's main routine: parses its command line (ids as
-// for ToolParser, at least one argument required) and turns on -verbose.
+// The start of an uploader's main routine: names the program (argv[0]) in
+// its fatal errors, parses its command line (ids as for ToolParser, at
+// least one argument required) and turns on -verbose.
 // -help writes the usage followed by the defaults, -version the program's
 // version text, a wrong command line "Try -help", all to standard error.
 // Returns -1 when the program goes on, else the status to exit with.
