@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/cplusplus/private/content_multi.h"
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/qdtp/qdtpprot8.h"
@@ -299,14 +300,14 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
         const int taken = object->add(buffer, n);
         if (taken > n) {
             const RString text = RString("QDTPProtocolBase::read_object_(): bad nwrite: nread=") +
-                                 qdtpDecimal(n) + ", nwrite=" + qdtpDecimal(taken);
+                                 decimal_text(n) + ", nwrite=" + decimal_text(taken);
             QD_FAIL(text.c_str());
         }
         if (taken < n) {
             if (!object->complete()) {
                 const RString text =
                     RString("QDTPProtocolBase::read_object_(): oops, I want to putback ") +
-                    qdtpDecimal(n - taken) + " bytes, but object is not complete!";
+                    decimal_text(n - taken) + " bytes, but object is not complete!";
                 QD_FAIL(text.c_str());
             }
             stream->putback(buffer + taken, n - taken);
