@@ -215,4 +215,10 @@ class ToolParser : public CommandLineParser {
 int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,
                          const char* versionText);
 
+// The -logfile setting: standard output and standard error go into the
+// file (made anew) from here on; what was written before is flushed to
+// where it was going. A file that cannot be opened ends the program with
+// tool error -16.
+void redirectToolOutput(const RString& path);
+
 #endif
