@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/cplusplus/private/decimal_text.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
@@ -190,7 +191,7 @@ void QDTPHeader::addField_(const RString& name, const RString& value, const char
 }
 
 void QDTPHeader::setVersion(long version) {
-    setVersion(qdtpDecimal(version));
+    setVersion(decimal_text(version));
 }
 
 void QDTPHeader::setVersion(const RString& version) {
@@ -206,12 +207,12 @@ void QDTPHeader::setAction(const RString& name) {
 }
 
 void QDTPHeader::setContentLength(long length) {
-    addField_(QDTP_FIELD_CONTENTLENGTH, qdtpDecimal(length),
+    addField_(QDTP_FIELD_CONTENTLENGTH, decimal_text(length),
               "QDTPHeader::setContentLength(): already set");
 }
 
 void QDTPHeader::setReasonCount(long count) {
-    addField_(QDTP_FIELD_REASONCOUNT, qdtpDecimal(count),
+    addField_(QDTP_FIELD_REASONCOUNT, decimal_text(count),
               "QDTPHeader::setReasonCount(): already set");
 }
 

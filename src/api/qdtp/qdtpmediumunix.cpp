@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "api/cplusplus/private/content_tio.h"
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/qdtp/qdtpobject.h"
 #include "api/qdtp/qdtpproterror.h"
 #include "common/Dispatch/tiobr.h"
@@ -156,7 +157,7 @@ RString QDTPMediumUnix::requestUri_() const {
         uri += host_;
         if (port_ != kDefaultHttpPort) {
             uri += ":";
-            uri += qdtpDecimal(port_);
+            uri += decimal_text(port_);
         }
     }
     uri += kPath;

@@ -4,8 +4,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <string>
 
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/error_private.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/private/objectfield_private.h"
@@ -127,24 +127,24 @@ void QDTPObject::assign(const QD_API_Reason& value) {
     clear();
     const UniversalErrorEntry& reason = value.impl_();
     noteUnsafe_(RString(kSourceName), reason.sourceName());
-    data_ += line(kSource, qdtpDecimal(reason.source()));
+    data_ += line(kSource, decimal_text(reason.source()));
     data_ += line(kSourceName, reason.sourceName());
-    data_ += line(kCode, qdtpDecimal(reason.code()));
-    data_ += line(kXPos, qdtpDecimal(reason.xPos()));
-    data_ += line(kYPos, qdtpDecimal(reason.yPos()));
-    data_ += line(kZPos, qdtpDecimal(reason.zPos()));
-    data_ += line(kLine, qdtpDecimal(reason.line()));
+    data_ += line(kCode, decimal_text(reason.code()));
+    data_ += line(kXPos, decimal_text(reason.xPos()));
+    data_ += line(kYPos, decimal_text(reason.yPos()));
+    data_ += line(kZPos, decimal_text(reason.zPos()));
+    data_ += line(kLine, decimal_text(reason.line()));
     data_ += line(kQuote, escaped(reason.quote()));
     data_ += line(kFile, escaped(reason.file()));
     data_ += line(kUnrolled, reason.unrolled() ? "1" : "0");
-    data_ += line(kType, qdtpDecimal(reason.type()));
+    data_ += line(kType, decimal_text(reason.type()));
     complete_ = true;
     type_ = typedtext::kTypeReason;
 }
 
 void QDTPObject::assign(long value) {
     clear();
-    data_ = line("", qdtpDecimal(value));
+    data_ = line("", decimal_text(value));
     complete_ = true;
     type_ = typedtext::kTypeInteger;
 }
@@ -231,7 +231,7 @@ bool QDTPObject::sortOrderStrong() const {
 }
 
 bool QDTPObject::setCount(long count) {
-    return appendHeaderLine(QDTP_COUNT_KEY, qdtpDecimal(count));
+    return appendHeaderLine(QDTP_COUNT_KEY, decimal_text(count));
 }
 
 bool QDTPObject::setSortOrder(const RString& sortOrder) {
@@ -325,10 +325,7 @@ QDTPObjectField::QDTPObjectField(const QD_API_Error& error) {
 QDTPObjectField::~QDTPObjectField() = default;
 
 void QDTPObjectField::assign(const QD_API_ObjectArray& objects) {
-    for (int i = 0; i < objects.count(); ++i) {
-        QD_API_Object object;
-        if (objects.object(i, object)) append(QDTPObject(object));
-    }
+    typedtext::appendElements<QDTPObject>(*this, objects, &QD_API_ObjectArray::object);
     header_.clear();
     header_.setTypeObjectArray();
     header_.setCount(count());
@@ -338,10 +335,7 @@ void QDTPObjectField::assign(const QD_API_ObjectArray& objects) {
 }
 
 void QDTPObjectField::assign(const QD_API_Error& error) {
-    for (int i = 0; i < error.count(); ++i) {
-        QD_API_Reason reason;
-        if (error.reason(i, reason)) append(QDTPObject(reason));
-    }
+    typedtext::appendElements<QDTPObject>(*this, error, &QD_API_Error::reason);
     header_.clear();
     header_.setTypeError();
     header_.setCount(count());
@@ -358,9 +352,4 @@ RString QDTPObjectField::unsafeField() const {
     for (const QDTPObject& element : *this)
         if (!element.unsafeField().isEmpty()) return element.unsafeField();
     return RString();
-}
-
-RString qdtpDecimal(long value) {
-    const std::string text = std::to_string(value);
-    return RString(text.data(), int(text.size()));
 }

@@ -126,8 +126,4 @@ class QDTPObjectField : public Array<QDTPObject> {
     QDTPObject header_;
 };
 
-// A number in decimal: the whole long (the 32-bit number formatter would
-// wrap a larger value into another number).
-RString qdtpDecimal(long value);
-
 #endif

@@ -21,20 +21,19 @@ QDTPRequestData versionRequest(const In& in) {
 
 }  // namespace
 
+template <class Out, class In>
+Out QDTPProtocol5::writeVersion_(int action, const char* name, const In& in) {
+    traceOperation_(kCategory, 5, name);
+    ContentPrivate* content = tracedStream_(kCategory, "QDTPProtocol5", name, in.content);
+    return objectResult_<Out>(action, versionRequest(in), content);
+}
+
 QD_API_insertVersion_Out QDTPProtocol5::insertVersion(const QD_API_insertVersion_In& in) {
-    traceOperation_(kCategory, 5, "insertVersion");
-    ContentPrivate* content =
-        tracedStream_(kCategory, "QDTPProtocol5", "insertVersion", in.content);
-    return objectResult_<QD_API_insertVersion_Out>(Action::INSERTVERSION, versionRequest(in),
-                                                   content);
+    return writeVersion_<QD_API_insertVersion_Out>(Action::INSERTVERSION, "insertVersion", in);
 }
 
 QD_API_replaceVersion_Out QDTPProtocol5::replaceVersion(const QD_API_replaceVersion_In& in) {
-    traceOperation_(kCategory, 5, "replaceVersion");
-    ContentPrivate* content =
-        tracedStream_(kCategory, "QDTPProtocol5", "replaceVersion", in.content);
-    return objectResult_<QD_API_replaceVersion_Out>(Action::REPLACEVERSION, versionRequest(in),
-                                                    content);
+    return writeVersion_<QD_API_replaceVersion_Out>(Action::REPLACEVERSION, "replaceVersion", in);
 }
 
 QD_API_removeVersion_Out QDTPProtocol5::removeVersion(const QD_API_removeVersion_In& in) {

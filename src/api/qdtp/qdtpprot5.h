@@ -20,6 +20,12 @@ class QDTPProtocol5 : public QDTPProtocol4 {
     QDTP_ONE_SIGNATURE(removeVersion) override;
     QDTP_ONE_SIGNATURE(freeVersion) override;
     QDTP_LIST_SIGNATURE(configurationHistory) override;
+
+  private:
+    // insertVersion and replaceVersion: the operation's trace line, the
+    // content's, and the exchange of the version fields.
+    template <class Out, class In>
+    Out writeVersion_(int action, const char* name, const In& in);
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/cplusplus/private/content_multi.h"
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/qdtp/qdtpprot8.h"
@@ -31,6 +32,13 @@ void assertResponse(const QDTPResponsePtr& response, const char* reader) {
     if (response.ok()) return;
     const RString text = RString("QDTPProtocolBase::") + reader + "(): QDTPResponsePtr not ok";
     QD_FAIL(text.c_str());
+}
+
+// The start of a reader of a reply's results: its trace line, and the
+// check that there is a reply.
+void startReading(const QDTPResponsePtr& response, const char* reader) {
+    QD_TRACE(kCategory, "QDTPProtocolBase::" << reader << "()");
+    assertResponse(response, reader);
 }
 
 // The answer of an operation this version does not carry.
@@ -292,14 +300,14 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
         const int taken = object->add(buffer, n);
         if (taken > n) {
             const RString text = RString("QDTPProtocolBase::read_object_(): bad nwrite: nread=") +
-                                 qdtpDecimal(n) + ", nwrite=" + qdtpDecimal(taken);
+                                 decimal_text(n) + ", nwrite=" + decimal_text(taken);
             QD_FAIL(text.c_str());
         }
         if (taken < n) {
             if (!object->complete()) {
                 const RString text =
                     RString("QDTPProtocolBase::read_object_(): oops, I want to putback ") +
-                    qdtpDecimal(n - taken) + " bytes, but object is not complete!";
+                    decimal_text(n - taken) + " bytes, but object is not complete!";
                 QD_FAIL(text.c_str());
             }
             stream->putback(buffer + taken, n - taken);
@@ -350,8 +358,7 @@ bool QDTPProtocolBase::readResult_(ErrorPrivate& error, const QDTPResponsePtr& r
 }
 
 QD_Private_Object QDTPProtocolBase::responseObject(ErrorPrivate& error, QDTPResponsePtr response) {
-    QD_TRACE(kCategory, "QDTPProtocolBase::responseObject()");
-    assertResponse(response, "responseObject");
+    startReading(response, "responseObject");
     QDTPObject object;
     if (!readResult_(error, response, &QDTPObject::isObject, "Object", object))
         return QD_Private_Object();
@@ -381,8 +388,7 @@ QD_Private_ObjectField QDTPProtocolBase::responseObjects(ErrorPrivate& error,
 
 bool QDTPProtocolBase::responseString(ErrorPrivate& error, QDTPResponsePtr response,
                                       QD_API_String& result) {
-    QD_TRACE(kCategory, "QDTPProtocolBase::responseString()");
-    assertResponse(response, "responseString");
+    startReading(response, "responseString");
     QDTPObject object;
     if (!readResult_(error, response, &QDTPObject::isString, "String", object)) return false;
     result = object.makeString();
@@ -391,8 +397,7 @@ bool QDTPProtocolBase::responseString(ErrorPrivate& error, QDTPResponsePtr respo
 
 bool QDTPProtocolBase::responseError(ErrorPrivate& error, QDTPResponsePtr response,
                                      ErrorPrivate& reasons) {
-    QD_TRACE(kCategory, "QDTPProtocolBase::responseError()");
-    assertResponse(response, "responseError");
+    startReading(response, "responseError");
     QDTPObject header;
     if (!read_object_(error, &header, &response->content)) {
         error.add(makeQDTPError(QDTP_NO_ERROR_HEADER));
@@ -413,8 +418,7 @@ bool QDTPProtocolBase::responseError(ErrorPrivate& error, QDTPResponsePtr respon
 }
 
 QDTPObject QDTPProtocolBase::responseObjectInternal(ErrorPrivate& error, QDTPResponsePtr response) {
-    QD_TRACE(kCategory, "QDTPProtocolBase::responseObjectInternal()");
-    assertResponse(response, "responseObjectInternal");
+    startReading(response, "responseObjectInternal");
     QDTPObject object;
     if (!read_object_(error, &object, &response->content))
         error.add(makeQDTPError(QDTP_RESULT_UNREADABLE));

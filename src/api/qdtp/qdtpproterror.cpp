@@ -8,10 +8,6 @@ UniversalErrorEntry reason(int code, UniversalErrorEntry::Type type) {
 
 }  // namespace
 
-ErrorPrivate makeQDTPError(int code) {
-    return makeSingleError(reason(code, UniversalErrorEntry::ERROR));
-}
-
 ErrorPrivate makeQDTPError(int code, const RString& quote) {
     return makeSingleError(reason(code, UniversalErrorEntry::ERROR).setQuote(quote));
 }
@@ -22,10 +18,6 @@ ErrorPrivate makeQDTPError(int code, int xPos, int yPos) {
 
 ErrorPrivate makeQDTPError(int code, const RString& file, int line) {
     return makeSingleError(reason(code, UniversalErrorEntry::ERROR).setFile(file).setLine(line));
-}
-
-ErrorPrivate makeQDTPWarning(int code) {
-    return makeSingleError(reason(code, UniversalErrorEntry::WARNING));
 }
 
 ErrorPrivate makeQDTPWarning(int code, const RString& quote) {

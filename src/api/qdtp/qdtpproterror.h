@@ -42,13 +42,13 @@ enum QDTPReasonCode {
     QDTP_FIELD_DROPPED = 19,
 };
 
-ErrorPrivate makeQDTPError(int code);
+// One reason of the client as an error or a warning of its own; x and y
+// are 0 unless given.
 ErrorPrivate makeQDTPError(int code, const RString& quote);
-ErrorPrivate makeQDTPError(int code, int xPos, int yPos);
+ErrorPrivate makeQDTPError(int code, int xPos = 0, int yPos = 0);
 ErrorPrivate makeQDTPError(int code, const RString& file, int line);
-ErrorPrivate makeQDTPWarning(int code);
 ErrorPrivate makeQDTPWarning(int code, const RString& quote);
-ErrorPrivate makeQDTPWarning(int code, int xPos, int yPos);
+ErrorPrivate makeQDTPWarning(int code, int xPos = 0, int yPos = 0);
 UniversalErrorEntry makeQDTPReason(int code);
 UniversalErrorEntry makeQDTPReason(int code, const RString& quote);
 

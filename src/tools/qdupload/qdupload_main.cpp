@@ -1,6 +1,5 @@
 // qdupload: mirrors a local directory tree into the document server over
 // the native protocol or QDTP.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,16 +108,12 @@ void openLogFile(const RString& path, QdUploadUser& user) {
         user.useTerminal(terminalIn, terminalOut);
     else
         user.answerNothing();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0)
-        fatalError(toolErrorText(-16).c_str(), -16);
-    ::close(fd);
+    redirectToolOutput(path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    setProgramName(argv[0], nullptr);
     const int status =
         startToolCommandLine(argc, argv, kQdUploadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;

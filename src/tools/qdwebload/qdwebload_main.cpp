@@ -1,7 +1,6 @@
 // qdwebload: uploads a WWW server's document tree, from the disk or from a
 // tar archive of it, over one native connection.
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -129,17 +128,6 @@ class LogFileUser : public LoadWWWUser {
     }
 };
 
-// Standard output and standard error go into the log file from here on.
-void openLogFile(const RString& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0)
-        fatalError(toolErrorText(-16).c_str(), -16);
-    ::close(fd);
-}
-
 // An exit status that a shell never reads as success: the low byte of a
 // native error code may be 0.
 int stateStatus(int state) {
@@ -149,7 +137,6 @@ int stateStatus(int state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setProgramName(argv[0], nullptr);
     const int status =
         startToolCommandLine(argc, argv, kQdWebloadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;
@@ -189,7 +176,7 @@ int main(int argc, char** argv) {
         printMessage((load.errorMessage() + " - default parent is used").c_str());
     static LogFileUser logFileUser;
     if (!settings.string(kOptLogFile).isEmpty()) {
-        openLogFile(settings.string(kOptLogFile));
+        redirectToolOutput(settings.string(kOptLogFile));
         load.user = &logFileUser;
     }
 

@@ -1,13 +1,18 @@
 #include "tools/upload/tooloptions.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
 
+#include "common/errorhandler/programerror.h"
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
+#include "tools/upload/toolident.h"
 
 namespace {
 
@@ -499,6 +504,7 @@ RString optionField(const Array<RString>& fields, int index) {
 
 int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,
                          const char* versionText) {
+    setProgramName(argv[0], nullptr);
     ToolParser parser(argc, argv, ids, false);
     const int parsed = parser.parse();
     const ToolSettings& settings = toolSettings();
@@ -522,4 +528,14 @@ int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::s
     }
     if (settings.flag(kOptVerbose)) verboseFlag = 1;
     return -1;
+}
+
+void redirectToolOutput(const RString& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0)
+        fatalError(toolErrorText(-16).c_str(), -16);
+    ::close(fd);
 }

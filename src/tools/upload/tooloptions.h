@@ -206,12 +206,19 @@ class ToolParser : public CommandLineParser {
     bool noArgumentsOk_;
 };
 
-// The start of an uploader's main routine: parses its command line (ids as
-// for ToolParser, at least one argument required) and turns on -verbose.
+// The start of an uploader's main routine: names the program (argv[0]) in
+// its fatal errors, parses its command line (ids as for ToolParser, at
+// least one argument required) and turns on -verbose.
 // -help writes the usage followed by the defaults, -version the program's
 // version text, a wrong command line "Try -help", all to standard error.
 // Returns -1 when the program goes on, else the status to exit with.
 int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,
                          const char* versionText);
+
+// The -logfile setting: standard output and standard error go into the
+// file (made anew) from here on; what was written before is flushed to
+// where it was going. A file that cannot be opened ends the program with
+// tool error -16.
+void redirectToolOutput(const RString& path);
 
 #endif

@@ -10,6 +10,7 @@
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/get_object.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/private/objectfield_private.h"
@@ -29,12 +30,6 @@ enum {
 constexpr uint32_t SRC_RETRIEVAL_FLAG = 1;
 
 const SortedArray<RString> NO_SELECTOR;
-
-RString decimal(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    return RString(text);
-}
 
 // The sort parameters of every anchor list: by title, weakly, with the
 // server's attribute types.
@@ -83,11 +78,8 @@ void listAnchors(OdcspOperation& op, const char* kind, const RString& identifier
     }
     EditStub& stub = op.stub();
     ObjIdArray ids;
-    if (!stub.anchors(document, ids)) {
-        op.addFailedRequest("anchors");
-        return;
-    }
-    QD_VERBOSE_TEXT(prefix + "found " + decimal(ids.count()) + " ids");
+    if (!op.requestSucceeded(stub.anchors(document, ids), "anchors")) return;
+    QD_VERBOSE_TEXT(prefix + "found " + decimal_text(ids.count()) + " ids");
     QD_Private_ObjectField list;
     if (op.add(
             get_objects(server, ids, anchorQuery(kind, objectQuery), selector, list, flags, true)))

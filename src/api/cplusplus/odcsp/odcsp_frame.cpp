@@ -65,6 +65,11 @@ void OdcspOperation::addFailedRequest(const char* request) {
     addNativeError();
 }
 
+bool OdcspOperation::requestSucceeded(bool succeeded, const char* request) {
+    if (!succeeded) addFailedRequest(request);
+    return succeeded;
+}
+
 void OdcspOperation::addRefusal(int code, const RString& why) {
     QD_VERBOSE_TEXT(RString("QD_API_ODCSP::") + name_ + "(): " + why);
     addApiError(code);

@@ -83,6 +83,9 @@ class OdcspOperation {
     // "QD_API_ODCSP::<name>(): OdStub::<request>() failed, error <state>",
     // then the native error.
     void addFailedRequest(const char* request);
+    // The outcome of the stub's request: true when it succeeded; otherwise
+    // addFailedRequest(request), and false.
+    bool requestSucceeded(bool succeeded, const char* request);
     // A check of the operation failed: the diagnostic line
     // "QD_API_ODCSP::<name>(): <why>", then reason code.
     void addRefusal(int code, const RString& why);

@@ -22,10 +22,7 @@ QD_API_DEFINITION(QD_API_ODCSP, history) {
                 return;
             }
             ObjIdArray versions;
-            if (!stub.getVersionHistory(id, versions)) {
-                op.addFailedRequest("history");
-                return;
-            }
+            if (!op.requestSucceeded(stub.getVersionHistory(id, versions), "history")) return;
             // A document without a committed version (not under version control)
             // has no history to show.
             ObjectID committed;

@@ -81,10 +81,7 @@ bool retrieveMembers(OdcspOperation& op, const QD_API_children_In& in, const Obj
                      QD_Private_ObjectField& result) {
     RStringArray entries;
     EditStub& stub = op.stub();
-    if (!stub.retrieveChildren(id, entries)) {
-        op.addFailedRequest("retrieveChildren");
-        return false;
-    }
+    if (!op.requestSucceeded(stub.retrieveChildren(id, entries), "retrieveChildren")) return false;
     ObjIdArray ids;
     StringMap linked;
     for (int i = 0; i < entries.count(); ++i) {
@@ -114,10 +111,7 @@ bool plainMembers(OdcspOperation& op, const QD_API_children_In& in, const Object
                   QD_Private_ObjectField& result) {
     ObjIdArray ids;
     EditStub& stub = op.stub();
-    if (!stub.children(id, ids)) {
-        op.addFailedRequest("children");
-        return false;
-    }
+    if (!op.requestSucceeded(stub.children(id, ids), "children")) return false;
     return selectedObjects(op, in, ids, result);
 }
 
@@ -142,10 +136,7 @@ bool listParents(OdcspOperation& op, const QD_API_parents_In& in, QD_Private_Obj
     }
     ObjIdArray ids;
     EditStub& stub = op.stub();
-    if (!stub.parents(id, ids)) {
-        op.addFailedRequest("parents");
-        return false;
-    }
+    if (!op.requestSucceeded(stub.parents(id, ids), "parents")) return false;
     // The null collection holds objects that are in no real one.
     ids.remove(ObjectID());
     if (!selectedObjects(op, in, ids, result)) return false;

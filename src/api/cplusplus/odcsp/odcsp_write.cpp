@@ -6,8 +6,6 @@
 // cache. Warnings of successful steps reach the caller in the result's
 // error.
 
-#include <cstring>
-
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
 #include "api/cplusplus/odcsp/odcsp_versionhelpers.h"
@@ -60,25 +58,27 @@ const char* const DEB_API = "DEB_API";
 const char* const TIME_MODIFIED = "TimeModified";
 
 // The object just written, as read back, that a write's last step works
-// on: the record, the caller's attributes and selector.
+// on: the record, the caller's attributes and selector. replaceVersion
+// traces only the TimeModified value of that step (valueTrace).
 struct WrittenObject {
     RString record;
     const Attributes& wanted;
     const SortedArray<RString>& selector;
+    bool valueTrace = false;
 };
 
 // Sets the TimeModified of the object written to the first TimeModified
 // value of the caller's object. Nothing is sent when the caller gives none.
 // keepTime sends the change with the request that keeps the object's
-// modification time. replaceVersion traces only the value, under DEB_TMP.
+// modification time. With valueTrace only the value is traced, under
+// DEB_TMP; otherwise the steps, under DEB_API.
 ErrorPrivate restoreTimeModified(OdcspOperation& op, const WrittenObject& written, bool keepTime) {
-    const bool replaceVersion = std::strcmp(op.name(), "replaceVersion") == 0;
-    if (!replaceVersion)
+    if (!written.valueTrace)
         QD_TRACE(DEB_API, "QD_API_ODCSP::" << op.name() << "(): Keep TimeModified");
     const RString value = written.wanted.value(TIME_MODIFIED);
     if (value.isEmpty()) return ErrorPrivate();
-    if (replaceVersion)
-        QD_TRACE("DEB_TMP", "QD_API_ODCSP::replaceVersion(): TimeModified");
+    if (written.valueTrace)
+        QD_TRACE("DEB_TMP", "QD_API_ODCSP::" << op.name() << "(): TimeModified");
     else
         QD_TRACE(DEB_API, "QD_API_ODCSP::" << op.name() << "(): TimeModified has length");
     const Attributes unchanged = Attributes::parse(written.record);
@@ -185,7 +185,7 @@ void replaceObject(OdcspOperation& op, const QD_API_replace_In& in, QD_API_Objec
     const uint32_t mode = static_cast<uint32_t>(in.mode);
     ReplaceParameters parameters;
     ObjectID id;
-    if (!op.connected() || !op.optionsAccepted(mode, REPLACE_HIGHEST_FLAG) ||
+    if (!op.optionsAccepted(mode, REPLACE_HIGHEST_FLAG) ||
         !readReplaceParameters(op, in.parameters.impl_().attributes(), parameters) ||
         op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), id, RString())))
         return;
@@ -225,7 +225,7 @@ void replaceObject(OdcspOperation& op, const QD_API_replace_In& in, QD_API_Objec
 // insert leaves the cache alone.
 void insertObject(OdcspOperation& op, const QD_API_insert_In& in, QD_API_Object& object) {
     const uint32_t mode = static_cast<uint32_t>(in.mode);
-    if (!op.connected() || !op.optionsAccepted(mode, INSERT_HIGHEST_FLAG)) return;
+    if (!op.optionsAccepted(mode, INSERT_HIGHEST_FLAG)) return;
     EditStub& stub = op.stub();
     WrittenObject written = {RString(), in.object.impl_().attributes(),
                              in.attributeSelector.impl_()};
@@ -248,7 +248,7 @@ void insertVersionObject(OdcspOperation& op, const QD_API_insertVersion_In& in,
     QD_VERBOSE_LINE("QD_API_ODCSP::insertVersion()");
     const uint32_t mode = static_cast<uint32_t>(in.mode);
     ObjectID document;
-    if (!op.connected() || !op.optionsAccepted(mode, VERSION_HIGHEST_FLAG) ||
+    if (!op.optionsAccepted(mode, VERSION_HIGHEST_FLAG) ||
         op.add(get_objectid(op.stub(), in.objectIdentifier.impl_(), document, RString())))
         return;
     const RString& version = in.version.impl_();
@@ -271,7 +271,7 @@ void insertVersionObject(OdcspOperation& op, const QD_API_insertVersion_In& in,
 void replaceVersionObject(OdcspOperation& op, const QD_API_replaceVersion_In& in,
                           QD_API_Object& object) {
     const uint32_t mode = static_cast<uint32_t>(in.mode);
-    if (!op.connected() || !op.optionsAccepted(mode, VERSION_HIGHEST_FLAG)) return;
+    if (!op.optionsAccepted(mode, VERSION_HIGHEST_FLAG)) return;
     // Only two parameters are read; others are ignored.
     const Attributes& parameters = in.parameters.impl_().attributes();
     const bool strict = parameters.value("strictreplace") != "false";
@@ -287,7 +287,7 @@ void replaceVersionObject(OdcspOperation& op, const QD_API_replaceVersion_In& in
     CacheReset cacheReset(op);
     cacheReset.arm();
     WrittenObject written = {RString(), in.object.impl_().attributes(),
-                             in.attributeSelector.impl_()};
+                             in.attributeSelector.impl_(), true};
     if (op.add(repl_version_obj(stub, id, record, written.wanted, strict, htmlBase,
                                 in.content.impl_(), (mode & VERSION_PLAIN) != 0)))
         return;
@@ -298,17 +298,14 @@ void replaceVersionObject(OdcspOperation& op, const QD_API_replaceVersion_In& in
     deliverWritten(op, written, keep, true, object);
 }
 
-// The frame of the four writes around their steps; replace and insert
-// first write their own line under DEB_API.
+// The four writes run their steps in the shared operation frame; replace
+// and insert first write their own line under DEB_API.
 template <class Out, class In>
 Out writeOperation(QD_Server* server, const char* name, const In& in,
                    void (*steps)(OdcspOperation&, const In&, QD_API_Object&), bool apiLine) {
     if (apiLine) QD_TRACE(DEB_API, "QD_API_ODCSP::" << name << "()");
-    OdcspOperation op(server, name);
-    Out out;
-    steps(op, in, out.object);
-    out.error = op.result();
-    return out;
+    return odcspOperation<Out>(server, name,
+                               [&](OdcspOperation& op, Out& out) { steps(op, in, out.object); });
 }
 
 }  // namespace

@@ -159,9 +159,26 @@ ContentImpl_Error::ContentImpl_Error(const ErrorPrivate& reasons) {
     error.add(reasons);
 }
 
+// ------------------------------------------------------- ContentImpl_Counted
+
+void ContentImpl_Counted::putback(const char*, int n) {
+    QD_VERBOSE_TEXT(RString(name_) + "::putback(" + number(n) + " bytes)");
+    QD_ASSERT(
+        n <= consumed_,
+        contentPutbackTooMuchText((RString(name_) + "::putback").c_str(), n, consumed_).c_str());
+    consumed_ -= n;
+}
+
+void ContentImpl_Counted::cleanup() {
+    QD_VERBOSE_TEXT(RString(name_) + "::cleanup()");
+    QD_ASSERT(user() == nullptr,
+              contentStillHasUserText((RString(name_) + "::cleanup").c_str(), user()).c_str());
+}
+
 // ------------------------------------------------------- ContentImpl_RString
 
-ContentImpl_RString::ContentImpl_RString(const RString& text) : text_(text) {
+ContentImpl_RString::ContentImpl_RString(const RString& text)
+    : ContentImpl_Counted("ContentImpl_RString"), text_(text) {
     QD_VERBOSE_TEXT("ContentImpl_RString::ContentImpl_RString()");
 }
 
@@ -182,19 +199,6 @@ int ContentImpl_RString::read(char* buffer, int n) {
     return k;
 }
 
-void ContentImpl_RString::putback(const char*, int n) {
-    QD_VERBOSE_TEXT(RString("ContentImpl_RString::putback(") + number(n) + " bytes)");
-    QD_ASSERT(n <= consumed_,
-              contentPutbackTooMuchText("ContentImpl_RString::putback", n, consumed_).c_str());
-    consumed_ -= n;
-}
-
-void ContentImpl_RString::cleanup() {
-    QD_VERBOSE_TEXT("ContentImpl_RString::cleanup()");
-    QD_ASSERT(user() == nullptr,
-              contentStillHasUserText("ContentImpl_RString::cleanup", user()).c_str());
-}
-
 void ContentImpl_RString::catchupLength() {
     QD_VERBOSE_TEXT("ContentImpl_RString::catchupLength()");
     text_ = text_.substring(consumed_);
@@ -203,7 +207,7 @@ void ContentImpl_RString::catchupLength() {
 
 // --------------------------------------------------------- ContentImpl_File
 
-ContentImpl_File::ContentImpl_File(const char* path) {
+ContentImpl_File::ContentImpl_File(const char* path) : ContentImpl_Counted("ContentImpl_File") {
     QD_VERBOSE_TEXT("ContentImpl_File::ContentImpl_File()");
     if (!file_.open(path, O_RDONLY, 0666)) {
         QD_VERBOSE_TEXT(RString("ContentImpl_File::ContentImpl_File(): could not open file ") +
@@ -245,18 +249,9 @@ int ContentImpl_File::read(char* buffer, int n) {
     return result;
 }
 
-void ContentImpl_File::putback(const char*, int n) {
-    QD_VERBOSE_TEXT(RString("ContentImpl_File::putback(") + number(n) + " bytes)");
-    QD_ASSERT(n <= consumed_,
-              contentPutbackTooMuchText("ContentImpl_File::putback", n, consumed_).c_str());
-    consumed_ -= n;
+void ContentImpl_File::putback(const char* data, int n) {
+    ContentImpl_Counted::putback(data, n);
     file_.seek(start_ + consumed_, SEEK_SET);
-}
-
-void ContentImpl_File::cleanup() {
-    QD_VERBOSE_TEXT("ContentImpl_File::cleanup()");
-    QD_ASSERT(user() == nullptr,
-              contentStillHasUserText("ContentImpl_File::cleanup", user()).c_str());
 }
 
 void ContentImpl_File::catchupLength() {

@@ -121,40 +121,52 @@ class ContentImpl_EOF : public ContentImpl_Passive {
     void catchupLength() override {}
 };
 
+// A stream whose bytes stay at hand once read (a string, a local file): it
+// counts what was read, and a putback moves that count back.
+class ContentImpl_Counted : public ContentImpl_Passive {
+  public:
+    int consumed() override { return consumed_; }
+    void putback(const char* data, int n) override;
+    // Asserts that no user is left.
+    void cleanup() override;
+
+  protected:
+    // name: the class's own name, for the traces and assertions.
+    explicit ContentImpl_Counted(const char* name) : name_(name) {}
+
+    int consumed_ = 0;
+
+  private:
+    const char* name_;
+};
+
 // A string in memory.
-class ContentImpl_RString : public ContentImpl_Passive {
+class ContentImpl_RString : public ContentImpl_Counted {
   public:
     explicit ContentImpl_RString(const RString& text);
 
     int length() override { return text_.length(); }
-    int consumed() override { return consumed_; }
     bool eof() override { return consumed_ == text_.length(); }
     int read(char* buffer, int n) override;
-    void putback(const char* data, int n) override;
-    void cleanup() override;
     void catchupLength() override;
 
   private:
-    int consumed_ = 0;
     RString text_;
 };
 
 // A local file. A file that cannot be opened is at its end with an error;
 // one of 2 GiB or more is refused, since lengths are 32-bit.
-class ContentImpl_File : public ContentImpl_Passive {
+class ContentImpl_File : public ContentImpl_Counted {
   public:
     explicit ContentImpl_File(const char* path);
 
     int length() override { return length_; }
-    int consumed() override { return consumed_; }
     bool eof() override { return length_ < 0 || consumed_ == length_; }
     int read(char* buffer, int n) override;
     void putback(const char* data, int n) override;
-    void cleanup() override;
     void catchupLength() override;
 
   private:
-    int consumed_ = 0;
     PlainFile file_;
     int length_ = 0;
     // File offset of the current start (moved by catchupLength).

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/get_object.h"
-#include "api/cplusplus/private/write_helpers.h"
 #include "common/communication/oderror.h"
 #include "common/fulltext/common/ftdoclist.h"
 #include "common/ordale/objrecord.h"

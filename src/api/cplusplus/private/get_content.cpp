@@ -7,8 +7,8 @@
 #include <string>
 
 #include "api/cplusplus/private/content_tio.h"
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/input_wait.h"
-#include "api/cplusplus/private/write_helpers.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/doccache/common/dcconnfactory.h"
 #include "common/ordale/dcheader.h"

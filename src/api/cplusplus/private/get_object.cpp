@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "api/cplusplus/private/write_helpers.h"
+#include "api/cplusplus/private/decimal_text.h"
 #include "common/communication/editstub.h"
 #include "common/communication/oderror.h"
 #include "common/ordale/objrecord.h"

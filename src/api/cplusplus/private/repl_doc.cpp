@@ -9,6 +9,25 @@ using namespace write_names;
 
 namespace {
 
+ErrorPrivate repl_coll(OdStub& stub, const ObjectID&, const RString& record, const Attributes& orig,
+                       const Attributes& templ, bool strict) {
+    QD_VERBOSE_TEXT("repl_coll()");
+    if (templ.contains(PATH)) return makeApiError(QD_API_PATH_NOT_ALLOWED);
+    return change_object(stub, record, orig, templ, strict, false, false, false);
+}
+
+ErrorPrivate repl_remote(OdStub& stub, const ObjectID&, const RString& record,
+                         const Attributes& orig, const Attributes& templ, bool strict) {
+    QD_VERBOSE_TEXT("repl_remote()");
+    return change_object(stub, record, orig, templ, strict, true, false, false);
+}
+
+// CGI documents cannot be replaced over this protocol: always reason 1.
+ErrorPrivate repl_cgi(OdStub&, const ObjectID&, const RString&, const Attributes&,
+                      const Attributes&, bool) {
+    return makeApiError(QD_API_INSERT_UNSUPPORTED, RString("replace DocumentType=CGI"));
+}
+
 ErrorPrivate replaceText(OdStub& stub, const ObjectID& id, const RString& record,
                          const Attributes& orig, const Attributes& templ, bool strict,
                          const RString& base, const RString& language,
@@ -115,22 +134,4 @@ ErrorPrivate repl_html(OdStub& stub, const ObjectID& id, const RString& record,
     bool ok = false;
     result.add(parse_html(inserter, content, "repl_html", ok));
     return result;
-}
-
-ErrorPrivate repl_coll(OdStub& stub, const ObjectID&, const RString& record, const Attributes& orig,
-                       const Attributes& templ, bool strict) {
-    QD_VERBOSE_TEXT("repl_coll()");
-    if (templ.contains(PATH)) return makeApiError(QD_API_PATH_NOT_ALLOWED);
-    return change_object(stub, record, orig, templ, strict, false, false, false);
-}
-
-ErrorPrivate repl_remote(OdStub& stub, const ObjectID&, const RString& record,
-                         const Attributes& orig, const Attributes& templ, bool strict) {
-    QD_VERBOSE_TEXT("repl_remote()");
-    return change_object(stub, record, orig, templ, strict, true, false, false);
-}
-
-ErrorPrivate repl_cgi(OdStub&, const ObjectID&, const RString&, const Attributes&,
-                      const Attributes&, bool) {
-    return makeApiError(QD_API_INSERT_UNSUPPORTED, RString("replace DocumentType=CGI"));
 }

@@ -17,6 +17,29 @@ ErrorPrivate replaceAttributes(OdStub& stub, const RString& record, const Attrib
     return change_object(stub, record, orig, templ, strict, false, false, false);
 }
 
+ErrorPrivate repl_user(OdStub& stub, const ObjectID&, const RString& record, const Attributes& orig,
+                       const Attributes& templ, bool strict) {
+    QD_VERBOSE_TEXT("repl_user()");
+    return replaceAttributes(stub, record, orig, templ, strict);
+}
+
+ErrorPrivate repl_group(OdStub& stub, const ObjectID&, const RString& record,
+                        const Attributes& orig, const Attributes& templ, bool strict) {
+    QD_VERBOSE_TEXT("repl_group()");
+    return replaceAttributes(stub, record, orig, templ, strict);
+}
+
+ErrorPrivate repl_anchor(OdStub& stub, const ObjectID&, const RString& record,
+                         const Attributes& orig, const Attributes& templ, bool strict) {
+    QD_VERBOSE_TEXT("repl_anchor()");
+    RString stored = SRC;
+    orig.value(TANCHOR, stored);
+    RString wanted;
+    if (templ.value(TANCHOR, wanted) ? wanted != stored : stored != SRC)
+        return makeApiError(QD_API_TANCHOR_CHANGED);
+    return replaceAttributes(stub, record, orig, templ, strict);
+}
+
 ErrorPrivate replaceByTType(OdStub& stub, const ObjectID& id, const RString& record,
                             const Attributes& orig, const Attributes& templ, bool strict,
                             const ContentPrivate& content) {
@@ -66,29 +89,6 @@ ErrorPrivate repl_obj(OdStub& stub, const ObjectID& id, const RString& record,
     if (orig.contains(TTYPE)) return replaceByTType(stub, id, record, orig, templ, strict, content);
     return makeApiError(QD_API_INSERT_UNSUPPORTED,
                         RString("replace that kind of object (neither Type nor TType)"));
-}
-
-ErrorPrivate repl_user(OdStub& stub, const ObjectID&, const RString& record, const Attributes& orig,
-                       const Attributes& templ, bool strict) {
-    QD_VERBOSE_TEXT("repl_user()");
-    return replaceAttributes(stub, record, orig, templ, strict);
-}
-
-ErrorPrivate repl_group(OdStub& stub, const ObjectID&, const RString& record,
-                        const Attributes& orig, const Attributes& templ, bool strict) {
-    QD_VERBOSE_TEXT("repl_group()");
-    return replaceAttributes(stub, record, orig, templ, strict);
-}
-
-ErrorPrivate repl_anchor(OdStub& stub, const ObjectID&, const RString& record,
-                         const Attributes& orig, const Attributes& templ, bool strict) {
-    QD_VERBOSE_TEXT("repl_anchor()");
-    RString stored = SRC;
-    orig.value(TANCHOR, stored);
-    RString wanted;
-    if (templ.value(TANCHOR, wanted) ? wanted != stored : stored != SRC)
-        return makeApiError(QD_API_TANCHOR_CHANGED);
-    return replaceAttributes(stub, record, orig, templ, strict);
 }
 
 ErrorPrivate prepare_version_replace(OdStub& stub, ObjectID& id, bool automaticCheckout,

@@ -41,12 +41,6 @@ enum {
 ErrorPrivate repl_obj(OdStub& stub, const ObjectID& id, const RString& record,
                       const Attributes& templ, bool strict, const RString& base,
                       const RString& language, const ContentPrivate& content, bool htmlAsPlain);
-ErrorPrivate repl_user(OdStub& stub, const ObjectID& id, const RString& record,
-                       const Attributes& orig, const Attributes& templ, bool strict);
-ErrorPrivate repl_group(OdStub& stub, const ObjectID& id, const RString& record,
-                        const Attributes& orig, const Attributes& templ, bool strict);
-ErrorPrivate repl_anchor(OdStub& stub, const ObjectID& id, const RString& record,
-                         const Attributes& orig, const Attributes& templ, bool strict);
 
 // Before a replace of a possibly version-controlled object: finds whether
 // it is controlled and checked out; with forcedControl an uncontrolled
@@ -81,12 +75,5 @@ ErrorPrivate repl_html(OdStub& stub, const ObjectID& id, const RString& record,
                        const Attributes& orig, const Attributes& templ, bool strict,
                        const RString& base, const RString& language, const ContentPrivate& content,
                        bool htmlAsPlain);
-ErrorPrivate repl_coll(OdStub& stub, const ObjectID& id, const RString& record,
-                       const Attributes& orig, const Attributes& templ, bool strict);
-ErrorPrivate repl_remote(OdStub& stub, const ObjectID& id, const RString& record,
-                         const Attributes& orig, const Attributes& templ, bool strict);
-// CGI documents cannot be replaced over this protocol: always reason 1.
-ErrorPrivate repl_cgi(OdStub& stub, const ObjectID& id, const RString& record,
-                      const Attributes& orig, const Attributes& templ, bool strict);
 
 #endif

@@ -15,7 +15,8 @@ const char kAscending = '\x01';
 const char kDescending = '\xAD';
 const char kTypedDescending = '\xFF';
 
-RString lower(RString text) {
+RString lower(const RString& value) {
+    RString text = value;
     return text.toLower();
 }
 
@@ -59,6 +60,25 @@ RString versionText(const RString& value) {
     return printed(integerOf(major, 0), "%08ld") + printed(integerOf(minor, 0), "%08ld");
 }
 
+// The criteria that take one attribute's value, converted or as it is.
+struct AttributeCriterion {
+    char code;
+    const char* attribute;
+    RString (*convert)(const RString& value);  // null: the value itself
+};
+
+const AttributeCriterion kAttributeCriteria[] = {
+    {'#', "Sequence", sequenceText},
+    {'A', "Author", lower},
+    {'C', "TimeCreated", centuryOfTimestamp},
+    {'E', "TimeExpire", centuryOfShortDate},
+    {'O', "TimeOpen", centuryOfShortDate},
+    {'N', "Name", nullptr},
+    {'P', "Parent", lower},
+    {'S', "Score", nullptr},
+    {'$', "QD_Version", versionText},
+};
+
 class KeyBuilder {
   public:
     KeyBuilder(const Attributes& attributes, const QD_Private_Object& object,
@@ -80,13 +100,7 @@ class KeyBuilder {
             } else {
                 RString text;
                 if (fixed(c, text)) {
-                    if (descending) {
-                        key_ += text.invertBytes();
-                        key_ += kDescending;
-                    } else {
-                        key_ += text;
-                        key_ += kAscending;
-                    }
+                    appendComponent(text, descending, kDescending);
                 } else {
                     key_ += descending ? kDescending : kAscending;
                 }
@@ -99,37 +113,31 @@ class KeyBuilder {
   private:
     RString value(const char* name) const { return attributes_.value(name); }
 
+    // One text component: ascending the text itself, descending its bytes
+    // inverted; each ends in its separator.
+    void appendComponent(RString text, bool descending, char descendingSeparator) {
+        if (descending) {
+            key_ += text.invertBytes();
+            key_ += descendingSeparator;
+        } else {
+            key_ += text;
+            key_ += kAscending;
+        }
+    }
+
     bool fixed(char code, RString& text) const {
+        for (const AttributeCriterion& criterion : kAttributeCriteria) {
+            if (criterion.code != code) continue;
+            const RString value = attributes_.value(criterion.attribute);
+            text = criterion.convert ? criterion.convert(value) : value;
+            return true;
+        }
         switch (code) {
-            case '#':
-                text = sequenceText(value("Sequence"));
-                return true;
-            case 'A':
-                text = lower(value("Author"));
-                return true;
-            case 'C':
-                text = centuryOfTimestamp(value("TimeCreated"));
-                return true;
             case 'M': {
                 const RString modified = value("TimeModified");
                 text = modified.isEmpty() ? centuryOfTimestamp(value("TimeCreated")) : modified;
                 return true;
             }
-            case 'E':
-                text = centuryOfShortDate(value("TimeExpire"));
-                return true;
-            case 'O':
-                text = centuryOfShortDate(value("TimeOpen"));
-                return true;
-            case 'N':
-                text = value("Name");
-                return true;
-            case 'P':
-                text = lower(value("Parent"));
-                return true;
-            case 'S':
-                text = value("Score");
-                return true;
             case 'T':
                 text = object_.title(languages_);
                 text.transliterate();
@@ -144,9 +152,6 @@ class KeyBuilder {
                     text = RString();
                 return true;
             }
-            case '$':
-                text = versionText(value("QD_Version"));
-                return true;
             case '@': {
                 const RString type = value("DocumentType");
                 if (type == "Image")
@@ -268,13 +273,7 @@ class KeyBuilder {
         }
         if (bestIndex >= 0) remember(name, values[bestIndex]);
         best.transliterate();
-        if (down) {
-            key_ += best.invertBytes();
-            key_ += kTypedDescending;
-        } else {
-            key_ += best;
-            key_ += kAscending;
-        }
+        appendComponent(best, down, kTypedDescending);
     }
 
     void integerTerm(const RString& name, const Array<RString>& values, bool down) {

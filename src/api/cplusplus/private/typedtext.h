@@ -84,6 +84,16 @@ constexpr char kType[] = "QD_Reason_type=";
     virtual long makeInteger() const;
 // clang-format on
 
+// Appends to field one wire object for each element of a client API list
+// (an object array, an error); at(i, element) fetches element i, and an
+// element it does not give is passed over.
+template <class Wire, class Field, class List, class Element>
+void appendElements(Field& field, const List& list, bool (List::*at)(int, Element&) const) {
+    Element element;
+    for (int i = 0; i < list.count(); ++i)
+        if ((list.*at)(i, element)) field.append(Wire(element));
+}
+
 // The type names of the format, shared so that giving an object its type
 // copies no text; the objects answer isString(), setTypeString() and so on
 // for each.

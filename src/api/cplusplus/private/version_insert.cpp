@@ -2,6 +2,7 @@
 
 #include "api/cplusplus/private/author_title.h"
 #include "api/cplusplus/private/change_object.h"
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/replace.h"
 #include "api/cplusplus/private/write_helpers.h"

@@ -1,8 +1,7 @@
 #include "api/cplusplus/private/write_helpers.h"
 
-#include <string>
-
 #include "api/cplusplus/private/author_title.h"
+#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/get_content.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/spool_content.h"
@@ -66,10 +65,6 @@ bool is_plain_kind(const RString& documentType) {
     for (const char* kind : PLAIN_KINDS)
         if (documentType == kind) return true;
     return false;
-}
-
-RString decimal_text(long value) {
-    return RString(std::to_string(value).c_str());
 }
 
 ErrorPrivate insert_object(OdStub& stub, const RString& record, const RString& parameters,

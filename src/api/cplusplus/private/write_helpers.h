@@ -41,9 +41,6 @@ extern const RString API_INSERT;  // "API_INSERT"
 // (programs, images, sounds and the like).
 bool is_plain_kind(const RString& documentType);
 
-// A number in decimal, for the traces.
-RString decimal_text(long value);
-
 // INSERTOBJECT of one record with its parameter lines; on failure the
 // stub's error, traced under function's name.
 ErrorPrivate insert_object(OdStub& stub, const RString& record, const RString& parameters,

@@ -309,19 +309,13 @@ RString QDDAPObject::traceText(const RString& text) {
 QDDAPObjectField::~QDDAPObjectField() = default;
 
 void QDDAPObjectField::assign(const QD_API_ObjectArray& objects) {
-    QD_API_Object object;
-    for (int i = 0; i < objects.count(); ++i) {
-        if (objects.object(i, object)) append(QDDAPObject(object));
-    }
+    typedtext::appendElements<QDDAPObject>(*this, objects, &QD_API_ObjectArray::object);
     finishHeader_();
     header.setTypeObjectArray();
 }
 
 void QDDAPObjectField::assign(const QD_API_Error& error) {
-    QD_API_Reason reason;
-    for (int i = 0; i < error.count(); ++i) {
-        if (error.reason(i, reason)) append(QDDAPObject(reason));
-    }
+    typedtext::appendElements<QDDAPObject>(*this, error, &QD_API_Error::reason);
     finishHeader_();
     header.setTypeError();
 }
