@@ -279,15 +279,12 @@ bool HttpHeader::add(char c) {
 // The bytes at the start of data that add(char) would only append to the
 // name or value being read, within the line's byte limit.
 int HttpHeader::plainRun_(const char* data, int count) const {
-    const int room = kMaxLineBytes - lineBytes_;
-    const int limit = count < room ? count : room;
-    int run = 0;
     if (state_ == NAME) {
-        while (run < limit && isTokenChar(static_cast<unsigned char>(data[run]))) ++run;
-    } else if (state_ == VALUE) {
-        while (run < limit && data[run] != '\r' && data[run] != '\n') ++run;
+        return lineRun(data, count, lineBytes_,
+                       [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });
     }
-    return run;
+    if (state_ == VALUE) return lineRun(data, count, lineBytes_, isLineContent);
+    return 0;
 }
 
 // Runs of name or value bytes are appended in one piece; every other byte

@@ -18,7 +18,7 @@ bool isDigit(char c) {
 }
 
 bool isWordByte(char c) {
-    return !isBlank(c) && c != '\r' && c != '\n';
+    return !isBlank(c) && isLineContent(c);
 }
 
 const char kProtocol[] = "HTTP/";
@@ -178,15 +178,9 @@ void HTTPResponse::headerMoved_() {
 }
 
 int HTTPResponse::firstLineRun(const char* data, int count) const {
-    const int room = HttpHeader::kMaxLineBytes - lineBytes_;
-    const int limit = count < room ? count : room;
-    int run = 0;
-    if (state_ == VERSION) {
-        while (run < limit && isWordByte(data[run])) ++run;
-    } else if (state_ == REASON) {
-        while (run < limit && data[run] != '\r' && data[run] != '\n') ++run;
-    }
-    return run;
+    if (state_ == VERSION) return lineRun(data, count, lineBytes_, isWordByte);
+    if (state_ == REASON) return lineRun(data, count, lineBytes_, isLineContent);
+    return 0;
 }
 
 int HTTPResponse::add(const char* data, int count) {
