@@ -193,15 +193,21 @@ bool HttpHeader::add(char c) {
     if (countLineByte_()) {
         switch (state_) {
             case INIT:
+            case LF:
+                // The first byte of a line (or a blank before the first
+                // line): a field name, or the empty line that ends the header.
                 if (isTokenChar(u)) {
                     startName_(c);
                 } else if (isBlank(u)) {
+                    state_ = INIT;
                 } else if (c == '\r') {
                     state_ = CRTERM;
                 } else if (c == '\n') {
                     state_ = TERM;
                 } else {
-                    fail_("HttpHeader::add(char) (INIT): unexpected char (int)", c);
+                    fail_(state_ == INIT ? "HttpHeader::add(char) (INIT): unexpected char (int)"
+                                         : "HttpHeader::add(char) (LF): unexpected char (int)",
+                          c);
                 }
                 break;
             case NAME:
@@ -238,29 +244,13 @@ bool HttpHeader::add(char c) {
                 }
                 break;
             case CR:
+            case CRTERM:
+                // A CR must be followed by LF: it ends a field line or the header.
                 if (c == '\n') {
-                    state_ = LF;
-                } else {
+                    state_ = (state_ == CR) ? LF : TERM;
+                } else if (state_ == CR) {
                     fail_("HttpHeader::add(char) (CR): unexpected char (int)", c,
                           " (\\n expected)");
-                }
-                break;
-            case LF:
-                if (isTokenChar(u)) {
-                    startName_(c);
-                } else if (isBlank(u)) {
-                    state_ = INIT;
-                } else if (c == '\r') {
-                    state_ = CRTERM;
-                } else if (c == '\n') {
-                    state_ = TERM;
-                } else {
-                    fail_("HttpHeader::add(char) (LF): unexpected char (int)", c);
-                }
-                break;
-            case CRTERM:
-                if (c == '\n') {
-                    state_ = TERM;
                 } else {
                     fail_("HttpHeader::add(char) (CRTERM): unexpected char (int)", c,
                           "(\\n expected)");
