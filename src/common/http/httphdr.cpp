@@ -57,6 +57,10 @@ class TokenChars {
 
 constexpr TokenChars isTokenChar;
 
+bool isNameByte(char c) {
+    return isTokenChar(static_cast<unsigned char>(c));
+}
+
 // The texts that nearly every message carries: the usual field names in
 // their usual spellings, the usual versions, status and reason.
 const char* const kCommonTexts[] = {
@@ -269,11 +273,8 @@ bool HttpHeader::add(char c) {
 // The bytes at the start of data that add(char) would only append to the
 // name or value being read, within the line's byte limit.
 int HttpHeader::plainRun_(const char* data, int count) const {
-    if (state_ == NAME) {
-        return lineRun(data, count, lineBytes_,
-                       [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });
-    }
-    if (state_ == VALUE) return lineRun(data, count, lineBytes_, isLineContent);
+    if (state_ == NAME) return lineRun<isNameByte>(data, count, lineBytes_);
+    if (state_ == VALUE) return lineRun<isLineContent>(data, count, lineBytes_);
     return 0;
 }
 

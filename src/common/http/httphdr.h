@@ -174,8 +174,8 @@ class HttpHeader : public virtual RefCountedMTSafe {
 // How many bytes at the start of data a line parser may take in one piece
 // into the part it is reading: the bytes that pass inPart, within the room
 // left on a line that already holds lineBytes bytes.
-template <class InPart>
-int lineRun(const char* data, int count, int lineBytes, InPart inPart) {
+template <bool (*inPart)(char)>
+int lineRun(const char* data, int count, int lineBytes) {
     const int room = HttpHeader::kMaxLineBytes - lineBytes;
     const int limit = count < room ? count : room;
     int run = 0;

@@ -163,8 +163,8 @@ void HTTPResponse::headerMoved_() {
 }
 
 int HTTPResponse::firstLineRun(const char* data, int count) const {
-    if (state_ == VERSION) return lineRun(data, count, lineBytes_, isWordByte);
-    if (state_ == REASON) return lineRun(data, count, lineBytes_, isLineContent);
+    if (state_ == VERSION) return lineRun<isWordByte>(data, count, lineBytes_);
+    if (state_ == REASON) return lineRun<isLineContent>(data, count, lineBytes_);
     return 0;
 }
 
