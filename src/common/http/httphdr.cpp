@@ -57,6 +57,10 @@ class TokenChars {
 
 constexpr TokenChars isTokenChar;
 
+bool isNameByte(char c) {
+    return isTokenChar(static_cast<unsigned char>(c));
+}
+
 // The texts that nearly every message carries: the usual field names in
 // their usual spellings, the usual versions, status and reason.
 const char* const kCommonTexts[] = {
@@ -193,15 +197,21 @@ bool HttpHeader::add(char c) {
     if (countLineByte_()) {
         switch (state_) {
             case INIT:
+            case LF:
+                // The first byte of a line (or a blank before the first
+                // line): a field name, or the empty line that ends the header.
                 if (isTokenChar(u)) {
                     startName_(c);
                 } else if (isBlank(u)) {
+                    state_ = INIT;
                 } else if (c == '\r') {
                     state_ = CRTERM;
                 } else if (c == '\n') {
                     state_ = TERM;
                 } else {
-                    fail_("HttpHeader::add(char) (INIT): unexpected char (int)", c);
+                    fail_(state_ == INIT ? "HttpHeader::add(char) (INIT): unexpected char (int)"
+                                         : "HttpHeader::add(char) (LF): unexpected char (int)",
+                          c);
                 }
                 break;
             case NAME:
@@ -238,29 +248,13 @@ bool HttpHeader::add(char c) {
                 }
                 break;
             case CR:
+            case CRTERM:
+                // A CR must be followed by LF: it ends a field line or the header.
                 if (c == '\n') {
-                    state_ = LF;
-                } else {
+                    state_ = (state_ == CR) ? LF : TERM;
+                } else if (state_ == CR) {
                     fail_("HttpHeader::add(char) (CR): unexpected char (int)", c,
                           " (\\n expected)");
-                }
-                break;
-            case LF:
-                if (isTokenChar(u)) {
-                    startName_(c);
-                } else if (isBlank(u)) {
-                    state_ = INIT;
-                } else if (c == '\r') {
-                    state_ = CRTERM;
-                } else if (c == '\n') {
-                    state_ = TERM;
-                } else {
-                    fail_("HttpHeader::add(char) (LF): unexpected char (int)", c);
-                }
-                break;
-            case CRTERM:
-                if (c == '\n') {
-                    state_ = TERM;
                 } else {
                     fail_("HttpHeader::add(char) (CRTERM): unexpected char (int)", c,
                           "(\\n expected)");
@@ -279,15 +273,9 @@ bool HttpHeader::add(char c) {
 // The bytes at the start of data that add(char) would only append to the
 // name or value being read, within the line's byte limit.
 int HttpHeader::plainRun_(const char* data, int count) const {
-    const int room = kMaxLineBytes - lineBytes_;
-    const int limit = count < room ? count : room;
-    int run = 0;
-    if (state_ == NAME) {
-        while (run < limit && isTokenChar(static_cast<unsigned char>(data[run]))) ++run;
-    } else if (state_ == VALUE) {
-        while (run < limit && data[run] != '\r' && data[run] != '\n') ++run;
-    }
-    return run;
+    if (state_ == NAME) return lineRun<isNameByte>(data, count, lineBytes_);
+    if (state_ == VALUE) return lineRun<isLineContent>(data, count, lineBytes_);
+    return 0;
 }
 
 // Runs of name or value bytes are appended in one piece; every other byte

@@ -171,6 +171,23 @@ class HttpHeader : public virtual RefCountedMTSafe {
     int fieldLines_;
 };
 
+// How many bytes at the start of data a line parser may take in one piece
+// into the part it is reading: the bytes that pass inPart, within the room
+// left on a line that already holds lineBytes bytes.
+template <bool (*inPart)(char)>
+int lineRun(const char* data, int count, int lineBytes) {
+    const int room = HttpHeader::kMaxLineBytes - lineBytes;
+    const int limit = count < room ? count : room;
+    int run = 0;
+    while (run < limit && inPart(data[run])) ++run;
+    return run;
+}
+
+// The bytes a value or a reason phrase runs on with: all but CR and LF.
+inline bool isLineContent(char c) {
+    return c != '\r' && c != '\n';
+}
+
 // Splits a cookie text at ';' and calls store for every cookie.
 template <class Store>
 void splitCookies(const RString& text, Store store) {

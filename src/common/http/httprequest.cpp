@@ -41,6 +41,18 @@ void HTTPRequest::append_(char c) {
     pending().buffer += c;
 }
 
+void HTTPRequest::word_(char c, RString& part, State afterBlank, State afterCR, State afterLF) {
+    if (isBlank(c)) {
+        part = pending_.take();
+        state_ = afterBlank;
+    } else if (isLineEnd(c)) {
+        part = pending_.take();
+        state_ = (c == '\r') ? afterCR : afterLF;
+    } else {
+        append_(c);
+    }
+}
+
 bool HTTPRequest::add(char c) {
     if (state_ < INIT || state_ > HDR) {
         const std::string text = "HTTPRequest::add(): invalid state: " + std::to_string(state_);
@@ -79,15 +91,7 @@ bool HTTPRequest::add(char c) {
                 }
                 break;
             case URI:
-                if (isBlank(c)) {
-                    uri_ = pending_.take();
-                    state_ = WS2;
-                } else if (isLineEnd(c)) {
-                    uri_ = pending_.take();
-                    state_ = (c == '\r') ? CRSIMPLE : DONE;
-                } else {
-                    append_(c);
-                }
+                word_(c, uri_, WS2, CRSIMPLE, DONE);
                 break;
             case WS2:
                 if (isBlank(c)) {
@@ -99,15 +103,7 @@ bool HTTPRequest::add(char c) {
                 }
                 break;
             case VER:
-                if (isBlank(c)) {
-                    version_ = pending_.take();
-                    state_ = WS3;
-                } else if (isLineEnd(c)) {
-                    version_ = pending_.take();
-                    state_ = (c == '\r') ? CRFULL : HDR;
-                } else {
-                    append_(c);
-                }
+                word_(c, version_, WS3, CRFULL, HDR);
                 break;
             case CRSIMPLE:
                 if (c == '\n') {

@@ -53,6 +53,10 @@ class HTTPRequest : public HttpMessageHead {
   private:
     void fail_(const char* text);
     void append_(char c);
+    // A byte of the URI or the version: a blank or a line end ends the part,
+    // which moves to afterBlank, or after CR or LF to the states that close
+    // the request line; any other byte is appended.
+    void word_(char c, RString& part, State afterBlank, State afterCR, State afterLF);
     void headerMoved_() override;
 
     RString method_;

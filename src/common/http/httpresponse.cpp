@@ -18,7 +18,7 @@ bool isDigit(char c) {
 }
 
 bool isWordByte(char c) {
-    return !isBlank(c) && c != '\r' && c != '\n';
+    return !isBlank(c) && isLineContent(c);
 }
 
 const char kProtocol[] = "HTTP/";
@@ -79,21 +79,9 @@ void HTTPResponse::step_(char c) {
         case 2:
         case 3:
         case 4:
-            if (foldCase(c) != foldCase(kProtocol[state_])) {
-                state_ = ERROR;
-                return;
-            }
-            pending().buffer += kProtocol[state_];
-            ++state_;
-            return;
+            return take_(foldCase(c) == foldCase(kProtocol[state_]), kProtocol[state_], state_ + 1);
         case VERSION_START:
-            if (!isWordByte(c)) {
-                state_ = ERROR;
-                return;
-            }
-            pending_.buffer += c;
-            state_ = VERSION;
-            return;
+            return take_(isWordByte(c), c, VERSION);
         case VERSION:
             if (isWordByte(c)) {
                 pending_.buffer += c;
@@ -106,22 +94,10 @@ void HTTPResponse::step_(char c) {
             return;
         case WS1:
             if (isBlank(c)) return;
-            if (!isDigit(c)) {
-                state_ = ERROR;
-                return;
-            }
-            pending_.buffer += c;
-            state_ = DIGIT1;
-            return;
+            return take_(isDigit(c), c, DIGIT1);
         case DIGIT1:
         case DIGIT2:
-            if (!isDigit(c)) {
-                state_ = ERROR;
-                return;
-            }
-            pending_.buffer += c;
-            ++state_;
-            return;
+            return take_(isDigit(c), c, state_ + 1);
         case DIGIT3:
             if (isBlank(c)) {
                 status_ = pending_.takeCommon();
@@ -161,6 +137,15 @@ void HTTPResponse::step_(char c) {
     }
 }
 
+void HTTPResponse::take_(bool fits, char c, int next) {
+    if (!fits) {
+        state_ = ERROR;
+        return;
+    }
+    pending().buffer += c;
+    state_ = next;
+}
+
 void HTTPResponse::headerMoved_() {
     if (!header_.ok()) {
         state_ = ERROR;
@@ -178,15 +163,9 @@ void HTTPResponse::headerMoved_() {
 }
 
 int HTTPResponse::firstLineRun(const char* data, int count) const {
-    const int room = HttpHeader::kMaxLineBytes - lineBytes_;
-    const int limit = count < room ? count : room;
-    int run = 0;
-    if (state_ == VERSION) {
-        while (run < limit && isWordByte(data[run])) ++run;
-    } else if (state_ == REASON) {
-        while (run < limit && data[run] != '\r' && data[run] != '\n') ++run;
-    }
-    return run;
+    if (state_ == VERSION) return lineRun<isWordByte>(data, count, lineBytes_);
+    if (state_ == REASON) return lineRun<isLineContent>(data, count, lineBytes_);
+    return 0;
 }
 
 int HTTPResponse::add(const char* data, int count) {

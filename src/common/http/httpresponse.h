@@ -56,6 +56,9 @@ class HTTPResponse : public HttpMessageHead {
 
   private:
     void step_(char c);
+    // A byte of the status line that must fit the part being read: when it
+    // fits it is appended and the parse moves to next, else the parse fails.
+    void take_(bool fits, char c, int next);
     void headerMoved_() override;
 
     RString version_;

@@ -498,9 +498,7 @@ bool HTMLAnchorScanner::plainStructure_(RString& chunk) {
 
 bool HTMLAnchorScanner::headEnd_(RString& chunk) {
     if (textBegun) return fail_(":unexpected end of header: " + chunk + "\n");
-    if (chunk.index('>') < 0) return noEndOfTag_(chunk, "tag");
-    consume_(chunk);
-    return true;
+    return plainStructure_(chunk);
 }
 
 bool HTMLAnchorScanner::title_(RString& chunk) {

@@ -234,37 +234,38 @@ bool QDVersionControl::QDVersionUnlock(const ObjectID& id) {
     return true;
 }
 
-// The record a public entry point starts its walk from; a failed read is the
-// stub's error.
-bool QDVersionControl::readRecord_(const ObjectID& id, RString& record) {
-    if (stub.GetObject(id, record)) return true;
-    stubError(stub.state());
-    return false;
+// The public entry points start their walk from the record of id.
+bool QDVersionControl::startFrom_(const ObjectID& id,
+                                  const std::function<void(const RString& record)>& start) {
+    RString record;
+    if (!stub.GetObject(id, record)) {
+        stubError(stub.state());
+        return false;
+    }
+    start(record);
+    return true;
 }
 
 bool QDVersionControl::checkIn(const ObjectID& id, const RString& query, ObjIdArray& visited,
                                uint32_t major, uint32_t minor, const RString& comment,
                                bool recursive) {
-    RString record;
-    if (!readRecord_(id, record)) return false;
-    recCheckIn(id, record, query, visited, major, minor, comment, recursive);
-    return true;
+    return startFrom_(id, [&](const RString& record) {
+        recCheckIn(id, record, query, visited, major, minor, comment, recursive);
+    });
 }
 
 bool QDVersionControl::checkOut(const ObjectID& id, const RString& query, ObjIdArray& visited,
                                 bool recursive, int32_t major, int32_t minor) {
-    RString record;
-    if (!readRecord_(id, record)) return false;
-    recCheckOut(id, record, query, visited, recursive, major, minor);
-    return true;
+    return startFrom_(id, [&](const RString& record) {
+        recCheckOut(id, record, query, visited, recursive, major, minor);
+    });
 }
 
 bool QDVersionControl::revert(const ObjectID& id, const RString& query, ObjIdArray& visited,
                               uint32_t major, uint32_t minor, bool recursive) {
-    RString record;
-    if (!readRecord_(id, record)) return false;
-    recRevertToVersion(id, record, query, visited, major, minor, recursive);
-    return true;
+    return startFrom_(id, [&](const RString& record) {
+        recRevertToVersion(id, record, query, visited, major, minor, recursive);
+    });
 }
 
 void QDVersionControl::walk_(const ObjectID& id, const RString& record, const RString& query,

@@ -85,7 +85,9 @@ class QDVersionControl {
                bool recursive, const char* method, int collectionError, int documentError,
                const std::function<void(const ObjectID&, const RString&)>& recurse,
                const std::function<void(const ObjectID&)>& documentStep);
-    bool readRecord_(const ObjectID& id, RString& record);
+    // Reads the record of id and starts the walk from it with start; false
+    // (with the stub's error) when it cannot be read.
+    bool startFrom_(const ObjectID& id, const std::function<void(const RString& record)>& start);
     // What versionState found for the document a walk reached.
     struct DocumentState {
         bool controlled = false;

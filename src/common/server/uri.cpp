@@ -353,42 +353,13 @@ bool readHex8_(Text t, size_t at, uint32_t& value) {
 
 }  // namespace
 
-URI::URI(const URI& other)
-    : fragment_(other.fragment_),
-      scheme_(other.scheme_),
-      host_(other.host_),
-      port_(other.port_),
-      path_(other.path_),
-      search_(other.search_),
-      params_(other.params_),
-      valid_(other.valid_),
-      absolute_(other.absolute_),
-      relative_(other.relative_),
-      localFragment_(other.localFragment_),
-      noHost_(other.noHost_),
-      globalFirst_(other.globalFirst_),
-      objectId_(other.objectId_),
-      mailAddress_(other.mailAddress_) {
+URI::URI(const URI& other) : URIParts(other) {
     if (verboseFlag) trace_("URI::URI(const URI&): was: " + other.toString());
 }
 
 URI& URI::operator=(const URI& other) {
     if (this == &other) return *this;
-    fragment_ = other.fragment_;
-    scheme_ = other.scheme_;
-    host_ = other.host_;
-    port_ = other.port_;
-    path_ = other.path_;
-    search_ = other.search_;
-    params_ = other.params_;
-    valid_ = other.valid_;
-    absolute_ = other.absolute_;
-    relative_ = other.relative_;
-    localFragment_ = other.localFragment_;
-    noHost_ = other.noHost_;
-    globalFirst_ = other.globalFirst_;
-    objectId_ = other.objectId_;
-    mailAddress_ = other.mailAddress_;
+    URIParts::operator=(other);
     if (verboseFlag) trace_("URI::operator=(): " + toString());
     return *this;
 }

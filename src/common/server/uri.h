@@ -7,6 +7,26 @@
 
 #include "common/utils/str.h"
 
+// What a URI holds after a parse. A URI copies it in one piece, so that a
+// part added here is never left out of a copy.
+struct URIParts {
+    RString fragment_;
+    RString scheme_;
+    RString host_;
+    RString port_;
+    RString path_;
+    RString search_;
+    RString params_;
+    bool valid_ = false;
+    bool absolute_ = false;
+    bool relative_ = false;
+    bool localFragment_ = false;
+    bool noHost_ = false;
+    uint32_t globalFirst_ = 0;
+    uint32_t objectId_ = 0;
+    RString mailAddress_;
+};
+
 // A link target: scheme, host, port, path, search, params and fragment, with
 // the object ids that the document server's own scheme "ordale" and http
 // paths of the form "0x" + eight hex digits can carry.
@@ -22,7 +42,7 @@
 //
 // Problems are reported as warnings (code 2, source 30002 "URI") to the
 // process-wide reason recorder and make load() return false.
-class URI {
+class URI : private URIParts {
   public:
     static const int SOURCE = 30002;
 
@@ -115,22 +135,6 @@ class URI {
     // "uri:" + scheme + what + text.
     bool warnScheme_(const char* what, Text text) const;
     void trace_(const RString& text) const;
-
-    RString fragment_;
-    RString scheme_;
-    RString host_;
-    RString port_;
-    RString path_;
-    RString search_;
-    RString params_;
-    bool valid_ = false;
-    bool absolute_ = false;
-    bool relative_ = false;
-    bool localFragment_ = false;
-    bool noHost_ = false;
-    uint32_t globalFirst_ = 0;
-    uint32_t objectId_ = 0;
-    RString mailAddress_;
 };
 
 #endif

@@ -1,12 +1,13 @@
 #include "common/utils/str.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "common/utils/charset.h"
 #include "common/utils/qdassert.h"
@@ -389,34 +390,37 @@ RString& RString::invertBytes() {
     return *this;
 }
 
-RString& RString::stripCR() {
-    const char* text = c_str();
-    const int n = length();
-    int carriageReturns = 0;
-    for (int i = 0; i < n; ++i) carriageReturns += text[i] == '\r';
-    if (carriageReturns == 0) return *this;
-    std::vector<char> stripped;
-    stripped.reserve(n - carriageReturns);
+namespace {
+
+// The n bytes of text with every byte c replaced by the bytes of with (none
+// or more), in out; false, with nothing built, when the text holds no c.
+bool replaceEveryByte(const char* text, int n, char c, std::string_view with, std::string& out) {
+    const int found = static_cast<int>(std::count(text, text + n, c));
+    if (found == 0) return false;
+    out.reserve(static_cast<size_t>(n + found * (static_cast<int>(with.size()) - 1)));
     for (int i = 0; i < n; ++i) {
-        if (text[i] != '\r') stripped.push_back(text[i]);
+        if (text[i] == c) {
+            out.append(with.data(), with.size());
+        } else {
+            out += text[i];
+        }
     }
-    setRep_(new StringRep(stripped.data(), static_cast<int>(stripped.size())));
+    return true;
+}
+
+}  // namespace
+
+RString& RString::stripCR() {
+    std::string stripped;
+    if (replaceEveryByte(c_str(), length(), '\r', "", stripped))
+        setRep_(new StringRep(stripped.data(), static_cast<int>(stripped.size())));
     return *this;
 }
 
 RString& RString::addCR() {
-    const char* text = c_str();
-    const int n = length();
-    int lineFeeds = 0;
-    for (int i = 0; i < n; ++i) lineFeeds += text[i] == '\n';
-    if (lineFeeds == 0) return *this;
-    std::vector<char> widened;
-    widened.reserve(n + lineFeeds);
-    for (int i = 0; i < n; ++i) {
-        if (text[i] == '\n') widened.push_back('\r');
-        widened.push_back(text[i]);
-    }
-    setRep_(new StringRep(widened.data(), static_cast<int>(widened.size())));
+    std::string widened;
+    if (replaceEveryByte(c_str(), length(), '\n', "\r\n", widened))
+        setRep_(new StringRep(widened.data(), static_cast<int>(widened.size())));
     return *this;
 }
 
