@@ -46,7 +46,7 @@ ENUMERATED = {1: ('common/communication/oderror.h', r'\bOD_(?!OK\b)\w+\s*=\s*(\d
 COMPUTED = {
     'api/cplusplus/private/get_object.cpp|code': [87, 88, 92],
     'api/cplusplus/private/ins_doc.cpp|QD_API_NOT_A_COLLECTION': [16],
-    'api/ssp/cplusplus/read_memberspec.cpp|kDuplicateReasons[kind]': [3, 4, 5, 7],
+    'api/ssp/cplusplus/read_memberspec.cpp|kKinds[kind].duplicateReason': [3, 4, 5, 7],
     'api/ssp/cplusplus/read_paramspec.cpp|kKinds[kind].duplicateReason': [3, 4, 5, 6, 7, 8, 9, 13],
     'api/ssp/cplusplus/read_valuespecs.cpp|base + 3': [3, 7],
     'api/ssp/cplusplus/read_valuespecs.cpp|base + 2': [2, 6],

@@ -23,16 +23,8 @@ const DC_ClassDefinitionPtr& DC_CollectionClassDefinition::instance() {
 
 DC_CollectionClassDefinition::DC_CollectionClassDefinition() : DC_ClassDefinition(dc_Collection) {
     add(DC_BaseClassDefinition::instance());
-    add(dc_builtinConstructor<DC_CollectionConstructor>(
-        "Collection", {kThisInOut, kObjectIn, kParametersOpt, kMode, kRequiredAttributes}, false));
-    add(dc_builtinConstructor<DC_CollectionConstructor>(
-        "Collection",
-        {kThisInOut,
-         kParentIn,
-         kTitleIn,
-         {"Name", kString, IN, REQ, DC_CAPTION_NAME_URL},
-         kRequiredAttributes},
-        true));
+    dc_addBuiltinConstructors<DC_CollectionConstructor>(
+        *this, "Collection", {}, {{"Name", kString, IN, REQ, DC_CAPTION_NAME_URL}});
     add(notification(dc_qd_notify_pre_addChild, {"link", "move", "copy"}));
     add(notification(dc_qd_notify_post_addChild, {"link", "move", "copy"}));
     add(notification(dc_qd_notify_pre_removeChild, {"remove", "move"}));

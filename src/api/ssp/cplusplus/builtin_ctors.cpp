@@ -83,6 +83,25 @@ ErrorPrivate buildDefaultForm(const SSP_Parameters& given,
 
 }  // namespace
 
+namespace {
+SSP_ParamSpecs paramsOf(std::initializer_list<std::initializer_list<DC_ParamRow>> parts) {
+    SSP_ParamSpecs specs;
+    for (const auto& part : parts)
+        for (const DC_ParamRow& row : part) specs.add(dc_builtinParam(row));
+    return specs;
+}
+}  // namespace
+
+SSP_ParamSpecs dc_firstFormParams(std::initializer_list<DC_ParamRow> own) {
+    using namespace dc_row;
+    return paramsOf({{kThisInOut, kObjectIn}, own, {kParametersOpt, kMode, kRequiredAttributes}});
+}
+
+SSP_ParamSpecs dc_defaultFormParams(std::initializer_list<DC_ParamRow> own) {
+    using namespace dc_row;
+    return paramsOf({{kThisInOut, kParentIn, kTitleIn}, own, {kRequiredAttributes}});
+}
+
 RString dc_documentTypeOf(const RString& mimeType) {
     RString lower = mimeType;
     lower.toLower();

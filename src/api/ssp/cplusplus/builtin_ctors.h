@@ -1,6 +1,8 @@
 #ifndef QD_API_SSP_CPLUSPLUS_BUILTIN_CTORS_H
 #define QD_API_SSP_CPLUSPLUS_BUILTIN_CTORS_H
 
+#include <initializer_list>
+
 #include "api/cplusplus/private/error_private.h"
 #include "api/ssp/cplusplus/builtin_methods.h"
 #include "api/ssp/cplusplus/params.h"
@@ -35,6 +37,27 @@ ErrorPrivate dc_objectConstructorList(const SSP_ParametersPtr& given, SSP_Parame
 // (text, Image, Sound, Movie), two whole types (PostScript, Scene), else
 // Generic. Case does not matter.
 RString dc_documentTypeOf(const RString& mimeType);
+
+// The parameters of the two forms, with the class's own rows in their
+// place: over a ready attribute object "qd_this", "object", the own rows,
+// "parameters", "mode", "qd_requiredattributes"; the default form
+// "qd_this", "parentidentifier", "Title", the own rows,
+// "qd_requiredattributes".
+SSP_ParamSpecs dc_firstFormParams(std::initializer_list<DC_ParamRow> own);
+SSP_ParamSpecs dc_defaultFormParams(std::initializer_list<DC_ParamRow> own);
+
+// Adds the two constructors of Collection, Document or Object to its
+// class, each with the class's name as English caption.
+template <class Constructor>
+void dc_addBuiltinConstructors(DC_ClassDefinition& clasS, const char* className,
+                               std::initializer_list<DC_ParamRow> firstFormRows,
+                               std::initializer_list<DC_ParamRow> defaultFormRows) {
+    const SSP_CaptionSpec caption = dc_englishCaption(className);
+    clasS.add(dc_builtinMethod<Constructor>(dc_constructor, dc_firstFormParams(firstFormRows),
+                                            caption, false));
+    clasS.add(dc_builtinMethod<Constructor>(dc_constructor, dc_defaultFormParams(defaultFormRows),
+                                            caption, true));
+}
 
 DC_DECLARE_BUILTIN_FUNCTION(DC_CollectionConstructor)
 DC_DECLARE_BUILTIN_FUNCTION(DC_DocumentConstructor)

@@ -14,22 +14,8 @@ const DC_ClassDefinitionPtr& DC_DocumentClassDefinition::instance() {
 
 DC_DocumentClassDefinition::DC_DocumentClassDefinition() : DC_ClassDefinition(dc_Document) {
     add(DC_BaseClassDefinition::instance());
-    add(dc_builtinConstructor<DC_DocumentConstructor>("Document",
-                                                      {kThisInOut,
-                                                       kObjectIn,
-                                                       {"content", kContent, IN, REQ},
-                                                       kParametersOpt,
-                                                       kMode,
-                                                       kRequiredAttributes},
-                                                      false));
-    add(dc_builtinConstructor<DC_DocumentConstructor>(
-        "Document",
-        {kThisInOut,
-         kParentIn,
-         kTitleIn,
-         {"MimeType", kString, IN, REQ},
-         {"content", kContent, IN, REQ, DC_CAPTION_FILE},
-         kRequiredAttributes},
-        true));
+    dc_addBuiltinConstructors<DC_DocumentConstructor>(
+        *this, "Document", {{"content", kContent, IN, REQ}},
+        {{"MimeType", kString, IN, REQ}, {"content", kContent, IN, REQ, DC_CAPTION_FILE}});
     dc_commitBuiltinClass(*this, "DC_DocumentClassDefinition::DC_DocumentClassDefinition");
 }

@@ -68,15 +68,6 @@ DC_MethodPtr dc_builtinMethod(const RString& name, std::initializer_list<DC_Para
     return dc_builtinMethod<Function>(name, dc_builtinParams(rows), SSP_CaptionSpec(), false);
 }
 
-// A "constructor" of a built-in class: static, its class's name as the
-// English caption.
-template <class Function>
-DC_MethodPtr dc_builtinConstructor(const char* className, std::initializer_list<DC_ParamRow> rows,
-                                   bool isDefault) {
-    return dc_builtinMethod<Function>(dc_constructor, dc_builtinParams(rows),
-                                      dc_englishCaption(className), isDefault);
-}
-
 // Shorthands for the rows of the tables.
 namespace dc_row {
 constexpr int32_t IN = SSP_InOutSpec::S_IN;

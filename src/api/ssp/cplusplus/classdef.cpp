@@ -22,35 +22,9 @@ std::string quoted(const RString& text) {
 
 }  // namespace
 
-DC_ClassDefinition::DC_ClassDefinition() : superclasses_(new Array<DC_ClassDefinitionPtr>) {}
+DC_ClassDefinition::DC_ClassDefinition() = default;
 
-DC_ClassDefinition::DC_ClassDefinition(const RString& name)
-    : name_(name), derivable_(true), superclasses_(new Array<DC_ClassDefinitionPtr>) {}
-
-DC_ClassDefinition::DC_ClassDefinition(const DC_ClassDefinition& other)
-    : RefCountedBase(other),
-      RefCountedMTSafe(other),
-      state_(other.state_),
-      error_(other.error_),
-      name_(other.name_),
-      derivable_(other.derivable_),
-      superclasses_(new Array<DC_ClassDefinitionPtr>(*other.superclasses_)),
-      members_(other.members_),
-      methods_(other.methods_),
-      captions_(other.captions_) {}
-
-DC_ClassDefinition& DC_ClassDefinition::operator=(const DC_ClassDefinition& other) {
-    if (this == &other) return *this;
-    state_ = other.state_;
-    error_ = other.error_;
-    name_ = other.name_;
-    derivable_ = other.derivable_;
-    superclasses_.reset(new Array<DC_ClassDefinitionPtr>(*other.superclasses_));
-    members_ = other.members_;
-    methods_ = other.methods_;
-    captions_ = other.captions_;
-    return *this;
-}
+DC_ClassDefinition::DC_ClassDefinition(const RString& name) : name_(name), derivable_(true) {}
 
 DC_ClassDefinition::~DC_ClassDefinition() = default;
 
@@ -77,7 +51,7 @@ void DC_ClassDefinition::add(const DC_ClassDefinitionPtr& superclass) {
               "DC_ClassDefinition::add(const DC_ClassDefinitionPtr&): nil classdef");
     QD_ASSERT(superclass->commitCalled(),
               "DC_ClassDefinition::add(const DC_ClassDefinitionPtr&): uncommitted classdef");
-    superclasses_->append(superclass);
+    superclasses_.append(superclass);
 }
 
 void DC_ClassDefinition::add(const DC_MemberSpec& member) {
@@ -102,13 +76,13 @@ void DC_ClassDefinition::add(const DC_MethodPtr& method) {
 const DC_ClassDefinitionPtr& DC_ClassDefinition::superclass() const {
     // Lives from first use to the end of the program and never holds a class.
     static const DC_ClassDefinitionPtr* const nil = new DC_ClassDefinitionPtr;
-    return superclasses_->count() > 0 ? (*superclasses_)[0] : *nil;
+    return superclasses_.count() > 0 ? superclasses_[0] : *nil;
 }
 
 bool DC_ClassDefinition::isa(const RString& name) const {
     if (name_ == name) return true;
-    for (int i = 0; i < superclasses_->count(); ++i) {
-        const DC_ClassDefinitionPtr& super = (*superclasses_)[i];
+    for (int i = 0; i < superclasses_.count(); ++i) {
+        const DC_ClassDefinitionPtr& super = superclasses_[i];
         if (!super.ok()) nilEntry("DC_ClassDefinition::isa(const RString&): nil superclass #", i);
         if (super->isa(name)) return true;
     }
@@ -126,14 +100,14 @@ void DC_ClassDefinition::methodsByName(const RString& name, DC_MethodArray& out,
         if (methods_[i]->name() == name) out.append(methods_[i]);
     }
     if (!inherited) return;
-    for (int i = 0; i < superclasses_->count(); ++i)
-        (*superclasses_)[i]->methodsByName(name, out, true);
+    for (int i = 0; i < superclasses_.count(); ++i)
+        superclasses_[i]->methodsByName(name, out, true);
 }
 
 void DC_ClassDefinition::methods(DC_MethodArray& out, bool inherited) const {
     for (int i = 0; i < methods_.count(); ++i) out.append(methods_[i]);
     if (!inherited) return;
-    for (int i = 0; i < superclasses_->count(); ++i) (*superclasses_)[i]->methods(out, true);
+    for (int i = 0; i < superclasses_.count(); ++i) superclasses_[i]->methods(out, true);
 }
 
 void DC_ClassDefinition::publicMembers(DC_MemberSpecArray& out, bool inherited) const {
@@ -141,7 +115,7 @@ void DC_ClassDefinition::publicMembers(DC_MemberSpecArray& out, bool inherited) 
         if (members_[i].access() == DC_AccessSpec::PUBLIC) out.append(members_[i]);
     }
     if (!inherited) return;
-    for (int i = 0; i < superclasses_->count(); ++i) (*superclasses_)[i]->publicMembers(out, true);
+    for (int i = 0; i < superclasses_.count(); ++i) superclasses_[i]->publicMembers(out, true);
 }
 
 bool DC_ClassDefinition::hasPublicMember(const RString& name, bool inherited) const {
@@ -150,8 +124,8 @@ bool DC_ClassDefinition::hasPublicMember(const RString& name, bool inherited) co
             return true;
     }
     if (!inherited) return false;
-    for (int i = 0; i < superclasses_->count(); ++i) {
-        if ((*superclasses_)[i]->hasPublicMember(name, true)) return true;
+    for (int i = 0; i < superclasses_.count(); ++i) {
+        if (superclasses_[i]->hasPublicMember(name, true)) return true;
     }
     return false;
 }
@@ -164,8 +138,8 @@ bool DC_ClassDefinition::member(const RString& name, DC_MemberSpec& out, bool in
         }
     }
     if (!inherited) return false;
-    for (int i = 0; i < superclasses_->count(); ++i) {
-        if ((*superclasses_)[i]->member(name, out, true)) return true;
+    for (int i = 0; i < superclasses_.count(); ++i) {
+        if (superclasses_[i]->member(name, out, true)) return true;
     }
     return false;
 }
@@ -186,8 +160,8 @@ ErrorPrivate DC_ClassDefinition::method(const DC_MethodSignature& signature,
             return result;
         }
     }
-    for (int i = 0; i < superclasses_->count(); ++i) {
-        const DC_ClassDefinitionPtr& super = (*superclasses_)[i];
+    for (int i = 0; i < superclasses_.count(); ++i) {
+        const DC_ClassDefinitionPtr& super = superclasses_[i];
         if (!super.ok())
             nilEntry(
                 "DC_ClassDefinition::method(const DC_MethodSignature&,DC_MethodPtr&): nil "

@@ -2,7 +2,6 @@
 #define QD_API_SSP_CPLUSPLUS_CLASSDEF_H
 
 #include <cstdint>
-#include <memory>
 
 #include "api/cplusplus/private/error_private.h"
 #include "api/ssp/cplusplus/captionspec.h"
@@ -28,8 +27,8 @@ class DC_ClassDefinition : public virtual RefCountedMTSafe {
     DC_ClassDefinition();
     // Derivable.
     explicit DC_ClassDefinition(const RString& name);
-    DC_ClassDefinition(const DC_ClassDefinition& other);
-    DC_ClassDefinition& operator=(const DC_ClassDefinition& other);
+    DC_ClassDefinition(const DC_ClassDefinition& other) = default;
+    DC_ClassDefinition& operator=(const DC_ClassDefinition& other) = default;
     ~DC_ClassDefinition() override;
 
     virtual bool builtin() const { return false; }
@@ -47,7 +46,7 @@ class DC_ClassDefinition : public virtual RefCountedMTSafe {
     void captions(const SSP_CaptionSpec& c) { captions_ = c; }
     const DC_MemberSpecArray& members() const { return members_; }
     const DC_MethodArray& ownMethods() const { return methods_; }
-    const Array<DC_ClassDefinitionPtr>& superclasses() const { return *superclasses_; }
+    const Array<DC_ClassDefinitionPtr>& superclasses() const { return superclasses_; }
 
     // Filling; each is a fatal assertion once commit() has run. A
     // superclass must have run commit() itself; a method must not belong to
@@ -106,7 +105,7 @@ class DC_ClassDefinition : public virtual RefCountedMTSafe {
     ErrorPrivate error_;
     RString name_;
     bool derivable_ = false;
-    std::unique_ptr<Array<DC_ClassDefinitionPtr>> superclasses_;
+    Array<DC_ClassDefinitionPtr> superclasses_;
     DC_MemberSpecArray members_;
     DC_MethodArray methods_;
     SSP_CaptionSpec captions_;

@@ -66,7 +66,7 @@ void DC_ClassDefinition::commitName_() {
 }
 
 void DC_ClassDefinition::commitSuperclasses_() {
-    const int count = superclasses_->count();
+    const int count = superclasses_.count();
     if (count == 0 && !builtin()) {
         QD_TRACE(kTrace, "DC_ClassDefinition::commit(): " << name_.c_str() << ": no superclass");
         error_.add(reason(3, name_));
@@ -77,7 +77,7 @@ void DC_ClassDefinition::commitSuperclasses_() {
         error_.add(reason(4, name_));
     }
     for (int i = 0; i < count; ++i) {
-        const DC_ClassDefinitionPtr& super = (*superclasses_)[i];
+        const DC_ClassDefinitionPtr& super = superclasses_[i];
         if (super->derivable()) continue;
         QD_TRACE(kTrace, "DC_ClassDefinition::commit(): " << name_.c_str()
                                                           << ": superclass not derivable: "
@@ -91,8 +91,8 @@ void DC_ClassDefinition::commitSuperclasses_() {
 void DC_ClassDefinition::collectDeclaringAncestors_(
     const RString& member, Array<DC_ClassDefinitionPtr>& found,
     Array<const DC_ClassDefinition*>& visited) const {
-    for (int i = 0; i < superclasses_->count(); ++i) {
-        const DC_ClassDefinitionPtr& super = (*superclasses_)[i];
+    for (int i = 0; i < superclasses_.count(); ++i) {
+        const DC_ClassDefinitionPtr& super = superclasses_[i];
         bool seen = false;
         for (int v = 0; v < visited.count() && !seen; ++v) seen = visited[v] == super.get();
         if (seen) continue;
@@ -179,7 +179,7 @@ void DC_ClassDefinition::commitConstructionMethods_() {
     // A class without superclass has its reason 3 already (a built-in one
     // defines its own constructor): there is nothing to build a default
     // constructor on.
-    if (!hasConstructor && superclasses_->count() > 0) {
+    if (!hasConstructor && superclasses_.count() > 0) {
         DC_MethodPtr made;
         error_.add(make_default_constructor(name_, captions_, members_, superclass(), made));
         if (!error_.error()) add(made);

@@ -105,9 +105,8 @@ void DC_MethodLookup::reset_() {
     for (int i = 0; i < supers_->count(); ++i) (*supers_)[i]->reset_();
 }
 
-void DC_MethodLookup::get_access_(const DC_ClassDefinitionPtr& caller,
-                                  const SSP_Parameters& arguments, bool& inc_private,
-                                  bool& inc_protected) const {
+DC_MethodLookup::Access DC_MethodLookup::get_access_(const DC_ClassDefinitionPtr& caller,
+                                                     const SSP_Parameters& arguments) const {
     // The target is the instance's class; a pointer to no instance counts
     // as no instance at all.
     DC_ClassDefinitionPtr target = clasS_;
@@ -115,20 +114,19 @@ void DC_MethodLookup::get_access_(const DC_ClassDefinitionPtr& caller,
     if (arguments.contains(dc_qd_this) && !arguments.getValue(dc_qd_this, instance).error() &&
         instance.value().ok() && instance.value()->classdef().ok())
         target = instance.value()->classdef();
-    if (!caller.ok()) {
-        inc_private = inc_protected = false;
-    } else if (caller->name() == target->name()) {
-        inc_private = inc_protected = true;
-    } else {
-        inc_private = false;
-        inc_protected = caller->isa(target);
+    Access access;
+    if (caller.ok() && caller->name() == target->name()) {
+        access.inc_private = access.inc_protected = true;
+    } else if (caller.ok()) {
+        access.inc_protected = caller->isa(target);
     }
-    QD_TRACE(kTrace, "DC_MethodLookup::get_access_(): private " << inc_private << ", protected "
-                                                                << inc_protected);
+    QD_TRACE(kTrace, "DC_MethodLookup::get_access_(): private "
+                         << access.inc_private << ", protected " << access.inc_protected);
+    return access;
 }
 
 ErrorPrivate DC_MethodLookup::check_local_(const RString& name, const SSP_Parameters& arguments,
-                                           bool inc_private, bool inc_protected, bool reportNow,
+                                           Access access, bool reportNow,
                                            const SSP_LanguageProps& language) {
     bool exactLanguage = false;
     bool exactContext = false;
@@ -167,13 +165,13 @@ ErrorPrivate DC_MethodLookup::check_local_(const RString& name, const SSP_Parame
             candidates_.removeAt(i);
             continue;
         }
-        if (!inc_private && method->access() == DC_AccessSpec::PRIVATE) {
+        if (!access.inc_private && method->access() == DC_AccessSpec::PRIVATE) {
             if (reportNow) return ssp_error(kModule, 1, name, className);
             candidates_.removeAt(i);
             privateFound = true;
             continue;
         }
-        if (!inc_protected && method->access() == DC_AccessSpec::PROTECTED) {
+        if (!access.inc_protected && method->access() == DC_AccessSpec::PROTECTED) {
             if (reportNow) return ssp_error(kModule, 2, name, className);
             candidates_.removeAt(i);
             protectedFound = true;
@@ -199,23 +197,21 @@ ErrorPrivate DC_MethodLookup::check_local_(const RString& name, const SSP_Parame
                                                    << privateFound << ", protected "
                                                    << protectedFound);
     if (candidates_.count() == 0) {
-        if (!inc_private && privateFound) return ssp_error(kModule, 1, name, className);
-        if (!inc_protected && protectedFound) return ssp_error(kModule, 2, name, className);
+        if (!access.inc_private && privateFound) return ssp_error(kModule, 1, name, className);
+        if (!access.inc_protected && protectedFound) return ssp_error(kModule, 2, name, className);
     }
     return ErrorPrivate();
 }
 
 ErrorPrivate DC_MethodLookup::check_(const RString& name, const SSP_Parameters& arguments,
-                                     bool inc_private, bool inc_protected,
-                                     const SSP_LanguageProps& language) {
-    ErrorPrivate result =
-        check_local_(name, arguments, inc_private, inc_protected, false, language);
+                                     Access access, const SSP_LanguageProps& language) {
+    ErrorPrivate result = check_local_(name, arguments, access, false, language);
     if (result.error()) return result;
     // Private methods are never inherited.
     for (int i = 0; i < supers_->count(); ++i) {
         DC_MethodLookup& super = *(*supers_)[i];
         QD_TRACE(kTrace, "DC_MethodLookup::check_(): entering " << super.clasS_->name().c_str());
-        result = super.check_(name, arguments, false, inc_protected, language);
+        result = super.check_(name, arguments, {false, access.inc_protected}, language);
         if (result.error()) return result;
     }
     return ErrorPrivate();
@@ -291,21 +287,27 @@ ErrorPrivate DC_MethodLookup::searchOutcome_(const RString& name, const SSP_Para
     return result;
 }
 
+ErrorPrivate DC_MethodLookup::search_(const DC_ClassDefinitionPtr& caller, const RString& name,
+                                      const SSP_ParametersPtr& arguments,
+                                      const SSP_LanguageProps& language, bool local,
+                                      DC_MethodPtr& method) {
+    params_ = arguments;
+    method = DC_MethodPtr();
+    local ? reset_local_() : reset_();
+    const Access access = get_access_(caller, *arguments);
+    ErrorPrivate checked = local ? check_local_(name, *arguments, access, false, language)
+                                 : check_(name, *arguments, access, language);
+    if (checked.error()) return checked;
+    const ErrorPrivate found = local ? find_local_(name, method) : find_(name, method);
+    return searchOutcome_(name, *arguments, method, found);
+}
+
 ErrorPrivate DC_MethodLookup::find(const DC_ClassDefinitionPtr& caller, const RString& name,
                                    const SSP_ParametersPtr& arguments,
                                    const SSP_LanguageProps& language, DC_MethodPtr& method) {
     QD_TRACE(kTrace, "DC_MethodLookup::find(): " << clasS_->name().c_str() << "::" << name.c_str());
     QD_ASSERT(arguments.ok(), "DC_MethodLookup::find(): nil arguments");
-    params_ = arguments;
-    method = DC_MethodPtr();
-    reset_();
-    bool inc_private = false;
-    bool inc_protected = false;
-    get_access_(caller, *arguments, inc_private, inc_protected);
-    ErrorPrivate checked = check_(name, *arguments, inc_private, inc_protected, language);
-    if (checked.error()) return checked;
-    const ErrorPrivate found = find_(name, method);
-    return searchOutcome_(name, *arguments, method, found);
+    return search_(caller, name, arguments, language, false, method);
 }
 
 ErrorPrivate DC_MethodLookup::find_constructor(const DC_ClassDefinitionPtr& caller,
@@ -314,17 +316,7 @@ ErrorPrivate DC_MethodLookup::find_constructor(const DC_ClassDefinitionPtr& call
                                                DC_MethodPtr& method) {
     QD_TRACE(kTrace, "DC_MethodLookup::find_constructor(): " << clasS_->name().c_str());
     QD_ASSERT(arguments.ok(), "DC_MethodLookup::find_constructor(): nil arguments");
-    params_ = arguments;
-    method = DC_MethodPtr();
-    reset_local_();
-    bool inc_private = false;
-    bool inc_protected = false;
-    get_access_(caller, *arguments, inc_private, inc_protected);
-    ErrorPrivate checked =
-        check_local_(dc_constructor, *arguments, inc_private, inc_protected, false, language);
-    if (checked.error()) return checked;
-    const ErrorPrivate found = find_local_(dc_constructor, method);
-    return searchOutcome_(dc_constructor, *arguments, method, found);
+    return search_(caller, dc_constructor, arguments, language, true, method);
 }
 
 ErrorPrivate DC_MethodLookup::find_destructor(const DC_ClassDefinitionPtr& caller,
@@ -336,11 +328,8 @@ ErrorPrivate DC_MethodLookup::find_destructor(const DC_ClassDefinitionPtr& calle
     reset_local_();
     SSP_Parameters onlyThis;
     onlyThis.insert(SSP_Variable(dc_qd_this, instance.copy()));
-    bool inc_private = false;
-    bool inc_protected = false;
-    get_access_(caller, onlyThis, inc_private, inc_protected);
     ErrorPrivate checked =
-        check_local_(dc_destructor, onlyThis, inc_private, inc_protected, true, language);
+        check_local_(dc_destructor, onlyThis, get_access_(caller, onlyThis), true, language);
     if (checked.error()) return checked;
     return find_local_(dc_destructor, method);
 }

@@ -41,17 +41,26 @@ class DC_MethodLookup : public virtual RefCountedMTSafe {
                                  const SSP_LanguageProps& language, DC_MethodPtr& method);
 
   protected:
+    // Which of the non-public methods a caller may reach.
+    struct Access {
+        bool inc_private = false;
+        bool inc_protected = false;
+    };
+
     void reset_local_();
     void reset_();
-    void get_access_(const DC_ClassDefinitionPtr& caller, const SSP_Parameters& arguments,
-                     bool& inc_private, bool& inc_protected) const;
-    ErrorPrivate check_local_(const RString& name, const SSP_Parameters& arguments,
-                              bool inc_private, bool inc_protected, bool reportNow,
-                              const SSP_LanguageProps& language);
-    ErrorPrivate check_(const RString& name, const SSP_Parameters& arguments, bool inc_private,
-                        bool inc_protected, const SSP_LanguageProps& language);
+    Access get_access_(const DC_ClassDefinitionPtr& caller, const SSP_Parameters& arguments) const;
+    ErrorPrivate check_local_(const RString& name, const SSP_Parameters& arguments, Access access,
+                              bool reportNow, const SSP_LanguageProps& language);
+    ErrorPrivate check_(const RString& name, const SSP_Parameters& arguments, Access access,
+                        const SSP_LanguageProps& language);
     ErrorPrivate find_local_(const RString& name, DC_MethodPtr& method) const;
     ErrorPrivate find_(const RString& name, DC_MethodPtr& method) const;
+    // The search for a call: in this class only (local), or in this class
+    // and then its ancestors.
+    ErrorPrivate search_(const DC_ClassDefinitionPtr& caller, const RString& name,
+                         const SSP_ParametersPtr& arguments, const SSP_LanguageProps& language,
+                         bool local, DC_MethodPtr& method);
     // The outcome of a search for a call: the reason naming the call when
     // no method was found, then the search's own reasons.
     ErrorPrivate searchOutcome_(const RString& name, const SSP_Parameters& arguments,

@@ -45,21 +45,18 @@ ErrorPrivate SSP_ValueDescription::checkValueRules_(const SSP_Type& type, const 
                                                     int module, int valuesType, int rangeType,
                                                     int defaultNotAllowed, int defaultOutside,
                                                     int valueOutside) const {
-    const bool hasValues = values_.count() > 0;
-    const bool hasRange = range_.hasBound();
-    const bool hasLiteral = default_.hasLiteral();
     ErrorPrivate result;
-    if (hasValues && values_.type() != type)
+    if (hasEnum_() && values_.type() != type)
         result.add(ssp_error(module, valuesType, SSP_Type::string(values_.type())));
-    if (hasRange && range_.type() != type)
+    if (hasRange_() && range_.type() != type)
         result.add(ssp_error(module, rangeType, SSP_Type::string(range_.type())));
-    if (hasValues && hasLiteral &&
+    if (hasEnum_() && hasDefault_() &&
         refused(result, values_, *default_.literal(), ssp_error(module, defaultNotAllowed, name)))
         return result;
-    if (hasRange && hasLiteral &&
+    if (hasRange_() && hasDefault_() &&
         refused(result, range_, *default_.literal(), ssp_error(module, defaultOutside, name)))
         return result;
-    if (!hasValues || !hasRange) return result;
+    if (!hasEnum_() || !hasRange_()) return result;
     for (int i = 0; i < values_.count(); ++i) {
         SSP_ValuePtr value;
         SSP_CaptionSpec ignored;

@@ -27,6 +27,9 @@ class SSP_ValueDescription {
     void order(int32_t o) { order_ = o; }
 
   protected:
+    bool hasEnum_() const { return values_.count() > 0; }
+    bool hasRange_() const { return range_.hasBound(); }
+    bool hasDefault_() const { return default_.hasLiteral(); }
     // Whether the allowed values, the range and the literal default fit
     // the type and one another; the first default or value that does not
     // fit ends the check. The reasons, of the module given: the values or
@@ -76,9 +79,6 @@ class SSP_ParamSpec : public SSP_ValueDescription {
     static ErrorPrivate match(const SSP_ParamSpec& a, const SSP_ParamSpec& b);
 
   private:
-    bool hasEnum_() const { return values_.count() > 0; }
-    bool hasRange_() const { return range_.hasBound(); }
-    bool hasDefault_() const { return default_.hasLiteral(); }
     bool optional_() const { return necessity_.necessity == SSP_NecessitySpec::OPTIONAL; }
     ErrorPrivate reason_(int reason) const;
     ErrorPrivate unvalidated_() const;

@@ -40,16 +40,15 @@ class QD_DC_API_MemberSpec : public QD_DC_API_Handle<DC_MemberSpec> {
     QD_DC_API_CaptionSpec captionspec() const { return QD_DC_API_CaptionSpec(model_.captions()); }
 };
 
-class QD_DC_API_MemberSpecArray : public QD_DC_API_Handle<DC_MemberSpecArray> {
+class QD_DC_API_MemberSpecArray
+    : public QD_DC_API_ArrayHandle<DC_MemberSpecArray, QD_DC_API_MemberSpec> {
   public:
-    using QD_DC_API_Handle::QD_DC_API_Handle;
+    using QD_DC_API_ArrayHandle::QD_DC_API_ArrayHandle;
 
-    int count() const { return model_.count(); }
     // A copy; false, out unchanged, outside 0..count()-1 or when no member
     // has that name (the first of the name in array order, case-sensitive).
     bool memberspec(int index, QD_DC_API_MemberSpec& out) const;
     bool memberspec(const QD_API_String& name, QD_DC_API_MemberSpec& out) const;
-    void append(const QD_DC_API_MemberSpec& spec) { model_.append(spec.impl_()); }
 };
 
 class QD_DC_API_ClassDefinition;
@@ -75,17 +74,15 @@ class QD_DC_API_Method : public QD_DC_API_Handle<DC_MethodPtr> {
     QD_DC_API_ClassDefinition classDefinition() const;
 };
 
-class QD_DC_API_MethodArray : public QD_DC_API_Handle<DC_MethodArray> {
+class QD_DC_API_MethodArray : public QD_DC_API_ArrayHandle<DC_MethodArray, QD_DC_API_Method> {
   public:
-    using QD_DC_API_Handle::QD_DC_API_Handle;
+    using QD_DC_API_ArrayHandle::QD_DC_API_ArrayHandle;
 
-    int count() const { return model_.count(); }
     // Shares the method; false, out unchanged, outside 0..count()-1 or when
     // no method has that name (the first in array order; empty entries
     // never match).
     bool method(int index, QD_DC_API_Method& out) const;
     bool method(const QD_API_String& name, QD_DC_API_Method& out) const;
-    void append(const QD_DC_API_Method& m) { model_.append(m.impl_()); }
 };
 
 class QD_DC_API_ClassDefinition : public QD_DC_API_Handle<DC_ClassDefinitionPtr> {

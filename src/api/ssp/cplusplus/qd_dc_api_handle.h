@@ -18,4 +18,23 @@ class QD_DC_API_Handle {
     Model model_;
 };
 
+// The views of lists: the number of entries.
+template <class Model>
+class QD_DC_API_ListHandle : public QD_DC_API_Handle<Model> {
+  public:
+    using QD_DC_API_Handle<Model>::QD_DC_API_Handle;
+
+    int count() const { return this->model_.count(); }
+};
+
+// The views of the arrays a caller fills: entries are appended as copies
+// of what the entry's view holds.
+template <class Model, class Entry>
+class QD_DC_API_ArrayHandle : public QD_DC_API_ListHandle<Model> {
+  public:
+    using QD_DC_API_ListHandle<Model>::QD_DC_API_ListHandle;
+
+    void append(const Entry& entry) { this->model_.append(entry.impl_()); }
+};
+
 #endif

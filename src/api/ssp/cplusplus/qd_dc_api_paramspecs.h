@@ -44,11 +44,10 @@ class QD_DC_API_ParamSpec : public QD_DC_API_Handle<SSP_ParamSpec> {
 };
 
 // The ordered parameters of a method, owning a private copy.
-class QD_DC_API_ParamSpecs : public QD_DC_API_Handle<SSP_ParamSpecs> {
+class QD_DC_API_ParamSpecs : public QD_DC_API_ListHandle<SSP_ParamSpecs> {
   public:
-    using QD_DC_API_Handle::QD_DC_API_Handle;
+    using QD_DC_API_ListHandle::QD_DC_API_ListHandle;
 
-    int count() const { return model_.count(); }
     // Copies the parameter at index (or of that name) into out; false, out
     // unchanged, outside 0..count()-1 or for a name no parameter has (names
     // are case-sensitive).

@@ -25,11 +25,10 @@ class QD_DC_API_CaptionElement : public QD_DC_API_Handle<SSP_Caption> {
 };
 
 // Captions in the order of their language codes, one per language.
-class QD_DC_API_CaptionSpec : public QD_DC_API_Handle<SSP_CaptionSpec> {
+class QD_DC_API_CaptionSpec : public QD_DC_API_ListHandle<SSP_CaptionSpec> {
   public:
-    using QD_DC_API_Handle::QD_DC_API_Handle;
+    using QD_DC_API_ListHandle::QD_DC_API_ListHandle;
 
-    int count() const { return model_.count(); }
     // False, out unchanged, outside 0..count()-1.
     bool element(int index, QD_DC_API_CaptionElement& out) const;
     // By language code; the legacy codes ("ge", "jp", "sp", "kr") find the
@@ -56,12 +55,11 @@ class QD_DC_API_NamedValue {
 };
 
 // The allowed values of a parameter or member, in the order they were added.
-class QD_DC_API_EnumSpec : public QD_DC_API_Handle<SSP_EnumSpec> {
+class QD_DC_API_EnumSpec : public QD_DC_API_ListHandle<SSP_EnumSpec> {
   public:
-    using QD_DC_API_Handle::QD_DC_API_Handle;
+    using QD_DC_API_ListHandle::QD_DC_API_ListHandle;
 
     QD_DC_API_Type type() const { return type2type(model_.type()); }
-    int count() const { return model_.count(); }
     // False, out unchanged, outside 0..count()-1.
     bool element(int index, QD_DC_API_NamedValue& out) const;
     // Whether one allowed value equals value; isElement is written only

@@ -41,8 +41,12 @@ ErrorPrivate DC_AccessSpecReader::read(QDParseStream& stream) {
 
 namespace {
 enum Kind { ACCESS, DEFAULT, CAPTION, ORDER, KIND_COUNT };
-const char* const kKindNames[KIND_COUNT] = {"access", "default", "caption", "order"};
-const int kDuplicateReasons[KIND_COUNT] = {3, 4, 5, 7};
+const SSP_OptionalKind kKinds[KIND_COUNT] = {
+    {"access", 3, DC_AccessSpecReader::kModule},
+    {"default", 4, SSP_DefaultSpecReader::kModule},
+    {"caption", 5, SSP_CaptionSpecReader::kModule},
+    {"order", 7, SSP_OrderSpecReader::kModule},
+};
 }  // namespace
 
 ErrorPrivate DC_MemberSpecReader::read(QDParseStream& stream) {
@@ -54,62 +58,47 @@ ErrorPrivate DC_MemberSpecReader::read(QDParseStream& stream) {
     if (result.error()) return result;
     target_ = DC_MemberSpec(type, name);
 
+    // An item of a kind already read must not overwrite the first one.
     bool seen[KIND_COUNT] = {};
+    const auto readKind = [&](int kind, QDParseStream& at) {
+        ErrorPrivate attempt;
+        if (kind == ACCESS) {
+            int32_t access = DC_AccessSpec::PRIVATE;
+            attempt = DC_AccessSpecReader(access).read(at);
+            if (!attempt.error() && !seen[kind]) target_.access(access);
+        } else if (kind == DEFAULT) {
+            SSP_DefaultSpec def;
+            attempt = SSP_DefaultSpecReader(def, type).read(at);
+            if (!attempt.error() && !seen[kind]) target_.def(def);
+        } else if (kind == CAPTION) {
+            SSP_CaptionSpec captions;
+            attempt = SSP_CaptionSpecReader(captions).read(at);
+            if (!attempt.error() && !seen[kind]) target_.captions(captions);
+        } else {
+            int32_t order = 0;
+            attempt = SSP_OrderSpecReader(order).read(at);
+            if (!attempt.error() && !seen[kind]) target_.order(order);
+        }
+        return attempt;
+    };
     for (;;) {
         QDWhiteReader().read(stream);
         if (stream.peek() < 0) {
             result.add(target_.validate());
             return result;
         }
-        const QDParseStream saved = stream;
-        const ErrorPrivate savedResult = result;
         const int32_t position = stream.position();
-        int kind = 0;
-        for (; kind < KIND_COUNT; ++kind) {
-            stream = saved;
-            result = savedResult;
-            ErrorPrivate attempt;
-            int otherTag = 0;
-            if (kind == ACCESS) {
-                int32_t access = DC_AccessSpec::PRIVATE;
-                attempt = DC_AccessSpecReader(access).read(stream);
-                otherTag = DC_AccessSpecReader::kModule;
-                if (!attempt.error() && !seen[kind]) target_.access(access);
-            } else if (kind == DEFAULT) {
-                SSP_DefaultSpec def;
-                attempt = SSP_DefaultSpecReader(def, type).read(stream);
-                otherTag = SSP_DefaultSpecReader::kModule;
-                if (!attempt.error() && !seen[kind]) target_.def(def);
-            } else if (kind == CAPTION) {
-                SSP_CaptionSpec captions;
-                attempt = SSP_CaptionSpecReader(captions).read(stream);
-                otherTag = SSP_CaptionSpecReader::kModule;
-                if (!attempt.error() && !seen[kind]) target_.captions(captions);
-            } else {
-                int32_t order = 0;
-                attempt = SSP_OrderSpecReader(order).read(stream);
-                otherTag = SSP_OrderSpecReader::kModule;
-                if (!attempt.error() && !seen[kind]) target_.order(order);
-            }
-            if (attempt.error() && ssp_lastReasonIs(attempt, otherTag, 1)) continue;
-            result.add(attempt);
-            if (result.error()) return result;
-            break;
-        }
-        if (kind == KIND_COUNT) {
-            stream = saved;
-            result = savedResult;
-            result.add(ssp_parse_error_at(kModule, 6, position));
-            return result;
-        }
+        const int kind =
+            ssp_readOptionalItem(stream, kModule, 6, kKinds, KIND_COUNT, readKind, result);
+        if (kind < 0) return result;
         if (seen[kind]) {
             QD_VERBOSE_LINE("DC_MemberSpecReader::read(): duplicate <%s-spec> at pos %d",
-                            kKindNames[kind], position);
-            result.add(ssp_parse_error_at(kModule, kDuplicateReasons[kind], position));
+                            kKinds[kind].name, position);
+            result.add(ssp_parse_error_at(kModule, kKinds[kind].duplicateReason, position));
             return result;
         }
         QD_VERBOSE_LINE("DC_MemberSpecReader::read(): found a <%s-spec> at pos %d",
-                        kKindNames[kind], position);
+                        kKinds[kind].name, position);
         seen[kind] = true;
     }
 }

@@ -11,15 +11,7 @@ namespace {
 
 enum Kind { NECESSITY, INOUT, DEFAULT, VALUES, RANGE, CAPTION, PROMPT, ORDER, KIND_COUNT };
 
-// Each optional kind: its name, the reason of a second item of the kind,
-// and the module whose reason 1 says "another kind", so that the next kind
-// is tried.
-struct KindRow {
-    const char* name;
-    int duplicateReason;
-    int otherTagModule;
-};
-const KindRow kKinds[KIND_COUNT] = {
+const SSP_OptionalKind kKinds[KIND_COUNT] = {
     {"necessity", 3, SSP_NecessitySpecReader::kModule},
     {"inout", 4, SSP_InOutSpecReader::kModule},
     {"default", 5, SSP_DefaultSpecReader::kModule},
@@ -63,23 +55,6 @@ ErrorPrivate SSP_ParamSpecReader::readKind_(int kind, QDParseStream& stream) {
 }
 #undef SSP_PARAM_KIND_
 
-int SSP_ParamSpecReader::readOptional_(QDParseStream& stream, ErrorPrivate& result) {
-    const QDParseStream saved = stream;
-    const ErrorPrivate savedResult = result;
-    for (int kind = 0; kind < KIND_COUNT; ++kind) {
-        stream = saved;
-        result = savedResult;
-        const ErrorPrivate attempt = readKind_(kind, stream);
-        if (attempt.error() && ssp_lastReasonIs(attempt, kKinds[kind].otherTagModule, 1)) continue;
-        result.add(attempt);
-        return attempt.error() ? -1 : kind;
-    }
-    stream = saved;
-    result = savedResult;
-    result.add(ssp_parse_error(kModule, 10, stream));
-    return -1;
-}
-
 ErrorPrivate SSP_ParamSpecReader::read(QDParseStream& stream) {
     SSP_TypeSpec type;
     RString name;
@@ -100,7 +75,9 @@ ErrorPrivate SSP_ParamSpecReader::read(QDParseStream& stream) {
             // the item is read into a scratch copy of the target.
             const int32_t savedPosition = stream.position();
             const SSP_ParamSpec before = target_;
-            const int kind = readOptional_(stream, result);
+            const int kind = ssp_readOptionalItem(
+                stream, kModule, 10, kKinds, KIND_COUNT,
+                [this](int item, QDParseStream& at) { return readKind_(item, at); }, result);
             if (kind < 0) return result;
             if (seen[kind]) {
                 target_ = before;

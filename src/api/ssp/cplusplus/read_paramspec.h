@@ -18,9 +18,6 @@ class SSP_ParamSpecReader : public QDTargetReader<SSP_ParamSpec, 50010> {
     ErrorPrivate read(QDParseStream& stream) override;
 
   private:
-    // Reads one optional item at a "(": the kind read (0..7), or -1 with the
-    // reasons in result.
-    int readOptional_(QDParseStream& stream, ErrorPrivate& result);
     // Reads an item of the kind; the target takes it only when it parsed.
     ErrorPrivate readKind_(int kind, QDParseStream& stream);
 

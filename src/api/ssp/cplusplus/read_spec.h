@@ -2,6 +2,7 @@
 #define QD_API_SSP_CPLUSPLUS_READ_SPEC_H
 
 #include <cstdint>
+#include <functional>
 
 #include "api/ssp/cplusplus/paramvocab.h"
 #include "api/ssp/cplusplus/readwrite.h"
@@ -68,6 +69,25 @@ QD_TARGET_READER(SSP_PromptSpecReader, bool, 50011);
 
 // (Order: integer); the number is stored as soon as it is read.
 QD_TARGET_READER(SSP_OrderSpecReader, int32_t, 20020);
+
+// A kind of the optional items that follow the head of a parameter or a
+// member (each kind at most once): its name in trace lines, the reason of
+// its reader's module for a second item of the kind, and the module of the
+// reader of the kind, whose reason 1 says "an item of another kind".
+struct SSP_OptionalKind {
+    const char* name;
+    int duplicateReason;
+    int otherTagModule;
+};
+// Reads the optional item at the stream with readKind (which stores it when
+// it parsed), trying each kind in turn from the same place and passing over
+// a kind whose reader says "an item of another kind". Returns the kind read,
+// or -1 with the reasons in result: the item's own, or module/unknownReason
+// at the item's position when no kind takes it.
+int ssp_readOptionalItem(
+    QDParseStream& stream, int module, int unknownReason, const SSP_OptionalKind* kinds, int count,
+    const std::function<ErrorPrivate(int kind, QDParseStream& stream)>& readKind,
+    ErrorPrivate& result);
 
 // The head of a parameter or a member: (Type: ..) directly followed by
 // (Name: ..). A failure adds module/1 (the type) or module/2 (the name),
