@@ -72,10 +72,12 @@ const JSPropertySpec ListClass<Derived, List, countAttrs>::properties[] = {
 template <typename ElementClass, typename Add>
 bool addElement(JSContext* cx, const JS::CallArgs& call, const char* function, Add add) {
     jse::NativeArgs args(cx, call, function);
-    const std::string name = ElementClass::name;
-    if (args.length() != 1) return args.fail(("Must have 1 argument (" + name + ")").c_str());
+    if (args.length() != 1)
+        return args.fail(
+            (std::string("Must have 1 argument (") + ElementClass::name + ")").c_str());
     const auto* element = ElementClass::unwrap(call[0]);
-    if (!element) return args.fail(("Argument must be of type " + name).c_str());
+    if (!element)
+        return args.fail((std::string("Argument must be of type ") + ElementClass::name).c_str());
     add(*element);
     return args.returnUndefined();
 }
