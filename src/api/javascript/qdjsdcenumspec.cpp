@@ -2,6 +2,7 @@
 
 #include <js/PropertyAndElement.h>
 
+#include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsdcframe.h"
 #include "api/javascript/qdjsdcvalueclasses.h"
 #include "api/javascript/qdjsdcvalues.h"
@@ -16,10 +17,10 @@ JSObject* namedValueObject(JSContext* cx, const QD_DC_API_NamedValue& named) {
     if (!element || !qdjs::dcvalue2jsval(cx, named.value(), &value) ||
         !JS_SetProperty(cx, element, "value", value))
         return nullptr;
-    JSObject* caption = QDJS_QD_DC_API_CaptionSpec::wrap(cx, named.captionspec());
-    if (!caption) return nullptr;
-    value.setObject(*caption);
-    return JS_SetProperty(cx, element, "caption", value) ? element.get() : nullptr;
+    return jse::setObjectProperty(cx, element, "caption",
+                                  QDJS_QD_DC_API_CaptionSpec::wrap(cx, named.captionspec()))
+               ? element.get()
+               : nullptr;
 }
 
 }  // namespace

@@ -91,11 +91,9 @@ bool addQuery(JSContext* cx, const JS::CallArgs& args, QD_PrivateQueryComputer& 
     RString templ(bytes.data(), static_cast<int>(bytes.size()));
     const int code = computer.compute(templ, names.storeKind);
     QD_TRACE(CATEGORY, "QD_API_QueryParser::" << method << "(): code " << code);
-    JS::RootedValue error(cx);
-    JSObject* errorObject = QDJS_Error::wrap(cx, storeError(code, computer.offendingName()));
-    if (!errorObject) return false;
-    error.setObject(*errorObject);
-    if (!jse::setProperty(cx, result, "error", error)) return false;
+    if (!jse::setObjectProperty(cx, result, "error",
+                                QDJS_Error::wrap(cx, storeError(code, computer.offendingName()))))
+        return false;
     args.rval().setObject(*result);
     return true;
 }
