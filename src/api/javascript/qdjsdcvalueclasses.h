@@ -139,7 +139,6 @@ class QDJS_QD_DC_API_ParamSpec
     static constexpr const char* trace = "DEB_JS_QDJSPARAMSPEC";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_ParamSpec.constructor: cannot accept args (yet)";
-    static constexpr const char* conversionVerb = "can not";
     static const JSFunctionSpec methods[];
     static const JSPropertySpec properties[];
 };
@@ -190,7 +189,6 @@ class QDJS_QD_DC_API_Method : public qdjs::DCValueClass<QDJS_QD_DC_API_Method, Q
     static constexpr const char* trace = "DEB_JS_QDJSMETHOD";
     static constexpr const char* constructorRefusal =
         "QD_DC_API_Method.constructor: cannot accept args (yet)";
-    static constexpr const char* conversionVerb = "can not";
     static const JSPropertySpec properties[];
 };
 
