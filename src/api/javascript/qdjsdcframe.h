@@ -113,32 +113,25 @@ class DCValueClass : public DCClassFrame<Derived, Value> {
     static constexpr jse::ConvertHook convert = DCValueClass::refuseInstanceConversion;
 };
 
+// The accessor of a list's "length" and "count", traced under the class's
+// category.
+template <typename Derived, typename List>
+bool dcElementCount(JSContext* cx, const JS::CallArgs& args, List& list) {
+    QD_TRACE(Derived::trace, "QDJS_" << Derived::name << "::getProperty(): length");
+    return elementCount(cx, args, list);
+}
+
 // The base of the list classes: `length` and `count`, both the current
 // number of elements, and a conversion refused on every object of the
 // class, its prototype included, with
 //   "<conversionName>.convert: <conversionVerb> convert to type <type>".
 template <typename Derived, typename List>
-class DCListClass : public DCClassFrame<Derived, List> {
+class DCListClass : public ListClass<Derived, List, 0, DCClassFrame<Derived, List>,
+                                     &dcElementCount<Derived, List>> {
   public:
-    static const JSPropertySpec properties[];
-
     static bool convert(JSContext* cx, JS::HandleObject, JSType type, JS::MutableHandleValue) {
         return jse::refuseConversion(cx, Derived::conversionName, type, Derived::conversionVerb);
     }
-
-  private:
-    static bool count(JSContext*, const JS::CallArgs& args, List& list) {
-        QD_TRACE(Derived::trace, "QDJS_" << Derived::name << "::getProperty(): length");
-        args.rval().setInt32(list.count());
-        return true;
-    }
-};
-
-template <typename Derived, typename List>
-const JSPropertySpec DCListClass<Derived, List>::properties[] = {
-    JS_PSG("length", DCListClass::template getter<&DCListClass::count>, 0),
-    JS_PSG("count", DCListClass::template getter<&DCListClass::count>, 0),
-    JS_PS_END,
 };
 
 // The first checks of a method: "<function> is not a constructor" under

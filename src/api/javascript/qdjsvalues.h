@@ -50,18 +50,22 @@ bool elementCount(JSContext*, const JS::CallArgs& args, List& list) {
 }
 
 // The base of the script classes whose instances are lists of the client
-// API: `length` and `count` both read the number of elements, with the
-// attributes `countAttrs`.
-template <typename Derived, typename List, unsigned countAttrs>
-class ListClass : public jse::ScriptClass<Derived, List> {
+// API: `length` and `count` both read the number of elements through
+// `count`, with the attributes `countAttrs`. A family with a base of its own
+// (a shared constructor) names it as `Base`.
+template <typename Derived, typename List, unsigned countAttrs,
+          typename Base = jse::ScriptClass<Derived, List>,
+          bool (*count)(JSContext*, const JS::CallArgs&, List&) = &elementCount<List>>
+class ListClass : public Base {
   public:
     static const JSPropertySpec properties[];
 };
 
-template <typename Derived, typename List, unsigned countAttrs>
-const JSPropertySpec ListClass<Derived, List, countAttrs>::properties[] = {
-    JS_PSG("length", ListClass::template getter<&elementCount<List>>, countAttrs),
-    JS_PSG("count", ListClass::template getter<&elementCount<List>>, countAttrs),
+template <typename Derived, typename List, unsigned countAttrs, typename Base,
+          bool (*count)(JSContext*, const JS::CallArgs&, List&)>
+const JSPropertySpec ListClass<Derived, List, countAttrs, Base, count>::properties[] = {
+    JS_PSG("length", ListClass::template getter<count>, countAttrs),
+    JS_PSG("count", ListClass::template getter<count>, countAttrs),
     JS_PS_END,
 };
 
