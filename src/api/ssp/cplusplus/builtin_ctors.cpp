@@ -81,15 +81,14 @@ ErrorPrivate buildDefaultForm(const SSP_Parameters& given,
     return result;
 }
 
-}  // namespace
-
-namespace {
+// The parameters of the rows of each part in turn.
 SSP_ParamSpecs paramsOf(std::initializer_list<std::initializer_list<DC_ParamRow>> parts) {
     SSP_ParamSpecs specs;
     for (const auto& part : parts)
         for (const DC_ParamRow& row : part) specs.add(dc_builtinParam(row));
     return specs;
 }
+
 }  // namespace
 
 SSP_ParamSpecs dc_firstFormParams(std::initializer_list<DC_ParamRow> own) {
