@@ -213,26 +213,6 @@ ErrorPrivate SSP_OrderSpecReader::read(QDParseStream& stream) {
     return result;
 }
 
-int ssp_readOptionalItem(
-    QDParseStream& stream, int module, int unknownReason, const SSP_OptionalKind* kinds, int count,
-    const std::function<ErrorPrivate(int kind, QDParseStream& stream)>& readKind,
-    ErrorPrivate& result) {
-    const QDParseStream saved = stream;
-    const ErrorPrivate savedResult = result;
-    for (int kind = 0; kind < count; ++kind) {
-        stream = saved;
-        result = savedResult;
-        const ErrorPrivate attempt = readKind(kind, stream);
-        if (attempt.error() && ssp_lastReasonIs(attempt, kinds[kind].otherTagModule, 1)) continue;
-        result.add(attempt);
-        return result.error() ? -1 : kind;
-    }
-    stream = saved;
-    result = savedResult;
-    result.add(ssp_parse_error(module, unknownReason, stream));
-    return -1;
-}
-
 ErrorPrivate ssp_readTypeAndName(QDParseStream& stream, int module, const char* typeTrace,
                                  const char* nameTrace, SSP_TypeSpec& type, RString& name) {
     ErrorPrivate result = SSP_TypeSpecReader(type).read(stream);

@@ -2,9 +2,9 @@
 #define QD_API_SSP_CPLUSPLUS_READ_SPEC_H
 
 #include <cstdint>
-#include <functional>
 
 #include "api/ssp/cplusplus/paramvocab.h"
+#include "api/ssp/cplusplus/parsestream.h"
 #include "api/ssp/cplusplus/readwrite.h"
 #include "api/ssp/cplusplus/typespec.h"
 
@@ -84,10 +84,27 @@ struct SSP_OptionalKind {
 // a kind whose reader says "an item of another kind". Returns the kind read,
 // or -1 with the reasons in result: the item's own, or module/unknownReason
 // at the item's position when no kind takes it.
-int ssp_readOptionalItem(
-    QDParseStream& stream, int module, int unknownReason, const SSP_OptionalKind* kinds, int count,
-    const std::function<ErrorPrivate(int kind, QDParseStream& stream)>& readKind,
-    ErrorPrivate& result);
+// readKind is called as readKind(int kind, QDParseStream& stream) and
+// returns the kind reader's ErrorPrivate.
+template <typename ReadKind>
+int ssp_readOptionalItem(QDParseStream& stream, int module, int unknownReason,
+                         const SSP_OptionalKind* kinds, int count, ReadKind&& readKind,
+                         ErrorPrivate& result) {
+    const QDParseStream saved = stream;
+    const ErrorPrivate savedResult = result;
+    for (int kind = 0; kind < count; ++kind) {
+        stream = saved;
+        result = savedResult;
+        const ErrorPrivate attempt = readKind(kind, stream);
+        if (attempt.error() && ssp_lastReasonIs(attempt, kinds[kind].otherTagModule, 1)) continue;
+        result.add(attempt);
+        return result.error() ? -1 : kind;
+    }
+    stream = saved;
+    result = savedResult;
+    result.add(ssp_parse_error(module, unknownReason, stream));
+    return -1;
+}
 
 // The head of a parameter or a member: (Type: ..) directly followed by
 // (Name: ..). A failure adds module/1 (the type) or module/2 (the name),
