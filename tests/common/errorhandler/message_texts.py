@@ -46,8 +46,6 @@ ENUMERATED = {1: ('common/communication/oderror.h', r'\bOD_(?!OK\b)\w+\s*=\s*(\d
 COMPUTED = {
     'api/cplusplus/private/get_object.cpp|code': [87, 88, 92],
     'api/cplusplus/private/ins_doc.cpp|QD_API_NOT_A_COLLECTION': [16],
-    'api/ssp/cplusplus/read_memberspec.cpp|kKinds[kind].duplicateReason': [3, 4, 5, 7],
-    'api/ssp/cplusplus/read_paramspec.cpp|kKinds[kind].duplicateReason': [3, 4, 5, 6, 7, 8, 9, 13],
     'api/ssp/cplusplus/read_valuespecs.cpp|base + 3': [3, 7],
     'api/ssp/cplusplus/read_valuespecs.cpp|base + 2': [2, 6],
     'api/ssp/cplusplus/read_valuespecs.cpp|reasons[i]': [4, 5, 8, 9],
@@ -71,6 +69,9 @@ HANDED_ON = {
     'common/communication/editlinks.cpp|entry',
     # an expected byte: its callers name the module and both codes (EXPECTED_BYTE)
     'api/ssp/cplusplus/read_spec.cpp|atEnd ? expected.endReason : expected.otherReason',
+    # a second optional item of a kind: its callers name the module and their
+    # table of kinds (OPTIONAL_ITEM)
+    'api/ssp/cplusplus/read_spec.h|kinds[kind].duplicateReason',
     # system error numbers: the quote carries the system's own text
     'tools/upload/tfileio.cpp|0',
 }
@@ -363,6 +364,33 @@ def expected_byte_codes(source, found, unread):
                     found.setdefault((module, code), []).append(where)
 
 
+# ssp_readOptionalItem(stream, module, unknownReason, "reader", kinds, ...):
+# a second item of a kind raises the module's reason that the kind's row of
+# the file's SSP_OptionalKind table gives as its second field.
+OPTIONAL_ITEM = re.compile(r'\bssp_readOptionalItem\s*\(')
+OPTIONAL_KIND_ROW = re.compile(r'\{\s*"(?:[^"\\]|\\.)*"\s*,\s*(\d+)\s*,')
+
+
+def duplicate_item_codes(source, found, unread):
+    """The duplicate reasons of the table of kinds each optional-item call names."""
+    for path, text in sorted(source.files.items()):
+        for m in OPTIONAL_ITEM.finditer(text):
+            args = arguments(text, m.end() - 1)
+            if is_declaration(text, m.start(), args) or len(args) < 5:
+                continue
+            where = '%s:%d' % (path, text.count('\n', 0, m.start()) + 1)
+            table = re.search(r'\bSSP_OptionalKind\s+' + re.escape(args[4]) + r'\s*\[[^\]]*\]\s*=\s*\{(.*?)\};',
+                              text, re.S)
+            codes = [int(code) for code in OPTIONAL_KIND_ROW.findall(table.group(1))] if table else []
+            modules = source.module(path, m.start(), args[1])
+            if not modules or not codes:
+                unread.append('%s: module %s, duplicates of the kinds %s' % (where, args[1], args[4]))
+                continue
+            for module in modules:
+                for code in codes:
+                    found.setdefault((module, code), []).append(where)
+
+
 def message_texts(path):
     """{(module, code): text} of a message file (its include lines are not
     followed: the shipped file has none)."""
@@ -387,6 +415,7 @@ def main():
     source = Source(sys.argv[1])
     found, unread = raised_codes(source)
     expected_byte_codes(source, found, unread)
+    duplicate_item_codes(source, found, unread)
     for module, (path, pattern) in ENUMERATED.items():
         for code in re.findall(pattern, source.files[path]):
             found.setdefault((module, int(code)), []).append(path)

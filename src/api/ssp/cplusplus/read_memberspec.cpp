@@ -58,29 +58,28 @@ ErrorPrivate DC_MemberSpecReader::read(QDParseStream& stream) {
     if (result.error()) return result;
     target_ = DC_MemberSpec(type, name);
 
-    // An item of a kind already read must not overwrite the first one.
-    bool seen[KIND_COUNT] = {};
-    const auto readKind = [&](int kind, QDParseStream& at) {
+    const auto readKind = [&](int kind, QDParseStream& at, bool store) {
         ErrorPrivate attempt;
         if (kind == ACCESS) {
             int32_t access = DC_AccessSpec::PRIVATE;
             attempt = DC_AccessSpecReader(access).read(at);
-            if (!attempt.error() && !seen[kind]) target_.access(access);
+            if (!attempt.error() && store) target_.access(access);
         } else if (kind == DEFAULT) {
             SSP_DefaultSpec def;
             attempt = SSP_DefaultSpecReader(def, type).read(at);
-            if (!attempt.error() && !seen[kind]) target_.def(def);
+            if (!attempt.error() && store) target_.def(def);
         } else if (kind == CAPTION) {
             SSP_CaptionSpec captions;
             attempt = SSP_CaptionSpecReader(captions).read(at);
-            if (!attempt.error() && !seen[kind]) target_.captions(captions);
+            if (!attempt.error() && store) target_.captions(captions);
         } else {
             int32_t order = 0;
             attempt = SSP_OrderSpecReader(order).read(at);
-            if (!attempt.error() && !seen[kind]) target_.order(order);
+            if (!attempt.error() && store) target_.order(order);
         }
         return attempt;
     };
+    bool seen[KIND_COUNT] = {};
     for (;;) {
         QDWhiteReader().read(stream);
         if (stream.peek() < 0) {
@@ -88,17 +87,10 @@ ErrorPrivate DC_MemberSpecReader::read(QDParseStream& stream) {
             return result;
         }
         const int32_t position = stream.position();
-        const int kind =
-            ssp_readOptionalItem(stream, kModule, 6, kKinds, KIND_COUNT, readKind, result);
+        const int kind = ssp_readOptionalItem(stream, kModule, 6, "DC_MemberSpecReader::read()",
+                                              kKinds, seen, KIND_COUNT, readKind, result);
         if (kind < 0) return result;
-        if (seen[kind]) {
-            QD_VERBOSE_LINE("DC_MemberSpecReader::read(): duplicate <%s-spec> at pos %d",
-                            kKinds[kind].name, position);
-            result.add(ssp_parse_error_at(kModule, kKinds[kind].duplicateReason, position));
-            return result;
-        }
         QD_VERBOSE_LINE("DC_MemberSpecReader::read(): found a <%s-spec> at pos %d",
                         kKinds[kind].name, position);
-        seen[kind] = true;
     }
 }

@@ -1,7 +1,5 @@
 #include "api/ssp/cplusplus/read_paramspec.h"
 
-#include <functional>
-
 #include "api/ssp/cplusplus/read_spec.h"
 #include "api/ssp/cplusplus/read_valuespecs.h"
 #include "api/ssp/cplusplus/ssp_error.h"
@@ -22,22 +20,23 @@ const SSP_OptionalKind kKinds[KIND_COUNT] = {
     {"order", 13, SSP_OrderSpecReader::kModule},
 };
 
-ErrorPrivate keepWhenParsed(const ErrorPrivate& said, const std::function<void()>& keep) {
-    if (!said.error()) keep();
+template <typename Keep>
+ErrorPrivate keepWhenParsed(const ErrorPrivate& said, bool store, Keep keep) {
+    if (!said.error() && store) keep();
     return said;
 }
 
 }  // namespace
 
 // One row a kind: the scratch item, the reader that fills it, and the
-// target's setter that takes it when it parsed.
-#define SSP_PARAM_KIND_(kind, item, reader, setter)                                   \
-    case kind: {                                                                      \
-        item;                                                                         \
-        return keepWhenParsed(reader.read(stream), [&] { target_.setter(scratch); }); \
+// target's setter that takes it when it parsed and is to be stored.
+#define SSP_PARAM_KIND_(kind, item, reader, setter)                                          \
+    case kind: {                                                                             \
+        item;                                                                                \
+        return keepWhenParsed(reader.read(stream), store, [&] { target_.setter(scratch); }); \
     }
 
-ErrorPrivate SSP_ParamSpecReader::readKind_(int kind, QDParseStream& stream) {
+ErrorPrivate SSP_ParamSpecReader::readKind_(int kind, QDParseStream& stream, bool store) {
     const SSP_TypeSpec& type = target_.type();
     switch (kind) {
         // clang-format off
@@ -71,23 +70,13 @@ ErrorPrivate SSP_ParamSpecReader::read(QDParseStream& stream) {
         QDWhiteReader().read(stream);
         const int c = stream.peek();
         if (c == '(') {
-            // A duplicate must not overwrite the first item of its kind, so
-            // the item is read into a scratch copy of the target.
-            const int32_t savedPosition = stream.position();
-            const SSP_ParamSpec before = target_;
             const int kind = ssp_readOptionalItem(
-                stream, kModule, 10, kKinds, KIND_COUNT,
-                [this](int item, QDParseStream& at) { return readKind_(item, at); }, result);
+                stream, kModule, 10, "SSP_ParamSpecReader::read()", kKinds, seen, KIND_COUNT,
+                [this](int item, QDParseStream& at, bool store) {
+                    return readKind_(item, at, store);
+                },
+                result);
             if (kind < 0) return result;
-            if (seen[kind]) {
-                target_ = before;
-                QD_VERBOSE_LINE("SSP_ParamSpecReader::read(): duplicate <%s-spec> at pos %d",
-                                kKinds[kind].name, savedPosition);
-                result.add(
-                    ssp_parse_error_at(kModule, kKinds[kind].duplicateReason, savedPosition));
-                return result;
-            }
-            seen[kind] = true;
             continue;
         }
         if (c < 0) {

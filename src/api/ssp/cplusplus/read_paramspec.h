@@ -18,8 +18,9 @@ class SSP_ParamSpecReader : public QDTargetReader<SSP_ParamSpec, 50010> {
     ErrorPrivate read(QDParseStream& stream) override;
 
   private:
-    // Reads an item of the kind; the target takes it only when it parsed.
-    ErrorPrivate readKind_(int kind, QDParseStream& stream);
+    // Reads an item of the kind; the target takes it only when it parsed
+    // and `store` is set.
+    ErrorPrivate readKind_(int kind, QDParseStream& stream, bool store);
 
     RString delimiters_;
 };

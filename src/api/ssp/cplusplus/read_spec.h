@@ -7,6 +7,7 @@
 #include "api/ssp/cplusplus/parsestream.h"
 #include "api/ssp/cplusplus/readwrite.h"
 #include "api/ssp/cplusplus/typespec.h"
+#include "common/utils/verbose.h"
 
 // Whether the error's last reason is source/code: how a caller recognises
 // "an item with another tag stands here" and tries the next kind.
@@ -79,26 +80,37 @@ struct SSP_OptionalKind {
     int duplicateReason;
     int otherTagModule;
 };
-// Reads the optional item at the stream with readKind (which stores it when
-// it parsed), trying each kind in turn from the same place and passing over
-// a kind whose reader says "an item of another kind". Returns the kind read,
-// or -1 with the reasons in result: the item's own, or module/unknownReason
-// at the item's position when no kind takes it.
-// readKind is called as readKind(int kind, QDParseStream& stream) and
-// returns the kind reader's ErrorPrivate.
+// Reads the optional item at the stream with readKind, trying each kind in
+// turn from the same place and passing over a kind whose reader says "an
+// item of another kind". `seen` marks the kinds read before: readKind(int
+// kind, QDParseStream& stream, bool store) returns the kind reader's
+// ErrorPrivate and stores the item when it parsed and `store` is set (its
+// kind is new), so that a second item of a kind never overwrites the first.
+// Returns the kind read, or -1 with the reasons in result: the item's own,
+// module/unknownReason at the item's position when no kind takes it, or the
+// kind's module/duplicateReason there for a second item of the kind (after
+// the trace line "<reader>: duplicate <<kind>-spec> at pos <position>").
 template <typename ReadKind>
-int ssp_readOptionalItem(QDParseStream& stream, int module, int unknownReason,
-                         const SSP_OptionalKind* kinds, int count, ReadKind&& readKind,
+int ssp_readOptionalItem(QDParseStream& stream, int module, int unknownReason, const char* reader,
+                         const SSP_OptionalKind* kinds, bool* seen, int count, ReadKind&& readKind,
                          ErrorPrivate& result) {
     const QDParseStream saved = stream;
     const ErrorPrivate savedResult = result;
     for (int kind = 0; kind < count; ++kind) {
         stream = saved;
         result = savedResult;
-        const ErrorPrivate attempt = readKind(kind, stream);
+        const ErrorPrivate attempt = readKind(kind, stream, !seen[kind]);
         if (attempt.error() && ssp_lastReasonIs(attempt, kinds[kind].otherTagModule, 1)) continue;
         result.add(attempt);
-        return result.error() ? -1 : kind;
+        if (result.error()) return -1;
+        if (seen[kind]) {
+            QD_VERBOSE_LINE("%s: duplicate <%s-spec> at pos %d", reader, kinds[kind].name,
+                            saved.position());
+            result.add(ssp_parse_error_at(module, kinds[kind].duplicateReason, saved.position()));
+            return -1;
+        }
+        seen[kind] = true;
+        return kind;
     }
     stream = saved;
     result = savedResult;
