@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "api/cplusplus/private/decimal_text.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 const RString QDTP_FIELD_VERSION("Version");

@@ -12,13 +12,13 @@
 #include <utility>
 
 #include "api/cplusplus/private/content_tio.h"
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/qdtp/qdtpobject.h"
 #include "api/qdtp/qdtpproterror.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/Dispatch/tsockio.h"
 #include "common/http/base64.h"
 #include "common/http/httprequest.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/error_private.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/private/objectfield_private.h"
@@ -18,6 +17,7 @@
 #include "common/utils/charset.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/sortedarray.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 const RString QDTP_TYPE_KEY("QD_API_QDTP_TYPE=");

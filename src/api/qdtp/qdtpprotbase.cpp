@@ -5,12 +5,12 @@
 #include <string>
 
 #include "api/cplusplus/private/content_multi.h"
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/qdtp/qdtpprot8.h"
 #include "api/qdtp/qdtpproterror.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace {

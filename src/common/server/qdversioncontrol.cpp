@@ -1,6 +1,5 @@
 #include "common/server/qdversioncontrol.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/communication/odstub.h"
@@ -8,6 +7,7 @@
 #include "common/ordale/objrecord.h"
 #include "common/server/secretmask.h"
 #include "common/server/stubreason.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 const char* const QDVersionControl::SOURCE_NAME = "QDVersionControl";
@@ -54,17 +54,11 @@ RString cat(const char* text, const RString& value) {
     return out;
 }
 
-RString number(long value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%ld", value);
-    return RString(buffer);
-}
-
 RString versionText(uint32_t major, uint32_t minor) {
     // Quotes show versions in signed decimal.
-    RString out = number(int32_t(major));
+    RString out = decimal_text(int32_t(major));
     out += ".";
-    out += number(int32_t(minor));
+    out += decimal_text(int32_t(minor));
     return out;
 }
 
@@ -94,18 +88,18 @@ QDVersionControl::QDVersionControl(OdStub& stub, bool automaticCheckout, bool fo
       auto_commit(autoCommit),
       server_versioning(stub.version() > LAST_UNVERSIONED) {
     QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionControl: automatic_checkout: ",
-                        number(automatic_checkout)));
+                        decimal_text(automatic_checkout)));
     QD_VERBOSE_TEXT(
-        cat("QDVersionControl::QDVersionControl: forced_control: ", number(forced_control)));
+        cat("QDVersionControl::QDVersionControl: forced_control: ", decimal_text(forced_control)));
     QD_VERBOSE_TEXT(
-        cat("QDVersionControl::QDVersionControl: commit_version: ", number(commit_version)));
+        cat("QDVersionControl::QDVersionControl: commit_version: ", decimal_text(commit_version)));
     QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionControl: revert_if_not_changed: ",
-                        number(revert_if_not_changed)));
+                        decimal_text(revert_if_not_changed)));
     if (stub.state() != 0)
         QD_VERBOSE_TEXT(
             cat("QDVersionControl::QDVersionControl: ", odErrorDescription(stub.state())));
     QD_VERBOSE_TEXT(
-        cat("QDVersionControl::QDVersionControl: ODSCP Version=", number(stub.version())));
+        cat("QDVersionControl::QDVersionControl: ODSCP Version=", decimal_text(stub.version())));
 }
 
 void QDVersionControl::parseVersion(const RString& text, uint32_t& major, uint32_t& minor) {
@@ -172,10 +166,10 @@ bool QDVersionControl::QDVersionGetAndLock(const ObjectID& id, RString& record) 
         uint32_t major = 0, minor = 0;
         if (!versionState(work, controlled, experimental, major, minor))
             return REASONS.error(LOCK_STATE_FAILED);
-        QD_VERBOSE_TEXT(
-            cat("QDVersionControl::QDVersionGetAndLock: version_controlled: ", number(controlled)));
+        QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionGetAndLock: version_controlled: ",
+                            decimal_text(controlled)));
         QD_VERBOSE_TEXT(cat("QDVersionControl::QDVersionGetAndLock: experimental_version: ",
-                            number(experimental)));
+                            decimal_text(experimental)));
         bool checkOutNow = false;
         if (!controlled && forced_control) {
             QD_VERBOSE_TEXT("QDVersionControl::QDVersionGetAndLock: checkin initial revision");
@@ -402,8 +396,8 @@ void QDVersionControl::checkInDocument_(const ObjectID& id, uint32_t major, uint
         bool done;
         if (given) {
             REASONS.notice(CHECKIN_GIVEN_VERSION, versionText(major, minor));
-            QD_VERBOSE_TEXT(cat("QDVersionControl::recCheckIn: major: ", number(major)));
-            QD_VERBOSE_TEXT(cat("QDVersionControl::recCheckIn: minor: ", number(minor)));
+            QD_VERBOSE_TEXT(cat("QDVersionControl::recCheckIn: major: ", decimal_text(major)));
+            QD_VERBOSE_TEXT(cat("QDVersionControl::recCheckIn: minor: ", decimal_text(minor)));
             done = stub.checkInVersion(work, int32_t(major), int32_t(minor), text,
                                        revert_if_not_changed);
         } else {
@@ -499,8 +493,8 @@ void QDVersionControl::revertDocument_(const ObjectID& id, uint32_t major, uint3
         return;
     }
     REASONS.notice(REVERTING, wanted.string());
-    QD_VERBOSE_TEXT(cat("QDVersionControl::recRevertToVersion: major: ", number(major)));
-    QD_VERBOSE_TEXT(cat("QDVersionControl::recRevertToVersion: minor: ", number(minor)));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::recRevertToVersion: major: ", decimal_text(major)));
+    QD_VERBOSE_TEXT(cat("QDVersionControl::recRevertToVersion: minor: ", decimal_text(minor)));
     ObjectID result;
     if (!stub.revertToVersion(work, int32_t(major), int32_t(minor), result)) {
         errorWithStub(REVERT_FAILED, work, stub.state());

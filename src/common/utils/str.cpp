@@ -1,6 +1,7 @@
 #include "common/utils/str.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -218,6 +219,12 @@ int strCompare(const char* a, const char* b) {
         ++y;
     }
     return static_cast<int>(*x) - static_cast<int>(*y);
+}
+
+RString decimal_text(long value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    return RString(digits, int(end.ptr - digits));
 }
 
 bool RString::operator==(const RString& other) const {

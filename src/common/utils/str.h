@@ -156,6 +156,11 @@ std::ostream& operator<<(std::ostream& out, const RString& s);
 // first differing bytes, or 0.
 int strCompare(const char* a, const char* b);
 
+// A number in decimal: the whole long (the 32-bit number formatter of
+// NString would wrap a larger value into another number). For traces, wire
+// fields and computed attribute values alike.
+RString decimal_text(long value);
+
 // The representations. A representation's buffer holds the text and one
 // terminating NUL.
 class StringRepBase : public virtual RefCountedBase {

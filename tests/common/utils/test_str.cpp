@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -234,6 +235,18 @@ TEST(RString, OrderOnUnsignedBytes) {
     EXPECT_GT(strCompare("\xE4", "z"), 0);
     EXPECT_EQ(strCompare("ab", "ab"), 0);
     EXPECT_EQ(strCompare("ab", "abc"), -'c');
+}
+
+TEST(RString, DecimalTextWritesTheWholeLong) {
+    EXPECT_EQ(decimal_text(0), "0");
+    EXPECT_EQ(decimal_text(-1), "-1");
+    EXPECT_EQ(decimal_text(2147483647L), "2147483647");
+    // Past 32 bits the value is not wrapped.
+    EXPECT_EQ(decimal_text(2147483648L), "2147483648");
+    EXPECT_EQ(decimal_text(-2147483649L), "-2147483649");
+    EXPECT_EQ(decimal_text(LONG_MAX), std::to_string(LONG_MAX).c_str());
+    EXPECT_EQ(decimal_text(LONG_MIN), std::to_string(LONG_MIN).c_str());
+    EXPECT_EQ(decimal_text(LONG_MIN).length(), int(std::to_string(LONG_MIN).size()));
 }
 
 TEST(RString, StartsWith) {

@@ -10,11 +10,11 @@
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/cplusplus/odcsp/odcsp_frame.h"
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/get_object.h"
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/private/objectfield_private.h"
 #include "common/ordale/objrecord.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/cplusplus/private/object_private.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -68,7 +69,7 @@ void add_entries(Attributes& status, const char* prefix, const ErrorPrivate& lis
     if (!list.error()) return;
     const UniversalError& reasons = list.reasons();
     for (int i = 0; i < reasons.count(); ++i) {
-        const RString name = RString(prefix) + RString(std::to_string(i).c_str());
+        const RString name = RString(prefix) + decimal_text(i);
         const RString value = progress_entry(reasons[i]);
         status.add(name, value);
         if (traced)
@@ -80,7 +81,7 @@ UniversalError take_entries(Attributes& status, const char* prefix, const char* 
                             bool messages) {
     UniversalError reasons;
     for (int i = 0;; ++i) {
-        const RString name = RString(prefix) + RString(std::to_string(i).c_str());
+        const RString name = RString(prefix) + decimal_text(i);
         if (messages) QD_TRACE(kProgressCategory, "QD_API_ODCSP::getProgress(): Key: " << name);
         AttributeEntry entry;
         if (!status.lookup(name, entry)) break;
@@ -118,8 +119,7 @@ void parse_user_list(const RString& reply, QD_Private_ObjectField& users) {
 }
 
 RString progress_entry(const UniversalErrorEntry& reason) {
-    return RString(std::to_string(reason.source()).c_str()) + ";" +
-           RString(std::to_string(reason.code()).c_str()) + ";" + reason.quote();
+    return decimal_text(reason.source()) + ";" + decimal_text(reason.code()) + ";" + reason.quote();
 }
 
 UniversalErrorEntry read_progress_entry(const RString& entry) {

@@ -2,15 +2,11 @@
 
 #include <cstdio>
 
-#include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace {
-
-RString number(long n) {
-    return NString(n, "%ld");
-}
 
 const char* stateName(int state) {
     static const char* const names[] = {"CM_ADDING",   "CM_NORMAL", "CM_PUTBACK",
@@ -98,7 +94,8 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
             return r;
         }
         if (r > 0) {
-            QD_VERBOSE_TEXT(RString("ContentImpl_Multi::read() (CM_NORMAL): nread==") + number(r));
+            QD_VERBOSE_TEXT(RString("ContentImpl_Multi::read() (CM_NORMAL): nread==") +
+                            decimal_text(r));
             if (part.eof()) {
                 if (registered) part.registerCallback(nullptr);
                 parts_.removeAt(0);
@@ -118,8 +115,9 @@ int ContentImpl_Multi::readParts_(char* buffer, int n) {
         if (part.length() >= 0 || !part.eof()) {
             QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_NORMAL): encountered eof readingly");
             error.add(makeContentReason(CONTENT_PART_ENDED_EARLY,
-                                        RString("part ended after ") + number(part.consumed()) +
-                                            " of " + number(part.length()) + " bytes"));
+                                        RString("part ended after ") +
+                                            decimal_text(part.consumed()) + " of " +
+                                            decimal_text(part.length()) + " bytes"));
             if (registered) part.registerCallback(nullptr);
             state_ = CM_ERROR;
             return -1;
@@ -141,7 +139,7 @@ int ContentImpl_Multi::readPutback_(char* buffer, int n) {
     const int r = area_.read(buffer, n);
     QD_ASSERT(r > 0,
               (RString("ContentImpl_Multi::read() (CM_PUTBACK): putback read() area returned ") +
-               number(r))
+               decimal_text(r))
                   .c_str());
     if (area_.bytes() == 0) {
         QD_VERBOSE_TEXT("ContentImpl_Multi::read() (CM_PUTBACK): eof at putback area");
@@ -160,9 +158,9 @@ int ContentImpl_Multi::readPutback_(char* buffer, int n) {
 
 void ContentImpl_Multi::putback(const char* data, int n) {
     QD_VERBOSE_TEXT("ContentImpl_Multi::putback()");
-    QD_ASSERT(
-        n >= 1,
-        (RString("ContentImpl_Multi::putback(): cannot putback ") + number(n) + " bytes").c_str());
+    QD_ASSERT(n >= 1, (RString("ContentImpl_Multi::putback(): cannot putback ") + decimal_text(n) +
+                       " bytes")
+                          .c_str());
     QD_ASSERT(n <= consumed_,
               contentPutbackTooMuchText("ContentImpl_Multi::putback", n, consumed_).c_str());
     QD_ASSERT(state_ != CM_ADDING, "ContentImpl_Multi::putback() (CM_ADDING)");
@@ -210,7 +208,7 @@ void ContentImpl_Multi::cleanup() {
 
 void ContentImpl_Multi::registerCallback(ContentImplUser* user) {
     QD_VERBOSE_TEXT(RString("ContentImpl_Multi::registerCallback(") + contentPointerText(user) +
-                    "): state: " + number(state_));
+                    "): state: " + decimal_text(state_));
     if (user_) {
         QD_ASSERT(user == nullptr, "ContentImpl_Multi::registerCallback(): already have a user");
         user_ = nullptr;
@@ -268,9 +266,9 @@ void ContentImpl_Multi::catchupLength() {
 
 void ContentImpl_Multi::contentReady(ContentImpl*) {
     QD_VERBOSE_TEXT("ContentImpl_Multi::contentReady()");
-    QD_ASSERT(user_ != nullptr,
-              (RString("ContentImpl_Multi::contentReady() (state ") + number(state_) + "): no user")
-                  .c_str());
+    QD_ASSERT(user_ != nullptr, (RString("ContentImpl_Multi::contentReady() (state ") +
+                                 decimal_text(state_) + "): no user")
+                                    .c_str());
     QD_ASSERT(state_ == CM_NORMAL || state_ == CM_PUTBACK,
               (RString("ContentImpl_Multi::contentReady() (") + stateName(state_) + ")").c_str());
     user_->contentReady(this);

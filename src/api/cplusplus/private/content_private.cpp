@@ -8,17 +8,9 @@
 #include <cstring>
 
 #include "common/utils/environ.h"
-#include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
-
-namespace {
-
-RString number(long n) {
-    return NString(n, "%ld");
-}
-
-}  // namespace
 
 RString contentPointerText(const void* pointer) {
     if (!pointer) return RString("nil");
@@ -42,8 +34,8 @@ void contentCatchupLength(const char* where, int& length, int& consumed) {
 }
 
 RString contentPutbackTooMuchText(const char* where, int n, int consumed) {
-    return RString(where) + "(): cannot putback more than were consumed (" + number(n) + ">" +
-           number(consumed) + ")";
+    return RString(where) + "(): cannot putback more than were consumed (" + decimal_text(n) + ">" +
+           decimal_text(consumed) + ")";
 }
 
 // ------------------------------------------------------------ ContentPrivate
@@ -162,7 +154,7 @@ ContentImpl_Error::ContentImpl_Error(const ErrorPrivate& reasons) {
 // ------------------------------------------------------- ContentImpl_Counted
 
 void ContentImpl_Counted::putback(const char*, int n) {
-    QD_VERBOSE_TEXT(RString(name_) + "::putback(" + number(n) + " bytes)");
+    QD_VERBOSE_TEXT(RString(name_) + "::putback(" + decimal_text(n) + " bytes)");
     QD_ASSERT(
         n <= consumed_,
         contentPutbackTooMuchText((RString(name_) + "::putback").c_str(), n, consumed_).c_str());
@@ -183,19 +175,20 @@ ContentImpl_RString::ContentImpl_RString(const RString& text)
 }
 
 int ContentImpl_RString::read(char* buffer, int n) {
-    QD_VERBOSE_TEXT(RString("ContentImpl_RString::read(") + number(n) + " bytes)");
-    QD_ASSERT(
-        n >= 0,
-        (RString("ContentImpl_RString::read(): cannot read ") + number(n) + " bytes").c_str());
+    QD_VERBOSE_TEXT(RString("ContentImpl_RString::read(") + decimal_text(n) + " bytes)");
+    QD_ASSERT(n >= 0,
+              (RString("ContentImpl_RString::read(): cannot read ") + decimal_text(n) + " bytes")
+                  .c_str());
     const int available = text_.length() - consumed_;
-    QD_ASSERT(available >= 0,
-              (RString("ContentImpl_RString::read(): available: ") + number(available)).c_str());
+    QD_ASSERT(
+        available >= 0,
+        (RString("ContentImpl_RString::read(): available: ") + decimal_text(available)).c_str());
     const int k = n < available ? n : available;
     if (k > 0) {
         memcpy(buffer, text_.c_str() + consumed_, k);
         consumed_ += k;
     }
-    QD_VERBOSE_TEXT(RString("ContentImpl_RString::read(): had ") + number(k) + " bytes");
+    QD_VERBOSE_TEXT(RString("ContentImpl_RString::read(): had ") + decimal_text(k) + " bytes");
     return k;
 }
 
@@ -228,9 +221,10 @@ ContentImpl_File::ContentImpl_File(const char* path) : ContentImpl_Counted("Cont
 }
 
 int ContentImpl_File::read(char* buffer, int n) {
-    QD_VERBOSE_TEXT(RString("ContentImpl_File::read(") + number(n) + " bytes)");
-    QD_ASSERT(n >= 0,
-              (RString("ContentImpl_File::read(): cannot read ") + number(n) + " bytes").c_str());
+    QD_VERBOSE_TEXT(RString("ContentImpl_File::read(") + decimal_text(n) + " bytes)");
+    QD_ASSERT(
+        n >= 0,
+        (RString("ContentImpl_File::read(): cannot read ") + decimal_text(n) + " bytes").c_str());
     if (error.error()) {
         QD_VERBOSE_TEXT("ContentImpl_File::read(): already have an error");
         return -1;
@@ -240,12 +234,12 @@ int ContentImpl_File::read(char* buffer, int n) {
         consumed_ += result;
     } else if (result < 0) {
         QD_VERBOSE_TEXT(RString("ContentImpl_File::read(): error reading from file (errno was: ") +
-                        number(file_.error()) + ")");
+                        decimal_text(file_.error()) + ")");
         error.add(makeContentReason(1, Environ::errorString(file_.error())));
     } else {
         QD_VERBOSE_TEXT("ContentImpl_File::read(): eof");
     }
-    QD_VERBOSE_TEXT(RString("ContentImpl_File::read(): had ") + number(result) + " bytes");
+    QD_VERBOSE_TEXT(RString("ContentImpl_File::read(): had ") + decimal_text(result) + " bytes");
     return result;
 }
 

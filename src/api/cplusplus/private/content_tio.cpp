@@ -4,15 +4,12 @@
 
 #include "api/cplusplus/private/input_wait.h"
 #include "common/Dispatch/tiobr.h"
-#include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace {
 
-RString number(long n) {
-    return NString(n, "%ld");
-}
 RString pointer(const void* p) {
     return contentPointerText(p);
 }
@@ -73,30 +70,30 @@ int ContentImpl_TIO::read(char* buffer, int n) {
         const int left = length_ - consumed_;
         QD_ASSERT(left >= 0,
                   (RString("ContentImpl_TIO::read(): having a negative number of bytes (") +
-                   number(left) + ")")
+                   decimal_text(left) + ")")
                       .c_str());
         if (left == 0) {
             QD_VERBOSE_TEXT("ContentImpl_TIO::read(): do not have anything to read anymore");
             toEnd_();
             return 0;
         }
-        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): user wants ") + number(n) + ", have " +
-                        number(left));
+        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): user wants ") + decimal_text(n) +
+                        ", have " + decimal_text(left));
         if (n > left) n = left;
     }
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::read(): nil io");
     if (!waitForInput_()) {
-        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): peer silent after ") + number(consumed_) +
-                        " bytes");
+        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): peer silent after ") +
+                        decimal_text(consumed_) + " bytes");
         toEnd_();
         timedOut_ = true;
-        error.add(makeContentReason(CONTENT_TIMED_OUT,
-                                    RString("timed out after ") + number(consumed_) + " bytes"));
+        error.add(makeContentReason(
+            CONTENT_TIMED_OUT, RString("timed out after ") + decimal_text(consumed_) + " bytes"));
         return -1;
     }
     const int r = io_->read(buffer, n);
     if (r < 0) {
-        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): read returned ") + number(r));
+        QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): read returned ") + decimal_text(r));
         toEnd_();
         return r;
     }
@@ -105,13 +102,13 @@ int ContentImpl_TIO::read(char* buffer, int n) {
         if (length_ >= 0) {
             // The peer promised more than it sent: the body is incomplete.
             error.add(makeContentReason(CONTENT_ENDED_EARLY, RString("channel ended after ") +
-                                                                 number(consumed_) + " of " +
-                                                                 number(length_) + " bytes"));
+                                                                 decimal_text(consumed_) + " of " +
+                                                                 decimal_text(length_) + " bytes"));
             return -1;
         }
         return 0;
     }
-    QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): read ") + number(r) + " bytes");
+    QD_VERBOSE_TEXT(RString("ContentImpl_TIO::read(): read ") + decimal_text(r) + " bytes");
     consumed_ += r;
     if (length_ >= 0 && consumed_ == length_) {
         QD_VERBOSE_TEXT("ContentImpl_TIO::read(): eof");
@@ -133,7 +130,7 @@ bool ContentImpl_TIO::waitForInput_() {
 }
 
 void ContentImpl_TIO::putback(const char* data, int n) {
-    QD_VERBOSE_TEXT(RString("ContentImpl_TIO::putback(") + number(n) + " bytes)");
+    QD_VERBOSE_TEXT(RString("ContentImpl_TIO::putback(") + decimal_text(n) + " bytes)");
     QD_ASSERT(n <= consumed_,
               contentPutbackTooMuchText("ContentImpl_TIO::putback", n, consumed_).c_str());
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO::putback(): nil io");
@@ -242,14 +239,14 @@ void ContentImpl_TIO_Cleanup::cleanup() {
               contentStillHasUserText("ContentImpl_TIO_Cleanup::cleanup", user_).c_str());
     int remaining = length() - consumed_;
     QD_VERBOSE_TEXT(RString("ContentImpl_TIO_Cleanup::cleanup(): have to clean ") +
-                    number(remaining) + " bytes");
+                    decimal_text(remaining) + " bytes");
     QD_ASSERT(io_.get() != nullptr, "ContentImpl_TIO_Cleanup::cleanup(): nil io");
     char buffer[4096];
     while (remaining > 0) {
         const int r = io_->read(buffer, remaining < 4096 ? remaining : 4096);
         if (r <= 0) {
             QD_VERBOSE_TEXT(RString("ContentImpl_TIO_Cleanup::cleanup(): read() returned ") +
-                            number(r) + ", giving up");
+                            decimal_text(r) + ", giving up");
             break;
         }
         remaining -= r;

@@ -9,12 +9,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/get_object.h"
 #include "common/communication/oderror.h"
 #include "common/fulltext/common/ftdoclist.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 // ------------------------------------------------------------ tokenizer

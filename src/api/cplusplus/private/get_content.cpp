@@ -7,13 +7,13 @@
 #include <string>
 
 #include "api/cplusplus/private/content_tio.h"
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/input_wait.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/doccache/common/dcconnfactory.h"
 #include "common/ordale/dcheader.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace {

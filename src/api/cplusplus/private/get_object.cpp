@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "api/cplusplus/private/decimal_text.h"
 #include "common/communication/editstub.h"
 #include "common/communication/oderror.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/nstr.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace {

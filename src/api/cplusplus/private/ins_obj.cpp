@@ -1,8 +1,8 @@
 #include "api/cplusplus/private/author_title.h"
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/get_object.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/write_helpers.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 const char* const QD_DEFAULT_HTML_BASE = "http://127.0.0.1/";

@@ -2,10 +2,10 @@
 
 #include "api/cplusplus/private/author_title.h"
 #include "api/cplusplus/private/change_object.h"
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/replace.h"
 #include "api/cplusplus/private/write_helpers.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 using namespace write_names;

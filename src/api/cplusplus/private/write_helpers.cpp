@@ -1,11 +1,11 @@
 #include "api/cplusplus/private/write_helpers.h"
 
 #include "api/cplusplus/private/author_title.h"
-#include "api/cplusplus/private/decimal_text.h"
 #include "api/cplusplus/private/get_content.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/spool_content.h"
 #include "common/errorhandler/universalerrorhandler.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 namespace write_names {
