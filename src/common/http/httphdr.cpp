@@ -37,10 +37,6 @@ const RString HTTP_FORWARDED("Forwarded");
 
 namespace {
 
-bool isBlank(unsigned char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The bytes a field name may hold: printable ASCII but the separators.
 class TokenChars {
   public:
@@ -202,7 +198,7 @@ bool HttpHeader::add(char c) {
                 // line): a field name, or the empty line that ends the header.
                 if (isTokenChar(u)) {
                     startName_(c);
-                } else if (isBlank(u)) {
+                } else if (isBlank(c)) {
                     state_ = INIT;
                 } else if (c == '\r') {
                     state_ = CRTERM;
@@ -217,7 +213,7 @@ bool HttpHeader::add(char c) {
             case NAME:
                 if (isTokenChar(u)) {
                     pending_.buffer += c;
-                } else if (isBlank(u)) {
+                } else if (isBlank(c)) {
                     endName_();
                     state_ = WS1;
                 } else if (c == ':') {
@@ -228,7 +224,7 @@ bool HttpHeader::add(char c) {
                 }
                 break;
             case WS1:
-                if (isBlank(u)) {
+                if (isBlank(c)) {
                 } else if (c == ':') {
                     state_ = COLON;
                 } else {
@@ -238,9 +234,9 @@ bool HttpHeader::add(char c) {
             case COLON:
             case WS2:
             case VALUE:
-                if (c == '\r' || c == '\n') {
+                if (isLineEnd(c)) {
                     if (endField_()) state_ = (c == '\r') ? CR : LF;
-                } else if (isBlank(u) && state_ != VALUE) {
+                } else if (isBlank(c) && state_ != VALUE) {
                     state_ = WS2;
                 } else {
                     pending_.buffer += c;

@@ -183,9 +183,18 @@ int lineRun(const char* data, int count, int lineBytes) {
     return run;
 }
 
+// The blanks that separate the words of a line.
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+inline bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
 // The bytes a value or a reason phrase runs on with: all but CR and LF.
 inline bool isLineContent(char c) {
-    return c != '\r' && c != '\n';
+    return !isLineEnd(c);
 }
 
 // Splits a cookie text at ';' and calls store for every cookie.

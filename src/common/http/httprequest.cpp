@@ -10,16 +10,8 @@
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
 }
 
 }  // namespace
