@@ -149,6 +149,13 @@ void HttpHeader::failWith_(const char* text, int number, const char* extra) {
     }
 }
 
+void HttpHeader::expectLF_(char c, int next, const char* text, const char* extra) {
+    if (c == '\n')
+        state_ = next;
+    else
+        fail_(text, c, extra);
+}
+
 void HttpHeader::startName_(char c) {
     pending_.active = true;
     pending_.buffer += c;
@@ -243,18 +250,14 @@ bool HttpHeader::add(char c) {
                     state_ = VALUE;
                 }
                 break;
+            // A CR must be followed by LF: it ends a field line or the header.
             case CR:
-            case CRTERM:
-                // A CR must be followed by LF: it ends a field line or the header.
-                if (c == '\n') {
-                    state_ = (state_ == CR) ? LF : TERM;
-                } else if (state_ == CR) {
-                    fail_("HttpHeader::add(char) (CR): unexpected char (int)", c,
+                expectLF_(c, LF, "HttpHeader::add(char) (CR): unexpected char (int)",
                           " (\\n expected)");
-                } else {
-                    fail_("HttpHeader::add(char) (CRTERM): unexpected char (int)", c,
+                break;
+            case CRTERM:
+                expectLF_(c, TERM, "HttpHeader::add(char) (CRTERM): unexpected char (int)",
                           "(\\n expected)");
-                }
                 break;
         }
     }

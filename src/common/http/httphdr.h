@@ -158,6 +158,9 @@ class HttpHeader : public virtual RefCountedMTSafe {
     // byte c, or the limit passed) and extra.
     void fail_(const char* text, char c, const char* extra = "");
     void failWith_(const char* text, int number, const char* extra);
+    // The byte after a CR: LF moves on to the state next, any other byte
+    // fails the header with text and extra.
+    void expectLF_(char c, int next, const char* text, const char* extra);
     void startName_(char c);
     void endName_();
     bool endField_();
