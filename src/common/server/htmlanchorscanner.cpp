@@ -484,10 +484,7 @@ ObjectID HTMLAnchorScanner::parseNameId(RString& value) {
 // --- structure and head tags ------------------------------------------------
 
 bool HTMLAnchorScanner::structureWithFinish_(RString& chunk) {
-    if (!end()) return false;
-    if (chunk.index('>') < 0) return noEndOfTag_(chunk, "tag");
-    consume_(chunk);
-    return true;
+    return end() && plainStructure_(chunk);
 }
 
 bool HTMLAnchorScanner::plainStructure_(RString& chunk) {
