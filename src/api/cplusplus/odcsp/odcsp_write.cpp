@@ -245,7 +245,6 @@ void insertObject(OdcspOperation& op, const QD_API_insert_In& in, QD_API_Object&
 // cache, so insertVersion leaves the cache alone.
 void insertVersionObject(OdcspOperation& op, const QD_API_insertVersion_In& in,
                          QD_API_Object& object) {
-    QD_VERBOSE_LINE("QD_API_ODCSP::insertVersion()");
     const uint32_t mode = static_cast<uint32_t>(in.mode);
     ObjectID document;
     if (!op.optionsAccepted(mode, VERSION_HIGHEST_FLAG) ||
@@ -298,32 +297,44 @@ void replaceVersionObject(OdcspOperation& op, const QD_API_replaceVersion_In& in
     deliverWritten(op, written, keep, true, object);
 }
 
-// The four writes run their steps in the shared operation frame; replace
-// and insert first write their own line under DEB_API.
+// The line a write gives of its call: replace and insert trace it under
+// DEB_API before the frame's enter line; insertVersion writes a verbose line
+// after the enter line and before the connection check, so that it shows
+// also when the connect failed.
+enum class CallLine { None, ApiTrace, Verbose };
+
+// The frame of the four writes around their steps, which run once the
+// connection holds.
 template <class Out, class In>
 Out writeOperation(QD_Server* server, const char* name, const In& in,
-                   void (*steps)(OdcspOperation&, const In&, QD_API_Object&), bool apiLine) {
-    if (apiLine) QD_TRACE(DEB_API, "QD_API_ODCSP::" << name << "()");
-    return odcspOperation<Out>(server, name,
-                               [&](OdcspOperation& op, Out& out) { steps(op, in, out.object); });
+                   void (*steps)(OdcspOperation&, const In&, QD_API_Object&), CallLine line) {
+    if (line == CallLine::ApiTrace) QD_TRACE(DEB_API, "QD_API_ODCSP::" << name << "()");
+    OdcspOperation op(server, name);
+    if (line == CallLine::Verbose) QD_VERBOSE_LINE("QD_API_ODCSP::%s()", name);
+    Out out;
+    if (op.connected()) steps(op, in, out.object);
+    out.error = op.result();
+    return out;
 }
 
 }  // namespace
 
 QD_API_DEFINITION(QD_API_ODCSP, replace) {
-    return writeOperation<QD_API_replace_Out>(server_, "replace", in, replaceObject, true);
+    return writeOperation<QD_API_replace_Out>(server_, "replace", in, replaceObject,
+                                              CallLine::ApiTrace);
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, insert) {
-    return writeOperation<QD_API_insert_Out>(server_, "insert", in, insertObject, true);
+    return writeOperation<QD_API_insert_Out>(server_, "insert", in, insertObject,
+                                             CallLine::ApiTrace);
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, insertVersion) {
     return writeOperation<QD_API_insertVersion_Out>(server_, "insertVersion", in,
-                                                    insertVersionObject, false);
+                                                    insertVersionObject, CallLine::Verbose);
 }
 
 QD_API_DEFINITION(QD_API_ODCSP, replaceVersion) {
     return writeOperation<QD_API_replaceVersion_Out>(server_, "replaceVersion", in,
-                                                     replaceVersionObject, false);
+                                                     replaceVersionObject, CallLine::None);
 }

@@ -185,6 +185,39 @@ TEST_F(TraceTest, EnterAndLeaveLinesOnlyUnderTheirCategory) {
     EXPECT_EQ(traced(), "");
 }
 
+TEST_F(TraceTest, WritesGiveTheirCallLineAlsoWhenTheConnectFailed) {
+    QD_API_ODCSP& api = connectFailing(5);
+    // Trace lines and verbose lines both on standard error, in the order
+    // they were written.
+    Verbose::setInstance(new Verbose());
+    Verbose::instance().setLevel("ALL");
+    verboseFlag = 1;
+    const struct {
+        std::string (*call)(QD_API_ODCSP&);
+        const char* lines;
+    } cases[] = {
+        {[](QD_API_ODCSP& a) { return reasonList(a.replace(QD_API_replace_In()).error); },
+         "QD_API_ODCSP::replace()\nQD_API_ODCSP::replace() enter\nQD_API_ODCSP::replace() leave\n"},
+        {[](QD_API_ODCSP& a) { return reasonList(a.insert(QD_API_insert_In()).error); },
+         "QD_API_ODCSP::insert()\nQD_API_ODCSP::insert() enter\nQD_API_ODCSP::insert() leave\n"},
+        {[](QD_API_ODCSP& a) {
+             return reasonList(a.insertVersion(QD_API_insertVersion_In()).error);
+         },
+         "QD_API_ODCSP::insertVersion() enter\nQD_API_ODCSP::insertVersion()\n"
+         "QD_API_ODCSP::insertVersion() leave\n"},
+        {[](QD_API_ODCSP& a) {
+             return reasonList(a.replaceVersion(QD_API_replaceVersion_In()).error);
+         },
+         "QD_API_ODCSP::replaceVersion() enter\nQD_API_ODCSP::replaceVersion() leave\n"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        const std::string reasons = c.call(api);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.lines);
+        EXPECT_EQ(reasons, "1:5") << c.lines;
+    }
+}
+
 }  // namespace
 
 namespace {
