@@ -229,37 +229,35 @@ bool QDVersionControl::QDVersionUnlock(const ObjectID& id) {
 }
 
 // The public entry points start their walk from the record of id.
-bool QDVersionControl::startFrom_(const ObjectID& id,
-                                  const std::function<void(const RString& record)>& start) {
-    RString record;
-    if (!stub.GetObject(id, record)) {
-        stubError(stub.state());
-        return false;
-    }
-    start(record);
-    return true;
+bool QDVersionControl::startRecord_(const ObjectID& id, RString& record) {
+    if (stub.GetObject(id, record)) return true;
+    stubError(stub.state());
+    return false;
 }
 
 bool QDVersionControl::checkIn(const ObjectID& id, const RString& query, ObjIdArray& visited,
                                uint32_t major, uint32_t minor, const RString& comment,
                                bool recursive) {
-    return startFrom_(id, [&](const RString& record) {
-        recCheckIn(id, record, query, visited, major, minor, comment, recursive);
-    });
+    RString record;
+    if (!startRecord_(id, record)) return false;
+    recCheckIn(id, record, query, visited, major, minor, comment, recursive);
+    return true;
 }
 
 bool QDVersionControl::checkOut(const ObjectID& id, const RString& query, ObjIdArray& visited,
                                 bool recursive, int32_t major, int32_t minor) {
-    return startFrom_(id, [&](const RString& record) {
-        recCheckOut(id, record, query, visited, recursive, major, minor);
-    });
+    RString record;
+    if (!startRecord_(id, record)) return false;
+    recCheckOut(id, record, query, visited, recursive, major, minor);
+    return true;
 }
 
 bool QDVersionControl::revert(const ObjectID& id, const RString& query, ObjIdArray& visited,
                               uint32_t major, uint32_t minor, bool recursive) {
-    return startFrom_(id, [&](const RString& record) {
-        recRevertToVersion(id, record, query, visited, major, minor, recursive);
-    });
+    RString record;
+    if (!startRecord_(id, record)) return false;
+    recRevertToVersion(id, record, query, visited, major, minor, recursive);
+    return true;
 }
 
 void QDVersionControl::walk_(const ObjectID& id, const RString& record, const RString& query,

@@ -85,9 +85,9 @@ class QDVersionControl {
                bool recursive, const char* method, int collectionError, int documentError,
                const std::function<void(const ObjectID&, const RString&)>& recurse,
                const std::function<void(const ObjectID&)>& documentStep);
-    // Reads the record of id and starts the walk from it with start; false
-    // (with the stub's error) when it cannot be read.
-    bool startFrom_(const ObjectID& id, const std::function<void(const RString& record)>& start);
+    // Reads the record of id that a walk starts from; false (with the
+    // stub's error) when it cannot be read.
+    bool startRecord_(const ObjectID& id, RString& record);
     // What versionState found for the document a walk reached.
     struct DocumentState {
         bool controlled = false;

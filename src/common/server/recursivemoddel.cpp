@@ -88,9 +88,8 @@ RString RecursiveModDel::objectText(const RString& record) {
     return maskSecrets(text);
 }
 
-bool RecursiveModDel::start_(OdStub& stub, const ObjectID& id, const RString& query,
-                             const FirstStep& step) {
-    RString record;
+bool RecursiveModDel::startRecord_(OdStub& stub, const ObjectID& id, const RString& query,
+                                   RString& record, bool& matched) {
     if (!stub.GetObject(id, record)) {
         stubError(stub.state());
         return false;
@@ -98,19 +97,20 @@ bool RecursiveModDel::start_(OdStub& stub, const ObjectID& id, const RString& qu
     ObjIdArray one;
     one.insert(id);
     RStringArray records;
-    const bool matched = stub.ObjectByIdQuery(one, query, records, false) && records.count() > 0;
-    ObjIdArray visited;
-    step(record, matched, visited);
+    matched = stub.ObjectByIdQuery(one, query, records, false) && records.count() > 0;
     return true;
 }
 
 bool RecursiveModDel::remove(OdStub& stub, const ObjectID& id, const ObjectID& parent,
                              const RString& query, bool deleteEverywhere, bool withAnchors,
                              ModDelProgress* progress, float span, ModDelHandler* handler) {
-    return start_(stub, id, query, [&](const RString& record, bool matched, ObjIdArray& visited) {
-        removeFromParent(stub, record, query, matched, deleteEverywhere, withAnchors, parent,
-                         progress, handler, span, visited);
-    });
+    RString record;
+    bool matched = false;
+    if (!startRecord_(stub, id, query, record, matched)) return false;
+    ObjIdArray visited;
+    removeFromParent(stub, record, query, matched, deleteEverywhere, withAnchors, parent, progress,
+                     handler, span, visited);
+    return true;
 }
 
 bool RecursiveModDel::lock(OdStub& stub, const ObjectID& id, const RString& query,
@@ -125,22 +125,23 @@ bool RecursiveModDel::unlock(OdStub& stub, const ObjectID& id, const RString& qu
 
 bool RecursiveModDel::lockFrom_(OdStub& stub, const ObjectID& id, bool lockIt, const RString& query,
                                 ModDelProgress* progress, float span, ModDelApprover* approver) {
-    const bool started =
-        start_(stub, id, query, [&](const RString& record, bool matched, ObjIdArray& visited) {
-            walk_(stub, record, lockIt, query, matched, progress, approver, span, visited);
-        });
-    return started && UniversalErrorHandler::ok();
+    RString record;
+    bool matched = false;
+    if (!startRecord_(stub, id, query, record, matched)) return false;
+    ObjIdArray visited;
+    walk_(stub, record, lockIt, query, matched, progress, approver, span, visited);
+    return UniversalErrorHandler::ok();
 }
 
 bool RecursiveModDel::change(OdStub& stub, const ObjectID& id, const RString& changeText,
                              const RString& query, ModDelProgress* progress, float span,
                              ModDelApprover* approver) {
-    const bool started =
-        start_(stub, id, query, [&](const RString& record, bool matched, ObjIdArray& visited) {
-            changeWalk_(stub, record, changeText, query, matched, progress, approver, span,
-                        visited);
-        });
-    return started && UniversalErrorHandler::ok();
+    RString record;
+    bool matched = false;
+    if (!startRecord_(stub, id, query, record, matched)) return false;
+    ObjIdArray visited;
+    changeWalk_(stub, record, changeText, query, matched, progress, approver, span, visited);
+    return UniversalErrorHandler::ok();
 }
 
 bool RecursiveModDel::walkChildren_(OdStub& stub, const ObjectID& id, const RString& query,

@@ -99,13 +99,11 @@ class RecursiveModDel {
                             ObjIdArray& visited, int notice, int warning,
                             const std::function<bool(const ObjectID&)>& request,
                             const std::function<bool(const RString&, bool, float)>& recurse);
-    // The first object of a walk: its record, whether it matched the query,
-    // and the walk's list of the objects visited so far.
-    using FirstStep = std::function<void(const RString& record, bool matched, ObjIdArray& visited)>;
-    // Reads id, asks whether it matches the query and hands it to step;
-    // false (with the stub's error) when it cannot be read.
-    static bool start_(OdStub& stub, const ObjectID& id, const RString& query,
-                       const FirstStep& step);
+    // The first object of a walk: reads the record of id and whether it
+    // matches the query; false (with the stub's error) when it cannot be
+    // read.
+    static bool startRecord_(OdStub& stub, const ObjectID& id, const RString& query,
+                             RString& record, bool& matched);
     // lock and unlock: the walk from id that locks (lockIt) or unlocks.
     static bool lockFrom_(OdStub& stub, const ObjectID& id, bool lockIt, const RString& query,
                           ModDelProgress* progress, float span, ModDelApprover* approver);
