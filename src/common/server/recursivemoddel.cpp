@@ -115,32 +115,33 @@ bool RecursiveModDel::remove(OdStub& stub, const ObjectID& id, const ObjectID& p
 
 bool RecursiveModDel::lock(OdStub& stub, const ObjectID& id, const RString& query,
                            ModDelProgress* progress, float span, ModDelApprover* approver) {
-    return lockFrom_(stub, id, true, query, progress, span, approver);
+    return modifyFrom_(stub, id, query, progress, span, approver, LOCKING, LOCK_FAILED,
+                       [&](const ObjectID& object) { return stub.lockObject(object); });
 }
 
 bool RecursiveModDel::unlock(OdStub& stub, const ObjectID& id, const RString& query,
                              ModDelProgress* progress, float span, ModDelApprover* approver) {
-    return lockFrom_(stub, id, false, query, progress, span, approver);
-}
-
-bool RecursiveModDel::lockFrom_(OdStub& stub, const ObjectID& id, bool lockIt, const RString& query,
-                                ModDelProgress* progress, float span, ModDelApprover* approver) {
-    RString record;
-    bool matched = false;
-    if (!startRecord_(stub, id, query, record, matched)) return false;
-    ObjIdArray visited;
-    walk_(stub, record, lockIt, query, matched, progress, approver, span, visited);
-    return UniversalErrorHandler::ok();
+    return modifyFrom_(stub, id, query, progress, span, approver, UNLOCKING, UNLOCK_FAILED,
+                       [&](const ObjectID& object) { return stub.unlockObject(object); });
 }
 
 bool RecursiveModDel::change(OdStub& stub, const ObjectID& id, const RString& changeText,
                              const RString& query, ModDelProgress* progress, float span,
                              ModDelApprover* approver) {
+    return modifyFrom_(
+        stub, id, query, progress, span, approver, CHANGING, CHANGE_FAILED,
+        [&](const ObjectID& object) { return stub.changeObject(object, changeText); });
+}
+
+bool RecursiveModDel::modifyFrom_(OdStub& stub, const ObjectID& id, const RString& query,
+                                  ModDelProgress* progress, float span, ModDelApprover* approver,
+                                  int notice, int warning, const Request& request) {
     RString record;
     bool matched = false;
     if (!startRecord_(stub, id, query, record, matched)) return false;
     ObjIdArray visited;
-    changeWalk_(stub, record, changeText, query, matched, progress, approver, span, visited);
+    modifyWalk_(stub, record, query, matched, progress, approver, span, visited, notice, warning,
+                request);
     return UniversalErrorHandler::ok();
 }
 
@@ -170,8 +171,7 @@ bool RecursiveModDel::walkChildren_(OdStub& stub, const ObjectID& id, const RStr
 bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RString& query,
                                   bool matched, ModDelProgress* progress, ModDelApprover* approver,
                                   float span, ObjIdArray& visited, int notice, int warning,
-                                  const std::function<bool(const ObjectID&)>& request,
-                                  const std::function<bool(const RString&, bool, float)>& recurse) {
+                                  const Request& request) {
     ObjectID id;
     findObjectID(record, id);
     if (visited.contains(id) || isRemote(record)) {
@@ -180,6 +180,10 @@ bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RSt
     }
     float share = span;
     bool walked = false;
+    const auto recurse = [&](const RString& child, bool childMatched, float childShare) {
+        return modifyWalk_(stub, child, query, childMatched, progress, approver, childShare,
+                           visited, notice, warning, request);
+    };
     if (!walkChildren_(stub, id, query, progress, span, share, walked, recurse)) return false;
     if (!walked) {
         if (recordValue(record, "DocumentType=") == COLLECTION) {
@@ -203,31 +207,6 @@ bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RSt
     }
     advance(progress, share);
     return answer != 0;
-}
-
-bool RecursiveModDel::walk_(OdStub& stub, const RString& record, bool lockIt, const RString& query,
-                            bool matched, ModDelProgress* progress, ModDelApprover* approver,
-                            float span, ObjIdArray& visited) {
-    return modifyWalk_(
-        stub, record, query, matched, progress, approver, span, visited,
-        lockIt ? LOCKING : UNLOCKING, lockIt ? LOCK_FAILED : UNLOCK_FAILED,
-        [&](const ObjectID& id) { return lockIt ? stub.lockObject(id) : stub.unlockObject(id); },
-        [&](const RString& child, bool childMatched, float share) {
-            return walk_(stub, child, lockIt, query, childMatched, progress, approver, share,
-                         visited);
-        });
-}
-
-bool RecursiveModDel::changeWalk_(OdStub& stub, const RString& record, const RString& changeText,
-                                  const RString& query, bool matched, ModDelProgress* progress,
-                                  ModDelApprover* approver, float span, ObjIdArray& visited) {
-    return modifyWalk_(
-        stub, record, query, matched, progress, approver, span, visited, CHANGING, CHANGE_FAILED,
-        [&](const ObjectID& id) { return stub.changeObject(id, changeText); },
-        [&](const RString& child, bool childMatched, float share) {
-            return changeWalk_(stub, child, changeText, query, childMatched, progress, approver,
-                               share, visited);
-        });
 }
 
 bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, const RString& query,

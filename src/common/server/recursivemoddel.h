@@ -75,12 +75,6 @@ class RecursiveModDel {
                                  bool matched, bool deleteEverywhere, bool withAnchors,
                                  const ObjectID& parent, ModDelProgress* progress,
                                  ModDelHandler* handler, float span, ObjIdArray& visited);
-    static bool walk_(OdStub& stub, const RString& record, bool lockIt, const RString& query,
-                      bool matched, ModDelProgress* progress, ModDelApprover* approver, float span,
-                      ObjIdArray& visited);
-    static bool changeWalk_(OdStub& stub, const RString& record, const RString& changeText,
-                            const RString& query, bool matched, ModDelProgress* progress,
-                            ModDelApprover* approver, float span, ObjIdArray& visited);
 
     // Title (without its language prefix), Name and GOid, blank-separated.
     static RString objectText(const RString& record);
@@ -93,20 +87,24 @@ class RecursiveModDel {
     static bool walkChildren_(OdStub& stub, const ObjectID& id, const RString& query,
                               ModDelProgress* progress, float span, float& share, bool& walked,
                               const ChildStep& step);
-    // The lock, unlock and change walk around one request per object.
+    // The request a lock, unlock or change walk sends for each matching
+    // object.
+    using Request = std::function<bool(const ObjectID&)>;
+    // The lock, unlock and change walk around one request per object: each
+    // matching object is announced with notice; warning tells of a failed
+    // request.
     static bool modifyWalk_(OdStub& stub, const RString& record, const RString& query, bool matched,
                             ModDelProgress* progress, ModDelApprover* approver, float span,
-                            ObjIdArray& visited, int notice, int warning,
-                            const std::function<bool(const ObjectID&)>& request,
-                            const std::function<bool(const RString&, bool, float)>& recurse);
+                            ObjIdArray& visited, int notice, int warning, const Request& request);
     // The first object of a walk: reads the record of id and whether it
     // matches the query; false (with the stub's error) when it cannot be
     // read.
     static bool startRecord_(OdStub& stub, const ObjectID& id, const RString& query,
                              RString& record, bool& matched);
-    // lock and unlock: the walk from id that locks (lockIt) or unlocks.
-    static bool lockFrom_(OdStub& stub, const ObjectID& id, bool lockIt, const RString& query,
-                          ModDelProgress* progress, float span, ModDelApprover* approver);
+    // lock, unlock and change: the walk from id.
+    static bool modifyFrom_(OdStub& stub, const ObjectID& id, const RString& query,
+                            ModDelProgress* progress, float span, ModDelApprover* approver,
+                            int notice, int warning, const Request& request);
 };
 
 #endif
