@@ -1,4 +1,4 @@
-// Recursive remove, lock and unlock over the native test server: which
+// Recursive remove, lock, unlock and change over the native test server: which
 // request each object gets, the reasons, progress and the approver.
 
 #include <gtest/gtest.h>
@@ -130,6 +130,26 @@ TEST(RecursiveModDelTest, LockWalksChildrenFirstAndProgressSumsToTheSpan) {
                                    warning(RMD, 9, " c "), notice(RMD, 8, " Sub ")}));
     const std::vector<int> types = stage.types();
     EXPECT_EQ(std::count(types.begin(), types.end(), 47), 3);
+}
+
+TEST(RecursiveModDelTest, ChangeSendsItsTextToEveryObjectOfTheTree) {
+    NativeStage stage(752);
+    ASSERT_TRUE(stage.ok());
+    Progress progress;
+    EXPECT_TRUE(RecursiveModDel::change(stage.stub(), 0x103, "add Keywords=moved", "", &progress,
+                                        1.0f, nullptr));
+    EXPECT_EQ(progress.steps.size(), 3u);
+    EXPECT_EQ(NativeStage::reasons(),
+              (std::vector<Reason>{notice(RMD, 1, " SUB "), notice(RMD, 1, " c "),
+                                   notice(RMD, 1, " Sub ")}));
+    for (const ObjectID id : {ObjectID(0x102), ObjectID(0x103), ObjectID(0x104)}) {
+        RString record;
+        ASSERT_TRUE(stage.stub().GetObject(id, record));
+        EXPECT_NE(str(record).find("Keywords=moved\n"), std::string::npos) << str(record);
+    }
+    RString untouched;
+    ASSERT_TRUE(stage.stub().GetObject(0x101, untouched));
+    EXPECT_EQ(str(untouched).find("Keywords=moved"), std::string::npos);
 }
 
 TEST(RecursiveModDelTest, ApproverSkipsOrEndsTheWalk) {
