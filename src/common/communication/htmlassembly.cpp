@@ -1,7 +1,6 @@
 #include "common/communication/htmlassembly.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "common/server/mimeguesser.h"
 #include "common/utils/buffer.h"
 #include "common/utils/htmlescape.h"
+#include "common/utils/str.h"
 
 bool splitNameContent(const RString& value, RString& name, RString& content, bool& hasEquals) {
     int start = 0;
@@ -468,10 +468,8 @@ std::vector<double> regionNumbers(const RString& text) {
 }
 
 void appendCoordinate(RString& coords, long value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%ld", value);
     if (!coords.isEmpty()) coords += ",";
-    coords += text;
+    coords += decimal_text(value);
 }
 
 }  // namespace

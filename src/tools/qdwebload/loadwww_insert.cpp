@@ -10,6 +10,7 @@
 #include "common/server/changeattr.h"
 #include "common/server/newinshtml.h"
 #include "common/utils/environ.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/inscoll.h"
 #include "tools/qdwebload/insdoc.h"
@@ -47,9 +48,7 @@ RString joined(const UniversalError& reasons) {
 
 RString codeText(int code, const RString& text) {
     if (code == 0) return text;
-    char number[32];
-    std::snprintf(number, sizeof number, "%d", code);
-    return RString("ErrorCode: ") + number + " - " + text;
+    return RString("ErrorCode: ") + decimal_text(code) + " - " + text;
 }
 
 }  // namespace

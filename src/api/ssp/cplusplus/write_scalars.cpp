@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "api/ssp/cplusplus/ssp_error.h"
+#include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
 ErrorPrivate QDIntegerWriter::write(RString& out) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%ld", value_);
-    out += buffer;
+    out += decimal_text(value_);
     return ssp_no_error();
 }
 
