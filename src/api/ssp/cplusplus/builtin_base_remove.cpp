@@ -124,6 +124,11 @@ ErrorPrivate DC_Base_remove::execute_(DC_API_Private& context, SSP_ParametersPtr
                 result.add(recursion.error());
                 QD_TRACE(kTrace, "DC_Base_remove::execute_(): recursion done, errors: "
                                      << result.reasons().count());
+            } else {
+                // Met again along a cycle of collections: the walk that
+                // entered it first removes it.
+                result.add(guard.metAgain());
+                return result;
             }
         }
     }
