@@ -96,6 +96,10 @@ UniversalErrorEntry RecursiveModDel::metAgainWarning(const RString& quote) {
     return entry;
 }
 
+bool RecursiveModDel::isMetAgainWarning(const UniversalErrorEntry& reason) {
+    return reason.source() == SOURCE && reason.code() == MET_AGAIN;
+}
+
 bool RecursiveModDel::enter_(const RString& record, const ObjectID& id, ModDelVisits& visits) {
     if (visits.entered.insert(id)) return true;
     if (visits.reported.insert(id)) REASONS.warning(MET_AGAIN, objectText(record));

@@ -98,6 +98,7 @@ class RecursiveModDel {
     // client libraries that collect their reasons themselves; quote names
     // the collection.
     static UniversalErrorEntry metAgainWarning(const RString& quote);
+    static bool isMetAgainWarning(const UniversalErrorEntry& reason);
 
   private:
     // Per child: its record and whether it matched the query; false ends.

@@ -329,19 +329,22 @@ TEST_F(DCServerTest, LockAndRemoveThroughTheClassesEndOnACollectionCycle) {
     std::vector<std::string> requests;
     EXPECT_EQ(step("walked(s.lock({objectidentifier: ids.ring, mode: 1}))", requests),
               "ok [1 20000:14 0x7f000001 0x00000570]");
-    // The lock of the members only: loop, once.
-    EXPECT_EQ(only(requests, "47"), (std::vector<std::string>{"47:0x571"}));
+    // Collections are not locked themselves, and there is no other member.
+    EXPECT_TRUE(only(requests, "47").empty());
 
     const size_t movesBefore = server_->events("move", 0).size();
     EXPECT_EQ(step("walked(s.remove({objectidentifier: ids.ring, parentidentifier: ids.loop}))",
                    requests),
               "ok [1 20000:14 0x7f000001 0x00000570]");
-    // Each instance leaves its parent once, and nothing is deleted.
+    // Each instance leaves its parent once (loop after its trial move
+    // through the temporary collection and back); ring, which has lost its
+    // last parent then, is deleted, once.
     const Moves moves = movesSince(*server_, movesBefore);
     std::vector<std::string> unlinked = moves.unlinked;
     std::sort(unlinked.begin(), unlinked.end());
     EXPECT_EQ(unlinked, (std::vector<std::string>{"[1392] from 1393", "[1393] from 1392"}));
-    EXPECT_TRUE(only(requests, "37").empty());
+    EXPECT_EQ(moves.others, 2u);
+    EXPECT_EQ(only(requests, "37"), (std::vector<std::string>{"37:0x570"}));
     EXPECT_EQ(evalBytes("members('ring') + '/' + members('loop')"), "/");
 }
 

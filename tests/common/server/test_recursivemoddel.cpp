@@ -275,6 +275,9 @@ TEST(RecursiveModDelTest, ModifyWalksEndOnACollectionCycle) {
          }},
         {"unlock", 48,
          [](OdStub& stub) {
+             // What is unlocked was locked first.
+             RecursiveModDel::lock(stub, 0x300, "", nullptr, 1.0f, nullptr);
+             NativeStage::clearReasons();
              return RecursiveModDel::unlock(stub, 0x300, "", nullptr, 1.0f, nullptr);
          }},
         {"change", 27,

@@ -63,6 +63,15 @@ ErrorPrivate DC_WalkGuard::metAgain() const {
     return makeSingleError(RecursiveModDel::metAgainWarning(collection_.impl_()));
 }
 
+ErrorPrivate DC_WalkGuard::toldOnce(const DC_API_Private& engine, const ErrorPrivate& reasons) {
+    const auto found = walksByEngine().find(&engine);
+    if (found == walksByEngine().end() || found->second.reported.empty()) return reasons;
+    ErrorPrivate kept;
+    for (const UniversalErrorEntry& reason : reasons.reasons())
+        if (!RecursiveModDel::isMetAgainWarning(reason)) kept.add(reason);
+    return kept;
+}
+
 DC_WalkGuard::~DC_WalkGuard() {
     auto found = walksByEngine().find(engine_);
     if (--found->second.depth == 0) walksByEngine().erase(found);

@@ -32,6 +32,10 @@ class DC_WalkGuard {
     // The warning of a collection met again (source 20000) the first time
     // the operation meets it again; else no reason.
     ErrorPrivate metAgain() const;
+    // reasons without the warnings of collections met again when the
+    // running operation of the engine has told of one: the walks below it
+    // (the client's own removal) meet the same cycle.
+    static ErrorPrivate toldOnce(const DC_API_Private& engine, const ErrorPrivate& reasons);
 
   private:
     const DC_API_Private* engine_;

@@ -81,8 +81,9 @@ class Logger : public QD_RecursiveCallback {
         return executeAnswers.count(nameOf(member)) ? executeAnswers[nameOf(member)] : 0;
     }
     bool handleError(const QD_API_Error& error) override {
+        // The last reason, warnings included.
         QD_API_Reason reason;
-        error.lastReason(reason);
+        error.reason(error.count() - 1, reason);
         log.push_back(std::string("error ") + reason.quote().string());
         kinds.push_back(std::to_string(reason.type()) + " " + std::to_string(reason.source()) +
                         ":" + std::to_string(reason.code()));
