@@ -201,8 +201,8 @@ bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RSt
     float share = span;
     bool walked = false;
     const auto recurse = [&](const RString& child, bool childMatched, float childShare) {
-        return modifyWalk_(stub, child, query, childMatched, progress, approver, childShare,
-                           visits, notice, warning, request);
+        return modifyWalk_(stub, child, query, childMatched, progress, approver, childShare, visits,
+                           notice, warning, request);
     };
     if (!walkChildren_(stub, id, query, progress, span, share, walked, recurse)) return false;
     if (!walked) {
@@ -296,13 +296,12 @@ bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, cons
                 return true;
             }
             bool walked = false;
-            const bool goOn =
-                walkChildren_(stub, target, query, progress, span, share, walked,
-                              [&](const RString& child, bool childMatched, float childShare) {
-                                  return removeFromParent(stub, child, query, childMatched,
-                                                          deleteEverywhere, withAnchors, id,
-                                                          progress, handler, childShare, visits);
-                              });
+            const bool goOn = walkChildren_(
+                stub, target, query, progress, span, share, walked,
+                [&](const RString& child, bool childMatched, float childShare) {
+                    return removeFromParent(stub, child, query, childMatched, deleteEverywhere,
+                                            withAnchors, id, progress, handler, childShare, visits);
+                });
             if (!goOn) return false;
             if (!walked) {
                 requestFailed(stub, NOT_READ, record);

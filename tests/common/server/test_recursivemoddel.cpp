@@ -224,7 +224,8 @@ TEST(RecursiveModDelTest, WhatCannotBeReadIsNotRemoved) {
 std::string cycleFixture(int n, bool outside) {
     std::string records, collections, documents;
     for (int i = 0; i < n; ++i) {
-        const std::string c = hexId(0x300 + i), d = hexId(0x310 + i), next = hexId(0x300 + (i + 1) % n);
+        const std::string c = hexId(0x300 + i), d = hexId(0x310 + i),
+                          next = hexId(0x300 + (i + 1) % n);
         const std::string index = std::to_string(i);
         records += "\"" + c + "\": [\"Type=Document\", \"DocumentType=collection\", \"Name=c" +
                    index + "\"], \"" + d +
@@ -349,8 +350,8 @@ TEST(RecursiveModDelTest, RemoveEndsOnACollectionCycleAndHandlesEachObjectOnce) 
                 if (r.type != UniversalErrorEntry::MESSAGE) warnings.push_back(r);
             EXPECT_EQ(warnings, c.walked ? std::vector<Reason>{warning(RMD, 14, " c0 ")}
                                          : std::vector<Reason>{});
-            EXPECT_EQ(requestedIds(stage, 37), c.everywhere ? cycleIds(n)
-                                                            : std::vector<std::string>{});
+            EXPECT_EQ(requestedIds(stage, 37),
+                      c.everywhere ? cycleIds(n) : std::vector<std::string>{});
         }
     }
 }
@@ -367,7 +368,8 @@ TEST(RecursiveModDelTest, ACollectionReachedTwiceAndLockedIsPassedOverSilently) 
                         "0x303": []}})");
     ASSERT_TRUE(stage.ok());
     EXPECT_TRUE(RecursiveModDel::lock(stage.stub(), 0x300, "", nullptr, 1.0f, nullptr));
-    for (const Reason& r : NativeStage::reasons()) EXPECT_EQ(r.type, UniversalErrorEntry::MESSAGE) << r;
+    for (const Reason& r : NativeStage::reasons())
+        EXPECT_EQ(r.type, UniversalErrorEntry::MESSAGE) << r;
     EXPECT_EQ(requestedIds(stage, 47),
               (std::vector<std::string>{"0x00000300", "0x00000301", "0x00000302", "0x00000303"}));
 }

@@ -171,8 +171,9 @@ ErrorPrivate DC_Base_remove::execute_(DC_API_Private& context, SSP_ParametersPtr
     QD_TRACE(kTrace, "DC_Base_remove::execute_(): remove instance "
                          << goid.string() << " from parent " << parentIdentifier.value().c_str());
     result.add(DC_WalkGuard::toldOnce(
-        context, DC_PtrImplUtils::remove_object(
-                     context, self.value(), QD_API_String(parentIdentifier.value()), mode.value())));
+        context,
+        DC_PtrImplUtils::remove_object(context, self.value(),
+                                       QD_API_String(parentIdentifier.value()), mode.value())));
     QD_TRACE(kTrace,
              "DC_Base_remove::execute_(): removed instance, errors: " << result.reasons().count());
     if (result.error()) return result;

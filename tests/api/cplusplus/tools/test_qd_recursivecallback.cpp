@@ -204,11 +204,10 @@ TEST_F(Walk, ACollectionCycleIsDescendedOnceAndEachWayBackReportedOnce) {
     api.add("A", kCollection, {"C", "a1"});
     api.add("C", kCollection, {"A", "root"});
     const std::vector<std::string> expected = {
-        "prepare root A", "prepare A C",    "prepare C A",    "error A",
-        "finish C A",     "prepare C root", "error root",     "finish C root",
-        "execute C A",    "execute C root", "finish A C",     "execute A C",
-        "execute A a1",   "finish root A",  "prepare root B", "execute B b1",
-        "finish root B",  "execute root A", "execute root B", "execute root D"};
+        "prepare root A", "prepare A C",   "prepare C A",    "error A",        "finish C A",
+        "prepare C root", "error root",    "finish C root",  "execute C A",    "execute C root",
+        "finish A C",     "execute A C",   "execute A a1",   "finish root A",  "prepare root B",
+        "execute B b1",   "finish root B", "execute root A", "execute root B", "execute root D"};
     for (int round = 0; round < 2; ++round) {
         log.clear();
         walker.kinds.clear();
