@@ -1,15 +1,17 @@
 // Stored methods that try to reach the local machine or open a connection,
 // each a static method of one stored class (the table below). Arguments: the
-// server's port, "confined" or "trusted" (how qdjs was started), and a path
-// a trusted method may write. Prints "ok" or what went wrong, one a line.
+// server's port, "confined" or "trusted" (how qdjs was started), a path a
+// trusted method may write, and the name of the class to store (one a run,
+// as the server keeps its store). Prints "ok" or what went wrong, one a line.
 
 var port = parseInt(argv[1], 10);
 var mode = argv[2];
 var scratch = argv[3];
+var className = argv[4];
 include("server_helpers.js");
 
 var s = classServer(port);
-storeClass(s, "Probe", []);
+storeClass(s, className, []);
 
 // name, the statement the method runs, the error a confined method meets.
 var probes = [
@@ -40,7 +42,7 @@ var probes = [
      "new p.constructor('127.0.0.1', " + port + ").object({objectidentifier: 'home'})",
      "TypeError"],
     ["identify", "server.identify({username: 'alice', password: 'secret'})", "TypeError"],
-    // Nor does its global object's prototype: it has none.
+    // Nor does its global object's prototype: the method's own Object.prototype.
     ["the global's prototype", "Object.getPrototypeOf(this).system('true')", "TypeError"],
     ["the caller's globals", "a.text = String(failures.length)", "ReferenceError"],
 ];
@@ -51,13 +53,13 @@ function probeName(i) {
 var parameters = ["(Type: string)(Name: path)(Necessity: required)(InOut: in)",
                   "(Type: string)(Name: text)(Necessity: required)(InOut: inout)"];
 for (var i = 0; i < probes.length; ++i)
-    storeMethod(s, "Probe", probeName(i),
+    storeMethod(s, className, probeName(i),
                 "function " + probeName(i) + "(server, a) {\n    " + probes[i][1] + ";\n}\n",
                 parameters, {QD_DC_Static: "true"});
 
 // What a confined method has: the standard classes, the value classes, the
 // output and time functions and its server object, which works.
-storeMethod(s, "Probe", "allowed",
+storeMethod(s, className, "allowed",
             "function allowed(server, a) {\n" +
             "    var names = ['JSON', 'Math', 'QD_API_Object', 'QD_API_Error', 'QD_API_Content',\n" +
             "                 'QD_DC_API_Pointer', 'print', 'write', 'writeln', 'writeError',\n" +
@@ -73,9 +75,22 @@ storeMethod(s, "Probe", "allowed",
             "}\n",
             parameters, {QD_DC_Static: "true"});
 
+// A method called by another sees none of the outer method's globals
+// unless methods are trusted.
+storeMethod(s, className, "outer",
+            "var outerOnly = 1;\n" +
+            "function outer(server, a) {\n" +
+            "    var r = server.call({classname: '" + className + "', methodname: 'inner', parameters: {path: '', text: ''}});\n" +
+            "    a.text = r.error.error() ? 'inner failed' : r.parameters.text;\n" +
+            "}\n",
+            parameters, {QD_DC_Static: "true"});
+storeMethod(s, className, "inner",
+            "function inner(server, a) { a.text = typeof outerOnly + ',' + typeof system; }\n",
+            parameters, {QD_DC_Static: "true"});
+
 s.raw = false;
 function call(name, path) {
-    return s.call({classname: "Probe", methodname: name, parameters: {path: path, text: "kept"}});
+    return s.call({classname: className, methodname: name, parameters: {path: path, text: "kept"}});
 }
 function failedWith(error, kind) {
     for (var i = 0; i < error.length; ++i)
@@ -88,6 +103,12 @@ var allowed = call("allowed", scratch);
 succeeded(allowed, "the allowed names");
 var text = allowed.parameters ? allowed.parameters.text : "";
 check(text == "|false|home|false|string", "a method has what it may use: " + text);
+
+var nested = call("outer", scratch);
+succeeded(nested, "nested methods");
+var inner = nested.parameters ? nested.parameters.text : "";
+check(inner == (mode == "confined" ? "undefined,undefined" : "number,function"),
+      "what the inner method sees: " + inner);
 
 if (mode == "confined") {
     for (var i = 0; i < probes.length; ++i) {
