@@ -13,7 +13,8 @@ JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::Han
     QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): class = " << (classp ? classp->name
                                                                                    : "global"));
     // A global that inherits from another lives in its compartment.
-    JS::RootedObject obj(cx, jse::newGlobalObject(cx, classp, compartmentOf ? compartmentOf : proto));
+    JS::RootedObject obj(cx,
+                         jse::newGlobalObject(cx, classp, compartmentOf ? compartmentOf : proto));
     if (!obj) return;
     {
         JSAutoRealm realm(cx, obj);

@@ -151,12 +151,8 @@ const JSFunctionSpec QDJS_Shell::outputFunctions[] = {
 };
 
 const JSFunctionSpec QDJS_Shell::machineFunctions[] = {
-    JS_FN("exit", shellExit, 1, 0),
-    JS_FN("getpass", shellGetpass, 0, 0),
-    JS_FN("include", shellInclude, 1, 0),
-    JS_FN("interactive", shellInteractive, 0, 0),
-    JS_FN("read", shellRead, 1, 0),
-    JS_FN("readln", shellReadln, 0, 0),
-    JS_FN("system", shellSystem, 1, 0),
-    JS_FS_END,
+    JS_FN("exit", shellExit, 1, 0),       JS_FN("getpass", shellGetpass, 0, 0),
+    JS_FN("include", shellInclude, 1, 0), JS_FN("interactive", shellInteractive, 0, 0),
+    JS_FN("read", shellRead, 1, 0),       JS_FN("readln", shellReadln, 0, 0),
+    JS_FN("system", shellSystem, 1, 0),   JS_FS_END,
 };

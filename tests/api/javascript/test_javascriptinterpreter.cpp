@@ -134,7 +134,9 @@ class MethodTest : public qdtest::ValueClassTest {
     }
 
     // Methods run with everything the calling script has from here on.
-    void trustMethods() { interpreter = new SSP_JavaScriptInterpreter_QDJS(cx, MethodTrust::TRUSTED); }
+    void trustMethods() {
+        interpreter = new SSP_JavaScriptInterpreter_QDJS(cx, MethodTrust::TRUSTED);
+    }
 
     ErrorPrivate execute(const std::string& body, const SSP_ParametersPtr& list,
                          const char* entry = "m") {
@@ -599,48 +601,54 @@ TEST_F(MethodTest, NestedTrustedMethodsKeepTheirOwnReasonsAndInheritFromTheOuter
     EXPECT_NE(out.find("innerMissing"), std::string::npos) << out;
 }
 
-// What a confined method's global has, by name: "+" present, "-" absent.
-const char* const kConfinedNames[][2] = {
-    {"Array", "+"},         {"JSON", "+"},
-    {"QD_API_Object", "+"}, {"QD_API_Error", "+"},
-    {"QD_API_Content", "+"}, {"QD_API_Attribute", "+"},
-    {"QD_DC_API_Pointer", "+"}, {"QD_DC_API_ClassDefinition", "+"},
-    {"QD_API_DocumentBuilder", "+"}, {"KeyValue", "+"},
-    {"writeError", "+"},    {"writelnError", "+"},
-    {"timestamp", "+"},     {"msleep", "+"},
-    {"sleep", "+"},         {"crypt", "+"},
-    {"system", "-"},        {"include", "-"},
-    {"exit", "-"},          {"readln", "-"},
-    {"read", "-"},          {"getpass", "-"},
-    {"interactive", "-"},   {"File", "-"},
-    {"Directory", "-"},     {"Socket", "-"},
-    {"SendMail", "-"},      {"environment", "-"},
-    {"resdef", "-"},        {"lrc", "-"},
-    {"OptionParser", "-"},  {"argv", "-"},
-    {"QD_API_Server", "-"}, {"QD_DC_API_Server", "-"},
-    {"QD_DAP", "-"},
-};
+// Names a confined method's global has, and names it must not have.
+const std::vector<std::string> kConfinedHas = {"Array",
+                                               "JSON",
+                                               "QD_API_Object",
+                                               "QD_API_Error",
+                                               "QD_API_Content",
+                                               "QD_API_Attribute",
+                                               "QD_DC_API_Pointer",
+                                               "QD_DC_API_ClassDefinition",
+                                               "QD_API_DocumentBuilder",
+                                               "KeyValue",
+                                               "writeError",
+                                               "writelnError",
+                                               "timestamp",
+                                               "msleep",
+                                               "sleep",
+                                               "crypt"};
+const std::vector<std::string> kConfinedLacks = {
+    "system",      "include", "exit",         "readln", "read",          "getpass",
+    "interactive", "File",    "Directory",    "Socket", "SendMail",      "environment",
+    "resdef",      "lrc",     "OptionParser", "argv",   "QD_API_Server", "QD_DC_API_Server",
+    "QD_DAP"};
 
-// A body that lists the names of kConfinedNames as "name+" or "name-", then
-// the method's own output names (print ...), then whether its global's
-// prototype is its own Object.prototype (the engine's choice for a global
-// made without one), which holds only the standard methods.
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "'" : ",'") + name + "'";
+    return "[" + text + "]";
+}
+
+// A body that gives the names of kConfinedHas its global lacks, the names of
+// kConfinedLacks it has, the types of its own print, write and writeln, and
+// whether its global's prototype is its own Object.prototype (the engine's
+// choice for a global made without one), which holds only standard methods.
 std::string namesProbe() {
-    std::string names;
-    for (const auto& entry : kConfinedNames) names += std::string(names.empty() ? "" : ",") + "'" + entry[0] + "'";
     return "function m(server, a) {"
            "  var g = this;"
-           "  a.out = [" + names + "].map(function (n) { return n + (n in g ? '+' : '-'); }).join()"
-           "    + '|' + ['print', 'write', 'writeln'].map(function (n) { return typeof g[n]; }).join()"
+           "  a.out = " +
+           quotedList(kConfinedHas) +
+           ".filter(function (n) { return !(n in g); }).join() + '|' + " +
+           quotedList(kConfinedLacks) +
+           ".filter(function (n) { return n in g; }).join()"
+           "    + '|' + ['print', 'write', 'writeln'].map(function (n) { return typeof g[n]; })"
            "    + '|' + (Object.getPrototypeOf(g) === Object.prototype);"
            "}";
 }
 
-std::string expectedNames(const char* outputType) {
-    std::string text;
-    for (const auto& entry : kConfinedNames)
-        text += std::string(text.empty() ? "" : ",") + entry[0] + entry[1];
-    return text + "|" + outputType + "," + outputType + "," + outputType + "|true";
+std::string expectedNames(const std::string& outputType) {
+    return "||" + outputType + "," + outputType + "," + outputType + "|true";
 }
 
 TEST_F(MethodTest, AConfinedMethodHasNoPrototypeAndNothingThatReachesTheMachine) {
@@ -685,7 +693,8 @@ TEST_F(MethodTest, TheMethodGetsAServerObjectWithoutIdentify) {
     const char* body =
         "function m(server, a) { a.out = [typeof server.identify, 'identify' in server,"
         "  server.hasOwnProperty('call'), typeof server.object,"
-        "  Object.getPrototypeOf(Object.getPrototypeOf(server)).hasOwnProperty('object')].join(); }";
+        "  Object.getPrototypeOf(Object.getPrototypeOf(server)).hasOwnProperty('object')].join(); "
+        "}";
     for (int trusted = 0; trusted < 2; ++trusted) {
         SCOPED_TRACE(trusted ? "trusted" : "confined");
         if (trusted) trustMethods();
@@ -755,8 +764,10 @@ TEST_F(CoreInterpreterTest, EveryExecutionHasAFreshGlobalWithoutShellFunctions) 
         MethodTrust trust;
         const char* seen;
     } cases[] = {
-        {MethodTrust::CONFINED, "undefined,undefined,undefined,undefined,function,undefined,undefined"},
-        {MethodTrust::TRUSTED, "undefined,undefined,undefined,undefined,function,function,function"},
+        {MethodTrust::CONFINED,
+         "undefined,undefined,undefined,undefined,function,undefined,undefined"},
+        {MethodTrust::TRUSTED,
+         "undefined,undefined,undefined,undefined,function,function,function"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seen);

@@ -6,7 +6,6 @@
 // (scripts/server_identify.js).
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -81,17 +80,22 @@ class JavaScriptMethodsOnServer : public ::testing::Test {
         return argv;
     }
 
+    // Runs qdjs to its end and gives what it wrote; it must end with 0.
+    static std::string outputOf(const std::vector<std::string>& argv) {
+        PeerProcess run(argv);
+        EXPECT_TRUE(run.running());
+        const std::string output = run.readRest();
+        EXPECT_EQ(run.wait(), 0);
+        return output;
+    }
+
     FixtureFile store_{kStore};
     TestServer server_{{"native", "--dcache", "--shared-store", "--user", "alice:secret",
                         "--fixture", store_.path()}};
 };
 
 TEST_F(JavaScriptMethodsOnServer, StoreConstructCallAndFail) {
-    PeerProcess run(qdjs("dc_javascript_methods.js"));
-    ASSERT_TRUE(run.running());
-    const std::string output = run.readRest();
-    EXPECT_EQ(run.wait(), 0);
-    EXPECT_EQ(output, "ok\n");
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_methods.js")), "ok\n");
 }
 
 // Ctrl-C while a stored method loops ends the method and the script that
@@ -108,27 +112,27 @@ TEST_F(JavaScriptMethodsOnServer, InterruptStopsALoopingMethodAndItsCaller) {
     EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
 }
 
-// A stored method's global object has no prototype and nothing that reaches
-// the local machine or opens a connection: each name of the script's table
+// A stored method's global object has nothing that reaches the local machine
+// or opens a connection, not even through its prototype (the method's own
+// Object.prototype): each name of the script's table
 // fails its method with the engine's ReferenceError or TypeError, as reason
 // 20010:3 of the call, and the calling script goes on. Only "1" and "true"
 // trust methods.
 TEST_F(JavaScriptMethodsOnServer, StoredMethodsAreConfinedUnlessTrusted) {
-    const std::vector<std::vector<std::string>> settings = {
-        {}, {"QD_TRUST_STORED_METHODS="}, {"QD_TRUST_STORED_METHODS=0"},
-        {"QD_TRUST_STORED_METHODS=yes"}, {"QD_TRUST_STORED_METHODS=TRUE"}};
+    const std::vector<std::vector<std::string>> settings = {{},
+                                                            {"QD_TRUST_STORED_METHODS="},
+                                                            {"QD_TRUST_STORED_METHODS=0"},
+                                                            {"QD_TRUST_STORED_METHODS=yes"},
+                                                            {"QD_TRUST_STORED_METHODS=TRUE"}};
     int runs = 0;
     for (const std::vector<std::string>& setting : settings) {
         SCOPED_TRACE(setting.empty() ? "unset" : setting[0]);
         ScratchFile scratch;
         ASSERT_FALSE(scratch.dir.empty());
         const std::string className = "Probe" + std::to_string(++runs);
-        PeerProcess run(qdjs("dc_javascript_confined.js", {"confined", scratch.path(), className},
-                             setting));
-        ASSERT_TRUE(run.running());
-        const std::string output = run.readRest();
-        EXPECT_EQ(run.wait(), 0);
-        EXPECT_EQ(output, "written by the method; printed by the method\nok\n");
+        EXPECT_EQ(outputOf(qdjs("dc_javascript_confined.js",
+                                {"confined", scratch.path(), className}, setting)),
+                  "written by the method; printed by the method\nok\n");
         EXPECT_FALSE(scratch.exists());
     }
 }
@@ -142,12 +146,9 @@ TEST_F(JavaScriptMethodsOnServer, TrustedStoredMethodsReachTheLocalMachine) {
         ScratchFile scratch;
         ASSERT_FALSE(scratch.dir.empty());
         const std::string className = "Trusted" + std::to_string(++runs);
-        PeerProcess run(qdjs("dc_javascript_confined.js", {"trusted", scratch.path(), className},
-                             {setting}));
-        ASSERT_TRUE(run.running());
-        const std::string output = run.readRest();
-        EXPECT_EQ(run.wait(), 0);
-        EXPECT_EQ(output, "written by the method; printed by the method\nok\n");
+        EXPECT_EQ(outputOf(qdjs("dc_javascript_confined.js", {"trusted", scratch.path(), className},
+                                {setting})),
+                  "written by the method; printed by the method\nok\n");
         EXPECT_EQ(scratch.text(), "ran\n");
     }
 }
@@ -156,11 +157,7 @@ TEST_F(JavaScriptMethodsOnServer, TrustedStoredMethodsReachTheLocalMachine) {
 // those the constructors return as functions, never a prototype's; the
 // server object a stored method is handed has none.
 TEST_F(JavaScriptMethodsOnServer, OnlyObjectsThatMayIdentifyHaveIdentify) {
-    PeerProcess run(qdjs("server_identify.js"));
-    ASSERT_TRUE(run.running());
-    const std::string output = run.readRest();
-    EXPECT_EQ(run.wait(), 0);
-    EXPECT_EQ(output, "ok\n");
+    EXPECT_EQ(outputOf(qdjs("server_identify.js")), "ok\n");
 }
 
 }  // namespace

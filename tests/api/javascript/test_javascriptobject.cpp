@@ -42,8 +42,8 @@ TEST_F(GlobalObjectTest, EachGlobalGetsTheEntriesOfItsScope) {
 // A stored method's global keeps the server classes' prototypes for the
 // server object it is handed, but no constructor names them.
 TEST_F(GlobalObjectTest, ConfinedGlobalsHaveNoServerConstructors) {
-    const auto names = {"Array", "print", "File", "QD_API_Server", "QD_DC_API_Server", "QD_DAP",
-                        "QD_API_Object"};
+    const auto names = {"Array",  "print",        "File", "QD_API_Server", "QD_DC_API_Server",
+                        "QD_DAP", "QD_API_Object"};
     const struct {
         unsigned scopes;
         const char* present;
