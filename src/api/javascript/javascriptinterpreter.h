@@ -15,16 +15,17 @@
 //                                   (context "core").
 //
 // A method body is text stored on the server, written by whoever may store
-// a class there. By default it runs confined: its global object has no
-// prototype and holds only what cannot reach the local machine or open a
-// connection (QDJS_Registry::CONFINED_METHOD, and CONFINED_HOST_METHOD
-// under the core interpreter): the standard classes, the value classes of
-// the client API and the document-class API, the output and time functions,
-// and the server object it is handed. A name it lacks fails the method as
+// a class there. By default it runs confined: its global object does not
+// inherit from the caller's (its prototype is its own Object.prototype) and
+// holds only what cannot reach the local machine or open a connection
+// (QDJS_Registry::CONFINED_METHOD, and CONFINED_HOST_METHOD under the core
+// interpreter): the standard classes, the value classes of the client API
+// and the document-class API, the output and time functions, and the server
+// object it is handed. A name it lacks fails the method as
 // any other script error does. Trusted (QD_TRUST_STORED_METHODS), the qdjs
 // interpreter gives it everything a qdjs script has, its prototype the
 // caller's global; the core interpreter every script class but the
-// program's own, without prototype.
+// program's own, inheriting from no caller.
 //
 // Both hand the work to SSP_DC_JavaScriptInterpreter::execute_, which
 // compiles the body, runs its top-level statements (the engine binds the

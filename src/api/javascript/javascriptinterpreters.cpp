@@ -16,7 +16,9 @@ SSP_LanguageProps javaScript(const char* context) {
     return props;
 }
 
-// A confined method's global: no prototype, in the caller's compartment.
+// A confined method's global, in the caller's compartment and made without
+// prototype: the engine gives it the method's own Object.prototype, never
+// the caller's global.
 JavaScriptObjectPtr confinedGlobal(JSContext* cx, const JSClass* clasp, JS::HandleObject caller,
                                    QDJS_Registry::Global scopes) {
     return JavaScriptObjectPtr(new JavaScriptObject(cx, clasp, nullptr, scopes, caller));
