@@ -19,10 +19,10 @@ class QDTimerHandler {
 // which the existing transport classes keep using).
 //
 // A one-shot timer with an interval.  A zero interval is due at once: the
-// loop does not wait for it, and it runs at the latest in the next pass,
-// never in the expiry run that started it (a handler that rearms it cannot
-// hold the loop); an infinite one (negative seconds) keeps the timer
-// running without ever expiring.
+// loop does not wait for it and runs it in a following pass, never in the
+// expiry run that started it (a handler that rearms it cannot hold the
+// loop); an infinite one (negative seconds) keeps the timer running without
+// ever expiring.
 class QDTimer : public IOHandler, public virtual RefCountedMTSafe {
   public:
     enum State { IDLE = 1, RUNNING = 2 };
