@@ -1,3 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
@@ -59,7 +65,30 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
     inserter.addOverrideAttributes(list);
 }
 
+// Why a file to upload cannot be read, empty when it can: it must be a
+// regular file that opens for reading. It is opened without blocking so that
+// a FIFO in the tree cannot stop the walk.
+RString unreadableReason(const RString& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Environ::errorString(errno);
+    struct stat status;
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular ? RString() : RString("not a regular file");
+}
+
 }  // namespace
+
+// A file that cannot be read is an error of its own, and nothing is stored
+// for it: the protocol would otherwise be handed an empty content.
+bool APIUpload::unreadable_(const RString& path, const RString& file, QD_API_Error& error) {
+    const RString reason = unreadableReason(path);
+    if (reason.isEmpty()) return false;
+    error = errorWithReason(QD_API_Error(), uploadReasonQuoting(10, path + " (" + reason + ")"));
+    errormessage_ = errorText(error);
+    countFailure_("ErrorsDocuments", file, errormessage_);
+    return true;
+}
 
 void APIUpload::countFailure_(const char* key, const RString& name, const RString& text) {
     ++errorCount;
@@ -119,6 +148,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     if (result.error()) {
         errormessage_ = errorText(result);
         countFailure_("ErrorsCollections", directoryName, errormessage_);
+        noteServerLost_(result);
         return result;
     }
     inserter.setTitle(fullTitle ? "/" + relative : directoryName);
@@ -151,6 +181,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
         }
         errormessage_ = errorText(result);
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertColl errormessage_:" << errormessage_);
+        if (noteServerLost_(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
@@ -215,6 +246,8 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     user->message("- HTML document: " + file);
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: base = " << base);
     if (noChanges) return QD_API_Error();
+    QD_API_Error unreadable;
+    if (unreadable_(path, file, unreadable)) return unreadable;
 
     APIInsHTML inserter(connection_);
     SortedArray<RString> names;
@@ -264,6 +297,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
             RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
             file + " not successful\n" + failureText;
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: errormessage_ = " << errormessage_);
+        if (noteServerLost_(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
@@ -301,6 +335,8 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: dyn.name0= " << generatedName);
     user->message("- document: " + file);
     if (noChanges) return QD_API_Error();
+    QD_API_Error unreadable;
+    if (unreadable_(path, file, unreadable)) return unreadable;
 
     APIInsDoc inserter(connection_);
     addExtraAttributes(inserter, extraAttributes);
@@ -313,6 +349,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     if (parentError.error()) {
         errormessage_ = errorText(parentError);
         countFailure_("ErrorsDocuments", file, errormessage_);
+        noteServerLost_(parentError);
         return parentError;
     }
     inserter.setDocumentType(type);
@@ -348,6 +385,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
         errormessage_ = RString(replacing ? "replacing of document " : "inserting of document ") +
                         file + " not successful\n" + errorText(result);
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: errormessage_ = " << errormessage_);
+        if (noteServerLost_(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceWanted = true;
     }

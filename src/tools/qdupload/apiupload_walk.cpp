@@ -54,6 +54,7 @@ bool APIUpload::changeDirectory_(const RString& dir) {
 
 bool APIUpload::load() {
     runIdle = false;
+    serverLost_ = false;
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     visited_.clear();
@@ -141,7 +142,7 @@ bool APIUpload::loadDir(const RString& dir) {
         if (error.error()) {
             errormessage_ = errorText(error);
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
-            user->error(errormessage_);
+            if (!serverLost_) user->error(errormessage_);
             files_->closeDir();
             return false;
         }
@@ -157,6 +158,7 @@ bool APIUpload::loadDir(const RString& dir) {
     files_->closeDir();
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    dropNameCollisions_(dir, entries);
 
     const RString base = dir == "/" ? dir : dir + "/";
     std::vector<RString> links, subdirectories, fileNames;
@@ -181,6 +183,27 @@ bool APIUpload::loadDir(const RString& dir) {
     }
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: *** -----> Directory: " << dir);
     return loadFiles(fileNames, subdirectories, dir, false);
+}
+
+void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& entries) {
+    std::map<RString, RString> firstOfName;
+    std::vector<RString> kept;
+    for (const RString& entry : entries) {
+        const RString serverName = blanksEscaped(entry);
+        const auto first = firstOfName.emplace(serverName, entry);
+        if (first.second) {
+            kept.push_back(entry);
+            continue;
+        }
+        const QD_API_Error error = errorWithReason(
+            QD_API_Error(), uploadReasonQuoting(11, dir + "/" + entry + " and " + dir + "/" +
+                                                        first.first->second + " are both " +
+                                                        serverName));
+        const bool directory = files_->isDir(dir + "/" + entry);
+        countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));
+        user->error(errorText(error));
+    }
+    entries.swap(kept);
 }
 
 bool APIUpload::followLink(const RString& dir, const RString& link, RString& file) {
@@ -287,6 +310,7 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
             const bool hinted = hint != mimeHints.end() && !hint->second.isEmpty();
             const RString mime = hinted ? hint->second : mimeTypeOf(extensionOf(file));
             const QD_API_Error error = insertDoc(file, dir, type, mime);
+            if (serverLost_) return false;
             if (!error.error()) continue;
             errormessage_ = errorText(error);
             user->error(errormessage_);
@@ -296,6 +320,7 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
     std::sort(html.begin(), html.end());
     for (const RString& file : html) {
         const QD_API_Error error = insertHtml(file, dir);
+        if (serverLost_) return false;
         if (!error.error()) continue;
         errormessage_ = errorText(error);
         user->error(errormessage_);
