@@ -1,9 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
@@ -12,6 +6,7 @@
 #include "tools/qdupload/apiinsdoc.h"
 #include "tools/qdupload/apiinshtml.h"
 #include "tools/qdupload/apiupload.h"
+#include "tools/upload/servernames.h"
 
 namespace {
 
@@ -63,18 +58,6 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
     }
     inserter.addAttributes(list);
     inserter.addOverrideAttributes(list);
-}
-
-// Why a file to upload cannot be read, empty when it can: it must be a
-// regular file that opens for reading. It is opened without blocking so that
-// a FIFO in the tree cannot stop the walk.
-RString unreadableReason(const RString& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Environ::errorString(errno);
-    struct stat status;
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    return regular ? RString() : RString("not a regular file");
 }
 
 }  // namespace
@@ -242,7 +225,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     const RString parentName = relative.isEmpty() ? parent : blanksEscaped(prefix + relative);
     const RString documentName =
         blanksEscaped(relative.isEmpty() ? prefix + file : parentName + "/" + file);
-    const RString base = "http://" + wwwServer + "/" + documentName;
+    const RString base = "http://" + wwwServer + "/" + urlPathOfServerName(documentName);
     user->message("- HTML document: " + file);
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: base = " << base);
     if (noChanges) return QD_API_Error();

@@ -11,6 +11,7 @@
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/magictest.h"
+#include "tools/upload/servernames.h"
 
 namespace {
 
@@ -186,19 +187,18 @@ bool APIUpload::loadDir(const RString& dir) {
 }
 
 void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& entries) {
-    std::map<RString, RString> firstOfName;
+    ServerNameOwners owners;
     std::vector<RString> kept;
     for (const RString& entry : entries) {
-        const RString serverName = blanksEscaped(entry);
-        const auto first = firstOfName.emplace(serverName, entry);
-        if (first.second) {
+        const RString owner = owners.claim(entry);
+        if (owner.isEmpty()) {
             kept.push_back(entry);
             continue;
         }
         const QD_API_Error error = errorWithReason(
             QD_API_Error(), uploadReasonQuoting(11, dir + "/" + entry + " and " + dir + "/" +
-                                                        first.first->second + " are both " +
-                                                        serverName));
+                                                        owner + " are both " +
+                                                        serverNameOf(entry)));
         const bool directory = files_->isDir(dir + "/" + entry);
         countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));
         user->error(errorText(error));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,67 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_EQ(countOf(stall.out + stall.err, "- document:"), 1) << stall.out;
     EXPECT_EQ(countOf(stall.err, "Fatal error: "), 1) << stall.err;
     EXPECT_LE(stalled.events("request", 0).size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The names the native server was given for documents and the link hints
+// of their anchors.
+struct NativeLinks {
+    std::vector<std::string> names, hints;
+};
+
+NativeLinks nativeLinks(const TestServer& server) {
+    NativeLinks links;
+    for (const std::string& line : server.events("insert", 0)) {
+        for (const char* key : {"Name=", "Hint="}) {
+            const size_t at = line.find(key);
+            if (at == std::string::npos) continue;
+            const size_t start = at + 5, end = line.find_first_of("\\\"", start);
+            (key[0] == 'N' ? links.names : links.hints).push_back(line.substr(start, end - start));
+        }
+    }
+    return links;
+}
+
+// Files whose names hold "#", "%", "?" or a blank are linked with escapes;
+// the documents are stored under their raw names (a blank as "%20"), and
+// each link names its document, from the top and from a folder, with a
+// query or a fragment after it. A page whose own name holds "%" keeps its
+// links too.
+TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    makeDir("www/sub");
+    writeFile("www/a#b.html", "<html><title>Hash</title><body>h</body></html>\n");
+    writeFile("www/100%.html",
+              "<html><title>Percent</title><body><a href=\"sub/q%3F.html\">q</a></body></html>\n");
+    writeFile("www/a b.txt", "blank\n");
+    writeFile("www/sub/q?.html",
+              "<html><title>Query</title><body><a href=\"../100%25.html\">up</a> "
+              "<a href=\"../a%23b.html#part\">hash</a></body></html>\n");
+    writeFile("www/index.html",
+              "<html><title>Index</title><body><a href=\"a%23b.html\">1</a> "
+              "<a href=\"100%25.html\">2</a> <a href=\"sub/q%3F.html?x=1\">3</a> "
+              "<a href=\"a%20b.txt\">4</a> <a href=\"a%2Fb.html\">5</a></body></html>\n");
+
+    const ProgramRun run = qdupload("-statistics -basedir www -qdport " +
+                                    std::to_string(server.port()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "errors"), 0) << run.out;
+    const NativeLinks links = nativeLinks(server);
+    for (const char* name : {"a#b.html", "100%.html", "a%20b.txt", "sub/q?.html"})
+        EXPECT_NE(std::find(links.names.begin(), links.names.end(), name), links.names.end())
+            << name;
+    std::vector<std::string> hints = links.hints;
+    std::sort(hints.begin(), hints.end());
+    // An escaped "/" names no file and stays as written.
+    EXPECT_EQ(hints, (std::vector<std::string>{"100%.html", "100%.html", "a#b.html", "a#b.html",
+                                               "a%20b.txt", "a%2Fb.html", "sub/q?.html",
+                                               "sub/q?.html"}));
 }
 
 }  // namespace
