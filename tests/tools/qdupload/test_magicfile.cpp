@@ -95,7 +95,7 @@ TEST_F(MagicFile, AgreesWithFileOnRealFiles) {
         {"office.spreadsheet", "Generic"},
         {"office.presentation", "Generic"},
         {"sound.wav", "Sound"},
-        {"data.xml", "text"},
+        {"data.xml", "Generic"},
         {"page.htm", "text"},
     };
     if (run("command -v zstd") != "") {
@@ -138,12 +138,12 @@ TEST_F(MagicFile, TypesTheFilesOfAWebTree) {
         {"page-doctype", "text;text/html"},
         {"page-plain", "text;text/html"},
         {"page-xhtml", "text;text/html"},
-        {"page-xhtml-declared", "text;text/xml"},
-        {"search-xml", "text;text/xml"},
-        {"glossary-json", "text;application/json"},
-        {"list-json", "text;application/json"},
+        {"page-xhtml-declared", "Generic;text/xml"},
+        {"search-xml", "Generic;text/xml"},
+        {"glossary-json", "Generic;application/json"},
+        {"list-json", "Generic;application/json"},
         {"logo-svg", "Image;image/svg+xml"},
-        {"logo-svg-declared", "text;text/xml"},
+        {"logo-svg-declared", "Generic;text/xml"},
         {"notes-text", ""},
         {"style-css", ""},
         {"script-js", ""},
@@ -164,8 +164,8 @@ TEST_F(MagicFile, TypesTheFilesOfAWebTree) {
                   {"\r\n\t<!DOCTYPE html><title>x</title>", "text;text/html"},
                   {"\xef\xbb\xbf{\"a\": \"<p>x</p>\"}", ""},
                   {"x <p>one tag late</p>", ""},
-                  {"{}", "text;application/json"},
-                  {"[]", "text;application/json"},
+                  {"{}", "Generic;application/json"},
+                  {"[]", "Generic;application/json"},
                   {"[section]\nkey=<b>", ""},
                   {"{\\rtf1 <p>", "Generic;text/rtf"}};
     for (const auto& f : fronts) {
@@ -185,9 +185,9 @@ TEST_F(MagicFile, TypesThePythonDocumentation) {
         const char* name;
         const char* type;
     } cases[] = {
-        {"_static/glossary.json", "text;application/json"},
+        {"_static/glossary.json", "Generic;application/json"},
         {"_static/py.svg", "Image;image/svg+xml"},
-        {"_static/opensearch.xml", "text;text/xml"},
+        {"_static/opensearch.xml", "Generic;text/xml"},
         {"_static/doctools.js", ""},
         {"_static/copybutton.js", ""},
         {"_static/basic.css", ""},

@@ -261,3 +261,119 @@ TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page without <title> is inserted with its file name as its Title and
+// is replaced, with -replace over the native protocol, with that same
+// Title: its new text is stored, and no change asks for another Title.
+TEST_F(QdUploadProgram, APageWithoutTitleIsReplacedWithTheTitleOfItsInsertion) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/plain.html", "<html><body><p>First text.</p></body></html>\n");
+    const std::string common = "-statistics -basedir www -qdport " + std::to_string(server.port());
+    const ProgramRun first = qdupload(common);
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(count(first, "inserted"), 1) << first.out;
+    bool insertedWithTitle = false;
+    for (const std::string& line : server.events("insert", 0))
+        insertedWithTitle |= line.find("Name=plain.html\\nTitle=en:plain.html\\n") != std::string::npos;
+    EXPECT_TRUE(insertedWithTitle);
+
+    writeFile("www/plain.html", "<html><body><p>Second text.</p></body></html>\n");
+    const ProgramRun second = qdupload(common + " -replace");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(count(second, "errors"), 0) << second.out;
+    EXPECT_EQ(count(second, "replaced"), 1) << second.out;
+    EXPECT_EQ(second.out.find("have no Title"), std::string::npos) << second.out;
+    bool newText = false;
+    for (const std::string& line : server.events("change", 0)) {
+        newText |= line.find("Second text.") != std::string::npos;
+        const size_t title = line.find("Title=");
+        if (title != std::string::npos)
+            EXPECT_EQ(line.compare(title, 22, "Title=en:plain.html\\n"), 0) << line;
+    }
+    EXPECT_TRUE(newText);
+}
+
+// Files typed by their content (their names have no extension the tables
+// know) are stored with that type: JSON data whose strings hold HTML is no
+// page, so no anchors are made of the links in its strings; XML, SVG and a
+// page each get theirs; plain text is left to the default type.
+TEST_F(QdUploadProgram, FilesTypedByContentAreStoredWithTheirTypes) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    const struct {
+        const char* fixture;
+        const char* name;
+        const char* stored;  // what the insert record holds
+    } files[] = {
+        {"glossary-json", "glossary.json", "DocumentType=Generic\\nMimeType=application/json\\n"},
+        {"search-xml", "search.osd", "DocumentType=Generic\\nMimeType=text/xml\\n"},
+        {"logo-svg", "logo", "DocumentType=Image\\nMimeType=image/svg+xml\\n"},
+        {"page-doctype", "page", "DocumentType=text\\nMimeType=text/html\\n"},
+    };
+    for (const auto& file : files)
+        mustRun(std::string("cp '" QD_SOURCE_DIR "/tests/tools/qdupload/typedfiles/") +
+                file.fixture + "' 'www/" + file.name + "'");
+    mustRun("cp '" QD_SOURCE_DIR "/tests/tools/qdupload/typedfiles/notes-text' www/notes");
+    const ProgramRun run =
+        qdupload("-statistics -basedir www -qdport " + std::to_string(server.port()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "inserted"), 4) << run.out;
+    EXPECT_EQ(count(run, "errors"), 0) << run.out;
+    EXPECT_NE(run.out.find("FilesNotKnown=notes"), std::string::npos) << run.out;
+    int anchors = 0;
+    for (const std::string& line : server.events("insert", 0))
+        if (line.find("Type=Anchor") != std::string::npos) ++anchors;
+    EXPECT_EQ(anchors, 1);  // the page's one link
+    for (const auto& file : files) {
+        std::string record;
+        for (const std::string& line : server.events("insert", 0))
+            if (line.find(std::string("Name=") + file.name + "\\n") != std::string::npos)
+                record = line;
+        EXPECT_NE(record.find(file.stored), std::string::npos) << file.name << ": " << record;
+    }
+}
+
+// A port is a number from 1 to 65535: anything else is an option error
+// before any connection, with the option and the value named.
+TEST_F(QdUploadProgram, PortsOutsideTheRangeAreOptionErrors) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    const struct {
+        const char* words;
+        const char* message;
+    } cases[] = {
+        {"-qdport 99999", "Parser: -qdport is not a port (1 to 65535): \"99999\"\n"},
+        {"-qdport 65536", "Parser: -qdport is not a port (1 to 65535): \"65536\"\n"},
+        {"-qdport 0", "Parser: -qdport is not a port (1 to 65535): \"0\"\n"},
+        {"-qdport -5", "Parser: -qdport is not a port (1 to 65535): \"-5\"\n"},
+        {"-qdport abc", "Parser: -qdport is not a port (1 to 65535): \"abc\"\n"},
+        {"-qdport ''", "Parser: -qdport is not a port (1 to 65535): \"\"\n"},
+        {"-qdtp -proxy p -proxyport 70000", "Parser: -proxyport is not a port (1 to 65535): "
+                                            "\"70000\"\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = qdupload(std::string(c.words) + " -basedir www");
+        EXPECT_EQ(run.status, 1) << c.words;
+        EXPECT_EQ(run.err, std::string(c.message) + "Try -help\n") << c.words;
+        EXPECT_EQ(run.out, "") << c.words;
+    }
+    setenv("QDPORT", "99999", 1);
+    const ProgramRun environment = qdupload("-basedir www");
+    unsetenv("QDPORT");
+    EXPECT_EQ(environment.status, 1);
+    EXPECT_EQ(environment.err, "Parser: QDPORT is not a port (1 to 65535): \"99999\"\nTry -help\n");
+
+    // Both ends of the range are ports: the run gets as far as connecting.
+    for (const char* port : {"1", "65535"}) {
+        const ProgramRun run = qdupload(std::string("-qdport ") + port + " -basedir www");
+        EXPECT_EQ(run.status, 256 - 15) << port << run.err;
+        EXPECT_EQ(run.err.find("Parser:"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
