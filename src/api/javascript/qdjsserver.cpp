@@ -290,8 +290,8 @@ QD_API* QDJS_Server::makeConnection(JSContext* cx, const JS::CallArgs& args,
     const bool proxied = spec.proxyPort != 0;
     for (const int port : {spec.port, proxied ? spec.proxyPort : 1}) {
         if (port < 1 || port > 65535) {
-            (void)jse::reportError(cx, "%s.constructor(): %d is not a port (1 to 65535)",
-                                   className, port);
+            (void)jse::reportError(cx, "%s.constructor(): %d is not a port (1 to 65535)", className,
+                                   port);
             return nullptr;
         }
     }

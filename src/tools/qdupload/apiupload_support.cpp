@@ -29,8 +29,8 @@ namespace {
 // limit) or broke off.
 bool isServerLost(const QD_API_Reason& reason) {
     const int kNativeStub = 1, kNotResponding = 7, kTimedOut = 16, kNoConnection = 27;
-    const int kQdtpClient = 10003, kReplyWithoutHeader = 2, kConnectFailed = 11,
-              kWriteFailed = 12, kReplyHeadFailed = 13;
+    const int kQdtpClient = 10003, kReplyWithoutHeader = 2, kConnectFailed = 11, kWriteFailed = 12,
+              kReplyHeadFailed = 13;
     if (reason.source() == kNativeStub)
         return reason.code() == kNotResponding || reason.code() == kTimedOut ||
                reason.code() == kNoConnection;

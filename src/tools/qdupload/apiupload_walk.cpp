@@ -196,9 +196,9 @@ void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& en
             continue;
         }
         const QD_API_Error error = errorWithReason(
-            QD_API_Error(), uploadReasonQuoting(11, dir + "/" + entry + " and " + dir + "/" +
-                                                        owner + " are both " +
-                                                        serverNameOf(entry)));
+            QD_API_Error(),
+            uploadReasonQuoting(11, dir + "/" + entry + " and " + dir + "/" + owner + " are both " +
+                                        serverNameOf(entry)));
         const bool directory = files_->isDir(dir + "/" + entry);
         countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));
         user->error(errorText(error));

@@ -155,8 +155,7 @@ TEST_P(FaultsOverBothProtocols, TwoFilesWithOneServerNameAreAnError) {
                        www + "a%20b.txt and " + www + "a b.txt are both a%20b.txt"),
               std::string::npos)
         << all;
-    EXPECT_NE(all.find(www + "d%20x and " + www + "d x are both d%20x"), std::string::npos)
-        << all;
+    EXPECT_NE(all.find(www + "d%20x and " + www + "d x are both d%20x"), std::string::npos) << all;
     // Their titles are their local names.
     EXPECT_TRUE(stored(server, GetParam().qdtp, "en:a b.txt"));
     EXPECT_FALSE(stored(server, GetParam().qdtp, "en:a%20b.txt"));
@@ -244,8 +243,8 @@ TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
               "<a href=\"100%25.html\">2</a> <a href=\"sub/q%3F.html?x=1\">3</a> "
               "<a href=\"a%20b.txt\">4</a> <a href=\"a%2Fb.html\">5</a></body></html>\n");
 
-    const ProgramRun run = qdupload("-statistics -basedir www -qdport " +
-                                    std::to_string(server.port()));
+    const ProgramRun run =
+        qdupload("-statistics -basedir www -qdport " + std::to_string(server.port()));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(count(run, "errors"), 0) << run.out;
     const NativeLinks links = nativeLinks(server);
@@ -255,9 +254,9 @@ TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
     std::vector<std::string> hints = links.hints;
     std::sort(hints.begin(), hints.end());
     // An escaped "/" names no file and stays as written.
-    EXPECT_EQ(hints, (std::vector<std::string>{"100%.html", "100%.html", "a#b.html", "a#b.html",
-                                               "a%20b.txt", "a%2Fb.html", "sub/q?.html",
-                                               "sub/q?.html"}));
+    EXPECT_EQ(hints,
+              (std::vector<std::string>{"100%.html", "100%.html", "a#b.html", "a#b.html",
+                                        "a%20b.txt", "a%2Fb.html", "sub/q?.html", "sub/q?.html"}));
 }
 
 }  // namespace
@@ -278,7 +277,8 @@ TEST_F(QdUploadProgram, APageWithoutTitleIsReplacedWithTheTitleOfItsInsertion) {
     ASSERT_EQ(count(first, "inserted"), 1) << first.out;
     bool insertedWithTitle = false;
     for (const std::string& line : server.events("insert", 0))
-        insertedWithTitle |= line.find("Name=plain.html\\nTitle=en:plain.html\\n") != std::string::npos;
+        insertedWithTitle |=
+            line.find("Name=plain.html\\nTitle=en:plain.html\\n") != std::string::npos;
     EXPECT_TRUE(insertedWithTitle);
 
     writeFile("www/plain.html", "<html><body><p>Second text.</p></body></html>\n");
@@ -353,8 +353,9 @@ TEST_F(QdUploadProgram, PortsOutsideTheRangeAreOptionErrors) {
         {"-qdport -5", "Parser: -qdport is not a port (1 to 65535): \"-5\"\n"},
         {"-qdport abc", "Parser: -qdport is not a port (1 to 65535): \"abc\"\n"},
         {"-qdport ''", "Parser: -qdport is not a port (1 to 65535): \"\"\n"},
-        {"-qdtp -proxy p -proxyport 70000", "Parser: -proxyport is not a port (1 to 65535): "
-                                            "\"70000\"\n"},
+        {"-qdtp -proxy p -proxyport 70000",
+         "Parser: -proxyport is not a port (1 to 65535): "
+         "\"70000\"\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = qdupload(std::string(c.words) + " -basedir www");

@@ -143,8 +143,8 @@ TEST_F(QdwebloadFaults, PortsOutsideTheRangeAreOptionErrors) {
         EXPECT_EQ(qdwebload(std::string("-qdport ") + port + " -basedir www"), 1) << port;
         std::string shown = port;
         if (shown == "''") shown.clear();
-        EXPECT_EQ(output_, "Parser: -qdport is not a port (1 to 65535): \"" + shown +
-                               "\"\nTry -help\n")
+        EXPECT_EQ(output_,
+                  "Parser: -qdport is not a port (1 to 65535): \"" + shown + "\"\nTry -help\n")
             << port;
     }
 }

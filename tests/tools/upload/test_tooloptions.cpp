@@ -190,9 +190,9 @@ TEST_F(ToolParserTest, PortsOutsideTheRangeOrNotNumbersAreRefused) {
     const struct {
         const char* text;
         int32_t port;  // 0: refused
-    } cases[] = {{"1", 1},  {"65535", 65535}, {"418", 418},  {"0", 0},     {"65536", 0},
-                 {"-5", 0}, {"abc", 0},       {"99999", 0},  {"", 0},      {"0x10", 0},
-                 {"80x", 0}, {" 80", 0},      {"+80", 0},    {"000080", 0}, {"4294967297", 0}};
+    } cases[] = {{"1", 1},   {"65535", 65535}, {"418", 418}, {"0", 0},      {"65536", 0},
+                 {"-5", 0},  {"abc", 0},       {"99999", 0}, {"", 0},       {"0x10", 0},
+                 {"80x", 0}, {" 80", 0},       {"+80", 0},   {"000080", 0}, {"4294967297", 0}};
     for (const auto& c : cases) {
         for (const char* option : {"-qdport", "-proxyport"}) {
             const int32_t id = idOf(option);
@@ -204,8 +204,8 @@ TEST_F(ToolParserTest, PortsOutsideTheRangeOrNotNumbersAreRefused) {
                 continue;
             }
             EXPECT_EQ(result, -1) << option << " '" << c.text << "'";
-            EXPECT_EQ(errors_, std::string("Parser: ") + option + " is not a port (1 to 65535): \"" +
-                                   c.text + "\"\n");
+            EXPECT_EQ(errors_, std::string("Parser: ") + option +
+                                   " is not a port (1 to 65535): \"" + c.text + "\"\n");
         }
         // qdwebload parses its port the same way.
         EXPECT_EQ(parse({"-qdport", c.text}, kQdWebloadOptions), c.port != 0 ? 0 : -1) << c.text;
