@@ -229,15 +229,8 @@ NativeLinks nativeLinks(const TestServer& server) {
 TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
     TestServer server({"native", "--shared-store", "--dcache"});
     ASSERT_TRUE(server.ok());
-    makeDir("www");
-    makeDir("www/sub");
-    writeFile("www/a#b.html", "<html><title>Hash</title><body>h</body></html>\n");
-    writeFile("www/100%.html",
-              "<html><title>Percent</title><body><a href=\"sub/q%3F.html\">q</a></body></html>\n");
+    writeEscapedNamePages();
     writeFile("www/a b.txt", "blank\n");
-    writeFile("www/sub/q?.html",
-              "<html><title>Query</title><body><a href=\"../100%25.html\">up</a> "
-              "<a href=\"../a%23b.html#part\">hash</a></body></html>\n");
     writeFile("www/index.html",
               "<html><title>Index</title><body><a href=\"a%23b.html\">1</a> "
               "<a href=\"100%25.html\">2</a> <a href=\"sub/q%3F.html?x=1\">3</a> "

@@ -115,14 +115,7 @@ TEST_F(QdwebloadFaults, TwoFilesWithOneServerNameAreAnError) {
 TEST_F(QdwebloadFaults, LinksToEscapedFileNamesFindTheirDocuments) {
     TestServer server({"native", "--shared-store", "--dcache"});
     ASSERT_TRUE(server.ok());
-    makeDir("www");
-    makeDir("www/sub");
-    writeFile("www/a#b.html", "<html><title>Hash</title><body>h</body></html>\n");
-    writeFile("www/100%.html",
-              "<html><title>Percent</title><body><a href=\"sub/q%3F.html\">q</a></body></html>\n");
-    writeFile("www/sub/q?.html",
-              "<html><title>Query</title><body><a href=\"../100%25.html\">up</a> "
-              "<a href=\"../a%23b.html\">hash</a></body></html>\n");
+    writeEscapedNamePages();
 
     EXPECT_EQ(qdwebload(options(server)), 0) << output_;
     EXPECT_NE(output_.find("errors=0\n"), std::string::npos) << output_;
