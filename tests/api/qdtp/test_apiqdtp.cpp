@@ -266,6 +266,23 @@ TEST_F(ApiQDTPTest, OperationsMissingFromVersion3SendNothing) {
                                         "QD_API_QDTP_OBJECT"}));
 }
 
+// A file content that cannot be opened is never sent as an empty document:
+// the insertion fails with the content's reason and no request leaves.
+TEST_F(ApiQDTPTest, AFileContentThatCannotBeOpenedIsNotSent) {
+    TestServer server({"qdtp", "--store", "--server-version", "3"});
+    ASSERT_TRUE(server.ok());
+    QD_API_QDTP api(QD_API_String("127.0.0.1"), server.port());
+    QD_API_insertDocument_In in;
+    in.object = objectOf("Name=page\n");
+    in.parentIdentifier = "0x00000001";
+    in.content = QD_API_Content(QD_API_Content::File(), "/nonexistent/page.html");
+    EXPECT_EQ(trail(api.insertDocument(in).error), Trail{"50002:1"});
+    QD_API_object_In objectIn;
+    objectIn.objectIdentifier = "0x00000001";
+    api.object(objectIn);  // the barrier: the next request after the negotiation
+    EXPECT_EQ(actions(server, 2), (std::vector<std::string>{kNegotiation, "QD_API_QDTP_OBJECT"}));
+}
+
 TEST_F(ApiQDTPTest, DocumentsTravelThroughTheApi) {
     TestServer server({"qdtp", "--store", "--server-version", "3"});
     ASSERT_TRUE(server.ok());
