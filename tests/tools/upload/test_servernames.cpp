@@ -45,7 +45,8 @@ TEST_F(UnreadableFiles, OnlyRegularFilesThatOpenAreReadable) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
     EXPECT_STREQ(unreadableReason(path("plain").c_str()).c_str(), "");
     EXPECT_STREQ(unreadableReason(path("empty").c_str()).c_str(), "");
-    EXPECT_STREQ(unreadableReason(path("pipe").c_str()).c_str(), "not a regular file");  // never blocks
+    EXPECT_STREQ(unreadableReason(path("pipe").c_str()).c_str(),
+                 "not a regular file");  // never blocks
     EXPECT_STREQ(unreadableReason(path("folder").c_str()).c_str(), "not a regular file");
     EXPECT_STREQ(unreadableReason(path("missing").c_str()).c_str(), "No such file or directory");
 }
