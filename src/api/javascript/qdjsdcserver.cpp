@@ -397,11 +397,8 @@ const JSPropertySpec QDJS_DCServer::properties[] = {
 
 std::unique_ptr<QD_APIHolderPtr> QDJS_DCServer::construct(JSContext* cx, const JS::CallArgs& args) {
     QD_TRACE(kTrace, "QDJS_Server::dcserver_constructor()");
-    QD_API* connection = QDJS_Server::makeConnection(cx, args);
-    if (!connection) {
-        (void)jse::reportError(cx, "QD_DC_API_Server.constructor(): wrong arguments");
-        return nullptr;
-    }
+    QD_API* connection = QDJS_Server::makeConnection(cx, args, "QD_DC_API_Server");
+    if (!connection) return nullptr;
     QD_DC_API* made = new QD_DC_API(connection, false, true);
     QD_TRACE(kTrace, "QDJS_Server::dcserver_constructor(): new layer " << made);
     return std::make_unique<QD_APIHolderPtr>(new QD_APIHolder(made, true));

@@ -282,9 +282,23 @@ bool QDJS_Server::readConnectionSpec(JSContext* cx, const JS::HandleValueArray& 
     return false;
 }
 
-QD_API* QDJS_Server::makeConnection(JSContext* cx, const JS::CallArgs& args) {
+QD_API* QDJS_Server::makeConnection(JSContext* cx, const JS::CallArgs& args,
+                                    const char* className) {
     ConnectionSpec spec;
-    if (!readConnectionSpec(cx, args, spec)) return nullptr;
+    if (!readConnectionSpec(cx, args, spec)) {
+        (void)jse::reportError(cx, "%s.constructor(): wrong arguments", className);
+        return nullptr;
+    }
+    // A port is never wrapped into the 16 bits of the wire: a wrong one
+    // would reach another server.
+    const bool proxied = spec.proxyPort != 0;
+    for (const int port : {spec.port, proxied ? spec.proxyPort : 1}) {
+        if (port < 1 || port > 65535) {
+            (void)jse::reportError(cx, "%s.constructor(): %d is not a port (1 to 65535)", className,
+                                   port);
+            return nullptr;
+        }
+    }
     QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::server_constructor() new ctor, ("
                                       << (spec.qdtp ? "QDTP" : "ODCSP") << ") host=" << spec.host
                                       << " , port=" << spec.port);
@@ -301,11 +315,8 @@ QD_API* QDJS_Server::makeConnection(JSContext* cx, const JS::CallArgs& args) {
 
 std::unique_ptr<QD_APIHolderPtr> QDJS_Server::construct(JSContext* cx, const JS::CallArgs& args) {
     QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::server_constructor()");
-    QD_API* api = makeConnection(cx, args);
-    if (!api) {
-        (void)jse::reportError(cx, "QD_API_Server.constructor(): wrong arguments");
-        return nullptr;
-    }
+    QD_API* api = makeConnection(cx, args, "QD_API_Server");
+    if (!api) return nullptr;
     return std::make_unique<QD_APIHolderPtr>(new QD_APIHolder(api, true));
 }
 

@@ -76,8 +76,9 @@ class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
 
     // The connection the arguments describe (a host string with an optional
     // port, or one argument object), owned by the caller; null when the
-    // arguments fit no form. Reports nothing.
-    static QD_API* makeConnection(JSContext* cx, const JS::CallArgs& args);
+    // arguments fit no form or name a port outside 1 to 65535, reported as
+    // an error of className's constructor.
+    static QD_API* makeConnection(JSContext* cx, const JS::CallArgs& args, const char* className);
 
     // A new server object sharing holder (one more reference), with the
     // methods as its own properties and, unless noIdentify, `identify`.

@@ -200,6 +200,12 @@ bool QDTPProtocolBase::request_(int action, const RString& requestData, ErrorPri
     text.append(requestData.c_str(), size_t(requestData.length()));
     ContentImplPtr body(new ContentImpl_RString(RString(text.data(), int(text.size()))));
     if (content != nullptr && content->impl().ok()) {
+        // A content that could not be opened (a file that cannot be read)
+        // is never sent as an empty document.
+        if (content->error().error()) {
+            error.add(content->error());
+            return false;
+        }
         const int length = content->length();
         if (length < 0) {
             error.add(makeQDTPError(QDTP_CONTENT_LENGTH_UNKNOWN, length, 0));

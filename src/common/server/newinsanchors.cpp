@@ -32,10 +32,29 @@ void appendLine(RString& record, const RString& key, const RString& value) {
     record += "\n";
 }
 
+// A link's path as the names of the tree are written: its escapes decoded,
+// since documents are stored under their raw names ("a#b.html" is linked
+// as "a%23b.html"), except an escaped "/" or NUL, which no name holds, and
+// an escaped blank, which names keep as "%20".
+RString decodedPath(const RString& path) {
+    std::string out;
+    const char* text = path.c_str();
+    for (int i = 0; i < path.length(); ++i) {
+        unsigned char byte = 0;
+        if (URI::hexEscape(text + i, byte) && byte != '/' && byte != ' ' && byte != 0) {
+            out += char(byte);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return RString(out.data(), int(out.size()));
+}
+
 // The path of a "Hint" or "RHint" part: one trailing "/" less, "/" for the
-// root.
-RString hintPath(const URI& uri, bool withSearch) {
-    RString path = uri.path();
+// root. A Hint names a document of this server: its path is decoded.
+RString hintPath(const URI& uri, bool withSearch, bool local) {
+    RString path = local ? decodedPath(uri.path()) : uri.path();
     if (path.length() > 0 && path[path.length() - 1] == '/')
         path = path.substring(0, path.length() - 2);
     if (path.isEmpty()) path = "/";
@@ -148,7 +167,7 @@ bool NewInsHTML::insertLink_(HtmlAnchor& anchor, bool& skipped) {
     } else if (http) {
         if (first == 0 && object == 0) {
             parameter += "\nHint=";
-            parameter += hintPath(uri, false);
+            parameter += hintPath(uri, false, true);
         } else if (first == 0) {
             if (global) {
                 parameter += "\nGDest=";
@@ -173,13 +192,13 @@ bool NewInsHTML::insertLink_(HtmlAnchor& anchor, bool& skipped) {
             parameter += "\nHost=";
             parameter += uri.host();
             parameter += "\nRHint=";
-            parameter += hintPath(uri, true);
+            parameter += hintPath(uri, true, false);
         } else {
             skipped = true;
         }
     } else if (object == 0) {
         parameter += "\nHint=";
-        parameter += hintPath(uri, true);
+        parameter += hintPath(uri, true, true);
     } else {
         if (global) {
             parameter += "\nHost=";

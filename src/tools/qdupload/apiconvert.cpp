@@ -3,6 +3,7 @@
 #include "api/cplusplus/private/object_private.h"
 #include "common/communication/editconst.h"
 #include "common/ordale/objrecord.h"
+#include "tools/upload/servernames.h"
 
 QD_API_Object apiObject(const Attributes& attributes) {
     return QD_API_Object(QD_Private_Object(attributes));
@@ -43,8 +44,7 @@ QD_API_Error errorWithReason(const QD_API_Error& result, const UniversalErrorEnt
 }
 
 RString blanksEscaped(const RString& text) {
-    RString escaped = text;
-    return escaped.replace(RString(" "), RString("%20"));
+    return serverNameOf(text);
 }
 
 bool isLanguageCode(const RString& code) {

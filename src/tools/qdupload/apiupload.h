@@ -89,6 +89,9 @@ class APIUpload {
     const SortedArray<RString>& enabledExtensions() const { return enabledExtensions_; }
     const RString& errorMessage() const { return errormessage_; }
     bool magicTest() const { return magicTest_; }
+    // Whether the server was lost during the run (refused, timed out or
+    // broken connection): the run then ends at once.
+    bool serverLost() const { return serverLost_; }
 
     // Set directly by the main routine and the tests.
     RString basedir = ".";
@@ -154,9 +157,19 @@ class APIUpload {
                            const RString& name, const RString& sideName, const char* kind,
                            bool& exists, int& answer);
     void clearError_();
+    // Notes a failure that says the server cannot be reached; true when
+    // error is one. errormessage_ then says why.
+    bool noteServerLost_(const QD_API_Error& error);
     bool changeDirectory_(const RString& dir);
     bool classifyByContent_(const RString& file, RString& type, RString& mimeType);
     void countFailure_(const char* key, const RString& name, const RString& text);
+    // Removes from a directory's entries (sorted) each one whose server
+    // name an earlier entry has already ("a b" and "a%20b"): it is counted
+    // as an error that names both, and not stored.
+    void dropNameCollisions_(const RString& dir, std::vector<RString>& entries);
+    // True, with the error counted and in error, when the file at path
+    // cannot be read.
+    bool unreadable_(const RString& path, const RString& file, QD_API_Error& error);
     // Whether a followed link leads to a directory the walk has been in or
     // to one of its ancestors; reported once per target.
     bool leadsBack_(const RString& target);
@@ -179,6 +192,7 @@ class APIUpload {
     std::unordered_set<std::string> reportedLoops_;
     RString errormessage_;
     int32_t errorCode_ = 0;
+    bool serverLost_ = false;
     APIInsBase insBase_;
 };
 

@@ -6,6 +6,7 @@
 #include "tools/qdupload/apiinsdoc.h"
 #include "tools/qdupload/apiinshtml.h"
 #include "tools/qdupload/apiupload.h"
+#include "tools/upload/servernames.h"
 
 namespace {
 
@@ -60,6 +61,17 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
 }
 
 }  // namespace
+
+// A file that cannot be read is an error of its own, and nothing is stored
+// for it: the protocol would otherwise be handed an empty content.
+bool APIUpload::unreadable_(const RString& path, const RString& file, QD_API_Error& error) {
+    const RString reason = unreadableReason(path);
+    if (reason.isEmpty()) return false;
+    error = errorWithReason(QD_API_Error(), uploadReasonQuoting(10, path + " (" + reason + ")"));
+    errormessage_ = errorText(error);
+    countFailure_("ErrorsDocuments", file, errormessage_);
+    return true;
+}
 
 void APIUpload::countFailure_(const char* key, const RString& name, const RString& text) {
     ++errorCount;
@@ -119,6 +131,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     if (result.error()) {
         errormessage_ = errorText(result);
         countFailure_("ErrorsCollections", directoryName, errormessage_);
+        noteServerLost_(result);
         return result;
     }
     inserter.setTitle(fullTitle ? "/" + relative : directoryName);
@@ -151,6 +164,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
         }
         errormessage_ = errorText(result);
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertColl errormessage_:" << errormessage_);
+        if (noteServerLost_(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
@@ -211,10 +225,12 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     const RString parentName = relative.isEmpty() ? parent : blanksEscaped(prefix + relative);
     const RString documentName =
         blanksEscaped(relative.isEmpty() ? prefix + file : parentName + "/" + file);
-    const RString base = "http://" + wwwServer + "/" + documentName;
+    const RString base = "http://" + wwwServer + "/" + urlPathOfServerName(documentName);
     user->message("- HTML document: " + file);
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: base = " << base);
     if (noChanges) return QD_API_Error();
+    QD_API_Error unreadable;
+    if (unreadable_(path, file, unreadable)) return unreadable;
 
     APIInsHTML inserter(connection_);
     SortedArray<RString> names;
@@ -264,6 +280,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
             RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
             file + " not successful\n" + failureText;
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: errormessage_ = " << errormessage_);
+        if (noteServerLost_(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
@@ -301,6 +318,8 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: dyn.name0= " << generatedName);
     user->message("- document: " + file);
     if (noChanges) return QD_API_Error();
+    QD_API_Error unreadable;
+    if (unreadable_(path, file, unreadable)) return unreadable;
 
     APIInsDoc inserter(connection_);
     addExtraAttributes(inserter, extraAttributes);
@@ -313,6 +332,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     if (parentError.error()) {
         errormessage_ = errorText(parentError);
         countFailure_("ErrorsDocuments", file, errormessage_);
+        noteServerLost_(parentError);
         return parentError;
     }
     inserter.setDocumentType(type);
@@ -348,6 +368,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
         errormessage_ = RString(replacing ? "replacing of document " : "inserting of document ") +
                         file + " not successful\n" + errorText(result);
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: errormessage_ = " << errormessage_);
+        if (noteServerLost_(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceWanted = true;
     }

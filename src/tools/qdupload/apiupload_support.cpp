@@ -20,6 +20,39 @@ RString APIUpload::errorText(const QD_API_Error& error) const {
     return text;
 }
 
+namespace {
+
+// The reasons that say the server cannot be reached, after which no request
+// of the run can succeed: over the native protocol the server not
+// responding, a time-out (the idle limit) or no connection, over QDTP a
+// refused connection, a failed write, or a reply that never came (the idle
+// limit) or broke off.
+bool isServerLost(const QD_API_Reason& reason) {
+    const int kNativeStub = 1, kNotResponding = 7, kTimedOut = 16, kNoConnection = 27;
+    const int kQdtpClient = 10003, kReplyWithoutHeader = 2, kConnectFailed = 11, kWriteFailed = 12,
+              kReplyHeadFailed = 13;
+    if (reason.source() == kNativeStub)
+        return reason.code() == kNotResponding || reason.code() == kTimedOut ||
+               reason.code() == kNoConnection;
+    if (reason.source() != kQdtpClient) return false;
+    const int code = reason.code();
+    return code == kReplyWithoutHeader || code == kConnectFailed || code == kWriteFailed ||
+           code == kReplyHeadFailed;
+}
+
+}  // namespace
+
+bool APIUpload::noteServerLost_(const QD_API_Error& error) {
+    for (int i = 0; i < error.count(); ++i) {
+        QD_API_Reason reason;
+        if (!error.reason(i, reason) || !isServerLost(reason)) continue;
+        serverLost_ = true;
+        errormessage_ = errorText(error);
+        return true;
+    }
+    return false;
+}
+
 bool APIUpload::inheritRights(const RString& collection, Attributes& list) {
     if (list.contains("Rights")) return true;
     QD_API_Object object;

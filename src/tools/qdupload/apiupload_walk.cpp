@@ -11,6 +11,7 @@
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/magictest.h"
+#include "tools/upload/servernames.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ bool APIUpload::changeDirectory_(const RString& dir) {
 
 bool APIUpload::load() {
     runIdle = false;
+    serverLost_ = false;
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     visited_.clear();
@@ -141,7 +143,7 @@ bool APIUpload::loadDir(const RString& dir) {
         if (error.error()) {
             errormessage_ = errorText(error);
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
-            user->error(errormessage_);
+            if (!serverLost_) user->error(errormessage_);
             files_->closeDir();
             return false;
         }
@@ -157,6 +159,7 @@ bool APIUpload::loadDir(const RString& dir) {
     files_->closeDir();
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    dropNameCollisions_(dir, entries);
 
     const RString base = dir == "/" ? dir : dir + "/";
     std::vector<RString> links, subdirectories, fileNames;
@@ -181,6 +184,26 @@ bool APIUpload::loadDir(const RString& dir) {
     }
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: *** -----> Directory: " << dir);
     return loadFiles(fileNames, subdirectories, dir, false);
+}
+
+void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& entries) {
+    ServerNameOwners owners;
+    std::vector<RString> kept;
+    for (const RString& entry : entries) {
+        const RString owner = owners.claim(entry);
+        if (owner.isEmpty()) {
+            kept.push_back(entry);
+            continue;
+        }
+        const QD_API_Error error = errorWithReason(
+            QD_API_Error(),
+            uploadReasonQuoting(11, dir + "/" + entry + " and " + dir + "/" + owner + " are both " +
+                                        serverNameOf(entry)));
+        const bool directory = files_->isDir(dir + "/" + entry);
+        countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));
+        user->error(errorText(error));
+    }
+    entries.swap(kept);
 }
 
 bool APIUpload::followLink(const RString& dir, const RString& link, RString& file) {
@@ -287,6 +310,7 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
             const bool hinted = hint != mimeHints.end() && !hint->second.isEmpty();
             const RString mime = hinted ? hint->second : mimeTypeOf(extensionOf(file));
             const QD_API_Error error = insertDoc(file, dir, type, mime);
+            if (serverLost_) return false;
             if (!error.error()) continue;
             errormessage_ = errorText(error);
             user->error(errormessage_);
@@ -296,6 +320,7 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
     std::sort(html.begin(), html.end());
     for (const RString& file : html) {
         const QD_API_Error error = insertHtml(file, dir);
+        if (serverLost_) return false;
         if (!error.error()) continue;
         errormessage_ = errorText(error);
         user->error(errormessage_);

@@ -112,6 +112,8 @@ class LoadWWW {
     ObjectID lookup_(const RString& name);
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);
+    // False, with the error counted, when a file of the disk cannot be read.
+    bool readable_(const RString& file);
     // The -older check: true when the file is older than the server's object
     // (listed under "OlderFiles"), false otherwise.
     bool olderThanServer_(const RString& file, const ObjectID& id);

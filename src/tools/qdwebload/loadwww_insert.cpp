@@ -16,6 +16,7 @@
 #include "tools/qdwebload/insdoc.h"
 #include "tools/qdwebload/loadwww.h"
 #include "tools/qdwebload/nativeinsert.h"
+#include "tools/upload/servernames.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
 
@@ -60,6 +61,16 @@ void LoadWWW::list_(const char* key, const RString& text) {
 void LoadWWW::countError_(const char* key, const RString& name, const RString& text) {
     ++counters_[ERRORS];
     list_(key, name + " : " + text);
+}
+
+bool LoadWWW::readable_(const RString& file) {
+    // A file of the disk that cannot be read is an error, and nothing is
+    // stored for it; a FIFO never blocks the walk.
+    const RString reason = tarMode_() ? RString() : unreadableReason(file);
+    if (reason.isEmpty()) return true;
+    fail_("cannot read file " + file + " (" + reason + "); nothing is stored for it");
+    countError_("ErrorsDocuments", file, errormessage_);
+    return false;
 }
 
 RString LoadWWW::keptErrors_() {
@@ -170,6 +181,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     const RString name = escaped(rest.isEmpty() ? prefix + file : collection + "/" + file);
     user->message("- document: " + file);
     if (noChanges) return true;
+    if (!readable_(file)) return false;
     InsDoc inserter(stub_, files_);
     inserter.setCheckout(checkout);
     inserter.setCheckin(checkin);
@@ -237,10 +249,11 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     const RString rest = relative_(directory);
     const RString collection = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
     const RString name = escaped(rest.isEmpty() ? prefix + file : collection + "/" + file);
-    const RString base = escaped("http://" + wwwServer + "/" + name);
+    const RString base = escaped("http://" + wwwServer + "/" + urlPathOfServerName(name));
     user->message("- HTML document: " + file);
     if (verboseFlag) std::fprintf(stderr, "LoadWWW::insertHtml: base = %s\n", base.c_str());
     if (noChanges) return true;
+    if (!readable_(file)) return false;
     NewInsHTML inserter(stub_);
     inserter.setAutomaticCheckout(checkout);
     inserter.setCommitVersion(checkin);

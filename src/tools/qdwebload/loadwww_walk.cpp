@@ -10,6 +10,7 @@
 #include "tools/qdwebload/nativeinsert.h"
 #include "tools/upload/magictest.h"
 #include "tools/upload/qdmfile.h"
+#include "tools/upload/servernames.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
 
@@ -143,8 +144,19 @@ bool LoadWWW::loadDir(const RString& directory) {
         entries.insert(name);
     }
     SortedArray<RString> links, subdirectories, fileList;
+    ServerNameOwners owners;
     for (int i = 0; i < entries.count(); ++i) {
         RString name = entries[i];
+        const RString owner = owners.claim(name);
+        if (!owner.isEmpty()) {
+            // "a b" and "a%20b" would be one object: the second is an error.
+            fail_(joinPath(directory, name) + " and " + joinPath(directory, owner) +
+                  " get the same server name; the second is not stored");
+            countError_(files_->isDir(name) ? "ErrorsCollections" : "ErrorsDocuments", name,
+                        errormessage_);
+            user->error(errormessage_);
+            continue;
+        }
         if (files_->isLink(name)) {
             links.insert(name);
         } else if (files_->isDir(name)) {

@@ -47,6 +47,16 @@ bool fitsAsFormat(const std::string& format, bool stringValue) {
     return true;
 }
 
+// Whether a text begins with a tag, after a byte-order mark and white
+// space. Tags in the strings of a script, a style sheet or JSON data do not
+// make them markup.
+bool beginsWithMarkup(const char* data, long length) {
+    long i = 0;
+    if (length >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) i = 3;
+    while (i < length && std::strchr(" \t\r\n\f", data[i]) && data[i]) ++i;
+    return i < length && data[i] == '<';
+}
+
 MagicNumberTest*& installed() {
     static MagicNumberTest* tester = nullptr;
     return tester;
@@ -259,7 +269,7 @@ bool MagicNumberTest::matches_(Entry& entry, const char* data, long length) {
                                            : difference == 0;
         }
         case kSgml: {
-            if (!entry.sgml) return false;
+            if (!entry.sgml || !beginsWithMarkup(data, length)) return false;
             RString kind = entry.sgml->classify(data, length, "UnknownType");
             if (kind == "UnknownType") return false;
             entry.description = (entry.string + ";" + kind.c_str()).substr(0, kMaxDescription);

@@ -23,7 +23,7 @@ const ToolOptionRow kTable[] = {
     {"-version", 73, kVersion},
     {"-identify", 33, kIdentify},
     {"-qdhost", 26, kString},
-    {"-qdport", 27, kInt10},
+    {"-qdport", 27, kPort},
     {"-user", 4, kString},
     {"-parent", 49, kString},
     {"-language", 38, kString},
@@ -62,7 +62,7 @@ const ToolOptionRow kTable[] = {
     {"-noautocommit", 150, kFlag},
     {"-forcedcheckin", 110, kFlag},
     {"-proxy", 144, kString},
-    {"-proxyport", 145, kInt10},
+    {"-proxyport", 145, kPort},
     {"-qdtp", 134, kFlag},
     {"-vlevel", 69, kVlevel},
     {"-accountattr", 2, kIntAuto},
@@ -113,7 +113,7 @@ const ToolOptionRow kTable[] = {
     {"-permissive", 54, kFlag},
     {"-pid", 55, kInt16},
     {"-pname", 56, kString},
-    {"-port", 57, kInt10},
+    {"-port", 57, kPort},
     {"-recursive", 58, kFlag},
     {"-protocol", 59, kString},
     {"-relurl", 63, kString},
@@ -184,7 +184,7 @@ std::unique_ptr<ToolSettings>& holder() {
 }
 
 // Environment variables that give defaults, and how they are stored.
-enum EnvForm { kEnvString, kEnvDate, kEnvInt, kEnvBool };
+enum EnvForm { kEnvString, kEnvDate, kEnvPort, kEnvBool };
 const struct {
     int32_t id;
     const char* variable;
@@ -192,7 +192,7 @@ const struct {
 } kEnvironment[] = {
     {4, "QDUSER", kEnvString},         {8, "QDCDATE", kEnvDate},
     {13, "QDDESCRIPTION", kEnvString}, {17, "QDEDATE", kEnvDate},
-    {26, "QDHOST", kEnvString},        {27, "QDPORT", kEnvInt},
+    {26, "QDHOST", kEnvString},        {27, "QDPORT", kEnvPort},
     {38, "QDLANGUAGE", kEnvString},    {45, "QDODATE", kEnvDate},
     {49, "QDPARENT", kEnvString},      {60, "QDRIGHTS", kEnvString},
     {61, "QDSORTORDER", kEnvString},   {68, "QDVERBOSE", kEnvBool},
@@ -277,6 +277,18 @@ bool toolCheckType(RString& type, SortedArray<RString>& known) {
     return known.contains(type);
 }
 
+bool toolParsePort(const RString& text, int32_t& port) {
+    if (text.isEmpty() || text.length() > 5) return false;
+    int32_t value = 0;
+    for (int i = 0; i < text.length(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (value < 1 || value > 65535) return false;
+    port = value;
+    return true;
+}
+
 const std::vector<ToolTypeExtension>& toolTypeExtensions() {
     static const struct {
         const char* type;
@@ -338,9 +350,12 @@ void ToolParser::loadEnvironment_() {
                 case kEnvDate:
                     if (set) settings.strings_[*id] = value.substring(0, 16);
                     break;
-                case kEnvInt:
-                    if (set)
-                        settings.integers_[*id] = int32_t(std::strtol(value.c_str(), nullptr, 10));
+                case kEnvPort:
+                    // An empty variable is taken as unset.
+                    if (set && !value.isEmpty() && !toolParsePort(value, settings.integers_[*id])) {
+                        badEnvironmentPort_ = value;
+                        environmentPortBad_ = true;
+                    }
                     break;
                 case kEnvBool:
                     settings.flags_[*id] = set && (value == "true" || value == "1");
@@ -396,6 +411,11 @@ int ToolParser::parse() {
         const int result = store_(*row, word);
         if (result != 0) return result;
     }
+    if (environmentPortBad_) {
+        std::cerr << "Parser: QDPORT is not a port (1 to 65535): \"" << badEnvironmentPort_ << "\""
+                  << std::endl;
+        return -1;
+    }
     return 0;
 }
 
@@ -437,6 +457,15 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
                                                          row.kind == kInt10   ? 10
                                                          : row.kind == kInt16 ? 16
                                                                               : 0));
+            break;
+        case kPort:
+            if (!toolParsePort(argument, settings.integers_[id])) {
+                std::cerr << "Parser: " << word << " is not a port (1 to 65535): \"" << argument
+                          << "\"" << std::endl;
+                return -1;
+            }
+            // The command line wins over the environment.
+            if (id == kOptQdPort) environmentPortBad_ = false;
             break;
         case kSet:
             settings.sets_[id].insert(argument);

@@ -71,6 +71,7 @@ enum ToolOptionKind {
     kInt10,      // strtol base 10
     kInt16,      // strtol base 16
     kIntAuto,    // strtol base 0
+    kPort,       // a decimal TCP port, 1 to 65535; anything else is an error
     kSet,        // each argument added to a sorted set
     kSplitSet,   // the argument split at blanks into a sorted set
     kSplitList,  // the argument split at blanks into a list
@@ -181,6 +182,10 @@ const CommandLineParser::Option* buildOptionTable(const int32_t* ids);
 // G, R, P, T) is replaced by its name. known receives the ten type names.
 bool toolCheckType(RString& type, SortedArray<RString>& known);
 
+// The port a text names: true when it is a decimal number from 1 to 65535
+// and nothing else.
+bool toolParsePort(const RString& text, int32_t& port);
+
 // One extension the uploaders know a document type by.
 struct ToolTypeExtension {
     RString type;
@@ -204,6 +209,9 @@ class ToolParser : public CommandLineParser {
     int store_(const ToolOptionRow& row, const char* word);
     const int32_t* ids_;
     bool noArgumentsOk_;
+    // A QDPORT value that is no port: an error unless -qdport replaces it.
+    RString badEnvironmentPort_;
+    bool environmentPortBad_ = false;
 };
 
 // The start of an uploader's main routine: names the program (argv[0]) in

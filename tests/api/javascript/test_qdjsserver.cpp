@@ -374,4 +374,37 @@ TEST_F(ConnectionSpecTest, ConstructorRefusesWrongArguments) {
         EXPECT_EQ(thrown(call), "QD_API_Server.constructor(): wrong arguments") << call;
 }
 
+// A port outside 1 to 65535 is refused by its value, never wrapped into
+// another port; both ends of the range are taken. QDTP connects only at the
+// first request, so the accepted ports are tried without a server.
+TEST_F(ConnectionSpecTest, ConstructorRefusesPortsOutsideTheRange) {
+    QDJS_Server::protocolSelectable = true;
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"new QD_API_Server('localhost', 99999)",
+         "QD_API_Server.constructor(): 99999 is not a port (1 to 65535)"},
+        {"new QD_API_Server('localhost', 0)",
+         "QD_API_Server.constructor(): 0 is not a port (1 to 65535)"},
+        {"new QD_API_Server('localhost', -5)",
+         "QD_API_Server.constructor(): -5 is not a port (1 to 65535)"},
+        {"new QD_API_Server({port: 65536})",
+         "QD_API_Server.constructor(): 65536 is not a port (1 to 65535)"},
+        {"new QD_API_Server({protocol: 'QDTP', port: 99999})",
+         "QD_API_Server.constructor(): 99999 is not a port (1 to 65535)"},
+        {"new QD_API_Server({protocol: 'QDTP', proxyhost: 'p', proxyport: 70000})",
+         "QD_API_Server.constructor(): 70000 is not a port (1 to 65535)"},
+        {"new QD_API_Server({protocol: 'QDTP', proxyhost: 'p', proxyport: -1})",
+         "QD_API_Server.constructor(): -1 is not a port (1 to 65535)"},
+        {"new QD_DC_API_Server('localhost', 65536)",
+         "QD_DC_API_Server.constructor(): 65536 is not a port (1 to 65535)"},
+        {"new QD_API_Server({protocol: 'QDTP', port: 1})", "no error"},
+        {"new QD_API_Server({protocol: 'QDTP', port: 65535})", "no error"},
+        {"new QD_API_Server({protocol: 'QDTP', port: 80, proxyhost: 'p', proxyport: 65535})",
+         "no error"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(thrown(c.call), c.error) << c.call;
+}
+
 }  // namespace

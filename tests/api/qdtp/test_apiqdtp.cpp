@@ -49,6 +49,15 @@ std::vector<std::string> actions(const TestServer& server, size_t count) {
     return out;
 }
 
+// The insertion of a document "page" with the content into the root.
+QD_API_insertDocument_In pageInRoot(const QD_API_Content& content) {
+    QD_API_insertDocument_In in;
+    in.object = objectOf("Name=page\n");
+    in.parentIdentifier = "0x00000001";
+    in.content = content;
+    return in;
+}
+
 QD_API_children_In childrenOfRoot() {
     QD_API_children_In in;
     in.objectIdentifier = "0x00000001";
@@ -266,15 +275,26 @@ TEST_F(ApiQDTPTest, OperationsMissingFromVersion3SendNothing) {
                                         "QD_API_QDTP_OBJECT"}));
 }
 
+// A file content that cannot be opened is never sent as an empty document:
+// the insertion fails with the content's reason and no request leaves.
+TEST_F(ApiQDTPTest, AFileContentThatCannotBeOpenedIsNotSent) {
+    TestServer server({"qdtp", "--store", "--server-version", "3"});
+    ASSERT_TRUE(server.ok());
+    QD_API_QDTP api(QD_API_String("127.0.0.1"), server.port());
+    const QD_API_Content missing(QD_API_Content::File(), "/nonexistent/page.html");
+    EXPECT_EQ(trail(api.insertDocument(pageInRoot(missing)).error), Trail{"50002:1"});
+    QD_API_object_In objectIn;
+    objectIn.objectIdentifier = "0x00000001";
+    api.object(objectIn);  // the barrier: the next request after the negotiation
+    EXPECT_EQ(actions(server, 2), (std::vector<std::string>{kNegotiation, "QD_API_QDTP_OBJECT"}));
+}
+
 TEST_F(ApiQDTPTest, DocumentsTravelThroughTheApi) {
     TestServer server({"qdtp", "--store", "--server-version", "3"});
     ASSERT_TRUE(server.ok());
     QD_API_QDTP api(QD_API_String("127.0.0.1"), server.port());
-    QD_API_insertDocument_In in;
-    in.object = objectOf("Name=page\n");
-    in.parentIdentifier = "0x00000001";
-    in.content = QD_API_Content(QD_API_String("hello"));
-    const QD_API_insertDocument_Out inserted = api.insertDocument(in);
+    const QD_API_insertDocument_Out inserted =
+        api.insertDocument(pageInRoot(QD_API_Content(QD_API_String("hello"))));
     ASSERT_EQ(trail(inserted.error), Trail{});
     QD_API_content_In contentIn;
     contentIn.objectIdentifier = QD_API_String(value(inserted.object, "ObjectID").c_str());

@@ -2,6 +2,7 @@
 // real files: archives and compressed files made by their own programs,
 // and images, documents and pages that Debian packages install.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,18 @@ class MagicFile : public UploadTempDir {
         char head[512];
         in.read(head, sizeof head);
         return tester.test(head, long(in.gcount()), parts);
+    }
+    // The description of the file at the full path; "" when no rule
+    // matches.
+    static std::string describeFile(MagicNumberTest& tester, const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        char head[512];
+        in.read(head, sizeof head);
+        EXPECT_GT(in.gcount(), 0) << file;
+        RString description;
+        const int result = tester.test(head, long(in.gcount()), description);
+        EXPECT_TRUE(result == 0 || result == MagicNumberTest::kNoMatch) << file;
+        return result == 0 ? description.c_str() : "";
     }
     std::string fileMimeType(const std::string& name) {
         std::string out = run("file -b --mime-type '" + name + "'");
@@ -82,7 +95,7 @@ TEST_F(MagicFile, AgreesWithFileOnRealFiles) {
         {"office.spreadsheet", "Generic"},
         {"office.presentation", "Generic"},
         {"sound.wav", "Sound"},
-        {"data.xml", "text"},
+        {"data.xml", "Generic"},
         {"page.htm", "text"},
     };
     if (run("command -v zstd") != "") {
@@ -110,6 +123,81 @@ TEST_F(MagicFile, AgreesWithFileOnRealFiles) {
         EXPECT_EQ(parts[0].c_str(), s.type) << s.name;
         EXPECT_EQ(parts[1].c_str(), fileMimeType(s.name)) << s.name;
     }
+}
+
+// Web files by their content alone, from small copies of what a
+// documentation tree holds. A text is markup only when it begins with a
+// tag: JSON data, scripts, style sheets and notes that hold tags in their
+// strings or prose are not HTML. An XML declaration makes a file XML,
+// whatever its root element.
+TEST_F(MagicFile, TypesTheFilesOfAWebTree) {
+    const struct {
+        const char* name;
+        const char* type;  // "type;MIME type", or "" for no match
+    } cases[] = {
+        {"page-doctype", "text;text/html"},
+        {"page-plain", "text;text/html"},
+        {"page-xhtml", "text;text/html"},
+        {"page-xhtml-declared", "Generic;text/xml"},
+        {"search-xml", "Generic;text/xml"},
+        {"glossary-json", "Generic;application/json"},
+        {"list-json", "Generic;application/json"},
+        {"logo-svg", "Image;image/svg+xml"},
+        {"logo-svg-declared", "Generic;text/xml"},
+        {"notes-text", ""},
+        {"style-css", ""},
+        {"script-js", ""},
+    };
+    MagicNumberTest tester(kMagicFile.c_str());
+    for (const auto& c : cases)
+        EXPECT_EQ(describeFile(tester, QD_SOURCE_DIR "/tests/tools/qdupload/typedfiles/" +
+                                           std::string(c.name)),
+                  c.type)
+            << c.name;
+
+    // The same markup behind a byte-order mark and blank lines; JSON data
+    // behind them is no markup either.
+    const struct {
+        std::string data;
+        const char* type;
+    } fronts[] = {{"\xef\xbb\xbf\n  <html><body><p>x</p></body></html>", "text;text/html"},
+                  {"\r\n\t<!DOCTYPE html><title>x</title>", "text;text/html"},
+                  {"\xef\xbb\xbf{\"a\": \"<p>x</p>\"}", ""},
+                  {"x <p>one tag late</p>", ""},
+                  {"{}", "Generic;application/json"},
+                  {"[]", "Generic;application/json"},
+                  {"[section]\nkey=<b>", ""},
+                  {"{\\rtf1 <p>", "Generic;text/rtf"}};
+    for (const auto& f : fronts) {
+        RString description;
+        const int result = tester.test(f.data.data(), long(f.data.size()), description);
+        EXPECT_STREQ(result == 0 ? description.c_str() : "", f.type) << f.data;
+    }
+}
+
+// The real files of the Python documentation, when it is installed: its
+// glossary data, scripts, style sheets, images and pages.
+TEST_F(MagicFile, TypesThePythonDocumentation) {
+    const std::string docs = "/usr/share/doc/python3-doc/html";
+    if (access((docs + "/_static/glossary.json").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no " << docs << "/_static/glossary.json";
+    const struct {
+        const char* name;
+        const char* type;
+    } cases[] = {
+        {"_static/glossary.json", "Generic;application/json"},
+        {"_static/py.svg", "Image;image/svg+xml"},
+        {"_static/opensearch.xml", "Generic;text/xml"},
+        {"_static/doctools.js", ""},
+        {"_static/copybutton.js", ""},
+        {"_static/basic.css", ""},
+        {"_static/pygments.css", ""},
+        {"index.html", "text;text/html"},
+        {"glossary.html", "text;text/html"},
+    };
+    MagicNumberTest tester(kMagicFile.c_str());
+    for (const auto& c : cases)
+        EXPECT_EQ(describeFile(tester, docs + "/" + c.name), c.type) << c.name;
 }
 
 // Text that file(1) calls plain text stays unclassified here, so that the

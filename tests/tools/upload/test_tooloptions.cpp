@@ -133,12 +133,6 @@ TEST_F(ToolParserTest, PrefixesAndMessages) {
 TEST_F(ToolParserTest, ArgumentsByKind) {
     EXPECT_EQ(parse({"-qdhost"}), 0);
     EXPECT_STREQ(settings().string(kOptQdHost).c_str(), "");
-    EXPECT_EQ(parse({"-qdport", "abc"}), 0);
-    EXPECT_EQ(settings().integer(kOptQdPort), 0);
-    EXPECT_EQ(parse({"-qdport"}), 0);
-    EXPECT_EQ(settings().integer(kOptQdPort), 0);
-    EXPECT_EQ(parse({"-qdport", "0x10"}), 0);
-    EXPECT_EQ(settings().integer(kOptQdPort), 0);
     EXPECT_EQ(parse({"-addtype", "dtd|text|text/plain", "-addtype", "dtd|text|text/plain",
                      "-addtype", "a|Image"}),
               0);
@@ -163,7 +157,7 @@ TEST_F(ToolParserTest, ArgumentsByKind) {
 
 TEST_F(ToolParserTest, EnvironmentDefaults) {
     ::setenv("QDHOST", "envhost", 1);
-    ::setenv("QDPORT", "123x", 1);
+    ::setenv("QDPORT", "123", 1);
     ::setenv("QDUSER", "", 1);
     ::setenv("QDLANGUAGE", "ge", 1);
     ::setenv("QDPARENT", "0x00000001", 1);
@@ -187,6 +181,66 @@ TEST_F(ToolParserTest, EnvironmentDefaults) {
     ::setenv("QDVERBOSE", "1", 1);
     EXPECT_EQ(parse({"-verbose"}), 0);
     EXPECT_TRUE(settings().flag(kOptVerbose));
+}
+
+// A port is a decimal number from 1 to 65535; anything else ends the parse
+// with a message that names the option and the value, for every option
+// that takes a port and for the QDPORT default.
+TEST_F(ToolParserTest, PortsOutsideTheRangeOrNotNumbersAreRefused) {
+    const struct {
+        const char* text;
+        int32_t port;  // 0: refused
+    } cases[] = {{"1", 1},   {"65535", 65535}, {"418", 418}, {"0", 0},      {"65536", 0},
+                 {"-5", 0},  {"abc", 0},       {"99999", 0}, {"", 0},       {"0x10", 0},
+                 {"80x", 0}, {" 80", 0},       {"+80", 0},   {"000080", 0}, {"4294967297", 0}};
+    for (const auto& c : cases) {
+        for (const char* option : {"-qdport", "-proxyport"}) {
+            const int32_t id = idOf(option);
+            const int result = parse({option, c.text});
+            if (c.port != 0) {
+                EXPECT_EQ(result, 0) << option << " " << c.text << errors_;
+                EXPECT_EQ(settings().integer(id), c.port) << option << " " << c.text;
+                EXPECT_EQ(errors_, "");
+                continue;
+            }
+            EXPECT_EQ(result, -1) << option << " '" << c.text << "'";
+            EXPECT_EQ(errors_, std::string("Parser: ") + option +
+                                   " is not a port (1 to 65535): \"" + c.text + "\"\n");
+        }
+        // qdwebload parses its port the same way.
+        EXPECT_EQ(parse({"-qdport", c.text}, kQdWebloadOptions), c.port != 0 ? 0 : -1) << c.text;
+    }
+    // The option at the end of the line has the empty value.
+    EXPECT_EQ(parse({"-qdport"}), -1);
+    EXPECT_EQ(errors_, "Parser: -qdport is not a port (1 to 65535): \"\"\n");
+    EXPECT_EQ(parse({"-qdp", "99999"}), -1);
+    EXPECT_EQ(errors_, "Parser: -qdp is not a port (1 to 65535): \"99999\"\n");
+    const int32_t portRow[] = {idOf("-port"), 0};
+    EXPECT_EQ(parse({"-port", "0"}, portRow), -1);
+
+    // The environment's default: refused unless the command line gives
+    // the port; an empty variable is no value.
+    const struct {
+        const char* value;
+        std::vector<std::string> words;
+        int result;
+        int32_t port;
+    } environment[] = {{"99999", {"-nodot"}, -1, 418},
+                       {"abc", {"-nodot"}, -1, 418},
+                       {"0", {"-nodot"}, -1, 418},
+                       {"65535", {"-nodot"}, 0, 65535},
+                       {"1", {"-nodot"}, 0, 1},
+                       {"", {"-nodot"}, 0, 418},
+                       {"99999", {"-qdport", "2000"}, 0, 2000},
+                       {"99999", {"-qdport", "2000", "-proxyport", "1"}, 0, 2000}};
+    for (const auto& c : environment) {
+        ::setenv("QDPORT", c.value, 1);
+        EXPECT_EQ(parse(c.words), c.result) << c.value;
+        EXPECT_EQ(settings().integer(kOptQdPort), c.port) << c.value;
+        if (c.result != 0)
+            EXPECT_EQ(errors_, std::string("Parser: QDPORT is not a port (1 to 65535): \"") +
+                                   c.value + "\"\n");
+    }
 }
 
 // The rows neither uploader accepts, through a program list of their own.

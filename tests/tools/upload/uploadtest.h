@@ -39,6 +39,21 @@ class UploadTempDir : public testing::Test {
         ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0) << name;
     }
 
+    // A tree "www" of pages whose names need escapes in links: "a#b.html",
+    // "100%.html" (linking to "sub/q%3F.html") and "sub/q?.html" (linking up
+    // to both, the second with a fragment).
+    void writeEscapedNamePages() {
+        makeDir("www");
+        makeDir("www/sub");
+        writeFile("www/a#b.html", "<html><title>Hash</title><body>h</body></html>\n");
+        writeFile("www/100%.html",
+                  "<html><title>Percent</title><body><a href=\"sub/q%3F.html\">"
+                  "q</a></body></html>\n");
+        writeFile("www/sub/q?.html",
+                  "<html><title>Query</title><body><a href=\"../100%25.html\">up</a> "
+                  "<a href=\"../a%23b.html#part\">hash</a></body></html>\n");
+    }
+
     // Runs a shell command in the directory; its standard output, and the
     // exit status in status.
     std::string run(const std::string& command, int* status = nullptr) const {

@@ -2,6 +2,7 @@
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/replace.h"
 #include "api/cplusplus/private/write_helpers.h"
+#include "common/communication/editconst.h"
 #include "common/server/newinshtml.h"
 #include "common/utils/verbose.h"
 
@@ -41,6 +42,18 @@ ErrorPrivate replaceText(OdStub& stub, const ObjectID& id, const RString& record
         return repl_html(stub, id, record, orig, templ, strict, base, language, content,
                          htmlAsPlain);
     return makeApiError(QD_API_STORED_BAD_MIMETYPE, mime);
+}
+
+// The first wanted Title (without its language, which the inserter takes
+// when no language was given) as the title of a page that has none.
+void set_default_title(NewInsHTML& inserter, const Attributes& templ, const RString& language) {
+    RString title = templ.value("Title");
+    if (title.length() > 2 && title[2] == ':' &&
+        EditConst::languages().contains(title.substring(0, 1))) {
+        if (language.isEmpty()) inserter.setLanguage(title.substring(0, 1));
+        title = title.substring(3);
+    }
+    if (!title.isEmpty()) inserter.setDefaultTitle(title);
 }
 
 }  // namespace
@@ -128,6 +141,10 @@ ErrorPrivate repl_html(OdStub& stub, const ObjectID& id, const RString& record,
     if (strict) {
         result.add(change_object(stub, record, orig, templ, true, false, false, false));
         if (result.error()) return result;
+        // The page is parsed without the wanted attributes; their Title
+        // still stands in for a missing <title>, as it does when the page
+        // is inserted.
+        set_default_title(inserter, templ, language);
     } else {
         inserter.setAttributes(templ);
     }

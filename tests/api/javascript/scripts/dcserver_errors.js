@@ -15,6 +15,9 @@ function throwing(text) {
 var cases = [
     ["new QD_DC_API_Server()", "QD_DC_API_Server.constructor(): wrong arguments"],
     ["QD_DC_API_Server(5)", "QD_DC_API_Server.constructor(): wrong arguments"],
+    ["new QD_DC_API_Server('127.0.0.1', 99999)",
+     "QD_DC_API_Server.constructor(): 99999 is not a port (1 to 65535)"],
+    ["new QD_API_Server('127.0.0.1', 0)", "QD_API_Server.constructor(): 0 is not a port (1 to 65535)"],
     ["s.raw = 1", "QD_DC_API_Server.raw: value must be boolean"],
     ["s.raw = 'true'", "QD_DC_API_Server.raw: value must be boolean"],
     ["s.call()", "QD_API_Server.call(): argument must be an Object"],

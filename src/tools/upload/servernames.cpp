@@ -1,0 +1,46 @@
+#include "tools/upload/servernames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/utils/environ.h"
+
+RString serverNameOf(const RString& localName) {
+    RString name = localName;
+    return name.replace(RString(" "), RString("%20"));
+}
+
+RString urlPathOfServerName(const RString& serverName) {
+    std::string path;
+    const char* text = serverName.c_str();
+    for (int i = 0; i < serverName.length(); ++i) {
+        const char c = text[i];
+        const bool blank = c == '%' && text[i + 1] == '2' && text[i + 2] == '0';
+        if (c == '%' && !blank)
+            path += "%25";
+        else if (c == '#')
+            path += "%23";
+        else if (c == '?')
+            path += "%3F";
+        else
+            path += c;
+    }
+    return RString(path.data(), int(path.size()));
+}
+
+RString ServerNameOwners::claim(const RString& entry) {
+    const auto owner = owners_.emplace(serverNameOf(entry), entry);
+    return owner.second ? RString() : owner.first->second;
+}
+
+RString unreadableReason(const RString& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Environ::errorString(errno);
+    struct stat status;
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular ? RString() : RString("not a regular file");
+}

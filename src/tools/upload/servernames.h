@@ -1,0 +1,37 @@
+#ifndef QD_TOOLS_UPLOAD_SERVERNAMES_H
+#define QD_TOOLS_UPLOAD_SERVERNAMES_H
+
+#include <map>
+
+#include "common/utils/str.h"
+
+// The uploaders name each file on the server by its path below the base
+// directory, with every blank written as "%20". These helpers keep such
+// names apart and make them into URLs.
+
+// The server name of a local name: its blanks written as "%20".
+RString serverNameOf(const RString& localName);
+
+// A server name as the path of a URL: "%" (except where it writes a blank
+// as "%20"), "#" and "?" are escaped, so that the URL names the document
+// and not a fragment or a query of it.
+RString urlPathOfServerName(const RString& serverName);
+
+// The entries of one folder by their server names: "a b" and "a%20b" would
+// be one object on the server. The first entry of a name keeps it.
+class ServerNameOwners {
+  public:
+    // Empty when the entry's server name was free (it is the entry's now),
+    // else the entry that has it.
+    RString claim(const RString& entry);
+
+  private:
+    std::map<RString, RString> owners_;
+};
+
+// Why the file at path cannot be uploaded, empty when it can: it must be a
+// regular file that opens for reading. It is opened without blocking, so a
+// FIFO never stops the walk.
+RString unreadableReason(const RString& path);
+
+#endif

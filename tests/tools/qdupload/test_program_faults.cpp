@@ -1,0 +1,373 @@
+// The qdupload program run whole against the loopback test server on trees
+// and servers that go wrong: files that cannot be read, names that clash,
+// servers that are gone or stall, pages without a title, content typed by
+// its bytes, and links to files whose names need escapes.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/peerprocess.h"
+#include "tools/qdupload/programfixture.h"
+
+namespace {
+
+using qduploadtest::ProgramRun;
+using qduploadtest::QdUploadProgram;
+
+// The lines of the server's log that carry what the client stored: the
+// inserts and changes of the native protocol, the requests of QDTP (whose
+// objects the log writes as hex).
+std::vector<std::string> storedLines(const TestServer& server, bool qdtp) {
+    if (qdtp) return server.events("request", 0);
+    std::vector<std::string> lines = server.events("insert", 0);
+    for (const std::string& line : server.events("change", 0)) lines.push_back(line);
+    return lines;
+}
+
+// Whether the text appears in what the client stored.
+bool stored(const TestServer& server, bool qdtp, const std::string& text) {
+    const std::string wanted = qdtp ? TestServer::hex(text) : text;
+    for (const std::string& line : storedLines(server, qdtp))
+        if (line.find(wanted) != std::string::npos) return true;
+    return false;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A port on the loopback interface where nothing listens.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+struct Protocol {
+    const char* name;
+    bool qdtp;
+};
+
+void PrintTo(const Protocol& protocol, std::ostream* out) {
+    *out << protocol.name;
+}
+
+class FaultsOverBothProtocols : public QdUploadProgram,
+                                public testing::WithParamInterface<Protocol> {
+  protected:
+    std::vector<std::string> serverArguments(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> arguments = {GetParam().qdtp ? "qdtp" : "native",
+                                              "--shared-store"};
+        if (!GetParam().qdtp) arguments.push_back("--dcache");
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    }
+    std::string options(int port) const {
+        return std::string(GetParam().qdtp ? "-qdtp " : "") + "-qdport " + std::to_string(port) +
+               " -statistics -basedir www";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Protocols, FaultsOverBothProtocols,
+                         testing::Values(Protocol{"native", false}, Protocol{"qdtp", true}),
+                         [](const testing::TestParamInfo<Protocol>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A file without read permission and a FIFO are errors of their own:
+// counted, named, and nothing is stored for them, while the readable files
+// around them go in. The FIFO never blocks the walk. As root the program
+// runs without the capabilities that read past file modes.
+TEST_P(FaultsOverBothProtocols, UnreadableFilesAreErrorsAndNothingIsStored) {
+    std::string launcher;
+    if (::geteuid() == 0) {
+        if (run("command -v setpriv").empty()) GTEST_SKIP() << "running as root without setpriv";
+        launcher = "setpriv --inh-caps=-all --bounding-set=-dac_override,-dac_read_search";
+    }
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/good.txt", "readable\n");
+    writeFile("www/locked.txt", "never read\n");
+    writeFile("www/locked.html", "<html><title>Never</title><body>read</body></html>\n");
+    writeFile("www/index.html", "<html><title>Index</title><body>here</body></html>\n");
+    ASSERT_EQ(::chmod(path("www/locked.txt").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(path("www/locked.html").c_str(), 0), 0);
+    ASSERT_EQ(::mkfifo(path("www/pipe.txt").c_str(), 0644), 0);
+
+    const ProgramRun run = qdupload(options(server.port()), launcher);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "errors"), 3) << run.out << run.err;
+    EXPECT_EQ(count(run, "inserted"), 2) << run.out;
+    const std::string all = run.out + run.err;
+    for (const char* name : {"locked.txt", "locked.html", "pipe.txt"}) {
+        EXPECT_NE(all.find("The file cannot be read; nothing is stored for it: " + dir_ + "/www/" +
+                           name + " ("),
+                  std::string::npos)
+            << name << "\n"
+            << all;
+        EXPECT_FALSE(stored(server, GetParam().qdtp, name)) << name;
+    }
+    EXPECT_NE(all.find("/www/locked.txt (Permission denied)"), std::string::npos) << all;
+    EXPECT_NE(all.find("/www/pipe.txt (not a regular file)"), std::string::npos) << all;
+    EXPECT_TRUE(stored(server, GetParam().qdtp, "good.txt"));
+    EXPECT_TRUE(stored(server, GetParam().qdtp, "index.html"));
+}
+
+// "a b.txt" and "a%20b.txt" both become the server name "a%20b.txt" (as do
+// the folders "d x" and "d%20x"): the first in name order is stored, the
+// second is an error that names both, and nothing of it is stored.
+TEST_P(FaultsOverBothProtocols, TwoFilesWithOneServerNameAreAnError) {
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/a b.txt", "with a blank\n");
+    writeFile("www/a%20b.txt", "with an escape\n");
+    writeFile("www/other.txt", "alone\n");
+    makeDir("www/d x");
+    makeDir("www/d%20x");
+    writeFile("www/d x/in-blank.txt", "1\n");
+    writeFile("www/d%20x/in-escape.txt", "2\n");
+
+    const ProgramRun run = qdupload(options(server.port()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "errors"), 2) << run.out;
+    const std::string all = run.out + run.err;
+    const std::string www = dir_ + "/www/";
+    EXPECT_NE(all.find("Two files of one folder get the same server name; the second is not "
+                       "stored: " +
+                       www + "a%20b.txt and " + www + "a b.txt are both a%20b.txt"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find(www + "d%20x and " + www + "d x are both d%20x"), std::string::npos) << all;
+    // Their titles are their local names.
+    EXPECT_TRUE(stored(server, GetParam().qdtp, "en:a b.txt"));
+    EXPECT_FALSE(stored(server, GetParam().qdtp, "en:a%20b.txt"));
+    EXPECT_TRUE(stored(server, GetParam().qdtp, "in-blank.txt"));
+    EXPECT_FALSE(stored(server, GetParam().qdtp, "in-escape.txt"));
+    EXPECT_TRUE(stored(server, GetParam().qdtp, "other.txt"));
+    // The collection, the two files and the one inside it.
+    EXPECT_EQ(count(run, "inserted"), 4) << run.out;
+}
+
+// A server that is not there, or that takes requests and does not answer
+// within the idle limit, ends the run at the first request that fails: one
+// message and status 241, no question, not a wait per file.
+TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
+    makeDir("www");
+    makeDir("www/sub");
+    for (const char* name : {"a.html", "b.html", "c.html", "sub/d.html", "sub/e.html"})
+        writeFile(std::string("www/") + name, "<html><title>T</title><body>x</body></html>\n");
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt"})
+        writeFile(std::string("www/") + name, "text\n");
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+
+    const ProgramRun refused = qdupload(options(closedPort()));
+    EXPECT_EQ(refused.status, 256 - 15) << refused.err;
+    EXPECT_EQ(refused.err.find("[i]gnore or [r]eplace"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("[i]gnore or [r]eplace"), std::string::npos) << refused.out;
+    EXPECT_EQ(countOf(refused.out + refused.err, "- document:"), 1) << refused.out;
+    EXPECT_EQ(countOf(refused.err, "Fatal error: "), 1) << refused.err;
+
+    // The server takes the requests and answers none within the idle
+    // limit (native: from the second request on, after the handshake).
+    TestServer stalled(
+        serverArguments({"--fault", GetParam().qdtp ? "delay=60000" : "delay=60000@2"}));
+    ASSERT_TRUE(stalled.ok());
+    const ProgramRun stall = qdupload(options(stalled.port()));
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(stall.status, 256 - 15) << stall.err;
+    EXPECT_EQ(countOf(stall.out + stall.err, "- document:"), 1) << stall.out;
+    EXPECT_EQ(countOf(stall.err, "Fatal error: "), 1) << stall.err;
+    EXPECT_LE(stalled.events("request", 0).size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The names the native server was given for documents and the link hints
+// of their anchors.
+struct NativeLinks {
+    std::vector<std::string> names, hints;
+};
+
+NativeLinks nativeLinks(const TestServer& server) {
+    NativeLinks links;
+    for (const std::string& line : server.events("insert", 0)) {
+        for (const char* key : {"Name=", "Hint="}) {
+            const size_t at = line.find(key);
+            if (at == std::string::npos) continue;
+            const size_t start = at + 5, end = line.find_first_of("\\\"", start);
+            (key[0] == 'N' ? links.names : links.hints).push_back(line.substr(start, end - start));
+        }
+    }
+    return links;
+}
+
+// Files whose names hold "#", "%", "?" or a blank are linked with escapes;
+// the documents are stored under their raw names (a blank as "%20"), and
+// each link names its document, from the top and from a folder, with a
+// query or a fragment after it. A page whose own name holds "%" keeps its
+// links too.
+TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    writeEscapedNamePages();
+    writeFile("www/a b.txt", "blank\n");
+    writeFile("www/index.html",
+              "<html><title>Index</title><body><a href=\"a%23b.html\">1</a> "
+              "<a href=\"100%25.html\">2</a> <a href=\"sub/q%3F.html?x=1\">3</a> "
+              "<a href=\"a%20b.txt\">4</a> <a href=\"a%2Fb.html\">5</a></body></html>\n");
+
+    const ProgramRun run =
+        qdupload("-statistics -basedir www -qdport " + std::to_string(server.port()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "errors"), 0) << run.out;
+    const NativeLinks links = nativeLinks(server);
+    for (const char* name : {"a#b.html", "100%.html", "a%20b.txt", "sub/q?.html"})
+        EXPECT_NE(std::find(links.names.begin(), links.names.end(), name), links.names.end())
+            << name;
+    std::vector<std::string> hints = links.hints;
+    std::sort(hints.begin(), hints.end());
+    // An escaped "/" names no file and stays as written.
+    EXPECT_EQ(hints,
+              (std::vector<std::string>{"100%.html", "100%.html", "a#b.html", "a#b.html",
+                                        "a%20b.txt", "a%2Fb.html", "sub/q?.html", "sub/q?.html"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A page without <title> is inserted with its file name as its Title and
+// is replaced, with -replace over the native protocol, with that same
+// Title: its new text is stored, and no change asks for another Title.
+TEST_F(QdUploadProgram, APageWithoutTitleIsReplacedWithTheTitleOfItsInsertion) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/plain.html", "<html><body><p>First text.</p></body></html>\n");
+    const std::string common = "-statistics -basedir www -qdport " + std::to_string(server.port());
+    const ProgramRun first = qdupload(common);
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(count(first, "inserted"), 1) << first.out;
+    bool insertedWithTitle = false;
+    for (const std::string& line : server.events("insert", 0))
+        insertedWithTitle |=
+            line.find("Name=plain.html\\nTitle=en:plain.html\\n") != std::string::npos;
+    EXPECT_TRUE(insertedWithTitle);
+
+    writeFile("www/plain.html", "<html><body><p>Second text.</p></body></html>\n");
+    const ProgramRun second = qdupload(common + " -replace");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(count(second, "errors"), 0) << second.out;
+    EXPECT_EQ(count(second, "replaced"), 1) << second.out;
+    EXPECT_EQ(second.out.find("have no Title"), std::string::npos) << second.out;
+    bool newText = false;
+    for (const std::string& line : server.events("change", 0)) {
+        newText |= line.find("Second text.") != std::string::npos;
+        const size_t title = line.find("Title=");
+        if (title != std::string::npos)
+            EXPECT_EQ(line.compare(title, 22, "Title=en:plain.html\\n"), 0) << line;
+    }
+    EXPECT_TRUE(newText);
+}
+
+// Files typed by their content (their names have no extension the tables
+// know) are stored with that type: JSON data whose strings hold HTML is no
+// page, so no anchors are made of the links in its strings; XML, SVG and a
+// page each get theirs; plain text is left to the default type.
+TEST_F(QdUploadProgram, FilesTypedByContentAreStoredWithTheirTypes) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    const struct {
+        const char* fixture;
+        const char* name;
+        const char* stored;  // what the insert record holds
+    } files[] = {
+        {"glossary-json", "glossary.json", "DocumentType=Generic\\nMimeType=application/json\\n"},
+        {"search-xml", "search.osd", "DocumentType=Generic\\nMimeType=text/xml\\n"},
+        {"logo-svg", "logo", "DocumentType=Image\\nMimeType=image/svg+xml\\n"},
+        {"page-doctype", "page", "DocumentType=text\\nMimeType=text/html\\n"},
+    };
+    for (const auto& file : files)
+        mustRun(std::string("cp '" QD_SOURCE_DIR "/tests/tools/qdupload/typedfiles/") +
+                file.fixture + "' 'www/" + file.name + "'");
+    mustRun("cp '" QD_SOURCE_DIR "/tests/tools/qdupload/typedfiles/notes-text' www/notes");
+    const ProgramRun run =
+        qdupload("-statistics -basedir www -qdport " + std::to_string(server.port()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "inserted"), 4) << run.out;
+    EXPECT_EQ(count(run, "errors"), 0) << run.out;
+    EXPECT_NE(run.out.find("FilesNotKnown=notes"), std::string::npos) << run.out;
+    int anchors = 0;
+    for (const std::string& line : server.events("insert", 0))
+        if (line.find("Type=Anchor") != std::string::npos) ++anchors;
+    EXPECT_EQ(anchors, 1);  // the page's one link
+    for (const auto& file : files) {
+        std::string record;
+        for (const std::string& line : server.events("insert", 0))
+            if (line.find(std::string("Name=") + file.name + "\\n") != std::string::npos)
+                record = line;
+        EXPECT_NE(record.find(file.stored), std::string::npos) << file.name << ": " << record;
+    }
+}
+
+// A port is a number from 1 to 65535: anything else is an option error
+// before any connection, with the option and the value named.
+TEST_F(QdUploadProgram, PortsOutsideTheRangeAreOptionErrors) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    const struct {
+        const char* words;
+        const char* message;
+    } cases[] = {
+        {"-qdport 99999", "Parser: -qdport is not a port (1 to 65535): \"99999\"\n"},
+        {"-qdport 65536", "Parser: -qdport is not a port (1 to 65535): \"65536\"\n"},
+        {"-qdport 0", "Parser: -qdport is not a port (1 to 65535): \"0\"\n"},
+        {"-qdport -5", "Parser: -qdport is not a port (1 to 65535): \"-5\"\n"},
+        {"-qdport abc", "Parser: -qdport is not a port (1 to 65535): \"abc\"\n"},
+        {"-qdport ''", "Parser: -qdport is not a port (1 to 65535): \"\"\n"},
+        {"-qdtp -proxy p -proxyport 70000",
+         "Parser: -proxyport is not a port (1 to 65535): "
+         "\"70000\"\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = qdupload(std::string(c.words) + " -basedir www");
+        EXPECT_EQ(run.status, 1) << c.words;
+        EXPECT_EQ(run.err, std::string(c.message) + "Try -help\n") << c.words;
+        EXPECT_EQ(run.out, "") << c.words;
+    }
+    setenv("QDPORT", "99999", 1);
+    const ProgramRun environment = qdupload("-basedir www");
+    unsetenv("QDPORT");
+    EXPECT_EQ(environment.status, 1);
+    EXPECT_EQ(environment.err, "Parser: QDPORT is not a port (1 to 65535): \"99999\"\nTry -help\n");
+
+    // Both ends of the range are ports: the run gets as far as connecting.
+    for (const char* port : {"1", "65535"}) {
+        const ProgramRun run = qdupload(std::string("-qdport ") + port + " -basedir www");
+        EXPECT_EQ(run.status, 256 - 15) << port << run.err;
+        EXPECT_EQ(run.err.find("Parser:"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace

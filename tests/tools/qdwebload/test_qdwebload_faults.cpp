@@ -1,0 +1,145 @@
+// The qdwebload program against the native test server on trees that go
+// wrong the way they do for qdupload: files that cannot be read, names that
+// clash on the server, links to files whose names need escapes, and ports
+// that are no ports.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/peerprocess.h"
+#include "tools/upload/uploadtest.h"
+
+namespace {
+
+const std::string kProgram = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+
+class QdwebloadFaults : public UploadTempDir {
+  protected:
+    void SetUp() override {
+        UploadTempDir::SetUp();
+        for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
+                                 "QDVERBOSE", "QD_IDLE_TIMEOUT"})
+            unsetenv(name);
+        setenv("HOME", "/nonexistent", 1);
+        setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
+    }
+    // Runs qdwebload in the directory with the arguments (shell words) and
+    // standard input empty; launcher goes in front of the program. The exit
+    // status; both output streams in output_.
+    int qdwebload(const std::string& arguments, const std::string& launcher = "") {
+        int status = -1;
+        output_ = run(launcher + " '" + kProgram + "' " + arguments + " < /dev/null 2>&1", &status);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string options(const TestServer& server) const {
+        return "-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+               " -statistics -basedir www";
+    }
+    // The insert records and anchor parameters the server was given.
+    static std::string inserts(const TestServer& server) {
+        std::string all;
+        for (const std::string& line : server.events("insert", 0)) all += line + "\n";
+        return all;
+    }
+
+    std::string output_;
+};
+
+// A file without read permission and a FIFO are errors: nothing is stored
+// for them, the FIFO does not block the walk, the readable file goes in.
+TEST_F(QdwebloadFaults, UnreadableFilesAreErrorsAndNothingIsStored) {
+    std::string launcher;
+    if (::geteuid() == 0) {
+        if (run("command -v setpriv").empty()) GTEST_SKIP() << "running as root without setpriv";
+        launcher = "setpriv --inh-caps=-all --bounding-set=-dac_override,-dac_read_search";
+    }
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/good.txt", "readable\n");
+    writeFile("www/locked.txt", "never read\n");
+    writeFile("www/locked.html", "<html><title>Never</title><body>read</body></html>\n");
+    ASSERT_EQ(::chmod(path("www/locked.txt").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(path("www/locked.html").c_str(), 0), 0);
+    ASSERT_EQ(::mkfifo(path("www/pipe.txt").c_str(), 0644), 0);
+
+    EXPECT_EQ(qdwebload(options(server), launcher), 0) << output_;
+    EXPECT_NE(output_.find("errors=3\n"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("inserted=1\n"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Error: cannot read file locked.txt (Permission denied); nothing is "
+                           "stored for it\n"),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("Error: cannot read file locked.html (Permission denied)"),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("Error: cannot read file pipe.txt (not a regular file)"),
+              std::string::npos)
+        << output_;
+    const std::string stored = inserts(server);
+    EXPECT_NE(stored.find("Name=good.txt"), std::string::npos);
+    for (const char* name : {"locked.txt", "locked.html", "pipe.txt"})
+        EXPECT_EQ(stored.find(name), std::string::npos) << name;
+}
+
+// "a b.txt" and "a%20b.txt" would both be "a%20b.txt" on the server: the
+// second is an error that names both, and only the first is stored.
+TEST_F(QdwebloadFaults, TwoFilesWithOneServerNameAreAnError) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/a b.txt", "with a blank\n");
+    writeFile("www/a%20b.txt", "with an escape\n");
+
+    EXPECT_EQ(qdwebload(options(server)), 0) << output_;
+    EXPECT_NE(output_.find("Error: " + dir_ + "/www/a%20b.txt and " + dir_ +
+                           "/www/a b.txt get the same server name; the second is not stored\n"),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("errors=1\n"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("exists"), std::string::npos) << output_;
+    const std::string stored = inserts(server);
+    EXPECT_NE(stored.find("Title=en:a b.txt"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("Title=en:a%20b.txt"), std::string::npos) << stored;
+}
+
+// Links written with escapes name the documents stored under the raw names,
+// also from a page whose own name holds "%" or "?".
+TEST_F(QdwebloadFaults, LinksToEscapedFileNamesFindTheirDocuments) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    writeEscapedNamePages();
+
+    EXPECT_EQ(qdwebload(options(server)), 0) << output_;
+    EXPECT_NE(output_.find("errors=0\n"), std::string::npos) << output_;
+    std::vector<std::string> hints;
+    for (const std::string& line : server.events("insert", 0)) {
+        const size_t at = line.find("Hint=");
+        if (at != std::string::npos)
+            hints.push_back(line.substr(at + 5, line.find_first_of("\\\"", at + 5) - at - 5));
+    }
+    std::sort(hints.begin(), hints.end());
+    EXPECT_EQ(hints, (std::vector<std::string>{"100%.html", "a#b.html", "sub/q?.html"}));
+}
+
+// A port outside 1 to 65535 is an option error before any connection.
+TEST_F(QdwebloadFaults, PortsOutsideTheRangeAreOptionErrors) {
+    makeDir("www");
+    for (const char* port : {"99999", "65536", "0", "-5", "abc", "''"}) {
+        EXPECT_EQ(qdwebload(std::string("-qdport ") + port + " -basedir www"), 1) << port;
+        std::string shown = port;
+        if (shown == "''") shown.clear();
+        EXPECT_EQ(output_,
+                  "Parser: -qdport is not a port (1 to 65535): \"" + shown + "\"\nTry -help\n")
+            << port;
+    }
+}
+
+}  // namespace
