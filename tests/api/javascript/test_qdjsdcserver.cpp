@@ -376,8 +376,7 @@ TEST_F(DCPointerMemberTest, TakesItsClassAndSubclassesAndRefusesOthers) {
     EXPECT_EQ(evalBytes("classOf('odd')"), "Collection");
     for (const char* other : {"box", "odd"}) {
         const size_t before = writes();
-        EXPECT_EQ(evalBytes(std::string("setNext('") + other + "')"),
-                  "70014:6, 70014:5, 70015:20")
+        EXPECT_EQ(evalBytes(std::string("setNext('") + other + "')"), "70014:6, 70014:5, 70015:20")
             << other;
         EXPECT_EQ(writes(), before) << other;
         EXPECT_EQ(evalBytes("next()"), "square") << other;

@@ -498,8 +498,9 @@ TEST_F(TypedPointerMembers, APointerFitsASpecOfItsClassOrOfASuperclass) {
 }
 
 TEST_F(TypedPointerMembers, TheCheckOfAnArgumentRefusesAnotherClass) {
-    SSP_ParamSpec spec = dc_generatedSpec(SSP_TypeSpec(SSP_Type::T_QD_DC_API_POINTER, "Shape"),
-                                          "value", SSP_NecessitySpec::REQUIRED, SSP_InOutSpec::S_IN);
+    SSP_ParamSpec spec =
+        dc_generatedSpec(SSP_TypeSpec(SSP_Type::T_QD_DC_API_POINTER, "Shape"), "value",
+                         SSP_NecessitySpec::REQUIRED, SSP_InOutSpec::S_IN);
     const struct {
         const char* what;
         SSP_Value_Ptr value;
@@ -518,8 +519,8 @@ TEST_F(TypedPointerMembers, TheCheckOfAnArgumentRefusesAnotherClass) {
         if (c.fits) {
             EXPECT_FALSE(checked.error()) << c.what << ": " << describe(checked);
         } else {
-            EXPECT_TRUE(hasReasons(checked,
-                                   {{50016, 17, "QD_DC_API_Pointer(Shape)", "QD_DC_API_Pointer"}}))
+            EXPECT_TRUE(
+                hasReasons(checked, {{50016, 17, "QD_DC_API_Pointer(Shape)", "QD_DC_API_Pointer"}}))
                 << c.what;
         }
     }
