@@ -14,24 +14,17 @@ var ids = {
 var s = new QD_DC_API_Server("127.0.0.1", port);
 var p = new QD_API_Server("127.0.0.1", port);
 
-function reasons(error) {
-    var out = [];
-    for (var i = 0; i < error.length; ++i)
-        out.push(error[i].source + ":" + error[i].code + " " + error[i].quote);
-    return out.join(", ");
-}
-
 function codes(error) {
     var out = [];
     for (var i = 0; i < error.length; ++i) out.push(error[i].source + ":" + error[i].code);
     return out.join(", ");
 }
 
-// A pointer to the named instance, read by makePtr; its reasons when the
-// read fails.
+// A pointer to the named instance, read by makePtr; the codes of its
+// reasons when the read fails.
 function pointer(name) {
     var made = s.makePtr({objectidentifier: ids[name]});
-    return made.error.error() ? reasons(made.error) : made.pointer;
+    return made.error.error() ? codes(made.error) : made.pointer;
 }
 
 // Sets first's next to the pointer of the named instance ("nil": an empty
@@ -48,14 +41,14 @@ function setNext(name) {
 function next() {
     s.clearClassCache();
     var read = s.get("next", ids.first);
-    if (read.error.error()) return "get: " + reasons(read.error);
+    if (read.error.error()) return "get: " + codes(read.error);
     return read.value.objectidentifier === "" ? "" : read.value.object.Name;
 }
 
 // The Names of the collection's children, sorted.
 function members(name) {
     var found = p.children({objectidentifier: ids[name]});
-    if (found.error.error()) return "children: " + reasons(found.error);
+    if (found.error.error()) return "children: " + codes(found.error);
     var out = [];
     for (var i = 0; i < found.objects.length; ++i) out.push(found.objects[i].Name);
     return out.sort().join(",");

@@ -267,15 +267,7 @@ class StoredMembers : public InstanceTest {
             out.push_back(store.node(a)->destination);
         return out;
     }
-    // Through the instance's "qd_set", as scripts and methods set members:
-    // removing an old member object runs destructors, which needs a method.
-    ErrorPrivate setItem(const SSP_Value_Ptr& item) {
-        SSP_ParametersPtr arguments = new SSP_Parameters;
-        arguments->insert(SSP_Variable("name", new SSP_Value_String("item")));
-        arguments->insert(SSP_Variable("value", item.copy()));
-        DC_MethodPtr method;
-        return context->call("", holder, "qd_set", arguments, SSP_LanguageProps(), method);
-    }
+    ErrorPrivate setItem(const SSP_Value_Ptr& item) { return setPointer(holder, "item", item); }
     static size_t position(const std::vector<std::string>& names, const char* name) {
         return std::find(names.begin(), names.end(), name) - names.begin();
     }
@@ -450,14 +442,7 @@ class TypedPointerMembers : public InstanceTest {
     static SSP_Value_Ptr instanceOf(const DC_ClassDefinitionPtr& cls) {
         return SSP_Value_Ptr(new DC_Ptr(cls, false));
     }
-    // Through the instance's "qd_set", as scripts and methods set members.
-    ErrorPrivate setNext(const SSP_Value_Ptr& target) {
-        SSP_ParametersPtr arguments = new SSP_Parameters;
-        arguments->insert(SSP_Variable("name", new SSP_Value_String("next")));
-        arguments->insert(SSP_Variable("value", target.copy()));
-        DC_MethodPtr method;
-        return context->call("", first, "qd_set", arguments, SSP_LanguageProps(), method);
-    }
+    ErrorPrivate setNext(const SSP_Value_Ptr& target) { return setPointer(first, "next", target); }
     static std::string codes(const ErrorPrivate& error) {
         std::string out;
         for (int i = 0; i < error.reasons().count(); ++i)
