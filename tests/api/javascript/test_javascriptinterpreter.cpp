@@ -19,6 +19,7 @@
 #include "api/ssp/cplusplus/value_objects.h"
 #include "api/ssp/cplusplus/value_ptr.h"
 #include "api/ssp/cplusplus/value_scalars.h"
+#include "common/utils/verbose.h"
 #include "support/recording_api.h"
 #include "valueclass_fixture.h"
 
@@ -308,6 +309,11 @@ TEST_F(MethodTest, ObjectTypesCrossAsObjectsOfTheirClassAndComeBackOnlyFromOneOf
                                          {"untouched", type.make(0)},
                                          {"form", new SSP_Value_String("")}});
         const std::string cls = type.scriptClass;
+        // A value of another class is passed over before any assignment is
+        // tried: the refused assignment would show under -verbose.
+        const int verbose = verboseFlag;
+        verboseFlag = 1;
+        testing::internal::CaptureStderr();
         const ErrorPrivate ran = execute(
             "function m(server, a) {"
             "  a.form = [a.taken instanceof " +
@@ -318,6 +324,9 @@ TEST_F(MethodTest, ObjectTypesCrossAsObjectsOfTheirClassAndComeBackOnlyFromOneOf
                 "  a.foreign = a.other; a.deleted = 1; delete a.untouched;"
                 "}",
             list);
+        const std::string traces = testing::internal::GetCapturedStderr();
+        verboseFlag = verbose;
+        EXPECT_EQ(traces.find("::set(): assignment from"), std::string::npos) << traces;
         ASSERT_FALSE(ran.error()) << summary(ran);
         EXPECT_EQ(stringEntry(list, "form"), "true,true,object");
         EXPECT_EQ(type.identity(*entryOf(list, "taken")), second);

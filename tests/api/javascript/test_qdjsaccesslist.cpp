@@ -134,13 +134,16 @@ class AccessHostTest : public qdtest::ScriptIOFixture {
         directoryAccessList = new AccessList(RString(dir.c_str()));
         ::mkdir(path("in").c_str(), 0755);
         ::mkdir(path("ro").c_str(), 0755);
+        ::mkdir(path("wo").c_str(), 0755);
         writeFile("in/f", "in");
         writeFile("ro/f", "ro");
+        writeFile("wo/f", "wo");
         writeFile("out", "out");
         for (AccessListPtr* holder : {&fileAccessList, &directoryAccessList}) {
             (*holder)->add(AccessList::READ, path("in").c_str());
             (*holder)->add(AccessList::WRITE, path("in").c_str());
             (*holder)->add(AccessList::READ, path("ro").c_str());
+            (*holder)->add(AccessList::WRITE, path("wo").c_str());
         }
     }
 };
@@ -157,6 +160,11 @@ TEST_F(AccessHostTest, FileOperationsPassTheirSets) {
         {"ro/f", "[f.open('r+'), f.error()]", "false,-2"},
         {"ro/f", "[f.open('w'), f.error()]", "false,-2"},
         {"ro/f", "[f.open('a'), f.error()]", "false,-2"},
+        // Writable but not readable: the modes that also read are refused.
+        {"wo/f", "[f.open('a'), f.error()]", "true,0"},
+        {"wo/f", "[f.open('w+'), f.error()]", "false,-2"},
+        {"wo/f", "[f.open('a+'), f.error()]", "false,-2"},
+        {"wo/f", "[f.open('r'), f.error()]", "false,-2"},
         {"out", "[f.open('r'), f.exists(), f.getLength(), f.lock(), f.error()]",
          "false,false,-1,false,-2"},
         {"ro/f", "[f.exists(), f.getLength(), f.lock(), f.unlock(), f.error()]", "true,2,true,,0"},
@@ -178,6 +186,7 @@ TEST_F(AccessHostTest, FileOperationsPassTheirSets) {
     }
     EXPECT_EQ(contentOf(path("out")), "out");
     EXPECT_EQ(contentOf(path("ro/f")), "ro");
+    EXPECT_EQ(contentOf(path("wo/f")), "wo");
     EXPECT_FALSE(exists(path("ro/copy")));
     EXPECT_FALSE(exists(path("ro/m")));
     EXPECT_EQ(contentOf(path("in/copy")), "ro");

@@ -348,4 +348,93 @@ TEST_F(DCServerTest, LockAndRemoveThroughTheClassesEndOnACollectionCycle) {
     EXPECT_EQ(evalBytes("members('ring') + '/' + members('loop')"), "/");
 }
 
+// 0x600 the class collection with Shape (0x601, a Collection whose member
+// next points at a Shape), Square (0x602, a Shape) and Box (0x603, a
+// Collection); 0x610 "home" holds the Shapes 0x611 "first" and 0x612
+// "second", the Square 0x613 "square", the Box 0x614 "box" and 0x615 "odd",
+// an instance of the class Missing that the server does not hold. The
+// instances are listed as documents too: the test server keeps anchors
+// (the member anchors) only on documents.
+const char kShapesStore[] = R"json({
+  "records": {
+    "0x600": ["Type=Document", "GOid=0x7f000001 0x00000600", "DocumentType=collection",
+              "Name=qd_documentclasses"],
+    "0x601": ["Type=Document", "GOid=0x7f000001 0x00000601", "DocumentType=collection",
+              "ContainerType=class", "Name=Shape", "QD_DC_ClassName=Shape",
+              "QD_DC_SuperClass=Collection",
+              "QD_DC_Member=(Type: QD_DC_API_Pointer(Shape))(Name: next)(Access: public)"],
+    "0x602": ["Type=Document", "GOid=0x7f000001 0x00000602", "DocumentType=collection",
+              "ContainerType=class", "Name=Square", "QD_DC_ClassName=Square",
+              "QD_DC_SuperClass=Shape"],
+    "0x603": ["Type=Document", "GOid=0x7f000001 0x00000603", "DocumentType=collection",
+              "ContainerType=class", "Name=Box", "QD_DC_ClassName=Box",
+              "QD_DC_SuperClass=Collection"],
+    "0x610": ["Type=Document", "GOid=0x7f000001 0x00000610", "DocumentType=collection",
+              "Name=home"],
+    "0x611": ["Type=Document", "GOid=0x7f000001 0x00000611", "DocumentType=collection",
+              "Name=first", "QD_DC_InstanceOf=Shape", "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x612": ["Type=Document", "GOid=0x7f000001 0x00000612", "DocumentType=collection",
+              "Name=second", "QD_DC_InstanceOf=Shape", "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x613": ["Type=Document", "GOid=0x7f000001 0x00000613", "DocumentType=collection",
+              "Name=square", "QD_DC_InstanceOf=Square", "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x614": ["Type=Document", "GOid=0x7f000001 0x00000614", "DocumentType=collection",
+              "Name=box", "QD_DC_InstanceOf=Box", "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x615": ["Type=Document", "GOid=0x7f000001 0x00000615", "DocumentType=collection",
+              "Name=odd", "QD_DC_InstanceOf=Missing", "QD_EffectiveAccess=WRITE_ACCESS"]
+  },
+  "collections": {"0x600": ["0x601", "0x602", "0x603"], "0x601": [], "0x602": [], "0x603": [],
+                  "0x610": ["0x611", "0x612", "0x613", "0x614", "0x615"], "0x611": [],
+                  "0x612": [], "0x613": [], "0x614": [], "0x615": []},
+  "documents": ["0x611", "0x612", "0x613", "0x614", "0x615"],
+  "id-map": {"0x7f000001 0x00000600": "0x600", "0x7f000001 0x00000601": "0x601",
+             "0x7f000001 0x00000602": "0x602", "0x7f000001 0x00000603": "0x603",
+             "0x7f000001 0x00000610": "0x610", "0x7f000001 0x00000611": "0x611",
+             "0x7f000001 0x00000612": "0x612", "0x7f000001 0x00000613": "0x613",
+             "0x7f000001 0x00000614": "0x614", "0x7f000001 0x00000615": "0x615"}
+})json";
+
+class DCPointerMemberTest : public qdtest::StoreServerTest {
+  protected:
+    void SetUp() override { startStoreServer(kShapesStore, {"--anchor-records"}); }
+
+    // How many events of the kinds that write to the store the server has
+    // logged so far.
+    size_t writes() {
+        size_t count = 0;
+        for (const char* kind : {"insert", "change", "move", "delete", "request101"})
+            count += server_->events(kind, 0).size();
+        return count;
+    }
+};
+
+// A pointer member takes an instance of its class or of a subclass, and a
+// nil pointer (which unsets it). An instance of another class finds no
+// qd_set that fits (a hint names the one whose parameters did not fit)
+// before anything reaches the server, and the member keeps what it held.
+// So does an instance whose own class cannot be read: it is taken for a
+// plain Collection.
+TEST_F(DCPointerMemberTest, TakesItsClassAndSubclassesAndRefusesOthers) {
+    ASSERT_EQ(runScript("dcserver_pointers.js"), "undefined");
+    EXPECT_EQ(evalBytes("setNext('second')"), "ok");
+    EXPECT_EQ(evalBytes("next()"), "second");
+    EXPECT_EQ(evalBytes("setNext('square')"), "ok");
+    EXPECT_EQ(evalBytes("next()"), "square");
+    EXPECT_EQ(evalBytes("members('first')"), "square");
+
+    EXPECT_EQ(evalBytes("classOf('odd')"), "Collection");
+    for (const char* other : {"box", "odd"}) {
+        const size_t before = writes();
+        EXPECT_EQ(evalBytes(std::string("setNext('") + other + "')"), "70014:6, 70014:5, 70015:20")
+            << other;
+        EXPECT_EQ(writes(), before) << other;
+        EXPECT_EQ(evalBytes("next()"), "square") << other;
+        EXPECT_EQ(evalBytes("members('first')"), "square") << other;
+    }
+    EXPECT_EQ(evalBytes("members('home')"), "box,first,odd,second,square");
+
+    EXPECT_EQ(evalBytes("setNext('nil')"), "ok");
+    EXPECT_EQ(evalBytes("next()"), "");
+    EXPECT_EQ(evalBytes("members('first')"), "");
+}
+
 }  // namespace

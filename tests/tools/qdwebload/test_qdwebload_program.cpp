@@ -194,26 +194,40 @@ TEST_F(QdwebloadProgramTest, TreeFromDiskAndFromEveryTarFormatGivesTheSameServer
     }
 }
 
+// Side files are never uploaded themselves, also not with -defaulttype,
+// which uploads every other file of no known type: here the side files
+// are the first and the last of those in the directory.
 TEST_F(QdwebloadProgramTest, SideFilesAreReadOnlyWithQdm) {
     const std::string tree = makeTree();
-    for (bool qdm : {false, true}) {
-        SCOPED_TRACE(qdm);
+    write(tree + "/sub dir/zz.dat", "data\n");
+    write(tree + "/sub dir/zz.dat.qdm", "Quendle Meta Information/1.0\n\nTitle=en:Data side\n");
+    const struct {
+        bool qdm;
+        const char* defaultType;
+    } runs[] = {{false, ""}, {true, ""}, {false, "text"}, {true, "text"}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(r.qdm ? "-qdm " : "") + r.defaultType);
         std::unique_ptr<TestServer> run1 = server();
         ASSERT_TRUE(run1->ok());
         std::vector<std::string> args = {"-basedir",        tree,       "-startdir",
                                          tree + "/sub dir", "-logfile", root_ + "/qdm.log"};
-        if (qdm) args.push_back("-qdm");
+        if (r.qdm) args.push_back("-qdm");
+        if (*r.defaultType) args.insert(args.end(), {"-defaulttype", r.defaultType});
         std::string output;
         ASSERT_EQ(run(args, output, run1->port()), 0) << output;
         std::string notes;
         bool sideFileInserted = false;
+        bool dataInserted = false;
         for (const std::string& line : run1->events("insert", 0)) {
             const std::string record = TestServer::field(line, "record");
             if (record.find("Name=sub%20dir/notes.txt\\n") != std::string::npos) notes = record;
-            if (record.find("notes.txt.qdm") != std::string::npos) sideFileInserted = true;
+            if (record.find(".qdm") != std::string::npos) sideFileInserted = true;
+            if (record.find("Name=sub%20dir/zz.dat\\n") != std::string::npos) dataInserted = true;
         }
         EXPECT_FALSE(sideFileInserted);
-        EXPECT_NE(notes.find(qdm ? "Title=en:From side" : "Title=en:notes.txt"), std::string::npos)
+        EXPECT_EQ(dataInserted, *r.defaultType != 0);
+        EXPECT_NE(notes.find(r.qdm ? "Title=en:From side" : "Title=en:notes.txt"),
+                  std::string::npos)
             << notes;
     }
 }

@@ -3,7 +3,6 @@
 #include "api/ssp/cplusplus/classrepository.h"
 #include "api/ssp/cplusplus/classrepository_server.h"
 #include "api/ssp/cplusplus/dc_names.h"
-#include "api/ssp/cplusplus/ssp_error.h"
 
 DC_API_Private::DC_API_Private(const QD_APIHolderPtr& api) : api_(api), ownApi_(api) {}
 
@@ -19,8 +18,4 @@ DC_ClassRepositoryManager& DC_API_Private::classes() {
 
 void DC_API_Private::clearCache() {
     if (classes_.ok()) classes_->clearCache();
-}
-
-ErrorPrivate dc_runtimeUnavailable(const RString& function) {
-    return ssp_error(70015, 100, function);
 }

@@ -171,8 +171,4 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     SortedMap<RString, SSP_ValuePtr> reading_;
 };
 
-// The result of a built-in function whose run needs a piece this build does
-// not have yet: error 70015 reason 100, quoting the function's name.
-ErrorPrivate dc_runtimeUnavailable(const RString& function);
-
 #endif

@@ -116,7 +116,7 @@ ErrorPrivate SSP_ParamSpec::check(const SSP_Parameters& in) const {
         }
         return ssp_no_error();
     }
-    if (!v.value()->isType(type_.type())) {
+    if (!v.value()->isType(type_)) {
         RString written;
         SSP_TypeNameWriter(type_).write(written);
         return ssp_error(SSP_ERR_PARAMSPEC, 17, written, SSP_Type::string(v.value()->type()));

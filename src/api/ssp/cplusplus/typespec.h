@@ -3,8 +3,11 @@
 
 #include "api/cplusplus/private/error_private.h"
 #include "api/ssp/cplusplus/type.h"
-#include "api/ssp/cplusplus/value.h"
+#include "common/utils/smartptr.h"
 #include "common/utils/str.h"
+
+class SSP_Value;
+typedef SmartPtr<SSP_Value> SSP_ValuePtr;
 
 // The type of a parameter, member, enumeration or range: a type code and,
 // for instance pointers only, the class the pointer may refer to. It is

@@ -3,6 +3,7 @@
 
 #include "api/cplusplus/private/error_private.h"
 #include "api/ssp/cplusplus/type.h"
+#include "api/ssp/cplusplus/typespec.h"
 #include "common/utils/smartptr.h"
 
 // A typed value of the document-class layer: arguments, results, member
@@ -22,10 +23,10 @@ class SSP_Value : public virtual RefCountedMTSafe {
     virtual ErrorPrivate less(bool& result, const SSP_Value& other) const = 0;
     // A new value of the same class with a copy of the held value (count 0).
     virtual SSP_Value* copy() const = 0;
-    virtual bool isType(const SSP_Type& t) const = 0;
+    // Whether the value fits the type spec: its type code, and for an
+    // instance pointer also the class the spec names.
+    virtual bool isType(const SSP_TypeSpec& spec) const = 0;
 };
-
-typedef SmartPtr<SSP_Value> SSP_ValuePtr;
 
 // What the value classes share: the type code, the held value and the copy
 // of it; each class adds which values it takes and how it compares.
@@ -36,7 +37,7 @@ class SSP_HeldValue : public SSP_Value {
     explicit SSP_HeldValue(const Held& value) : value_(value) {}
 
     SSP_Type type() const override { return Code; }
-    bool isType(const SSP_Type& t) const override { return t == Code; }
+    bool isType(const SSP_TypeSpec& spec) const override { return spec.type() == Code; }
     SSP_Value* copy() const override { return new Derived(value_); }
 
     const Held& value() const { return value_; }

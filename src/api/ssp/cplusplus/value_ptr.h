@@ -10,6 +10,9 @@
 // Only another pointer value can be assigned; pointers cannot be compared.
 // An operand of type undefined (an absent range bound, a default without
 // literal) is refused like any other type, quoting "undefined".
+// A pointer spec that names a class takes a nil pointer or an instance of
+// that class or of a class derived from it; an instance without class
+// fits only a spec that names none.
 inline constexpr SSP_RecordTraits kSSP_Value_PtrTraits{"SSP_Value_Ptr",
                                                        SSP_Type::T_QD_DC_API_POINTER,
                                                        SSP_ERR_VALUE_PTR,
@@ -21,6 +24,13 @@ inline constexpr SSP_RecordTraits kSSP_Value_PtrTraits{"SSP_Value_Ptr",
 class SSP_Value_Ptr final : public SSP_RecordValue<SSP_Value_Ptr, DC_PtrPtr, kSSP_Value_PtrTraits> {
   public:
     using SSP_RecordValue::SSP_RecordValue;
+
+    bool isType(const SSP_TypeSpec& spec) const override {
+        if (spec.type() != SSP_Type::T_QD_DC_API_POINTER) return false;
+        if (!value_.ok()) return true;
+        if (!value_->classdef().ok()) return spec.className().length() == 0;
+        return spec.className().length() == 0 || value_->classdef()->isa(spec.className());
+    }
 };
 
 #endif

@@ -16,7 +16,9 @@ class SSP_Value_Undefined : public SSP_Value {
     ErrorPrivate equal(bool& result, const SSP_Value& other) const override;
     ErrorPrivate less(bool& result, const SSP_Value& other) const override;
     SSP_Value* copy() const override { return new SSP_Value_Undefined; }
-    bool isType(const SSP_Type& t) const override { return t == SSP_Type::T_UNDEF; }
+    bool isType(const SSP_TypeSpec& spec) const override {
+        return spec.type() == SSP_Type::T_UNDEF;
+    }
 };
 
 #endif

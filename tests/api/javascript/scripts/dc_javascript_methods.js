@@ -59,6 +59,17 @@ method("describe",
        [spec("string", "name", "in"), spec("string", "text", "out")],
        {QD_DC_Static: "true"});
 
+// Object-typed parameters take back only an object of their own class: a
+// content assigned to an object or an attribute is passed over.
+method("retype",
+       "function retype(server, a) {\n" +
+       "    a.record = new QD_API_Content('not an object');\n" +
+       "    a.field = new QD_API_Content('not an attribute');\n" +
+       "    a.kept = a.record instanceof QD_API_Content;\n" +
+       "}\n",
+       [spec("QD_API_Object", "record", "inout"), spec("QD_API_Attribute", "field", "inout"),
+        spec("boolean", "kept", "out")]);
+
 method("fail", "function fail(server, a) { a.text = 'changed'; throw new Error('failing on purpose'); }\n",
        [spec("string", "text", "inout")]);
 method("broken", "function broken(server, a) {\n  var = 1;\n}\n", []);
@@ -92,6 +103,21 @@ if (scaled.parameters) {
 }
 check(typeof leakedFromMethod == "undefined", "the method's globals stay its own");
 check(typeof calls == "undefined", "the body's top-level variables stay its own");
+
+var record = new QD_API_Object();
+record.Name = "kept";
+var retyped = succeeded(ds.call({objectidentifier: id, methodname: "retype",
+                                 parameters: {record: record,
+                                              field: new QD_API_Attribute("Title", "en:kept")}}),
+                        "call retype");
+if (retyped.parameters) {
+    var q = retyped.parameters;
+    check(q.kept === true, "the method held a content: " + q.kept);
+    check(q.record instanceof QD_API_Object && q.record.Name == "kept",
+          "an object parameter keeps its object: " + (q.record && q.record.Name));
+    check(q.field instanceof QD_API_Attribute && q.field.key == "Title" &&
+          q.field.value == "en:kept", "an attribute parameter keeps its attribute: " + (q.field && q.field.value));
+}
 
 var described = succeeded(ds.call({classname: "Counter", methodname: "describe",
                                    parameters: {name: "n"}}), "call the static method");

@@ -154,6 +154,18 @@ class InstanceTest : public ::testing::Test {
         EXPECT_FALSE(context->inStaticMethod());
     }
 
+    // Sets a pointer member through the instance's "qd_set", as scripts and
+    // methods set members (removing an old member object runs destructors,
+    // which needs a method).
+    ErrorPrivate setPointer(const SSP_Value_Ptr& instance, const char* member,
+                            const SSP_Value_Ptr& target) {
+        SSP_ParametersPtr arguments = new SSP_Parameters;
+        arguments->insert(SSP_Variable("name", new SSP_Value_String(member)));
+        arguments->insert(SSP_Variable("value", target.copy()));
+        DC_MethodPtr method;
+        return context->call("", instance, "qd_set", arguments, SSP_LanguageProps(), method);
+    }
+
     std::string integerOf(const DC_PtrPtr& pointer, const char* member) {
         SSP_ValuePtr value;
         const ErrorPrivate got = pointer->get(*context, member, value);

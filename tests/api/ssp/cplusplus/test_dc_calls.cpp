@@ -226,7 +226,8 @@ TEST_F(InstanceCalls, BySignatureRunsTheMatchingMethodWithoutLookUp) {
 }
 
 TEST_F(InstanceCalls, ConstructorsBySignatureMakeAndWriteOneNewInstanceEach) {
-    std::vector<DC_Ptr*> made;
+    // The instances are held, so both can be asked for their object.
+    std::vector<DC_PtrPtr> made;
     makeClass("Made", {}, DC_ClassDefinitionPtr(),
               {new DC_Method(
                   "constructor", DC_AccessSpec::PUBLIC,
@@ -234,7 +235,7 @@ TEST_F(InstanceCalls, ConstructorsBySignatureMakeAndWriteOneNewInstanceEach) {
                                      [&made](DC_API_Private& c, SSP_ParametersPtr& arguments) {
                                          SSP_Value_Ptr self;
                                          arguments->getValue("qd_this", self);
-                                         made.push_back(self.value().get());
+                                         made.push_back(self.value());
                                          QD_API_Object object;
                                          object.insert(QD_API_Attribute("Type", "Document"));
                                          return self.value()->impl(std::unique_ptr<DC_PtrImpl>(
@@ -250,8 +251,13 @@ TEST_F(InstanceCalls, ConstructorsBySignatureMakeAndWriteOneNewInstanceEach) {
     EXPECT_FALSE(reused->contains("qd_this"));
     ASSERT_FALSE(context->call_by_signature(signature, SSP_Value_Ptr(), reused, m).error());
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_NE(made[0], made[1]) << "each call acts on its own new instance";
     EXPECT_EQ(api.count(QD_API_Operation::insert), 2u);
+    // Each call acts on its own new instance, written as its own object.
+    const QD_API_String first = made[0]->goid();
+    const QD_API_String second = made[1]->goid();
+    EXPECT_NE(first.length(), 0);
+    EXPECT_NE(second.length(), 0);
+    EXPECT_NE(first.compare(second), 0);
     expectIdle();
 }
 

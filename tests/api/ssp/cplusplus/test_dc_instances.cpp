@@ -267,15 +267,7 @@ class StoredMembers : public InstanceTest {
             out.push_back(store.node(a)->destination);
         return out;
     }
-    // Through the instance's "qd_set", as scripts and methods set members:
-    // removing an old member object runs destructors, which needs a method.
-    ErrorPrivate setItem(const SSP_Value_Ptr& item) {
-        SSP_ParametersPtr arguments = new SSP_Parameters;
-        arguments->insert(SSP_Variable("name", new SSP_Value_String("item")));
-        arguments->insert(SSP_Variable("value", item.copy()));
-        DC_MethodPtr method;
-        return context->call("", holder, "qd_set", arguments, SSP_LanguageProps(), method);
-    }
+    ErrorPrivate setItem(const SSP_Value_Ptr& item) { return setPointer(holder, "item", item); }
     static size_t position(const std::vector<std::string>& names, const char* name) {
         return std::find(names.begin(), names.end(), name) - names.begin();
     }
@@ -433,6 +425,115 @@ TEST_F(StoredMembers, MendedFaults) {
 }
 
 // -- flushing new instances ---------------------------------------------------
+
+// -- pointer members typed with a class ---------------------------------------
+
+// Shape's member next points at a Shape; Square derives from Shape, Box
+// from Object only.
+class TypedPointerMembers : public InstanceTest {
+  protected:
+    void SetUp() override {
+        shape = makeClass("Shape", {pointerMember("next", "Shape")});
+        square = makeClass("Square", {}, shape);
+        box = makeClass("Box", {});
+        first = stored("Shape");
+        api.clearCalls();
+    }
+    static SSP_Value_Ptr instanceOf(const DC_ClassDefinitionPtr& cls) {
+        return SSP_Value_Ptr(new DC_Ptr(cls, false));
+    }
+    ErrorPrivate setNext(const SSP_Value_Ptr& target) { return setPointer(first, "next", target); }
+    static std::string codes(const ErrorPrivate& error) {
+        std::string out;
+        for (int i = 0; i < error.reasons().count(); ++i)
+            out += std::to_string(error.reasons()[i].source()) + ":" +
+                   std::to_string(error.reasons()[i].code()) + " ";
+        return out;
+    }
+
+    DC_ClassDefinitionPtr shape, square, box;
+    SSP_Value_Ptr first;
+};
+
+TEST_F(TypedPointerMembers, APointerFitsASpecOfItsClassOrOfASuperclass) {
+    const SSP_TypeSpec ofShape(SSP_Type::T_QD_DC_API_POINTER, "Shape");
+    const SSP_TypeSpec ofSquare(SSP_Type::T_QD_DC_API_POINTER, "Square");
+    const SSP_TypeSpec anyClass(SSP_Type::T_QD_DC_API_POINTER);
+    const SSP_TypeSpec integer(SSP_Type::T_INTEGER);
+    const struct {
+        const char* what;
+        SSP_Value_Ptr value;
+        bool shape, square, any;
+    } cases[] = {
+        {"a Shape", instanceOf(shape), true, false, true},
+        {"a Square", instanceOf(square), true, true, true},
+        {"a Box", instanceOf(box), false, false, true},
+        {"an instance without class", SSP_Value_Ptr(new DC_Ptr), false, false, true},
+        {"nil", SSP_Value_Ptr(), true, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value.isType(ofShape), c.shape) << c.what;
+        EXPECT_EQ(c.value.isType(ofSquare), c.square) << c.what;
+        EXPECT_EQ(c.value.isType(anyClass), c.any) << c.what;
+        EXPECT_FALSE(c.value.isType(integer)) << c.what;
+    }
+    // Every other value leaves the class name aside.
+    EXPECT_TRUE(SSP_Value_Integer(1).isType(SSP_TypeSpec(SSP_Type::T_INTEGER, "Shape")));
+    EXPECT_FALSE(SSP_Value_Integer(1).isType(ofShape));
+}
+
+TEST_F(TypedPointerMembers, TheCheckOfAnArgumentRefusesAnotherClass) {
+    SSP_ParamSpec spec =
+        dc_generatedSpec(SSP_TypeSpec(SSP_Type::T_QD_DC_API_POINTER, "Shape"), "value",
+                         SSP_NecessitySpec::REQUIRED, SSP_InOutSpec::S_IN);
+    const struct {
+        const char* what;
+        SSP_Value_Ptr value;
+        bool fits;
+    } cases[] = {
+        {"a Shape", instanceOf(shape), true},
+        {"a Square", instanceOf(square), true},
+        {"nil", SSP_Value_Ptr(), true},
+        {"a Box", instanceOf(box), false},
+        {"an instance without class", SSP_Value_Ptr(new DC_Ptr), false},
+    };
+    for (const auto& c : cases) {
+        SSP_Parameters in;
+        in.insert(SSP_Variable("value", c.value.copy()));
+        const ErrorPrivate checked = spec.check(in);
+        if (c.fits) {
+            EXPECT_FALSE(checked.error()) << c.what << ": " << describe(checked);
+        } else {
+            EXPECT_TRUE(
+                hasReasons(checked, {{50016, 17, "QD_DC_API_Pointer(Shape)", "QD_DC_API_Pointer"}}))
+                << c.what;
+        }
+    }
+}
+
+// The member's "qd_set" takes its class and subclasses; for another class
+// no "qd_set" fits, and nothing reaches the server.
+TEST_F(TypedPointerMembers, SettingAnotherClassFindsNoSetterAndWritesNothing) {
+    const SSP_Value_Ptr second = stored("Shape");
+    const SSP_Value_Ptr squared = stored("Square");
+    const SSP_Value_Ptr boxed = stored("Box");
+    api.clearCalls();
+    const ErrorPrivate refused = setNext(boxed);
+    EXPECT_EQ(codes(refused), "70014:6 70014:5 70015:20 ");
+    EXPECT_TRUE(api.calls().empty()) << "the refusal sends nothing";
+    EXPECT_TRUE(store.anchorsOf(textOf(first.value()->goid())).empty());
+    EXPECT_EQ(codes(setNext(SSP_Value_Ptr(new DC_Ptr))), "70014:6 70014:5 70015:20 ");
+    EXPECT_TRUE(api.calls().empty());
+
+    for (const SSP_Value_Ptr* accepted : {&second, &squared}) {
+        const ErrorPrivate set = setNext(*accepted);
+        EXPECT_FALSE(set.error()) << describe(set);
+        EXPECT_EQ(store.parentsOf(textOf(accepted->value()->goid())),
+                  (std::vector<std::string>{store.root(), textOf(first.value()->goid())}));
+    }
+    EXPECT_FALSE(setNext(SSP_Value_Ptr()).error()) << "nil unsets the member";
+    EXPECT_TRUE(store.anchorsOf(textOf(first.value()->goid())).empty());
+}
 
 class NewInstances : public InstanceTest {
   protected:
