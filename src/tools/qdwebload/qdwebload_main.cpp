@@ -9,6 +9,7 @@
 #include "common/communication/editconst.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
+#include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/loadwww.h"
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
         startToolCommandLine(argc, argv, kQdWebloadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;
     const ToolSettings& settings = toolSettings();
+    // The reasons are told in the words of the message file beside the
+    // program, or of the one the setting points at.
+    if (MessageHandler::configuredDirectory().length() > 0)
+        MessageHandler::setDirectory(MessageHandler::configuredDirectory());
     if (!EditConst::languages().contains(settings.string(kOptLanguage)))
         fatalError(toolErrorText(-2).c_str(), -2);
 

@@ -39,8 +39,13 @@ MAKERS = [
 ]
 
 # Modules whose every code is one of an enumeration: the native stub hands
-# on its state, any of these codes.
-ENUMERATED = {1: ('common/communication/oderror.h', r'\bOD_(?!OK\b)\w+\s*=\s*(\d+)')}
+# on its state, any of these codes: those the stub sets itself, every answer
+# code of the server that the stub has a word for, and the document cache's
+# errors that the server passes on in its answer (the cache's error class 4
+# in bits 8 to 15, the cache's code below).
+ENUMERATED = {1: [('common/communication/oderror.h', r'\bOD_(?!OK\b)\w+\s*=\s*(\d+)'),
+                  ('common/communication/oderror.cpp', r'\{\s*([1-9]\d*)\s*,\s*"')]}
+CLASS_ENUMERATED = {1: [('common/ordale/dcerror.h', r'\benum\s+DcCode\b[^{]*\{([^}]*)\}', 4)]}
 
 # Calls with a computed code: "file|code expression" -> the codes it gives.
 COMPUTED = {
@@ -391,6 +396,20 @@ def duplicate_item_codes(source, found, unread):
                     found.setdefault((module, code), []).append(where)
 
 
+def class_codes(source, found):
+    """The codes of an error class's enumeration (its first member, no
+    error, left out) as values of that class: the class in bits 8 to 15."""
+    for module, enumerations in CLASS_ENUMERATED.items():
+        for path, pattern, error_class in enumerations:
+            body = re.search(pattern, source.files[path], re.S)
+            members = [m for m in re.split(r'\s*,\s*', body.group(1).strip()) if m] if body else []
+            for value, member in enumerate(members):
+                if '=' in member and value != 0:
+                    raise ValueError('%s: %s has a value of its own; count it by hand' % (path, member))
+                if value:
+                    found.setdefault((module, error_class << 8 | value), []).append(path)
+
+
 def message_texts(path):
     """{(module, code): text} of a message file (its include lines are not
     followed: the shipped file has none)."""
@@ -416,9 +435,11 @@ def main():
     found, unread = raised_codes(source)
     expected_byte_codes(source, found, unread)
     duplicate_item_codes(source, found, unread)
-    for module, (path, pattern) in ENUMERATED.items():
-        for code in re.findall(pattern, source.files[path]):
-            found.setdefault((module, int(code)), []).append(path)
+    for module, enumerations in ENUMERATED.items():
+        for path, pattern in enumerations:
+            for code in re.findall(pattern, source.files[path]):
+                found.setdefault((module, int(code)), []).append(path)
+    class_codes(source, found)
     texts = message_texts(sys.argv[2])
     missing = sorted(set(found) - set(texts))
     placeholders = sorted(key for key, text in texts.items() if PLACEHOLDER.search(text))
