@@ -2,6 +2,7 @@
 // tar archive of it, over one native connection.
 #include <fcntl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -138,6 +139,9 @@ int stateStatus(int state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A server or document cache that closes a connection while a request
+    // or a document is written is a failed request, never the end of the run.
+    std::signal(SIGPIPE, SIG_IGN);
     const int status =
         startToolCommandLine(argc, argv, kQdWebloadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;

@@ -508,4 +508,30 @@ TEST_F(QdwebloadProgramTest, ReasonsAreToldInWords) {
         EXPECT_FALSE(contains(text, code)) << text;
 }
 
+// A document cache that closes the upload early fails that document, in
+// words, and the run goes on with the next file (the write into the closed
+// connection does not end the process).
+TEST_F(QdwebloadProgramTest, ACutUploadFailsOneDocumentAndTheRunGoesOn) {
+    const std::string base = root_ + "/www";
+    ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+    write(base + "/big.txt", std::string(4000000, 'b'));
+    write(base + "/small.txt", "small\n");
+    std::unique_ptr<TestServer> cutting(
+        new TestServer({"native", "--shared-store", "--user", "alice:wonder", "--dcache",
+                        "--fault", "dc-close-upload=100"}));
+    ASSERT_TRUE(cutting->ok());
+    std::string output;
+    const std::string log = root_ + "/cut.log";
+    ASSERT_EQ(run({"-basedir", base, "-logfile", log, "-statistics"}, output, cutting->port()), 0)
+        << output;
+    const std::string text = read(log);
+    EXPECT_TRUE(contains(text, "inserting of document big.txt not successful\n"
+                               "ErrorCode: 1047 - Error: couldn't put document: "
+                               "Document Cache error: Received too few data\n"))
+        << text;
+    EXPECT_TRUE(contains(text, "- document: small.txt\ninserting document\n")) << text;
+    EXPECT_TRUE(contains(text, "errors=1\n")) << text;
+    EXPECT_TRUE(contains(text, "inserted=1\n")) << text;
+}
+
 }  // namespace
