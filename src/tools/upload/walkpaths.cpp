@@ -53,8 +53,7 @@ bool WalkedDirectories::enter(const std::string& key) {
     return entered_.insert(key).second;
 }
 
-bool WalkedDirectories::leadsBack(const std::string& key, const RString& target,
-                                  RString& warning) {
+bool WalkedDirectories::leadsBack(const std::string& key, const RString& target, RString& warning) {
     warning = RString();
     bool back = entered_.count(key) > 0;
     for (auto seen = entered_.begin(); !back && seen != entered_.end(); ++seen)

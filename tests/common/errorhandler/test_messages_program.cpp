@@ -28,8 +28,8 @@ class MessagesProgramTest : public ::testing::Test {
         setenv("HOME", root_.c_str(), 1);
         setenv("TZ", "UTC", 1);
         setenv("LC_ALL", "C", 1);
-        for (const char* variable :
-             {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT", "QDVERBOSE", "QD_MESSAGE_DIR"})
+        for (const char* variable : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
+                                     "QDVERBOSE", "QD_MESSAGE_DIR"})
             unsetenv(variable);
         // One plain file, larger than the cut.
         ASSERT_EQ(mkdir((root_ + "/www").c_str(), 0755), 0);
@@ -45,8 +45,7 @@ class MessagesProgramTest : public ::testing::Test {
         TestServer server({"native", "--shared-store", "--user", "alice:wonder", "--dcache",
                            "--fault", "dc-close-upload=100"});
         EXPECT_TRUE(server.ok());
-        const std::string command = prefix + " '" + kQdupload +
-                                    "' -qdhost 127.0.0.1 -qdport " +
+        const std::string command = prefix + " '" + kQdupload + "' -qdhost 127.0.0.1 -qdport " +
                                     std::to_string(server.port()) +
                                     " -identify 'alice wonder' -basedir '" + root_ +
                                     "/www' < /dev/null 2>&1";
@@ -87,8 +86,8 @@ TEST_F(MessagesProgramTest, AnUnusableDatabaseIsNoObstacle) {
         ASSERT_EQ(std::system(("rm -rf '" + root_ + "'/messages/*").c_str()), 0);
         copyMessages(0644);
         // The text is older than what lies in the database's place.
-        ASSERT_EQ(std::system(("cd '" + root_ + "/messages' && touch -d 2000-01-01 qdresource.en && " +
-                               make)
+        ASSERT_EQ(std::system(("cd '" + root_ +
+                               "/messages' && touch -d 2000-01-01 qdresource.en && " + make)
                                   .c_str()),
                   0);
         expectWords(cutUpload("QD_MESSAGE_DIR='" + root_ + "/messages'"));

@@ -436,9 +436,10 @@ TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
     ASSERT_EQ(symlink("../../outside.txt", (base + "/sub/out.txt").c_str()), 0);
     ASSERT_EQ(symlink("../sub/./page.txt", (base + "/sub/again.txt").c_str()), 0);
     ASSERT_EQ(symlink("missing.txt", (base + "/sub/dangling.txt").c_str()), 0);
-    const std::vector<std::pair<std::string, std::string>> followed = {
-        {"index.html", "text"}, {"sub", "collection"}, {"sub/out.txt", "text"},
-        {"sub/page.txt", "text"}};
+    const std::vector<std::pair<std::string, std::string>> followed = {{"index.html", "text"},
+                                                                       {"sub", "collection"},
+                                                                       {"sub/out.txt", "text"},
+                                                                       {"sub/page.txt", "text"}};
     struct Mode {
         const char* name;
         const char* program;
@@ -446,8 +447,8 @@ TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
     };
     const std::string archive = root_ + "/www.tar";
     ASSERT_EQ(
-        std::system(("cd " + shellQuoted(base) + " && tar -cf " + shellQuoted(archive) + " *")
-                        .c_str()),
+        std::system(
+            ("cd " + shellQuoted(base) + " && tar -cf " + shellQuoted(archive) + " *").c_str()),
         0);
     const Mode modes[] = {{"qdwebload from the disk", kProgram, {"-basedir", base}},
                           {"qdupload", kQdupload, {"-basedir", base}},
@@ -500,8 +501,9 @@ TEST_F(QdwebloadProgramTest, ReasonsAreToldInWords) {
     ASSERT_EQ(run({"-basedir", base, "-logfile", log, "-statistics"}, output, refusing->port()), 0)
         << output;
     const std::string text = read(log);
-    EXPECT_TRUE(contains(text, "inserting of HTML document index.html not successful\n"
-                               "Access denied \nInserting the document failed: "))
+    EXPECT_TRUE(contains(text,
+                         "inserting of HTML document index.html not successful\n"
+                         "Access denied \nInserting the document failed: "))
         << text;
     EXPECT_TRUE(contains(text, "errors=1\n")) << text;
     for (const char* code : {"1:1", "30001:28", "No resource available"})
@@ -517,17 +519,18 @@ TEST_F(QdwebloadProgramTest, ACutUploadFailsOneDocumentAndTheRunGoesOn) {
     write(base + "/big.txt", std::string(4000000, 'b'));
     write(base + "/small.txt", "small\n");
     std::unique_ptr<TestServer> cutting(
-        new TestServer({"native", "--shared-store", "--user", "alice:wonder", "--dcache",
-                        "--fault", "dc-close-upload=100"}));
+        new TestServer({"native", "--shared-store", "--user", "alice:wonder", "--dcache", "--fault",
+                        "dc-close-upload=100"}));
     ASSERT_TRUE(cutting->ok());
     std::string output;
     const std::string log = root_ + "/cut.log";
     ASSERT_EQ(run({"-basedir", base, "-logfile", log, "-statistics"}, output, cutting->port()), 0)
         << output;
     const std::string text = read(log);
-    EXPECT_TRUE(contains(text, "inserting of document big.txt not successful\n"
-                               "ErrorCode: 1047 - Error: couldn't put document: "
-                               "Document Cache error: Received too few data\n"))
+    EXPECT_TRUE(contains(text,
+                         "inserting of document big.txt not successful\n"
+                         "ErrorCode: 1047 - Error: couldn't put document: "
+                         "Document Cache error: Received too few data\n"))
         << text;
     EXPECT_TRUE(contains(text, "- document: small.txt\ninserting document\n")) << text;
     EXPECT_TRUE(contains(text, "errors=1\n")) << text;

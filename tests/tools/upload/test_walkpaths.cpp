@@ -10,13 +10,20 @@ TEST(WalkPaths, LeadingPartsAreWholeComponents) {
         const char* path;
         bool leads;
     } cases[] = {
-        {"/x/www", "/x/www", true},       {"/x/www", "/x/www/", true},
-        {"/x/www", "/x/www/a/b", true},   {"/x/www", "/x/www2", false},
-        {"/x/www", "/x/ww", false},       {"/x/www", "/x/www2/a", false},
-        {"/x/www", "/x", false},          {"/x/www", "", false},
-        {"/", "/", true},                 {"/", "/anything", true},
-        {"/", "", false},                 {"/x/www", "/y/x/www", false},
-        {"/x/www", "/x/www.old", false},  {"/x/www", "/x/www/../y", true},
+        {"/x/www", "/x/www", true},
+        {"/x/www", "/x/www/", true},
+        {"/x/www", "/x/www/a/b", true},
+        {"/x/www", "/x/www2", false},
+        {"/x/www", "/x/ww", false},
+        {"/x/www", "/x/www2/a", false},
+        {"/x/www", "/x", false},
+        {"/x/www", "", false},
+        {"/", "/", true},
+        {"/", "/anything", true},
+        {"/", "", false},
+        {"/x/www", "/y/x/www", false},
+        {"/x/www", "/x/www.old", false},
+        {"/x/www", "/x/www/../y", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isLeadingPath(c.base, c.path), c.leads) << c.base << " " << c.path;
@@ -28,10 +35,18 @@ TEST(WalkPaths, DotsAreResolvedAndClimbingAboveTheRootIsTold) {
         const char* resolved;
         bool inside;
     } cases[] = {
-        {"/a/b/c", "/a/b/c", true},   {"/a/./b/", "/a/b", true},  {"/a/b/../c", "/a/c", true},
-        {"/a/b/../..", "/", true},    {"/a/../..", "/", false},   {"/../a", "/a", false},
-        {"/", "/", true},             {"//a//b", "/a/b", true},   {"/a/b/../../../c", "/c", false},
-        {"/sub/../../x", "/x", false}, {"/a/..b", "/a/..b", true}, {"/a/.b/.", "/a/.b", true},
+        {"/a/b/c", "/a/b/c", true},
+        {"/a/./b/", "/a/b", true},
+        {"/a/b/../c", "/a/c", true},
+        {"/a/b/../..", "/", true},
+        {"/a/../..", "/", false},
+        {"/../a", "/a", false},
+        {"/", "/", true},
+        {"//a//b", "/a/b", true},
+        {"/a/b/../../../c", "/c", false},
+        {"/sub/../../x", "/x", false},
+        {"/a/..b", "/a/..b", true},
+        {"/a/.b/.", "/a/.b", true},
     };
     for (const auto& c : cases) {
         RString resolved;
