@@ -109,6 +109,13 @@ class QdwebloadProgramTest : public ::testing::Test {
         return out;
     }
 
+    // What a run made, sorted, for comparing runs.
+    static std::vector<std::pair<std::string, std::string>> sortedMade(const TestServer& server) {
+        std::vector<std::pair<std::string, std::string>> out = made(server);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
     std::string root_;
 };
 
@@ -287,23 +294,6 @@ TEST_F(QdwebloadProgramTest, ExitStatuses) {
     EXPECT_NE(output.find("        -tarfile tarfile                -- filename of tararchive\n"),
               std::string::npos)
         << output;
-}
-
-// What a run made, sorted, for comparing runs.
-std::vector<std::pair<std::string, std::string>> sortedMade(const TestServer& server) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const std::string& line : server.events("insert", 0)) {
-        const std::string record = TestServer::field(line, "record");
-        auto value = [&](const std::string& key) {
-            const size_t at = record.find(key + "=");
-            if (at == std::string::npos) return std::string();
-            const size_t start = at + key.size() + 1;
-            return record.substr(start, record.find("\\n", start) - start);
-        };
-        if (!value("Name").empty()) out.push_back({value("Name"), value("DocumentType")});
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 bool contains(const std::string& text, const std::string& part) {
