@@ -490,8 +490,9 @@ def message_texts(path):
     return texts
 
 
-def main():
-    source = Source(sys.argv[1])
+def all_raised(source):
+    """{(module, code): [where raised]} of every way a code is raised, and
+    the calls that could not be read."""
     built, built_unread = {}, []
     passers = built_reason_codes(source, built, built_unread)
     found, unread = raised_codes(source, passers)
@@ -505,6 +506,12 @@ def main():
             for code in re.findall(pattern, source.files[path]):
                 found.setdefault((module, int(code)), []).append(path)
     class_codes(source, found)
+    return found, unread
+
+
+def main():
+    source = Source(sys.argv[1])
+    found, unread = all_raised(source)
     texts = message_texts(sys.argv[2])
     missing = sorted(set(found) - set(texts))
     placeholders = sorted(key for key, text in texts.items() if PLACEHOLDER.search(text))
