@@ -4,9 +4,14 @@ rebuilt here byte for byte) and prints MB/s beside which bench_multimime's
 figures can be put. Run it by hand:
     python3 benchmarks/common/multimime/bench_multimime_email.py
 or side by side with the part collector of bench_multimime, the two
-alternating in each repetition, printing the medians and their ratio:
+alternating in each round. Each round gives one ratio, Python's time over the
+collector's (how many times faster the collector is); a row prints the median
+of those paired ratios, the rounds' own ratios, the medians of both times, and
+the collector's processor time beside its wall time (a wall time well above
+the processor time is time spent waiting):
     python3 benchmarks/common/multimime/bench_multimime_email.py \
-        --against build/bench/benchmarks/common/multimime/bench_multimime [--reps 5]"""
+        --against build/bench/benchmarks/common/multimime/bench_multimime [--reps 5]
+        [--mb 100 --parts 10000]"""
 import argparse
 import json
 import statistics
@@ -65,7 +70,8 @@ def parse_seconds(body, parts):
 
 
 def collector_seconds(program, megabytes, parts):
-    """One timed run of bench_multimime's part collector on the same body."""
+    """One timed run of bench_multimime's part collector on the same body:
+    wall and processor seconds per split."""
     output = subprocess.run(
         [program, f"--benchmark_filter=^splitCollected/{megabytes}/{parts}/",
          "--benchmark_format=json", "--benchmark_repetitions=1"],
@@ -73,7 +79,8 @@ def collector_seconds(program, megabytes, parts):
     runs = [b for b in json.loads(output)["benchmarks"] if b.get("run_type") == "iteration"]
     if not runs or runs[0].get("error_occurred"):
         raise RuntimeError("bench_multimime failed")
-    return runs[0]["real_time"] / 1000.0  # reported in ms
+    # Reported in ms.
+    return runs[0]["real_time"] / 1000.0, runs[0]["cpu_time"] / 1000.0
 
 
 def side_by_side(program, reps, cases):
@@ -81,17 +88,22 @@ def side_by_side(program, reps, cases):
         print("load average:", f.read().split()[:3], flush=True)
     for megabytes, parts in cases:
         body = make_body(megabytes * 1000000, parts)
-        python, collector = [], []
+        python, wall, cpu, ratios = [], [], [], []
         for rep in range(reps):
             # Alternate which side goes first, so that neither always meets
             # the same moment of a busy machine.
             sides = [lambda: python.append(parse_seconds(body, parts)),
-                     lambda: collector.append(collector_seconds(program, megabytes, parts))]
+                     lambda: [l.append(v) for l, v in
+                              zip((wall, cpu), collector_seconds(program, megabytes, parts))]]
             for side in (sides if rep % 2 == 0 else reversed(sides)):
                 side()
-        p, c = statistics.median(python), statistics.median(collector)
-        print(f"{megabytes:>3} MB {parts:>6} parts  email.parser {p * 1000:9.0f} ms"
-              f"  collector {c * 1000:9.1f} ms  ratio {p / c:7.1f}x", flush=True)
+            ratios.append(python[-1] / wall[-1])
+        p, w, c = (statistics.median(x) for x in (python, wall, cpu))
+        print(f"{megabytes:>3} MB {parts:>6} parts  email.parser {p * 1000:8.0f} ms"
+              f"  collector wall {w * 1000:8.1f} ms cpu {c * 1000:8.1f} ms"
+              f" (wall/cpu {w / c:4.2f})"
+              f"  paired ratio median {statistics.median(ratios):6.1f}x"
+              f"  rounds [{' '.join(f'{r:.1f}' for r in ratios)}]", flush=True)
     return 0
 
 
@@ -100,8 +112,10 @@ def main():
     parser.add_argument("--against", help="the bench_multimime program to compare with")
     parser.add_argument("--reps", type=int, default=5)
     parser.add_argument("--mb", type=int, help="only the bodies of this size")
+    parser.add_argument("--parts", type=int, help="only the bodies of this many parts")
     arguments = parser.parse_args()
-    cases = [c for c in CASES if arguments.mb is None or c[0] == arguments.mb]
+    cases = [c for c in CASES if (arguments.mb is None or c[0] == arguments.mb) and
+             (arguments.parts is None or c[1] == arguments.parts)]
     if arguments.against:
         return side_by_side(arguments.against, arguments.reps, cases)
     for megabytes, parts in cases:

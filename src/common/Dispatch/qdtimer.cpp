@@ -23,7 +23,7 @@ Dispatcher* QDTimer::loop_() const {
 void QDTimer::start() {
     QD_ASSERT(state_ == IDLE, "QDTimer::start(): already being active");
     if (!interval_.infinite())
-        loop_()->startTimer(effective_.seconds(), effective_.microseconds(), this);
+        loop_()->startTimer(interval_.seconds(), interval_.microseconds(), this);
     state_ = RUNNING;
 }
 
@@ -39,12 +39,6 @@ void QDTimer::adjust(const TimeVal& interval) {
     const bool wasRunning = state_ == RUNNING;
     if (wasRunning) stop();
     interval_ = interval;
-    if (interval.seconds() == 0 && interval.microseconds() == 0) {
-        effective_ = TimeVal(0, 1);
-        QD_VERBOSE_LINE("QDTimer::adjust(): adjust null timeval to 1 usec");
-    } else {
-        effective_ = interval;
-    }
     if (wasRunning) start();
 }
 

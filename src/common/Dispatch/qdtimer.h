@@ -18,9 +18,11 @@ class QDTimerHandler {
 // The timer for new code (rather than TimerManager or Dispatcher::startTimer,
 // which the existing transport classes keep using).
 //
-// A one-shot timer with an interval.  A zero interval runs as one
-// microsecond, that is in the next pass; an infinite one (negative seconds)
-// keeps the timer running without ever expiring.
+// A one-shot timer with an interval.  A zero interval is due at once: the
+// loop does not wait for it and runs it in a following pass, never in the
+// expiry run that started it (a handler that rearms it cannot hold the
+// loop); an infinite one (negative seconds) keeps the timer running without
+// ever expiring.
 class QDTimer : public IOHandler, public virtual RefCountedMTSafe {
   public:
     enum State { IDLE = 1, RUNNING = 2 };
@@ -45,7 +47,6 @@ class QDTimer : public IOHandler, public virtual RefCountedMTSafe {
 
     int state_ = IDLE;
     TimeVal interval_;
-    TimeVal effective_;
     QDTimerHandler* handler_;
     Dispatcher* dispatcher_;
 };

@@ -13,7 +13,9 @@ TransparentBReadIO::~TransparentBReadIO() {
 
 void TransparentBReadIO::startTimer_() {
     if (timerRunning_) return;
-    TimerManager::instance()->startTimer(0, 1, this);
+    // Due at once: the loop does not wait, and the reader is called from
+    // the next expiry run.
+    TimerManager::instance()->startTimer(0, 0, this);
     timerRunning_ = true;
 }
 

@@ -44,12 +44,18 @@ void BoundaryDecoder::fail_(Code code) {
     setState_(BD_ERROR);
 }
 
-void BoundaryDecoder::stuff_(const char* bytes, int length, bool last) {
+DataPtr BoundaryDecoder::input_(const char* bytes, int offset, int length) const {
+    if (block_) return Data::sliceOf(*block_, offset, length);
+    return Data::copyOf(bytes + offset, length);
+}
+
+void BoundaryDecoder::stuff_(const DataPtr& piece, bool last) {
     QD_TRACE("DEB_BD_STATE",
-             "BoundaryDecoder::stuff() beg=" << 0 << " len=" << length << " last=" << last);
+             "BoundaryDecoder::stuff() beg=" << 0 << " len=" << (piece.ok() ? piece->length() : 0)
+                                             << " last=" << last);
     BDBlock block;
-    if (length > 0) {
-        block.data = Data::copyOf(bytes, length);
+    if (piece.ok()) {
+        block.data = piece;
         ++dataBlocks_;
     }
     block.last = last;
@@ -77,7 +83,10 @@ bool BoundaryDecoder::epilogue(DataPtr& out) const {
 
 ErrorPrivate BoundaryDecoder::add(const DataPtr& block) {
     if (!block.ok()) return add(nullptr, 0);
-    return add(block->bytes(), block->length());
+    block_ = &block;
+    add(block->bytes(), block->length());
+    block_ = nullptr;
+    return error_;
 }
 
 ErrorPrivate BoundaryDecoder::add(const char* bytes, int n) {
@@ -147,7 +156,7 @@ void BoundaryDecoder::matchDelimiter_(const char* bytes, int n, int& sum) {
         // Every later delimiter starts a new line.
         boundary_ = prefix_ + boundary_;
     } else {
-        stuff_(nullptr, 0, true);
+        stuff_(DataPtr(), true);
     }
     setState_(BD_CLOSE_POST);
 }
@@ -160,7 +169,7 @@ void BoundaryDecoder::mismatch_() {
     const char* delimiter = boundary_.c_str();
     for (int start = 1; start < matched_; ++start) {
         if (memcmp(delimiter + start, delimiter, static_cast<size_t>(matched_ - start)) == 0) {
-            stuff_(delimiter, start, false);
+            stuff_(Data::copyOf(delimiter, start), false);
             partBytes_ += start;
             matched_ -= start;
             return;
@@ -168,7 +177,7 @@ void BoundaryDecoder::mismatch_() {
     }
     QD_TRACE("DEB_BD_STATE",
              "BoundaryDecoder::add() turned out not to be boundary after " << matched_ << " bytes");
-    stuff_(delimiter, matched_, false);
+    if (matched_ > 0) stuff_(Data::copyOf(delimiter, matched_), false);
     partBytes_ += matched_;
     matched_ = 0;
     setState_(BD_CONTENT);
@@ -179,7 +188,7 @@ void BoundaryDecoder::content_(const char* bytes, int n, int& sum) {
     if (!strstrpp_(bytes, n, sum, position, length)) {
         QD_TRACE("DEB_BD_STATE", "BoundaryDecoder::add() no boundary (prefix) seen: adding "
                                      << n - sum << " bytes");
-        stuff_(bytes + sum, n - sum, false);
+        stuff_(input_(bytes, sum, n - sum), false);
         partBytes_ += n - sum;
         sum = n;
         return;
@@ -188,7 +197,7 @@ void BoundaryDecoder::content_(const char* bytes, int n, int& sum) {
         QD_TRACE("DEB_BD_STATECHANGE", "BoundaryDecoder::add() found boundary prefix; len="
                                            << length << " at=" << position);
         if (position > sum) {
-            stuff_(bytes + sum, position - sum, false);
+            stuff_(input_(bytes, sum, position - sum), false);
             partBytes_ += position - sum;
         }
         matched_ = length;
@@ -197,7 +206,7 @@ void BoundaryDecoder::content_(const char* bytes, int n, int& sum) {
         return;
     }
     QD_TRACE("DEB_BD_STATECHANGE", "BoundaryDecoder::add() found a complte boundary");
-    stuff_(bytes + sum, position - sum, true);
+    stuff_(position > sum ? input_(bytes, sum, position - sum) : DataPtr(), true);
     const int after = position + length;
     const int lineEnd = lineEnd_.length();
     if (after + lineEnd <= n &&

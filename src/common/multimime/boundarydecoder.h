@@ -51,7 +51,9 @@ class BoundaryDecoder {
                     const RString& closeTag);
 
     // Decodes one block; a nil or empty block is the end of the input.
-    // Returns the reasons collected so far (empty while all is well).
+    // Returns the reasons collected so far (empty while all is well). The
+    // pieces handed out share the block's bytes rather than copy them, so
+    // the block must not change afterwards; the raw-bytes form copies.
     ErrorPrivate add(const DataPtr& block);
     ErrorPrivate add(const char* bytes, int length);
 
@@ -82,10 +84,14 @@ class BoundaryDecoder {
     // Finds the delimiter, or a prefix of it that reaches the block end, at
     // or after start; length is how much of it was found.
     bool strstrpp_(const char* bytes, int n, int start, int& position, int& length) const;
-    void stuff_(const char* bytes, int length, bool last);
+    // The length input bytes at offset: shared with the block being
+    // decoded when there is one, else copied.
+    DataPtr input_(const char* bytes, int offset, int length) const;
+    void stuff_(const DataPtr& piece, bool last);
     void setState_(State state);
     void fail_(Code code);
 
+    const DataPtr* block_ = nullptr;  // the block add() is decoding, if shared
     int state_ = BD_NOTINIT;
     ErrorPrivate error_;
     RString boundary_;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,9 @@ ContentImpl_TmpFile::~ContentImpl_TmpFile() {
 }
 
 MultiPartBuffer::MultiPartBuffer(const HttpHeaderPtr& partHeader, const RString& folder)
-    : buffer(new DocBuffer(MultiPartContent::kMemoryMaximum, 0)), header(partHeader) {
+    : memory(new char[MultiPartContent::kMemoryMaximum + 2]),
+      buffer(new DocBuffer(MultiPartContent::kMemoryMaximum, 0)),
+      header(partHeader) {
     DocBuffer::tmpDir(folder);
 }
 
@@ -69,7 +72,7 @@ void MultiPartContent::newPart(const HttpHeaderPtr& header, const ContentImplPtr
 
 bool MultiPartContent::store_(const char* bytes, int length) {
     if (buffer_->buffer->write(bytes, length)) return true;
-    partContent_->registerCallback(nullptr);
+    // Called only while the part's content is unregistered.
     const int code = errno;
     ErrorPrivate failure;
     failure.add(UniversalErrorEntry(CANNOT_STORE_PART, Environ::errorString(code))
@@ -84,27 +87,49 @@ void MultiPartContent::contentReady(ContentImpl* content) {
         fputs("abused by someone else?!?\n", stderr);
         return;
     }
-    if (readBuffer_.empty()) readBuffer_.resize(kPassBytes);
-    char* const bytes = readBuffer_.data();
-    int n = content->read(bytes, kPassBytes);
-    if (n <= 0) {
-        content->registerCallback(nullptr);
-        if (n < 0) finished(content->error);
-        return;
-    }
     // What the part has ready is taken in this turn, up to kPassBytes, and
-    // stored with one write: a pass of the event loop per read piece made
-    // large parts slow. Unregistered meanwhile, so that the reads do not
-    // rearm the reader's callbacks each time.
+    // a spilled part's share is stored with one write: a turn per read
+    // piece made large parts slow. Unregistered meanwhile, so that the
+    // reads do not rearm the reader's callbacks each time.
     content->registerCallback(nullptr);
-    int got = n;
-    while (got < kPassBytes && (n = content->read(bytes + got, kPassBytes - got)) > 0) got += n;
-    if (!store_(bytes, got)) return;
+    int got = 0;
+    int n = 0;
+    while (got < kPassBytes && !done_ && (n = take_(content, kPassBytes - got)) > 0) got += n;
+    if (done_ || !flush_()) return;
     if (n > 0) {
         content->registerCallback(this);
     } else if (n < 0) {
         finished(content->error);
     }
+}
+
+int MultiPartContent::take_(ContentImpl* content, int most) {
+    MultiPartBuffer& part = *buffer_;
+    if (part.memory) {
+        // Never beyond the first byte that tells the part too large.
+        const int n = content->read(part.memory.get() + part.held,
+                                    std::min(most, kMemoryMaximum + 1 - part.held));
+        if (n <= 0) return n;
+        part.held += n;
+        if (part.held > kMemoryMaximum) {
+            // The part goes to its spill file, starting with what memory held.
+            if (!store_(part.memory.get(), part.held)) return n;
+            part.memory.reset();
+        }
+        return n;
+    }
+    if (readBuffer_.empty()) readBuffer_.resize(kPassBytes);
+    const int n = content->read(readBuffer_.data() + readBufferFill_,
+                                std::min(most, kPassBytes - readBufferFill_));
+    if (n > 0) readBufferFill_ += n;
+    return n;
+}
+
+bool MultiPartContent::flush_() {
+    if (readBufferFill_ == 0) return true;
+    const int length = readBufferFill_;
+    readBufferFill_ = 0;
+    return store_(readBuffer_.data(), length);
 }
 
 namespace {
@@ -166,20 +191,24 @@ bool MultiPartContent::savePartFile_(DocBuffer& buffer, std::string& path) {
     return true;
 }
 
+// A part in memory becomes a string of its own: the bytes in place when
+// they fill most of the memory, else a copy of their own size, so that many
+// small parts do not each hold the memory maximum.
+RString MultiPartContent::memoryText_(MultiPartBuffer& part) {
+    if (part.held == 0) return RString();
+    if (2 * part.held < kMemoryMaximum) return RString(part.memory.get(), part.held);
+    part.memory[size_t(part.held)] = '\0';
+    return RString(RString::EAT, part.memory.release(), part.held + 1);
+}
+
 bool MultiPartContent::finishPart_(ContentPair& pair) {
-    DocBuffer& buffer = *buffer_->buffer;
     ContentImplPtr impl;
-    if (buffer.exceeded(0)) {
+    if (!buffer_->memory) {
         std::string path;
-        if (!savePartFile_(buffer, path)) return false;
+        if (!savePartFile_(*buffer_->buffer, path)) return false;
         impl = new ContentImpl_TmpFile(path.c_str());
     } else {
-        DataPtr data;
-        if (buffer.slaughter(data)) {
-            impl = new ContentImpl_RString(RString(data->bytes(), data->length()));
-        } else {
-            impl = new ContentImpl_RString(RString());
-        }
+        impl = new ContentImpl_RString(memoryText_(*buffer_));
     }
     pair.content = new ContentPrivate(impl, nullptr);
     pair.header = new HttpHeader(*buffer_->header);

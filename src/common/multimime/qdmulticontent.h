@@ -1,6 +1,7 @@
 #ifndef QD_COMMON_MULTIMIME_QDMULTICONTENT_H
 #define QD_COMMON_MULTIMIME_QDMULTICONTENT_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,17 @@ class MultiPartNotify {
     virtual void notify(const ErrorPrivate& error) = 0;
 };
 
-// The part being collected: its bytes and its header.
+// The part being collected: its header, and its bytes, read straight into
+// memory of its own while they fit and into a spill file once they do not.
 struct MultiPartBuffer {
     MultiPartBuffer(const HttpHeaderPtr& header, const RString& folder);
 
-    DocBufferPtr buffer;
+    // Room for the memory maximum, one byte more that tells a part too
+    // large for memory, and a terminating NUL: a part that fits becomes a
+    // string without another copy. Dropped once the part spills.
+    std::unique_ptr<char[]> memory;
+    int held = 0;         // bytes in memory
+    DocBufferPtr buffer;  // the spill file's writer
     HttpHeaderPtr header;
 };
 
@@ -68,7 +75,7 @@ class MultiPartContent : public QD_MultiMimeUser, public ContentImplUser {
         CANNOT_SAVE_PART = 2    // the part's temporary file could not be made
     };
     static const int kMemoryMaximum = 10240;
-    // The most bytes of a part taken and stored in one pass of the event loop.
+    // The most bytes of a part taken and stored in one call of its reader.
     static const int kPassBytes = 64 * 1024;
 
     // notify may be nil; folder holds the spill and part files.
@@ -85,8 +92,13 @@ class MultiPartContent : public QD_MultiMimeUser, public ContentImplUser {
     void contentReady(ContentImpl* content) override;
 
   private:
+    // Reads at most most bytes of the part into its store; the read's result.
+    int take_(ContentImpl* content, int most);
+    // Writes what the pass collected for a spilled part to its file.
+    bool flush_();
     bool store_(const char* bytes, int length);
     bool finishPart_(ContentPair& pair);
+    static RString memoryText_(MultiPartBuffer& part);
     // Moves a spilled part to a file of its own (path); false after ending
     // the collection with the error.
     bool savePartFile_(DocBuffer& buffer, std::string& path);
@@ -98,7 +110,8 @@ class MultiPartContent : public QD_MultiMimeUser, public ContentImplUser {
     MultiPartBuffer* buffer_ = nullptr;
     Array<ContentPair> pairs_;
     RString folder_;
-    std::vector<char> readBuffer_;  // kPassBytes once the first part has bytes
+    std::vector<char> readBuffer_;  // kPassBytes once a part spills
+    int readBufferFill_ = 0;        // bytes of a spilled part not yet written
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "api/cplusplus/private/content_tio.h"
 #include "common/Dispatch/tiobr.h"
@@ -22,18 +23,17 @@ QD_MultiMime::QD_MultiMime(const RString& boundary, const ContentImplPtr& source
       header_(new HttpHeader),
       source_(source),
       timer_(new QDTimer(TimeVal(0, 0), this)),
-      readBuffer_(nullptr),
       drain_(nullptr) {
     QD_ASSERT(blockSize >= 1 && blockSize <= kMaxBlockSize,
               "QD_MultiMime::QD_MultiMime(): block size out of range");
-    readBuffer_ = new char[blockSize_];
     QD_ASSERT(source.ok(), "QD_MultiMime::QD_MultiMime(): nil source");
 }
 
 QD_MultiMime::~QD_MultiMime() {
+    // A user may let the reader go from inside a callback of runSteps_.
+    if (alive_) *alive_ = false;
     if (callback_ != NO_CALLBACK) setcallback_(NO_CALLBACK);
     if (timer_->isRunning()) timer_->stop();
-    delete[] readBuffer_;
     delete[] drain_;
 }
 
@@ -93,7 +93,11 @@ bool QD_MultiMime::readHTTPHeader_() {
 void QD_MultiMime::readtobd_() {
     QD_ASSERT(!decoder_.finished(), "Feeding boundary decoder while allready finished");
     QD_TRACE("DEB_MM_STATE", "QD_MultiMime::readtobd(): start reading");
-    const int n = source_->read(readBuffer_, blockSize_);
+    // Every read fills a block of its own: the decoder hands out pieces of
+    // it in place, so that a part's bytes are copied only once, into the
+    // reader's buffer.
+    std::unique_ptr<char[]> bytes(new char[blockSize_]);
+    const int n = source_->read(bytes.get(), blockSize_);
     QD_TRACE("DEB_MM_STATE", "QD_MultiMime::readtobd(): read " << n << " bytes");
     if (n < 0) {
         // A broken source must not pass for a short body.
@@ -102,7 +106,10 @@ void QD_MultiMime::readtobd_() {
         state_ = MM_ERROR;
         return;
     }
-    decoderError_ = decoder_.add(readBuffer_, n);
+    ++moves_;
+    DataPtr block;  // nil: the end of the body
+    if (n > 0) block = new Data(bytes.release(), n);
+    decoderError_ = decoder_.add(block);
     if (decoderError_.error()) fail_(DECODER_FAILED);
 }
 
@@ -135,6 +142,7 @@ void QD_MultiMime::takeBodyBlocks_() {
 void QD_MultiMime::parseHeader_() {
     BDBlock block;
     while (decoder_.get(block)) {
+        ++moves_;
         if (block.data.ok()) {
             const char* bytes = block.data->bytes();
             const int length = block.data->length();
@@ -150,7 +158,7 @@ void QD_MultiMime::parseHeader_() {
                 if (used < length) {
                     QD_TRACE("DEB_MM_STATE", "QD_MultiMime::parse(): adding "
                                                  << length - used << " bytes to bodyparts");
-                    rest.data = Data::copyOf(bytes + used, length - used);
+                    rest.data = Data::sliceOf(block.data, used, length - used);
                     bodyparts_.push_back(rest);
                 } else if (block.last) {
                     QD_TRACE("DEB_MM_STATE", "QD_MultiMime::parse(): adding 0 bytes to bodyparts");
@@ -169,6 +177,7 @@ void QD_MultiMime::parseHeader_() {
 }
 
 void QD_MultiMime::startPart_() {
+    ++moves_;
     partContent_ = new ContentImpl_TIO_NoCleanup(
         TransparentIOPtr(new TransparentBReadIO(TransparentIOPtr(new MultiMimePartIO(this)))));
     user_->newPart(header_, partContent_);
@@ -183,6 +192,7 @@ void QD_MultiMime::startPart_() {
 }
 
 void QD_MultiMime::endPart_() {
+    ++moves_;
     if (blocking_) {
         state_ = MM_HEADER_B;
     } else {
@@ -254,6 +264,7 @@ int QD_MultiMime::read(void* buffer, int length) {
     const int available = front.data->length() - frontOffset_;
     const int n = std::min(available, length);
     memcpy(buffer, front.data->bytes() + frontOffset_, static_cast<size_t>(n));
+    moves_ += n;
     int next = AS_NEEDED;
     if (n < available) {
         frontOffset_ += n;
@@ -318,6 +329,38 @@ void QD_MultiMime::contentReady(ContentImpl* content) {
     QD_ASSERT(content == source_.get(), "QD_MultiMime::contentReady(): wrong ContentImpl");
     QD_TRACE("DEB_MM_STATE", "QD_MultiMime::contentReady(): state=" << stateName(state_));
     if (callback_ != HANDLER) return;
+    runSteps_(&QD_MultiMime::sourceStep_);
+}
+
+void QD_MultiMime::timerExpired(QDTimer*, const TimeVal&) {
+    runSteps_(&QD_MultiMime::timerStep_);
+}
+
+// A step that moved the body on and left the reader due again at once (its
+// zero-delay timer armed) is followed by the timer's step right here, and
+// so on: what is already at hand is worked off in one pass of the event
+// loop, which is left only to wait for the source, or when a step moved
+// nothing (a part's reader that did not read), or when the user was told
+// the end (the reader may be gone then).
+void QD_MultiMime::runSteps_(void (QD_MultiMime::*step)()) {
+    bool alive = true;
+    bool* const outer = alive_;
+    alive_ = &alive;
+    for (;;) {
+        const long before = moves_;
+        (this->*step)();
+        if (!alive) {
+            if (outer) *outer = false;
+            return;
+        }
+        if (callback_ != TIMER || !timer_->isRunning() || moves_ == before) break;
+        timer_->stop();
+        step = &QD_MultiMime::timerStep_;
+    }
+    alive_ = outer;
+}
+
+void QD_MultiMime::sourceStep_() {
     switch (state_) {
         case MM_HEADER_NB:
             if (!decoder_.finished()) {
@@ -371,7 +414,7 @@ void QD_MultiMime::contentReady(ContentImpl* content) {
     }
 }
 
-void QD_MultiMime::timerExpired(QDTimer*, const TimeVal&) {
+void QD_MultiMime::timerStep_() {
     QD_ASSERT(
         state_ <= MM_BODY_EOF_B,
         (std::string("QD_MultiMime::timerExpired(): wrong state=") + stateName(state_)).c_str());

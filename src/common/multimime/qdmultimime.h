@@ -31,8 +31,11 @@ class QD_MultiMimeUser {
 // user reads the part from inside the call. Non-blocking: start returns at
 // once and the event loop drives the reading, through the source's
 // callbacks and a zero-delay timer; a part content's reader registers to be
-// called when the part has bytes. A part the user neither reads to its end
-// nor registers for is read and dropped before the next one.
+// called when the part has bytes. Each callback goes on as long as input is
+// at hand, so that parts already read from the source follow each other
+// without waiting for the next pass of the loop. A part the user neither
+// reads to its end nor registers for is read and dropped before the next
+// one.
 //
 // The owner keeps the reader alive until the user has been told the end.
 class QD_MultiMime : public TransparentIO, public ContentImplUser, public QDTimerHandler {
@@ -99,6 +102,10 @@ class QD_MultiMime : public TransparentIO, public ContentImplUser, public QDTime
     bool decoderExhausted_();
     int failedRead_();
     void setcallback_(int kind);
+    void runSteps_(void (QD_MultiMime::*step)());
+    // What a call of the source or of the timer does, one step each.
+    void sourceStep_();
+    void timerStep_();
 
     int blockSize_;
     BoundaryDecoder decoder_;
@@ -114,8 +121,9 @@ class QD_MultiMime : public TransparentIO, public ContentImplUser, public QDTime
     int callback_ = NO_CALLBACK;
     ErrorPrivate decoderError_;
     ErrorPrivate error_;
-    char* readBuffer_;
     char* drain_;
+    long moves_ = 0;         // grows whenever the body moves on: bytes, pieces, parts
+    bool* alive_ = nullptr;  // cleared when the reader goes inside runSteps_
 };
 
 // The channel below a part content: hands reads and reader registrations to

@@ -33,6 +33,27 @@ DataPtr Data::copyOf(const void* bytes, int length) {
     return DataPtr(new Data(copy, length));
 }
 
+namespace {
+
+// A piece of another block, read in place.
+class DataSlice : public Data {
+  public:
+    DataSlice(const DataPtr& block, int offset, int length)
+        : Data(block->bytes() + offset, length, BORROWED), block_(block) {}
+
+  private:
+    DataPtr block_;
+};
+
+}  // namespace
+
+DataPtr Data::sliceOf(const DataPtr& block, int offset, int length) {
+    QD_ASSERT(block.ok() && offset >= 0 && length > 0 && offset + length <= block->length(),
+              "Data::sliceOf(): outside the block");
+    if (offset == 0 && length == block->length()) return block;
+    return DataPtr(new DataSlice(block, offset, length));
+}
+
 bool Data::split(int offset, DataPtr& head, DataPtr& tail) {
     QD_ASSERT(offset >= 0, "Data::split(): negative offset");
     // The outputs may hold the last reference to this block: every output

@@ -19,6 +19,10 @@ class Data : public virtual RefCountedMTSafe {
 
     // A new block holding a copy of the given bytes (length above 0).
     static DataPtr copyOf(const void* bytes, int length);
+    // The length bytes of block from offset on, sharing its bytes instead
+    // of copying them: the slice keeps the block alive. The whole block is
+    // the block itself.
+    static DataPtr sliceOf(const DataPtr& block, int offset, int length);
 
     int length() const { return length_; }
     const char* bytes() const { return bytes_; }

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <chrono>
 
 #include "common/Dispatch/qdtimer.h"
@@ -31,6 +33,24 @@ TEST_F(QDTimerTest, ZeroIntervalFiresInANextPass) {
     EXPECT_TRUE(runUntil([&] { return handler.count == 1; }, 1.0));
     EXPECT_EQ(handler.last, &timer);
     EXPECT_EQ(timer.state(), QDTimer::IDLE);
+}
+
+// A zero interval is due at once: the loop never goes to sleep for it. A
+// sleeping wait is a voluntary context switch of the thread; a thousand
+// zero timers, each started just before the passes that run it, make next
+// to none.
+TEST_F(QDTimerTest, ZeroIntervalNeverPutsTheLoopToSleep) {
+    Expiries handler;
+    QDTimer timer(TimeVal(0, 0), &handler);
+    rusage before{}, after{};
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
+    for (int round = 1; round <= 1000; ++round) {
+        timer.start();
+        for (int pass = 0; pass < 1000000 && handler.count < round; ++pass) loop().dispatch();
+        ASSERT_EQ(handler.count, round);
+    }
+    ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20);
 }
 
 TEST_F(QDTimerTest, HandlerCanRearmItsTimer) {

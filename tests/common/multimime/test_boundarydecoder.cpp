@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,44 @@ TEST(BoundaryDecoder, DataReadyCountsOnlyPiecesWithBytes) {
     EXPECT_FALSE(block.data.ok());
     EXPECT_TRUE(block.last);
     EXPECT_FALSE(decoder.get(block));
+}
+
+// A shared block's bytes are handed out in place; only bytes held back as a
+// possible delimiter and then given out come from the decoder itself. The
+// raw-bytes form copies.
+TEST(BoundaryDecoder, PiecesOfASharedBlockReadItInPlace) {
+    const std::string body = D + "\r\nA: 1\r\n\r\nfirst\r\n" + D + "\r\n\r\nsecond\r\n-";
+    const std::string rest = "-x\r\n" + D + "--\r\n";
+    for (bool shared : {true, false}) {
+        BoundaryDecoder decoder("--b", "\r\n", "\r\n", "--");
+        DataPtr first(Data::copyOf(body.data(), int(body.size())));
+        DataPtr second(Data::copyOf(rest.data(), int(rest.size())));
+        const auto inside = [](const DataPtr& piece, const DataPtr& whole) {
+            const std::less<const char*> before;
+            return !before(piece->bytes(), whole->bytes()) &&
+                   !before(whole->bytes() + whole->length(), piece->bytes() + piece->length());
+        };
+        std::vector<std::string> where;
+        BDBlock piece;
+        for (const DataPtr& block : {first, second}) {
+            if (shared) {
+                EXPECT_FALSE(decoder.add(block).error());
+            } else {
+                EXPECT_FALSE(decoder.add(block->bytes(), block->length()).error());
+            }
+            while (decoder.get(piece)) {
+                if (!piece.data.ok()) continue;
+                where.push_back(std::string(piece.data->bytes(), size_t(piece.data->length())) +
+                                (inside(piece.data, block) ? "@block" : "@copy"));
+            }
+        }
+        const std::vector<std::string> expected =
+            shared ? std::vector<std::string>{"A: 1\r\n\r\nfirst@block", "\r\nsecond@block",
+                                              "\r\n-@copy", "-x@block"}
+                   : std::vector<std::string>{"A: 1\r\n\r\nfirst@copy", "\r\nsecond@copy",
+                                              "\r\n-@copy", "-x@copy"};
+        EXPECT_EQ(where, expected) << shared;
+    }
 }
 
 TEST(BoundaryDecoder, ErrorIsFinalAndBlocksBeforeItStay) {

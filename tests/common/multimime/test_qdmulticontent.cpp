@@ -205,6 +205,98 @@ TEST_F(MultiPartContentTest, PartThatCannotBeStoredIsAnError) {
     EXPECT_EQ(parts[0].body, "small");
 }
 
+// The spill file fails on a part longer than one call of its reader takes:
+// the collection ends with the error instead of the program.
+TEST_F(MultiPartContentTest, PartLongerThanOneTurnThatCannotBeStoredIsAnError) {
+    const std::string missing = dir_ + "/missing";
+    for (size_t size :
+         {size_t(MultiPartContent::kPassBytes) + 1, 3 * size_t(MultiPartContent::kPassBytes)}) {
+        MultiPartContent collector(nullptr, missing.c_str());
+        {
+            QD_MultiMime reader(rstr(D),
+                                ContentImplPtr(new ContentImpl_RString(
+                                    rstr(body({"small", pattern(size, 3), "after"})))),
+                                4096);
+            reader.start(false, &collector);
+            ASSERT_TRUE(runUntilDone(collector)) << size;
+        }
+        ASSERT_TRUE(collector.error().error()) << size;
+        EXPECT_EQ(collector.error().reasons()[0].code(), MultiPartContent::CANNOT_STORE_PART);
+        std::vector<SplitPart> parts = partsOf(collector);
+        ASSERT_EQ(parts.size(), 1u) << size;
+        EXPECT_EQ(parts[0].body, "small");
+    }
+}
+
+// Whatever blocks the source gives and however the bytes fall into them,
+// every part arrives whole and in the same store: in memory up to 10240
+// bytes (a string of its own size below half of that), in a file above.
+TEST_F(MultiPartContentTest, PartsAreTheSameInEveryBlockSize) {
+    const size_t half = size_t(MultiPartContent::kMemoryMaximum) / 2;
+    const size_t most = size_t(MultiPartContent::kMemoryMaximum);
+    const std::vector<std::string> payloads = {
+        "",
+        "x",
+        pattern(half - 1, 1),
+        pattern(half, 2),
+        pattern(most, 3),
+        pattern(most + 1, 4),
+        pattern(size_t(MultiPartContent::kPassBytes) + most + 1, 5),
+        "last"};
+    for (int blockSize : {1, 3, 4095, 4096}) {
+        SCOPED_TRACE(blockSize);
+        MultiPartContent collector(nullptr, dir_.c_str());
+        {
+            QD_MultiMime reader(
+                rstr(D), ContentImplPtr(new ContentImpl_RString(rstr(body(payloads)))), blockSize);
+            reader.start(false, &collector);
+            ASSERT_TRUE(runUntilDone(collector));
+        }
+        ASSERT_FALSE(collector.error().error());
+        Array<ContentPair> pairs = collector.pairs();
+        ASSERT_EQ(pairs.count(), int(payloads.size()));
+        for (size_t i = 0; i < payloads.size(); ++i) {
+            SCOPED_TRACE(i);
+            ContentImpl* impl = pairs[int(i)].content->impl().get();
+            const bool inMemory = payloads[i].size() <= most;
+            EXPECT_EQ(dynamic_cast<ContentImpl_RString*>(impl) != nullptr, inMemory);
+            EXPECT_EQ(dynamic_cast<ContentImpl_TmpFile*>(impl) != nullptr, !inMemory);
+            EXPECT_EQ(fieldsOf(*pairs[int(i)].header), (Fields{{"part", std::to_string(i)}}));
+            std::string got;
+            ASSERT_TRUE(readAll(*impl, 8192, got));
+            EXPECT_TRUE(got == payloads[i]) << got.size();
+        }
+        deletePairs(pairs);
+        EXPECT_TRUE(filesIn(dir_).empty());
+    }
+}
+
+// Parts whose bytes are already at hand follow each other without waiting
+// for further passes of the event loop: fifty parts take a few passes,
+// not two or more each.
+TEST_F(MultiPartContentTest, PartsAtHandNeedNoPassEach) {
+    std::vector<std::string> payloads;
+    for (int i = 0; i < 50; ++i) payloads.push_back(pattern(size_t(200 + i), i));
+    MultiPartContent collector(nullptr, dir_.c_str());
+    int passes = 0;
+    {
+        QD_MultiMime reader(rstr(D), ContentImplPtr(new ContentImpl_RString(rstr(body(payloads)))),
+                            4096);
+        reader.start(false, &collector);
+        while (!collector.done() && passes < 1000) {
+            long sec = 1, usec = 0;
+            loop().dispatch(sec, usec);
+            ++passes;
+        }
+    }
+    ASSERT_TRUE(collector.done());
+    EXPECT_FALSE(collector.error().error());
+    EXPECT_LT(passes, 25);
+    std::vector<SplitPart> parts = partsOf(collector);
+    ASSERT_EQ(parts.size(), payloads.size());
+    for (size_t i = 0; i < parts.size(); ++i) EXPECT_TRUE(parts[i].body == payloads[i]) << i;
+}
+
 TEST_F(MultiPartContentTest, ForeignContentIsRefusedWithAWarning) {
     MultiPartContent collector(nullptr, dir_.c_str());
     ContentImplPtr stranger(new ContentImpl_RString("x"));

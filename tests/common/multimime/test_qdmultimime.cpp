@@ -187,6 +187,42 @@ TEST_F(MultiMimeTest, BlockingCloseTagInALaterRead) {
     EXPECT_EQ(parts[0].body, "x");
 }
 
+// The owner may let the reader go as soon as the user is told the end, the
+// reader being in the middle of its callback then.
+TEST_F(MultiMimeTest, ReaderMayGoWhenItsUserIsToldTheEnd) {
+    struct Owner : QD_MultiMimeUser {
+        QD_MultiMime* reader = nullptr;
+        int parts = 0;
+        bool ended = false;
+        void newPart(const HttpHeaderPtr& header, const ContentImplPtr&) override {
+            if (header.ok()) {
+                ++parts;
+                return;
+            }
+            end();
+        }
+        void finished(const ErrorPrivate&) override { end(); }
+        void end() {
+            ended = true;
+            delete reader;
+            reader = nullptr;
+        }
+    };
+    const std::vector<std::pair<std::string, int>> bodies = {
+        {twoParts, 2},
+        {D + "\r\nA: 1\r\n\r\nx\r\n" + D + "\r\nbad line\r\n\r\ny\r\n" + D + "--", 1}};
+    for (const auto& body : bodies) {
+        for (int blockSize : {1, 4096}) {
+            Owner owner;
+            owner.reader = new QD_MultiMime(rstr(D), text(body.first), blockSize);
+            owner.reader->start(false, &owner);
+            EXPECT_TRUE(runUntil([&] { return owner.ended; })) << blockSize;
+            EXPECT_EQ(owner.parts, body.second) << blockSize;
+            delete owner.reader;
+        }
+    }
+}
+
 TEST_F(MultiMimeTest, MisuseEndsTheProgram) {
     struct Registering : QD_MultiMimeUser {
         void newPart(const HttpHeaderPtr&, const ContentImplPtr& content) override {

@@ -86,6 +86,34 @@ TEST(Data, LiveBlockCounter) {
     EXPECT_EQ(Data::count(), before);
 }
 
+TEST(Data, SliceReadsTheBlockInPlaceAndKeepsItAlive) {
+    const int before = Data::count();
+    {
+        DataPtr slice;
+        const char* start = nullptr;
+        {
+            DataPtr whole = block("0123456789");
+            start = whole->bytes();
+            EXPECT_EQ(Data::sliceOf(whole, 0, 10).get(), whole.get());
+            slice = Data::sliceOf(whole, 3, 4);
+            EXPECT_EQ(slice->bytes(), start + 3);
+            EXPECT_EQ(Data::sliceOf(whole, 9, 1)->bytes(), start + 9);
+        }
+        // The block outlives its last own handle while a slice reads it.
+        EXPECT_EQ(Data::count(), before + 2);
+        EXPECT_EQ(std::string(slice->bytes(), slice->length()), "3456");
+    }
+    EXPECT_EQ(Data::count(), before);
+}
+
+TEST(DataDeathTest, SliceOutsideTheBlockIsFatal) {
+    DataPtr whole = block("0123");
+    EXPECT_DEATH(Data::sliceOf(whole, 1, 4), "Data::sliceOf\\(\\): outside the block");
+    EXPECT_DEATH(Data::sliceOf(whole, -1, 2), "Data::sliceOf\\(\\): outside the block");
+    EXPECT_DEATH(Data::sliceOf(whole, 2, 0), "Data::sliceOf\\(\\): outside the block");
+    EXPECT_DEATH(Data::sliceOf(DataPtr(), 0, 1), "Data::sliceOf\\(\\): outside the block");
+}
+
 TEST(DataDeathTest, EmptyBlockIsFatal) {
     EXPECT_DEATH(Data(new char[1], 0), "Data::Data\\(\\): null size");
     EXPECT_DEATH(Data::copyOf("x", -2), "Data::Data\\(\\): null size");
