@@ -69,10 +69,21 @@ class QdwebloadProgramTest : public ::testing::Test {
         return out.str();
     }
 
-    std::unique_ptr<TestServer> server() {
-        return std::unique_ptr<TestServer>(
-            new TestServer({"native", "--shared-store", "--user", "alice:wonder", "--dcache",
-                            "--upload-capture", root_ + "/capture"}));
+    // The server with its document cache; extra: faults of the run.
+    std::unique_ptr<TestServer> server(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> options = {"native",          "--shared-store", "--user",
+                                            "alice:wonder",    "--dcache",       "--upload-capture",
+                                            root_ + "/capture"};
+        options.insert(options.end(), extra.begin(), extra.end());
+        return std::unique_ptr<TestServer>(new TestServer(options));
+    }
+    // Runs qdwebload with a log file over the base directory; the log's text.
+    std::string logOfRun(const std::string& base, const TestServer& up) {
+        std::string output;
+        const std::string log = root_ + "/run.log";
+        EXPECT_EQ(run({"-basedir", base, "-logfile", log, "-statistics"}, output, up.port()), 0)
+            << output;
+        return read(log);
     }
 
     // Runs qdwebload with its standard input open and never written, so a
@@ -393,11 +404,7 @@ TEST_F(QdwebloadProgramTest, DirectoryLinksBackUpAreToldOnceAndNotWalked) {
     ASSERT_EQ(symlink("../../..", (base + "/sub/deeper/up").c_str()), 0);
     std::unique_ptr<TestServer> up = server();
     ASSERT_TRUE(up->ok());
-    std::string output;
-    const std::string log = root_ + "/loop.log";
-    ASSERT_EQ(run({"-basedir", base, "-logfile", log, "-statistics"}, output, up->port()), 0)
-        << output << read(log);
-    const std::string text = read(log);
+    const std::string text = logOfRun(base, *up);
     const std::string parent = root_ + "/x";
     EXPECT_EQ(occurrences(text, "link to " + parent + " leads back into the walk; not followed"),
               1u)
@@ -482,15 +489,9 @@ TEST_F(QdwebloadProgramTest, ReasonsAreToldInWords) {
     ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
     write(base + "/index.html", "<html><title>Top</title><body>top</body></html>");
     // Every insertion of an HTML document is refused.
-    std::unique_ptr<TestServer> refusing(
-        new TestServer({"native", "--shared-store", "--user", "alice:wonder", "--dcache",
-                        "--type-error", "14=1"}));
+    std::unique_ptr<TestServer> refusing = server({"--type-error", "14=1"});
     ASSERT_TRUE(refusing->ok());
-    std::string output;
-    const std::string log = root_ + "/refused.log";
-    ASSERT_EQ(run({"-basedir", base, "-logfile", log, "-statistics"}, output, refusing->port()), 0)
-        << output;
-    const std::string text = read(log);
+    const std::string text = logOfRun(base, *refusing);
     EXPECT_TRUE(contains(text,
                          "inserting of HTML document index.html not successful\n"
                          "Access denied \nInserting the document failed: "))
@@ -508,15 +509,9 @@ TEST_F(QdwebloadProgramTest, ACutUploadFailsOneDocumentAndTheRunGoesOn) {
     ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
     write(base + "/big.txt", std::string(4000000, 'b'));
     write(base + "/small.txt", "small\n");
-    std::unique_ptr<TestServer> cutting(
-        new TestServer({"native", "--shared-store", "--user", "alice:wonder", "--dcache", "--fault",
-                        "dc-close-upload=100"}));
+    std::unique_ptr<TestServer> cutting = server({"--fault", "dc-close-upload=100"});
     ASSERT_TRUE(cutting->ok());
-    std::string output;
-    const std::string log = root_ + "/cut.log";
-    ASSERT_EQ(run({"-basedir", base, "-logfile", log, "-statistics"}, output, cutting->port()), 0)
-        << output;
-    const std::string text = read(log);
+    const std::string text = logOfRun(base, *cutting);
     EXPECT_TRUE(contains(text,
                          "inserting of document big.txt not successful\n"
                          "ErrorCode: 1047 - Error: couldn't put document: "
