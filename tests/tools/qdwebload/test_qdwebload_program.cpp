@@ -69,11 +69,12 @@ class QdwebloadProgramTest : public ::testing::Test {
         return out.str();
     }
 
-    // The server with its document cache; extra: faults of the run.
-    std::unique_ptr<TestServer> server(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> options = {"native",          "--shared-store", "--user",
-                                            "alice:wonder",    "--dcache",       "--upload-capture",
-                                            root_ + "/capture"};
+    // The server with its document cache: uploads captured, or (extra) the
+    // faults of the run in place of the capture.
+    std::unique_ptr<TestServer> server(std::vector<std::string> extra = {}) {
+        std::vector<std::string> options = {"native", "--shared-store", "--user", "alice:wonder",
+                                            "--dcache"};
+        if (extra.empty()) extra = {"--upload-capture", root_ + "/capture"};
         options.insert(options.end(), extra.begin(), extra.end());
         return std::unique_ptr<TestServer>(new TestServer(options));
     }
