@@ -171,27 +171,29 @@ bool ResourceFile::load_db() {
     entry.dbPath = textPath + RString(".db");
 
     struct stat text, db;
+    bool compiled = true;
     if (statPath(textPath, text)) {
         entry.textPath = textPath;
-        if (!statPath(entry.dbPath, db) || text.st_mtime > db.st_mtime) compile_(entry);
+        if (!statPath(entry.dbPath, db) || text.st_mtime > db.st_mtime)
+            compiled = compile_(entry, text.st_mode & 0666);
     }
-    if (!statPath(entry.dbPath, db)) {
-        // A program installed in a folder the user may not write to still
-        // reads its texts: they are compiled into memory instead.
-        if (entry.textPath.length() > 0 && compileInMemory_(entry)) return true;
-        std::cerr << '\n'
-                  << sourceName() << ": couldn't open dbfile: " << entry.dbPath.c_str()
-                  << std::endl;
-        entry.state = ResourceFileEntry::FAILED;
-        return false;
-    }
-    return open_(entry);
+    if (compiled && statPath(entry.dbPath, db) && open_(entry)) return true;
+    // A database that cannot be written, read or trusted (another user's,
+    // in a folder the user may not write to, damaged) is no obstacle: the
+    // texts are compiled into memory from the text file instead.
+    if (entry.textPath.length() > 0 && compileInMemory_(entry)) return true;
+    std::cerr << '\n'
+              << sourceName() << ": couldn't open dbfile: " << entry.dbPath.c_str() << std::endl;
+    entry.state = ResourceFileEntry::FAILED;
+    return false;
 }
 
 // Compiles into a temporary file that replaces the database only when it is
 // complete, so an interrupted compilation never leaves a stamped but partial
-// database behind: the next run compiles again.
-void ResourceFile::compile_(ResourceFileEntry& entry) {
+// database behind: the next run compiles again. The database gets the text
+// file's permissions whatever the umask, so everyone who may read the texts
+// may read the database that the first of them wrote.
+bool ResourceFile::compile_(ResourceFileEntry& entry, unsigned mode) {
     RString temporary = entry.dbPath + RString(".tmp");
     char pid[24];
     std::snprintf(pid, sizeof pid, ".%ld", static_cast<long>(::getpid()));
@@ -208,14 +210,17 @@ void ResourceFile::compile_(ResourceFileEntry& entry) {
         // Like a failed rebuild in place: the outdated database goes too.
         ::unlink(entry.dbPath.c_str());
         entry.state = ResourceFileEntry::FAILED;
-        return;
+        return false;
     }
     entry.count = 0;
     readTextFile_(db, entry, entry.textPath, 0);
-    if (db.close() != 0 || ::rename(temporary.c_str(), entry.dbPath.c_str()) != 0) {
+    if (db.close() != 0 || ::chmod(temporary.c_str(), mode_t(mode)) != 0 ||
+        ::rename(temporary.c_str(), entry.dbPath.c_str()) != 0) {
         ::unlink(temporary.c_str());
         entry.state = ResourceFileEntry::FAILED;
+        return false;
     }
+    return true;
 }
 
 bool ResourceFile::compileInMemory_(ResourceFileEntry& entry) {

@@ -28,7 +28,8 @@ typedef SmartPtr<ResourceFileEntry> ResourceFileEntryPtr;
 // backslash continuation and include lines. The text is compiled into a
 // Berkeley DB hash file of the same name plus ".db", keyed by the two
 // numbers as 32-bit big-endian integers, whenever it is newer than that
-// file; every lookup reads the database.
+// file; every lookup reads the database. When the database cannot be
+// written or read, the text file is compiled into memory instead.
 class ResourceFile {
   public:
     ResourceFile();
@@ -63,7 +64,9 @@ class ResourceFile {
     static RString defaultLanguage() { return RString("en"); }
 
   private:
-    void compile_(ResourceFileEntry& entry);
+    // mode: the permission bits the database gets. False when no database
+    // was written.
+    bool compile_(ResourceFileEntry& entry, unsigned mode);
     bool open_(ResourceFileEntry& entry);
     bool compileInMemory_(ResourceFileEntry& entry);
     void readTextFile_(BSD_Hash& db, ResourceFileEntry& entry, const RString& path, int depth);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "api/cplusplus/public/qd_api.h"
@@ -15,6 +14,7 @@
 #include "tools/qdupload/apiinslists.h"
 #include "tools/qdupload/apiuploaduser.h"
 #include "tools/upload/tfileio.h"
+#include "tools/upload/walkpaths.h"
 
 // The uploader of qdupload: the configuration of one upload (directories,
 // prefix, parent, language, flags, the document type and MIME tables), the
@@ -187,9 +187,8 @@ class APIUpload {
     SortedArray<RString> knownExtensions_;
     bool magicTest_ = true;
     bool magicLoaded_ = false;
-    // The real paths of the directories scanned so far.
-    std::unordered_set<std::string> visited_;
-    std::unordered_set<std::string> reportedLoops_;
+    // The directories scanned so far, by their real paths.
+    WalkedDirectories walked_;
     RString errormessage_;
     int32_t errorCode_ = 0;
     bool serverLost_ = false;

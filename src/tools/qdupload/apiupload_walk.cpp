@@ -1,6 +1,3 @@
-#include <limits.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -12,21 +9,9 @@
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/magictest.h"
 #include "tools/upload/servernames.h"
+#include "tools/upload/walkpaths.h"
 
 namespace {
-
-// The real path of a directory, or the path itself when it cannot be had.
-std::string realPath(const RString& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? resolved : path.c_str();
-}
-
-// Whether base is a leading part of path, component by component.
-bool isLeadingPart(const std::string& base, const std::string& path) {
-    if (base == "/") return !path.empty() && path[0] == '/';
-    return path.compare(0, base.size(), base) == 0 &&
-           (path.size() == base.size() || path[base.size()] == '/');
-}
 
 // The extension of a file name: its last "."-separated part, lower case.
 RString extensionOf(const RString& name) {
@@ -41,7 +26,7 @@ RString extensionOf(const RString& name) {
 
 bool APIUpload::belowBase(const RString& path, RString& rest) const {
     const std::string base = basedir.c_str(), full = path.c_str();
-    if (!isLeadingPart(base, full)) return false;
+    if (!isLeadingPath(base, full)) return false;
     rest = path.substring(base == "/" ? 1 : basedir.length());
     if (rest.startsWith("/")) rest = rest.substring(1);
     return true;
@@ -58,8 +43,7 @@ bool APIUpload::load() {
     serverLost_ = false;
     clearError_();
     if (resetStatisticsOn) resetStatistics();
-    visited_.clear();
-    reportedLoops_.clear();
+    walked_.clear();
     if (startdir.isEmpty()) startdir = basedir;
     if (!(startdir == basedir)) collections = true;
 
@@ -104,12 +88,9 @@ bool APIUpload::load() {
 }
 
 bool APIUpload::leadsBack_(const RString& target) {
-    const std::string real = realPath(target);
-    bool back = visited_.count(real) > 0;
-    for (const std::string& seen : visited_)
-        if (!back && isLeadingPart(real, seen)) back = true;
-    if (back && reportedLoops_.insert(real).second)
-        user->error("link to " + target + " leads back into the walk; not followed");
+    RString warning;
+    const bool back = walked_.leadsBack(realPathOf(target), target, warning);
+    if (!warning.isEmpty()) user->error(warning);
     return back;
 }
 
@@ -120,7 +101,7 @@ bool APIUpload::loadDir(const RString& dir) {
     user->message("\n-----> scanning: " + (rest.isEmpty() ? rest : "/" + rest) + " ----------");
     // A directory reached a second time (through a followed link) is not
     // walked again.
-    if (!visited_.insert(realPath(dir)).second) return true;
+    if (!walked_.enter(realPathOf(dir))) return true;
     if (!files_->openDir(dir)) {
         errormessage_ = "open directory failed: " + dir;
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
@@ -212,7 +193,10 @@ bool APIUpload::followLink(const RString& dir, const RString& link, RString& fil
         user->error(" Cannot read link");
         return false;
     }
+    // "." and ".." are resolved first: a target that climbs out of the tree
+    // is outside, whatever its text begins with.
     if (!target.startsWith("/")) target = dir + "/" + target;
+    target = resolvedPath(target);
     RString targetRest;
     if (!belowBase(target, targetRest)) {
         user->message("- link: " + link + " -> " + target);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -114,6 +115,9 @@ void openLogFile(const RString& path, QdUploadUser& user) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A server or document cache that closes a connection while a request
+    // or a document is written is a failed request, never the end of the run.
+    std::signal(SIGPIPE, SIG_IGN);
     const int status =
         startToolCommandLine(argc, argv, kQdUploadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;

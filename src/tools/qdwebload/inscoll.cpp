@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "common/communication/editconst.h"
-#include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/nativeinsert.h"
@@ -53,7 +52,7 @@ bool InsColl::insertNew_(const AttributeEntry& repl, bool systemUser) {
         std::fflush(stderr);
     }
     if (!stub_->insertCollection(record, parent_, collection_))
-        return fail_(odErrorText(stub_->state()));
+        return fail_(nativeinsert::failureText(*stub_, "the collection was not inserted"));
     return true;
 }
 
@@ -61,10 +60,12 @@ bool InsColl::replace_(bool systemUser) {
     collection_ = replaced_;
     RString record;
     if (!stub_->GetAndLock(replaced_, record))
-        return fail_(RString("Error: ") + odErrorDescription(stub_->state()));
+        return fail_(RString("Error: ") +
+                     nativeinsert::failureText(*stub_, "the collection could not be locked"));
     if (!Attributes::updateAttributes(*stub_, record, attributes_, SortedArray<RString>(), false,
                                       false, keepAuthor_, systemUser, false)) {
-        fail_(RString("Error: ") + odErrorDescription(stub_->state()));
+        fail_(RString("Error: ") +
+              nativeinsert::failureText(*stub_, "the attributes were not changed"));
         stub_->unlock(replaced_);
         return false;
     }

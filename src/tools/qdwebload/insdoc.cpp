@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "common/communication/editconst.h"
-#include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/doccache/common/dcconnfactory.h"
 #include "common/ordale/dcheader.h"
@@ -153,7 +152,8 @@ bool InsDoc::lockAndUpdate_(QDVersionControl& control, bool systemUser) {
     }
     if (!Attributes::updateAttributes(*stub_, record, attributes_, SortedArray<RString>(), false,
                                       plainMerge_, keepAuthor_, systemUser, false)) {
-        errorText_ = RString("Error: ") + odErrorDescription(stub_->state());
+        errorText_ = RString("Error: ") +
+                     nativeinsert::failureText(*stub_, "the attributes were not changed");
         errorCode_ = stub_->state();
         return undo_(control);
     }
@@ -178,7 +178,7 @@ bool InsDoc::insertObject_(const AttributeEntry& repl, bool systemUser) {
         std::fflush(stderr);
     }
     if (!stub_->InsertObject(record, RString("Parent=") + parent_.string(), document_)) {
-        errorText_ = odErrorText(stub_->state());
+        errorText_ = nativeinsert::failureText(*stub_, "the document was not inserted");
         errorCode_ = stub_->state();
         return false;
     }
@@ -282,7 +282,9 @@ bool InsDoc::sendContent_(const RString& path) {
     const bool stored = stub_->putDocument(RString(here.host()), here.port(), document_, RString());
     spooler = nullptr;
     if (!stored) {
-        errorText_ = RString("Error: couldn't put document: ") + odErrorDescription(stub_->state());
+        errorText_ =
+            RString("Error: couldn't put document: ") +
+            nativeinsert::failureText(*stub_, "the document cache did not take the content");
         errorCode_ = stub_->state();
         return false;
     }

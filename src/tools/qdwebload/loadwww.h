@@ -2,12 +2,14 @@
 #define QD_TOOLS_QDWEBLOAD_LOADWWW_H
 
 #include <cstdint>
+#include <string>
 
 #include "common/ordale/objectid.h"
 #include "common/server/attributes.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 #include "tools/qdupload/apiuploaduser.h"
+#include "tools/upload/walkpaths.h"
 
 class OdStub;
 class TFileIO;
@@ -109,6 +111,9 @@ class LoadWWW {
     RString relative_(const RString& path) const;
     int cut_(const RString& path) const;
     bool tarMode_() const;
+    // What names a directory in the set of those walked: its real path on
+    // disk, its path in an archive.
+    std::string walkKey_(const RString& directory) const;
     ObjectID lookup_(const RString& name);
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);
@@ -123,9 +128,9 @@ class LoadWWW {
     // the question ("document", "HTML document").
     bool replaceExisting_(const RString& file, const ObjectID& found, const char* kind,
                           int& answer);
-    // The kept error reasons as text, joined with "\n".
-    static RString keptErrors_();
-    static RString keptWarnings_();
+    // The kept error reasons in words, joined with "\n".
+    RString keptErrors_() const;
+    RString keptWarnings_() const;
     static void keepReasons_(bool on);
     // The side file's attributes (with -qdm; true when it was read) and the
     // extra attributes: the default record, with the collection's rights
@@ -138,6 +143,7 @@ class LoadWWW {
     RString programPath_;
     TFileIO* files_;
     SortedArray<RString> pending_;
+    WalkedDirectories walked_;
     RString parent_ = "/";
     bool parentPending_ = false;
     Attributes typeTable_, mimeTable_, enabled_, added_;

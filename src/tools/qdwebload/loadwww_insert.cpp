@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/communication/odstub.h"
+#include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/ordale/objrecord.h"
 #include "common/server/changeattr.h"
@@ -34,15 +35,13 @@ RString lastToken(const RString& path) {
     return last;
 }
 
-RString joined(const UniversalError& reasons) {
+// The reasons in words, one line each, from the message texts.
+RString joined(const UniversalError& reasons, const RString& language) {
+    static MessageHandler* const formatter = new MessageHandler;
     RString text;
     for (int i = 0; i < reasons.count(); ++i) {
-        const UniversalErrorEntry& entry = reasons[i];
-        char head[64];
-        std::snprintf(head, sizeof head, "%d:%d", int(entry.source()), int(entry.code()));
         if (!text.isEmpty()) text += "\n";
-        text += entry.sourceName().isEmpty() ? RString(head) : entry.sourceName() + " " + head;
-        if (!entry.quote().isEmpty()) text += " " + entry.quote();
+        text += formatter->message(reasons[i], QDLanguage(language));
     }
     return text;
 }
@@ -73,12 +72,12 @@ bool LoadWWW::readable_(const RString& file) {
     return false;
 }
 
-RString LoadWWW::keptErrors_() {
-    return joined(UniversalErrorHandler::instance().errors);
+RString LoadWWW::keptErrors_() const {
+    return joined(UniversalErrorHandler::instance().errors, language_);
 }
 
-RString LoadWWW::keptWarnings_() {
-    return joined(UniversalErrorHandler::instance().warnings);
+RString LoadWWW::keptWarnings_() const {
+    return joined(UniversalErrorHandler::instance().warnings, language_);
 }
 
 void LoadWWW::keepReasons_(bool on) {
@@ -342,7 +341,9 @@ bool LoadWWW::addCollHead(const RString& documentName) {
         stub_->unlock(id);
         if (changed) return true;
     }
-    fail_(RString("Error: ") + odErrorDescription(stub_->state()), stub_->state());
+    const RString what = id == 0 ? "no object is named " + documentName
+                                 : RString("the presentation hints were not changed");
+    fail_(RString("Error: ") + nativeinsert::failureText(*stub_, what), stub_->state());
     return false;
 }
 

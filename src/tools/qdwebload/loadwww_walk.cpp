@@ -1,7 +1,6 @@
 // The walk of LoadWWW: the run, the directory scan, symbolic links, the
 // classification of files, side files and the passes after the walk.
 #include <string>
-#include <vector>
 
 #include "common/communication/odstub.h"
 #include "common/server/changeattr.h"
@@ -13,6 +12,7 @@
 #include "tools/upload/servernames.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
+#include "tools/upload/walkpaths.h"
 
 namespace {
 
@@ -27,25 +27,6 @@ RString extensionOf(const RString& name) {
     int position = 0;
     while (name.nextToken(position, '.', token)) last = token;
     return last.toLower();
-}
-
-// An absolute path with its "." and ".." components resolved;
-// ".." at the root stays at the root.
-RString normalised(const RString& path) {
-    std::vector<RString> parts;
-    RString part;
-    int position = 0;
-    while (path.nextToken(position, '/', part)) {
-        if (part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    RString out;
-    for (const RString& p : parts) out += "/" + p;
-    return out.isEmpty() ? RString("/") : out;
 }
 
 RString joinPath(const RString& directory, const RString& name) {
@@ -76,6 +57,7 @@ ObjectID LoadWWW::lookup_(const RString& name) {
 bool LoadWWW::load() {
     clearError_();
     resetStatistics();
+    walked_.clear();
     if (tarMode_() && !startdir.isEmpty() && !startdir.startsWith("/")) startdir = "/" + startdir;
     if (startdir.isEmpty()) startdir = basedir;
     if (startdir != basedir) collections = true;
@@ -94,7 +76,7 @@ bool LoadWWW::load() {
     if (!enter(invoked) || !enter(startdir)) return false;
     if (!tarMode_() || startdir == ".") files_->getcwd(startdir);
     QD_VERBOSE_TEXT("LoadWWW::load: startdir: " + startdir);
-    if (!tarMode_() && !startdir.startsWith(basedir)) {
+    if (!tarMode_() && !isLeadingPath(basedir.c_str(), startdir.c_str())) {
         fail_(basedir + " is not a prefix of " + startdir);
         user->fatal(errormessage_);
         return false;
@@ -119,6 +101,9 @@ bool LoadWWW::load() {
 bool LoadWWW::loadDir(const RString& directory) {
     clearError_();
     user->message("\n-----> scanning: " + relative_(directory) + " ----------");
+    // A directory reached a second time (through a followed link) is not
+    // walked again.
+    if (!walked_.enter(walkKey_(directory))) return true;
     if (!files_->openDir(directory)) {
         fail_("open directory failed: " + directory);
         return false;
@@ -191,19 +176,31 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
     }
     // A relative target is read from the link's own directory, on disk and
     // in an archive alike (an archive's absolute targets start at its root);
-    // "." and ".." are resolved so that the target's name is its object's.
+    // "." and ".." are resolved so that the target's name is its object's
+    // and a target that climbs out of the tree is seen to be outside.
     if (!target.startsWith("/")) target = joinPath(directory, target);
-    target = normalised(target);
-    const bool inside = tarMode_() || target.findEnd(basedir) >= 0;
+    RString resolved;
+    const bool inArchive = resolvePath(target, resolved);
     const RString linkPath = joinPath(directory, link);
-    if (!inside) {
+    if (tarMode_() && !inArchive) {
+        // Nothing outside the archive is read: the link is left out.
+        user->message("- link: " + link + " -> " + target);
+        user->message("warning: link " + linkPath + " leads out of the archive; not followed");
+        return true;
+    }
+    target = resolved;
+    if (!tarMode_() && !isLeadingPath(basedir.c_str(), target.c_str())) {
         user->message("- link: " + link + " -> " + target);
         if (user->askFollowLink("Destination of link is outside") != LoadWWWUser::Follow)
             return true;
-        if (files_->isDir(target))
-            pending_.insert(linkPath);
-        else
+        if (!files_->isDir(target)) {
             asFile = link;
+        } else {
+            RString warning;
+            const bool back = walked_.leadsBack(walkKey_(target), target, warning);
+            if (!warning.isEmpty()) user->error(warning);
+            if (!back) pending_.insert(linkPath);
+        }
         return true;
     }
     const int cut = cut_(target);
@@ -213,6 +210,10 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
     const bool isDirectory = files_->isDir(tarMode_() ? target + "/" : target);
     (isDirectory ? collCopies_ : docCopies_).add(escaped(directory), targetName);
     return true;
+}
+
+std::string LoadWWW::walkKey_(const RString& directory) const {
+    return tarMode_() ? std::string(directory.c_str()) : realPathOf(directory);
 }
 
 bool LoadWWW::readQdm(const RString& file, RString& record) {
@@ -356,10 +357,12 @@ void LoadWWW::addNames() {
             continue;
         }
         bool done = false;
+        RString why = "no object is named " + target;
         if (targets.count() > 0) {
             RString record;
             if (!stub_->GetAndLock(targets[0], record)) {
-                fail_(odErrorDescription(stub_->state()), stub_->state());
+                fail_(nativeinsert::failureText(*stub_, "the object could not be locked"),
+                      stub_->state());
                 user->error(errormessage_);
                 list_("ErrorsNames", errormessage_);
                 ++counters_[ERRORS];
@@ -374,12 +377,13 @@ void LoadWWW::addNames() {
                     user->message("name added");
                     break;
                 }
-                answer = user->askOnFailure(odErrorDescription(stub_->state()));
+                why = nativeinsert::failureText(*stub_, "the name was not added");
+                answer = user->askOnFailure(why);
             }
             stub_->unlock(targets[0]);
         }
         if (!done) {
-            list_("ErrorsNames", name + " : " + odErrorDescription(stub_->state()));
+            list_("ErrorsNames", name + " : " + why);
             ++counters_[ERRORS];
         }
     }

@@ -1,6 +1,7 @@
 #include "tools/qdwebload/nativeinsert.h"
 
 #include "common/communication/editconst.h"
+#include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/communication/userauthor.h"
 #include "common/ordale/objrecord.h"
@@ -15,6 +16,10 @@ ObjectID lookup(OdStub& stub, const RString& name) {
     ObjIdArray ids;
     if (stub.countByQuery(RString("Name=") + escaped, ids) > 0) return ids[0];
     return ObjectID(uint32_t(0));
+}
+
+RString failureText(const OdStub& stub, const RString& what) {
+    return stub.state() != 0 ? odErrorDescription(stub.state()) : what;
 }
 
 RString titleValue(const RString& language, const RString& title) {

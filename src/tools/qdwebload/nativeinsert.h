@@ -18,6 +18,11 @@ namespace nativeinsert {
 // found or the request fails.
 ObjectID lookup(OdStub& stub, const RString& name);
 
+// Why a request of the stub failed: the text of the stub's error code, or
+// `what` (the step that failed, in words) when the stub holds no code, so
+// that a failure never reads "no error".
+RString failureText(const OdStub& stub, const RString& what);
+
 // The title as sent: unchanged when its part before the first ":" is one of
 // the stub's language codes, else the language, ":" and the title.
 RString titleValue(const RString& language, const RString& title);

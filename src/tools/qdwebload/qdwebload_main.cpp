@@ -2,6 +2,7 @@
 // tar archive of it, over one native connection.
 #include <fcntl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "common/communication/editconst.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
+#include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/loadwww.h"
@@ -137,10 +139,17 @@ int stateStatus(int state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A server or document cache that closes a connection while a request
+    // or a document is written is a failed request, never the end of the run.
+    std::signal(SIGPIPE, SIG_IGN);
     const int status =
         startToolCommandLine(argc, argv, kQdWebloadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;
     const ToolSettings& settings = toolSettings();
+    // The reasons are told in the words of the message file beside the
+    // program, or of the one the setting points at.
+    if (MessageHandler::configuredDirectory().length() > 0)
+        MessageHandler::setDirectory(MessageHandler::configuredDirectory());
     if (!EditConst::languages().contains(settings.string(kOptLanguage)))
         fatalError(toolErrorText(-2).c_str(), -2);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/utils/nstr.h"
 #include "common/utils/qdassert.h"
@@ -421,17 +422,65 @@ void Tar::buildIndex_() {
             if (seek(nextOffset, SEEK_SET) != nextOffset) break;
             continue;
         }
-        int at;
-        if (!index_.find(directory, at)) {
-            index_.insert(directory, TarDirectoryPtr(new TarDirectory));
-            index_.find(directory, at);
+        addImpliedDirectories_(directory);
+        Array<TarDirEntry>& entries = listing_(directory)->entries;
+        // A directory's own entry may come after the names inside it.
+        bool implied = false;
+        for (TarDirEntry& entry : entries) {
+            if (entry.headerOffset != kImplied || entry.name != component) continue;
+            entry.headerOffset = headerOffset;
+            implied = true;
         }
-        index_[at].value->entries.append(TarDirEntry{component, headerOffset});
+        if (!implied) entries.append(TarDirEntry{component, headerOffset});
         if (isDirectoryName && !index_.contains(currentName_))
             index_.insert(currentName_, TarDirectoryPtr(new TarDirectory));
         if (seek(nextOffset, SEEK_SET) != nextOffset) break;
     }
     scanning_ = false;
+}
+
+TarDirectoryPtr Tar::listing_(const RString& directory) {
+    int at;
+    if (!index_.find(directory, at)) {
+        index_.insert(directory, TarDirectoryPtr(new TarDirectory));
+        index_.find(directory, at);
+    }
+    return index_[at].value;
+}
+
+// An archive may hold a name without entries for the directories it lies
+// in (tar -T list makes such archives); those directories are there as tar
+// makes them on extraction: every directory of the path that has no
+// listing yet gets one and an entry in its parent's listing.
+void Tar::addImpliedDirectories_(const RString& directory) {
+    std::vector<RString> missing;
+    for (RString path = directory; !path.isEmpty() && !(path == "/") && !index_.contains(path);) {
+        missing.push_back(path);
+        RString parent, component;
+        splitName(path, parent, component);
+        path = parent;
+    }
+    for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
+        RString parent, component;
+        splitName(*path, parent, component);
+        listing_(parent)->entries.append(TarDirEntry{component, kImplied});
+        index_.insert(*path, TarDirectoryPtr(new TarDirectory));
+    }
+}
+
+// An implied directory becomes the current entry as if it had a header of
+// its own, with nothing in it but its name and type.
+bool Tar::makeImpliedCurrent_(const RString& full) {
+    std::memset(header_, 0, sizeof header_);
+    std::memcpy(header_ + kNameField, full.c_str(),
+                size_t(full.length() < kNameWidth ? full.length() : kNameWidth));
+    header_[kTypeField] = '5';
+    currentValid_ = true;
+    currentName_ = full;
+    currentSize_ = 0;
+    currentKind_ = kDirectory;
+    currentLink_ = RString();
+    return true;
 }
 
 RString Tar::fullName(const RString& path) const {
@@ -449,6 +498,7 @@ bool Tar::lookup_(const RString& full) {
     const TarDirectoryPtr list = index_[at].value;
     for (const TarDirEntry& entry : list->entries) {
         if (entry.name != component) continue;
+        if (entry.headerOffset == kImplied) return makeImpliedCurrent_(directory + component);
         seek(entry.headerOffset, SEEK_SET);
         blockLoaded_ = endReached_ = false;
         long headerOffset, nextOffset;
@@ -528,6 +578,10 @@ bool Tar::openDir(const RString& path) {
 RString Tar::readDir() {
     if (!listOpen_ || listPosition_ >= listDirectory_->entries.count()) return RString();
     const TarDirEntry& entry = listDirectory_->entries[listPosition_++];
+    if (entry.headerOffset == kImplied) {
+        makeImpliedCurrent_(listPath_ + entry.name);
+        return entry.name;
+    }
     seek(entry.headerOffset, SEEK_SET);
     blockLoaded_ = endReached_ = false;
     long headerOffset, nextOffset;

@@ -9,7 +9,9 @@
 #include "common/utils/str.h"
 
 // One name of a directory in the archive: the last path component as stored
-// (a directory keeps its final "/") and where its first header block lies.
+// (a directory keeps its final "/") and where its first header block lies,
+// kImplied for a directory that only the paths of other entries name.
+const long kImplied = -1;
 struct TarDirEntry {
     RString name;
     long headerOffset = 0;
@@ -127,6 +129,9 @@ class Tar : public PlainFile {
     bool readExtension_(char type, long size);
     bool applyPaxRecords_(const RString& records);
     void buildIndex_();
+    TarDirectoryPtr listing_(const RString& directory);
+    void addImpliedDirectories_(const RString& directory);
+    bool makeImpliedCurrent_(const RString& full);
     bool lookup_(const RString& full);
     bool find_(const RString& full);
     EntryKind kindOf_(const RString& path);

@@ -39,8 +39,13 @@ MAKERS = [
 ]
 
 # Modules whose every code is one of an enumeration: the native stub hands
-# on its state, any of these codes.
-ENUMERATED = {1: ('common/communication/oderror.h', r'\bOD_(?!OK\b)\w+\s*=\s*(\d+)')}
+# on its state, any of these codes: those the stub sets itself, every answer
+# code of the server that the stub has a word for, and the document cache's
+# errors that the server passes on in its answer (the cache's error class 4
+# in bits 8 to 15, the cache's code below).
+ENUMERATED = {1: [('common/communication/oderror.h', r'\bOD_(?!OK\b)\w+\s*=\s*(\d+)'),
+                  ('common/communication/oderror.cpp', r'\{\s*([1-9]\d*)\s*,\s*"')]}
+CLASS_ENUMERATED = {1: [('common/ordale/dcerror.h', r'\benum\s+DcCode\b[^{]*\{([^}]*)\}', 4)]}
 
 # Calls with a computed code: "file|code expression" -> the codes it gives.
 COMPUTED = {
@@ -56,6 +61,7 @@ COMPUTED = {
     'common/communication/editlinks.cpp|side.textReason': [8, 12],
     'common/communication/editlinks.cpp|side.searchReason': [9, 13],
     'common/server/newinshtml.cpp|code': [18, 20, 21, 22],
+    'api/javascript/qdjsqueryparser.cpp|code': [1, 2, 4, 5, 6, 7, 8, 9, 10, 11],
 }
 
 # Calls that hand on reasons whose codes are counted elsewhere:
@@ -74,6 +80,10 @@ HANDED_ON = {
     'api/ssp/cplusplus/read_spec.h|kinds[kind].duplicateReason',
     # system error numbers: the quote carries the system's own text
     'tools/upload/tfileio.cpp|0',
+    # a reason the API's caller makes: the module and code it gives
+    'api/cplusplus/public/qd_api_error.cpp|source',
+    # the native stub's state again: every code of module 1 is enumerated
+    'api/cplusplus/private/error_private.cpp|QD_API_SOURCE_NATIVE',
 }
 
 # Calls whose module is computed: "file|module expression" -> how to find
@@ -201,6 +211,13 @@ class Source:
         if m:
             owner = self.aliases.get(m.group(1), m.group(1))
             value = self.class_modules.get(owner, {}).get(m.group(2))
+            if value is None:
+                # a class whose module constant follows other enumerations:
+                # the file that declares the class holds it
+                declared = {self.file_modules[p][m.group(2)] for p, t in self.files.items()
+                            if m.group(2) in self.file_modules.get(p, {}) and
+                            re.search(r'\b(?:class|struct)\s+' + owner + r'\b[^;]*\{', t)}
+                value = next(iter(declared)) if len(declared) == 1 else None
             return {value} if value is not None else None
         for table in (self.file_modules.get(path, {}), self.file_modules.get(header, {})):
             if expr in table:
@@ -226,6 +243,9 @@ class Source:
             return first | second if first and second else None
         if re.fullmatch(r'\d+', expr):
             return {int(expr)}
+        m = re.fullmatch(r'\w+::([A-Z][A-Z0-9_]+)', expr)
+        if m:
+            return self.global_constant(m.group(1))
         m = re.fullmatch(r'static_cast<\w+>\((\w+)::(\w+)\)', expr)
         if m:
             values = self.constants.get(m.group(2), set())
@@ -284,10 +304,11 @@ def is_declaration(text, start, args):
     return bool(args) and re.fullmatch(r'(?:const\s+)?[\w:<>]+[\s*&]+\w+(?:\s*=.*)?', args[0], re.S) is not None
 
 
-def raised_codes(source):
-    """{(module, code): [where raised]} and the calls that could not be read."""
+def raised_codes(source, passers=()):
+    """{(module, code): [where raised]} and the calls that could not be read;
+    passers: further makers, as raised_codes finds them itself."""
     makers = [(pattern, module, code_at, module_at, None, None)
-              for pattern, module, code_at, module_at in MAKERS]
+              for pattern, module, code_at, module_at in MAKERS] + list(passers)
     while True:
         found, unread, passers = {}, [], []
         for path, text in sorted(source.files.items()):
@@ -391,6 +412,64 @@ def duplicate_item_codes(source, found, unread):
                     found.setdefault((module, code), []).append(where)
 
 
+def class_codes(source, found):
+    """The codes of an error class's enumeration (its first member, no
+    error, left out) as values of that class: the class in bits 8 to 15."""
+    for module, enumerations in CLASS_ENUMERATED.items():
+        for path, pattern, error_class in enumerations:
+            body = re.search(pattern, source.files[path], re.S)
+            members = [m for m in re.split(r'\s*,\s*', body.group(1).strip()) if m] if body else []
+            for value, member in enumerate(members):
+                if '=' in member and value != 0:
+                    raise ValueError('%s: %s has a value of its own; count it by hand' % (path, member))
+                if value:
+                    found.setdefault((module, error_class << 8 | value), []).append(path)
+
+
+# Reasons built in place and given their module with setSource: the code
+# from the constructor before it or from a setCode in the same chain.
+BUILT_REASONS = [
+    re.compile(r'\bUniversalErrorEntry\s*\(\s*(?P<code>[\w:]+)\s*(?:,[^;]*?)?\)\s*'
+               r'\.setSource\(\s*(?P<module>[\w:]+)\s*\)', re.S),
+    re.compile(r'\bUniversalErrorEntry\s+(?P<name>\w+)\s*\(\s*(?P<code>[\w:]+)\s*(?:,[^;]*)?\)\s*;'
+               r'\s*(?P=name)\s*\.setSource\(\s*(?P<module>[\w:]+)\s*\)', re.S),
+    re.compile(r'\.setSource\(\s*(?P<module>[\w:]+)\s*\)(?:\s*\.set(?:Type|SourceName)\([^;()]*\))*'
+               r'\s*\.setCode\(\s*(?P<code>[^();]+?)\s*\)', re.S),
+]
+
+
+def built_reason_codes(source, found, unread):
+    """The reasons built in place with a module of their own. A function
+    that builds one from its own code parameter is returned as a maker, so
+    that the codes are read where it is called."""
+    passers = []
+    for path, text in sorted(source.files.items()):
+        for pattern in BUILT_REASONS:
+            for m in pattern.finditer(text):
+                where = '%s:%d' % (path, text.count('\n', 0, m.start()) + 1)
+                module_expr, code_expr = m.group('module'), m.group('code')
+                if path + '|' + module_expr in HANDED_ON or path + '|' + code_expr in HANDED_ON:
+                    continue
+                function, parameters = enclosing_function(text, m.start())
+                if module_expr in parameters:
+                    continue  # a maker of any module: read where it is called
+                modules = source.module(path, m.start(), module_expr)
+                if modules and len(modules) == 1 and code_expr in parameters:
+                    passers.append((r'\b' + function + r'\s*\(', next(iter(modules)),
+                                    parameters.index(code_expr), None,
+                                    source.reach(function, path), None))
+                    continue
+                codes = set(COMPUTED[path + '|' + code_expr]) if path + '|' + code_expr in COMPUTED \
+                    else source.code(path, code_expr)
+                if not modules or not codes:
+                    unread.append('%s: module %s, code %s' % (where, module_expr, code_expr))
+                    continue
+                for module in modules:
+                    for code in codes:
+                        found.setdefault((module, code), []).append(where)
+    return passers
+
+
 def message_texts(path):
     """{(module, code): text} of a message file (its include lines are not
     followed: the shipped file has none)."""
@@ -411,14 +490,28 @@ def message_texts(path):
     return texts
 
 
-def main():
-    source = Source(sys.argv[1])
-    found, unread = raised_codes(source)
+def all_raised(source):
+    """{(module, code): [where raised]} of every way a code is raised, and
+    the calls that could not be read."""
+    built, built_unread = {}, []
+    passers = built_reason_codes(source, built, built_unread)
+    found, unread = raised_codes(source, passers)
+    for key, where in built.items():
+        found.setdefault(key, []).extend(where)
+    unread += built_unread
     expected_byte_codes(source, found, unread)
     duplicate_item_codes(source, found, unread)
-    for module, (path, pattern) in ENUMERATED.items():
-        for code in re.findall(pattern, source.files[path]):
-            found.setdefault((module, int(code)), []).append(path)
+    for module, enumerations in ENUMERATED.items():
+        for path, pattern in enumerations:
+            for code in re.findall(pattern, source.files[path]):
+                found.setdefault((module, int(code)), []).append(path)
+    class_codes(source, found)
+    return found, unread
+
+
+def main():
+    source = Source(sys.argv[1])
+    found, unread = all_raised(source)
     texts = message_texts(sys.argv[2])
     missing = sorted(set(found) - set(texts))
     placeholders = sorted(key for key, text in texts.items() if PLACEHOLDER.search(text))

@@ -292,3 +292,88 @@ TEST_F(ResourceFileTest, AFolderThatCannotBeWrittenGetsItsTextsCompiledIntoMemor
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(files(), std::set<std::string>{"qdresource.en"});
 }
+
+// A database that cannot be read or trusted is no obstacle: the texts come
+// from the text file, compiled into memory.
+TEST_F(ResourceFileTest, ADatabaseThatCannotBeUsedIsNoObstacle) {
+    const struct {
+        const char* name;
+        const char* make;  // a shell command run in the folder after the text is written
+    } cases[] = {
+        {"a folder in its place", "mkdir qdresource.en.db"},
+        {"damaged", "head -c 4096 /dev/urandom > qdresource.en.db"},
+        {"empty", ": > qdresource.en.db"},
+        {"another file's database", "printf 'x' > qdresource.en.db"},
+        {"a link to nowhere", "ln -s missing qdresource.en.db"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir_ + "'/qdresource.en*").c_str());
+        write("qdresource.en", "7 3 Cannot open %q\n");
+        touch("qdresource.en", 1000000);
+        run("cd '" + dir_ + "' && " + c.make);
+        ResourceFile::setInstance(new ResourceFile);
+        ResourceFile::instance().setDirectory(dir_.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(lookup(7, 3), "Cannot open %q");
+        EXPECT_EQ(lookup(7, 4), "");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ResourceFile::instance().entry("en")->state, ResourceFileEntry::OPEN);
+    }
+}
+
+// The database that a program writes can be read by everyone who can read
+// the text file, whatever the umask of the one who happened to run first.
+TEST_F(ResourceFileTest, TheWrittenDatabaseTakesTheTextFilesPermissions) {
+    const mode_t saved = umask(077);
+    for (mode_t textMode : {0644, 0640, 0600, 0444, 0664}) {
+        for (mode_t mask : {0, 022, 027, 077}) {
+            SCOPED_TRACE(std::to_string(textMode) + " " + std::to_string(mask));
+            umask(mask);
+            std::system(("rm -rf '" + dir_ + "'/qdresource.en*").c_str());
+            write("qdresource.en", "7 3 Cannot open %q\n");
+            ASSERT_EQ(chmod((dir_ + "/qdresource.en").c_str(), textMode), 0);
+            ResourceFile::setInstance(new ResourceFile);
+            ResourceFile::instance().setDirectory(dir_.c_str());
+            EXPECT_EQ(lookup(7, 3), "Cannot open %q");
+            struct stat db;
+            ASSERT_EQ(stat((dir_ + "/qdresource.en.db").c_str(), &db), 0);
+            EXPECT_EQ(db.st_mode & 07777, textMode);
+            // Nothing half-made is left beside it.
+            EXPECT_EQ(files(), (std::set<std::string>{"qdresource.en", "qdresource.en.db"}));
+        }
+    }
+    umask(saved);
+}
+
+// The first user wrote the database under a strict umask; the next user,
+// who may read the text file, reads it (and when even that database is
+// closed to him, the texts are compiled into memory).
+TEST_F(ResourceFileTest, AnotherUserReadsTheDatabaseTheFirstOneWrote) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    write("qdresource.en", "7 3 Cannot open %q\n");
+    ASSERT_EQ(chmod((dir_ + "/qdresource.en").c_str(), 0644), 0);
+    const mode_t saved = umask(027);
+    EXPECT_EQ(lookup(7, 3), "Cannot open %q");
+    umask(saved);
+    for (mode_t dbMode : {0644, 0600}) {
+        SCOPED_TRACE(dbMode);
+        if (dbMode != 0644) ASSERT_EQ(chmod((dir_ + "/qdresource.en.db").c_str(), dbMode), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            ResourceFile::setInstance(new ResourceFile);
+            ResourceFile::instance().setDirectory(dir_.c_str());
+            const bool found = lookup(7, 3) == "Cannot open %q";
+            const bool fromDatabase =
+                ResourceFile::instance().entry("en")->count == 0;  // nothing compiled here
+            _exit(!found ? 1 : fromDatabase == (dbMode == 0644) ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}

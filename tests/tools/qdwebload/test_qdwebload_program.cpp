@@ -20,6 +20,7 @@
 namespace {
 
 const char kProgram[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+const char kQdupload[] = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
 // A small HTML tree that every Debian system with libffi-dev installs.
 const char kDocTree[] = "/usr/share/doc/libffi-dev/html";
 
@@ -68,17 +69,30 @@ class QdwebloadProgramTest : public ::testing::Test {
         return out.str();
     }
 
-    std::unique_ptr<TestServer> server() {
-        return std::unique_ptr<TestServer>(
-            new TestServer({"native", "--shared-store", "--user", "alice:wonder", "--dcache",
-                            "--upload-capture", root_ + "/capture"}));
+    // The server with its document cache: uploads captured, or (extra) the
+    // faults of the run in place of the capture.
+    std::unique_ptr<TestServer> server(std::vector<std::string> extra = {}) {
+        std::vector<std::string> options = {"native", "--shared-store", "--user", "alice:wonder",
+                                            "--dcache"};
+        if (extra.empty()) extra = {"--upload-capture", root_ + "/capture"};
+        options.insert(options.end(), extra.begin(), extra.end());
+        return std::unique_ptr<TestServer>(new TestServer(options));
+    }
+    // Runs qdwebload with a log file over the base directory; the log's text.
+    std::string logOfRun(const std::string& base, const TestServer& up) {
+        std::string output;
+        const std::string log = root_ + "/run.log";
+        EXPECT_EQ(run({"-basedir", base, "-logfile", log, "-statistics"}, output, up.port()), 0)
+            << output;
+        return read(log);
     }
 
     // Runs qdwebload with its standard input open and never written, so a
     // question would wait for ever; returns the exit status and the output
     // of both streams.
-    int run(const std::vector<std::string>& args, std::string& output, int port = 0) {
-        std::string command = "exec " + shellQuoted(kProgram);
+    int run(const std::vector<std::string>& args, std::string& output, int port = 0,
+            const char* program = kProgram) {
+        std::string command = "exec " + shellQuoted(program);
         if (port > 0)
             command +=
                 " -qdhost 127.0.0.1 -qdport " + std::to_string(port) + " -identify 'alice wonder'";
@@ -104,6 +118,13 @@ class QdwebloadProgramTest : public ::testing::Test {
             // Anchors have no name of their own.
             if (!value("Name").empty()) out.push_back({value("Name"), value("DocumentType")});
         }
+        return out;
+    }
+
+    // What a run made, sorted, for comparing runs.
+    static std::vector<std::pair<std::string, std::string>> sortedMade(const TestServer& server) {
+        std::vector<std::pair<std::string, std::string>> out = made(server);
+        std::sort(out.begin(), out.end());
         return out;
     }
 
@@ -299,6 +320,221 @@ TEST_F(QdwebloadProgramTest, ExitStatuses) {
     EXPECT_NE(output.find("        -tarfile tarfile                -- filename of tararchive\n"),
               std::string::npos)
         << output;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// An archive of files alone (tar -T with a list of files and links, as
+// find makes it) walks the directories their paths imply: the same objects
+// as the tree on disk, in every format, without a warning.
+TEST_F(QdwebloadProgramTest, ArchivesWithoutDirectoryEntriesUploadTheWholeTree) {
+    const std::string tree = makeTree();
+    std::string output;
+    std::vector<std::pair<std::string, std::string>> fromDisk;
+    {
+        std::unique_ptr<TestServer> disk = server();
+        ASSERT_TRUE(disk->ok());
+        ASSERT_EQ(run({"-basedir", tree, "-logfile", root_ + "/disk.log"}, output, disk->port()), 0)
+            << output;
+        fromDisk = sortedMade(*disk);
+    }
+    ASSERT_GE(fromDisk.size(), 20u);
+    ASSERT_EQ(std::system(("cd " + shellQuoted(tree) +
+                           " && find . -type f -o -type l | sort > ../members.list")
+                              .c_str()),
+              0);
+    for (const char* format : {"gnu", "ustar", "pax"}) {
+        SCOPED_TRACE(format);
+        const std::string archive = root_ + "/" + format + ".tar";
+        ASSERT_EQ(std::system(("cd " + shellQuoted(tree) + " && tar --format=" + format + " -cf " +
+                               shellQuoted(archive) + " -T ../members.list && tar -tf " +
+                               shellQuoted(archive) + " | grep -q '/$'")
+                                  .c_str()),
+                  256)
+            << "the archive holds a directory entry";
+        std::unique_ptr<TestServer> tar = server();
+        ASSERT_TRUE(tar->ok());
+        const std::string log = root_ + "/" + format + ".log";
+        ASSERT_EQ(run({"-tarfile", archive, "-logfile", log, "-statistics"}, output, tar->port()),
+                  0)
+            << output;
+        EXPECT_FALSE(contains(output, "warning")) << output;
+        EXPECT_TRUE(contains(read(log), "errors=0\n")) << read(log);
+        EXPECT_EQ(sortedMade(*tar), fromDisk);
+    }
+}
+
+// The start directory must lie in the base directory, component by
+// component: a sibling whose name begins with the base's is refused before
+// anything is made.
+TEST_F(QdwebloadProgramTest, StartDirectoryIsComparedByPathComponents) {
+    const std::string base = root_ + "/www";
+    for (const std::string& directory : {base, base + "/sub", base + "2", base + "2/sub"})
+        ASSERT_EQ(std::system(("mkdir -p " + shellQuoted(directory)).c_str()), 0);
+    write(base + "/sub/a.txt", "a\n");
+    write(base + "2/b.txt", "b\n");
+    write(base + "2/sub/c.txt", "c\n");
+    const struct {
+        std::string start;
+        int status;
+        std::vector<std::pair<std::string, std::string>> made;
+    } cases[] = {
+        {base, 0, {{"sub", "collection"}, {"sub/a.txt", "text"}}},
+        {base + "/sub", 0, {{"sub", "collection"}, {"sub/a.txt", "text"}}},
+        {base + "2", 241, {}},
+        {base + "2/sub", 241, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        std::string output;
+        EXPECT_EQ(run({"-basedir", base, "-startdir", c.start}, output, up->port()), c.status)
+            << output;
+        EXPECT_EQ(sortedMade(*up), c.made);
+        if (c.status != 0) {
+            EXPECT_TRUE(contains(output, "Fatal error: " + base + " is not a prefix of " + c.start))
+                << output;
+        }
+    }
+}
+
+// Directory links that lead back up (to an ancestor of the base, from two
+// places) are reported once and not walked: the run ends, each directory
+// is one collection.
+TEST_F(QdwebloadProgramTest, DirectoryLinksBackUpAreToldOnceAndNotWalked) {
+    const std::string base = root_ + "/x/www";
+    ASSERT_EQ(std::system(("mkdir -p " + shellQuoted(base + "/sub/deeper")).c_str()), 0);
+    write(base + "/index.html", "<html><title>Top</title><body>top</body></html>");
+    write(base + "/sub/deeper/a.txt", "a\n");
+    ASSERT_EQ(symlink("../..", (base + "/sub/back").c_str()), 0);
+    ASSERT_EQ(symlink("../../..", (base + "/sub/deeper/up").c_str()), 0);
+    std::unique_ptr<TestServer> up = server();
+    ASSERT_TRUE(up->ok());
+    const std::string text = logOfRun(base, *up);
+    const std::string parent = root_ + "/x";
+    EXPECT_EQ(occurrences(text, "link to " + parent + " leads back into the walk; not followed"),
+              1u)
+        << text;
+    EXPECT_EQ(occurrences(text, "leads back into the walk"), 1u) << text;
+    EXPECT_TRUE(contains(text, "errors=0\n")) << text;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"index.html", "text"},
+        {"sub", "collection"},
+        {"sub/deeper", "collection"},
+        {"sub/deeper/a.txt", "text"}};
+    EXPECT_EQ(sortedMade(*up), expected);
+}
+
+// A link whose target lies outside the tree: from the disk both uploaders
+// name it and follow it (the file is uploaded under the link's name); an
+// archive names it and leaves it out, as nothing outside the archive is
+// read. A link inside the tree written with ".." adds its name in every
+// mode, and no failure anywhere reads "no error".
+TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
+    const std::string base = root_ + "/www";
+    ASSERT_EQ(std::system(("mkdir -p " + shellQuoted(base + "/sub")).c_str()), 0);
+    write(base + "/index.html", "<html><title>Top</title><body>top</body></html>");
+    write(base + "/sub/page.txt", "page\n");
+    write(root_ + "/outside.txt", "outside\n");
+    ASSERT_EQ(symlink("../../outside.txt", (base + "/sub/out.txt").c_str()), 0);
+    ASSERT_EQ(symlink("../sub/./page.txt", (base + "/sub/again.txt").c_str()), 0);
+    ASSERT_EQ(symlink("missing.txt", (base + "/sub/dangling.txt").c_str()), 0);
+    const std::vector<std::pair<std::string, std::string>> followed = {{"index.html", "text"},
+                                                                       {"sub", "collection"},
+                                                                       {"sub/out.txt", "text"},
+                                                                       {"sub/page.txt", "text"}};
+    struct Mode {
+        const char* name;
+        const char* program;
+        std::vector<std::string> args;
+    };
+    const std::string archive = root_ + "/www.tar";
+    ASSERT_EQ(
+        std::system(
+            ("cd " + shellQuoted(base) + " && tar -cf " + shellQuoted(archive) + " *").c_str()),
+        0);
+    const Mode modes[] = {{"qdwebload from the disk", kProgram, {"-basedir", base}},
+                          {"qdupload", kQdupload, {"-basedir", base}},
+                          {"qdwebload from an archive", kProgram, {"-tarfile", archive}}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const bool fromArchive = mode.args[0] == "-tarfile";
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        std::vector<std::string> args = mode.args;
+        const std::string log = root_ + "/links.log";
+        for (const char* option : {"-logfile", log.c_str(), "-statistics"}) args.push_back(option);
+        std::string output;
+        ASSERT_EQ(run(args, output, up->port(), mode.program), 0) << output;
+        const std::string text = read(log) + output;
+        if (fromArchive) {
+            EXPECT_TRUE(contains(text, "- link: out.txt -> /sub/../../outside.txt\n")) << text;
+            EXPECT_TRUE(
+                contains(text, "warning: link /sub/out.txt leads out of the archive; not followed"))
+                << text;
+            std::vector<std::pair<std::string, std::string>> kept = followed;
+            kept.erase(kept.begin() + 2);
+            EXPECT_EQ(sortedMade(*up), kept);
+        } else {
+            EXPECT_TRUE(contains(text, "- link: out.txt -> " + root_ + "/outside.txt\n")) << text;
+            EXPECT_EQ(sortedMade(*up), followed);
+        }
+        // The name of the link inside the tree is added; the dangling one
+        // is an error that says why.
+        EXPECT_TRUE(contains(text, "name added")) << text;
+        EXPECT_TRUE(contains(text, "AddNames=2\n")) << text;
+        EXPECT_TRUE(contains(text, "errors=1\n")) << text;
+        EXPECT_FALSE(contains(text, "no error")) << text;
+        if (!fromArchive) EXPECT_FALSE(contains(text, "/../")) << text;
+    }
+}
+
+// Reasons are told in the words of the message file, not as bare codes.
+TEST_F(QdwebloadProgramTest, ReasonsAreToldInWords) {
+    const std::string base = root_ + "/www";
+    ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+    write(base + "/index.html", "<html><title>Top</title><body>top</body></html>");
+    // Every insertion of an HTML document is refused.
+    std::unique_ptr<TestServer> refusing = server({"--type-error", "14=1"});
+    ASSERT_TRUE(refusing->ok());
+    const std::string text = logOfRun(base, *refusing);
+    EXPECT_TRUE(contains(text,
+                         "inserting of HTML document index.html not successful\n"
+                         "Access denied \nInserting the document failed: "))
+        << text;
+    EXPECT_TRUE(contains(text, "errors=1\n")) << text;
+    for (const char* code : {"1:1", "30001:28", "No resource available"})
+        EXPECT_FALSE(contains(text, code)) << text;
+}
+
+// A document cache that closes the upload early fails that document, in
+// words, and the run goes on with the next file (the write into the closed
+// connection does not end the process).
+TEST_F(QdwebloadProgramTest, ACutUploadFailsOneDocumentAndTheRunGoesOn) {
+    const std::string base = root_ + "/www";
+    ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+    write(base + "/big.txt", std::string(4000000, 'b'));
+    write(base + "/small.txt", "small\n");
+    std::unique_ptr<TestServer> cutting = server({"--fault", "dc-close-upload=100"});
+    ASSERT_TRUE(cutting->ok());
+    const std::string text = logOfRun(base, *cutting);
+    EXPECT_TRUE(contains(text,
+                         "inserting of document big.txt not successful\n"
+                         "ErrorCode: 1047 - Error: couldn't put document: "
+                         "Document Cache error: Received too few data\n"))
+        << text;
+    EXPECT_TRUE(contains(text, "- document: small.txt\ninserting document\n")) << text;
+    EXPECT_TRUE(contains(text, "errors=1\n")) << text;
+    EXPECT_TRUE(contains(text, "inserted=1\n")) << text;
 }
 
 }  // namespace

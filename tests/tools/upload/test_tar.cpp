@@ -217,8 +217,11 @@ TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
                           header("implied/deep/f", '0', "0");
     writeFile("l.tar", archive + endBlocks());
     TarPtr tar = openArchive("l.tar");
-    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"sub/", "top"}));
+    // implied/ and implied/deep/ have no entries of their own: they are
+    // listed where the path of f puts them.
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"sub/", "top", "implied/"}));
     EXPECT_EQ(listing(*tar, "sub/"), (std::vector<std::string>{"x", "x"}));
+    EXPECT_EQ(listing(*tar, "implied"), std::vector<std::string>{"deep/"});
     EXPECT_EQ(listing(*tar, "implied/deep"), std::vector<std::string>{"f"});
     EXPECT_EQ(listing(*tar, "nothere"), std::vector<std::string>{"<not a directory>"});
     EXPECT_EQ(readEntry(*tar, "sub/x"), "1");  // the first of two
@@ -241,7 +244,7 @@ TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
     EXPECT_EQ(tar->size("/top"), 0);
     EXPECT_TRUE(tar->isFile("/top"));
     EXPECT_FALSE(tar->isFile("top"));
-    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"sub/", "top"}));
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"sub/", "top", "implied/"}));
     // A second listing cannot open while one is open.
     ASSERT_TRUE(tar->openDir("/sub"));
     EXPECT_FALSE(tar->openDir("/"));
@@ -251,6 +254,70 @@ TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
     EXPECT_STREQ(tar->readDir().c_str(), "");
     EXPECT_TRUE(tar->closeDir());
     EXPECT_EQ(problems(*tar), "");
+}
+
+// Directories that only the paths of other entries name are there as tar
+// makes them on extraction: listed once, directories to every query, their
+// own entry taking the place of the implied one whenever it comes.
+TEST_F(TarTest, DirectoriesThatPathsImplyAreListedOnce) {
+    std::string archive = header("a/b/c/f", '0', "1") + data("f") + header("a/b/g", '0', "1") +
+                          data("g") + header("a/b/", '5', "0") + header("a/h", '0', "0") +
+                          endBlocks();
+    writeFile("implied.tar", archive);
+    TarPtr tar = openArchive("implied.tar");
+    EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"a/"});
+    EXPECT_EQ(listing(*tar, "a"), (std::vector<std::string>{"b/", "h"}));
+    EXPECT_EQ(listing(*tar, "a/b"), (std::vector<std::string>{"c/", "g"}));
+    EXPECT_EQ(listing(*tar, "a/b/c"), std::vector<std::string>{"f"});
+    for (const char* directory : {"a/", "a/b/", "a/b/c/"}) {
+        SCOPED_TRACE(directory);
+        EXPECT_TRUE(tar->isDir(directory));
+        EXPECT_TRUE(tar->exists(directory));
+        EXPECT_FALSE(tar->isFile(directory));
+        EXPECT_FALSE(tar->isLink(directory));
+        EXPECT_EQ(tar->size(directory), 0);
+        EXPECT_TRUE(tar->currentIsDirectory());
+        EXPECT_STREQ(tar->currentName().c_str(), directory);
+    }
+    // An implied directory has no header: its fields hold its name alone.
+    ASSERT_TRUE(tar->isDir("a/b/c/"));
+    EXPECT_EQ(std::string(tar->name().c_str()), "a/b/c/");
+    EXPECT_EQ(std::string(tar->mode().c_str()), "");
+    // The listing makes each name current, implied or not.
+    ASSERT_TRUE(tar->openDir("a/b"));
+    EXPECT_STREQ(tar->readDir().c_str(), "c/");
+    EXPECT_TRUE(tar->currentIsDirectory());
+    EXPECT_STREQ(tar->readDir().c_str(), "g");
+    EXPECT_TRUE(tar->currentIsFile());
+    tar->closeDir();
+    // The real entry of a/b/ came after its members: it is the one read.
+    ASSERT_TRUE(tar->isDir("a/b/"));
+    EXPECT_EQ(std::string(tar->mode().c_str(), 7), "0000644");
+    EXPECT_EQ(readEntry(*tar, "a/b/c/f"), "f");
+    EXPECT_FALSE(tar->open("a/b/", false, 0));
+    EXPECT_EQ(problems(*tar), "");
+}
+
+// A name of a great many components (from a pax record) implies as many
+// directories without the reader running out of stack.
+TEST_F(TarTest, AVeryDeepImpliedPath) {
+    std::string directory;
+    for (int i = 0; i < 20000; ++i) directory += "d/";
+    // A pax record counts its own length.
+    const std::string body = " path=" + directory + "f\n";
+    std::string length = std::to_string(body.size());
+    while (std::to_string(body.size() + length.size()) != length)
+        length = std::to_string(body.size() + length.size());
+    const std::string record = length + body;
+    char size[16];
+    std::snprintf(size, sizeof size, "%o", unsigned(record.size()));
+    writeFile("deep.tar", header("px", 'x', size) + data(record) + header("x", '0', "1") +
+                              data("f") + endBlocks());
+    TarPtr tar = openArchive("deep.tar");
+    EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"d/"}) << problems(*tar);
+    EXPECT_TRUE(tar->isDir(directory.c_str()));
+    EXPECT_EQ(listing(*tar, directory.c_str()), std::vector<std::string>{"f"});
+    EXPECT_EQ(readEntry(*tar, (directory + "f").c_str()), "f");
 }
 
 // Some old writers summed the header as signed bytes; the archive may also
@@ -377,7 +444,7 @@ TEST_F(TarTest, ExtensionOrderAndPaxRecords) {
                           header("ignored", '0', "0") + data("data") + endBlocks();
     writeFile("k.tar", archive);
     TarPtr tar = openArchive("k.tar");
-    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{longName})) << problems(*tar);
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{longName, "p/"})) << problems(*tar);
     RString target;
     EXPECT_TRUE(tar->readlink(longName.c_str(), target));
     EXPECT_EQ(std::string(target.c_str()), longLink);
@@ -393,8 +460,8 @@ TEST_F(TarTest, NormalisedNamesLoseDotComponentsAndDotDotEntries) {
     writeFile("dot.tar", archive);
     TarPtr tar = openArchive("dot.tar");
     tar->normaliseNames(true);
-    // "d" has no entry of its own, so only its own listing shows it.
-    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"a", "z"}));
+    // "d" has no entry of its own: the path of b implies it.
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"a", "d/", "z"}));
     EXPECT_EQ(listing(*tar, "/d/"), std::vector<std::string>{"b"});
     EXPECT_EQ(readEntry(*tar, "/d/b"), "b");
     EXPECT_EQ(readEntry(*tar, "/z"), "z");
@@ -408,8 +475,10 @@ TEST_F(TarTest, NamesWithDotDotAreKeptAsStored) {
                           data("b") + endBlocks();
     writeFile("dd.tar", archive);
     TarPtr tar = openArchive("dd.tar");
-    // Nothing lies at the root; each name is filed under its stored path.
-    EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"<not a directory>"});
+    // Each name is filed under its stored path, and the directories of
+    // those paths are implied.
+    EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"../", "a/"}));
+    EXPECT_EQ(listing(*tar, "/a/"), std::vector<std::string>{"../"});
     EXPECT_EQ(listing(*tar, "/../"), std::vector<std::string>{"up"});
     EXPECT_EQ(problems(*tar),
               "entry \"../up\" has a \"..\" component\n"
@@ -551,7 +620,9 @@ TEST_F(TarTest, GnuTarExtractsTheWritersArchive) {
     EXPECT_EQ(run("readlink out/t/l101"), target101 + "\n");
     // And the reader reads its own archive back.
     TarPtr tar = openArchive("g.tar");
-    EXPECT_EQ(listing(*tar, "t").size(), 7u);  // t/empty, t/six, 3 short names, 2 links
+    // t/empty, t/six, 3 short names, 2 links, and the directories of the 3
+    // long names
+    EXPECT_EQ(listing(*tar, "t").size(), 10u);
     for (const auto& [name, content] : files) EXPECT_EQ(readEntry(*tar, name.c_str()), content);
     RString target;
     EXPECT_TRUE(tar->readlink("t/l101", target));

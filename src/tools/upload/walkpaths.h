@@ -1,0 +1,44 @@
+#ifndef QD_TOOLS_UPLOAD_WALKPATHS_H
+#define QD_TOOLS_UPLOAD_WALKPATHS_H
+
+#include <string>
+#include <unordered_set>
+
+#include "common/utils/str.h"
+
+// Paths of an upload walk: where a path lies against the base directory,
+// and the directories the walk has entered, so that a link that leads back
+// into the walk is not followed round and round.
+
+// The real path of a directory (links resolved), or the path itself when
+// it cannot be had.
+std::string realPathOf(const RString& path);
+
+// Whether base is a leading part of path, component by component: /x/www
+// leads /x/www and /x/www/a, not /x/www2.
+bool isLeadingPath(const std::string& base, const std::string& path);
+
+// An absolute path with its "." and ".." components resolved by text. False
+// when a ".." would climb above the root; resolved then holds the path with
+// such components dropped (".." at the root stays at the root).
+bool resolvePath(const RString& path, RString& resolved);
+RString resolvedPath(const RString& path);
+
+// The directories entered by one walk, each by a key that is the same for
+// every path to it (its real path on disk, its path in an archive).
+class WalkedDirectories {
+  public:
+    void clear();
+    // False when the directory was entered before.
+    bool enter(const std::string& key);
+    // Whether a directory is one the walk entered or lies above one: walking
+    // it would walk the tree again. The first time a target is found so,
+    // warning gets the text that says it; else warning is left empty.
+    bool leadsBack(const std::string& key, const RString& target, RString& warning);
+
+  private:
+    std::unordered_set<std::string> entered_;
+    std::unordered_set<std::string> reported_;
+};
+
+#endif
