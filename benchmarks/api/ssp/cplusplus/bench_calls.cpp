@@ -92,7 +92,8 @@ DC_ClassDefinitionPtr hierarchy(const std::string& prefix, int methods,
                                 std::vector<DC_ClassDefinitionPtr>& made) {
     DC_ClassDefinitionPtr current = DC_ObjectClassDefinition::instance();
     for (int level = 4; level >= 0; --level) {
-        DC_ClassDefinitionPtr cls = new DC_ClassDefinition((prefix + std::to_string(level)).c_str());
+        DC_ClassDefinitionPtr cls =
+            new DC_ClassDefinition((prefix + std::to_string(level)).c_str());
         cls->add(current);
         for (int i = 0; i < methods; ++i)
             cls->add(method("m" + std::to_string(i) + "_" + std::to_string(level)));
@@ -220,9 +221,9 @@ void BM_NestedCall(benchmark::State& state) {
     SSP_ParametersPtr arguments = nArguments(depth);
     for (auto _ : state)
         if (!callAtLevel(setting, false, "self", arguments)) state.SkipWithError("call failed");
-    state.counters["per_level"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * depth,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_level"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * depth,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_NestedCall)->Arg(10)->Arg(100)->Arg(200);
 
@@ -318,8 +319,7 @@ std::function<bool()> repeat(int times, std::function<bool()> once) {
 void pairedRounds(int rounds) {
     std::printf("\npaired rounds: %d; processor microseconds a call (a level for nested rows)\n",
                 rounds);
-    std::printf("%-34s %12s %12s %10s\n", "row (project / peer)", "project", "peer",
-                "ratio");
+    std::printf("%-34s %12s %12s %10s\n", "row (project / peer)", "project", "peer", "ratio");
     const int calls = 2000;
     for (bool repository : {false, true}) {
         for (int level = 0; level <= 4; ++level) {
@@ -330,9 +330,8 @@ void pairedRounds(int rounds) {
             PairedRow row;
             row.name = std::string(repository ? "50 classes" : "hierarchy") + ", level " +
                        std::to_string(level) + " / direct";
-            row.project = repeat(calls, [=]() {
-                return callAtLevel(*setting, repository, name, *arguments);
-            });
+            row.project = repeat(
+                calls, [=]() { return callAtLevel(*setting, repository, name, *arguments); });
             row.peer = repeat(calls, [=]() { return direct->run(*setting); });
             row.projectUnits = row.peerUnits = calls;
             runPaired(row, rounds);
@@ -345,10 +344,10 @@ void pairedRounds(int rounds) {
         auto shallow = std::make_shared<SSP_ParametersPtr>(nArguments(10));
         PairedRow row;
         row.name = "nested " + std::to_string(depth) + " / nested 10";
-        row.project = repeat(levels / depth,
-                             [=]() { return callAtLevel(*setting, false, "self", *deep); });
-        row.peer = repeat(levels / 10,
-                          [=]() { return callAtLevel(*setting, false, "self", *shallow); });
+        row.project =
+            repeat(levels / depth, [=]() { return callAtLevel(*setting, false, "self", *deep); });
+        row.peer =
+            repeat(levels / 10, [=]() { return callAtLevel(*setting, false, "self", *shallow); });
         row.projectUnits = row.peerUnits = levels;
         runPaired(row, rounds);
     }

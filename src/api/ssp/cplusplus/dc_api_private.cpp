@@ -3,6 +3,7 @@
 #include "api/ssp/cplusplus/classrepository.h"
 #include "api/ssp/cplusplus/classrepository_server.h"
 #include "api/ssp/cplusplus/dc_names.h"
+#include "api/ssp/cplusplus/method_lookup.h"
 #include "api/ssp/cplusplus/ssp_error.h"
 
 DC_API_Private::DC_API_Private(const QD_APIHolderPtr& api) : api_(api), ownApi_(api) {}
@@ -19,6 +20,16 @@ DC_ClassRepositoryManager& DC_API_Private::classes() {
 
 void DC_API_Private::clearCache() {
     if (classes_.ok()) classes_->clearCache();
+    lookups_.clear();
+}
+
+DC_MethodLookupPtr DC_API_Private::lookupOf_(const DC_ClassDefinitionPtr& cls) {
+    int index = 0;
+    if (!lookups_.find(cls.get(), index)) {
+        lookups_.insert(cls.get(), new DC_MethodLookup(cls));
+        lookups_.find(cls.get(), index);
+    }
+    return lookups_[index].value;
 }
 
 ErrorPrivate dc_runtimeUnavailable(const RString& function) {

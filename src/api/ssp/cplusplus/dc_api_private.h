@@ -14,6 +14,7 @@
 #include "common/utils/str.h"
 
 class DC_ClassRepositoryManager;
+class DC_MethodLookup;
 class SSP_Value_Ptr;
 
 // One running construction or instance call: the instance (a pointer value
@@ -74,7 +75,8 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     // does not change where classes come from). Made at first use.
     DC_ClassRepositoryManager& classes();
     DC_ClassRepositoryManager& classRepositoryManager() { return classes(); }
-    // Forgets every class found so far; the next look-ups read them again.
+    // Forgets every class found so far, and the method look-ups made for
+    // them; the next look-ups read them again.
     void clearCache();
     // The class; 70015/1 after the repositories' reasons when none is found.
     ErrorPrivate findClass(const RString& name, DC_ClassDefinitionPtr& out);
@@ -158,6 +160,9 @@ class DC_API_Private : public virtual RefCountedMTSafe {
                              SSP_Value_Ptr& result);
     ErrorPrivate chooseInstanceClass_(const RString& className, const DC_ClassDefinitionPtr& own,
                                       DC_ClassDefinitionPtr& chosen);
+    // The method look-up of a class: made at the class's first call, then
+    // taken from lookups_.
+    SmartPtr<DC_MethodLookup> lookupOf_(const DC_ClassDefinitionPtr& cls);
 
     QD_APIHolderPtr api_;
     QD_APIHolderPtr ownApi_;
@@ -169,6 +174,13 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     // The instances being read, by "GOid": a pointer member that leads back
     // to one of them gets the same instance instead of a new read.
     SortedMap<RString, SSP_ValuePtr> reading_;
+    // The method look-up of every class called so far, by class object. The
+    // methods and superclasses of a class are fixed once it is committed, so
+    // its look-up holds as long as the class object lives (the entry keeps
+    // it alive). A class that changes is read again as a new object, with a
+    // look-up of its own; clearCache() (the repository changed) drops them
+    // all, and each class gets a new look-up at its next call.
+    SortedMap<const DC_ClassDefinition*, SmartPtr<DC_MethodLookup>> lookups_;
 };
 
 // The result of a built-in function whose run needs a piece this build does

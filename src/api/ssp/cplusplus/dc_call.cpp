@@ -45,22 +45,23 @@ ErrorPrivate DC_API_Private::do_call_(const DC_ClassDefinitionPtr& cls, const RS
     if (!parameters.ok()) parameters = new SSP_Parameters;
     const SSP_LanguageProps effective = effectiveLanguage(language);
     DC_SubjectRestore restore(parameters);
-    DC_MethodLookup lookup(cls);
+    const DC_MethodLookupPtr lookup = lookupOf_(cls);
     const DC_ClassDefinitionPtr caller = currentClass();
-    const SSP_ValuePtr ofClass = classValue(cls);
+    // The class as a value only where a static method can be found.
+    const SSP_ValuePtr ofClass = staticSearch ? classValue(cls) : SSP_ValuePtr();
     ErrorPrivate result;
     ErrorPrivate staticReasons;
     ErrorPrivate instanceReasons;
     DC_MethodPtr staticMethod;
     DC_MethodPtr instanceMethod;
     if (staticSearch) {
-        staticReasons = search(lookup, caller, methodName, parameters, effective, dc_qd_class,
+        staticReasons = search(*lookup, caller, methodName, parameters, effective, dc_qd_class,
                                ofClass, staticMethod);
         if (staticReasons.error()) return staticReasons;
     }
     const DC_ThisEntryPtr entry = topThis_();
     if (!static_ && entry.ok()) {
-        instanceReasons = search(lookup, caller, methodName, parameters, effective, dc_qd_this,
+        instanceReasons = search(*lookup, caller, methodName, parameters, effective, dc_qd_this,
                                  entry->instance, instanceMethod);
         if (instanceReasons.error()) return instanceReasons;
     }

@@ -126,9 +126,8 @@ ErrorPrivate DC_API_Private::do_construct_(const DC_ClassDefinitionPtr& cls,
     // A "qd_this" the caller passes on (a superclass constructor's list) stays.
     if (!parameters->contains(dc_qd_this))
         parameters->insert(SSP_Variable(dc_qd_this, topThis_()->instance));
-    DC_MethodLookup lookup(cls);
     ErrorPrivate result =
-        lookup.find_constructor(currentClass(), parameters, effective, constructor);
+        lookupOf_(cls)->find_constructor(currentClass(), parameters, effective, constructor);
     if (result.error() || !constructor.ok()) {
         result.add(ssp_reason(kModule, 2, cls->name()));
         return result;
@@ -178,10 +177,9 @@ ErrorPrivate DC_API_Private::destruct(const SSP_Value_Ptr& instance,
     DC_MethodArray destructors;
     for (DC_ClassDefinitionPtr cls = instance.value()->classdef(); cls.ok();
          cls = cls->superclass()) {
-        DC_MethodLookup lookup(cls);
         DC_MethodPtr destructor;
         const ErrorPrivate found =
-            lookup.find_destructor(currentClass(), instance, effective, destructor);
+            lookupOf_(cls)->find_destructor(currentClass(), instance, effective, destructor);
         result.add(found);
         if (found.error()) {
             result.add(ssp_reason(kModule, 18, cls->name()));
