@@ -60,6 +60,16 @@ TEST_F(JavaScriptMethodsOnServer, StoreConstructCallAndFail) {
     EXPECT_EQ(output, "ok\n");
 }
 
+// A stored method that calls itself: 200 levels work, the 201st is refused
+// with a reason, and the script and its connection go on.
+TEST_F(JavaScriptMethodsOnServer, RecursionStopsAtTheNestingLimitWithAReason) {
+    PeerProcess run(qdjs("dc_javascript_recursion.js"));
+    ASSERT_TRUE(run.running());
+    const std::string output = run.readRest();
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(output, "ok\n");
+}
+
 // Ctrl-C while a stored method loops ends the method and the script that
 // called it: the call does not return, and nothing of the script runs on.
 TEST_F(JavaScriptMethodsOnServer, InterruptStopsALoopingMethodAndItsCaller) {

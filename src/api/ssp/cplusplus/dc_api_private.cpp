@@ -23,6 +23,24 @@ void DC_API_Private::clearCache() {
     lookups_.clear();
 }
 
+ErrorPrivate DC_API_Private::run_(const DC_Method& method, SSP_ParametersPtr& parameters) {
+    const SSP_FunctionPtr& function = method.function();
+    if (ssp_sameLanguage(function->definition()->language().language(), dc_builtin))
+        return function->execute(*this, parameters);
+    if (storedNesting_ >= kMaxStoredNesting) {
+        UniversalErrorEntry reason = ssp_reason(
+            70015, 28, method.name(), method.hasClass() ? method.clasS().name() : RString());
+        reason.setLine(storedNesting_ + 1);
+        ErrorPrivate refused;
+        refused.add(reason);
+        return refused;
+    }
+    ++storedNesting_;
+    const ErrorPrivate result = function->execute(*this, parameters);
+    --storedNesting_;
+    return result;
+}
+
 DC_MethodLookupPtr DC_API_Private::lookupOf_(const DC_ClassDefinitionPtr& cls) {
     int index = 0;
     if (!lookups_.find(cls.get(), index)) {

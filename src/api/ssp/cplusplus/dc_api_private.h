@@ -57,9 +57,18 @@ typedef SmartPtr<DC_ThisEntry> DC_ThisEntryPtr;
 // class without superclass, 23 "SUPER" outside any method, 24 an empty
 // method name, 25 an instance method on an instance without storage
 // (quote: the method, file: the class), 26 destructors run outside any
-// method, 27 an instance call without instance (quote: the method).
+// method, 27 an instance call without instance (quote: the method), 28 a
+// stored method refused because it would nest too deep (quote: the method,
+// file: its class, line: the depth it would have run at).
 class DC_API_Private : public virtual RefCountedMTSafe {
   public:
+    // Methods that are not built in (a stored method runs through the
+    // interpreter of its language, and each nested run costs the
+    // interpreter stack and memory) nest at most this deep: a method that
+    // would run as the next one inside that many is not run, and its call
+    // fails with 70015/28. Built-in methods do not count.
+    static const int kMaxStoredNesting = 200;
+
     explicit DC_API_Private(const QD_APIHolderPtr& api);
     ~DC_API_Private() override;
 
@@ -160,6 +169,9 @@ class DC_API_Private : public virtual RefCountedMTSafe {
                              SSP_Value_Ptr& result);
     ErrorPrivate chooseInstanceClass_(const RString& className, const DC_ClassDefinitionPtr& own,
                                       DC_ClassDefinitionPtr& chosen);
+    // Runs the method's function on the parameters, counting the nesting of
+    // methods that are not built in (see kMaxStoredNesting).
+    ErrorPrivate run_(const DC_Method& method, SSP_ParametersPtr& parameters);
     // The method look-up of a class: made at the class's first call, then
     // taken from lookups_.
     SmartPtr<DC_MethodLookup> lookupOf_(const DC_ClassDefinitionPtr& cls);
@@ -171,6 +183,8 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     Array<DC_ThisEntryPtr> thisStack_;
     bool inConstructor_ = false;
     bool static_ = false;
+    // How many methods that are not built in run nested now.
+    int storedNesting_ = 0;
     // The instances being read, by "GOid": a pointer member that leads back
     // to one of them gets the same instance instead of a new read.
     SortedMap<RString, SSP_ValuePtr> reading_;

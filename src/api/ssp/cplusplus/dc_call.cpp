@@ -90,7 +90,7 @@ ErrorPrivate DC_API_Private::do_call_(const DC_ClassDefinitionPtr& cls, const RS
     QD_TRACE(kTrace, "DC_API_Private::do_call_(): static=" << static_);
     frame.pushClass(cls);
     frame.inConstructor(false);
-    result.add(method->function()->execute(*this, parameters));
+    result.add(run_(*method, parameters));
     QD_TRACE(kTrace, "DC_API_Private::do_call_(): ran " << methodName.c_str());
     if (result.error()) result.add(ssp_reason(kModule, 8, methodName, cls->name()));
     return result;
@@ -198,7 +198,7 @@ ErrorPrivate DC_API_Private::call_by_signature(const DC_MethodSignature& signatu
         frame.inConstructor(constructor);
         frame.staticMethod(isStatic);
         if (!isStatic) frame.pushThis(subject);
-        result.add(found->function()->execute(*this, parameters));
+        result.add(run_(*found, parameters));
     }
     if (result.error()) {
         QD_TRACE(kTrace, "DC_API_Private::call_by_signature(): failed");

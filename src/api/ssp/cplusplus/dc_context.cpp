@@ -138,7 +138,7 @@ ErrorPrivate DC_API_Private::do_construct_(const DC_ClassDefinitionPtr& cls,
         frame.inConstructor(true);
         QD_TRACE(kTrace,
                  "DC_API_Private::do_construct_(): running constructor of " << cls->name().c_str());
-        result.add(constructor->function()->execute(*this, parameters));
+        result.add(run_(*constructor, parameters));
     }
     if (result.error()) result.add(ssp_reason(kModule, 3, cls->name()));
     return result;
@@ -198,7 +198,7 @@ ErrorPrivate DC_API_Private::destruct(const SSP_Value_Ptr& instance,
             frame.pushClass(chain[i]);
             QD_TRACE(kTrace,
                      "DC_API_Private::destruct(): destructor of " << chain[i]->name().c_str());
-            ran = destructors[i]->function()->execute(*this, arguments);
+            ran = run_(*destructors[i], arguments);
         }
         result.add(ran);
         if (ran.error()) {
