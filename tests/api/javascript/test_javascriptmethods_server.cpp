@@ -70,6 +70,19 @@ TEST_F(JavaScriptMethodsOnServer, RecursionStopsAtTheNestingLimitWithAReason) {
     EXPECT_EQ(output, "ok\n");
 }
 
+// The same recursion in a script heap of 3 MiB, too small for 200 nested
+// methods: the deep call ends in an error result, and the script goes on.
+TEST_F(JavaScriptMethodsOnServer, RecursionThatFillsTheHeapEndsInAnErrorResult) {
+    std::vector<std::string> command = qdjs("dc_javascript_recursion.js");
+    command.insert(command.begin() + 4, {"-maxmemory", "3145728"});
+    command.push_back("tight");
+    PeerProcess run(command);
+    ASSERT_TRUE(run.running());
+    const std::string output = run.readRest();
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(output, "ok\n");
+}
+
 // Ctrl-C while a stored method loops ends the method and the script that
 // called it: the call does not return, and nothing of the script runs on.
 TEST_F(JavaScriptMethodsOnServer, InterruptStopsALoopingMethodAndItsCaller) {

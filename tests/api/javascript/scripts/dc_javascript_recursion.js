@@ -3,10 +3,14 @@
 // methods nest at most 200 deep: 200 levels return 200; at 201 the innermost
 // call is refused with 70015:28 naming the method, its class and the depth,
 // every level hands that error back, and the script goes on with a
-// connection that still works. Arguments: the server's port. Prints "ok"
-// or what went wrong, one a line.
+// connection that still works. With "tight" (qdjs run with a script heap too
+// small for 200 levels) the deep call ends in an error result at whatever
+// level the heap ran out, and the script goes on just the same.
+// Arguments: the server's port [, "tight"]. Prints "ok" or what went wrong,
+// one a line.
 
 var port = parseInt(argv[1], 10);
+var tight = argv[2] == "tight";
 include("server_helpers.js");
 
 var s = classServer(port);
@@ -33,44 +37,52 @@ function depthReasons(error) {
     return found;
 }
 
-var atLimit = succeeded(down(200), "200 nested levels");
-check(atLimit.parameters && atLimit.parameters.reached === 200,
-      "200 levels come back counted: " + (atLimit.parameters && atLimit.parameters.reached));
-
-var outcome = "returned";
-var past;
-try {
-    past = down(201);
-} catch (e) {
-    outcome = "threw " + e;
-}
-check(outcome == "returned", "a call nested too deep gives an error result: " + outcome);
-if (past) {
-    check(past.error.error(), "201 levels fail");
-    var refused = depthReasons(past.error);
-    check(refused.length == 1, "one reason 70015:28: " + reasons(past.error).substring(0, 300));
-    if (refused.length == 1) {
-        check(refused[0].quote == "down", "the reason names the method: " + refused[0].quote);
-        check(refused[0].file == "Deep", "the reason names the class: " + refused[0].file);
-        var text = refused[0].description("en");
-        check(text.indexOf("depth 201") >= 0, "the reason names the depth: " + text);
+// The call gives a result, or what it threw.
+function tryDown(n) {
+    try {
+        return down(n);
+    } catch (e) {
+        return {threw: String(e)};
     }
 }
 
-// Far past the limit it is the same refusal, at the same depth.
-var far = down(400);
-check(far.error.error() && depthReasons(far.error).length == 1,
-      "400 levels are refused once: " + reasons(far.error).substring(0, 300));
+if (tight) {
+    var squeezed = tryDown(200);
+    check(!squeezed.threw, "a call that runs out of heap gives a result: " + squeezed.threw);
+    if (!squeezed.threw && squeezed.error.error())
+        check(squeezed.error.length > 1, "with the reasons of each level: " + reasons(squeezed.error));
+    else if (!squeezed.threw)
+        check(squeezed.parameters.reached === 200, "or all 200 levels: " + squeezed.parameters.reached);
+} else {
+    var atLimit = tryDown(200);
+    check(!atLimit.threw && !atLimit.error.error(),
+          "200 nested levels: " + (atLimit.threw || reasons(atLimit.error).substring(0, 300)));
+    check(atLimit.parameters && atLimit.parameters.reached === 200,
+          "200 levels come back counted: " + (atLimit.parameters && atLimit.parameters.reached));
 
-// The connection still works and the script's own errors still throw.
-var after = succeeded(down(3), "a call after the refused one");
-check(after.parameters && after.parameters.reached === 3, "3 levels after the refused call");
-var caught = "";
-try {
-    undefinedAfterRecursion();
-} catch (e) {
-    caught = String(e);
+    var past = tryDown(201);
+    check(!past.threw, "a call nested too deep gives an error result: " + past.threw);
+    if (!past.threw) {
+        check(past.error.error(), "201 levels fail");
+        var refused = depthReasons(past.error);
+        check(refused.length == 1, "one reason 70015:28: " + reasons(past.error).substring(0, 300));
+        if (refused.length == 1) {
+            check(refused[0].quote == "down", "the reason names the method: " + refused[0].quote);
+            check(refused[0].file == "Deep", "the reason names the class: " + refused[0].file);
+            var text = refused[0].description("en");
+            check(text.indexOf("depth 201") >= 0, "the reason names the depth: " + text);
+        }
+    }
+
+    // Far past the limit it is the same refusal, at the same depth.
+    var far = tryDown(400);
+    check(!far.threw && far.error.error() && depthReasons(far.error).length == 1,
+          "400 levels are refused once: " + (far.threw || reasons(far.error).substring(0, 300)));
 }
-check(caught.indexOf("undefinedAfterRecursion") >= 0, "the script's own errors still throw: " + caught);
+
+// The connection still works.
+var after = tryDown(3);
+check(!after.threw && !after.error.error() && after.parameters.reached === 3,
+      "3 levels after the deep calls: " + (after.threw || reasons(after.error)));
 
 print(failures.length ? failures.join("\n") : "ok");

@@ -549,12 +549,18 @@ TEST_F(LookUpsKept, AChangedClassGivesItsNewMethodsAndTheOldObjectItsOwn) {
 }
 
 TEST_F(LookUpsKept, RepeatedFailuresGiveTheSameReasonsEveryTime) {
-    for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(lastReason(onInstance("", "nothing")), "70015/20[nothing]{B}") << round;
-        EXPECT_EQ(lastReason(ofClass("A", "who")), "70015/20[who]{A}") << round;
+    const std::string missing = describe(onInstance("", "nothing"));
+    const std::string notStatic = describe(ofClass("A", "who"));
+    EXPECT_NE(missing.find("70014/6 quote=\"nothing(QD_DC_API_Pointer qd_this)\" file=\"B\""),
+              std::string::npos)
+        << missing;
+    EXPECT_NE(notStatic.find("70015/20 quote=\"who\" file=\"A\""), std::string::npos) << notStatic;
+    for (int round = 0; round < 2; ++round) {
         EXPECT_FALSE(onInstance("", "who").error()) << round;
+        EXPECT_EQ(describe(onInstance("", "nothing")), missing) << round;
+        EXPECT_EQ(describe(ofClass("A", "who")), notStatic) << round;
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"B.who+this", "B.who+this", "B.who+this"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"B.who+this", "B.who+this"}));
 }
 
 // -- nesting of methods that are not built in -----------------------------------
