@@ -47,6 +47,17 @@ class JavaScriptMethodsOnServer : public ::testing::Test {
                 std::to_string(server_.port())};
     }
 
+    // qdjs on the recursion script squeezed as named, after the shell
+    // commands given and with the qdjs options given.
+    std::vector<std::string> squeezed(const char* squeeze, const std::string& shell,
+                                      const std::vector<std::string>& options) const {
+        std::vector<std::string> command = qdjs("dc_javascript_recursion.js");
+        command[2] = shell + command[2];
+        command.insert(command.begin() + 4, options.begin(), options.end());
+        command.push_back(squeeze);
+        return command;
+    }
+
     FixtureFile store_{kStore};
     TestServer server_{{"native", "--dcache", "--shared-store", "--user", "alice:secret",
                         "--fixture", store_.path()}};
@@ -70,13 +81,19 @@ TEST_F(JavaScriptMethodsOnServer, RecursionStopsAtTheNestingLimitWithAReason) {
     EXPECT_EQ(output, "ok\n");
 }
 
-// The same recursion in a script heap of 3 MiB, too small for 200 nested
-// methods: the deep call ends in an error result, and the script goes on.
-TEST_F(JavaScriptMethodsOnServer, RecursionThatFillsTheHeapEndsInAnErrorResult) {
-    std::vector<std::string> command = qdjs("dc_javascript_recursion.js");
-    command.insert(command.begin() + 4, {"-maxmemory", "3145728"});
-    command.push_back("tight");
-    PeerProcess run(command);
+// The same recursion in a script heap of 3 MiB, or on a stack of 1 MiB, too
+// small for 200 nested methods: the deep call ends in an error result (the
+// engine's, on the stack), and the script goes on.
+TEST_F(JavaScriptMethodsOnServer, RecursionThatExhaustsTheHeapEndsInAnErrorResult) {
+    PeerProcess run(squeezed("heap", "", {"-maxmemory", "3145728"}));
+    ASSERT_TRUE(run.running());
+    const std::string output = run.readRest();
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(output, "ok\n");
+}
+
+TEST_F(JavaScriptMethodsOnServer, RecursionThatExhaustsTheStackEndsInTheEnginesError) {
+    PeerProcess run(squeezed("stack", "ulimit -s 1024 && ", {}));
     ASSERT_TRUE(run.running());
     const std::string output = run.readRest();
     EXPECT_EQ(run.wait(), 0);

@@ -3,14 +3,15 @@
 // methods nest at most 200 deep: 200 levels return 200; at 201 the innermost
 // call is refused with 70015:28 naming the method, its class and the depth,
 // every level hands that error back, and the script goes on with a
-// connection that still works. With "tight" (qdjs run with a script heap too
+// connection that still works. With "heap" (qdjs run with a script heap too
 // small for 200 levels) the deep call ends in an error result at whatever
-// level the heap ran out, and the script goes on just the same.
-// Arguments: the server's port [, "tight"]. Prints "ok" or what went wrong,
-// one a line.
+// level the heap ran out, and with "stack" (a stack too small for them) in
+// one that carries the engine's "too much recursion"; the script goes on
+// just the same. Arguments: the server's port [, "heap" or "stack"]. Prints
+// "ok" or what went wrong, one a line.
 
 var port = parseInt(argv[1], 10);
-var tight = argv[2] == "tight";
+var squeeze = argv[2] || "";
 include("server_helpers.js");
 
 var s = classServer(port);
@@ -46,13 +47,25 @@ function tryDown(n) {
     }
 }
 
-if (tight) {
+function quotes(error, text) {
+    for (var i = 0; i < error.length; ++i)
+        if (error[i].quote.indexOf(text) >= 0) return true;
+    return false;
+}
+
+if (squeeze == "heap") {
     var squeezed = tryDown(200);
     check(!squeezed.threw, "a call that runs out of heap gives a result: " + squeezed.threw);
     if (!squeezed.threw && squeezed.error.error())
         check(squeezed.error.length > 1, "with the reasons of each level: " + reasons(squeezed.error));
     else if (!squeezed.threw)
         check(squeezed.parameters.reached === 200, "or all 200 levels: " + squeezed.parameters.reached);
+} else if (squeeze == "stack") {
+    var overflowed = tryDown(200);
+    check(!overflowed.threw, "a call that runs out of stack gives a result: " + overflowed.threw);
+    if (!overflowed.threw)
+        check(overflowed.error.error() && quotes(overflowed.error, "too much recursion"),
+              "the engine's recursion error: " + reasons(overflowed.error).substring(0, 300));
 } else {
     var atLimit = tryDown(200);
     check(!atLimit.threw && !atLimit.error.error(),
