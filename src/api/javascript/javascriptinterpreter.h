@@ -9,11 +9,23 @@
 //
 //   SSP_JavaScriptInterpreter_QDJS  runs the method on the context of the
 //                                   running qdjs script, in a global object of
-//                                   its own whose prototype is the caller's
-//                                   global (context "qdjs");
+//                                   its own (context "qdjs");
 //   SSP_JavaScriptInterpreter       runs each method in a fresh global object
-//                                   without prototype on a runtime of its own
-//                                   or a given one (context "core").
+//                                   on a runtime of its own or a given one
+//                                   (context "core").
+//
+// A method body is text stored on the server, written by whoever may store
+// a class there. By default it runs confined: its global object does not
+// inherit from the caller's (its prototype is its own Object.prototype) and
+// holds only what cannot reach the local machine or open a connection
+// (QDJS_Registry::CONFINED_METHOD, and CONFINED_HOST_METHOD under the core
+// interpreter): the standard classes, the value classes of the client API
+// and the document-class API, the output and time functions, and the server
+// object it is handed. A name it lacks fails the method as
+// any other script error does. Trusted (QD_TRUST_STORED_METHODS), the qdjs
+// interpreter gives it everything a qdjs script has, its prototype the
+// caller's global; the core interpreter every script class but the
+// program's own, inheriting from no caller.
 //
 // Both hand the work to SSP_DC_JavaScriptInterpreter::execute_, which
 // compiles the body, runs its top-level statements (the engine binds the
@@ -50,43 +62,58 @@
 #include "common/utils/smartptr.h"
 #include "common/utils/str.h"
 
+// What a stored method's global object may reach (see the top of this file).
+enum class MethodTrust { CONFINED, TRUSTED };
+
+// The setting that trusts stored methods: TRUSTED when QD_TRUST_STORED_METHODS
+// is "1" or "true", else CONFINED.
+MethodTrust methodTrustFromEnvironment();
+
 // The interpreters' common frame: what execute_ asks of the interpreter that
 // calls it.
 class SSP_JavaScriptInterpreterBase : public SSP_Interpreter {
   public:
     // The global object a method body runs in: `clasp` null for the plain
-    // class "global", `proto` the object it inherits from (may be null).
+    // class "global", `caller` the global of the script that calls the
+    // method (may be null): the new global lives in its compartment and, if
+    // the interpreter trusts methods, inherits from it.
     virtual JavaScriptObjectPtr newScriptObject(JSContext* cx, const JSClass* clasp,
-                                                JS::HandleObject proto) = 0;
+                                                JS::HandleObject caller) = 0;
 };
 
 // The interpreter of the qdjs program, over the program's engine context
-// (not owned). The method's global carries everything a qdjs script has.
+// (not owned). Trusted, the method's global carries everything a qdjs
+// script has.
 class SSP_JavaScriptInterpreter_QDJS : public SSP_JavaScriptInterpreterBase {
   public:
-    explicit SSP_JavaScriptInterpreter_QDJS(JSContext* cx) : cx_(cx) {}
+    explicit SSP_JavaScriptInterpreter_QDJS(JSContext* cx,
+                                            MethodTrust trust = MethodTrust::CONFINED)
+        : cx_(cx), trust_(trust) {}
 
     SSP_Interpreter_execute_Out execute(const SSP_Interpreter_execute_In& in) override;
     // "JavaScript", version "1.3", context "qdjs".
     SSP_LanguageProps languageProps() override;
     JavaScriptObjectPtr newScriptObject(JSContext* cx, const JSClass* clasp,
-                                        JS::HandleObject proto) override;
+                                        JS::HandleObject caller) override;
 
   private:
     JSContext* cx_;
+    MethodTrust trust_;
 };
 
 // The interpreter for a host without a running script: every execution gets
-// a fresh global object of the plain class, with the standard classes and
-// every script class but without the shell functions, the environment
-// object, OptionParser and Socket. The engine allows one context per thread,
+// a fresh global object of the plain class without the qdjs program's output
+// and shell functions, environment object, OptionParser and Socket; trusted,
+// it has every other script class. The engine allows one context per thread,
 // so a runtime of its own can be made only where no other one lives.
 class SSP_JavaScriptInterpreter : public SSP_JavaScriptInterpreterBase {
   public:
     // Uses the given runtime, which stays the caller's.
-    explicit SSP_JavaScriptInterpreter(JavaScriptRuntime* runtime);
+    explicit SSP_JavaScriptInterpreter(JavaScriptRuntime* runtime,
+                                       MethodTrust trust = MethodTrust::CONFINED);
     // Makes (and owns) a runtime with this heap limit in bytes.
-    explicit SSP_JavaScriptInterpreter(uint32_t maxBytes);
+    explicit SSP_JavaScriptInterpreter(uint32_t maxBytes,
+                                       MethodTrust trust = MethodTrust::CONFINED);
     ~SSP_JavaScriptInterpreter() override;
 
     SSP_JavaScriptInterpreter(const SSP_JavaScriptInterpreter&) = delete;
@@ -100,7 +127,7 @@ class SSP_JavaScriptInterpreter : public SSP_JavaScriptInterpreterBase {
     // "JavaScript", version "1.3", context "core".
     SSP_LanguageProps languageProps() override;
     JavaScriptObjectPtr newScriptObject(JSContext* cx, const JSClass* clasp,
-                                        JS::HandleObject proto) override;
+                                        JS::HandleObject caller) override;
 
     // The error reporter installed on a context while a method runs on it:
     // keeps the text, file and line of the last report for the reasons.
@@ -109,6 +136,7 @@ class SSP_JavaScriptInterpreter : public SSP_JavaScriptInterpreterBase {
   private:
     JavaScriptRuntime* runtime_;
     bool ownsRuntime_;
+    MethodTrust trust_;
 };
 
 class SSP_DC_JavaScriptInterpreter {

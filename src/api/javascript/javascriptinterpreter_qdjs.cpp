@@ -231,11 +231,12 @@ int main(int argc, char** argv) {
     if (!context->cx()) fatalError("* javascript initialization error (context)", FATAL);
     JSContext* cx = context->cx();
 
-    // Document-class methods written in JavaScript run on this context, and
-    // method look-ups name the context "qdjs".
+    // Document-class methods written in JavaScript run on this context,
+    // confined unless the user trusts them, and method look-ups name the
+    // context "qdjs".
     stopScriptOnInterrupt();
     SSP_Function_External::registerInterpreter(
-        SSP_InterpreterPtr(new SSP_JavaScriptInterpreter_QDJS(cx)));
+        SSP_InterpreterPtr(new SSP_JavaScriptInterpreter_QDJS(cx, methodTrustFromEnvironment())));
     QD_DC_API::init(QD_API_String("qdjs"));
 
     // qdjs scripts may touch any path the process may.

@@ -5,6 +5,7 @@
 #include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/qdjsblockingcall.h"
 #include "common/errorhandler/universalerror.h"
+#include "common/utils/environ.h"
 
 namespace {
 
@@ -15,7 +16,21 @@ SSP_LanguageProps javaScript(const char* context) {
     return props;
 }
 
+// A confined method's global, in the caller's compartment and made without
+// prototype: the engine gives it the method's own Object.prototype, never
+// the caller's global.
+JavaScriptObjectPtr confinedGlobal(JSContext* cx, const JSClass* clasp, JS::HandleObject caller,
+                                   QDJS_Registry::Global scopes) {
+    return JavaScriptObjectPtr(new JavaScriptObject(cx, clasp, nullptr, scopes, caller));
+}
+
 }  // namespace
+
+MethodTrust methodTrustFromEnvironment() {
+    bool trusted = false;
+    return Environ::getenv("QD_TRUST_STORED_METHODS", trusted) && trusted ? MethodTrust::TRUSTED
+                                                                          : MethodTrust::CONFINED;
+}
 
 SSP_Interpreter_execute_Out SSP_JavaScriptInterpreter_QDJS::execute(
     const SSP_Interpreter_execute_In& in) {
@@ -30,15 +45,17 @@ SSP_LanguageProps SSP_JavaScriptInterpreter_QDJS::languageProps() {
 
 JavaScriptObjectPtr SSP_JavaScriptInterpreter_QDJS::newScriptObject(JSContext* cx,
                                                                     const JSClass* clasp,
-                                                                    JS::HandleObject proto) {
-    return JavaScriptObjectPtr(new QDJS_GlobalObject(cx, clasp, proto));
+                                                                    JS::HandleObject caller) {
+    if (trust_ == MethodTrust::TRUSTED)
+        return JavaScriptObjectPtr(new QDJS_GlobalObject(cx, clasp, caller));
+    return confinedGlobal(cx, clasp, caller, QDJS_Registry::CONFINED_METHOD);
 }
 
-SSP_JavaScriptInterpreter::SSP_JavaScriptInterpreter(JavaScriptRuntime* runtime)
-    : runtime_(runtime), ownsRuntime_(false) {}
+SSP_JavaScriptInterpreter::SSP_JavaScriptInterpreter(JavaScriptRuntime* runtime, MethodTrust trust)
+    : runtime_(runtime), ownsRuntime_(false), trust_(trust) {}
 
-SSP_JavaScriptInterpreter::SSP_JavaScriptInterpreter(uint32_t maxBytes)
-    : runtime_(new JavaScriptRuntime(maxBytes)), ownsRuntime_(true) {}
+SSP_JavaScriptInterpreter::SSP_JavaScriptInterpreter(uint32_t maxBytes, MethodTrust trust)
+    : runtime_(new JavaScriptRuntime(maxBytes)), ownsRuntime_(true), trust_(trust) {}
 
 SSP_JavaScriptInterpreter::~SSP_JavaScriptInterpreter() {
     if (ownsRuntime_) delete runtime_;
@@ -71,6 +88,8 @@ SSP_LanguageProps SSP_JavaScriptInterpreter::languageProps() {
 }
 
 JavaScriptObjectPtr SSP_JavaScriptInterpreter::newScriptObject(JSContext* cx, const JSClass* clasp,
-                                                               JS::HandleObject proto) {
-    return JavaScriptObjectPtr(new JavaScriptObject(cx, clasp, proto));
+                                                               JS::HandleObject caller) {
+    if (trust_ == MethodTrust::TRUSTED)
+        return JavaScriptObjectPtr(new JavaScriptObject(cx, clasp, caller));
+    return confinedGlobal(cx, clasp, caller, QDJS_Registry::CONFINED_HOST_METHOD);
 }

@@ -6,14 +6,15 @@
 #include "common/utils/verbose.h"
 
 JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto,
-                                   unsigned scopes) {
+                                   unsigned scopes, JS::HandleObject compartmentOf) {
     QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): cx = "
                            << tracePointer(cx) << ", classp = " << tracePointer(classp)
                            << ", proto = " << tracePointer(proto.get()));
     QD_TRACE("DEB_JS", "JavaScriptObject::JavaScriptObject(): class = " << (classp ? classp->name
                                                                                    : "global"));
     // A global that inherits from another lives in its compartment.
-    JS::RootedObject obj(cx, jse::newGlobalObject(cx, classp, proto));
+    JS::RootedObject obj(cx,
+                         jse::newGlobalObject(cx, classp, compartmentOf ? compartmentOf : proto));
     if (!obj) return;
     {
         JSAutoRealm realm(cx, obj);
@@ -30,8 +31,7 @@ JavaScriptObject::~JavaScriptObject() {
 }
 
 QDJS_GlobalObject::QDJS_GlobalObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto)
-    : JavaScriptObject(cx, classp, proto,
-                       QDJS_Registry::EVERY_GLOBAL | QDJS_Registry::PROGRAM_GLOBAL) {
+    : JavaScriptObject(cx, classp, proto, QDJS_Registry::PROGRAM_GLOBAL) {
     // qdjs scripts identify themselves and may choose the protocol. The
     // global of a method inherits from the script's and leaves the flags.
     if (proto) return;

@@ -1,10 +1,10 @@
 #ifndef QD_API_JAVASCRIPT_JAVASCRIPTOBJECT_H
 #define QD_API_JAVASCRIPT_JAVASCRIPTOBJECT_H
 
-// The global object of a script with the standard classes and every script
-// class of the system, installed from the registration table in its fixed
-// order, and the global object of the qdjs program, which adds the
-// environment object, the shell functions and the option-parser class.
+// The global object of a script with the standard classes and the script
+// classes of its scopes, installed from the registration table in its fixed
+// order, and the global object of the qdjs program, which has every entry of
+// the table.
 
 #include <jsapi.h>
 
@@ -14,11 +14,13 @@
 class JavaScriptObject : public virtual RefCountedMTSafe {
   public:
     // `classp` null means the plain class "global"; a class given must be a
-    // global class of the engine. `proto` may be null; a global given as
-    // `proto` makes the new one in its compartment. `scopes` chooses the
-    // registration entries (QDJS_Registry::Scope bits).
+    // global class of the engine. `proto` may be null. The new global lives
+    // in the compartment of `compartmentOf`, or else of `proto`, when one
+    // is given. `scopes` chooses the registration entries
+    // (QDJS_Registry::Scope bits).
     JavaScriptObject(JSContext* cx, const JSClass* classp, JS::HandleObject proto,
-                     unsigned scopes = QDJS_Registry::EVERY_GLOBAL);
+                     unsigned scopes = QDJS_Registry::EVERY_GLOBAL,
+                     JS::HandleObject compartmentOf = nullptr);
     ~JavaScriptObject() override;
 
     // Null when the engine refused the object or one of its classes.

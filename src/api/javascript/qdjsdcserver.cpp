@@ -364,10 +364,12 @@ bool getSystem(JSContext* cx, const JS::CallArgs& args, QD_APIHolderPtr& holder)
                       dc_api_attribute);
 }
 
-// Objects made from C++ (not by the constructor).
+// Objects made from C++ (not by the constructor) have the class's methods
+// of their own, and `identify` unless noIdentify.
 JSObject* finish(JSContext* cx, JSObject* made, bool noIdentify) {
     JS::RootedObject obj(cx, made);
-    if (!obj || (noIdentify && !QDJS_Server::hideIdentify(cx, obj))) return nullptr;
+    if (!obj || !QDJS_Server::defineOwnFunctions(cx, obj, QDJS_DCServer::methods, !noIdentify))
+        return nullptr;
     return obj;
 }
 
@@ -403,6 +405,13 @@ std::unique_ptr<QD_APIHolderPtr> QDJS_DCServer::construct(JSContext* cx, const J
     QD_DC_API* made = new QD_DC_API(connection, false, true);
     QD_TRACE(kTrace, "QDJS_Server::dcserver_constructor(): new layer " << made);
     return std::make_unique<QD_APIHolderPtr>(new QD_APIHolder(made, true));
+}
+
+bool QDJS_DCServer::initialize(JSContext* cx, JS::HandleObject obj, QD_APIHolderPtr&,
+                               const JS::CallArgs& args) {
+    if (QDJS_Server::defineOwnFunctions(cx, obj, args.isConstructing() ? nullptr : methods, true))
+        return true;
+    return jse::reportError(cx, "QD_DCAPI_Server.constructor: JS_DefineFunction() failed");
 }
 
 bool QDJS_DCServer::install(JSContext* cx, JS::HandleObject global) {

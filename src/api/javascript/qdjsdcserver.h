@@ -20,7 +20,8 @@
 // Like QD_API_Server, a method returns an object whose `error` holds the
 // operation's error; only a malformed call is a script error.
 //
-// A running document-class method reaches the server through the same layer:
+// A running document-class method reaches the server through the same layer,
+// with an object that has no `identify` at all:
 //
 //   JSObject* s = QDJS_DCServer::newObjectFromLayer(cx, thinLayer, true);
 
@@ -40,13 +41,18 @@ class QDJS_DCServer : public jse::ScriptClass<QDJS_DCServer, QD_APIHolderPtr> {
     static const JSPropertySpec properties[];
     static const JSClass* parentClass() { return QDJS_Server::jsClass(); }
     static std::unique_ptr<QD_APIHolderPtr> construct(JSContext* cx, const JS::CallArgs& args);
+    // As QD_API_Server's: `identify` of its own with `new`; without, the
+    // object returned has this class's methods and `identify` of its own.
+    static bool initialize(JSContext* cx, JS::HandleObject obj, QD_APIHolderPtr& holder,
+                           const JS::CallArgs& args);
 
     // Installs the class after QD_API_Server, whose methods then take its
     // objects as `this`.
     [[nodiscard]] static bool install(JSContext* cx, JS::HandleObject global);
 
-    // A new object over a new layer (raw off) on a shared connection.
-    // noIdentify hides `identify` on it. Null when the engine refuses.
+    // A new object over a new layer (raw off) on a shared connection, with
+    // this class's methods of its own and, unless noIdentify, `identify`.
+    // Null when the engine refuses.
     static JSObject* newServerObject(JSContext* cx, const QD_APIHolderPtr& connection,
                                      bool noIdentify);
     // As above, taking ownership of connection.

@@ -111,7 +111,8 @@ std::unique_ptr<QDJS_MailError> QDJS_Mail::construct(JSContext* cx, const JS::Ca
     return std::make_unique<QDJS_MailError>();
 }
 
-bool QDJS_Mail::initialize(JSContext* cx, JS::HandleObject obj, QDJS_MailError&) {
+bool QDJS_Mail::initialize(JSContext* cx, JS::HandleObject obj, QDJS_MailError&,
+                           const JS::CallArgs&) {
     const RString server = defaultServer();
     JS::RootedString text(cx, jse::newString(cx, server.c_str(), size_t(server.length())));
     if (!text) return false;

@@ -38,7 +38,8 @@ class QDJS_Mail : public jse::ScriptClass<QDJS_Mail, QDJS_MailError> {
     static RString defaultServer();
 
     static std::unique_ptr<QDJS_MailError> construct(JSContext* cx, const JS::CallArgs& args);
-    static bool initialize(JSContext* cx, JS::HandleObject obj, QDJS_MailError& error);
+    static bool initialize(JSContext* cx, JS::HandleObject obj, QDJS_MailError& error,
+                           const JS::CallArgs& args);
 
     static bool send(JSContext* cx, const JS::CallArgs& args, QDJS_MailError& error);
     static bool errorCode(JSContext* cx, const JS::CallArgs& args, QDJS_MailError& error);

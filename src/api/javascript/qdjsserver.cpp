@@ -17,8 +17,8 @@
 // below.
 namespace qdjs_server {
 
-// identify is no row of the table: it is the one function every object
-// offers unless it was made without it.
+// identify is no method of the prototype: each object that may identify
+// its connection is given it as its own function (see defineOwnFunctions).
 QDJS_SERVER_ROW(identify) {
     static constexpr Input<In> inputs[] = {requiredString("username", &In::userName),
                                            requiredString("password", &In::password)};
@@ -182,6 +182,10 @@ const JSFunctionSpec QDJS_Server::methods[] = {
     QDJS_SERVER_METHOD(setProgress),
     QDJS_SERVER_METHOD(getProgress),
     QDJS_SERVER_METHOD(serverList),
+    JS_FS_END,
+};
+
+const JSFunctionSpec QDJS_Server::identifyFunction[] = {
     QDJS_SERVER_METHOD(identify),
     JS_FS_END,
 };
@@ -305,18 +309,24 @@ std::unique_ptr<QD_APIHolderPtr> QDJS_Server::construct(JSContext* cx, const JS:
     return std::make_unique<QD_APIHolderPtr>(new QD_APIHolder(api, true));
 }
 
+bool QDJS_Server::initialize(JSContext* cx, JS::HandleObject obj, QD_APIHolderPtr&,
+                             const JS::CallArgs& args) {
+    if (defineOwnFunctions(cx, obj, args.isConstructing() ? nullptr : methods, true)) return true;
+    return jse::reportError(cx, "QD_API_Server.constructor: JS_DefineFunction() failed");
+}
+
+bool QDJS_Server::defineOwnFunctions(JSContext* cx, JS::HandleObject obj,
+                                     const JSFunctionSpec* table, bool withIdentify) {
+    return (!table || JS_DefineFunctions(cx, obj, table)) &&
+           (!withIdentify || JS_DefineFunctions(cx, obj, identifyFunction));
+}
+
 JSObject* QDJS_Server::newServerObject(JSContext* cx, const QD_APIHolderPtr& holder,
                                        bool noIdentify) {
     QD_TRACE("DEB_JS_QDJSSERVER", "QDJS_Server::qdjs_NewServerObject(): QD_APIHolderPtr");
     JS::RootedObject obj(cx, newObject(cx, std::make_unique<QD_APIHolderPtr>(holder)));
-    if (!obj) return nullptr;
-    if (noIdentify && !hideIdentify(cx, obj)) return nullptr;
+    if (!obj || !defineOwnFunctions(cx, obj, methods, !noIdentify)) return nullptr;
     return obj;
-}
-
-bool QDJS_Server::hideIdentify(JSContext* cx, JS::HandleObject obj) {
-    return JS_DefineProperty(cx, obj, "identify", JS::UndefinedHandleValue,
-                             JSPROP_READONLY | JSPROP_PERMANENT);
 }
 
 JSObject* QDJS_Server::newServerObject(JSContext* cx, QD_API* api, bool noIdentify) {

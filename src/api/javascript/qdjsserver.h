@@ -10,6 +10,10 @@
 //   var r = s.object({objectidentifier: "0x00000001"});
 //   if (r.error.error()) ...                                // never thrown
 //
+// `identify` is no method of the prototype: an object made with `new` has it
+// as its own; called without `new`, the constructor returns an object that
+// has the methods and `identify` as its own properties.
+//
 // Every method takes one argument object, reads its properties in a fixed
 // order, calls one client API operation and returns a plain object whose
 // `error` comes first. Only a malformed argument is a script error. The
@@ -35,8 +39,19 @@
 class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
   public:
     static constexpr const char* name = "QD_API_Server";
+    // The 49 methods of the prototype.
     static const JSFunctionSpec methods[];
+    // `identify`, which no prototype has: each object that may identify its
+    // connection carries it itself.
+    static const JSFunctionSpec identifyFunction[];
     static std::unique_ptr<QD_APIHolderPtr> construct(JSContext* cx, const JS::CallArgs& args);
+    // With `new`, the object gets `identify` of its own; called as a
+    // function, the object it returns also has the methods of its own.
+    static bool initialize(JSContext* cx, JS::HandleObject obj, QD_APIHolderPtr& holder,
+                           const JS::CallArgs& args);
+    // Defines `table` (when given) and, when asked, `identify` on obj.
+    [[nodiscard]] static bool defineOwnFunctions(JSContext* cx, JS::HandleObject obj,
+                                                 const JSFunctionSpec* table, bool withIdentify);
 
     // When true, a new native connection is not identified anonymously.
     static bool standAlone;
@@ -64,14 +79,12 @@ class QDJS_Server : public jse::ScriptClass<QDJS_Server, QD_APIHolderPtr> {
     // arguments fit no form. Reports nothing.
     static QD_API* makeConnection(JSContext* cx, const JS::CallArgs& args);
 
-    // A new server object sharing holder (one more reference); noIdentify
-    // hides `identify` on it. Null when the engine refuses.
+    // A new server object sharing holder (one more reference), with the
+    // methods as its own properties and, unless noIdentify, `identify`.
+    // Null when the engine refuses.
     static JSObject* newServerObject(JSContext* cx, const QD_APIHolderPtr& holder, bool noIdentify);
     // As above, taking ownership of api.
     static JSObject* newServerObject(JSContext* cx, QD_API* api, bool noIdentify);
-
-    // Hides the inherited `identify` on obj with an own undefined property.
-    [[nodiscard]] static bool hideIdentify(JSContext* cx, JS::HandleObject obj);
 
     // Lets the methods run on objects of another class (see above).
     static void acceptClass(const JSClass* clasp);

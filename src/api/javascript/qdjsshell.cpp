@@ -140,19 +140,19 @@ bool shellSetBinary(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 }  // namespace
 
-const JSFunctionSpec QDJS_Shell::functions[] = {
+const JSFunctionSpec QDJS_Shell::outputFunctions[] = {
     JS_FN("GC", shellGC, 0, 0),
-    JS_FN("exit", shellExit, 1, 0),
-    JS_FN("getpass", shellGetpass, 0, 0),
-    JS_FN("include", shellInclude, 1, 0),
-    JS_FN("interactive", shellInteractive, 0, 0),
     JS_FN("maybeGC", shellMaybeGC, 0, 0),
     JS_FN("print", shellPrint, 0, 0),
-    JS_FN("read", shellRead, 1, 0),
-    JS_FN("readln", shellReadln, 0, 0),
-    JS_FN("system", shellSystem, 1, 0),
     JS_FN("write", shellWrite, 0, 0),
     JS_FN("writeln", shellPrint, 0, 0),
     JS_FN("setBinary", shellSetBinary, 0, 0),
     JS_FS_END,
+};
+
+const JSFunctionSpec QDJS_Shell::machineFunctions[] = {
+    JS_FN("exit", shellExit, 1, 0),       JS_FN("getpass", shellGetpass, 0, 0),
+    JS_FN("include", shellInclude, 1, 0), JS_FN("interactive", shellInteractive, 0, 0),
+    JS_FN("read", shellRead, 1, 0),       JS_FN("readln", shellReadln, 0, 0),
+    JS_FN("system", shellSystem, 1, 0),   JS_FS_END,
 };

@@ -21,7 +21,13 @@ class QDJS_StderrCB : public QDJS_ClientCB {
 
 class QDJS_Shell {
   public:
-    static const JSFunctionSpec functions[];
+    // Writing to standard output and the collector: print, write, writeln,
+    // setBinary, GC, maybeGC.
+    static const JSFunctionSpec outputFunctions[];
+    // What reads the terminal or standard input, ends the program, loads a
+    // local file or runs a command: exit, getpass, include, interactive,
+    // read, readln, system.
+    static const JSFunctionSpec machineFunctions[];
 };
 
 #endif

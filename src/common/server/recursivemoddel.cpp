@@ -31,6 +31,8 @@ enum Code {
     // The children or the parents of an object could not be read: the
     // object is left where it is.
     NOT_READ = 13,
+    // A collection met again in the walk: its members are not walked again.
+    MET_AGAIN = 14,
 };
 
 const RString ANCHOR("Anchor");
@@ -88,6 +90,22 @@ RString RecursiveModDel::objectText(const RString& record) {
     return maskSecrets(text);
 }
 
+UniversalErrorEntry RecursiveModDel::metAgainWarning(const RString& quote) {
+    UniversalErrorEntry entry(MET_AGAIN, quote);
+    entry.setSource(SOURCE).setSourceName(SOURCE_NAME).setType(UniversalErrorEntry::WARNING);
+    return entry;
+}
+
+bool RecursiveModDel::isMetAgainWarning(const UniversalErrorEntry& reason) {
+    return reason.source() == SOURCE && reason.code() == MET_AGAIN;
+}
+
+bool RecursiveModDel::enter_(const RString& record, const ObjectID& id, ModDelVisits& visits) {
+    if (visits.entered.insert(id)) return true;
+    if (visits.reported.insert(id)) REASONS.warning(MET_AGAIN, objectText(record));
+    return false;
+}
+
 bool RecursiveModDel::startRecord_(OdStub& stub, const ObjectID& id, const RString& query,
                                    RString& record, bool& matched) {
     if (!stub.GetObject(id, record)) {
@@ -107,9 +125,9 @@ bool RecursiveModDel::remove(OdStub& stub, const ObjectID& id, const ObjectID& p
     RString record;
     bool matched = false;
     if (!startRecord_(stub, id, query, record, matched)) return false;
-    ObjIdArray visited;
+    ModDelVisits visits;
     removeFromParent(stub, record, query, matched, deleteEverywhere, withAnchors, parent, progress,
-                     handler, span, visited);
+                     handler, span, visits);
     return true;
 }
 
@@ -139,8 +157,8 @@ bool RecursiveModDel::modifyFrom_(OdStub& stub, const ObjectID& id, const RStrin
     RString record;
     bool matched = false;
     if (!startRecord_(stub, id, query, record, matched)) return false;
-    ObjIdArray visited;
-    modifyWalk_(stub, record, query, matched, progress, approver, span, visited, notice, warning,
+    ModDelVisits visits;
+    modifyWalk_(stub, record, query, matched, progress, approver, span, visits, notice, warning,
                 request);
     return UniversalErrorHandler::ok();
 }
@@ -170,23 +188,25 @@ bool RecursiveModDel::walkChildren_(OdStub& stub, const ObjectID& id, const RStr
 
 bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RString& query,
                                   bool matched, ModDelProgress* progress, ModDelApprover* approver,
-                                  float span, ObjIdArray& visited, int notice, int warning,
+                                  float span, ModDelVisits& visits, int notice, int warning,
                                   const Request& request) {
     ObjectID id;
     findObjectID(record, id);
-    if (visited.contains(id) || isRemote(record)) {
+    const bool collection = recordValue(record, "DocumentType=") == COLLECTION;
+    if (visits.handled.contains(id) || isRemote(record) ||
+        (collection && !enter_(record, id, visits))) {
         advance(progress, span);
         return true;
     }
     float share = span;
     bool walked = false;
     const auto recurse = [&](const RString& child, bool childMatched, float childShare) {
-        return modifyWalk_(stub, child, query, childMatched, progress, approver, childShare,
-                           visited, notice, warning, request);
+        return modifyWalk_(stub, child, query, childMatched, progress, approver, childShare, visits,
+                           notice, warning, request);
     };
     if (!walkChildren_(stub, id, query, progress, span, share, walked, recurse)) return false;
     if (!walked) {
-        if (recordValue(record, "DocumentType=") == COLLECTION) {
+        if (collection) {
             requestFailed(stub, NOT_READ, record);
             advance(progress, span);
             return true;
@@ -200,7 +220,7 @@ bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RSt
         answer = ask(approver, record, ObjectID());
         if (answer == 1) {
             if (request(id))
-                visited.insert(id);
+                visits.handled.insert(id);
             else
                 requestFailed(stub, warning, record);
         }
@@ -212,12 +232,12 @@ bool RecursiveModDel::modifyWalk_(OdStub& stub, const RString& record, const RSt
 bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, const RString& query,
                                        bool matched, bool deleteEverywhere, bool withAnchors,
                                        const ObjectID& parent, ModDelProgress* progress,
-                                       ModDelHandler* handler, float span, ObjIdArray& visited) {
+                                       ModDelHandler* handler, float span, ModDelVisits& visits) {
     ObjectID id;
     findObjectID(record, id);
     trace("recmoddel orignal id: " + idText(id));
     trace("recmoddel  remove it from original parent: " + idText(parent));
-    if (visited.contains(id)) {
+    if (visits.handled.contains(id)) {
         advance(progress, span);
         return true;
     }
@@ -271,14 +291,17 @@ bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, cons
         float share = span;
         bool walkedChildren = false;
         if (type == COLLECTION) {
+            if (!enter_(record, id, visits)) {
+                advance(progress, span);
+                return true;
+            }
             bool walked = false;
-            const bool goOn =
-                walkChildren_(stub, target, query, progress, span, share, walked,
-                              [&](const RString& child, bool childMatched, float childShare) {
-                                  return removeFromParent(stub, child, query, childMatched,
-                                                          deleteEverywhere, withAnchors, id,
-                                                          progress, handler, childShare, visited);
-                              });
+            const bool goOn = walkChildren_(
+                stub, target, query, progress, span, share, walked,
+                [&](const RString& child, bool childMatched, float childShare) {
+                    return removeFromParent(stub, child, query, childMatched, deleteEverywhere,
+                                            withAnchors, id, progress, handler, childShare, visits);
+                });
             if (!goOn) return false;
             if (!walked) {
                 requestFailed(stub, NOT_READ, record);
@@ -310,7 +333,7 @@ bool RecursiveModDel::removeFromParent(OdStub& stub, const RString& record, cons
                 trace("recmoddel deleting object: " + idText(target));
                 isDelete = true;
                 deleted = stub.deleteObject(target);
-                if (deleted) visited.insert(id);
+                if (deleted) visits.handled.insert(id);
             } else {
                 trace("recmoddel unlinking document: " + idText(target));
                 moved = stub.moveCopyDocs(true, parents[0], ObjectID(), alone);

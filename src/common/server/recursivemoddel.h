@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "common/errorhandler/universalerror.h"
 #include "common/ordale/objectid.h"
 #include "common/utils/str.h"
 
@@ -39,13 +40,27 @@ class ModDelHandler {
     ModDelApprover& approver_;
 };
 
+// What one walk has met. handled: the objects deleted, locked, unlocked or
+// changed, passed over when met again. entered: the collections whose
+// members the walk has begun; one met again is not walked again (its
+// collections form a cycle, or a second way leads to it), and is reported
+// once (reported).
+struct ModDelVisits {
+    ObjIdArray handled;
+    ObjIdArray entered;
+    ObjIdArray reported;
+};
+
 // Recursive remove, lock, unlock and change of object trees over the native
 // stub. Every step is a reason of source 20000 "RecursiveModDel": notices
 // for the objects handled, warnings for requests that failed, an error where
 // removal cannot go on. Failures of single objects never stop a walk; only
 // an approver's 0 or an observer's stop request does. A collection whose
 // children cannot be read is reported (warning 13) and left as it is: a walk
-// never removes what it could not read.
+// never removes what it could not read. A collection that the walk meets
+// again while or after walking its members ends that branch with warning 14,
+// once: a cycle of collections is walked once round and nothing is
+// removed twice.
 class RecursiveModDel {
   public:
     static constexpr int SOURCE = 20000;
@@ -74,10 +89,16 @@ class RecursiveModDel {
     static bool removeFromParent(OdStub& stub, const RString& record, const RString& query,
                                  bool matched, bool deleteEverywhere, bool withAnchors,
                                  const ObjectID& parent, ModDelProgress* progress,
-                                 ModDelHandler* handler, float span, ObjIdArray& visited);
+                                 ModDelHandler* handler, float span, ModDelVisits& visits);
 
     // Title (without its language prefix), Name and GOid, blank-separated.
     static RString objectText(const RString& record);
+
+    // The warning of a collection met again in a walk, for the walks of the
+    // client libraries that collect their reasons themselves; quote names
+    // the collection.
+    static UniversalErrorEntry metAgainWarning(const RString& quote);
+    static bool isMetAgainWarning(const UniversalErrorEntry& reason);
 
   private:
     // Per child: its record and whether it matched the query; false ends.
@@ -95,7 +116,10 @@ class RecursiveModDel {
     // request.
     static bool modifyWalk_(OdStub& stub, const RString& record, const RString& query, bool matched,
                             ModDelProgress* progress, ModDelApprover* approver, float span,
-                            ObjIdArray& visited, int notice, int warning, const Request& request);
+                            ModDelVisits& visits, int notice, int warning, const Request& request);
+    // Marks a collection as entered before its members are walked; false,
+    // with warning 14 the first time, when it was entered before.
+    static bool enter_(const RString& record, const ObjectID& id, ModDelVisits& visits);
     // The first object of a walk: reads the record of id and whether it
     // matches the query; false (with the stub's error) when it cannot be
     // read.

@@ -738,6 +738,93 @@ class MessageTexts(QdjsTest):
         self.assertTrue(os.path.exists(os.path.join(own, "qdresource.en.db")))
 
 
+class CollectionCycles(QdjsTest):
+    """Recursive remove, lock and unlock against the loopback server (one
+    shared store) where two collections hold each other."""
+
+    PREAMBLE = (
+        "var S = new QD_API_Server({host: '127.0.0.1', port: %d});\n"
+        "function show(what, r) {\n"
+        "    var out = [];\n"
+        "    for (var i = 0; i < r.error.length; ++i) {\n"
+        "        var e = r.error[i];\n"
+        "        if (e.type != 2) out.push(e.type + ' ' + e.source + ':' + e.code + ' ' + e.quote);\n"
+        "    }\n"
+        "    print(what + ': ' + (r.error.error() ? 'failed' : 'ok') +\n"
+        "          (out.length ? ' [' + out.join('; ') + ']' : ''));\n"
+        "}\n"
+        "function collection(name, parent) {\n"
+        "    var o = new QD_API_Object();\n"
+        "    o.Name = name;\n"
+        "    o.Title = 'en:' + name;\n"
+        "    show('insert ' + name, S.insertCollection({object: o, parentidentifier: parent}));\n"
+        "}\n"
+        "function names(r) {\n"
+        "    var out = [];\n"
+        "    for (var i = 0; i < r.objects.length; ++i) out.push(r.objects[i].Name);\n"
+        "    return out.sort().join(',');\n"
+        "}\n"
+        "function where(name) {\n"
+        "    print(name + ' in [' + names(S.parents({objectidentifier: name})) + '] holds [' +\n"
+        "          names(S.children({objectidentifier: name})) + ']');\n"
+        "}\n"
+        "collection('cx', '/');\n"
+        "collection('cy', 'cx');\n"
+        "show('link', S.link({objectidentifier: 'cx', destinationparentidentifier: 'cy'}));\n")
+
+    def run_against_server(self, script):
+        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "120", "native",
+                               "--shared-store", "--dcache"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+            try:
+                port = int(server.stdout.readline())
+                name = self.script("s.js", self.PREAMBLE % port + script)
+                env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
+                env.update(HOME=self.dir, TZ="UTC", LC_ALL="C")
+                out, err, status = self.run_qdjs([name], env=env)
+            finally:
+                server.stdin.close()
+        self.assertEqual((err, status), (b"", 0), out)
+        return out.decode("latin-1")
+
+    @staticmethod
+    def met_again(name):
+        # The warning names the collection: its title, name and global id.
+        return re.compile(r"1 20000:14 %s %s 0x7f000001 0x[0-9a-f]{8}" % (name, name))
+
+    def test_remove_from_the_only_parent_along_the_cycle(self):
+        out = self.run_against_server(
+            "show('remove from /', S.remove({objectidentifier: 'cx', parentidentifier: '/'}));\n"
+            "where('cx'); where('cy');\n"
+            "show('remove', S.remove({objectidentifier: 'cx', parentidentifier: 'cy',\n"
+            "                         recursive: true}));\n"
+            "where('cx'); where('cy');\n"
+            "print('done');\n")
+        lines = out.splitlines()
+        self.assertEqual(lines[:6], ["insert cx: ok", "insert cy: ok", "link: ok",
+                                     "remove from /: ok", "cx in [cy] holds [cy]",
+                                     "cy in [cx] holds [cx]"], out)
+        # The walk ends: cx is met again below cy, reported once; both leave
+        # the collection the walk came from.
+        self.assertRegex(lines[6], r"^remove: ok \[[^;]*\]$")
+        self.assertRegex(lines[6], self.met_again("cx"))
+        self.assertEqual(lines[7:], ["cx in [] holds []", "cy in [] holds []", "done"], out)
+
+    def test_lock_and_unlock_of_the_tree(self):
+        out = self.run_against_server(
+            "show('lock', S.lock({objectidentifier: 'cx', mode: 1}));\n"
+            "show('unlock', S.unlock({objectidentifier: 'cx', mode: 1}));\n"
+            "show('lock cy', S.lock({objectidentifier: 'cy', mode: 1}));\n"
+            "print('done');\n")
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 7, out)
+        for line, operation, name in zip(lines[3:6], ["lock", "unlock", "lock cy"],
+                                         ["cx", "cx", "cy"]):
+            self.assertRegex(line, r"^%s: ok \[[^;]*\]$" % operation)
+            self.assertRegex(line, self.met_again(name))
+        self.assertEqual(lines[6], "done")
+
+
 if __name__ == "__main__":
     QDJS, ENCODER = sys.argv[1], sys.argv[2]
     unittest.main(argv=[sys.argv[0], "-v"])

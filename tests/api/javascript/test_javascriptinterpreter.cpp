@@ -133,6 +133,11 @@ class MethodTest : public qdtest::ValueClassTest {
         privateApi = nullptr;
     }
 
+    // Methods run with everything the calling script has from here on.
+    void trustMethods() {
+        interpreter = new SSP_JavaScriptInterpreter_QDJS(cx, MethodTrust::TRUSTED);
+    }
+
     ErrorPrivate execute(const std::string& body, const SSP_ParametersPtr& list,
                          const char* entry = "m") {
         return executeOn(*interpreter, body, list, privateApi.get(), entry);
@@ -531,7 +536,8 @@ TEST_F(MethodTest, AMissingFailingOrThrowingEntryGivesReason3AndLeavesTheList) {
 
 // -- the method's global and the caller's -------------------------------------
 
-TEST_F(MethodTest, TheMethodSeesTheCallersGlobalsAndShadowsThemWithoutChangingThem) {
+TEST_F(MethodTest, ATrustedMethodSeesTheCallersGlobalsAndShadowsThemWithoutChangingThem) {
+    trustMethods();
     ASSERT_TRUE(
         run("var callerValue = 'c'; var argv = ['x', 'y'];"
             "function callerFunction() { return 'f'; }"));
@@ -562,7 +568,8 @@ TEST_F(MethodTest, TheCallerGoesOnWithItsOwnReporterAfterAFailedMethod) {
     EXPECT_EQ(evalBytes("'still running'"), "still running");
 }
 
-TEST_F(MethodTest, NestedMethodsKeepTheirOwnReasonsAndInheritFromTheOuterMethod) {
+TEST_F(MethodTest, NestedTrustedMethodsKeepTheirOwnReasonsAndInheritFromTheOuterMethod) {
+    trustMethods();
     SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
     const ErrorPrivate outer = execute(
         "var outerOnly = 'outer global';"
@@ -594,15 +601,108 @@ TEST_F(MethodTest, NestedMethodsKeepTheirOwnReasonsAndInheritFromTheOuterMethod)
     EXPECT_NE(out.find("innerMissing"), std::string::npos) << out;
 }
 
-TEST_F(MethodTest, TheMethodGetsAServerObjectWithoutIdentify) {
+// Names a confined method's global has, and names it must not have.
+const std::vector<std::string> kConfinedHas = {"Array",
+                                               "JSON",
+                                               "QD_API_Object",
+                                               "QD_API_Error",
+                                               "QD_API_Content",
+                                               "QD_API_Attribute",
+                                               "QD_DC_API_Pointer",
+                                               "QD_DC_API_ClassDefinition",
+                                               "QD_API_DocumentBuilder",
+                                               "KeyValue",
+                                               "writeError",
+                                               "writelnError",
+                                               "timestamp",
+                                               "msleep",
+                                               "sleep",
+                                               "crypt"};
+const std::vector<std::string> kConfinedLacks = {
+    "system",      "include", "exit",         "readln", "read",          "getpass",
+    "interactive", "File",    "Directory",    "Socket", "SendMail",      "environment",
+    "resdef",      "lrc",     "OptionParser", "argv",   "QD_API_Server", "QD_DC_API_Server",
+    "QD_DAP"};
+
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "'" : ",'") + name + "'";
+    return "[" + text + "]";
+}
+
+// A body that gives the names of kConfinedHas its global lacks, the names of
+// kConfinedLacks it has, the types of its own print, write and writeln, and
+// whether its global's prototype is its own Object.prototype (the engine's
+// choice for a global made without one), which holds only standard methods.
+std::string namesProbe() {
+    return "function m(server, a) {"
+           "  var g = this;"
+           "  a.out = " +
+           quotedList(kConfinedHas) +
+           ".filter(function (n) { return !(n in g); }).join() + '|' + " +
+           quotedList(kConfinedLacks) +
+           ".filter(function (n) { return n in g; }).join()"
+           "    + '|' + ['print', 'write', 'writeln'].map(function (n) { return typeof g[n]; })"
+           "    + '|' + (Object.getPrototypeOf(g) === Object.prototype);"
+           "}";
+}
+
+std::string expectedNames(const std::string& outputType) {
+    return "||" + outputType + "," + outputType + "," + outputType + "|true";
+}
+
+TEST_F(MethodTest, AConfinedMethodHasNoPrototypeAndNothingThatReachesTheMachine) {
+    ASSERT_TRUE(run("var callerValue = 'c'; var argv = ['x'];"));
     SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
-    const ErrorPrivate ran = execute(
-        "function m(server, a) { a.out = [server instanceof QD_DC_API_Server,"
-        "  server instanceof QD_API_Server, typeof server.identify,"
-        "  typeof server.call].join(); }",
-        list);
+    const ErrorPrivate ran = execute(namesProbe(), list);
     ASSERT_FALSE(ran.error()) << summary(ran);
-    EXPECT_EQ(stringEntry(list, "out"), "true,true,undefined,function");
+    EXPECT_EQ(stringEntry(list, "out"), expectedNames("function"));
+    // The caller keeps everything it had.
+    EXPECT_EQ(evalBytes("[typeof QD_API_Server, typeof File, callerValue].join()"),
+              "function,function,c");
+}
+
+TEST_F(MethodTest, AConfinedMethodMeetsTheEnginesErrorAndTheCallerGoesOn) {
+    const struct {
+        const char* statement;
+        const char* error;
+    } uses[] = {
+        {"system('true')", "ReferenceError"},
+        {"callerValue", "ReferenceError"},
+        {"new server.constructor('h', 1).object({})", "TypeError"},
+        {"new (Object.getPrototypeOf(Object.getPrototypeOf(server)).constructor)('h').object({})",
+         "TypeError"},
+        {"server.identify({username: 'u', password: 'p'})", "TypeError"},
+        {"Object.getPrototypeOf(this).print('x')", "TypeError"},
+    };
+    ASSERT_TRUE(run("var callerValue = 'c';"));
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.statement);
+        std::vector<Reason> reasons =
+            reasonList(execute(std::string("function m(server, a) { ") + use.statement + "; }"));
+        ASSERT_EQ(reasons.size(), 1u);
+        EXPECT_EQ(reasons[0].source, 20010);
+        EXPECT_EQ(reasons[0].code, 3);
+        EXPECT_NE(reasons[0].quote.find(use.error), std::string::npos) << reasons[0].quote;
+        EXPECT_EQ(evalBytes("callerValue"), "c");
+    }
+    EXPECT_EQ(api.calls().size(), 0u) << "no connection was made or used";
+}
+
+TEST_F(MethodTest, TheMethodGetsAServerObjectWithoutIdentify) {
+    const char* body =
+        "function m(server, a) { a.out = [typeof server.identify, 'identify' in server,"
+        "  server.hasOwnProperty('call'), typeof server.object,"
+        "  Object.getPrototypeOf(Object.getPrototypeOf(server)).hasOwnProperty('object')].join(); "
+        "}";
+    for (int trusted = 0; trusted < 2; ++trusted) {
+        SCOPED_TRACE(trusted ? "trusted" : "confined");
+        if (trusted) trustMethods();
+        SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
+        const ErrorPrivate ran = execute(body, list);
+        ASSERT_FALSE(ran.error()) << summary(ran);
+        EXPECT_EQ(stringEntry(list, "out"), "undefined,false,true,function,true");
+    }
 }
 
 TEST_F(MethodTest, ACoreInterpreterBesideALiveContextHasNoRuntime) {
@@ -656,24 +756,45 @@ TEST_F(CoreInterpreterTest, WithoutARuntimeEveryExecutionIsReason4) {
 }
 
 TEST_F(CoreInterpreterTest, EveryExecutionHasAFreshGlobalWithoutShellFunctions) {
-    SmartPtr<SSP_JavaScriptInterpreter> core = new SSP_JavaScriptInterpreter(16u * 1024 * 1024);
-    ASSERT_NE(core->runtime(), nullptr);
-    SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
     const char* body =
         "var seen = typeof left; var left = 1;"
         "function m(server, a) { a.out = [seen, typeof print, typeof environment,"
-        "  typeof Socket, typeof QD_API_Object, typeof File].join(); }";
-    for (int run = 0; run < 2; ++run) {
-        const ErrorPrivate ran = execute(*core, body, list);
-        ASSERT_FALSE(ran.error()) << summary(ran);
-        EXPECT_EQ(stringEntry(list, "out"),
-                  "undefined,undefined,undefined,undefined,function,function");
+        "  typeof Socket, typeof QD_API_Object, typeof File, typeof QD_API_Server].join(); }";
+    const struct {
+        MethodTrust trust;
+        const char* seen;
+    } cases[] = {
+        {MethodTrust::CONFINED,
+         "undefined,undefined,undefined,undefined,function,undefined,undefined"},
+        {MethodTrust::TRUSTED,
+         "undefined,undefined,undefined,undefined,function,function,function"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seen);
+        SmartPtr<SSP_JavaScriptInterpreter> core =
+            new SSP_JavaScriptInterpreter(16u * 1024 * 1024, c.trust);
+        ASSERT_NE(core->runtime(), nullptr);
+        SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
+        for (int run = 0; run < 2; ++run) {
+            const ErrorPrivate ran = execute(*core, body, list);
+            ASSERT_FALSE(ran.error()) << summary(ran);
+            EXPECT_EQ(stringEntry(list, "out"), c.seen);
+        }
+        std::vector<Reason> reasons =
+            reasonList(execute(*core, "function m(server, a) { print('x'); }", list));
+        ASSERT_EQ(reasons.size(), 1u);
+        EXPECT_EQ(reasons[0].code, 3);
+        EXPECT_NE(reasons[0].quote.find("print"), std::string::npos) << reasons[0].quote;
     }
-    std::vector<Reason> reasons =
-        reasonList(execute(*core, "function m(server, a) { print('x'); }", list));
-    ASSERT_EQ(reasons.size(), 1u);
-    EXPECT_EQ(reasons[0].code, 3);
-    EXPECT_NE(reasons[0].quote.find("print"), std::string::npos) << reasons[0].quote;
+}
+
+TEST_F(CoreInterpreterTest, AConfinedMethodHasTheConfinedNamesWithoutOutput) {
+    SmartPtr<SSP_JavaScriptInterpreter> core = new SSP_JavaScriptInterpreter(16u * 1024 * 1024);
+    ASSERT_NE(core->runtime(), nullptr);
+    SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
+    const ErrorPrivate ran = execute(*core, namesProbe(), list);
+    ASSERT_FALSE(ran.error()) << summary(ran);
+    EXPECT_EQ(stringEntry(list, "out"), expectedNames("undefined"));
 }
 
 TEST_F(CoreInterpreterTest, AGivenRuntimeStaysTheCallersAndItsHostGlobalIsNoPrototype) {

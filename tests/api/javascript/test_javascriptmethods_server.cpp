@@ -1,10 +1,18 @@
 // The qdjs program against the loopback test server: a script stores a
 // document class whose methods are written in JavaScript, constructs an
-// instance and calls each method (scripts/dc_javascript_methods.js).
+// instance and calls each method (scripts/dc_javascript_methods.js); what a
+// stored method may reach, confined and trusted
+// (scripts/dc_javascript_confined.js); which server objects carry identify
+// (scripts/server_identify.js).
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +34,27 @@ const char* const kStore = R"json({
   "id-map": {"0x7f000001 0x00000500": "0x500", "0x7f000001 0x00000510": "0x510"}
 })json";
 
+// A fresh directory for the file a trusted method writes, removed with it.
+struct ScratchFile {
+    ScratchFile() {
+        char name[] = "/tmp/qdjs-methods-XXXXXX";
+        if (mkdtemp(name)) dir = name;
+    }
+    ~ScratchFile() {
+        std::remove(path().c_str());
+        rmdir(dir.c_str());
+    }
+    std::string path() const { return dir + "/written"; }
+    bool exists() const { return access(path().c_str(), F_OK) == 0; }
+    std::string text() const {
+        std::ifstream in(path());
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    std::string dir;
+};
+
 class JavaScriptMethodsOnServer : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -36,15 +65,28 @@ class JavaScriptMethodsOnServer : public ::testing::Test {
         ASSERT_TRUE(server_.ok());
     }
 
-    // qdjs on a script of scripts/ with the server's port, its standard
-    // error joined to its output.
-    std::vector<std::string> qdjs(const char* script) const {
-        return {"/bin/sh",
-                "-c",
-                "exec \"$0\" \"$@\" 2>&1",
-                QD_BINARY_DIR "/src/api/javascript/qdjs",
-                std::string(QD_SOURCE_DIR "/tests/api/javascript/scripts/") + script,
-                std::to_string(server_.port())};
+    // qdjs on a script of scripts/ with the server's port and further
+    // arguments, its standard error joined to its output; `settings` are
+    // NAME=value pairs of its environment.
+    std::vector<std::string> qdjs(const char* script, const std::vector<std::string>& more = {},
+                                  const std::vector<std::string>& settings = {}) const {
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1",
+                                         "/usr/bin/env"};
+        argv.insert(argv.end(), settings.begin(), settings.end());
+        argv.push_back(QD_BINARY_DIR "/src/api/javascript/qdjs");
+        argv.push_back(std::string(QD_SOURCE_DIR "/tests/api/javascript/scripts/") + script);
+        argv.push_back(std::to_string(server_.port()));
+        argv.insert(argv.end(), more.begin(), more.end());
+        return argv;
+    }
+
+    // Runs qdjs to its end and gives what it wrote; it must end with 0.
+    static std::string outputOf(const std::vector<std::string>& argv) {
+        PeerProcess run(argv);
+        EXPECT_TRUE(run.running());
+        const std::string output = run.readRest();
+        EXPECT_EQ(run.wait(), 0);
+        return output;
     }
 
     // qdjs on the recursion script squeezed as named, after the shell
@@ -64,11 +106,7 @@ class JavaScriptMethodsOnServer : public ::testing::Test {
 };
 
 TEST_F(JavaScriptMethodsOnServer, StoreConstructCallAndFail) {
-    PeerProcess run(qdjs("dc_javascript_methods.js"));
-    ASSERT_TRUE(run.running());
-    const std::string output = run.readRest();
-    EXPECT_EQ(run.wait(), 0);
-    EXPECT_EQ(output, "ok\n");
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_methods.js")), "ok\n");
 }
 
 // A stored method that calls itself: 200 levels work, the 201st is refused
@@ -112,6 +150,54 @@ TEST_F(JavaScriptMethodsOnServer, InterruptStopsALoopingMethodAndItsCaller) {
     EXPECT_EQ(rest.find("after the call"), std::string::npos) << rest;
     EXPECT_EQ(rest.find("the call returned"), std::string::npos) << rest;
     EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
+}
+
+// A stored method's global object has nothing that reaches the local machine
+// or opens a connection, not even through its prototype (the method's own
+// Object.prototype): each name of the script's table
+// fails its method with the engine's ReferenceError or TypeError, as reason
+// 20010:3 of the call, and the calling script goes on. Only "1" and "true"
+// trust methods.
+TEST_F(JavaScriptMethodsOnServer, StoredMethodsAreConfinedUnlessTrusted) {
+    const std::vector<std::vector<std::string>> settings = {{},
+                                                            {"QD_TRUST_STORED_METHODS="},
+                                                            {"QD_TRUST_STORED_METHODS=0"},
+                                                            {"QD_TRUST_STORED_METHODS=yes"},
+                                                            {"QD_TRUST_STORED_METHODS=TRUE"}};
+    int runs = 0;
+    for (const std::vector<std::string>& setting : settings) {
+        SCOPED_TRACE(setting.empty() ? "unset" : setting[0]);
+        ScratchFile scratch;
+        ASSERT_FALSE(scratch.dir.empty());
+        const std::string className = "Probe" + std::to_string(++runs);
+        EXPECT_EQ(outputOf(qdjs("dc_javascript_confined.js",
+                                {"confined", scratch.path(), className}, setting)),
+                  "written by the method; printed by the method\nok\n");
+        EXPECT_FALSE(scratch.exists());
+    }
+}
+
+// Trusted, a method has what the calling script has: system runs a command
+// and File reads what it wrote.
+TEST_F(JavaScriptMethodsOnServer, TrustedStoredMethodsReachTheLocalMachine) {
+    int runs = 0;
+    for (const char* setting : {"QD_TRUST_STORED_METHODS=1", "QD_TRUST_STORED_METHODS=true"}) {
+        SCOPED_TRACE(setting);
+        ScratchFile scratch;
+        ASSERT_FALSE(scratch.dir.empty());
+        const std::string className = "Trusted" + std::to_string(++runs);
+        EXPECT_EQ(outputOf(qdjs("dc_javascript_confined.js", {"trusted", scratch.path(), className},
+                                {setting})),
+                  "written by the method; printed by the method\nok\n");
+        EXPECT_EQ(scratch.text(), "ran\n");
+    }
+}
+
+// identify is the own function of the server objects made with `new` and of
+// those the constructors return as functions, never a prototype's; the
+// server object a stored method is handed has none.
+TEST_F(JavaScriptMethodsOnServer, OnlyObjectsThatMayIdentifyHaveIdentify) {
+    EXPECT_EQ(outputOf(qdjs("server_identify.js")), "ok\n");
 }
 
 }  // namespace

@@ -39,4 +39,27 @@ TEST_F(GlobalObjectTest, EachGlobalGetsTheEntriesOfItsScope) {
     EXPECT_TRUE(reports.empty()) << reportTexts();
 }
 
+// A stored method's global keeps the server classes' prototypes for the
+// server object it is handed, but no constructor names them.
+TEST_F(GlobalObjectTest, ConfinedGlobalsHaveNoServerConstructors) {
+    const auto names = {"Array",  "print",        "File", "QD_API_Server", "QD_DC_API_Server",
+                        "QD_DAP", "QD_API_Object"};
+    const struct {
+        unsigned scopes;
+        const char* present;
+    } cases[] = {
+        {QDJS_Registry::CONFINED_METHOD, "Array print QD_API_Object "},
+        {QDJS_Registry::CONFINED_HOST_METHOD, "Array QD_API_Object "},
+        {QDJS_Registry::EVERY_GLOBAL,
+         "Array File QD_API_Server QD_DC_API_Server QD_DAP QD_API_Object "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.present);
+        JavaScriptObject confined(cx, nullptr, nullptr, c.scopes);
+        ASSERT_NE(confined.obj(), nullptr) << confined.failedRegistration();
+        EXPECT_EQ(namesOn(confined.obj(), names), c.present);
+    }
+    EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
 }  // namespace

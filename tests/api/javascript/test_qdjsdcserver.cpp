@@ -21,7 +21,8 @@ namespace {
 // and 0x550 "chest" made like crate (0x551 "card", 0x552 "tin"); 0x530
 // "shelf" is an empty collection. 0x560 is the collection of temporary
 // objects that the removal of an instance moves it through first. The
-// system user admin (password "secret") may change Author.
+// Folders 0x570 "ring" and 0x571 "loop" hold each other and nothing else
+// holds them. The system user admin (password "secret") may change Author.
 const std::string kStore = std::string(R"json({
   "records": {)json") + qdtest::DC_CLASS_RECORDS +
                            R"json(,
@@ -49,12 +50,19 @@ const std::string kStore = std::string(R"json({
     "0x552": ["Type=Document", "GOid=0x7f000001 0x00000552", "DocumentType=collection",
               "Name=tin"],
     "0x560": ["Type=Document", "GOid=0x7f000001 0x00000560", "DocumentType=collection",
-              "Name=qd_temporary_objects"]
+              "Name=qd_temporary_objects"],
+    "0x570": ["Type=Document", "GOid=0x7f000001 0x00000570", "DocumentType=collection",
+              "Name=ring", "Title=en:Ring", "QD_DC_InstanceOf=Folder", "DC_title=Ring",
+              "DC_size=1", "QD_EffectiveAccess=WRITE_ACCESS"],
+    "0x571": ["Type=Document", "GOid=0x7f000001 0x00000571", "DocumentType=collection",
+              "Name=loop", "Title=en:Loop", "QD_DC_InstanceOf=Folder", "DC_title=Loop",
+              "DC_size=1", "QD_EffectiveAccess=WRITE_ACCESS"]
   },
   "collections": {"0x500": ["0x501", "0x502"], "0x501": [], "0x502": [],
                   "0x510": ["0x520", "0x540", "0x550"], "0x520": ["0x521", "0x522"], "0x522": [],
                   "0x530": [], "0x540": ["0x541", "0x542"], "0x542": [],
-                  "0x550": ["0x551", "0x552"], "0x552": [], "0x560": []},
+                  "0x550": ["0x551", "0x552"], "0x552": [], "0x560": [],
+                  "0x570": ["0x571"], "0x571": ["0x570"]},
   "documents": ["0x521", "0x541", "0x551"],
   "id-map": {"0x7f000001 0x00000500": "0x500", "0x7f000001 0x00000501": "0x501",
              "0x7f000001 0x00000502": "0x502", "0x7f000001 0x00000510": "0x510",
@@ -63,7 +71,8 @@ const std::string kStore = std::string(R"json({
              "0x7f000001 0x00000541": "0x541", "0x7f000001 0x00000522": "0x522",
              "0x7f000001 0x00000542": "0x542", "0x7f000001 0x00000550": "0x550",
              "0x7f000001 0x00000551": "0x551", "0x7f000001 0x00000552": "0x552",
-             "0x7f000001 0x00000560": "0x560"}
+             "0x7f000001 0x00000560": "0x560", "0x7f000001 0x00000570": "0x570",
+             "0x7f000001 0x00000571": "0x571"}
 })json";
 
 class DCServerTest : public qdtest::StoreServerTest {
@@ -298,6 +307,45 @@ TEST_F(DCServerTest, RemovingADocumentUnlinksIt) {
             << c.call;
         EXPECT_EQ(evalBytes(std::string("members('") + c.parent + "')"), c.left) << c.call;
     }
+}
+
+// Two Folders that hold each other, each the other's only parent: a
+// recursive lock and a remove through the classes end, tell of the way
+// back to where they began once (a warning of the recursive walks), and
+// handle each instance once.
+TEST_F(DCServerTest, LockAndRemoveThroughTheClassesEndOnACollectionCycle) {
+    ASSERT_EQ(runScript("dcserver_routing.js"), "ok");
+    evalBytes(
+        "ids.ring = '0x7f000001 0x00000570';"
+        "ids.loop = '0x7f000001 0x00000571';"
+        "function walked(result) {"
+        "    var out = [];"
+        "    for (var i = 0; i < result.error.length; ++i)"
+        "        if (result.error[i].type != 2)"
+        "            out.push(result.error[i].type + ' ' + result.error[i].source + ':' +"
+        "                     result.error[i].code + ' ' + result.error[i].quote);"
+        "    return (result.error.error() ? 'failed' : 'ok') + ' [' + out.join('; ') + ']';"
+        "}");
+    std::vector<std::string> requests;
+    EXPECT_EQ(step("walked(s.lock({objectidentifier: ids.ring, mode: 1}))", requests),
+              "ok [1 20000:14 0x7f000001 0x00000570]");
+    // Collections are not locked themselves, and there is no other member.
+    EXPECT_TRUE(only(requests, "47").empty());
+
+    const size_t movesBefore = server_->events("move", 0).size();
+    EXPECT_EQ(step("walked(s.remove({objectidentifier: ids.ring, parentidentifier: ids.loop}))",
+                   requests),
+              "ok [1 20000:14 0x7f000001 0x00000570]");
+    // Each instance leaves its parent once (loop after its trial move
+    // through the temporary collection and back); ring, which has lost its
+    // last parent then, is deleted, once.
+    const Moves moves = movesSince(*server_, movesBefore);
+    std::vector<std::string> unlinked = moves.unlinked;
+    std::sort(unlinked.begin(), unlinked.end());
+    EXPECT_EQ(unlinked, (std::vector<std::string>{"[1392] from 1393", "[1393] from 1392"}));
+    EXPECT_EQ(moves.others, 2u);
+    EXPECT_EQ(only(requests, "37"), (std::vector<std::string>{"37:0x570"}));
+    EXPECT_EQ(evalBytes("members('ring') + '/' + members('loop')"), "/");
 }
 
 }  // namespace

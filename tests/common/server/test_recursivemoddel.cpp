@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -214,6 +216,162 @@ TEST(RecursiveModDelTest, WhatCannotBeReadIsNotRemoved) {
         RString record;
         EXPECT_EQ(linked.stub().GetObject(0x740, record), hidden);
     }
+}
+
+// A cycle of n collections 0x300.. ("c0".."c2"): each holds the next and a
+// document of its own (0x310.., "d0".."d2"); with outside, the collection
+// 0x3f0 "top" holds c0 too, which then has two parents.
+std::string cycleFixture(int n, bool outside) {
+    std::string records, collections, documents;
+    for (int i = 0; i < n; ++i) {
+        const std::string c = hexId(0x300 + i), d = hexId(0x310 + i),
+                          next = hexId(0x300 + (i + 1) % n);
+        const std::string index = std::to_string(i);
+        records += "\"" + c + "\": [\"Type=Document\", \"DocumentType=collection\", \"Name=c" +
+                   index + "\"], \"" + d +
+                   "\": [\"Type=Document\", \"DocumentType=text\", \"Name=d" + index + "\"], ";
+        collections += "\"" + c + "\": [\"" + next + "\", \"" + d + "\"], ";
+        documents += std::string(i ? ", " : "") + "\"" + d + "\"";
+    }
+    collections += outside ? "\"0x3f0\": [\"0x300\"]" : "\"0x3f0\": []";
+    records += "\"0x3f0\": [\"Type=Document\", \"DocumentType=collection\", \"Name=top\"]";
+    return "{\"records\": {" + records + "}, \"collections\": {" + collections +
+           "}, \"documents\": [" + documents + "]}";
+}
+
+// The objects named by the first argument of the requests of a type.
+std::vector<std::string> requestedIds(NativeStage& stage, int type) {
+    std::vector<std::string> out;
+    for (const std::string& line : stage.logged("request")) {
+        if (TestServer::field(line, "type") != std::to_string(type)) continue;
+        const std::string hex = TestServer::field(line, "arguments");
+        uint32_t id = 0;
+        for (int byte = 3; byte >= 0; --byte)
+            id = id * 256 + uint32_t(std::stoul(hex.substr(size_t(byte) * 2, 2), nullptr, 16));
+        out.push_back(hexId(id));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The collections and documents of a cycle of n.
+std::vector<std::string> cycleIds(int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.insert(out.end(), {hexId(0x300 + i), hexId(0x310 + i)});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Lock, unlock and change from c0 reach every object of the cycle once,
+// whether c0 has one parent or two; the way back to c0 is reported once.
+TEST(RecursiveModDelTest, ModifyWalksEndOnACollectionCycle) {
+    const struct {
+        const char* name;
+        int type;  // the request of each object
+        std::function<bool(OdStub&)> walk;
+    } walks[] = {
+        {"lock", 47,
+         [](OdStub& stub) {
+             return RecursiveModDel::lock(stub, 0x300, "", nullptr, 1.0f, nullptr);
+         }},
+        {"unlock", 48,
+         [](OdStub& stub) {
+             // What is unlocked was locked first.
+             RecursiveModDel::lock(stub, 0x300, "", nullptr, 1.0f, nullptr);
+             NativeStage::clearReasons();
+             return RecursiveModDel::unlock(stub, 0x300, "", nullptr, 1.0f, nullptr);
+         }},
+        {"change", 27,
+         [](OdStub& stub) {
+             return RecursiveModDel::change(stub, 0x300, "add Keywords=k", "", nullptr, 1.0f,
+                                            nullptr);
+         }},
+    };
+    for (const auto& walk : walks) {
+        for (int n : {2, 3}) {
+            for (bool outside : {false, true}) {
+                SCOPED_TRACE(std::string(walk.name) + " cycle of " + std::to_string(n) +
+                             (outside ? ", two parents" : ", one parent"));
+                NativeStage stage(752, cycleFixture(n, outside));
+                ASSERT_TRUE(stage.ok());
+                EXPECT_TRUE(walk.walk(stage.stub()));
+                std::vector<Reason> warnings;
+                for (const Reason& r : NativeStage::reasons())
+                    if (r.type != UniversalErrorEntry::MESSAGE) warnings.push_back(r);
+                EXPECT_EQ(warnings, std::vector<Reason>{warning(RMD, 14, " c0 ")});
+                EXPECT_EQ(requestedIds(stage, walk.type), cycleIds(n));
+            }
+        }
+    }
+}
+
+// Remove of c0 from a parent: along a cycle every object leaves the parent
+// the walk came from once, and c0 its given parent; deleted everywhere,
+// each object is deleted once. c0 with a second parent only leaves the
+// given one, and the cycle is not walked.
+TEST(RecursiveModDelTest, RemoveEndsOnACollectionCycleAndHandlesEachObjectOnce) {
+    for (int n : {2, 3}) {
+        const struct {
+            bool outside;
+            uint32_t parent;
+            bool everywhere;
+            bool walked;
+        } cases[] = {{false, uint32_t(0x300 + n - 1), false, true},
+                     {false, uint32_t(0x300 + n - 1), true, true},
+                     {true, 0x3f0, false, false},
+                     {true, 0x3f0, true, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE("cycle of " + std::to_string(n) + " from " + hexId(c.parent) +
+                         (c.everywhere ? " everywhere" : ""));
+            NativeStage stage(752, cycleFixture(n, c.outside));
+            ASSERT_TRUE(stage.ok());
+            Approver approver;
+            Handler handler(approver);
+            EXPECT_TRUE(RecursiveModDel::remove(stage.stub(), 0x300, c.parent, "", c.everywhere,
+                                                false, nullptr, 1.0f, &handler));
+            std::vector<std::string> expected;
+            if (!c.walked) {
+                expected.push_back("0x00000300 from 0x000003f0");
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const std::string from =
+                        c.everywhere ? hexId(0) : hexId(i ? 0x300 + i - 1 : c.parent);
+                    expected.push_back(hexId(0x300 + i) + " from " + from);
+                    expected.push_back(hexId(0x310 + i) + " from " +
+                                       (c.everywhere ? hexId(0) : hexId(0x300 + i)));
+                }
+            }
+            std::sort(expected.begin(), expected.end());
+            std::vector<std::string> news = handler.news;
+            std::sort(news.begin(), news.end());
+            EXPECT_EQ(news, expected);
+            std::vector<Reason> warnings;
+            for (const Reason& r : NativeStage::reasons())
+                if (r.type != UniversalErrorEntry::MESSAGE) warnings.push_back(r);
+            EXPECT_EQ(warnings, c.walked ? std::vector<Reason>{warning(RMD, 14, " c0 ")}
+                                         : std::vector<Reason>{});
+            EXPECT_EQ(requestedIds(stage, 37),
+                      c.everywhere ? cycleIds(n) : std::vector<std::string>{});
+        }
+    }
+}
+
+// Two ways to one collection that is no cycle: the walk passes the second
+// time over what it locked, silently.
+TEST(RecursiveModDelTest, ACollectionReachedTwiceAndLockedIsPassedOverSilently) {
+    NativeStage stage(752, R"({"records": {
+        "0x300": ["Type=Document", "DocumentType=collection", "Name=a"],
+        "0x301": ["Type=Document", "DocumentType=collection", "Name=b"],
+        "0x302": ["Type=Document", "DocumentType=collection", "Name=c"],
+        "0x303": ["Type=Document", "DocumentType=collection", "Name=d"]},
+        "collections": {"0x300": ["0x301", "0x302"], "0x301": ["0x303"], "0x302": ["0x303"],
+                        "0x303": []}})");
+    ASSERT_TRUE(stage.ok());
+    EXPECT_TRUE(RecursiveModDel::lock(stage.stub(), 0x300, "", nullptr, 1.0f, nullptr));
+    for (const Reason& r : NativeStage::reasons())
+        EXPECT_EQ(r.type, UniversalErrorEntry::MESSAGE) << r;
+    EXPECT_EQ(requestedIds(stage, 47),
+              (std::vector<std::string>{"0x00000300", "0x00000301", "0x00000302", "0x00000303"}));
 }
 
 }  // namespace

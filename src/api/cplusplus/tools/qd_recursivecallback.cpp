@@ -1,6 +1,7 @@
 #include "api/cplusplus/tools/qd_recursivecallback.h"
 
 #include "api/cplusplus/private/error_private.h"
+#include "common/server/recursivemoddel.h"
 #include "common/utils/qdassert.h"
 
 int QD_RecursiveCallback::prepareCollection(const QD_API_Object&, const QD_API_Object&) {
@@ -29,6 +30,27 @@ bool valueIs(const QD_API_Object& object, const char* name, const char* expected
 }  // namespace
 
 int QD_RecursiveCallback::recurse(const QD_API_String& id, const QD_API_Object& parent) {
+    // A derived class may start a walk of its own from a callback: the marks
+    // belong to the outermost one.
+    if (depth_ == 0) {
+        entered_.clear();
+        reported_.clear();
+    }
+    ++depth_;
+    const int result = walk_(id, parent);
+    --depth_;
+    return result;
+}
+
+bool QD_RecursiveCallback::firstEntry_(const std::string& goid) {
+    if (entered_.count(goid) == 0) return true;
+    if (reported_.insert(goid).second)
+        handleError(QD_API_Error::fromPrivate_(
+            makeSingleError(RecursiveModDel::metAgainWarning(RString(goid.c_str())))));
+    return false;
+}
+
+int QD_RecursiveCallback::walk_(const QD_API_String& id, const QD_API_Object& parent) {
     QD_API_object_In objectIn;
     objectIn.objectIdentifier = id;
     const QD_API_object_Out rootOut = api_->object(objectIn);
@@ -39,6 +61,9 @@ int QD_RecursiveCallback::recurse(const QD_API_String& id, const QD_API_Object& 
         if (rootOut.error.error() && handleError(rootOut.error)) return 0;
         return execute(parent, root);
     }
+
+    QD_API_String rootGoid;
+    entered_.insert(root.value("GOid", rootGoid) ? rootGoid.string() : id.string());
 
     bool stop = false;
     int result = 0;
@@ -57,8 +82,9 @@ int QD_RecursiveCallback::recurse(const QD_API_String& id, const QD_API_Object& 
         if (prepared == 0) {
             QD_API_String goid;
             int walked = 0;
-            if (sub.value("GOid", goid) && !valueIs(sub, "CollectionType", "ServColl")) {
-                walked = recurse(goid, sub);
+            if (sub.value("GOid", goid) && !valueIs(sub, "CollectionType", "ServColl") &&
+                firstEntry_(goid.string())) {
+                walked = walk_(goid, sub);
             }
             QD_ASSERT(walked == 0 || walked == 1,
                       "QD_RecursiveCallback() returned unhandled value");

@@ -136,5 +136,13 @@ JSObject* classPrototype(JSContext* cx, const JSClass* clasp) {
     return nullptr;
 }
 
+bool removeConstructor(JSContext* cx, JS::HandleObject global, const JSClass* clasp,
+                       const char* name) {
+    JS::RootedObject proto(cx, classPrototype(cx, clasp));
+    JS::ObjectOpResult fromGlobal, fromPrototype;
+    return proto && JS_DeleteProperty(cx, global, name, fromGlobal) && fromGlobal.ok() &&
+           JS_DeleteProperty(cx, proto, "constructor", fromPrototype) && fromPrototype.ok();
+}
+
 }  // namespace detail
 }  // namespace jse

@@ -38,9 +38,11 @@
 //                                "<name>.<method> is not a constructor".
 //   aliases                      MethodAlias table: second names of methods,
 //                                the same function under another name.
-//   initialize                   bool (JSContext*, JS::HandleObject, Private&):
-//                                sets up a new instance once it carries its
-//                                C++ object (own properties, say).
+//   initialize                   bool (JSContext*, JS::HandleObject, Private&,
+//                                const JS::CallArgs&): sets up a new instance
+//                                once it carries its C++ object (own
+//                                properties, say); the arguments tell a call
+//                                with `new` from one without.
 //   convert                      the conversion hook (see ConvertHook);
 //                                refuseEveryConversion and refuseInstanceConversion
 //                                serve classes without a primitive value.
@@ -158,6 +160,10 @@ JSObject* newInstance(JSContext* cx, const JSClass* clasp, const JS::CallArgs& a
 // The class's prototype on the current global; null (with a report) when the
 // class was not installed there.
 JSObject* classPrototype(JSContext* cx, const JSClass* clasp);
+// Deletes the global constructor `name` and the "constructor" of the class's
+// prototype on the current global.
+[[nodiscard]] bool removeConstructor(JSContext* cx, JS::HandleObject global, const JSClass* clasp,
+                                     const char* name);
 
 // Whether a class declares a member: its own declaration, not the default of
 // ScriptClass (a null pointer) that the declaration hides.
@@ -246,6 +252,15 @@ class ScriptClass {
         }
     }
 
+    // Installs the class with its prototype but without its constructor:
+    // neither the global nor the prototype names it afterwards, so scripts
+    // use objects the program makes and cannot make new ones.
+    [[nodiscard]] static bool installWithoutConstructor(JSContext* cx, JS::HandleObject global) {
+        static_assert(detail::declared(&Derived::construct), "only a class with a constructor");
+        return Derived::install(cx, global) &&
+               detail::removeConstructor(cx, global, &classRecord, Derived::name);
+    }
+
   protected:
     // The native of a method `bool f(JSContext*, const JS::CallArgs&, Private&)`
     // (or a property getter or setter of that form).
@@ -307,7 +322,7 @@ class ScriptClass {
         Private* self = data.release();
         adoptPrivate(obj, self);
         if constexpr (detail::declared(&Derived::initialize)) {
-            if (!Derived::initialize(cx, obj, *self)) return false;
+            if (!Derived::initialize(cx, obj, *self, args)) return false;
         }
         JSObject* scripted = scriptForm(cx, obj);
         if (!scripted) return false;

@@ -26,6 +26,14 @@ constexpr Registration scriptClass(unsigned scopes) {
     return {Class::name, &Class::install, nullptr, scopes};
 }
 
+// The entry of a script class with a constructor, installed without it: its
+// prototype serves the objects the program hands to scripts, while no script
+// can make one (the global name and the prototype's "constructor" are gone).
+template <typename Class>
+constexpr Registration prototypeOnly(unsigned scopes) {
+    return {Class::name, &Class::installWithoutConstructor, nullptr, scopes};
+}
+
 // The entry of a table of global functions.
 constexpr Registration functionTable(const char* name, const JSFunctionSpec* functions,
                                      unsigned scopes) {

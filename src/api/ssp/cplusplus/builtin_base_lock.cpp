@@ -38,7 +38,10 @@ ErrorPrivate lockLike(DC_API_Private& context, SSP_ParametersPtr& arguments, con
         SSP_Value_String query;
         arguments->getValue(dc_objectquery, query);
         DC_WalkGuard guard(context, goid);
-        if (!guard.first()) return result;
+        if (!guard.first()) {
+            result.add(guard.metAgain());
+            return result;
+        }
         DC_ApiRecursion recursion(context, operation, arguments, query.value());
         recursion.recurse(goid, QD_API_Object());
         result.add(recursion.error());

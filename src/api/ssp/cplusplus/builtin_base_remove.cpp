@@ -124,6 +124,11 @@ ErrorPrivate DC_Base_remove::execute_(DC_API_Private& context, SSP_ParametersPtr
                 result.add(recursion.error());
                 QD_TRACE(kTrace, "DC_Base_remove::execute_(): recursion done, errors: "
                                      << result.reasons().count());
+            } else {
+                // Met again along a cycle of collections: the walk that
+                // entered it first removes it.
+                result.add(guard.metAgain());
+                return result;
             }
         }
     }
@@ -165,8 +170,10 @@ ErrorPrivate DC_Base_remove::execute_(DC_API_Private& context, SSP_ParametersPtr
     QD_TRACE(kTrace, "DC_Base_remove::execute_(): number of parents: " << parents.count());
     QD_TRACE(kTrace, "DC_Base_remove::execute_(): remove instance "
                          << goid.string() << " from parent " << parentIdentifier.value().c_str());
-    result.add(DC_PtrImplUtils::remove_object(
-        context, self.value(), QD_API_String(parentIdentifier.value()), mode.value()));
+    result.add(DC_WalkGuard::toldOnce(
+        context,
+        DC_PtrImplUtils::remove_object(context, self.value(),
+                                       QD_API_String(parentIdentifier.value()), mode.value())));
     QD_TRACE(kTrace,
              "DC_Base_remove::execute_(): removed instance, errors: " << result.reasons().count());
     if (result.error()) return result;

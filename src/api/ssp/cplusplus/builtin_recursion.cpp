@@ -6,6 +6,7 @@
 #include "api/ssp/cplusplus/dc_ptr.h"
 #include "api/ssp/cplusplus/value_ptr.h"
 #include "api/ssp/cplusplus/value_scalars.h"
+#include "common/server/recursivemoddel.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -15,6 +16,7 @@ const char kRemoveTrace[] = "DEB_DC_REMOVE";
 struct Walks {
     int depth = 0;
     std::set<std::string> walked;
+    std::set<std::string> reported;
 };
 
 std::map<const DC_API_Private*, Walks>& walksByEngine() {
@@ -49,10 +51,25 @@ ErrorPrivate readListed(DC_API_Private& engine, const QD_API_Object& object,
 }  // namespace
 
 DC_WalkGuard::DC_WalkGuard(const DC_API_Private& engine, const QD_API_String& collection)
-    : engine_(&engine) {
+    : engine_(&engine), collection_(collection) {
     Walks& walks = walksByEngine()[engine_];
     ++walks.depth;
     first_ = walks.walked.insert(collection.string()).second;
+    if (!first_) report_ = walks.reported.insert(collection.string()).second;
+}
+
+ErrorPrivate DC_WalkGuard::metAgain() const {
+    if (!report_) return ErrorPrivate();
+    return makeSingleError(RecursiveModDel::metAgainWarning(collection_.impl_()));
+}
+
+ErrorPrivate DC_WalkGuard::toldOnce(const DC_API_Private& engine, const ErrorPrivate& reasons) {
+    const auto found = walksByEngine().find(&engine);
+    if (found == walksByEngine().end() || found->second.reported.empty()) return reasons;
+    ErrorPrivate kept;
+    for (const UniversalErrorEntry& reason : reasons.reasons())
+        if (!RecursiveModDel::isMetAgainWarning(reason)) kept.add(reason);
+    return kept;
 }
 
 DC_WalkGuard::~DC_WalkGuard() {

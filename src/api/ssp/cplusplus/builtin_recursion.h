@@ -19,7 +19,7 @@
 
 // Marks a collection as walked for the length of the outermost operation
 // of an engine: a collection that a link cycle leads back to, or that is
-// reached twice, is walked once.
+// reached twice, is walked once, and the operation tells so once.
 class DC_WalkGuard {
   public:
     DC_WalkGuard(const DC_API_Private& engine, const QD_API_String& collection);
@@ -29,10 +29,19 @@ class DC_WalkGuard {
 
     // False when the collection was walked already in this operation.
     bool first() const { return first_; }
+    // The warning of a collection met again (source 20000) the first time
+    // the operation meets it again; else no reason.
+    ErrorPrivate metAgain() const;
+    // reasons without the warnings of collections met again when the
+    // running operation of the engine has told of one: the walks below it
+    // (the client's own removal) meet the same cycle.
+    static ErrorPrivate toldOnce(const DC_API_Private& engine, const ErrorPrivate& reasons);
 
   private:
     const DC_API_Private* engine_;
+    QD_API_String collection_;
     bool first_;
+    bool report_ = false;
 };
 
 // Lock, unlock, checkIn, checkOut and revert: "qd_api_<operation>" on every

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -80,13 +81,18 @@ class Logger : public QD_RecursiveCallback {
         return executeAnswers.count(nameOf(member)) ? executeAnswers[nameOf(member)] : 0;
     }
     bool handleError(const QD_API_Error& error) override {
+        // The last reason, warnings included.
         QD_API_Reason reason;
-        error.lastReason(reason);
+        error.reason(error.count() - 1, reason);
         log.push_back(std::string("error ") + reason.quote().string());
+        kinds.push_back(std::to_string(reason.type()) + " " + std::to_string(reason.source()) +
+                        ":" + std::to_string(reason.code()));
         return handleAnswer;
     }
 
     std::vector<std::string>& log;
+    // "type source:code" of each reason handed to handleError.
+    std::vector<std::string> kinds;
     std::map<std::string, int> prepareAnswers;
     std::map<std::string, int> executeAnswers;
     bool handleAnswer = true;
@@ -188,4 +194,35 @@ TEST_F(Walk, UnknownExecuteAnswerIsAnErrorNotALoop) {
 TEST_F(Walk, ContractViolationsOfTheOtherCallbacks) {
     walker.prepareAnswers["A"] = 2;
     EXPECT_DEATH(walk(), "prepareCollection\\(\\) returned unhandled value");
+}
+
+// root holds A, A holds C and a1, and C holds A and root again: the walk
+// descends into each collection once and reports each way back once, as a
+// warning of the recursive walks naming the collection's GOid; handleError's
+// answer does not stop the walk then. A second walk starts afresh.
+TEST_F(Walk, ACollectionCycleIsDescendedOnceAndEachWayBackReportedOnce) {
+    api.add("A", kCollection, {"C", "a1"});
+    api.add("C", kCollection, {"A", "root"});
+    const std::vector<std::string> expected = {
+        "prepare root A", "prepare A C",   "prepare C A",    "error A",        "finish C A",
+        "prepare C root", "error root",    "finish C root",  "execute C A",    "execute C root",
+        "finish A C",     "execute A C",   "execute A a1",   "finish root A",  "prepare root B",
+        "execute B b1",   "finish root B", "execute root A", "execute root B", "execute root D"};
+    for (int round = 0; round < 2; ++round) {
+        log.clear();
+        walker.kinds.clear();
+        EXPECT_EQ(walk(), 0);
+        EXPECT_EQ(log, expected) << round;
+        EXPECT_EQ(walker.kinds, (std::vector<std::string>{"1 20000:14", "1 20000:14"}));
+    }
+}
+
+// A collection that holds itself, met through two of its members' ways.
+TEST_F(Walk, ACollectionInItselfIsReportedOnce) {
+    api.add("A", kCollection, {"A", "a1"});
+    api.add("B", kCollection, {"A"});
+    walk();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "error A"), 1) << ::testing::PrintToString(log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "execute A a1"), 1);
+    EXPECT_EQ(std::count(api.calls.begin(), api.calls.end(), "subs A"), 1);
 }

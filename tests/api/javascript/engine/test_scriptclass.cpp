@@ -40,7 +40,7 @@ class Counter : public jse::ScriptClass<Counter, Tally> {
         return tally;
     }
     // Every counter remembers where it started, in a property of its own.
-    static bool initialize(JSContext* cx, JS::HandleObject obj, Tally& tally) {
+    static bool initialize(JSContext* cx, JS::HandleObject obj, Tally& tally, const JS::CallArgs&) {
         JS::RootedValue start(cx, JS::Int32Value(tally.count));
         return jse::defineProperty(cx, obj, "start", start, JSPROP_READONLY);
     }

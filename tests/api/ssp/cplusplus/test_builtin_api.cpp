@@ -453,10 +453,11 @@ TEST_F(RecursiveMethods, FailuresAreCollectedAndTheWalkGoesOn) {
     EXPECT_EQ(0u, api.count(Op::lock));
 }
 
+// The way back to C is told once, as a warning that names C.
 TEST_F(RecursiveMethods, ALinkCycleIsWalkedOnce) {
     const Tree t = tree();
     store.addLink(t.c, t.c1);
-    EXPECT_FALSE(lock(t.c, 1).error());
+    EXPECT_EQ("20000/14[" + t.c + "]:w", reasons(lock(t.c, 1)));
     EXPECT_EQ((Strings{t.d11, t.d1, t.d2}), targets<Op::lock>());
     // The same operation later walks again.
     api.clearCalls();
@@ -598,8 +599,23 @@ TEST_F(RemoveMethod, AnUncountableCollectionIsNotRemoved) {
     EXPECT_TRUE(store.exists(c));
 }
 
+// Two collections that hold each other, each the other's only parent, and a
+// document in B: removing A from B ends, tells of the way back to A once,
+// and removes each object once.
+TEST_F(RemoveMethod, ACollectionCycleIsRemovedOnceRound) {
+    const std::string a = collection("A", {store.root()}, "Collection");
+    const std::string b = collection("B", {a}, "Collection");
+    store.setParents(a, {b});
+    const std::string d = document("d", {b});
+    EXPECT_EQ("20000/14[" + a + "]:w", reasons(remove(a, b, 0)));
+    EXPECT_EQ((Strings{d + " from " + b, b + " from " + a, a + " from " + b}), removals());
+    EXPECT_FALSE(store.exists(a));
+    EXPECT_FALSE(store.exists(b));
+}
+
 // A cluster is listed as a sub-collection and, matching the query, as a
-// member too; it is removed once.
+// member too; it is removed once. It is linked into the collection twice,
+// so that it is still listed among the members after its first removal.
 TEST_F(RemoveMethod, AClusterListedTwiceIsRemovedOnce) {
     const std::string p = collection("P", {store.root()});
     const std::string c = collection("C", {p}, "Collection");
@@ -609,6 +625,7 @@ TEST_F(RemoveMethod, AClusterListedTwiceIsRemovedOnce) {
                                                       {"QD_DC_InstanceOf", "Object"},
                                                       {"QD_RealParentCount", "1"}}),
                                           {c});
+    store.addLink(cluster, c);
     EXPECT_FALSE(remove(c, p, 0).error());
     EXPECT_EQ((Strings{cluster + " from " + c, c + " from " + p}), removals());
 }
