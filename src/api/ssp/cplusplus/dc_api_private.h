@@ -67,7 +67,7 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     // interpreter stack and memory) nest at most this deep: a method that
     // would run as the next one inside that many is not run, and its call
     // fails with 70015/28. Built-in methods do not count.
-    static const int kMaxStoredNesting = 200;
+    static constexpr int kMaxStoredNesting = 200;
 
     explicit DC_API_Private(const QD_APIHolderPtr& api);
     ~DC_API_Private() override;
