@@ -79,6 +79,8 @@ class SmartPtr {
     SmartPtr() = default;
     SmartPtr(T* object) : object_(object) { RefCounted::ref(object_); }
     SmartPtr(const SmartPtr& other) : object_(other.object_) { RefCounted::ref(object_); }
+    // Moving hands the reference over: no count changes, the source is nil.
+    SmartPtr(SmartPtr&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
     ~SmartPtr() { RefCounted::unref(object_); }
 
     // The new object is counted before the old one is released, so
@@ -87,6 +89,15 @@ class SmartPtr {
         RefCounted::ref(other.object_);
         RefCounted::unref(object_);
         object_ = other.object_;
+        return *this;
+    }
+    SmartPtr& operator=(SmartPtr&& other) noexcept {
+        if (&other != this) {
+            T* released = object_;
+            object_ = other.object_;
+            other.object_ = nullptr;
+            RefCounted::unref(released);
+        }
         return *this;
     }
     SmartPtr& operator=(T* object) { return *this = SmartPtr(object); }

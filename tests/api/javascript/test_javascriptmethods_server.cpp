@@ -3,12 +3,15 @@
 // instance and calls each method (scripts/dc_javascript_methods.js); what a
 // stored method may reach, confined and trusted
 // (scripts/dc_javascript_confined.js); which server objects carry identify
-// (scripts/server_identify.js).
+// (scripts/server_identify.js); a stored method that calls itself past the
+// nesting limit, or until the heap or the stack runs out
+// (scripts/dc_javascript_recursion.js).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -89,6 +92,18 @@ class JavaScriptMethodsOnServer : public ::testing::Test {
         return output;
     }
 
+    // qdjs on the recursion script squeezed as named ("heap", "stack"), after
+    // the shell commands given and with the qdjs options given.
+    std::vector<std::string> squeezed(const char* squeeze, const std::string& shell,
+                                      const std::vector<std::string>& options) const {
+        std::vector<std::string> command = qdjs("dc_javascript_recursion.js", {squeeze});
+        command[2] = shell + command[2];
+        const auto program =
+            std::find(command.begin(), command.end(), QD_BINARY_DIR "/src/api/javascript/qdjs");
+        command.insert(program + 1, options.begin(), options.end());
+        return command;
+    }
+
     FixtureFile store_{kStore};
     TestServer server_{{"native", "--dcache", "--shared-store", "--user", "alice:secret",
                         "--fixture", store_.path()}};
@@ -96,6 +111,23 @@ class JavaScriptMethodsOnServer : public ::testing::Test {
 
 TEST_F(JavaScriptMethodsOnServer, StoreConstructCallAndFail) {
     EXPECT_EQ(outputOf(qdjs("dc_javascript_methods.js")), "ok\n");
+}
+
+// A stored method that calls itself: 200 levels work, the 201st is refused
+// with a reason, and the script and its connection go on.
+TEST_F(JavaScriptMethodsOnServer, RecursionStopsAtTheNestingLimitWithAReason) {
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_recursion.js")), "ok\n");
+}
+
+// The same recursion in a script heap of 3 MiB, or on a stack of 1 MiB, too
+// small for 200 nested methods: the deep call ends in an error result (the
+// engine's, on the stack), and the script goes on.
+TEST_F(JavaScriptMethodsOnServer, RecursionThatExhaustsTheHeapEndsInAnErrorResult) {
+    EXPECT_EQ(outputOf(squeezed("heap", "", {"-maxmemory", "3145728"})), "ok\n");
+}
+
+TEST_F(JavaScriptMethodsOnServer, RecursionThatExhaustsTheStackEndsInTheEnginesError) {
+    EXPECT_EQ(outputOf(squeezed("stack", "ulimit -s 1024 && ", {})), "ok\n");
 }
 
 // Ctrl-C while a stored method loops ends the method and the script that

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "common/utils/mutexlock.h"
 #include "common/utils/smartptr.h"
 
@@ -211,3 +213,34 @@ TEST(SmartPointer, ReassignmentMovesTheCount) {
     EXPECT_EQ((*holder).refcount(), 3);
     EXPECT_EQ(destroyedB, 0);
 }
+
+namespace {
+
+// Moving hands the one reference over: the count stays, the source is nil,
+// and the object a move-assigned pointer held is released.
+TEST(SmartPointer, MovingHandsTheReferenceOverWithoutCounting) {
+    int destroyed = 0;
+    SmartPtr<Tracked> first(new Tracked(&destroyed));
+    Tracked* object = first.get();
+    SmartPtr<Tracked> moved(std::move(first));
+    EXPECT_FALSE(first.ok());
+    EXPECT_EQ(moved.get(), object);
+    EXPECT_EQ(object->refcount(), 1);
+
+    SmartPtr<Tracked> other(new Tracked(&destroyed));
+    other = std::move(moved);
+    EXPECT_EQ(destroyed, 1) << "the object other held is released";
+    EXPECT_FALSE(moved.ok());
+    EXPECT_EQ(other.get(), object);
+    EXPECT_EQ(object->refcount(), 1);
+
+    SmartPtr<Tracked>& same = other;
+    other = std::move(same);
+    EXPECT_EQ(other.get(), object) << "a pointer moved onto itself keeps its object";
+    EXPECT_EQ(object->refcount(), 1);
+
+    other = SmartPtr<Tracked>();
+    EXPECT_EQ(destroyed, 2);
+}
+
+}  // namespace

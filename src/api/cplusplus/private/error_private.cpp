@@ -36,13 +36,17 @@ void ErrorPrivate::add(const UniversalErrorEntry& entry) {
     impl_->add(copy);
 }
 
+// Adding no reasons changes nothing: the list is neither copied nor made
+// this error's own.
 void ErrorPrivate::add(const ErrorPrivate& other) {
+    if (other.reasons().count() == 0) return;
     const UniversalError copy(other.reasons());
     makePrivate_();
     impl_->add(copy);
 }
 
 void ErrorPrivate::add(const UniversalError& list) {
+    if (list.count() == 0) return;
     const UniversalError copy(list);
     makePrivate_();
     impl_->add(copy);

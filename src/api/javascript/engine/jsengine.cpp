@@ -307,6 +307,11 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     // low base lets the collector free them every few thousand objects, so a
     // loop of client calls reuses memory instead of faulting in fresh pages.
     JS_SetGCParameter(cx, JSGC_MALLOC_THRESHOLD_BASE, MALLOC_THRESHOLD_MB);
+    // A full heap is collected each time before an allocation fails: by
+    // default the engine tries that once a minute only, and fails every
+    // other allocation at once, although the garbage (the globals of the
+    // methods a deep call nested, say) could be freed.
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
     if (!JS::InitSelfHostedCode(cx)) {
         JS_DestroyContext(cx);
         return nullptr;

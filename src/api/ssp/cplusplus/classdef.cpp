@@ -71,6 +71,25 @@ void DC_ClassDefinition::add(const DC_MethodPtr& method) {
     DC_MethodPtr adopted = new DC_Method(*method);
     adopted->set_class_(this);
     methods_.append(adopted);
+    methodsByName_.reset();
+}
+
+const DC_MethodArray& DC_ClassDefinition::ownMethodsNamed(const RString& name) const {
+    static const DC_MethodArray* const none = new DC_MethodArray;
+    if (!methodsByName_) {
+        auto grouped = std::make_shared<SortedMap<RString, DC_MethodArray>>();
+        for (int i = 0; i < methods_.count(); ++i) {
+            int index = 0;
+            if (!grouped->find(methods_[i]->name(), index)) {
+                grouped->insert(methods_[i]->name(), DC_MethodArray());
+                grouped->find(methods_[i]->name(), index);
+            }
+            (*grouped)[index].value.append(methods_[i]);
+        }
+        methodsByName_ = std::move(grouped);
+    }
+    int index = 0;
+    return methodsByName_->find(name, index) ? (*methodsByName_)[index].value : *none;
 }
 
 const DC_ClassDefinitionPtr& DC_ClassDefinition::superclass() const {

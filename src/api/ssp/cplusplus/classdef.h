@@ -2,6 +2,7 @@
 #define QD_API_SSP_CPLUSPLUS_CLASSDEF_H
 
 #include <cstdint>
+#include <memory>
 
 #include "api/cplusplus/private/error_private.h"
 #include "api/ssp/cplusplus/captionspec.h"
@@ -10,6 +11,7 @@
 #include "api/ssp/cplusplus/signature.h"
 #include "common/utils/array.h"
 #include "common/utils/smartptr.h"
+#include "common/utils/sortedmap.h"
 #include "common/utils/str.h"
 
 class DC_ClassDefinition;
@@ -46,6 +48,10 @@ class DC_ClassDefinition : public virtual RefCountedMTSafe {
     void captions(const SSP_CaptionSpec& c) { captions_ = c; }
     const DC_MemberSpecArray& members() const { return members_; }
     const DC_MethodArray& ownMethods() const { return methods_; }
+    // The own methods of that name in list order (an empty array when there
+    // is none). The grouping by name is made at the first call and kept
+    // until a method is added: a committed class keeps it for its life.
+    const DC_MethodArray& ownMethodsNamed(const RString& name) const;
     const Array<DC_ClassDefinitionPtr>& superclasses() const { return superclasses_; }
 
     // Filling; each is a fatal assertion once commit() has run. A
@@ -109,6 +115,9 @@ class DC_ClassDefinition : public virtual RefCountedMTSafe {
     DC_MemberSpecArray members_;
     DC_MethodArray methods_;
     SSP_CaptionSpec captions_;
+    // methods_ grouped by name; nil until asked for, and again after add().
+    // Shared with a copy of the class, which has the same methods.
+    mutable std::shared_ptr<const SortedMap<RString, DC_MethodArray>> methodsByName_;
 };
 
 // The names of the classes in array order, joined with "," (no blank).

@@ -14,6 +14,7 @@
 #include "common/utils/str.h"
 
 class DC_ClassRepositoryManager;
+class DC_MethodLookup;
 class SSP_Value_Ptr;
 
 // One running construction or instance call: the instance (a pointer value
@@ -56,9 +57,18 @@ typedef SmartPtr<DC_ThisEntry> DC_ThisEntryPtr;
 // class without superclass, 23 "SUPER" outside any method, 24 an empty
 // method name, 25 an instance method on an instance without storage
 // (quote: the method, file: the class), 26 destructors run outside any
-// method, 27 an instance call without instance (quote: the method).
+// method, 27 an instance call without instance (quote: the method), 28 a
+// stored method refused because it would nest too deep (quote: the method,
+// file: its class, line: the depth it would have run at).
 class DC_API_Private : public virtual RefCountedMTSafe {
   public:
+    // Methods that are not built in (a stored method runs through the
+    // interpreter of its language, and each nested run costs the
+    // interpreter stack and memory) nest at most this deep: a method that
+    // would run as the next one inside that many is not run, and its call
+    // fails with 70015/28. Built-in methods do not count.
+    static constexpr int kMaxStoredNesting = 200;
+
     explicit DC_API_Private(const QD_APIHolderPtr& api);
     ~DC_API_Private() override;
 
@@ -74,7 +84,8 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     // does not change where classes come from). Made at first use.
     DC_ClassRepositoryManager& classes();
     DC_ClassRepositoryManager& classRepositoryManager() { return classes(); }
-    // Forgets every class found so far; the next look-ups read them again.
+    // Forgets every class found so far, and the method look-ups made for
+    // them; the next look-ups read them again.
     void clearCache();
     // The class; 70015/1 after the repositories' reasons when none is found.
     ErrorPrivate findClass(const RString& name, DC_ClassDefinitionPtr& out);
@@ -158,6 +169,12 @@ class DC_API_Private : public virtual RefCountedMTSafe {
                              SSP_Value_Ptr& result);
     ErrorPrivate chooseInstanceClass_(const RString& className, const DC_ClassDefinitionPtr& own,
                                       DC_ClassDefinitionPtr& chosen);
+    // Runs the method's function on the parameters, counting the nesting of
+    // methods that are not built in (see kMaxStoredNesting).
+    ErrorPrivate run_(const DC_Method& method, SSP_ParametersPtr& parameters);
+    // The method look-up of a class: made at the class's first call, then
+    // taken from lookups_.
+    SmartPtr<DC_MethodLookup> lookupOf_(const DC_ClassDefinitionPtr& cls);
 
     QD_APIHolderPtr api_;
     QD_APIHolderPtr ownApi_;
@@ -166,9 +183,18 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     Array<DC_ThisEntryPtr> thisStack_;
     bool inConstructor_ = false;
     bool static_ = false;
+    // How many methods that are not built in run nested now.
+    int storedNesting_ = 0;
     // The instances being read, by "GOid": a pointer member that leads back
     // to one of them gets the same instance instead of a new read.
     SortedMap<RString, SSP_ValuePtr> reading_;
+    // The method look-up of every class called so far, by class object. The
+    // methods and superclasses of a class are fixed once it is committed, so
+    // its look-up holds as long as the class object lives (the entry keeps
+    // it alive). A class that changes is read again as a new object, with a
+    // look-up of its own; clearCache() (the repository changed) drops them
+    // all, and each class gets a new look-up at its next call.
+    SortedMap<const DC_ClassDefinition*, SmartPtr<DC_MethodLookup>> lookups_;
 };
 
 #endif

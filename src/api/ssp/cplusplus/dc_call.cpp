@@ -45,22 +45,23 @@ ErrorPrivate DC_API_Private::do_call_(const DC_ClassDefinitionPtr& cls, const RS
     if (!parameters.ok()) parameters = new SSP_Parameters;
     const SSP_LanguageProps effective = effectiveLanguage(language);
     DC_SubjectRestore restore(parameters);
-    DC_MethodLookup lookup(cls);
+    const DC_MethodLookupPtr lookup = lookupOf_(cls);
     const DC_ClassDefinitionPtr caller = currentClass();
-    const SSP_ValuePtr ofClass = classValue(cls);
+    // The class as a value only where a static method can be found.
+    const SSP_ValuePtr ofClass = staticSearch ? classValue(cls) : SSP_ValuePtr();
     ErrorPrivate result;
     ErrorPrivate staticReasons;
     ErrorPrivate instanceReasons;
     DC_MethodPtr staticMethod;
     DC_MethodPtr instanceMethod;
     if (staticSearch) {
-        staticReasons = search(lookup, caller, methodName, parameters, effective, dc_qd_class,
+        staticReasons = search(*lookup, caller, methodName, parameters, effective, dc_qd_class,
                                ofClass, staticMethod);
         if (staticReasons.error()) return staticReasons;
     }
     const DC_ThisEntryPtr entry = topThis_();
     if (!static_ && entry.ok()) {
-        instanceReasons = search(lookup, caller, methodName, parameters, effective, dc_qd_this,
+        instanceReasons = search(*lookup, caller, methodName, parameters, effective, dc_qd_this,
                                  entry->instance, instanceMethod);
         if (instanceReasons.error()) return instanceReasons;
     }
@@ -89,7 +90,7 @@ ErrorPrivate DC_API_Private::do_call_(const DC_ClassDefinitionPtr& cls, const RS
     QD_TRACE(kTrace, "DC_API_Private::do_call_(): static=" << static_);
     frame.pushClass(cls);
     frame.inConstructor(false);
-    result.add(method->function()->execute(*this, parameters));
+    result.add(run_(*method, parameters));
     QD_TRACE(kTrace, "DC_API_Private::do_call_(): ran " << methodName.c_str());
     if (result.error()) result.add(ssp_reason(kModule, 8, methodName, cls->name()));
     return result;
@@ -197,7 +198,7 @@ ErrorPrivate DC_API_Private::call_by_signature(const DC_MethodSignature& signatu
         frame.inConstructor(constructor);
         frame.staticMethod(isStatic);
         if (!isStatic) frame.pushThis(subject);
-        result.add(found->function()->execute(*this, parameters));
+        result.add(run_(*found, parameters));
     }
     if (result.error()) {
         QD_TRACE(kTrace, "DC_API_Private::call_by_signature(): failed");

@@ -126,9 +126,8 @@ ErrorPrivate DC_API_Private::do_construct_(const DC_ClassDefinitionPtr& cls,
     // A "qd_this" the caller passes on (a superclass constructor's list) stays.
     if (!parameters->contains(dc_qd_this))
         parameters->insert(SSP_Variable(dc_qd_this, topThis_()->instance));
-    DC_MethodLookup lookup(cls);
     ErrorPrivate result =
-        lookup.find_constructor(currentClass(), parameters, effective, constructor);
+        lookupOf_(cls)->find_constructor(currentClass(), parameters, effective, constructor);
     if (result.error() || !constructor.ok()) {
         result.add(ssp_reason(kModule, 2, cls->name()));
         return result;
@@ -139,7 +138,7 @@ ErrorPrivate DC_API_Private::do_construct_(const DC_ClassDefinitionPtr& cls,
         frame.inConstructor(true);
         QD_TRACE(kTrace,
                  "DC_API_Private::do_construct_(): running constructor of " << cls->name().c_str());
-        result.add(constructor->function()->execute(*this, parameters));
+        result.add(run_(*constructor, parameters));
     }
     if (result.error()) result.add(ssp_reason(kModule, 3, cls->name()));
     return result;
@@ -178,10 +177,9 @@ ErrorPrivate DC_API_Private::destruct(const SSP_Value_Ptr& instance,
     DC_MethodArray destructors;
     for (DC_ClassDefinitionPtr cls = instance.value()->classdef(); cls.ok();
          cls = cls->superclass()) {
-        DC_MethodLookup lookup(cls);
         DC_MethodPtr destructor;
         const ErrorPrivate found =
-            lookup.find_destructor(currentClass(), instance, effective, destructor);
+            lookupOf_(cls)->find_destructor(currentClass(), instance, effective, destructor);
         result.add(found);
         if (found.error()) {
             result.add(ssp_reason(kModule, 18, cls->name()));
@@ -200,7 +198,7 @@ ErrorPrivate DC_API_Private::destruct(const SSP_Value_Ptr& instance,
             frame.pushClass(chain[i]);
             QD_TRACE(kTrace,
                      "DC_API_Private::destruct(): destructor of " << chain[i]->name().c_str());
-            ran = destructors[i]->function()->execute(*this, arguments);
+            ran = run_(*destructors[i], arguments);
         }
         result.add(ran);
         if (ran.error()) {

@@ -13,8 +13,29 @@ void SSP_LanguageProps::setContext(const RString& context) {
     context_ = context.length() == 0 ? dc_core : context;
 }
 
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+// The two texts lowered (ssp_lowered: ASCII letters, up to each text's first
+// NUL) are equal; compared in place, as every method look-up asks this.
 bool ssp_sameLanguage(const RString& a, const RString& b) {
-    return a.length() == b.length() && ssp_lowered(a) == ssp_lowered(b);
+    const int n = a.length();
+    if (n != b.length()) return false;
+    const char* x = a.c_str();
+    const char* y = b.c_str();
+    bool lowerX = true;
+    bool lowerY = true;
+    for (int i = 0; i < n; ++i) {
+        lowerX = lowerX && x[i] != '\0';
+        lowerY = lowerY && y[i] != '\0';
+        if ((lowerX ? lowerAscii(x[i]) : x[i]) != (lowerY ? lowerAscii(y[i]) : y[i])) return false;
+    }
+    return true;
 }
 
 bool SSP_LanguageProps::operator<(const SSP_LanguageProps& other) const {

@@ -1,6 +1,5 @@
 #include "api/ssp/cplusplus/method_lookup.h"
 
-#include <deque>
 #include <string>
 
 #include "api/ssp/cplusplus/dc_names.h"
@@ -89,20 +88,25 @@ DC_MethodLookup::DC_MethodLookup(const DC_ClassDefinitionPtr& cls)
     const Array<DC_ClassDefinitionPtr>& superclasses = clasS_->superclasses();
     for (int i = 0; i < superclasses.count(); ++i)
         supers_->append(new DC_MethodLookup(superclasses[i]));
+    for (int i = 0; i < supers_->count(); ++i) ancestors_.append((*supers_)[i].get());
+    for (int next = 0; next < ancestors_.count(); ++next) {
+        const Array<DC_MethodLookupPtr>& above = *ancestors_[next]->supers_;
+        for (int i = 0; i < above.count(); ++i) ancestors_.append(above[i].get());
+    }
 }
 
 DC_MethodLookup::~DC_MethodLookup() = default;
 
-void DC_MethodLookup::reset_local_() {
-    candidates_.clear();
+// Only the methods of the name called take part: a method of another name
+// is dropped first of all by the check, before it could count for anything.
+void DC_MethodLookup::reset_local_(const RString& name) {
+    candidates_ = clasS_->ownMethodsNamed(name);
     matched_.clear();
-    const DC_MethodArray& own = clasS_->ownMethods();
-    for (int i = 0; i < own.count(); ++i) candidates_.append(own[i]);
 }
 
-void DC_MethodLookup::reset_() {
-    reset_local_();
-    for (int i = 0; i < supers_->count(); ++i) (*supers_)[i]->reset_();
+void DC_MethodLookup::reset_(const RString& name) {
+    reset_local_(name);
+    for (int i = 0; i < supers_->count(); ++i) (*supers_)[i]->reset_(name);
 }
 
 DC_MethodLookup::Access DC_MethodLookup::get_access_(const DC_ClassDefinitionPtr& caller,
@@ -244,11 +248,8 @@ ErrorPrivate DC_MethodLookup::find_(const RString& name, DC_MethodPtr& method) c
     }
     // Every ancestor is visited, nearest first, level by level, also after
     // the answer was found, so that ambiguities further up show as warnings.
-    std::deque<const DC_MethodLookup*> queue;
-    for (int i = 0; i < supers_->count(); ++i) queue.push_back((*supers_)[i].get());
-    while (!queue.empty()) {
-        const DC_MethodLookup& entry = *queue.front();
-        queue.pop_front();
+    for (const DC_MethodLookup* ancestor : ancestors_) {
+        const DC_MethodLookup& entry = *ancestor;
         DC_MethodPtr found;
         const ErrorPrivate result = entry.find_local_(name, found);
         if (result.error()) {
@@ -267,7 +268,6 @@ ErrorPrivate DC_MethodLookup::find_(const RString& name, DC_MethodPtr& method) c
         } else {
             hints.add(result);
         }
-        for (int i = 0; i < entry.supers_->count(); ++i) queue.push_back((*entry.supers_)[i].get());
     }
     QD_TRACE(kTrace, "DC_MethodLookup::find_(): " << (method.ok() ? "found" : "not found"));
     ErrorPrivate result;
@@ -291,9 +291,8 @@ ErrorPrivate DC_MethodLookup::search_(const DC_ClassDefinitionPtr& caller, const
                                       const SSP_ParametersPtr& arguments,
                                       const SSP_LanguageProps& language, bool local,
                                       DC_MethodPtr& method) {
-    params_ = arguments;
     method = DC_MethodPtr();
-    local ? reset_local_() : reset_();
+    local ? reset_local_(name) : reset_(name);
     const Access access = get_access_(caller, *arguments);
     ErrorPrivate checked = local ? check_local_(name, *arguments, access, false, language)
                                  : check_(name, *arguments, access, language);
@@ -325,7 +324,7 @@ ErrorPrivate DC_MethodLookup::find_destructor(const DC_ClassDefinitionPtr& calle
                                               DC_MethodPtr& method) {
     QD_TRACE(kTrace, "DC_MethodLookup::find_destructor(): " << clasS_->name().c_str());
     method = DC_MethodPtr();
-    reset_local_();
+    reset_local_(dc_destructor);
     SSP_Parameters onlyThis;
     onlyThis.insert(SSP_Variable(dc_qd_this, instance.copy()));
     ErrorPrivate checked =

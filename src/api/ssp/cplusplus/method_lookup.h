@@ -16,7 +16,10 @@ typedef SmartPtr<DC_MethodLookup> DC_MethodLookupPtr;
 
 // Chooses the method a call runs: by name, language, context, parameters
 // and access, in the class first and then in its ancestors level by level.
-// One lookup stands for one class and owns one per superclass.
+// One lookup stands for one class and owns one per superclass. It depends
+// only on the class object, whose methods and superclasses are fixed once
+// it is committed, so one lookup can serve every call on that class; each
+// search starts afresh from the class's methods of the name called.
 //
 // The found method comes back through the out argument. The reasons say
 // why nothing was found; a result can end in a hint or a warning and then
@@ -47,8 +50,8 @@ class DC_MethodLookup : public virtual RefCountedMTSafe {
         bool inc_protected = false;
     };
 
-    void reset_local_();
-    void reset_();
+    void reset_local_(const RString& name);
+    void reset_(const RString& name);
     Access get_access_(const DC_ClassDefinitionPtr& caller, const SSP_Parameters& arguments) const;
     ErrorPrivate check_local_(const RString& name, const SSP_Parameters& arguments, Access access,
                               bool reportNow, const SSP_LanguageProps& language);
@@ -70,8 +73,10 @@ class DC_MethodLookup : public virtual RefCountedMTSafe {
     DC_ClassDefinitionPtr clasS_;
     DC_MethodArray candidates_;
     std::unique_ptr<Array<DC_MethodLookupPtr>> supers_;
+    // The lookups of all ancestors in the order find_ visits them: nearest
+    // first, level by level, one entry for each way an ancestor is reached.
+    Array<const DC_MethodLookup*> ancestors_;
     DC_MethodArray matched_;
-    SSP_ParametersPtr params_;
 };
 
 // "m(string a, integer b)": the method name and each argument's type and

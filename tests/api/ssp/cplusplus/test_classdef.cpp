@@ -471,3 +471,25 @@ TEST(DCClassCommit, ManyMembersEachGetTheirPair) {
 }
 
 }  // namespace
+
+namespace {
+
+// The methods of one name come grouped from the class's own list, in list
+// order; adding a method regroups them.
+TEST(DCClassDefinition, OwnMethodsByNameFollowAddedMethods) {
+    DC_ClassDefinitionPtr cls = classOf("A", builtinObject());
+    cls->add(methodOf("m", specsOf({})));
+    cls->add(methodOf("k", specsOf({})));
+    EXPECT_EQ(cls->ownMethodsNamed("m").count(), 1);
+    EXPECT_EQ(cls->ownMethodsNamed("x").count(), 0);
+    cls->add(methodOf("m", specsOf({param(SSP_Type::T_INTEGER, "x")})));
+    cls->add(methodOf("x", specsOf({})));
+    const DC_MethodArray& ms = cls->ownMethodsNamed("m");
+    ASSERT_EQ(ms.count(), 2);
+    EXPECT_EQ(ms[0].get(), cls->ownMethods()[0].get());
+    EXPECT_EQ(ms[1].get(), cls->ownMethods()[2].get());
+    EXPECT_EQ(cls->ownMethodsNamed("x").count(), 1);
+    EXPECT_EQ(cls->ownMethodsNamed("k")[0].get(), cls->ownMethods()[1].get());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,152 @@ TEST_F(StoredMethods, ASetUidMethodRunsOnItsAuthorsCloneAndTheHolderComesBack) {
     EXPECT_NE(interpreter->connections[0], &api) << "ran on the clone";
     EXPECT_EQ(textOf(api.input<QD_API_Operation::clone>(1).user), "alice");
     EXPECT_EQ(context->api().get(), before.get());
+}
+
+}  // namespace
+
+namespace {
+
+// -- the context's look-ups --------------------------------------------------------
+
+// "who" on an instance and the static "make" log which version of the class
+// ran them.
+class LookUpsKept : public InstanceCalls {
+  protected:
+    DC_ClassDefinitionPtr version(const char* name, const char* label,
+                                  const DC_ClassDefinitionPtr& super = DC_ClassDefinitionPtr()) {
+        return makeClass(name, {}, super,
+                         {recorder("who", label, true), recorder("make", label, false)});
+    }
+};
+
+TEST_F(LookUpsKept, ARepositoryThatChangedGivesTheNewMethods) {
+    version("V", "V1");
+    ASSERT_FALSE(ofClass("V", "make").error());
+    version("V", "V2");  // the repository now holds a new class V
+    ASSERT_FALSE(ofClass("V", "make").error());
+    context->clearCache();
+    ASSERT_FALSE(ofClass("V", "make").error());
+    ASSERT_FALSE(ofClass("V", "make").error());
+    EXPECT_EQ(log, (std::vector<std::string>{"V1+class", "V1+class", "V2+class", "V2+class"}))
+        << "the class found is kept until the cache is cleared, then read again";
+}
+
+TEST_F(LookUpsKept, AChangedClassGivesItsNewMethodsAndTheOldObjectItsOwn) {
+    const DC_ClassDefinitionPtr top1 = version("Top", "Top1");
+    const DC_ClassDefinitionPtr low1 = makeClass("Low", {}, top1);
+    const SSP_Value_Ptr old(shadowed(low1));
+    ASSERT_FALSE(onInstance("", "who", old).error());
+    // Top changes, and Low is read again below the new Top.
+    const DC_ClassDefinitionPtr top2 = version("Top", "Top2");
+    const DC_ClassDefinitionPtr low2 = makeClass("Low", {}, top2);
+    context->clearCache();
+    ASSERT_FALSE(onInstance("", "who", SSP_Value_Ptr(shadowed(low2))).error());
+    ASSERT_FALSE(onInstance("Low", "who", SSP_Value_Ptr(shadowed(low2))).error());
+    // An instance read before keeps the class it was read with.
+    ASSERT_FALSE(onInstance("", "who", old).error());
+    EXPECT_EQ(log, (std::vector<std::string>{"Top1+this", "Top2+this", "Top2+this", "Top1+this"}));
+}
+
+TEST_F(LookUpsKept, RepeatedFailuresGiveTheSameReasonsEveryTime) {
+    const std::string missing = describe(onInstance("", "nothing"));
+    const std::string notStatic = describe(ofClass("A", "who"));
+    EXPECT_NE(missing.find("70014/6 quote=\"nothing(QD_DC_API_Pointer qd_this)\" file=\"B\""),
+              std::string::npos)
+        << missing;
+    EXPECT_NE(notStatic.find("70015/20 quote=\"who\" file=\"A\""), std::string::npos) << notStatic;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(onInstance("", "who").error()) << round;
+        EXPECT_EQ(describe(onInstance("", "nothing")), missing) << round;
+        EXPECT_EQ(describe(ofClass("A", "who")), notStatic) << round;
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"B.who+this", "B.who+this"}));
+}
+
+// -- nesting of methods that are not built in -----------------------------------
+
+// Runs "greet" again on the same instance until it ran `target` deep, and
+// notes the deepest run.
+struct NestingInterpreter : SSP_Interpreter {
+    SSP_Interpreter_execute_Out execute(const SSP_Interpreter_execute_In& in) override {
+        SSP_Interpreter_execute_Out out;
+        deepest = std::max(deepest, ++running);
+        if (running < target) {
+            SSP_Value_Ptr self;
+            in.arguments->getValue("qd_this", self);
+            SSP_ParametersPtr list = new SSP_Parameters;
+            DC_MethodPtr m;
+            out.error = in.context->call("", self, "greet", list, languageProps(), m);
+        }
+        --running;
+        return out;
+    }
+    SSP_LanguageProps languageProps() override {
+        SSP_LanguageProps language("JavaScript");
+        language.setContext("core");
+        return language;
+    }
+    int target = 0;
+    int running = 0;
+    int deepest = 0;
+};
+
+class StoredNesting : public StoredMethods {
+  protected:
+    void SetUp() override {
+        StoredMethods::SetUp();
+        SSP_Function_External::clear();
+        nesting = new NestingInterpreter;
+        SSP_Function_External::registerInterpreter(SSP_InterpreterPtr(nesting.get()));
+    }
+    SmartPtr<NestingInterpreter> nesting;
+};
+
+TEST_F(StoredNesting, TheLimitRunsAndOneMoreIsRefusedNamingMethodAndDepth) {
+    const int limit = DC_API_Private::kMaxStoredNesting;
+    ASSERT_EQ(limit, 200);
+    nesting->target = limit;
+    const ErrorPrivate atLimit = call("greet");
+    EXPECT_FALSE(atLimit.error()) << describe(atLimit);
+    EXPECT_EQ(nesting->deepest, limit);
+
+    nesting->target = limit + 1;
+    nesting->deepest = 0;
+    const ErrorPrivate past = call("greet");
+    EXPECT_EQ(nesting->deepest, limit) << "the method is not run past the limit";
+    ASSERT_TRUE(past.error());
+    int refused = 0;
+    for (const UniversalErrorEntry& r : past.reasons()) {
+        if (r.source() != 70015 || r.code() != 28) continue;
+        ++refused;
+        EXPECT_EQ(std::string(r.quote().c_str()), "greet");
+        EXPECT_EQ(std::string(r.file().c_str()), "Scripted");
+        EXPECT_EQ(r.line(), limit + 1);
+    }
+    EXPECT_EQ(refused, 1) << describe(past);
+    EXPECT_EQ(context->classStackDepth(), 0);
+
+    // The count went back down: the limit is there again in full.
+    nesting->target = limit;
+    nesting->deepest = 0;
+    EXPECT_FALSE(call("greet").error());
+    EXPECT_EQ(nesting->deepest, limit);
+}
+
+TEST_F(InstanceCalls, BuiltInMethodsNestPastTheLimitOfStoredOnes) {
+    int runs = 0;
+    const int deep = DC_API_Private::kMaxStoredNesting + 50;
+    const DC_ClassDefinitionPtr self =
+        makeClass("Self", {}, DC_ClassDefinitionPtr(),
+                  {lambdaMethod("again", specsOf({classSpec()}),
+                                [&runs, deep](DC_API_Private& c, SSP_ParametersPtr&) {
+                                    if (++runs >= deep) return ErrorPrivate();
+                                    SSP_ParametersPtr list;
+                                    DC_MethodPtr m;
+                                    return c.call("Self", "again", list, SSP_LanguageProps(), m);
+                                })});
+    EXPECT_FALSE(ofClass("Self", "again").error());
+    EXPECT_EQ(runs, deep);
 }
 
 }  // namespace

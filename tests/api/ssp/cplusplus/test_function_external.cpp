@@ -241,3 +241,32 @@ TEST(SSPFunctionDeath, NilPartsAreFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Language names compare as their lowered texts: ASCII letters lowered up to
+// each text's first NUL, every byte after it as it is.
+TEST(SSPLanguage, SameLanguageIgnoresTheCaseOfLettersBeforeAnyNul) {
+    const struct {
+        RString a, b;
+        bool same;
+    } cases[] = {
+        {"JavaScript", "javascript", true},
+        {"JAVASCRIPT", "JavaScript", true},
+        {"builtin", "builtin", true},
+        {"", "", true},
+        {"JavaScript", "JavaScrip", false},
+        {"builtin", "builtim", false},
+        {"[", "{", false},        // '[' is 'Z' + 1: not a letter to lower
+        {"\xC4", "\xE4", false},  // only ASCII letters are lowered
+        {RString("A\0B", 3), RString("a\0B", 3), true},
+        {RString("A\0B", 3), RString("a\0b", 3), false},
+        {RString("A\0", 2), RString("a", 1), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ssp_sameLanguage(c.a, c.b), c.same) << c.a.c_str() << " / " << c.b.c_str();
+        EXPECT_EQ(ssp_sameLanguage(c.b, c.a), c.same) << c.b.c_str() << " / " << c.a.c_str();
+    }
+}
+
+}  // namespace

@@ -276,3 +276,37 @@ TEST(DCMethodLookup, GeneratedAccessorsAdmitOneMemberEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// One look-up serves call after call: each search starts from the class as
+// it is and gives what a fresh look-up gives, whatever the search before
+// found or refused.
+TEST(DCMethodLookup, OneLookUpAnswersEveryCallAsAFreshOne) {
+    const DC_ClassDefinitionPtr super = classWith(
+        "Super", builtinObject(),
+        {methodOf("m", specsOf({integerX()})), methodOf("p", specsOf({}), DC_AccessSpec::PRIVATE),
+         methodOf("w", specsOf({})), methodOf("w", specsOf({}))});
+    const DC_ClassDefinitionPtr sub = classWith("Sub", super, {methodOf("n", specsOf({}))});
+    SSP_ParametersPtr withX = args();
+    withX->insert(SSP_Variable("x", new SSP_Value_Integer(1)));
+    const struct {
+        const char* name;
+        SSP_ParametersPtr arguments;
+    } calls[] = {{"m", withX},  {"m", args()}, {"p", args()}, {"n", args()},
+                 {"w", args()}, {"x", args()}, {"m", withX},  {"n", args()}};
+    DC_MethodLookup shared(sub);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& call : calls) {
+            const Found fresh = lookup(sub, call.name, call.arguments);
+            DC_MethodPtr method;
+            const ErrorPrivate again =
+                shared.find(DC_ClassDefinitionPtr(), call.name, call.arguments, script(), method);
+            EXPECT_EQ(fresh.reasons, reasonsOf(again)) << call.name;
+            EXPECT_EQ(fresh.method.get(), method.get()) << call.name;
+            EXPECT_EQ(fresh.error, again.error()) << call.name;
+        }
+    }
+}
+
+}  // namespace
