@@ -2,6 +2,7 @@
 
 #include <js/Realm.h>
 
+#include "api/javascript/engine/jsregistry.h"
 #include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/qdjsblockingcall.h"
 #include "common/errorhandler/universalerror.h"
@@ -18,10 +19,13 @@ SSP_LanguageProps javaScript(const char* context) {
 
 // A confined method's global, in the caller's compartment and made without
 // prototype: the engine gives it the method's own Object.prototype, never
-// the caller's global.
-JavaScriptObjectPtr confinedGlobal(JSContext* cx, const JSClass* clasp, JS::HandleObject caller,
+// the caller's global. It is furnished on demand: a method uses few of the
+// classes of its scope, and a method nested deep keeps every global below
+// it alive.
+JavaScriptObjectPtr confinedGlobal(JSContext* cx, JS::HandleObject caller,
                                    QDJS_Registry::Global scopes) {
-    return JavaScriptObjectPtr(new JavaScriptObject(cx, clasp, nullptr, scopes, caller));
+    return JavaScriptObjectPtr(
+        new JavaScriptObject(cx, jse::lazyGlobalClass(), nullptr, scopes, caller));
 }
 
 }  // namespace
@@ -48,7 +52,7 @@ JavaScriptObjectPtr SSP_JavaScriptInterpreter_QDJS::newScriptObject(JSContext* c
                                                                     JS::HandleObject caller) {
     if (trust_ == MethodTrust::TRUSTED)
         return JavaScriptObjectPtr(new QDJS_GlobalObject(cx, clasp, caller));
-    return confinedGlobal(cx, clasp, caller, QDJS_Registry::CONFINED_METHOD);
+    return confinedGlobal(cx, caller, QDJS_Registry::CONFINED_METHOD);
 }
 
 SSP_JavaScriptInterpreter::SSP_JavaScriptInterpreter(JavaScriptRuntime* runtime, MethodTrust trust)
@@ -91,5 +95,5 @@ JavaScriptObjectPtr SSP_JavaScriptInterpreter::newScriptObject(JSContext* cx, co
                                                                JS::HandleObject caller) {
     if (trust_ == MethodTrust::TRUSTED)
         return JavaScriptObjectPtr(new JavaScriptObject(cx, clasp, caller));
-    return confinedGlobal(cx, clasp, caller, QDJS_Registry::CONFINED_HOST_METHOD);
+    return confinedGlobal(cx, caller, QDJS_Registry::CONFINED_HOST_METHOD);
 }

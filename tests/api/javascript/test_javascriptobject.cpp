@@ -3,7 +3,12 @@
 
 #include <string>
 
+#include "api/javascript/engine/jsclass.h"
+#include "api/javascript/engine/jsregistry.h"
 #include "api/javascript/javascriptobject.h"
+#include "api/javascript/qdjsdcserver.h"
+#include "api/javascript/qdjsfile.h"
+#include "api/javascript/qdjsobject.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -22,7 +27,36 @@ class GlobalObjectTest : public qdtest::EngineFixture {
         }
         return found;
     }
+
+    // The names of `names` that `obj` has as own properties already, without
+    // resolving any.
+    std::string installedOn(JSObject* obj, std::initializer_list<const char*> names) {
+        JS::RootedObject rooted(cx, obj);
+        JSAutoRealm realm(cx, rooted);
+        std::string found;
+        for (const char* name : names) {
+            bool has = false;
+            EXPECT_TRUE(JS_AlreadyHasOwnProperty(cx, rooted, name, &has)) << name;
+            if (has) found += std::string(name) + " ";
+        }
+        return found;
+    }
+
+    // The string form of `expression` run with `obj` as the global.
+    std::string evalOn(JSObject* obj, const std::string& expression) {
+        JS::RootedObject rooted(cx, obj);
+        JSAutoRealm realm(cx, rooted);
+        return evalBytes(expression);
+    }
 };
+
+// What a script lists of a global's own names, sorted: with every name and
+// with the enumerable ones.
+const char* const LIST_OWN_NAMES =
+    "Object.getOwnPropertyNames(this).sort().join(' ') + ' | ' + "
+    "Object.keys(this).sort().join(' ') + ' | ' + (function (g) {"
+    "  var names = []; for (var k in g) names.push(k); return names.sort().join(' ');"
+    "})(this)";
 
 TEST_F(GlobalObjectTest, EachGlobalGetsTheEntriesOfItsScope) {
     const auto names = {"Array",       "writeError", "sleep",   "crypt",
@@ -60,6 +94,82 @@ TEST_F(GlobalObjectTest, ConfinedGlobalsHaveNoServerConstructors) {
         EXPECT_EQ(namesOn(confined.obj(), names), c.present);
     }
     EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
+// A global furnished on demand gets a name of its scope the first time a
+// script names it, never one outside its scope, and a name deleted stays
+// deleted.
+TEST_F(GlobalObjectTest, OnDemandGlobalsInstallANameOnFirstUse) {
+    const auto named = {"QD_API_Object", "print", "crypt", "writeError", "QD_DC_API_Pointer"};
+    JavaScriptObject global(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::CONFINED_METHOD);
+    ASSERT_NE(global.obj(), nullptr) << global.failedRegistration();
+    EXPECT_EQ(installedOn(global.obj(), named), "");
+
+    EXPECT_EQ(evalOn(global.obj(), "typeof QD_API_Object + ' ' + typeof print + ' ' + typeof crypt"),
+              "function function function");
+    EXPECT_EQ(installedOn(global.obj(), named), "QD_API_Object print crypt ");
+    EXPECT_EQ(evalOn(global.obj(), "var o = new QD_API_Object(); o.Name = 'x';"
+                                   "(o instanceof QD_API_Object) + ' ' + o.Name"),
+              "true x");
+    EXPECT_EQ(evalOn(global.obj(), "[typeof File, typeof QD_API_Server, typeof QD_DC_API_Server,"
+                                   " typeof include, typeof environment, typeof resdef,"
+                                   " typeof OptionParser, typeof Socket].join(' ')"),
+              "undefined undefined undefined undefined undefined undefined undefined undefined");
+    EXPECT_EQ(evalOn(global.obj(), "delete print; delete QD_API_Object;"
+                                   "typeof print + ' ' + typeof QD_API_Object"),
+              "undefined undefined");
+    EXPECT_EQ(namesOn(global.obj(), {"Array", "print", "File", "QD_API_Server", "QD_API_Object",
+                                     "writeError", "QD_DC_API_Pointer"}),
+              "Array writeError QD_DC_API_Pointer ");
+    EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
+// Enumerating a global furnished on demand lists what the same global
+// furnished at once has, in every scope.
+TEST_F(GlobalObjectTest, OnDemandGlobalsListWhatEagerOnesHave) {
+    for (unsigned scopes :
+         {unsigned(QDJS_Registry::CONFINED_METHOD), unsigned(QDJS_Registry::CONFINED_HOST_METHOD),
+          unsigned(QDJS_Registry::EVERY_GLOBAL), unsigned(QDJS_Registry::PROGRAM_GLOBAL)}) {
+        SCOPED_TRACE(scopes);
+        JavaScriptObject eager(cx, nullptr, nullptr, scopes);
+        JavaScriptObject lazy(cx, jse::lazyGlobalClass(), nullptr, scopes);
+        ASSERT_NE(eager.obj(), nullptr) << eager.failedRegistration();
+        ASSERT_NE(lazy.obj(), nullptr) << lazy.failedRegistration();
+        // One name used first, so the listing meets a global partly furnished.
+        EXPECT_EQ(evalOn(lazy.obj(), "typeof QD_API_Attribute"), "function");
+        const std::string listed = evalOn(lazy.obj(), LIST_OWN_NAMES);
+        EXPECT_EQ(listed, evalOn(eager.obj(), LIST_OWN_NAMES));
+        EXPECT_NE(listed.find(" QD_API_Object "), std::string::npos) << listed;
+        EXPECT_NE(listed.find(" writeError "), std::string::npos) << listed;
+    }
+    EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
+// The program may hand a script an object of a class the script has not
+// named yet: its prototype is installed then, with its constructor where
+// the scope has one; a class outside the scope stays missing.
+TEST_F(GlobalObjectTest, OnDemandGlobalsInstallAClassWhenItsPrototypeIsWanted) {
+    JavaScriptObject global(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::CONFINED_METHOD);
+    ASSERT_NE(global.obj(), nullptr) << global.failedRegistration();
+    JS::RootedObject rooted(cx, global.obj());
+    {
+        JSAutoRealm realm(cx, rooted);
+        JS::RootedObject wrapped(cx, QDJS_Object::wrap(cx, QD_API_Object()));
+        ASSERT_NE(wrapped, nullptr) << reportTexts();
+        JS::RootedValue value(cx, JS::ObjectValue(*wrapped));
+        ASSERT_TRUE(JS_DefineProperty(cx, rooted, "handed", value, 0));
+        // The server object's prototypes, without their constructors.
+        EXPECT_NE(jse::detail::classPrototype(cx, QDJS_DCServer::jsClass()), nullptr)
+            << reportTexts();
+        EXPECT_TRUE(reports.empty()) << reportTexts();
+        EXPECT_EQ(jse::detail::classPrototype(cx, QDJS_File::jsClass()), nullptr);
+        JS_ClearPendingException(cx);
+    }
+    EXPECT_EQ(installedOn(global.obj(), {"QD_API_Object", "QD_API_Server", "QD_DC_API_Server"}),
+              "QD_API_Object ");
+    EXPECT_EQ(evalOn(global.obj(), "(handed instanceof QD_API_Object) + ' ' + typeof "
+                                   "QD_DC_API_Server + ' ' + typeof QD_API_Server"),
+              "true undefined undefined");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsregistry.h"
 #include "api/javascript/engine/jsvalues.h"
 
 namespace jse {
@@ -126,12 +127,34 @@ bool registerPrototype(JSContext* cx, JS::HandleObject global, const JSClass* cl
     return table && JS_DefineProperty(cx, table, clasp->name, value, JSPROP_READONLY);
 }
 
+namespace {
+
+// The class's prototype on `global`, if it was installed there; false when
+// the engine fails.
+bool registeredPrototype(JSContext* cx, JS::HandleObject global, const JSClass* clasp,
+                         JS::MutableHandleObject proto) {
+    proto.set(nullptr);
+    JS::RootedObject table(cx, prototypeTable(cx, global, false));
+    JS::RootedValue value(cx);
+    if (table && !JS_GetProperty(cx, table, clasp->name, &value)) return false;
+    if (value.isObject() && JS::GetClass(&value.toObject()) == clasp) proto.set(&value.toObject());
+    return true;
+}
+
+}  // namespace
+
 JSObject* classPrototype(JSContext* cx, const JSClass* clasp) {
     JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
-    JS::RootedObject table(cx, global ? prototypeTable(cx, global, false) : nullptr);
-    JS::RootedValue proto(cx);
-    if (table && !JS_GetProperty(cx, table, clasp->name, &proto)) return nullptr;
-    if (proto.isObject() && JS::GetClass(&proto.toObject()) == clasp) return &proto.toObject();
+    JS::RootedObject proto(cx);
+    if (global) {
+        if (!registeredPrototype(cx, global, clasp, &proto)) return nullptr;
+        if (proto) return proto;
+        // A global furnished on demand installs the class when it is first wanted.
+        bool found = false;
+        if (!installClassOnDemand(cx, global, clasp, found)) return nullptr;
+        if (found && !registeredPrototype(cx, global, clasp, &proto)) return nullptr;
+        if (proto) return proto;
+    }
     (void)reportError(cx, "%s: class not installed on this global", clasp->name);
     return nullptr;
 }
