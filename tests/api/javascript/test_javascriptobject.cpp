@@ -15,31 +15,24 @@ namespace {
 
 class GlobalObjectTest : public qdtest::EngineFixture {
   protected:
-    // The names of `names` that `obj` has, with a blank after each.
-    std::string namesOn(JSObject* obj, std::initializer_list<const char*> names) {
+    // The names of `names` that `obj` has, with a blank after each; with
+    // `resolving` false, only those it has as own properties already.
+    std::string namesOn(JSObject* obj, std::initializer_list<const char*> names,
+                        bool resolving = true) {
         JS::RootedObject rooted(cx, obj);
         JSAutoRealm realm(cx, rooted);
         std::string found;
         for (const char* name : names) {
             bool has = false;
-            EXPECT_TRUE(JS_HasProperty(cx, rooted, name, &has)) << name;
+            EXPECT_TRUE(resolving ? JS_HasProperty(cx, rooted, name, &has)
+                                  : JS_AlreadyHasOwnProperty(cx, rooted, name, &has))
+                << name;
             if (has) found += std::string(name) + " ";
         }
         return found;
     }
-
-    // The names of `names` that `obj` has as own properties already, without
-    // resolving any.
     std::string installedOn(JSObject* obj, std::initializer_list<const char*> names) {
-        JS::RootedObject rooted(cx, obj);
-        JSAutoRealm realm(cx, rooted);
-        std::string found;
-        for (const char* name : names) {
-            bool has = false;
-            EXPECT_TRUE(JS_AlreadyHasOwnProperty(cx, rooted, name, &has)) << name;
-            if (has) found += std::string(name) + " ";
-        }
-        return found;
+        return namesOn(obj, names, false);
     }
 
     // The string form of `expression` run with `obj` as the global.
@@ -105,18 +98,22 @@ TEST_F(GlobalObjectTest, OnDemandGlobalsInstallANameOnFirstUse) {
     ASSERT_NE(global.obj(), nullptr) << global.failedRegistration();
     EXPECT_EQ(installedOn(global.obj(), named), "");
 
-    EXPECT_EQ(evalOn(global.obj(), "typeof QD_API_Object + ' ' + typeof print + ' ' + typeof crypt"),
-              "function function function");
+    EXPECT_EQ(
+        evalOn(global.obj(), "typeof QD_API_Object + ' ' + typeof print + ' ' + typeof crypt"),
+        "function function function");
     EXPECT_EQ(installedOn(global.obj(), named), "QD_API_Object print crypt ");
-    EXPECT_EQ(evalOn(global.obj(), "var o = new QD_API_Object(); o.Name = 'x';"
-                                   "(o instanceof QD_API_Object) + ' ' + o.Name"),
+    EXPECT_EQ(evalOn(global.obj(),
+                     "var o = new QD_API_Object(); o.Name = 'x';"
+                     "(o instanceof QD_API_Object) + ' ' + o.Name"),
               "true x");
-    EXPECT_EQ(evalOn(global.obj(), "[typeof File, typeof QD_API_Server, typeof QD_DC_API_Server,"
-                                   " typeof include, typeof environment, typeof resdef,"
-                                   " typeof OptionParser, typeof Socket].join(' ')"),
+    EXPECT_EQ(evalOn(global.obj(),
+                     "[typeof File, typeof QD_API_Server, typeof QD_DC_API_Server,"
+                     " typeof include, typeof environment, typeof resdef,"
+                     " typeof OptionParser, typeof Socket].join(' ')"),
               "undefined undefined undefined undefined undefined undefined undefined undefined");
-    EXPECT_EQ(evalOn(global.obj(), "delete print; delete QD_API_Object;"
-                                   "typeof print + ' ' + typeof QD_API_Object"),
+    EXPECT_EQ(evalOn(global.obj(),
+                     "delete print; delete QD_API_Object;"
+                     "typeof print + ' ' + typeof QD_API_Object"),
               "undefined undefined");
     EXPECT_EQ(namesOn(global.obj(), {"Array", "print", "File", "QD_API_Server", "QD_API_Object",
                                      "writeError", "QD_DC_API_Pointer"}),
@@ -167,8 +164,9 @@ TEST_F(GlobalObjectTest, OnDemandGlobalsInstallAClassWhenItsPrototypeIsWanted) {
     }
     EXPECT_EQ(installedOn(global.obj(), {"QD_API_Object", "QD_API_Server", "QD_DC_API_Server"}),
               "QD_API_Object ");
-    EXPECT_EQ(evalOn(global.obj(), "(handed instanceof QD_API_Object) + ' ' + typeof "
-                                   "QD_DC_API_Server + ' ' + typeof QD_API_Server"),
+    EXPECT_EQ(evalOn(global.obj(),
+                     "(handed instanceof QD_API_Object) + ' ' + typeof "
+                     "QD_DC_API_Server + ' ' + typeof QD_API_Server"),
               "true undefined undefined");
 }
 

@@ -133,16 +133,16 @@ bool enumerateLazyGlobal(JSContext* cx, JS::HandleObject global,
 }
 
 const JSClassOps lazyGlobalClassOps = {
-    nullptr,                    // addProperty
-    nullptr,                    // delProperty
-    nullptr,                    // enumerate
-    enumerateLazyGlobal,        // newEnumerate
-    resolveLazyGlobal,          // resolve
-    mayResolveLazyGlobal,       // mayResolve
-    nullptr,                    // finalize
-    nullptr,                    // call
-    nullptr,                    // construct
-    JS_GlobalObjectTraceHook,   // trace
+    nullptr,                   // addProperty
+    nullptr,                   // delProperty
+    nullptr,                   // enumerate
+    enumerateLazyGlobal,       // newEnumerate
+    resolveLazyGlobal,         // resolve
+    mayResolveLazyGlobal,      // mayResolve
+    nullptr,                   // finalize
+    nullptr,                   // call
+    nullptr,                   // construct
+    JS_GlobalObjectTraceHook,  // trace
 };
 
 const JSClass lazyGlobalClassRecord = {

@@ -53,8 +53,9 @@ constexpr Registration scriptClass(unsigned scopes) {
 // can make one (the global name and the prototype's "constructor" are gone).
 template <typename Class>
 constexpr Registration prototypeOnly(unsigned scopes) {
-    return {Class::name, &Class::installWithoutConstructor, nullptr, scopes, nullptr,
-            &Class::jsClass};
+    Registration entry{Class::name, &Class::installWithoutConstructor, nullptr, scopes};
+    entry.jsClass = &Class::jsClass;
+    return entry;
 }
 
 // The entry of a table of global functions.

@@ -75,6 +75,20 @@ storeMethod(s, className, "allowed",
             "}\n",
             parameters, {QD_DC_Static: "true"});
 
+// What a method lists of its global: what it may use, and only that
+// unless methods are trusted.
+storeMethod(s, className, "listed",
+            "function listed(server, a) {\n" +
+            "    var own = Object.getOwnPropertyNames(this);\n" +
+            "    function absent(n) { return own.indexOf(n) < 0; }\n" +
+            "    function present(n) { return own.indexOf(n) >= 0; }\n" +
+            "    a.text = ['print', 'crypt', 'writeError', 'QD_API_Object', 'QD_DC_API_Pointer',\n" +
+            "              'JSON'].filter(absent).join() + '|' +\n" +
+            "             ['File', 'system', 'include', 'QD_API_Server', 'QD_DC_API_Server',\n" +
+            "              'QD_DAP'].filter(present).join();\n" +
+            "}\n",
+            parameters, {QD_DC_Static: "true"});
+
 // A method called by another sees none of the outer method's globals
 // unless methods are trusted.
 storeMethod(s, className, "outer",
@@ -103,6 +117,12 @@ var allowed = call("allowed", scratch);
 succeeded(allowed, "the allowed names");
 var text = allowed.parameters ? allowed.parameters.text : "";
 check(text == "|false|home|false|string", "a method has what it may use: " + text);
+
+var listed = call("listed", scratch);
+succeeded(listed, "listing the method's global");
+var names = listed.parameters ? listed.parameters.text : "";
+check(names == (mode == "confined" ? "|" : "|File,system,include,QD_API_Server,QD_DC_API_Server,QD_DAP"),
+      "what the method lists of its global: " + names);
 
 var nested = call("outer", scratch);
 succeeded(nested, "nested methods");
