@@ -110,6 +110,22 @@ TEST_F(QdwebloadFaults, TwoFilesWithOneServerNameAreAnError) {
     EXPECT_EQ(stored.find("Title=en:a%20b.txt"), std::string::npos) << stored;
 }
 
+// A server that never answers the handshake's READY request is given up
+// after the idle limit when that is shorter than the handshake's own: the
+// client leaves before the server's ten seconds of patience run out.
+TEST_F(QdwebloadFaults, ASilentHandshakeEndsAfterTheIdleLimit) {
+    TestServer silent(
+        {"native", "--shared-store", "--dcache", "--idle-timeout", "10", "--fault", "stall"});
+    ASSERT_TRUE(silent.ok());
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    EXPECT_EQ(qdwebload(options(silent), "QD_IDLE_TIMEOUT=1"), 16) << output_;
+    EXPECT_NE(output_.find("Fatal error: connection timed out\n"), std::string::npos) << output_;
+    ASSERT_EQ(silent.events("ready").size(), 1u);
+    ASSERT_EQ(silent.events("closed").size(), 1u);
+    EXPECT_TRUE(silent.events("idle", 0).empty());
+}
+
 // Links written with escapes name the documents stored under the raw names,
 // also from a page whose own name holds "%" or "?".
 TEST_F(QdwebloadFaults, LinksToEscapedFileNamesFindTheirDocuments) {
