@@ -178,7 +178,7 @@ void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& en
         }
         const QD_API_Error error = errorWithReason(
             QD_API_Error(),
-            uploadReasonQuoting(11, dir + "/" + entry + " and " + dir + "/" + owner + " are both " +
+            uploadReasonQuoting(11, dir + "/" + owner + " and " + dir + "/" + entry + " are both " +
                                         serverNameOf(entry)));
         const bool directory = files_->isDir(dir + "/" + entry);
         countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));

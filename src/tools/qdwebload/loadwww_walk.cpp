@@ -135,7 +135,7 @@ bool LoadWWW::loadDir(const RString& directory) {
         const RString owner = owners.claim(name);
         if (!owner.isEmpty()) {
             // "a b" and "a%20b" would be one object: the second is an error.
-            fail_(joinPath(directory, name) + " and " + joinPath(directory, owner) +
+            fail_(joinPath(directory, owner) + " and " + joinPath(directory, name) +
                   " get the same server name; the second is not stored");
             countError_(files_->isDir(name) ? "ErrorsCollections" : "ErrorsDocuments", name,
                         errormessage_);

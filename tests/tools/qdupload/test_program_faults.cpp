@@ -150,12 +150,13 @@ TEST_P(FaultsOverBothProtocols, TwoFilesWithOneServerNameAreAnError) {
     EXPECT_EQ(count(run, "errors"), 2) << run.out;
     const std::string all = run.out + run.err;
     const std::string www = dir_ + "/www/";
+    // The file named second is the one left out.
     EXPECT_NE(all.find("Two files of one folder get the same server name; the second is not "
                        "stored: " +
-                       www + "a%20b.txt and " + www + "a b.txt are both a%20b.txt"),
+                       www + "a b.txt and " + www + "a%20b.txt are both a%20b.txt"),
               std::string::npos)
         << all;
-    EXPECT_NE(all.find(www + "d%20x and " + www + "d x are both d%20x"), std::string::npos) << all;
+    EXPECT_NE(all.find(www + "d x and " + www + "d%20x are both d%20x"), std::string::npos) << all;
     // Their titles are their local names.
     EXPECT_TRUE(stored(server, GetParam().qdtp, "en:a b.txt"));
     EXPECT_FALSE(stored(server, GetParam().qdtp, "en:a%20b.txt"));

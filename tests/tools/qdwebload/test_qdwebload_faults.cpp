@@ -99,8 +99,9 @@ TEST_F(QdwebloadFaults, TwoFilesWithOneServerNameAreAnError) {
     writeFile("www/a%20b.txt", "with an escape\n");
 
     EXPECT_EQ(qdwebload(options(server)), 0) << output_;
-    EXPECT_NE(output_.find("Error: " + dir_ + "/www/a%20b.txt and " + dir_ +
-                           "/www/a b.txt get the same server name; the second is not stored\n"),
+    // The file named second is the one left out.
+    EXPECT_NE(output_.find("Error: " + dir_ + "/www/a b.txt and " + dir_ +
+                           "/www/a%20b.txt get the same server name; the second is not stored\n"),
               std::string::npos)
         << output_;
     EXPECT_NE(output_.find("errors=1\n"), std::string::npos) << output_;
