@@ -90,7 +90,8 @@ bool APIUpload::load() {
 bool APIUpload::leadsBack_(const RString& target) {
     RString warning;
     const bool back = walked_.leadsBack(realPathOf(target), target, warning);
-    if (!warning.isEmpty()) user->error(warning);
+    // Not an error: the directory is walked once, nothing is lost.
+    if (!warning.isEmpty()) user->message("warning: " + warning);
     return back;
 }
 

@@ -198,7 +198,8 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
         } else {
             RString warning;
             const bool back = walked_.leadsBack(walkKey_(target), target, warning);
-            if (!warning.isEmpty()) user->error(warning);
+            // Not an error: the directory is walked once, nothing is lost.
+            if (!warning.isEmpty()) user->message("warning: " + warning);
             if (!back) pending_.insert(linkPath);
         }
         return true;
