@@ -24,6 +24,16 @@
 namespace {
 
 const char* const kCategory = "QDTPMEDIUM";
+
+// Why a reply head is incomplete, in words for the reason's quote: a head
+// that is no HTTP, a read that failed (a silent server ends in a time-out),
+// or a server that closed the connection first.
+std::string headFailure(bool readable, int lastRead, int socketError) {
+    if (!readable) return "the head is no HTTP reply head";
+    if (lastRead < 0) return std::strerror(socketError);
+    return "the server closed the connection before the head's end";
+}
+
 const char* const kPath = "/cgi-bin/QD_API_QDTP";
 const char* const kUserAgent = "QD_API_QDTP/0.2";
 const int kDefaultHttpPort = 80;
@@ -301,15 +311,17 @@ bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, 
 TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate& error) {
     TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
     SmartPtr<TransparentBReadIO> reader(new TransparentBReadIO(channel));
+    int got = 0;
     while (!response.complete() && response.ok()) {
-        const int got = reader->read(buffer_, kBufferSize);
+        got = reader->read(buffer_, kBufferSize);
         if (got <= 0) break;
         const int used = response.add(buffer_, got);
         if (response.complete() && used < got) reader->putBack(buffer_ + used, got - used);
     }
     if (!response.complete()) {
         QD_TRACE(kCategory, "QDTPMediumUnix: no complete reply head");
-        error.add(makeQDTPError(QDTP_HTTP_HEAD_FAILED));
+        error.add(makeQDTPError(QDTP_HTTP_HEAD_FAILED,
+                                headFailure(response.ok(), got, socket_->error()).c_str()));
         fail_();
         return TransparentIOPtr();
     }

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -163,7 +164,10 @@ bool OdStub::init(bool distributed, bool compress) {
     encoder_ = new OdOBuffer(0);
     encoder_->binary(stream_->binary());
     encoder_->swapped(stream_->swapped());
-    TimerManager::instance()->startTimer(READY_TIMEOUT_SECONDS, 0, reader_);
+    // The READY answer is awaited for its own limit, or for the shared
+    // inactivity limit when that is set shorter.
+    TimerManager::instance()->startTimer(std::min(READY_TIMEOUT_SECONDS, idleTimeoutSeconds()), 0,
+                                         reader_);
     sendReady();
     while (!readyReceived_ && state_ == 0) Dispatcher::instance()->dispatch();
     if (state_ != OD_CONNECTION_TIMED_OUT) TimerManager::instance()->stopTimer(reader_);

@@ -90,7 +90,8 @@ bool APIUpload::load() {
 bool APIUpload::leadsBack_(const RString& target) {
     RString warning;
     const bool back = walked_.leadsBack(realPathOf(target), target, warning);
-    if (!warning.isEmpty()) user->error(warning);
+    // Not an error: the directory is walked once, nothing is lost.
+    if (!warning.isEmpty()) user->message("warning: " + warning);
     return back;
 }
 
@@ -178,7 +179,7 @@ void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& en
         }
         const QD_API_Error error = errorWithReason(
             QD_API_Error(),
-            uploadReasonQuoting(11, dir + "/" + entry + " and " + dir + "/" + owner + " are both " +
+            uploadReasonQuoting(11, dir + "/" + owner + " and " + dir + "/" + entry + " are both " +
                                         serverNameOf(entry)));
         const bool directory = files_->isDir(dir + "/" + entry);
         countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));

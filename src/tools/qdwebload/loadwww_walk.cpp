@@ -135,7 +135,7 @@ bool LoadWWW::loadDir(const RString& directory) {
         const RString owner = owners.claim(name);
         if (!owner.isEmpty()) {
             // "a b" and "a%20b" would be one object: the second is an error.
-            fail_(joinPath(directory, name) + " and " + joinPath(directory, owner) +
+            fail_(joinPath(directory, owner) + " and " + joinPath(directory, name) +
                   " get the same server name; the second is not stored");
             countError_(files_->isDir(name) ? "ErrorsCollections" : "ErrorsDocuments", name,
                         errormessage_);
@@ -198,7 +198,8 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
         } else {
             RString warning;
             const bool back = walked_.leadsBack(walkKey_(target), target, warning);
-            if (!warning.isEmpty()) user->error(warning);
+            // Not an error: the directory is walked once, nothing is lost.
+            if (!warning.isEmpty()) user->message("warning: " + warning);
             if (!back) pending_.insert(linkPath);
         }
         return true;

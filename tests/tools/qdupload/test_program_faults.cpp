@@ -150,12 +150,13 @@ TEST_P(FaultsOverBothProtocols, TwoFilesWithOneServerNameAreAnError) {
     EXPECT_EQ(count(run, "errors"), 2) << run.out;
     const std::string all = run.out + run.err;
     const std::string www = dir_ + "/www/";
+    // The file named second is the one left out.
     EXPECT_NE(all.find("Two files of one folder get the same server name; the second is not "
                        "stored: " +
-                       www + "a%20b.txt and " + www + "a b.txt are both a%20b.txt"),
+                       www + "a b.txt and " + www + "a%20b.txt are both a%20b.txt"),
               std::string::npos)
         << all;
-    EXPECT_NE(all.find(www + "d%20x and " + www + "d x are both d%20x"), std::string::npos) << all;
+    EXPECT_NE(all.find(www + "d x and " + www + "d%20x are both d%20x"), std::string::npos) << all;
     // Their titles are their local names.
     EXPECT_TRUE(stored(server, GetParam().qdtp, "en:a b.txt"));
     EXPECT_FALSE(stored(server, GetParam().qdtp, "en:a%20b.txt"));
@@ -178,12 +179,20 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
         writeFile(std::string("www/") + name, "text\n");
     setenv("QD_IDLE_TIMEOUT", "1", 1);
 
-    const ProgramRun refused = qdupload(options(closedPort()));
+    const int refusedPort = closedPort();
+    const ProgramRun refused = qdupload(options(refusedPort));
     EXPECT_EQ(refused.status, 256 - 15) << refused.err;
     EXPECT_EQ(refused.err.find("[i]gnore or [r]eplace"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out.find("[i]gnore or [r]eplace"), std::string::npos) << refused.out;
     EXPECT_EQ(countOf(refused.out + refused.err, "- document:"), 1) << refused.out;
     EXPECT_EQ(countOf(refused.err, "Fatal error: "), 1) << refused.err;
+    // The message says why: over QDTP where the connect went.
+    if (GetParam().qdtp)
+        EXPECT_EQ(
+            countOf(refused.err, "Fatal error: Connect failed: no connection to localhost, port " +
+                                     std::to_string(refusedPort) + "\n"),
+            1)
+            << refused.err;
 
     // The server takes the requests and answers none within the idle
     // limit (native: from the second request on, after the handshake).
@@ -195,7 +204,34 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_EQ(stall.status, 256 - 15) << stall.err;
     EXPECT_EQ(countOf(stall.out + stall.err, "- document:"), 1) << stall.out;
     EXPECT_EQ(countOf(stall.err, "Fatal error: "), 1) << stall.err;
+    EXPECT_EQ(
+        countOf(stall.err, GetParam().qdtp ? "Fatal error: The HTTP reply head ended early or "
+                                             "is malformed: Connection timed out\n"
+                                           : "Fatal error: Server not responding"),
+        1)
+        << stall.err;
     EXPECT_LE(stalled.events("request", 0).size(), 3u);
+}
+
+// A native server that takes the connection and never answers its READY
+// request is given up after the idle limit when that is set shorter than
+// the handshake's own: the server's log shows the client leave before the
+// server's ten seconds of patience ran out.
+TEST_F(QdUploadProgram, ASilentHandshakeEndsAfterTheIdleLimit) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    TestServer silent(
+        {"native", "--shared-store", "--dcache", "--idle-timeout", "10", "--fault", "stall"});
+    ASSERT_TRUE(silent.ok());
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    const ProgramRun run =
+        qdupload("-qdport " + std::to_string(silent.port()) + " -statistics -basedir www");
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(run.status, 256 - 15) << run.err;
+    EXPECT_EQ(countOf(run.err, "Fatal error: Connection timed out"), 1) << run.err;
+    ASSERT_EQ(silent.events("ready").size(), 1u);
+    ASSERT_EQ(silent.events("closed").size(), 1u);
+    EXPECT_TRUE(silent.events("idle", 0).empty());
 }
 
 }  // namespace

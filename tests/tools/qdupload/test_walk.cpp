@@ -185,7 +185,7 @@ TEST_F(Walk, LinksInsideBecomeNamesAndLinksOutsideAreFollowedOnce) {
     EXPECT_NE(std::find(documents.begin(), documents.end(), "far.txt text text/plain"),
               documents.end());
     EXPECT_EQ(std::count(user_.lines.begin(), user_.lines.end(),
-                         "error: link to / leads back into the walk; not followed"),
+                         "warning: link to / leads back into the walk; not followed"),
               1);
     ASSERT_EQ(api.count(Op::link), 2u);
     EXPECT_EQ(std::string(api.input<Op::link>(0).destinationParentIdentifier.string()), "a");

@@ -99,8 +99,9 @@ TEST_F(QdwebloadFaults, TwoFilesWithOneServerNameAreAnError) {
     writeFile("www/a%20b.txt", "with an escape\n");
 
     EXPECT_EQ(qdwebload(options(server)), 0) << output_;
-    EXPECT_NE(output_.find("Error: " + dir_ + "/www/a%20b.txt and " + dir_ +
-                           "/www/a b.txt get the same server name; the second is not stored\n"),
+    // The file named second is the one left out.
+    EXPECT_NE(output_.find("Error: " + dir_ + "/www/a b.txt and " + dir_ +
+                           "/www/a%20b.txt get the same server name; the second is not stored\n"),
               std::string::npos)
         << output_;
     EXPECT_NE(output_.find("errors=1\n"), std::string::npos) << output_;
@@ -108,6 +109,22 @@ TEST_F(QdwebloadFaults, TwoFilesWithOneServerNameAreAnError) {
     const std::string stored = inserts(server);
     EXPECT_NE(stored.find("Title=en:a b.txt"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("Title=en:a%20b.txt"), std::string::npos) << stored;
+}
+
+// A server that never answers the handshake's READY request is given up
+// after the idle limit when that is shorter than the handshake's own: the
+// client leaves before the server's ten seconds of patience run out.
+TEST_F(QdwebloadFaults, ASilentHandshakeEndsAfterTheIdleLimit) {
+    TestServer silent(
+        {"native", "--shared-store", "--dcache", "--idle-timeout", "10", "--fault", "stall"});
+    ASSERT_TRUE(silent.ok());
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    EXPECT_EQ(qdwebload(options(silent), "QD_IDLE_TIMEOUT=1"), 16) << output_;
+    EXPECT_NE(output_.find("Fatal error: connection timed out\n"), std::string::npos) << output_;
+    ASSERT_EQ(silent.events("ready").size(), 1u);
+    ASSERT_EQ(silent.events("closed").size(), 1u);
+    EXPECT_TRUE(silent.events("idle", 0).empty());
 }
 
 // Links written with escapes name the documents stored under the raw names,

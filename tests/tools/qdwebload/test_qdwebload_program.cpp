@@ -421,8 +421,10 @@ TEST_F(QdwebloadProgramTest, DirectoryLinksBackUpAreToldOnceAndNotWalked) {
     ASSERT_TRUE(up->ok());
     const std::string text = logOfRun(base, *up);
     const std::string parent = root_ + "/x";
-    EXPECT_EQ(occurrences(text, "link to " + parent + " leads back into the walk; not followed"),
-              1u)
+    // A warning, as nothing is lost: no run's error.
+    EXPECT_EQ(
+        occurrences(text, "warning: link to " + parent + " leads back into the walk; not followed"),
+        1u)
         << text;
     EXPECT_EQ(occurrences(text, "leads back into the walk"), 1u) << text;
     EXPECT_TRUE(contains(text, "errors=0\n")) << text;
