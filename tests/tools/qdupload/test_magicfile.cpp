@@ -128,8 +128,9 @@ TEST_F(MagicFile, AgreesWithFileOnRealFiles) {
 // Web files by their content alone, from small copies of what a
 // documentation tree holds. A text is markup only when it begins with a
 // tag: JSON data, scripts, style sheets and notes that hold tags in their
-// strings or prose are not HTML. An XML declaration makes a file XML,
-// whatever its root element.
+// strings or prose are not HTML. A file declared as XML is a page when it
+// has an html element and an image when it has an svg element; otherwise it
+// is XML data, even when it has title and link elements (a feed).
 TEST_F(MagicFile, TypesTheFilesOfAWebTree) {
     const struct {
         const char* name;
@@ -138,12 +139,13 @@ TEST_F(MagicFile, TypesTheFilesOfAWebTree) {
         {"page-doctype", "text;text/html"},
         {"page-plain", "text;text/html"},
         {"page-xhtml", "text;text/html"},
-        {"page-xhtml-declared", "Generic;text/xml"},
+        {"page-xhtml-declared", "text;text/html"},
         {"search-xml", "Generic;text/xml"},
+        {"feed-xml", "Generic;text/xml"},
         {"glossary-json", "Generic;application/json"},
         {"list-json", "Generic;application/json"},
         {"logo-svg", "Image;image/svg+xml"},
-        {"logo-svg-declared", "Generic;text/xml"},
+        {"logo-svg-declared", "Image;image/svg+xml"},
         {"notes-text", ""},
         {"style-css", ""},
         {"script-js", ""},

@@ -343,6 +343,9 @@ TEST_F(QdUploadProgram, FilesTypedByContentAreStoredWithTheirTypes) {
         {"search-xml", "search.osd", "DocumentType=Generic\\nMimeType=text/xml\\n"},
         {"logo-svg", "logo", "DocumentType=Image\\nMimeType=image/svg+xml\\n"},
         {"page-doctype", "page", "DocumentType=text\\nMimeType=text/html\\n"},
+        {"page-xhtml-declared", "declared", "DocumentType=text\\nMimeType=text/html\\n"},
+        {"logo-svg-declared", "mark", "DocumentType=Image\\nMimeType=image/svg+xml\\n"},
+        {"feed-xml", "feed", "DocumentType=Generic\\nMimeType=text/xml\\n"},
     };
     for (const auto& file : files)
         mustRun(std::string("cp '" QD_SOURCE_DIR "/tests/tools/qdupload/typedfiles/") +
@@ -351,7 +354,7 @@ TEST_F(QdUploadProgram, FilesTypedByContentAreStoredWithTheirTypes) {
     const ProgramRun run =
         qdupload("-statistics -basedir www -qdport " + std::to_string(server.port()));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(count(run, "inserted"), 4) << run.out;
+    EXPECT_EQ(count(run, "inserted"), 7) << run.out;
     EXPECT_EQ(count(run, "errors"), 0) << run.out;
     EXPECT_NE(run.out.find("FilesNotKnown=notes"), std::string::npos) << run.out;
     int anchors = 0;
