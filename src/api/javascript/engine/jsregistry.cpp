@@ -39,7 +39,7 @@ bool sameName(jsid id, const char* name) {
     return name && id.isString() && JS_LinearStringEqualsAscii(id.toLinearString(), name);
 }
 
-// The spec of the function `id` in a table, null when it has none.
+// The row of the function named `id` in a function table, null when none is.
 const JSFunctionSpec* functionNamed(const JSFunctionSpec* functions, jsid id) {
     for (const JSFunctionSpec* spec = functions; spec && spec->name; ++spec) {
         if (!spec->name.isSymbol() && sameName(id, spec->name.string())) return spec;

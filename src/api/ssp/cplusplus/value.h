@@ -23,8 +23,10 @@ class SSP_Value : public virtual RefCountedMTSafe {
     virtual ErrorPrivate less(bool& result, const SSP_Value& other) const = 0;
     // A new value of the same class with a copy of the held value (count 0).
     virtual SSP_Value* copy() const = 0;
-    // Whether the value fits the type spec: its type code, and for an
-    // instance pointer also the class the spec names.
+    // Whether the value may stand where this type is declared: the type
+    // codes agree, and an instance pointer also points at an instance of
+    // the declared class or of a class derived from it, so that a member
+    // typed with one class never holds an instance of an unrelated one.
     virtual bool isType(const SSP_TypeSpec& spec) const = 0;
 };
 

@@ -10,9 +10,9 @@
 // Only another pointer value can be assigned; pointers cannot be compared.
 // An operand of type undefined (an absent range bound, a default without
 // literal) is refused like any other type, quoting "undefined".
-// A pointer spec that names a class takes a nil pointer or an instance of
-// that class or of a class derived from it; an instance without class
-// fits only a spec that names none.
+// A pointer type declared with a class takes a nil pointer or an instance
+// of that class or of a class derived from it; an instance whose class is
+// unknown fits only a pointer type declared without class.
 inline constexpr SSP_RecordTraits kSSP_Value_PtrTraits{"SSP_Value_Ptr",
                                                        SSP_Type::T_QD_DC_API_POINTER,
                                                        SSP_ERR_VALUE_PTR,
