@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "api/qdtp/qdtpproterror.h"
+#include "common/communication/oderror.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
@@ -28,16 +30,14 @@ namespace {
 // refused connection, a failed write, or a reply that never came (the idle
 // limit) or broke off.
 bool isServerLost(const QD_API_Reason& reason) {
-    const int kNativeStub = 1, kNotResponding = 7, kTimedOut = 16, kNoConnection = 27;
-    const int kQdtpClient = 10003, kReplyWithoutHeader = 2, kConnectFailed = 11, kWriteFailed = 12,
-              kReplyHeadFailed = 13;
-    if (reason.source() == kNativeStub)
-        return reason.code() == kNotResponding || reason.code() == kTimedOut ||
-               reason.code() == kNoConnection;
-    if (reason.source() != kQdtpClient) return false;
     const int code = reason.code();
-    return code == kReplyWithoutHeader || code == kConnectFailed || code == kWriteFailed ||
-           code == kReplyHeadFailed;
+    // The native stub reports its states as reasons of module 1.
+    if (reason.source() == 1)
+        return code == OD_SERVER_NOT_RESPONDING || code == OD_CONNECTION_TIMED_OUT ||
+               code == OD_NO_CONNECTION;
+    if (reason.source() != QDTP_SOURCE_CLIENT) return false;
+    return code == QDTP_REPLY_WITHOUT_HEADER || code == QDTP_CONNECT_FAILED ||
+           code == QDTP_WRITE_FAILED || code == QDTP_HTTP_HEAD_FAILED;
 }
 
 }  // namespace
