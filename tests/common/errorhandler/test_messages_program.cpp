@@ -38,15 +38,16 @@ class MessagesProgramTest : public ::testing::Test {
     }
     void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
-    // Runs qdupload over a server whose document cache closes every upload
-    // after 100 bytes; prefix comes before the program in the shell command
-    // (settings, umask, another user); the output of both streams.
-    std::string cutUpload(const std::string& prefix = "") {
+    // Runs program (qdupload) in the test's folder over a server whose
+    // document cache closes every upload after 100 bytes; prefix comes
+    // before the program in the shell command (settings, umask, another
+    // user); the output of both streams.
+    std::string cutUpload(const std::string& prefix = "", const std::string& program = kQdupload) {
         TestServer server({"native", "--shared-store", "--user", "alice:wonder", "--dcache",
                            "--fault", "dc-close-upload=100"});
         EXPECT_TRUE(server.ok());
-        const std::string command = prefix + " '" + kQdupload + "' -qdhost 127.0.0.1 -qdport " +
-                                    std::to_string(server.port()) +
+        const std::string command = "cd '" + root_ + "' && " + prefix + " '" + program +
+                                    "' -qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
                                     " -identify 'alice wonder' -basedir '" + root_ +
                                     "/www' < /dev/null 2>&1";
         PeerProcess process({"/bin/sh", "-c", command});
@@ -110,8 +111,13 @@ TEST_F(MessagesProgramTest, TheDatabaseIsReadableByEveryoneWhoReadsTheTexts) {
     // reads the database the first run wrote.
     if (geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0) return;
     ASSERT_EQ(chmod((root_ + "/messages").c_str(), 0555), 0);
+    // The build tree may lie where the other user cannot go (below a private
+    // temporary folder, say): that user runs a copy of the program.
+    const std::string copy = root_ + "/qdupload";
+    ASSERT_EQ(std::system(("cp '" + kQdupload + "' '" + copy + "'").c_str()), 0);
     expectWords(cutUpload("QD_MESSAGE_DIR='" + root_ +
-                          "/messages' setpriv --reuid=65534 --regid=65534 --clear-groups"));
+                              "/messages' setpriv --reuid=65534 --regid=65534 --clear-groups",
+                          copy));
 }
 
 }  // namespace
