@@ -15,9 +15,12 @@
 //                                   (context "core").
 //
 // A method body is text stored on the server, written by whoever may store
-// a class there. By default it runs confined: its global object does not
-// inherit from the caller's (its prototype is its own Object.prototype) and
-// holds only what cannot reach the local machine or open a connection
+// a class there. By default it runs confined: behind the engine's boundary
+// (jsconfine.h: a compartment of its own, whose code meets the objects of
+// every other compartment only behind wrappers that refuse all access), its
+// global object does not inherit from the caller's (its prototype is its own
+// Object.prototype) and holds only what cannot reach the local machine or
+// open a connection
 // (QDJS_Registry::CONFINED_METHOD, and CONFINED_HOST_METHOD under the core
 // interpreter): the standard classes, the value classes of the client API
 // and the document-class API, the output and time functions, and the server

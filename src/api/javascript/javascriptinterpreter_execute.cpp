@@ -168,12 +168,13 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
               "SSP_DC_JavaScriptInterpreter::execute_(): no definition or no call context");
     ExecutionRecord record(cx);
 
-    // The method's global lives in the compartment of the global of the
-    // script that called it (none outside every realm, as on a fresh
-    // context); when the interpreter trusts methods, it is made of that
-    // global's class and inherits from it (a confined one is furnished on
-    // demand, see newScriptObject). The script is the innermost one running:
-    // the native it called may belong to another global.
+    // A trusted method's global lives in the compartment of the global of
+    // the script that called it (none outside every realm, as on a fresh
+    // context), is made of that global's class and inherits from it. A
+    // confined one lives behind the engine's boundary in a compartment of
+    // its own, in that global's zone, and is furnished on demand (see
+    // newScriptObject). The script is the innermost one running: the native
+    // it called may belong to another global.
     const bool contextHadGlobal = jse::contextGlobal(cx) != nullptr;
     JS::RootedObject callerGlobal(cx, JS::CurrentGlobalOrNull(cx));
     if (callerGlobal) {

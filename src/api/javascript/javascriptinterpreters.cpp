@@ -17,15 +17,14 @@ SSP_LanguageProps javaScript(const char* context) {
     return props;
 }
 
-// A confined method's global, in the caller's compartment and made without
-// prototype: the engine gives it the method's own Object.prototype, never
-// the caller's global. It is furnished on demand: a method uses few of the
-// classes of its scope, and a method nested deep keeps every global below
-// it alive.
+// A confined method's global: behind the engine's boundary, in a
+// compartment of its own in the caller's zone, and made without prototype:
+// the engine gives it the method's own Object.prototype, never the caller's
+// global. It is furnished on demand: a method uses few of the classes of
+// its scope, and a method nested deep keeps every global below it alive.
 JavaScriptObjectPtr confinedGlobal(JSContext* cx, JS::HandleObject caller,
                                    QDJS_Registry::Global scopes) {
-    return JavaScriptObjectPtr(
-        new JavaScriptObject(cx, jse::lazyGlobalClass(), nullptr, scopes, caller));
+    return JavaScriptObject::confined(cx, jse::lazyGlobalClass(), scopes, caller);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "api/javascript/javascriptobject.h"
 
+#include "api/javascript/engine/jsconfine.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/qdjsargs.h"
 #include "api/javascript/qdjsserver.h"
@@ -15,12 +16,24 @@ JavaScriptObject::JavaScriptObject(JSContext* cx, const JSClass* classp, JS::Han
     // A global that inherits from another lives in its compartment.
     JS::RootedObject obj(cx,
                          jse::newGlobalObject(cx, classp, compartmentOf ? compartmentOf : proto));
+    furnish_(cx, obj, proto, scopes);
+}
+
+JavaScriptObjectPtr JavaScriptObject::confined(JSContext* cx, const JSClass* classp,
+                                               unsigned scopes, JS::HandleObject zoneOf) {
+    JavaScriptObjectPtr made(new JavaScriptObject());
+    JS::RootedObject obj(cx, jse::newConfinedGlobalObject(cx, classp, zoneOf));
+    made->furnish_(cx, obj, nullptr, scopes);
+    return made;
+}
+
+void JavaScriptObject::furnish_(JSContext* cx, JS::HandleObject obj, JS::HandleObject proto,
+                                unsigned scopes) {
     if (!obj) return;
     {
         JSAutoRealm realm(cx, obj);
         if (!JS_SetPrototype(cx, obj, proto)) return;
-        QD_TRACE("DEB_JS",
-                 "JavaScriptObject::JavaScriptObject(): new obj_ = " << tracePointer(obj.get()));
+        QD_TRACE("DEB_JS", "JavaScriptObject::furnish_(): new obj_ = " << tracePointer(obj.get()));
         if (!QDJS_Registry::install(cx, obj, scopes, failed_)) return;
     }
     obj_ = new JS::PersistentRootedObject(cx, obj);

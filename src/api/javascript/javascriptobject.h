@@ -23,12 +23,23 @@ class JavaScriptObject : public virtual RefCountedMTSafe {
                      JS::HandleObject compartmentOf = nullptr);
     ~JavaScriptObject() override;
 
+    // A global without prototype behind the engine's boundary for code the
+    // program does not trust (jse::newConfinedGlobalObject), in the zone of
+    // `zoneOf` when one is given.
+    static SmartPtr<JavaScriptObject> confined(JSContext* cx, const JSClass* classp,
+                                               unsigned scopes, JS::HandleObject zoneOf);
+
     // Null when the engine refused the object or one of its classes.
     JSObject* obj() const { return obj_ ? obj_->get() : nullptr; }
     // The entry that could not be installed, or null.
     const char* failedRegistration() const { return failed_; }
 
   protected:
+    JavaScriptObject() = default;
+    // Gives the new global its prototype and the entries of its scopes, and
+    // keeps it.
+    void furnish_(JSContext* cx, JS::HandleObject obj, JS::HandleObject proto, unsigned scopes);
+
     JS::PersistentRootedObject* obj_ = nullptr;
     const char* failed_ = nullptr;
 };

@@ -7,6 +7,7 @@
 // nesting limit, or until the heap or the stack runs out
 // (scripts/dc_javascript_recursion.js).
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -54,6 +55,32 @@ struct ScratchFile {
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
+    }
+    std::string dir;
+};
+
+// A fresh directory for the files that escaping methods write, removed with
+// what it holds.
+struct ScratchDirectory {
+    ScratchDirectory() {
+        char name[] = "/tmp/qdjs-escapes-XXXXXX";
+        if (mkdtemp(name)) dir = name;
+    }
+    ~ScratchDirectory() {
+        for (const std::string& name : names()) std::remove((dir + "/" + name).c_str());
+        rmdir(dir.c_str());
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (const dirent* entry = readdir(d)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") found.push_back(name);
+            }
+            closedir(d);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
     std::string dir;
 };
@@ -183,6 +210,33 @@ TEST_F(JavaScriptMethodsOnServer, TrustedStoredMethodsReachTheLocalMachine) {
                   "written by the method; printed by the method\nok\n");
         EXPECT_EQ(scratch.text(), "ran\n");
     }
+}
+
+// The attacker's table of ways out of a confined method (caller chains,
+// arguments of callers, error stacks, conversions and thrown values run
+// after the return, getters and proxy traps natives meet, what the method is
+// handed, an inner method, a notify hook of a routed link), each tried from
+// an ordinary, an arrow, a strict function and top-level code: none reaches
+// the calling script, and no attempt runs a command.
+TEST_F(JavaScriptMethodsOnServer, NoPathLeadsFromAConfinedMethodToItsCaller) {
+    ScratchDirectory scratch;
+    ASSERT_FALSE(scratch.dir.empty());
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_escapes.js", {"confined", scratch.dir, "Confined"})),
+              "ok\n");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>());
+}
+
+// The table's positive control: trusted, the same attempts find the calling
+// script from an ordinary function and run its system.
+TEST_F(JavaScriptMethodsOnServer, TrustedMethodsReachTheCallerByTheSamePaths) {
+    ScratchDirectory scratch;
+    ASSERT_FALSE(scratch.dir.empty());
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_escapes.js", {"trusted", scratch.dir, "Trusted"},
+                            {"QD_TRUST_STORED_METHODS=1"})),
+              "ok\n");
+    const std::vector<std::string> written = scratch.names();
+    EXPECT_NE(std::find(written.begin(), written.end(), "attempt0"), written.end());
+    EXPECT_NE(std::find(written.begin(), written.end(), "hook"), written.end());
 }
 
 // identify is the own function of the server objects made with `new` and of

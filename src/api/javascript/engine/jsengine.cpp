@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/javascript/engine/jsconfine.h"
 #include "api/javascript/engine/jsvalues.h"
 
 // GCC names an AddressSanitizer build by a macro, clang by a feature.
@@ -320,6 +321,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     liveContext = cx;
     JS::SetWarningReporter(cx, warningReporter);
     JS_SetGCCallback(cx, gcCallback, nullptr);
+    installConfinement(cx);
     if (!JS_AddInterruptCallback(cx, interruptCallback)) {
         destroyContext(cx);
         return nullptr;
@@ -420,8 +422,13 @@ bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno) {
 JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp, JS::HandleObject sameCompartmentAs) {
     JS::RealmOptions options;
     if (sameCompartmentAs) options.creationOptions().setExistingCompartment(sameCompartmentAs);
-    JS::RootedObject global(cx, JS_NewGlobalObject(cx, clasp ? clasp : &defaultGlobalClass, nullptr,
-                                                   JS::FireOnNewGlobalHook, options));
+    return newGlobalObject(cx, clasp, nullptr, options);
+}
+
+JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp, JSPrincipals* principals,
+                          const JS::RealmOptions& options) {
+    JS::RootedObject global(cx, JS_NewGlobalObject(cx, clasp ? clasp : &defaultGlobalClass,
+                                                   principals, JS::FireOnNewGlobalHook, options));
     if (!global) return nullptr;
     ContextData* data = dataOf(cx);
     if (!data->realmEntered) {

@@ -88,6 +88,9 @@ bool scriptedCaller(JSContext* cx, std::string& filename, unsigned& lineno);
 // own.
 JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp,
                           JS::HandleObject sameCompartmentAs = nullptr);
+// The same with the realm's principals (may be null) and options given.
+JSObject* newGlobalObject(JSContext* cx, const JSClass* clasp, JSPrincipals* principals,
+                          const JS::RealmOptions& options);
 // Leaves the realm of the context's global and forgets it, so that the
 // context is as fresh as before its first global object: for a host that
 // runs each piece of work in a global of its own.

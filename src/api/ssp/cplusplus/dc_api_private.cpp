@@ -21,6 +21,18 @@ DC_ClassRepositoryManager& DC_API_Private::classes() {
 void DC_API_Private::clearCache() {
     if (classes_.ok()) classes_->clearCache();
     lookups_.clear();
+    bodies_.clear();
+}
+
+ErrorPrivate DC_API_Private::methodBody(const SSP_FunctionBodyPtr& body, RString& text) {
+    int index = 0;
+    if (bodies_.find(body.get(), index)) {
+        text = bodies_[index].value.text;
+        return ErrorPrivate();
+    }
+    ErrorPrivate fetched = body->get(text);
+    if (!fetched.error()) bodies_.insert(body.get(), KeptBody{body, text});
+    return fetched;
 }
 
 ErrorPrivate DC_API_Private::run_(const DC_Method& method, SSP_ParametersPtr& parameters) {

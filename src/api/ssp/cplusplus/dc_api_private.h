@@ -84,9 +84,13 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     // does not change where classes come from). Made at first use.
     DC_ClassRepositoryManager& classes();
     DC_ClassRepositoryManager& classRepositoryManager() { return classes(); }
-    // Forgets every class found so far, and the method look-ups made for
-    // them; the next look-ups read them again.
+    // Forgets every class found so far, and the method look-ups and method
+    // bodies kept for them; the next look-ups and runs read them again.
     void clearCache();
+    // The text of a stored method's body: fetched at the method's first run
+    // in this context and kept as long as its look-ups are, so that repeated
+    // and nested calls ask the server for it once. A failed fetch is not kept.
+    ErrorPrivate methodBody(const SSP_FunctionBodyPtr& body, RString& text);
     // The class; 70015/1 after the repositories' reasons when none is found.
     ErrorPrivate findClass(const RString& name, DC_ClassDefinitionPtr& out);
 
@@ -195,6 +199,13 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     // look-up of its own; clearCache() (the repository changed) drops them
     // all, and each class gets a new look-up at its next call.
     SortedMap<const DC_ClassDefinition*, SmartPtr<DC_MethodLookup>> lookups_;
+    // The bodies fetched so far, by body object; the entry keeps the object
+    // alive, so that its address names no other body while kept.
+    struct KeptBody {
+        SSP_FunctionBodyPtr body;
+        RString text;
+    };
+    SortedMap<const SSP_FunctionBody*, KeptBody> bodies_;
 };
 
 #endif

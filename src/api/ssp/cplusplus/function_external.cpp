@@ -57,7 +57,7 @@ ErrorPrivate SSP_Function_External::execute_(DC_API_Private& context,
     SSP_InterpreterPtr interpreter = (*registry)[index].value;
 
     SSP_Interpreter_execute_In in;
-    ErrorPrivate fetched = body_->get(in.text);
+    ErrorPrivate fetched = context.methodBody(body_, in.text);
     if (fetched.error()) return fetched;
     in.arguments = arguments;
     in.definition = def;

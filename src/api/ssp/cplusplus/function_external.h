@@ -32,8 +32,9 @@ class SSP_Interpreter : public virtual RefCountedMTSafe {
 
 typedef SmartPtr<SSP_Interpreter> SSP_InterpreterPtr;
 
-// A function whose body text is fetched at each run and handed to the
-// interpreter registered for its language. A set-uid function runs on a
+// A function whose body text is fetched at its first run in a call context
+// (which keeps it with the method look-ups) and handed to the interpreter
+// registered for its language. A set-uid function runs on a
 // connection cloned as its author, and only in the context "lg".
 class SSP_Function_External : public SSP_Function {
   public:
