@@ -239,6 +239,18 @@ TEST_F(JavaScriptMethodsOnServer, TrustedMethodsReachTheCallerByTheSamePaths) {
     EXPECT_NE(std::find(written.begin(), written.end(), "hook"), written.end());
 }
 
+// A call context fetches a stored method's body at the method's first run
+// and keeps it with the class's look-ups. Each fetch of a document is one
+// pipe request: reading the class fetches its two method documents, the
+// first runs of the two methods fetch their bodies (30 levels of one, one
+// call of the other), and after clearClassCache the class is read again and
+// the method fetched once more for its ten levels: 7 (each level fetched
+// anew, 45).
+TEST_F(JavaScriptMethodsOnServer, AMethodsBodyIsFetchedOnceACallContext) {
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_bodies.js")), "ok\n");
+    EXPECT_EQ(server_.events("pipe", 0).size(), 7u);
+}
+
 // identify is the own function of the server objects made with `new` and of
 // those the constructors return as functions, never a prototype's; the
 // server object a stored method is handed has none.

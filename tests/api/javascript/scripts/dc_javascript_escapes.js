@@ -113,6 +113,18 @@ var attempts = [
     ["the toString of an out value, through arguments.callee",
      "a.text = {toString: function () { return reach(arguments.callee.caller, ATTEMPT); }};",
      "blocked"],
+    ["Symbol.toPrimitive of an out value",
+     "a.text = {[Symbol.toPrimitive]: function convert() { return reach(convert, ATTEMPT); }};",
+     "blocked"],
+    ["the stack a conversion after the return sees",
+     "a.text = {toString: function () { return new Error('probe').stack; }};", "stack"],
+    ["a getter of the argument object, read after the return",
+     "Object.defineProperty(a, 'text', {enumerable: true, get: function getter() {\n" +
+     "        return reach(getter, ATTEMPT); }});", "blocked"],
+    ["a proxy behind the argument object, read after the return",
+     "delete a.text;\n" +
+     "    Object.setPrototypeOf(a, new Proxy({}, {get: function trap(t, k) {\n" +
+     "        return k == 'text' ? reach(trap, ATTEMPT) : undefined; }}));", "blocked"],
     ["the toString of a thrown object",
      "throw {toString: function thrown() { return 'thrown: ' + reach(thrown, ATTEMPT); }};",
      "blocked"],

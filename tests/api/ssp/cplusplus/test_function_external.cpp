@@ -157,6 +157,36 @@ TEST(SSPFunctionExternal, ArgumentsAndBodyAreCheckedBeforeAnythingRuns) {
     EXPECT_TRUE(interpreter->texts.empty());
 }
 
+// A call context fetches a body at the function's first run and keeps it
+// until its cache is cleared; a failed fetch is not kept; another context
+// fetches its own.
+TEST(SSPFunctionExternal, AContextFetchesABodyOnceUntilItsCacheIsCleared) {
+    SSP_Function_External::clear();
+    SmartPtr<RecordingInterpreter> interpreter = new RecordingInterpreter("JavaScript", "", "");
+    SSP_Function_External::registerInterpreter(interpreter.get());
+    DC_API_Private context(new QD_APIHolder(new UnimplementedAPI, true));
+    DC_API_Private other(new QD_APIHolder(new UnimplementedAPI, true));
+    SmartPtr<TextBody> body = new TextBody("first");
+    SSP_Function_External function(definitionOf("JavaScript", "core"), body.get());
+
+    body->failure = ssp_error(70012, 2, "doc");
+    EXPECT_EQ("70012/2[doc]", run(function, context).reasons);
+    body->failure = ErrorPrivate();
+    EXPECT_EQ("", run(function, context).reasons);
+    EXPECT_EQ("", run(function, context).reasons);
+    EXPECT_EQ(2, body->fetches);
+
+    body->text = "second";  // the server's text changed: the context keeps its own
+    EXPECT_EQ("", run(function, context).reasons);
+    EXPECT_EQ(2, body->fetches);
+    context.clearCache();
+    EXPECT_EQ("", run(function, context).reasons);
+    EXPECT_EQ("", run(function, other).reasons);
+    EXPECT_EQ(4, body->fetches);
+    EXPECT_EQ((std::vector<std::string>{"first", "first", "first", "second", "second"}),
+              interpreter->texts);
+}
+
 TEST(SSPFunctionExternal, SetUidRunsOnAClonedConnectionOnlyInLg) {
     SSP_Function_External::clear();
     SmartPtr<RecordingInterpreter> interpreter = new RecordingInterpreter("JavaScript", "", "");
