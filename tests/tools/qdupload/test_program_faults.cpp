@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nativelog.h"
 #include "support/peerprocess.h"
 #include "tools/qdupload/programfixture.h"
 
@@ -286,6 +287,22 @@ TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
     EXPECT_EQ(hints,
               (std::vector<std::string>{"100%.html", "100%.html", "a#b.html", "a#b.html",
                                         "a%20b.txt", "a%2Fb.html", "sub/q?.html", "sub/q?.html"}));
+}
+
+// A page whose links hold line ends and other control bytes, escaped and
+// raw, and a file whose name holds a line end: every anchor has just its
+// "Doc=" and Hint lines, the Hint keeps the escape, and the file is stored
+// under its escaped name, which the link with that escape names.
+TEST_F(QdUploadProgram, LineEndsInLinksAndNamesAddNoLineToWhatIsStored) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    writeControlLinkPage();
+    const ProgramRun run =
+        qdupload("-statistics -basedir www -qdport " + std::to_string(server.port()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "errors"), 0) << run.out;
+    EXPECT_EQ(count(run, "inserted"), 2) << run.out;
+    expectControlLinksKeptOnTheirLines(loggedInserts(server));
 }
 
 }  // namespace
