@@ -214,6 +214,22 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_LE(stalled.events("request", 0).size(), 3u);
 }
 
+// A folder of pages alone: the first page to fail on a server that is not
+// there ends the run, as a document would, with one fatal error and status
+// 241, not an error per page and status 0.
+TEST_P(FaultsOverBothProtocols, ALostServerEndsAFolderOfPagesAtOnce) {
+    makeDir("www");
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        writeFile(std::string("www/") + name, "<html><title>T</title><body>x</body></html>\n");
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    const ProgramRun run = qdupload(options(closedPort()));
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(run.status, 256 - 15) << run.err;
+    EXPECT_EQ(countOf(run.out + run.err, "- HTML document:"), 1) << run.out;
+    EXPECT_EQ(countOf(run.err, "Fatal error: "), 1) << run.err;
+    EXPECT_EQ(countOf("\n" + run.err, "\nError: "), 0) << run.err;
+}
+
 // A native server that takes the connection and never answers its READY
 // request is given up after the idle limit when that is set shorter than
 // the handshake's own: the server's log shows the client leave before the
