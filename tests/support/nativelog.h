@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/communication/odstub.h"
@@ -61,9 +62,27 @@ inline bool unescapedField(const std::string& line, const std::string& name, std
             continue;
         }
         const char next = line[++at];
-        out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        if (next == 'u' && at + 4 < line.size()) {
+            // Bytes below 0x20 and above 0x7e come as "\u00XX".
+            out += char(std::stoi(line.substr(at + 1, 4), nullptr, 16));
+            at += 4;
+            continue;
+        }
+        out += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
     }
     return true;
+}
+
+// The records and insertion parameters (empty for a document or a
+// collection) of the objects the client inserted, in order.
+inline std::vector<std::pair<std::string, std::string>> loggedInserts(const TestServer& server) {
+    std::vector<std::pair<std::string, std::string>> inserts;
+    for (const std::string& line : server.events("insert", 0)) {
+        inserts.emplace_back();
+        unescapedField(line, "record", inserts.back().first);
+        unescapedField(line, "parameters", inserts.back().second);
+    }
+    return inserts;
 }
 
 #endif

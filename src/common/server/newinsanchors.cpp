@@ -22,6 +22,32 @@ enum Code {
     UNSUPPORTED_LINK = 9,
 };
 
+// Whether an escaped byte stays escaped in a decoded link path. A line end
+// decoded into the Hint would let a page write lines of its own choosing
+// (a destination, a type) into the anchor's parameters.
+bool staysEscaped(unsigned char byte) {
+    return byte == '/' || byte == ' ' || byte < 0x20 || byte == 0x7f;
+}
+
+}  // namespace
+
+RString decodedLinkPath(const RString& path) {
+    std::string out;
+    const char* text = path.c_str();
+    for (int i = 0; i < path.length(); ++i) {
+        unsigned char byte = 0;
+        if (URI::hexEscape(text + i, byte) && !staysEscaped(byte)) {
+            out += char(byte);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return RString(out.data(), int(out.size()));
+}
+
+namespace {
+
 // From this protocol version on the server takes global destinations.
 constexpr int FIRST_GLOBAL_DEST = 714;
 
@@ -32,29 +58,10 @@ void appendLine(RString& record, const RString& key, const RString& value) {
     record += "\n";
 }
 
-// A link's path as the names of the tree are written: its escapes decoded,
-// since documents are stored under their raw names ("a#b.html" is linked
-// as "a%23b.html"), except an escaped "/" or NUL, which no name holds, and
-// an escaped blank, which names keep as "%20".
-RString decodedPath(const RString& path) {
-    std::string out;
-    const char* text = path.c_str();
-    for (int i = 0; i < path.length(); ++i) {
-        unsigned char byte = 0;
-        if (URI::hexEscape(text + i, byte) && byte != '/' && byte != ' ' && byte != 0) {
-            out += char(byte);
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return RString(out.data(), int(out.size()));
-}
-
 // The path of a "Hint" or "RHint" part: one trailing "/" less, "/" for the
 // root. A Hint names a document of this server: its path is decoded.
 RString hintPath(const URI& uri, bool withSearch, bool local) {
-    RString path = local ? decodedPath(uri.path()) : uri.path();
+    RString path = local ? decodedLinkPath(uri.path()) : uri.path();
     if (path.length() > 0 && path[path.length() - 1] == '/')
         path = path.substring(0, path.length() - 2);
     if (path.isEmpty()) path = "/";

@@ -23,6 +23,14 @@ bool makeAnchorRecord(const RString& linkType, const RString& author, const RStr
                       const RString& timeCreated, const RString& attributes, const ObjectID& start,
                       const ObjectID& end, RString& record);
 
+// A link's path as the names of the tree are written, for the Hint of a
+// link to this server: its escapes decoded, since documents are stored
+// under their raw names ("a#b.html" is linked as "a%23b.html"), except an
+// escaped "/", blank or control byte (NUL, CR, LF and the like), which stay
+// as written: no name holds "/", names keep blanks and control bytes
+// escaped, and a decoded line end would end the Hint's line.
+RString decodedLinkPath(const RString& path);
+
 // Stores one HTML document through the native stub: as a new document in a
 // collection, or as the new content of a stored one (replaceId). Set the
 // inputs, give the parser its base, parse: the completion builds the

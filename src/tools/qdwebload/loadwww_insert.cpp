@@ -23,11 +23,6 @@
 
 namespace {
 
-RString escaped(RString text) {
-    text.replace(RString(" "), RString("%20"), false);
-    return text;
-}
-
 RString lastToken(const RString& path) {
     RString token, last;
     int position = 0;
@@ -120,7 +115,7 @@ bool LoadWWW::insertColl(const RString& directory) {
     if (rest.isEmpty()) return true;
     ++counters_[COLLECTIONS];
     const RString own = lastToken(rest);
-    const RString name = escaped(rest.startsWith("/") ? rest.substring(1) : rest);
+    const RString name = serverNameOf(rest.startsWith("/") ? rest.substring(1) : rest);
     RString parent;
     int last = -1;
     for (int at = 0; (at = name.index(at, '/')) >= 0; ++at) last = at;
@@ -135,7 +130,7 @@ bool LoadWWW::insertColl(const RString& directory) {
     bool done = false;
     if (!noChanges) {
         InsColl inserter(stub_);
-        parent = escaped(parent);
+        parent = serverNameOf(parent);
         Attributes side, extra;
         if (attributesFor_(own, parent, side, extra)) inserter.addSideAttributes(side);
         inserter.addName(collection);
@@ -177,7 +172,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     ++counters_[DOCUMENTS];
     const RString rest = relative_(directory);
     const RString collection = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
-    const RString name = escaped(rest.isEmpty() ? prefix + file : collection + "/" + file);
+    const RString name = serverNameOf(rest.isEmpty() ? prefix + file : collection + "/" + file);
     user->message("- document: " + file);
     if (noChanges) return true;
     if (!readable_(file)) return false;
@@ -188,7 +183,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     inserter.setNoAutoCommit(noAutoCommit);
     inserter.setLanguage(language_);
     inserter.setVersionCheck(true);
-    if (!inserter.setParent(escaped(collection))) {
+    if (!inserter.setParent(serverNameOf(collection))) {
         fail_(inserter.errorMessage());
         countError_("ErrorsDocuments", file, errormessage_);
         return false;
@@ -247,8 +242,8 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     ++counters_[DOCUMENTS];
     const RString rest = relative_(directory);
     const RString collection = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
-    const RString name = escaped(rest.isEmpty() ? prefix + file : collection + "/" + file);
-    const RString base = escaped("http://" + wwwServer + "/" + urlPathOfServerName(name));
+    const RString name = serverNameOf(rest.isEmpty() ? prefix + file : collection + "/" + file);
+    const RString base = serverNameOf("http://" + wwwServer + "/" + urlPathOfServerName(name));
     user->message("- HTML document: " + file);
     if (verboseFlag) std::fprintf(stderr, "LoadWWW::insertHtml: base = %s\n", base.c_str());
     if (noChanges) return true;
@@ -274,7 +269,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     if (collection.startsWith("0x"))
         inserter.setParentId(ObjectID(collection));
     else
-        inserter.setParentName(escaped(collection));
+        inserter.setParentName(serverNameOf(collection));
     int answer = LoadWWWUser::Retry;
     const ObjectID found = lookup_(name);
     if (found != 0) {
@@ -349,7 +344,7 @@ bool LoadWWW::addCollHead(const RString& documentName) {
 
 bool LoadWWW::inheritRights(const RString& collection, Attributes& attributes) {
     if (attributes.contains("Rights")) return true;
-    const ObjectID id = lookup_(escaped(collection));
+    const ObjectID id = lookup_(serverNameOf(collection));
     RString record;
     if (id == 0 || !stub_->GetObject(id, record)) return true;
     const Attributes stored = Attributes::parse(record);

@@ -1,5 +1,6 @@
 // The walk of LoadWWW: the run, the directory scan, symbolic links, the
 // classification of files, side files and the passes after the walk.
+#include <map>
 #include <string>
 
 #include "common/communication/odstub.h"
@@ -15,11 +16,6 @@
 #include "tools/upload/walkpaths.h"
 
 namespace {
-
-RString escaped(RString text) {
-    text.replace(RString(" "), RString("%20"), false);
-    return text;
-}
 
 // The last '.'-separated token, lower-cased.
 RString extensionOf(const RString& name) {
@@ -205,11 +201,11 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
         return true;
     }
     const int cut = cut_(target);
-    const RString targetName = escaped(prefix + target.substring(cut + 1));
-    const RString linkName = escaped(prefix + linkPath.substring(cut_(linkPath) + 1));
+    const RString targetName = serverNameOf(prefix + target.substring(cut + 1));
+    const RString linkName = serverNameOf(prefix + linkPath.substring(cut_(linkPath) + 1));
     addNames_.add(linkName, targetName);
     const bool isDirectory = files_->isDir(tarMode_() ? target + "/" : target);
-    (isDirectory ? collCopies_ : docCopies_).add(escaped(directory), targetName);
+    (isDirectory ? collCopies_ : docCopies_).add(serverNameOf(directory), targetName);
     return true;
 }
 
@@ -256,7 +252,10 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
         fail_("change directory failed: " + directory);
         return false;
     }
-    Attributes typed, hints;
+    // The file names by type, and their MIME types: plain maps, since a
+    // name may hold a line end, which an attribute value would lose.
+    std::map<RString, SortedArray<RString>> typed;
+    std::map<RString, RString> hints;
     SortedArray<RString> others, unclassified;
     for (int i = 0; i < fileList.count(); ++i) {
         const RString& file = fileList[i];
@@ -264,17 +263,17 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
         if (sideFiles && getQdmType(file, type, mime) && enabled_.contains(type)) {
             QD_VERBOSE_TEXT("LoadWWW::loadFiles - qdm type found");
             if (type == "text" && (mime.isEmpty() || mime == "text/htf" || mime == "text/html")) {
-                typed.add("Html", file);
+                typed["Html"].insert(file);
             } else {
-                typed.add(type, file);
-                if (!mime.isEmpty()) hints.add(file, mime);
+                typed[type].insert(file);
+                if (!mime.isEmpty()) hints.emplace(file, mime);
             }
             continue;
         }
         const RString extension = extensionOf(file);
         if (extensions_.contains(extension)) {
             for (const AttributeEntry& entry : enabled_)
-                if (entry.values().contains(extension)) typed.add(entry.name(), file);
+                if (entry.values().contains(extension)) typed[entry.name()].insert(file);
             continue;
         }
         others.insert(file);
@@ -303,31 +302,31 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
             continue;
         }
         QD_VERBOSE_TEXT("LoadWWW::loadFiles: Type = " + results[1]);
-        typed.add(type, file);
-        if (!html) hints.add(file, results[1]);
+        typed[type].insert(file);
+        if (!html) hints.emplace(file, results[1]);
     }
     for (int i = unclassified.count() - 1; i >= 0; --i)
         if (extensionOf(unclassified[i]) == "qdm") unclassified.remove(unclassified[i]);
     if (defaultTypeSet) {
         for (int i = 0; i < unclassified.count(); ++i) {
-            typed.add(defaultType, unclassified[i]);
-            if (!defaultMimeType.isEmpty()) hints.add(unclassified[i], defaultMimeType);
+            typed[defaultType].insert(unclassified[i]);
+            if (!defaultMimeType.isEmpty()) hints.emplace(unclassified[i], defaultMimeType);
         }
         unclassified.clear();
     }
-    QD_VERBOSE_TEXT(" LoadWWW::loadFiles: files: \n" + typed.toRecord());
     // HTML documents first, then the other types in key order.
-    const AttributeEntry htmlFiles = typed.attribute("Html");
+    const SortedArray<RString> htmlFiles = typed["Html"];
     for (int i = 0; i < htmlFiles.count(); ++i)
-        if (!insertHtml(htmlFiles.value(i), directory)) user->error(errormessage_);
-    typed.remove("Html");
-    for (const AttributeEntry& entry : typed) {
-        if (!enabled_.contains(entry.name())) continue;
-        for (int i = 0; i < entry.count(); ++i) {
-            const RString& file = entry.value(i);
-            RString mime = hints.value(file);
+        if (!insertHtml(htmlFiles[i], directory)) user->error(errormessage_);
+    typed.erase("Html");
+    for (const auto& [type, ofType] : typed) {
+        if (!enabled_.contains(type)) continue;
+        for (int i = 0; i < ofType.count(); ++i) {
+            const RString& file = ofType[i];
+            const auto hint = hints.find(file);
+            RString mime = hint == hints.end() ? RString() : hint->second;
             if (mime.isEmpty()) mime = mimeTable_.value(extensionOf(file));
-            if (!insertDoc(file, directory, entry.name(), mime)) user->error(errormessage_);
+            if (!insertDoc(file, directory, type, mime)) user->error(errormessage_);
         }
     }
     if (unclassified.count() > 0) {

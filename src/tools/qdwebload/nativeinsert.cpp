@@ -5,16 +5,15 @@
 #include "common/communication/odstub.h"
 #include "common/communication/userauthor.h"
 #include "common/ordale/objrecord.h"
+#include "tools/upload/servernames.h"
 
 namespace nativeinsert {
 
 ObjectID lookup(OdStub& stub, const RString& name) {
     if (name.length() >= 2 && name[0] == '0' && name[1] == 'x')
         return stub.mapId(0, ObjectID(name).id());
-    RString escaped = name;
-    escaped.replace(RString(" "), RString("%20"), false);
     ObjIdArray ids;
-    if (stub.countByQuery(RString("Name=") + escaped, ids) > 0) return ids[0];
+    if (stub.countByQuery(RString("Name=") + serverNameOf(name), ids) > 0) return ids[0];
     return ObjectID(uint32_t(0));
 }
 

@@ -5,12 +5,47 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "common/utils/environ.h"
 
+namespace {
+
+bool isControlByte(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7f;
+}
+
+void appendEscape(std::string& out, unsigned char byte) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out += '%';
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xf];
+}
+
+// The text with each byte for which escape is true written as its escape.
+template <class Escape>
+RString escapedWhere(const RString& text, Escape escape) {
+    std::string out;
+    const char* bytes = text.c_str();
+    for (int i = 0; i < text.length(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (escape(byte))
+            appendEscape(out, byte);
+        else
+            out += char(byte);
+    }
+    return RString(out.data(), int(out.size()));
+}
+
+}  // namespace
+
+RString controlBytesEscaped(const RString& text) {
+    return escapedWhere(text, isControlByte);
+}
+
 RString serverNameOf(const RString& localName) {
-    RString name = localName;
-    return name.replace(RString(" "), RString("%20"));
+    return escapedWhere(localName,
+                        [](unsigned char byte) { return byte == ' ' || isControlByte(byte); });
 }
 
 RString urlPathOfServerName(const RString& serverName) {

@@ -6,10 +6,18 @@
 #include "common/utils/str.h"
 
 // The uploaders name each file on the server by its path below the base
-// directory, with every blank written as "%20". These helpers keep such
-// names apart and make them into URLs.
+// directory, with every blank written as "%20" and every control byte as
+// its escape. These helpers keep such names apart and make them into URLs.
 
-// The server name of a local name: its blanks written as "%20".
+// A text with each control byte (below 0x20, and 0x7f) written as "%" and
+// two upper-case hex digits.
+RString controlBytesEscaped(const RString& text);
+
+// The server name of a local name: its blanks written as "%20", its control
+// bytes escaped. A local name may hold a line end: so written it stays on
+// the line of the record or query it goes into, names differing in it stay
+// apart, and a page's link names it with the same escape, which the link's
+// Hint keeps.
 RString serverNameOf(const RString& localName);
 
 // A server name as the path of a URL: "%" (except where it writes a blank

@@ -400,6 +400,59 @@ TEST(NewInsHTMLTest, OrdaleLinksAndGlobalIdsPerVersionAndMode) {
     }
 }
 
+// A page's link can hold escaped or raw line ends and other control bytes:
+// the Hint keeps them escaped, so no link writes a line of its own into the
+// anchor's parameters or record. The limits of the decoding: 0x1f, a blank
+// and 0x7f stay escaped, "!" (0x21), "~" (0x7e) and 0x80 and above are
+// decoded.
+TEST(NewInsHTMLTest, ControlBytesInALinkStayEscapedInItsHint) {
+    struct Case {
+        const char* href;
+        const char* hint;        // the parameters' second line
+        const char* attributes;  // the record's lines after the position
+    } cases[] = {
+        {"a%0AGDest=0x00000102", "Hint=a%0AGDest=0x00000102", ""},
+        {"a%0DGDest=0x00000102", "Hint=a%0DGDest=0x00000102", ""},
+        {"a%0D%0AGDest=0x00000102", "Hint=a%0D%0AGDest=0x00000102", ""},
+        {"a%0aType=Document", "Hint=a%0aType=Document", ""},
+        {"a\nGDest=0x00000102", "Hint=aGDest=0x00000102", ""},
+        {"a\r\nGDest=0x00000102", "Hint=aGDest=0x00000102", ""},
+        {"a\rPosition=0x00000000 0x00000001", "Hint=aPosition=0x00000000%200x00000001", ""},
+        {"a%2F%0AGDest=0x00000102", "Hint=a%2F%0AGDest=0x00000102", ""},
+        {"%00%09%1F%20%7F.html", "Hint=%00%09%1F%20%7F.html", ""},
+        {"%21%7E%C3%A9.html", "Hint=!~\xc3\xa9.html", ""},
+        {"d%250A.html", "Hint=d%0A.html", ""},
+        {"dir/%0A/", "Hint=dir/%0A", ""},
+        {"b.html#x%0AGDest=0x00000102", "Hint=b.html", "Fragment=x%0AGDest=0x00000102\n"},
+        {"b.html?q%0AGDest=0x00000102", "Hint=b.html", "Search=q%0AGDest=0x00000102\n"},
+        {"ordale:/c%0D%0AGDest=0x00000102", "Hint=c%0D%0AGDest=0x00000102", ""},
+    };
+    std::string page = "<html><head><title>T</title></head><body>";
+    std::vector<std::string> wantedParameters, wantedAttributes;
+    for (const Case& c : cases) {
+        page += std::string("<a rel=\"Annotation\" href=\"") + c.href + "\">x</a> ";
+        wantedParameters.push_back("Doc=0x00001000\n" + std::string(c.hint));
+        wantedAttributes.push_back(std::string("LinkType=Annotation\n") + c.attributes);
+    }
+    page += "</body></html>";
+    NativeStage stage(752);
+    ASSERT_TRUE(stage.ok());
+    NewInsHTML document(&stage.stub());
+    document.setParentId(0x100);
+    ASSERT_TRUE(document.setBase("http://www.example.org/"));
+    EXPECT_TRUE(document.parse(RString(page.c_str())));
+    std::vector<std::string> parameters, attributes;
+    for (const std::string& line : stage.logged("insert")) {
+        if (line.find("\"parameters\"") == std::string::npos) continue;
+        parameters.push_back(NativeStage::field(line, "parameters"));
+        const std::string record = NativeStage::field(line, "record");
+        const size_t lines = record.find("\n\n");
+        attributes.push_back(lines == std::string::npos ? record : record.substr(lines + 2));
+    }
+    EXPECT_EQ(parameters, wantedParameters);
+    EXPECT_EQ(attributes, wantedAttributes);
+}
+
 TEST(NewInsHTMLTest, AnchorRecords) {
     RString record;
     EXPECT_TRUE(makeAnchorRecord("", "", "", "", "", "2026/01/02 03:04:05", "", 1, 0x20, record));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nativelog.h"
 #include "support/peerprocess.h"
 #include "tools/qdupload/programfixture.h"
 
@@ -213,6 +214,22 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_LE(stalled.events("request", 0).size(), 3u);
 }
 
+// A folder of pages alone: the first page to fail on a server that is not
+// there ends the run, as a document would, with one fatal error and status
+// 241, not an error per page and status 0.
+TEST_P(FaultsOverBothProtocols, ALostServerEndsAFolderOfPagesAtOnce) {
+    makeDir("www");
+    for (const char* name : {"a.html", "b.html", "c.html"})
+        writeFile(std::string("www/") + name, "<html><title>T</title><body>x</body></html>\n");
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    const ProgramRun run = qdupload(options(closedPort()));
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(run.status, 256 - 15) << run.err;
+    EXPECT_EQ(countOf(run.out + run.err, "- HTML document:"), 1) << run.out;
+    EXPECT_EQ(countOf(run.err, "Fatal error: "), 1) << run.err;
+    EXPECT_EQ(countOf("\n" + run.err, "\nError: "), 0) << run.err;
+}
+
 // A native server that takes the connection and never answers its READY
 // request is given up after the idle limit when that is set shorter than
 // the handshake's own: the server's log shows the client leave before the
@@ -286,6 +303,22 @@ TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
     EXPECT_EQ(hints,
               (std::vector<std::string>{"100%.html", "100%.html", "a#b.html", "a#b.html",
                                         "a%20b.txt", "a%2Fb.html", "sub/q?.html", "sub/q?.html"}));
+}
+
+// A page whose links hold line ends and other control bytes, escaped and
+// raw, and a file whose name holds a line end: every anchor has just its
+// "Doc=" and Hint lines, the Hint keeps the escape, and the file is stored
+// under its escaped name, which the link with that escape names.
+TEST_F(QdUploadProgram, LineEndsInLinksAndNamesAddNoLineToWhatIsStored) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    writeControlLinkPage();
+    const ProgramRun run =
+        qdupload("-statistics -basedir www -qdport " + std::to_string(server.port()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "errors"), 0) << run.out;
+    EXPECT_EQ(count(run, "inserted"), 2) << run.out;
+    expectControlLinksKeptOnTheirLines(loggedInserts(server));
 }
 
 }  // namespace

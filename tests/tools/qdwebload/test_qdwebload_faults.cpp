@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nativelog.h"
 #include "support/peerprocess.h"
 #include "tools/upload/uploadtest.h"
 
@@ -144,6 +145,20 @@ TEST_F(QdwebloadFaults, LinksToEscapedFileNamesFindTheirDocuments) {
     }
     std::sort(hints.begin(), hints.end());
     EXPECT_EQ(hints, (std::vector<std::string>{"100%.html", "a#b.html", "sub/q?.html"}));
+}
+
+// A page whose links hold line ends and other control bytes, escaped and
+// raw, and a file whose name holds a line end: every anchor has just its
+// "Doc=" and Hint lines, the Hint keeps the escape, and the file is stored
+// under its escaped name, which the link with that escape names.
+TEST_F(QdwebloadFaults, LineEndsInLinksAndNamesAddNoLineToWhatIsStored) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    writeControlLinkPage();
+    EXPECT_EQ(qdwebload(options(server)), 0) << output_;
+    EXPECT_NE(output_.find("errors=0\n"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("inserted=2\n"), std::string::npos) << output_;
+    expectControlLinksKeptOnTheirLines(loggedInserts(server));
 }
 
 // A port outside 1 to 65535 is an option error before any connection.

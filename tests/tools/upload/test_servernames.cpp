@@ -27,6 +27,33 @@ TEST(ServerNames, UrlPathsEscapeWhatAUrlWouldReadOtherwise) {
     EXPECT_STREQ(serverNameOf("a b  c").c_str(), "a%20b%20%20c");
 }
 
+// A local name may hold a line end or another control byte: its server
+// name holds the escape instead, so that it never ends a record's line. The
+// limits: 0x1f and 0x7f are escaped, "!" (0x21), "~" (0x7e) and 0x80 are
+// not; a blank is "%20" in a server name only.
+TEST(ServerNames, ControlBytesOfLocalNamesAreEscaped) {
+    const struct {
+        std::string local, serverName, escaped;
+    } cases[] = {
+        {"x\nGDest=0x00000102.txt", "x%0AGDest=0x00000102.txt", "x%0AGDest=0x00000102.txt"},
+        {"a\r\n b", "a%0D%0A%20b", "a%0D%0A b"},
+        {std::string("\x01\x1f\x20\x21", 4), "%01%1F%20!", "%01%1F !"},
+        {"\x7e\x7f\x80\xff", "~%7F\x80\xff", "~%7F\x80\xff"},
+        {"\t", "%09", "%09"},
+        {"", "", ""},
+        {"%0A", "%0A", "%0A"},  // an escape stays as it is written
+    };
+    for (const auto& c : cases) {
+        const RString local(c.local.data(), int(c.local.size()));
+        EXPECT_EQ(std::string(serverNameOf(local).c_str()), c.serverName) << c.local;
+        EXPECT_EQ(std::string(controlBytesEscaped(local).c_str()), c.escaped) << c.local;
+    }
+    // A name with a line end and one with its escape are one server name.
+    ServerNameOwners owners;
+    EXPECT_STREQ(owners.claim("a\nb").c_str(), "");
+    EXPECT_STREQ(owners.claim("a%0Ab").c_str(), "a\nb");
+}
+
 TEST(ServerNames, TheFirstEntryOfAServerNameKeepsIt) {
     ServerNameOwners owners;
     EXPECT_STREQ(owners.claim("a b.txt").c_str(), "");

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A fresh directory under /tmp for one test, removed afterwards, with small
 // helpers for files and for running real programs (GNU tar, file) in it.
@@ -52,6 +55,77 @@ class UploadTempDir : public testing::Test {
         writeFile("www/sub/q?.html",
                   "<html><title>Query</title><body><a href=\"../100%25.html\">up</a> "
                   "<a href=\"../a%23b.html#part\">hash</a></body></html>\n");
+    }
+
+    // An attacker's links: line ends and other control bytes, escaped and
+    // raw, inside a link, each with the Hint line its anchor must get. No
+    // link may add a line to its anchor: escapes stay escaped, raw line ends
+    // are dropped from the attribute value.
+    struct ControlLink {
+        const char* href;
+        const char* hint;
+    };
+    static std::vector<ControlLink> controlLinks() {
+        return {{"a%0AGDest=0x00000102", "Hint=a%0AGDest=0x00000102"},
+                {"a%0DGDest=0x00000102", "Hint=a%0DGDest=0x00000102"},
+                {"a%0D%0AGDest=0x00000102", "Hint=a%0D%0AGDest=0x00000102"},
+                {"a\nGDest=0x00000102", "Hint=aGDest=0x00000102"},
+                {"a\r\nType=Document", "Hint=aType=Document"},
+                {"a%7F%09%00.html", "Hint=a%7F%09%00.html"},
+                {"a%2F%0AGDest=0x00000102", "Hint=a%2F%0AGDest=0x00000102"},
+                {"x%0AGDest=0x00000102.txt", "Hint=x%0AGDest=0x00000102.txt"}};
+    }
+    // "www/index.html" holding the control links, and a file whose name holds
+    // a line end, "www/x\nGDest=0x00000102.txt", which the last one names.
+    void writeControlLinkPage() {
+        makeDir("www");
+        std::string page = "<html><title>Links</title><body>";
+        for (const ControlLink& link : controlLinks())
+            page += std::string("<a href=\"") + link.href + "\">x</a>\n";
+        writeFile("www/index.html", page + "</body></html>\n");
+        writeFile("www/x\nGDest=0x00000102.txt", "named with a line end\n");
+    }
+
+    // Checks what a native server was given for writeControlLinkPage(): the
+    // records and insertion parameters of the inserts, in order. Each anchor
+    // (its parameters begin with "Doc=") has the two parameter lines "Doc="
+    // and its Hint, in link order; the
+    // file named with a line end is stored under its escaped name and
+    // title; no record holds a line that a link or a name made.
+    static void expectControlLinksKeptOnTheirLines(
+        const std::vector<std::pair<std::string, std::string>>& inserts) {
+        std::vector<std::string> hints;
+        bool escapedName = false;
+        for (const auto& insert : inserts) {
+            const std::vector<std::string> record = linesOf(insert.first);
+            for (const std::string& line : record)
+                EXPECT_NE(line.rfind("GDest=", 0), 0u) << insert.first;
+            escapedName |=
+                insert.first.find("\nName=x%0AGDest=0x00000102.txt\n") != std::string::npos &&
+                insert.first.find("\nTitle=en:xGDest=0x00000102.txt\n") != std::string::npos;
+            if (insert.second.rfind("Doc=", 0) != 0) continue;
+            EXPECT_EQ(std::count(record.begin(), record.end(), "Type=Anchor"), 1) << insert.first;
+            const std::vector<std::string> parameters = linesOf(insert.second);
+            ASSERT_EQ(parameters.size(), 2u) << insert.second;
+            EXPECT_EQ(parameters[0].rfind("Doc=0x", 0), 0u) << insert.second;
+            hints.push_back(parameters[1]);
+        }
+        std::vector<std::string> wanted;
+        for (const ControlLink& link : controlLinks()) wanted.push_back(link.hint);
+        EXPECT_EQ(hints, wanted);
+        EXPECT_TRUE(escapedName);
+    }
+    // The lines of a text, split at LF and at CR.
+    static std::vector<std::string> linesOf(const std::string& text) {
+        std::vector<std::string> lines(1);
+        for (char c : text) {
+            if (c == '\n' || c == '\r')
+                lines.emplace_back();
+            else
+                lines.back() += c;
+        }
+        if (lines.back().empty()) lines.pop_back();
+        return lines;
     }
 
     // Runs a shell command in the directory; its standard output, and the
