@@ -3,7 +3,8 @@
 // runs them: the look-up, the interpreter (a global of the method's own,
 // its server and argument objects, compiling and running the body) and, for
 // a confined method, the engine boundary. The body comes from memory and is
-// counted: a call context asks for it once.
+// counted: a call context asks for it once. Two bodies: the entry function
+// alone, and with 40 helper functions (about 5 KB).
 //
 // Paired rounds: in each round the stored method's calls and the C++
 // method's run one after the other (the order alternating from round to
@@ -37,14 +38,26 @@
 
 namespace {
 
-const char kBody[] = "function stored(server, a) {}\n";
+// The entry function, and as many helpers as the body should have: a
+// method of some size has a few dozen.
+RString bodyText(int helpers) {
+    std::string text = "function stored(server, a) {}\n";
+    for (int i = 0; i < helpers; ++i)
+        text += "function helper" + std::to_string(i) +
+                "(x) {\n    var total = 0;\n    for (var i = 0; i < x.length; ++i) total += x[i];\n"
+                "    return {total: total, text: 'helper " +
+                std::to_string(i) + "'};\n}\n";
+    return RString(text.c_str());
+}
 
 struct CountedBody : SSP_FunctionBody {
-    ErrorPrivate get(RString& text) override {
+    explicit CountedBody(int helpers) : text(bodyText(helpers)) {}
+    ErrorPrivate get(RString& out) override {
         ++fetches;
-        text = kBody;
+        out = text;
         return ErrorPrivate();
     }
+    RString text;
     int fetches = 0;
 };
 
@@ -72,9 +85,9 @@ SSP_LanguageProps qdjsLanguage() {
 struct Setting {
     RecordingAPI api;
     SmartPtr<DC_API_Private> context{new DC_API_Private(new QD_APIHolder(&api, false))};
-    SmartPtr<CountedBody> body = new CountedBody;
+    SmartPtr<CountedBody> body;
     SSP_Value_Ptr instance;
-    Setting() {
+    explicit Setting(int helpers) : body(new CountedBody(helpers)) {
         DC_ClassDefinitionPtr cls = new DC_ClassDefinition("Bench");
         cls->add(DC_ObjectClassDefinition::instance());
         cls->add(new DC_Method("cpp", DC_AccessSpec::PUBLIC,
@@ -149,7 +162,8 @@ void pairedRounds(Setting& setting, const char* label, int rounds) {
 int main(int argc, char** argv) {
     int rounds = 21;
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
 
     JSContext* cx = jse::newContext(64u * 1024 * 1024);
     if (!cx) return 1;
@@ -158,14 +172,18 @@ int main(int argc, char** argv) {
     if (!global->obj()) return 1;
 
     std::printf("paired rounds: %d; processor microseconds a call through the context\n", rounds);
-    std::printf("%-28s %12s %12s %10s %8s\n", "stored method", "stored", "C++", "ratio",
-                "fetches");
+    std::printf("%-28s %12s %12s %10s %8s\n", "stored method", "stored", "C++", "ratio", "fetches");
     for (MethodTrust trust : {MethodTrust::CONFINED, MethodTrust::TRUSTED}) {
         SSP_Function_External::clear();
         SSP_Function_External::registerInterpreter(
             SSP_InterpreterPtr(new SSP_JavaScriptInterpreter_QDJS(cx, trust)));
-        Setting setting;
-        pairedRounds(setting, trust == MethodTrust::CONFINED ? "confined" : "trusted", rounds);
+        for (int helpers : {0, 40}) {
+            Setting setting(helpers);
+            const std::string label =
+                std::string(trust == MethodTrust::CONFINED ? "confined" : "trusted") + ", " +
+                std::to_string(setting.body->text.length()) + " bytes";
+            pairedRounds(setting, label.c_str(), rounds);
+        }
     }
     SSP_Function_External::clear();
     delete global;

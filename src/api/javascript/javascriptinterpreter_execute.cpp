@@ -103,14 +103,35 @@ JSObject* newMethodServer(JSContext* cx, DC_API_Private* privateApi) {
     return QDJS_DCServer::newObjectFromLayer(cx, api, true);
 }
 
-// Compiles the body into the method's global, runs its top-level statements
-// (which bind its functions) and calls the entry function. Failures leave
-// their reports in the execution's record through the reporter.
+// A body compiled once for the call context that keeps its text: each run
+// instantiates it in its own global.
+struct CompiledJavaScriptBody : SSP_CompiledBody {
+    jse::CompiledText text;
+};
+
+// The body's script in the current (the method's) global: instantiated from
+// what an earlier run in the call context compiled, or compiled now and kept
+// for the next run. Method text is always source, never a precompiled script.
+JSScript* bodyScript(JSContext* cx, const SSP_Interpreter_execute_In& in) {
+    const SSP_KeptBodyPtr& kept = in.kept;
+    auto* compiled =
+        kept.ok() ? dynamic_cast<CompiledJavaScriptBody*>(kept->compiled.get()) : nullptr;
+    if (compiled) return compiled->text.instantiate(cx);
+    SmartPtr<CompiledJavaScriptBody> made = new CompiledJavaScriptBody;
+    if (!QDJS_Utils::compileText(cx, in.text, in.definition->function().c_str(), 1, made->text))
+        return nullptr;
+    if (kept.ok()) kept->compiled = made.get();
+    return made->text.instantiate(cx);
+}
+
+// Compiles the body into the method's global (or instantiates what was
+// compiled before), runs its top-level statements (which bind its
+// functions) and calls the entry function. Failures leave their reports in
+// the execution's record through the reporter.
 ErrorPrivate runBody(JSContext* cx, JS::HandleObject global, const SSP_Interpreter_execute_In& in,
                      const ExecutionRecord& record) {
     const RString& entryName = in.definition->function();
-    JS::RootedScript script(cx, QDJS_Utils::compileScript(cx, global, in.text, entryName.c_str(), 1,
-                                                          QDJS_Utils::SOURCE_ONLY));
+    JS::RootedScript script(cx, bodyScript(cx, in));
     if (!script) {
         jse::reportPendingException(cx);
         QD_TRACE("DEB_DC_JSINT", "SSP_DC_JavaScriptInterpreter::execute_(): loading method "

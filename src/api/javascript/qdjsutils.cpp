@@ -62,26 +62,45 @@ JSScript* QDJS_Utils::loadScript(JSContext* cx, JS::HandleObject obj, const char
     return compileScript(cx, obj, text, path.c_str(), firstLine);
 }
 
+namespace {
+
+// Where the script of a text begins: past its "#!" line, if it has one,
+// with the terminator (\n, \r or \r\n); the rest keeps the file's line
+// numbers, so the first line counts one more.
+size_t scriptStart(const RString& text, unsigned& line) {
+    const char* bytes = text.c_str();
+    const size_t length = static_cast<size_t>(text.length());
+    size_t offset = 0;
+    if (length < 2 || bytes[0] != '#' || bytes[1] != '!') return 0;
+    while (offset < length && bytes[offset] != '\n' && bytes[offset] != '\r') ++offset;
+    if (offset < length) {
+        if (bytes[offset] == '\r' && offset + 1 < length && bytes[offset + 1] == '\n') ++offset;
+        ++offset;
+    }
+    ++line;
+    return offset;
+}
+
+}  // namespace
+
 JSScript* QDJS_Utils::compileScript(JSContext* cx, JS::HandleObject obj, const RString& text,
                                     const char* filename, int firstLine, Origin origin) {
-    const char* bytes = text.c_str();
-    size_t length = static_cast<size_t>(text.length());
-    size_t offset = 0;
     unsigned line = static_cast<unsigned>(firstLine);
-    if (length >= 2 && bytes[0] == '#' && bytes[1] == '!') {
-        // The interpreter line goes, with its terminator (\n, \r or \r\n);
-        // the rest keeps the file's line numbers.
-        while (offset < length && bytes[offset] != '\n' && bytes[offset] != '\r') ++offset;
-        if (offset < length) {
-            if (bytes[offset] == '\r' && offset + 1 < length && bytes[offset + 1] == '\n') ++offset;
-            ++offset;
-        }
-        ++line;
-    }
+    const size_t offset = scriptStart(text, line);
+    const char* bytes = text.c_str() + offset;
+    const size_t length = static_cast<size_t>(text.length()) - offset;
     JSAutoRealm realm(cx, obj ? obj.get() : jse::contextGlobal(cx));
-    if (origin == LOCAL_FILE && jse::isPrecompiled(bytes + offset, length - offset))
-        return jse::decodeScript(cx, bytes + offset, length - offset);
-    return jse::compileScript(cx, bytes + offset, length - offset, filename, line);
+    if (origin == LOCAL_FILE && jse::isPrecompiled(bytes, length))
+        return jse::decodeScript(cx, bytes, length);
+    return jse::compileScript(cx, bytes, length, filename, line);
+}
+
+bool QDJS_Utils::compileText(JSContext* cx, const RString& text, const char* filename,
+                             int firstLine, jse::CompiledText& compiled) {
+    unsigned line = static_cast<unsigned>(firstLine);
+    const size_t offset = scriptStart(text, line);
+    return compiled.compile(cx, text.c_str() + offset, static_cast<size_t>(text.length()) - offset,
+                            filename, line);
 }
 
 bool QDJS_Utils::write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* cb, bool separate) {

@@ -7,6 +7,7 @@
 
 #include <jsapi.h>
 
+#include "api/javascript/engine/jsscript.h"
 #include "common/utils/str.h"
 
 // Where written script values go.
@@ -37,6 +38,11 @@ class QDJS_Utils {
     [[nodiscard]] static JSScript* compileScript(JSContext* cx, JS::HandleObject obj,
                                                  const RString& text, const char* filename,
                                                  int firstLine, Origin origin = LOCAL_FILE);
+
+    // Compiles source text that may begin with a "#!" line once, for any
+    // realm (see jse::CompiledText); false after a compile error.
+    [[nodiscard]] static bool compileText(JSContext* cx, const RString& text, const char* filename,
+                                          int firstLine, jse::CompiledText& compiled);
 
     // Writes the values' string forms through the callback, with one blank
     // between them when `separate` is set; a QD_API_Content is streamed:

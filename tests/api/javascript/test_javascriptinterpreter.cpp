@@ -63,11 +63,13 @@ SSP_ParametersPtr listOf(const std::vector<std::pair<const char*, SSP_ValuePtr>>
 }
 
 // One execution of a body as the document-class layer hands it over.
+// Given the body as a call context keeps it, its text is the kept one.
 ErrorPrivate executeOn(SSP_Interpreter& interpreter, const std::string& body,
                        const SSP_ParametersPtr& list, DC_API_Private* context,
-                       const char* entry = "m") {
+                       const char* entry = "m", const SSP_KeptBodyPtr& kept = nullptr) {
     SSP_Interpreter_execute_In in;
-    in.text = RString(body.data(), static_cast<int>(body.size()));
+    in.text = kept.ok() ? kept->text : RString(body.data(), static_cast<int>(body.size()));
+    in.kept = kept;
     in.arguments = list;
     in.definition = new SSP_FunctionDefinition;
     in.definition->setFunction(entry);
@@ -497,6 +499,37 @@ TEST_F(MethodTest, ABodyThatDoesNotCompileGivesReason1WithTheEnginesReport) {
         EXPECT_NE(quote.find(shown), std::string::npos) << quote;
         EXPECT_EQ(quote.back(), '^') << quote;
         EXPECT_NE(quote.find("......^"), std::string::npos) << quote;
+    }
+}
+
+// A body the call context keeps is compiled at its first run, and the
+// compiled form serves every later run: each still runs the top-level
+// statements in a global of its own. A body that does not compile keeps
+// nothing and fails alike every time.
+TEST_F(MethodTest, AKeptBodyIsCompiledOnceAndRunsAfreshEachTime) {
+    SSP_KeptBodyPtr kept = new SSP_KeptBody;
+    kept->text =
+        "var runs = (typeof runs == 'number' ? runs : 0) + 1;\n"
+        "function m(server, a) { a.out = runs + ',' + typeof server.call; }";
+    SmartPtr<SSP_CompiledBody> first;
+    for (int run = 0; run < 3; ++run) {
+        SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
+        EXPECT_EQ(summary(executeOn(*interpreter, "", list, privateApi.get(), "m", kept)), "");
+        EXPECT_EQ(stringEntry(list, "out"), "1,function") << run;
+        ASSERT_TRUE(kept->compiled.ok());
+        if (run == 0) first = kept->compiled;
+        EXPECT_EQ(kept->compiled.get(), first.get()) << run;
+    }
+
+    SSP_KeptBodyPtr broken = new SSP_KeptBody;
+    broken->text = "function m(server, a) {\n  var = 1;\n}";
+    for (int run = 0; run < 2; ++run) {
+        std::vector<Reason> reasons = reasonList(
+            executeOn(*interpreter, "", new SSP_Parameters, privateApi.get(), "m", broken));
+        ASSERT_EQ(reasons.size(), 1u) << run;
+        EXPECT_EQ(reasons[0].code, 1);
+        EXPECT_EQ(reasons[0].line, 2);
+        EXPECT_FALSE(broken->compiled.ok());
     }
 }
 

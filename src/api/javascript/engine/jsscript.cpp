@@ -63,6 +63,24 @@ JSScript* compileScript(JSContext* cx, const char* bytes, size_t length, const c
     return script;
 }
 
+bool CompiledText::compile(JSContext* cx, const char* bytes, size_t length, const char* filename,
+                           unsigned firstLine) {
+    JS::CompileOptions options(cx);
+    options.setFileAndLine(filename, firstLine);
+    JS::SourceText<char16_t> source;
+    stencil_ = nullptr;
+    if (latin1Source(cx, bytes, length, source))
+        stencil_ = JS::CompileGlobalScriptToStencil(cx, options, source);
+    if (!stencil_) keepPendingAsReport(cx);
+    return stencil_ != nullptr;
+}
+
+JSScript* CompiledText::instantiate(JSContext* cx) const {
+    if (!stencil_) return nullptr;
+    JS::InstantiateOptions options;
+    return JS::InstantiateGlobalStencil(cx, options, stencil_);
+}
+
 JSScript* decodeScript(JSContext* cx, const char* bytes, size_t length) {
     if (length < PRECOMPILED_HEADER_SIZE || !isPrecompiled(bytes, length)) return nullptr;
     uint32_t encodedLength = readLittleEndian32(bytes + 4);

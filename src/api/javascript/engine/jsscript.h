@@ -11,7 +11,9 @@
 // checksum agree and the engine accepts the encoding (which names the
 // engine build that made it).
 
+#include <js/experimental/JSStencil.h>
 #include <jsapi.h>
+#include <mozilla/RefPtr.h>
 
 #include <cstdint>
 #include <string>
@@ -32,6 +34,24 @@ bool isPrecompiled(const char* bytes, size_t length);
 // reportPendingException.
 [[nodiscard]] JSScript* compileScript(JSContext* cx, const char* bytes, size_t length,
                                       const char* filename, unsigned firstLine);
+
+// Script text compiled once, to run in any number of realms: each run
+// instantiates it in the current realm, which costs a fraction of compiling
+// the text again. Copies share the compiled form.
+class CompiledText {
+  public:
+    // Compiles as compileScript does, for no realm in particular; false
+    // after a compile error, which is then pending as a reported error.
+    [[nodiscard]] bool compile(JSContext* cx, const char* bytes, size_t length,
+                               const char* filename, unsigned firstLine);
+    bool compiled() const { return stencil_ != nullptr; }
+    // The script in the context's current realm; null when the engine
+    // refuses (the failure pending) or nothing was compiled.
+    [[nodiscard]] JSScript* instantiate(JSContext* cx) const;
+
+  private:
+    RefPtr<JS::Stencil> stencil_;
+};
 
 // Decodes a precompiled-script container; null, without a report, when it
 // is not a valid one.

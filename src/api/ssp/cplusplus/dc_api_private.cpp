@@ -24,15 +24,18 @@ void DC_API_Private::clearCache() {
     bodies_.clear();
 }
 
-ErrorPrivate DC_API_Private::methodBody(const SSP_FunctionBodyPtr& body, RString& text) {
+ErrorPrivate DC_API_Private::methodBody(const SSP_FunctionBodyPtr& body, SSP_KeptBodyPtr& kept) {
     int index = 0;
     if (bodies_.find(body.get(), index)) {
-        text = bodies_[index].value.text;
+        kept = bodies_[index].value.kept;
         return ErrorPrivate();
     }
-    ErrorPrivate fetched = body->get(text);
-    if (!fetched.error()) bodies_.insert(body.get(), KeptBody{body, text});
-    return fetched;
+    SSP_KeptBodyPtr fetched = new SSP_KeptBody;
+    ErrorPrivate error = body->get(fetched->text);
+    if (error.error()) return error;
+    bodies_.insert(body.get(), KeptBody{body, fetched});
+    kept = fetched;
+    return error;
 }
 
 ErrorPrivate DC_API_Private::run_(const DC_Method& method, SSP_ParametersPtr& parameters) {

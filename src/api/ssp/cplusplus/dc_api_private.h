@@ -87,10 +87,11 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     // Forgets every class found so far, and the method look-ups and method
     // bodies kept for them; the next look-ups and runs read them again.
     void clearCache();
-    // The text of a stored method's body: fetched at the method's first run
-    // in this context and kept as long as its look-ups are, so that repeated
-    // and nested calls ask the server for it once. A failed fetch is not kept.
-    ErrorPrivate methodBody(const SSP_FunctionBodyPtr& body, RString& text);
+    // A stored method's body: fetched at the method's first run in this
+    // context and kept as long as its look-ups are, with what the
+    // interpreter makes of it, so that repeated and nested calls ask the
+    // server for it once. A failed fetch is not kept (kept stays as it was).
+    ErrorPrivate methodBody(const SSP_FunctionBodyPtr& body, SSP_KeptBodyPtr& kept);
     // The class; 70015/1 after the repositories' reasons when none is found.
     ErrorPrivate findClass(const RString& name, DC_ClassDefinitionPtr& out);
 
@@ -203,7 +204,7 @@ class DC_API_Private : public virtual RefCountedMTSafe {
     // alive, so that its address names no other body while kept.
     struct KeptBody {
         SSP_FunctionBodyPtr body;
-        RString text;
+        SSP_KeptBodyPtr kept;
     };
     SortedMap<const SSP_FunctionBody*, KeptBody> bodies_;
 };

@@ -100,6 +100,19 @@ class SSP_FunctionBody : public virtual RefCountedMTSafe {
 
 typedef SmartPtr<SSP_FunctionBody> SSP_FunctionBodyPtr;
 
+// What an interpreter makes of a body text (its compiled form, say) to run
+// it again without that work.
+class SSP_CompiledBody : public virtual RefCountedMTSafe {};
+
+// A body as a call context keeps it between runs: its text and what the
+// interpreter that ran it made of it (nil until then).
+struct SSP_KeptBody : public virtual RefCountedMTSafe {
+    RString text;
+    SmartPtr<SSP_CompiledBody> compiled;
+};
+
+typedef SmartPtr<SSP_KeptBody> SSP_KeptBodyPtr;
+
 // An executable function with its definition. Callers run it through
 // execute(), which checks the arguments first; derived classes implement
 // execute_().

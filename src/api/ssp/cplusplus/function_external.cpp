@@ -57,8 +57,9 @@ ErrorPrivate SSP_Function_External::execute_(DC_API_Private& context,
     SSP_InterpreterPtr interpreter = (*registry)[index].value;
 
     SSP_Interpreter_execute_In in;
-    ErrorPrivate fetched = context.methodBody(body_, in.text);
+    ErrorPrivate fetched = context.methodBody(body_, in.kept);
     if (fetched.error()) return fetched;
+    in.text = in.kept->text;
     in.arguments = arguments;
     in.definition = def;
     in.context = &context;

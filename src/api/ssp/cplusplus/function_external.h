@@ -6,12 +6,15 @@
 #include "api/ssp/cplusplus/function.h"
 #include "common/utils/smartptr.h"
 
-// One execution handed to an interpreter: the body text, the checked
-// arguments (shared with the caller, so out parameters come back), the
-// definition naming the entry function, and the call context.
+// One execution handed to an interpreter: the body text (and the body as
+// the call context keeps it, where the interpreter may leave its compiled
+// form for the next run), the checked arguments (shared with the caller, so
+// out parameters come back), the definition naming the entry function, and
+// the call context.
 struct SSP_Interpreter_execute_In {
     virtual ~SSP_Interpreter_execute_In() = default;
     RString text;
+    SSP_KeptBodyPtr kept;
     SSP_ParametersPtr arguments;
     SSP_FunctionDefinitionPtr definition;
     DC_API_Private* context = nullptr;
