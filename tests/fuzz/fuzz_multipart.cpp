@@ -64,7 +64,10 @@ struct Collected {
     }
 };
 
-Collected collect(const std::string& boundary, const ContentImplPtr& source, int blockSize) {
+// The body's length bounds the passes of the event loop: each pass takes
+// at least one byte of the body or ends a part.
+Collected collect(const std::string& boundary, const std::string& body,
+                  const ContentImplPtr& source, int blockSize) {
     Dispatcher loop;
     Dispatcher::instance(&loop);
     Collected out;
@@ -72,9 +75,10 @@ Collected collect(const std::string& boundary, const ContentImplPtr& source, int
     {
         QD_MultiMime reader(mimetest::rstr(boundary), source, blockSize);
         reader.start(false, &collector);
-        // A pass takes at least one byte of the body, or ends a part.
-        for (int pass = 0; !collector.done() && pass < 100000; ++pass) {
-            long sec = 1, usec = 0;
+        const size_t most = 4 * body.size() + 16;
+        size_t passes = 0;
+        for (; !collector.done() && passes < most; ++passes) {
+            long sec = 0, usec = 100000;
             loop.dispatch(sec, usec);
         }
         FUZZ_CHECK(collector.done());
@@ -108,13 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     // Small bodies only: a part above 10240 bytes would go to a file.
     if (body.size() > 4096) return 0;
-    const Collected collected = collect(boundary, text(body), QD_MultiMime::kMaxBlockSize);
+    const Collected collected = collect(boundary, body, text(body), QD_MultiMime::kMaxBlockSize);
     FUZZ_CHECK(collected.parts.size() <= whole.parts.size());
-    FUZZ_CHECK(collect(boundary, text(body), 1) == collected);
+    FUZZ_CHECK(collect(boundary, body, text(body), 1) == collected);
     std::vector<int> pieces;
     for (size_t i = 1; i < size && pieces.size() < 32; i += 7) pieces.push_back(1 + bytes[i] % 13);
     if (pieces.empty()) pieces.push_back(1);
-    FUZZ_CHECK(collect(boundary, ContentImplPtr(new mimetest::ChunkedContent(body, pieces)),
+    FUZZ_CHECK(collect(boundary, body, ContentImplPtr(new mimetest::ChunkedContent(body, pieces)),
                        int(block)) == collected);
     return 0;
 }
