@@ -20,29 +20,16 @@ using namespace mimetest;
 const std::string D = "--b";
 
 // A content that hands out its bytes and then fails.
-class FailingContent : public ContentImpl_Passive {
+class FailingContent : public ChunkedContent {
   public:
-    explicit FailingContent(const std::string& bytes) : bytes_(bytes) {}
-    int length() override { return -1; }
-    int consumed() override { return int(at_); }
+    explicit FailingContent(const std::string& bytes)
+        : ChunkedContent(bytes, {QD_MultiMime::kMaxBlockSize}) {}
     bool eof() override { return false; }
     int read(char* buffer, int n) override {
-        if (at_ == bytes_.size()) {
-            error.add(UniversalErrorEntry(77, "disk gone").setSource(50002));
-            return -1;
-        }
-        const size_t k = std::min(size_t(n), bytes_.size() - at_);
-        memcpy(buffer, bytes_.data() + at_, k);
-        at_ += k;
-        return int(k);
+        if (!ChunkedContent::eof()) return ChunkedContent::read(buffer, n);
+        error.add(UniversalErrorEntry(77, "disk gone").setSource(50002));
+        return -1;
     }
-    void putback(const char*, int) override {}
-    void cleanup() override {}
-    void catchupLength() override {}
-
-  private:
-    std::string bytes_;
-    size_t at_ = 0;
 };
 
 ContentImplPtr text(const std::string& body) {
