@@ -123,9 +123,9 @@ bool hasDotDot(const RString& name) {
     return padded.findEnd("/../") >= 0 || padded.findEnd("/..//") >= 0;
 }
 
-RString withoutFinalSlash(const RString& name) {
+std::string withoutFinalSlash(const RString& name) {
     const int n = name.length();
-    return n > 0 && name[n - 1] == '/' ? name.substring(0, n - 2) : name;
+    return std::string(name.c_str(), size_t(n > 0 && name[n - 1] == '/' ? n - 1 : n));
 }
 
 // The name without "." components ("./a/./b" is "a/b"; a directory keeps
@@ -143,6 +143,16 @@ RString withoutDotComponents(const RString& name) {
 }
 
 }  // namespace
+
+void TarDirectory::add(const TarDirEntry& entry) {
+    positions_[withoutFinalSlash(entry.name)] = entries.count();
+    entries.append(entry);
+}
+
+TarDirEntry* TarDirectory::find(const RString& name) {
+    const auto at = positions_.find(withoutFinalSlash(name));
+    return at == positions_.end() ? nullptr : &entries[at->second];
+}
 
 Tar::Tar() {
     std::memset(block_, 0, sizeof block_);
@@ -445,10 +455,10 @@ void Tar::indexCurrent_(long headerOffset) {
                  " lies under a name that is not a directory: skipped");
         return;
     }
-    Array<TarDirEntry>& entries = listing_(directory)->entries;
-    TarDirEntry* same = sameName_(entries, component);
+    const TarDirectoryPtr listing = listing_(directory);
+    TarDirEntry* same = listing->find(component);
     if (!same) {
-        entries.append(TarDirEntry{component, headerOffset, isDirectory});
+        listing->add(TarDirEntry{component, headerOffset, isDirectory});
     } else if (!replace_(directory, *same, TarDirEntry{component, headerOffset, isDirectory})) {
         problem_(RString("entry ") + quoted(currentName_) +
                  " would replace a directory that holds members: skipped");
@@ -458,20 +468,12 @@ void Tar::indexCurrent_(long headerOffset) {
         index_.insert(currentName_, TarDirectoryPtr(new TarDirectory));
 }
 
-// The entry of that name in a listing, a directory's final "/" aside.
-TarDirEntry* Tar::sameName_(Array<TarDirEntry>& entries, const RString& component) {
-    const RString name = withoutFinalSlash(component);
-    for (TarDirEntry& entry : entries)
-        if (withoutFinalSlash(entry.name) == name) return &entry;
-    return nullptr;
-}
-
 // A later member takes the place of an earlier one of its name, except that
 // a directory holding members cannot give way to what is not a directory
 // (tar fails on it); one without members goes with its listing.
 bool Tar::replace_(const RString& directory, TarDirEntry& old, const TarDirEntry& later) {
     if (old.directory && !later.directory) {
-        const RString path = directory + withoutFinalSlash(old.name) + "/";
+        const RString path = directory + withoutFinalSlash(old.name).c_str() + "/";
         int at;
         if (index_.find(path, at) && index_[at].value->entries.count() > 0) return false;
         index_.remove(path);
@@ -506,11 +508,11 @@ bool Tar::addImpliedDirectories_(const RString& directory) {
     for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
         RString parent, component;
         splitName(*path, parent, component);
-        Array<TarDirEntry>& entries = listing_(parent)->entries;
-        const TarDirEntry* same = sameName_(entries, component);
+        const TarDirectoryPtr listing = listing_(parent);
+        const TarDirEntry* same = listing->find(component);
         if (same && !same->directory) return false;
         // A directory stored without its final "/" is listed as stored.
-        if (!same) entries.append(TarDirEntry{component, kImplied, true});
+        if (!same) listing->add(TarDirEntry{component, kImplied, true});
         index_.insert(*path, TarDirectoryPtr(new TarDirectory));
     }
     return true;
@@ -543,16 +545,14 @@ bool Tar::lookup_(const RString& full) {
     splitName(full, directory, component);
     int at;
     if (!index_.find(directory, at)) return false;
-    const TarDirectoryPtr list = index_[at].value;
-    for (const TarDirEntry& entry : list->entries) {
-        if (entry.name != component) continue;
-        if (entry.headerOffset == kImplied) return makeImpliedCurrent_(directory + component);
-        seek(entry.headerOffset, SEEK_SET);
-        blockLoaded_ = endReached_ = false;
-        long headerOffset, nextOffset;
-        return readEntry_(headerOffset, nextOffset);
-    }
-    return false;
+    const TarDirEntry* entry = index_[at].value->find(component);
+    // "a" is not "a/".
+    if (!entry || entry->name != component) return false;
+    if (entry->headerOffset == kImplied) return makeImpliedCurrent_(directory + component);
+    seek(entry->headerOffset, SEEK_SET);
+    blockLoaded_ = endReached_ = false;
+    long headerOffset, nextOffset;
+    return readEntry_(headerOffset, nextOffset);
 }
 
 // Makes the entry of that full name the current one.

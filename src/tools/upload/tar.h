@@ -2,6 +2,8 @@
 #define QD_TOOLS_UPLOAD_TAR_H
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "common/utils/array.h"
 #include "common/utils/plainfile.h"
@@ -24,6 +26,15 @@ struct TarDirEntry {
 class TarDirectory : public virtual RefCountedMTSafe {
   public:
     Array<TarDirEntry> entries;
+
+    void add(const TarDirEntry& entry);
+    // The entry of that name, a directory's final "/" aside; null if none.
+    TarDirEntry* find(const RString& name);
+
+  private:
+    // Where each name, without a final "/", lies in entries: a directory
+    // of many names is indexed without comparing each with all before it.
+    std::unordered_map<std::string, int> positions_;
 };
 typedef SmartPtr<TarDirectory> TarDirectoryPtr;
 
@@ -134,7 +145,6 @@ class Tar : public PlainFile {
     void buildIndex_();
     TarDirectoryPtr listing_(const RString& directory);
     void indexCurrent_(long headerOffset);
-    static TarDirEntry* sameName_(Array<TarDirEntry>& entries, const RString& component);
     bool replace_(const RString& directory, TarDirEntry& old, const TarDirEntry& later);
     bool addImpliedDirectories_(const RString& directory);
     bool makeImpliedCurrent_(const RString& full);

@@ -411,6 +411,11 @@ TEST_F(QdwebloadProgramTest, AppendedMembersUploadWhatTarExtracts) {
          "echo old > a.txt && touch -d 2001-01-01 a.txt && tar -cf A a.txt && echo newer > a.txt "
          "&& tar -uf A a.txt && test $(tar -tf A | wc -l) = 2",
          0},
+        {"-u of a tree with one file changed",
+         "mkdir d && echo older > d/y.txt && echo same > d/z.txt && "
+         "touch -d 2001-01-01 d/y.txt d/z.txt d && tar -cf A d && echo new > d/y.txt && "
+         "tar -uf A d && test $(tar -tf A | grep -c y.txt) = 2",
+         0},
         {"-r of a long name in GNU form",
          "mkdir d && echo old > " + longName + " && tar --format=gnu -cf A d && echo new > " +
              longName + " && tar --format=gnu -rf A " + longName,
