@@ -2,6 +2,7 @@
 // HTML documentation tree uploaded from disk and from tar archives, side
 // files, runs with a log file, and the exit statuses.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -375,14 +376,15 @@ TEST_F(QdwebloadProgramTest, ArchivesWithoutDirectoryEntriesUploadTheWholeTree) 
 // The contents of every upload a server captured, sorted.
 std::vector<std::string> capturedContents(const std::string& folder) {
     std::vector<std::string> out;
-    PeerProcess list({"/bin/sh", "-c", "ls " + shellQuoted(folder)});
-    std::istringstream names(list.readRest(10000));
-    list.wait(10000);
-    for (std::string name; std::getline(names, name);) {
-        std::ifstream in(folder + "/" + name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        out.push_back(text.str());
+    if (DIR* directory = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(directory)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            out.push_back(text.str());
+        }
+        closedir(directory);
     }
     std::sort(out.begin(), out.end());
     return out;
