@@ -2,13 +2,18 @@
 // whether the delimiter repeats its own start; the rest is the body. Fed
 // whole and fed in blocks, the decoder gives the same parts, the same final
 // state and the same reason; the parts never hold more bytes than the body.
+// The part collector, driven by the event loop, keeps the same parts and
+// ends with the same reason whether the body arrives whole, a byte a read
+// or in pieces of the sizes its own bytes pick.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/Dispatch/dispatcher.h"
 #include "common/multimime/boundarydecoder.h"
+#include "common/multimime/mimetestutil.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -49,6 +54,49 @@ Outcome decode(const std::string& boundary, const std::string& body, size_t bloc
     return outcome;
 }
 
+// What the collector kept, and its first reason.
+struct Collected {
+    std::vector<mimetest::SplitPart> parts;
+    int source = 0;
+    int code = 0;
+    bool operator==(const Collected& o) const {
+        return parts == o.parts && source == o.source && code == o.code;
+    }
+};
+
+// The body's length bounds the passes of the event loop: each pass takes
+// at least one byte of the body or ends a part.
+Collected collect(const std::string& boundary, const std::string& body,
+                  const ContentImplPtr& source, int blockSize) {
+    Dispatcher loop;
+    Dispatcher::instance(&loop);
+    Collected out;
+    MultiPartContent collector(nullptr);
+    {
+        QD_MultiMime reader(mimetest::rstr(boundary), source, blockSize);
+        reader.start(false, &collector);
+        const size_t most = 4 * body.size() + 16;
+        size_t passes = 0;
+        for (; !collector.done() && passes < most; ++passes) {
+            long sec = 0, usec = 100000;
+            loop.dispatch(sec, usec);
+        }
+        FUZZ_CHECK(collector.done());
+    }
+    Dispatcher::instance(nullptr);
+    const ErrorPrivate error = collector.error();
+    if (error.reasons().count() > 0) {
+        out.source = error.reasons()[0].source();
+        out.code = error.reasons()[0].code();
+    }
+    out.parts = mimetest::partsOf(collector);
+    return out;
+}
+
+ContentImplPtr text(const std::string& body) {
+    return ContentImplPtr(new ContentImpl_RString(mimetest::rstr(body)));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -61,5 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     for (const std::string& part : whole.parts) total += part.size();
     FUZZ_CHECK(total <= body.size() + 10 * whole.parts.size());
     FUZZ_CHECK(decode(boundary, body, block) == whole);
+
+    // Small bodies only: a part above 10240 bytes would go to a file.
+    if (body.size() > 4096) return 0;
+    const Collected collected = collect(boundary, body, text(body), QD_MultiMime::kMaxBlockSize);
+    FUZZ_CHECK(collected.parts.size() <= whole.parts.size());
+    FUZZ_CHECK(collect(boundary, body, text(body), 1) == collected);
+    std::vector<int> pieces;
+    for (size_t i = 1; i < size && pieces.size() < 32; i += 7) pieces.push_back(1 + bytes[i] % 13);
+    if (pieces.empty()) pieces.push_back(1);
+    FUZZ_CHECK(collect(boundary, body, ContentImplPtr(new mimetest::ChunkedContent(body, pieces)),
+                       int(block)) == collected);
     return 0;
 }

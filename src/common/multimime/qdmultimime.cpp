@@ -92,6 +92,11 @@ bool QD_MultiMime::readHTTPHeader_() {
 
 void QD_MultiMime::readtobd_() {
     QD_ASSERT(!decoder_.finished(), "Feeding boundary decoder while allready finished");
+    if (decoderError_.error()) {
+        // Nothing more is read after a fault of the body.
+        raiseDecoderFault_();
+        return;
+    }
     QD_TRACE("DEB_MM_STATE", "QD_MultiMime::readtobd(): start reading");
     // Every read fills a block of its own: the decoder hands out pieces of
     // it in place, so that a part's bytes are copied only once, into the
@@ -110,7 +115,15 @@ void QD_MultiMime::readtobd_() {
     DataPtr block;  // nil: the end of the body
     if (n > 0) block = new Data(bytes.release(), n);
     decoderError_ = decoder_.add(block);
-    if (decoderError_.error()) fail_(DECODER_FAILED);
+    raiseDecoderFault_();
+}
+
+// A fault of the body counts only once the pieces the decoder finished
+// before it have been handed out: however the bytes arrived, the same parts
+// come first and the same fault ends them, and a fault in a part's header
+// that lies before the body's fault is the one reported.
+void QD_MultiMime::raiseDecoderFault_() {
+    if (decoderError_.error() && !decoder_.queued() && !failed_()) fail_(DECODER_FAILED);
 }
 
 void QD_MultiMime::parse_() {
@@ -124,6 +137,8 @@ void QD_MultiMime::parse_() {
         case MM_HEADER_NB:
         case MM_HEADER_B:
             parseHeader_();
+            // A header the body's fault cut short is waiting for nothing.
+            if (state_ == MM_HEADER_NB || state_ == MM_HEADER_B) raiseDecoderFault_();
             return;
         default:
             QD_FAIL(
@@ -445,9 +460,12 @@ void QD_MultiMime::timerStep_() {
 
 void QD_MultiMime::setcallback_(int kind) {
     if (kind == AS_NEEDED) {
-        // Nothing more is needed from a source whose end has been read;
-        // the timer drives what is left.
-        kind = (!bodyparts_.empty() || decoder_.queued() || decoder_.finished()) ? TIMER : HANDLER;
+        // Nothing more is needed from a source whose end has been read, or
+        // after a fault of the body; the timer drives what is left.
+        kind = (!bodyparts_.empty() || decoder_.queued() || decoder_.finished() ||
+                decoderError_.error())
+                   ? TIMER
+                   : HANDLER;
     }
     switch (kind) {
         case NO_CALLBACK:

@@ -92,6 +92,7 @@ class QD_MultiMime : public TransparentIO, public ContentImplUser, public QDTime
     bool failed_() const { return error_.error(); }
     void fail_(Code code);
     void readtobd_();
+    void raiseDecoderFault_();
     void parse_();
     void parseHeader_();
     void takeBodyBlocks_();

@@ -136,6 +136,15 @@ int stateStatus(int state) {
     return (state & 0xff) != 0 ? state : 255;
 }
 
+// Whether the archive's root lists no member: every member was left out,
+// or there was none.
+bool holdsNothing(Tar& archive) {
+    if (!archive.openDir("/")) return true;
+    const bool empty = archive.readDir().isEmpty();
+    archive.closeDir();
+    return empty;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +179,10 @@ int main(int argc, char** argv) {
         archive->isDir(".");
         for (int i = 0; i < archive->problems().count(); ++i)
             printMessage(("warning: " + archive->problems()[i]).c_str());
+        if (holdsNothing(*archive))
+            printMessage(("warning: the archive " + settings.string(kOptTarFile) +
+                          " holds nothing to upload")
+                             .c_str());
         files.setArchive(archive);
     }
     LoadWWW load(stub.get(), argv[0], &files);

@@ -123,6 +123,11 @@ bool hasDotDot(const RString& name) {
     return padded.findEnd("/../") >= 0 || padded.findEnd("/..//") >= 0;
 }
 
+std::string withoutFinalSlash(const RString& name) {
+    const int n = name.length();
+    return std::string(name.c_str(), size_t(n > 0 && name[n - 1] == '/' ? n - 1 : n));
+}
+
 // The name without "." components ("./a/./b" is "a/b"; a directory keeps
 // its final "/"; "./" alone is empty).
 RString withoutDotComponents(const RString& name) {
@@ -138,6 +143,16 @@ RString withoutDotComponents(const RString& name) {
 }
 
 }  // namespace
+
+void TarDirectory::add(const TarDirEntry& entry) {
+    positions_[withoutFinalSlash(entry.name)] = entries.count();
+    entries.append(entry);
+}
+
+TarDirEntry* TarDirectory::find(const RString& name) {
+    const auto at = positions_.find(withoutFinalSlash(name));
+    return at == positions_.end() ? nullptr : &entries[at->second];
+}
 
 Tar::Tar() {
     std::memset(block_, 0, sizeof block_);
@@ -407,36 +422,64 @@ void Tar::buildIndex_() {
     scanning_ = true;
     seek(0, SEEK_SET);
     blockLoaded_ = endReached_ = false;
+    // The root is there even when no member is, as the folder tar
+    // extracts into.
+    listing_(RString());
     long headerOffset = 0, nextOffset = 0;
     while (readEntry_(headerOffset, nextOffset)) {
-        RString directory, component;
-        const bool isDirectoryName = splitName(currentName_, directory, component);
-        if (hasDotDot(currentName_)) {
-            problem_(RString("entry ") + quoted(currentName_) + " has a \"..\" component" +
-                     (normaliseNames_ ? ": skipped" : ""));
-            if (normaliseNames_ && seek(nextOffset, SEEK_SET) == nextOffset) continue;
-            if (normaliseNames_) break;
-        }
-        // "./" itself names the root, which has no entry of its own.
-        if (normaliseNames_ && currentName_.isEmpty()) {
-            if (seek(nextOffset, SEEK_SET) != nextOffset) break;
-            continue;
-        }
-        addImpliedDirectories_(directory);
-        Array<TarDirEntry>& entries = listing_(directory)->entries;
-        // A directory's own entry may come after the names inside it.
-        bool implied = false;
-        for (TarDirEntry& entry : entries) {
-            if (entry.headerOffset != kImplied || entry.name != component) continue;
-            entry.headerOffset = headerOffset;
-            implied = true;
-        }
-        if (!implied) entries.append(TarDirEntry{component, headerOffset});
-        if (isDirectoryName && !index_.contains(currentName_))
-            index_.insert(currentName_, TarDirectoryPtr(new TarDirectory));
+        indexCurrent_(headerOffset);
         if (seek(nextOffset, SEEK_SET) != nextOffset) break;
     }
+    // What the scan left current may be a member that does not count.
+    currentValid_ = false;
     scanning_ = false;
+}
+
+// Files the current entry under its directory. A name met again (tar -r and
+// -u append a changed file anew) is listed once, at its first place, and
+// its last member is the one that counts, as tar extracts it; a member tar
+// could not extract over what is there is left out.
+void Tar::indexCurrent_(long headerOffset) {
+    if (hasDotDot(currentName_)) {
+        problem_(RString("entry ") + quoted(currentName_) + " has a \"..\" component" +
+                 (normaliseNames_ ? ": skipped" : ""));
+        if (normaliseNames_) return;
+    }
+    // "./" itself names the root, which has no entry of its own.
+    if (normaliseNames_ && currentName_.isEmpty()) return;
+    RString directory, component;
+    const bool isDirectoryName = splitName(currentName_, directory, component);
+    const bool isDirectory = isDirectoryName || currentKind_ == kDirectory;
+    if (!addImpliedDirectories_(directory)) {
+        problem_(RString("entry ") + quoted(currentName_) +
+                 " lies under a name that is not a directory: skipped");
+        return;
+    }
+    const TarDirectoryPtr listing = listing_(directory);
+    TarDirEntry* same = listing->find(component);
+    if (!same) {
+        listing->add(TarDirEntry{component, headerOffset, isDirectory});
+    } else if (!replace_(directory, *same, TarDirEntry{component, headerOffset, isDirectory})) {
+        problem_(RString("entry ") + quoted(currentName_) +
+                 " would replace a directory that holds members: skipped");
+        return;
+    }
+    if (isDirectoryName && !index_.contains(currentName_))
+        index_.insert(currentName_, TarDirectoryPtr(new TarDirectory));
+}
+
+// A later member takes the place of an earlier one of its name, except that
+// a directory holding members cannot give way to what is not a directory
+// (tar fails on it); one without members goes with its listing.
+bool Tar::replace_(const RString& directory, TarDirEntry& old, const TarDirEntry& later) {
+    if (old.directory && !later.directory) {
+        const RString path = directory + withoutFinalSlash(old.name).c_str() + "/";
+        int at;
+        if (index_.find(path, at) && index_[at].value->entries.count() > 0) return false;
+        index_.remove(path);
+    }
+    old = later;
+    return true;
 }
 
 TarDirectoryPtr Tar::listing_(const RString& directory) {
@@ -451,8 +494,10 @@ TarDirectoryPtr Tar::listing_(const RString& directory) {
 // An archive may hold a name without entries for the directories it lies
 // in (tar -T list makes such archives); those directories are there as tar
 // makes them on extraction: every directory of the path that has no
-// listing yet gets one and an entry in its parent's listing.
-void Tar::addImpliedDirectories_(const RString& directory) {
+// listing yet gets one and an entry in its parent's listing. False, and
+// nothing added, when the path runs through a name that is not a directory
+// (tar cannot extract beneath it).
+bool Tar::addImpliedDirectories_(const RString& directory) {
     std::vector<RString> missing;
     for (RString path = directory; !path.isEmpty() && !(path == "/") && !index_.contains(path);) {
         missing.push_back(path);
@@ -463,9 +508,14 @@ void Tar::addImpliedDirectories_(const RString& directory) {
     for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
         RString parent, component;
         splitName(*path, parent, component);
-        listing_(parent)->entries.append(TarDirEntry{component, kImplied});
+        const TarDirectoryPtr listing = listing_(parent);
+        const TarDirEntry* same = listing->find(component);
+        if (same && !same->directory) return false;
+        // A directory stored without its final "/" is listed as stored.
+        if (!same) listing->add(TarDirEntry{component, kImplied, true});
         index_.insert(*path, TarDirectoryPtr(new TarDirectory));
     }
+    return true;
 }
 
 // An implied directory becomes the current entry as if it had a header of
@@ -495,16 +545,14 @@ bool Tar::lookup_(const RString& full) {
     splitName(full, directory, component);
     int at;
     if (!index_.find(directory, at)) return false;
-    const TarDirectoryPtr list = index_[at].value;
-    for (const TarDirEntry& entry : list->entries) {
-        if (entry.name != component) continue;
-        if (entry.headerOffset == kImplied) return makeImpliedCurrent_(directory + component);
-        seek(entry.headerOffset, SEEK_SET);
-        blockLoaded_ = endReached_ = false;
-        long headerOffset, nextOffset;
-        return readEntry_(headerOffset, nextOffset);
-    }
-    return false;
+    const TarDirEntry* entry = index_[at].value->find(component);
+    // "a" is not "a/".
+    if (!entry || entry->name != component) return false;
+    if (entry->headerOffset == kImplied) return makeImpliedCurrent_(directory + component);
+    seek(entry->headerOffset, SEEK_SET);
+    blockLoaded_ = endReached_ = false;
+    long headerOffset, nextOffset;
+    return readEntry_(headerOffset, nextOffset);
 }
 
 // Makes the entry of that full name the current one.

@@ -2,6 +2,8 @@
 #define QD_TOOLS_UPLOAD_TAR_H
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "common/utils/array.h"
 #include "common/utils/plainfile.h"
@@ -9,18 +11,30 @@
 #include "common/utils/str.h"
 
 // One name of a directory in the archive: the last path component as stored
-// (a directory keeps its final "/") and where its first header block lies,
-// kImplied for a directory that only the paths of other entries name.
+// (a directory keeps its final "/") and where the first header block of its
+// last member lies, kImplied for a directory that only the paths of other
+// entries name.
 const long kImplied = -1;
 struct TarDirEntry {
     RString name;
     long headerOffset = 0;
+    bool directory = false;
 };
 
-// The entries of one directory of the archive, in archive order.
+// The entries of one directory of the archive, each name once, in the order
+// the names first appear in the archive.
 class TarDirectory : public virtual RefCountedMTSafe {
   public:
     Array<TarDirEntry> entries;
+
+    void add(const TarDirEntry& entry);
+    // The entry of that name, a directory's final "/" aside; null if none.
+    TarDirEntry* find(const RString& name);
+
+  private:
+    // Where each name, without a final "/", lies in entries: a directory
+    // of many names is indexed without comparing each with all before it.
+    std::unordered_map<std::string, int> positions_;
 };
 typedef SmartPtr<TarDirectory> TarDirectoryPtr;
 
@@ -130,7 +144,9 @@ class Tar : public PlainFile {
     bool applyPaxRecords_(const RString& records);
     void buildIndex_();
     TarDirectoryPtr listing_(const RString& directory);
-    void addImpliedDirectories_(const RString& directory);
+    void indexCurrent_(long headerOffset);
+    bool replace_(const RString& directory, TarDirEntry& old, const TarDirEntry& later);
+    bool addImpliedDirectories_(const RString& directory);
     bool makeImpliedCurrent_(const RString& full);
     bool lookup_(const RString& full);
     bool find_(const RString& full);

@@ -33,8 +33,9 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 struct SplitPart {
     Fields fields;  // lower-case names, sorted
     std::string body;
+    bool ended = true;  // read to its end without an error
     bool operator==(const SplitPart& other) const {
-        return fields == other.fields && body == other.body;
+        return fields == other.fields && body == other.body && ended == other.ended;
     }
 };
 
@@ -66,6 +67,33 @@ inline bool readAll(ContentImpl& content, int piece, std::string& out) {
     return false;
 }
 
+// A source that hands out its bytes in the given pieces, one a read (a read
+// asking for less takes less), as a network may; the piece sizes repeat.
+class ChunkedContent : public ContentImpl_Passive {
+  public:
+    ChunkedContent(const std::string& bytes, std::vector<int> pieces)
+        : bytes_(bytes), pieces_(std::move(pieces)) {}
+    int length() override { return -1; }
+    int consumed() override { return int(at_); }
+    bool eof() override { return at_ == bytes_.size(); }
+    int read(char* buffer, int n) override {
+        const size_t piece = size_t(std::max(1, pieces_[next_++ % pieces_.size()]));
+        const size_t k = std::min({size_t(std::max(n, 0)), piece, bytes_.size() - at_});
+        std::copy_n(bytes_.data() + at_, k, buffer);
+        at_ += k;
+        return int(k);
+    }
+    void putback(const char*, int) override {}
+    void cleanup() override {}
+    void catchupLength() override {}
+
+  private:
+    std::string bytes_;
+    std::vector<int> pieces_;
+    size_t at_ = 0;
+    size_t next_ = 0;
+};
+
 // A blocking-mode user that reads every part through its content.
 class BlockingCollector : public QD_MultiMimeUser {
   public:
@@ -73,7 +101,8 @@ class BlockingCollector : public QD_MultiMimeUser {
     void newPart(const HttpHeaderPtr& header, const ContentImplPtr& content) override {
         SplitPart part;
         part.fields = fieldsOf(*header);
-        ok = readAll(*content, readSize_, part.body) && ok;
+        part.ended = readAll(*content, readSize_, part.body);
+        ok = part.ended && ok;
         parts.push_back(part);
     }
     std::vector<SplitPart> parts;
@@ -83,14 +112,20 @@ class BlockingCollector : public QD_MultiMimeUser {
     int readSize_;
 };
 
-inline std::vector<SplitPart> splitBlocking(const std::string& body, const std::string& boundary,
-                                            int blockSize, ErrorPrivate& error,
-                                            int readSize = 777) {
-    ContentImplPtr source(new ContentImpl_RString(rstr(body)));
+inline std::vector<SplitPart> splitBlocking(const ContentImplPtr& source,
+                                            const std::string& boundary, int blockSize,
+                                            ErrorPrivate& error, int readSize = 777) {
     QD_MultiMime reader(rstr(boundary), source, blockSize);
     BlockingCollector user(readSize);
     error = reader.start(true, &user);
     return user.parts;
+}
+
+inline std::vector<SplitPart> splitBlocking(const std::string& body, const std::string& boundary,
+                                            int blockSize, ErrorPrivate& error,
+                                            int readSize = 777) {
+    return splitBlocking(ContentImplPtr(new ContentImpl_RString(rstr(body))), boundary, blockSize,
+                         error, readSize);
 }
 
 struct Notified : MultiPartNotify {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Dispatch/loopfixture.h"
@@ -17,29 +20,16 @@ using namespace mimetest;
 const std::string D = "--b";
 
 // A content that hands out its bytes and then fails.
-class FailingContent : public ContentImpl_Passive {
+class FailingContent : public ChunkedContent {
   public:
-    explicit FailingContent(const std::string& bytes) : bytes_(bytes) {}
-    int length() override { return -1; }
-    int consumed() override { return int(at_); }
+    explicit FailingContent(const std::string& bytes)
+        : ChunkedContent(bytes, {QD_MultiMime::kMaxBlockSize}) {}
     bool eof() override { return false; }
     int read(char* buffer, int n) override {
-        if (at_ == bytes_.size()) {
-            error.add(UniversalErrorEntry(77, "disk gone").setSource(50002));
-            return -1;
-        }
-        const size_t k = std::min(size_t(n), bytes_.size() - at_);
-        memcpy(buffer, bytes_.data() + at_, k);
-        at_ += k;
-        return int(k);
+        if (!ChunkedContent::eof()) return ChunkedContent::read(buffer, n);
+        error.add(UniversalErrorEntry(77, "disk gone").setSource(50002));
+        return -1;
     }
-    void putback(const char*, int) override {}
-    void cleanup() override {}
-    void catchupLength() override {}
-
-  private:
-    std::string bytes_;
-    size_t at_ = 0;
 };
 
 ContentImplPtr text(const std::string& body) {
@@ -219,6 +209,86 @@ TEST_F(MultiMimeTest, ReaderMayGoWhenItsUserIsToldTheEnd) {
             EXPECT_TRUE(runUntil([&] { return owner.ended; })) << blockSize;
             EXPECT_EQ(owner.parts, body.second) << blockSize;
             delete owner.reader;
+        }
+    }
+}
+
+// The parts' bytes in order: "]" after a part read to its end, "..." after
+// one cut by an error.
+std::string bodiesOf(const std::vector<SplitPart>& parts) {
+    std::string out;
+    for (const SplitPart& part : parts) out += "[" + part.body + (part.ended ? "]" : "...");
+    return out;
+}
+
+// The ways one body may arrive: whole, a byte a read, and in pieces of
+// random sizes.
+std::vector<std::pair<std::string, std::function<ContentImplPtr()>>> arrivals(
+    const std::string& body, int& blockSize) {
+    std::vector<std::pair<std::string, std::function<ContentImplPtr()>>> ways;
+    ways.emplace_back("whole", [&body, &blockSize] {
+        blockSize = QD_MultiMime::kMaxBlockSize;
+        return text(body);
+    });
+    ways.emplace_back("byte by byte", [&body, &blockSize] {
+        blockSize = 1;
+        return text(body);
+    });
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        ways.emplace_back("random pieces, seed " + std::to_string(seed), [&body, &blockSize, seed] {
+            std::mt19937 random(seed);
+            std::vector<int> pieces;
+            for (int i = 0; i < 64; ++i) pieces.push_back(1 + int(random() % 9));
+            blockSize = 1 + int(random() % 16);
+            return ContentImplPtr(new ChunkedContent(body, pieces));
+        });
+    }
+    return ways;
+}
+
+TEST_F(MultiMimeTest, MalformedBodyYieldsTheSameHoweverItArrives) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string blockingParts;   // each part's bytes, "]" read to its end, "..." cut
+        std::string collectedParts;  // the collector keeps a part once the next one began
+        int source;
+        int code;
+    };
+    const int bd = BoundaryDecoder::SOURCE, mm = QD_MultiMime::SOURCE;
+    const std::vector<Case> cases = {
+        {"two parts, then a broken delimiter", D + "\r\n\r\nA\r\n" + D + "\r\n\r\nB\r\n" + D + "x",
+         "[A][B]", "[A]", bd, BoundaryDecoder::NO_LINE_END_OR_CLOSE},
+        {"a bad header before a broken delimiter", D + "\r\nbad\r\n\r\nx\r\n" + D + "x", "", "", mm,
+         QD_MultiMime::BAD_HEADER},
+        {"a header cut by the delimiter, then a broken one",
+         D + "\r\n\r\nA\r\n" + D + "\r\nX: 1\r\n" + D + "x", "[A]", "", mm,
+         QD_MultiMime::HEADER_INCOMPLETE},
+        {"a broken line end after the close tag", D + "\r\n\r\nA\r\n" + D + "--x", "[A]", "", bd,
+         BoundaryDecoder::NO_LINE_END},
+        {"a body cut inside a part", D + "\r\n\r\nA\r\n" + D + "\r\nB: 2\r\n\r\nsecond",
+         "[A][second...", "[A]", bd, BoundaryDecoder::INCOMPLETE},
+        {"a body cut inside a delimiter", D + "\r\n\r\nA\r\n" + D + "\r\n\r\nB\r\n-", "[A][B...",
+         "[A]", bd, BoundaryDecoder::INCOMPLETE},
+        {"no boundary at the start", "x" + D + "\r\n\r\nA\r\n" + D + "--\r\n", "", "", bd,
+         BoundaryDecoder::NO_FIRST_BOUNDARY},
+    };
+    for (const Case& c : cases) {
+        int blockSize = 0;
+        for (const auto& way : arrivals(c.body, blockSize)) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way.first);
+            ErrorPrivate error;
+            ContentImplPtr source = way.second();
+            const std::vector<SplitPart> blocking = splitBlocking(source, D, blockSize, error, 3);
+            EXPECT_EQ(bodiesOf(blocking), c.blockingParts);
+            EXPECT_EQ(firstCode(error, c.source), c.code);
+
+            source = way.second();
+            ErrorPrivate collectedError;
+            const std::vector<SplitPart> collected =
+                splitCollected(source, D, blockSize, collectedError);
+            EXPECT_EQ(bodiesOf(collected), c.collectedParts);
+            EXPECT_EQ(firstCode(collectedError, c.source), c.code);
         }
     }
 }

@@ -2,6 +2,7 @@
 // HTML documentation tree uploaded from disk and from tar archives, side
 // files, runs with a log file, and the exit statuses.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -370,6 +371,138 @@ TEST_F(QdwebloadProgramTest, ArchivesWithoutDirectoryEntriesUploadTheWholeTree) 
         EXPECT_TRUE(contains(read(log), "errors=0\n")) << read(log);
         EXPECT_EQ(sortedMade(*tar), fromDisk);
     }
+}
+
+// The contents of every upload a server captured, sorted.
+std::vector<std::string> capturedContents(const std::string& folder) {
+    std::vector<std::string> out;
+    if (DIR* directory = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(directory)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            out.push_back(text.str());
+        }
+        closedir(directory);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// An archive updated with tar -r or -u holds a name more than once: the
+// upload from the archive is what tar -x gives, each name once with its
+// last member's bytes, for every kind of member that comes later (a file,
+// a directory, a link) and for long names in GNU and pax form. What tar
+// cannot extract over what is there is left out with a warning, as tar
+// leaves it.
+TEST_F(QdwebloadProgramTest, AppendedMembersUploadWhatTarExtracts) {
+    const std::string longName = "d/" + std::string(150, 'n') + ".txt";
+    const struct {
+        const char* name;
+        std::string script;  // makes the archive A in an empty folder
+        int tarStatus;       // of tar -x
+    } cases[] = {
+        {"-r of a changed file",
+         "echo old > a.txt && echo keep > b.txt && tar -cf A a.txt b.txt && "
+         "printf 'new, longer text\n' > a.txt && tar -rf A a.txt",
+         0},
+        {"-r of a file emptied",
+         "printf x > a.txt && tar -cf A a.txt && : > a.txt && tar -rf A a.txt", 0},
+        {"-u of a newer file",
+         "echo old > a.txt && touch -d 2001-01-01 a.txt && tar -cf A a.txt && echo newer > a.txt "
+         "&& tar -uf A a.txt && test $(tar -tf A | wc -l) = 2",
+         0},
+        {"-u of a tree with one file changed",
+         "mkdir d && echo older > d/y.txt && echo same > d/z.txt && "
+         "touch -d 2001-01-01 d/y.txt d/z.txt d && tar -cf A d && echo new > d/y.txt && "
+         "tar -uf A d && test $(tar -tf A | grep -c y.txt) = 2",
+         0},
+        {"-r of a long name in GNU form",
+         "mkdir d && echo old > " + longName + " && tar --format=gnu -cf A d && echo new > " +
+             longName + " && tar --format=gnu -rf A " + longName,
+         0},
+        {"-r of a long name in pax form",
+         "mkdir d && echo old > " + longName + " && tar --format=pax -cf A d && echo new > " +
+             longName + " && tar --format=pax -rf A " + longName,
+         0},
+        {"a file, then a directory",
+         "echo f > x.txt && tar -cf A x.txt && rm x.txt && mkdir x.txt && echo y > x.txt/y.txt && "
+         "tar -rf A x.txt",
+         0},
+        {"a directory with members, then a file",
+         "mkdir x.txt && echo y > x.txt/y.txt && tar -cf A x.txt && rm -r x.txt && "
+         "echo f > x.txt && tar -rf A x.txt",
+         2},
+        {"a file, then a link",
+         "echo f > x.txt && echo t > t.txt && tar -cf A x.txt t.txt && rm x.txt && "
+         "ln -s t.txt x.txt && tar -rf A x.txt",
+         0},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = root_ + "/case" + std::to_string(++number);
+        const std::string archive = folder + "/A";
+        ASSERT_EQ(std::system(("mkdir -p " + shellQuoted(folder + "/out") + " && cd " +
+                               shellQuoted(folder) + " && " + c.script)
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(std::system(("tar -xf " + shellQuoted(archive) + " -C " +
+                               shellQuoted(folder + "/out") + " 2>/dev/null")
+                                  .c_str()),
+                  c.tarStatus << 8);
+        std::string output;
+        std::vector<std::pair<std::string, std::string>> fromDisk, fromTar;
+        std::vector<std::string> diskContents, tarContents;
+        for (const bool fromArchive : {false, true}) {
+            const std::string capture = folder + (fromArchive ? "/tar-capture" : "/disk-capture");
+            ASSERT_EQ(mkdir(capture.c_str(), 0700), 0);
+            std::unique_ptr<TestServer> up = server({"--upload-capture", capture});
+            ASSERT_TRUE(up->ok());
+            const std::vector<std::string> args =
+                fromArchive ? std::vector<std::string>{"-tarfile", archive}
+                            : std::vector<std::string>{"-basedir", folder + "/out"};
+            ASSERT_EQ(run(args, output, up->port()), 0) << output;
+            EXPECT_EQ(contains(output, "warning"), fromArchive && c.tarStatus != 0) << output;
+            (fromArchive ? fromTar : fromDisk) = sortedMade(*up);
+            (fromArchive ? tarContents : diskContents) = capturedContents(capture);
+        }
+        ASSERT_FALSE(fromDisk.empty());
+        EXPECT_EQ(fromTar, fromDisk);
+        EXPECT_EQ(tarContents, diskContents);
+    }
+    // The reported case, by name: stored once, with the bytes of the last.
+    std::unique_ptr<TestServer> up = server({"--upload-capture", root_ + "/capture"});
+    ASSERT_TRUE(up->ok());
+    std::string output;
+    ASSERT_EQ(run({"-tarfile", root_ + "/case1/A"}, output, up->port()), 0) << output;
+    EXPECT_EQ(sortedMade(*up), (std::vector<std::pair<std::string, std::string>>{
+                                   {"a.txt", "text"}, {"b.txt", "text"}}));
+    EXPECT_EQ(capturedContents(root_ + "/capture"),
+              (std::vector<std::string>{"keep\n", "new, longer text\n"}));
+}
+
+// An archive whose only member climbs out with ".." has nothing to upload:
+// the run says so and ends well, making nothing.
+TEST_F(QdwebloadProgramTest, AnArchiveOfSkippedMembersUploadsNothingAndSaysSo) {
+    const std::string archive = root_ + "/up.tar";
+    ASSERT_EQ(std::system(("mkdir " + shellQuoted(root_ + "/in") + " && cd " +
+                           shellQuoted(root_ + "/in") + " && echo x > ../x.txt && tar -cPf " +
+                           shellQuoted(archive) + " ../x.txt")
+                              .c_str()),
+              0);
+    std::unique_ptr<TestServer> up = server();
+    ASSERT_TRUE(up->ok());
+    std::string output;
+    EXPECT_EQ(run({"-tarfile", archive}, output, up->port()), 0) << output;
+    EXPECT_TRUE(contains(output, "warning: entry \"../x.txt\" has a \"..\" component: skipped"))
+        << output;
+    EXPECT_TRUE(contains(output, "warning: the archive " + archive + " holds nothing to upload"))
+        << output;
+    EXPECT_FALSE(contains(output, "open directory failed")) << output;
+    EXPECT_TRUE(made(*up).empty());
+    EXPECT_TRUE(up->events("upload", 0).empty());
 }
 
 // The start directory must lie in the base directory, component by

@@ -220,11 +220,11 @@ TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
     // implied/ and implied/deep/ have no entries of their own: they are
     // listed where the path of f puts them.
     EXPECT_EQ(listing(*tar, ""), (std::vector<std::string>{"sub/", "top", "implied/"}));
-    EXPECT_EQ(listing(*tar, "sub/"), (std::vector<std::string>{"x", "x"}));
+    EXPECT_EQ(listing(*tar, "sub/"), std::vector<std::string>{"x"});
     EXPECT_EQ(listing(*tar, "implied"), std::vector<std::string>{"deep/"});
     EXPECT_EQ(listing(*tar, "implied/deep"), std::vector<std::string>{"f"});
     EXPECT_EQ(listing(*tar, "nothere"), std::vector<std::string>{"<not a directory>"});
-    EXPECT_EQ(readEntry(*tar, "sub/x"), "1");  // the first of two
+    EXPECT_EQ(readEntry(*tar, "sub/x"), "22");  // the last of two
     EXPECT_TRUE(tar->currentIsFile());
     EXPECT_EQ(std::string(tar->name().c_str(), 100), "sub/x" + std::string(95, '\0'));
     EXPECT_EQ(std::string(tar->mode().c_str(), 8), std::string("0000644\0", 8));
@@ -240,7 +240,7 @@ TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
     EXPECT_TRUE(tar->exists("sub/"));
     EXPECT_FALSE(tar->exists("/sub/"));
     tar->chdir("sub");
-    EXPECT_EQ(tar->size("x"), 1);
+    EXPECT_EQ(tar->size("x"), 2);
     EXPECT_EQ(tar->size("/top"), 0);
     EXPECT_TRUE(tar->isFile("/top"));
     EXPECT_FALSE(tar->isFile("top"));
@@ -249,11 +249,120 @@ TEST_F(TarTest, ListingsQueriesAndDuplicateNames) {
     ASSERT_TRUE(tar->openDir("/sub"));
     EXPECT_FALSE(tar->openDir("/"));
     EXPECT_STREQ(tar->readDir().c_str(), "x");
-    EXPECT_STREQ(tar->readDir().c_str(), "x");
     EXPECT_STREQ(tar->readDir().c_str(), "");
     EXPECT_STREQ(tar->readDir().c_str(), "");
     EXPECT_TRUE(tar->closeDir());
     EXPECT_EQ(problems(*tar), "");
+}
+
+// A name stored more than once (tar -r and -u append a changed file anew):
+// listed once, where it first appears, and the last member counts for every
+// query and for the bytes, as tar extracts it. A member tar cannot extract
+// over what is there (a file over a directory that holds members, anything
+// beneath a file) is left out and said so.
+TEST_F(TarTest, TheLastMemberOfANameCounts) {
+    const std::string file1 = header("x", '0', "1") + data("1");
+    const std::string empty = header("x", '0', "0");
+    std::string executable = header("x", '0', "3");
+    executable.replace(100, 7, "0000755");
+    fixChecksum(executable);
+    executable += data("new");
+    const std::string directory = header("x/", '5', "0");
+    const std::string member = header("x/y", '0', "1") + data("y");
+    const std::string link = header("x", '2', "0", "target");
+    struct Case {
+        const char* name;
+        std::string members;
+        std::vector<std::string> root;
+        const char* kind;  // of x (or x/) as the last member leaves it
+        std::string content;
+        std::string problem;
+    } cases[] = {
+        {"a file, then it emptied", file1 + empty, {"x"}, "file", "", ""},
+        {"a file, then it changed and made executable",
+         file1 + executable + header("z", '0', "0"),
+         {"x", "z"},
+         "executable file",
+         "new",
+         ""},
+        {"a file three times", file1 + executable + empty, {"x"}, "file", "", ""},
+        {"a file, then a directory", file1 + directory + member, {"x/"}, "directory", "", ""},
+        {"a file, then members beneath it",
+         file1 + member,
+         {"x"},
+         "file",
+         "1",
+         "entry \"x/y\" lies under a name that is not a directory: skipped\n"},
+        {"an empty directory, then a file", directory + file1, {"x"}, "file", "1", ""},
+        {"a directory with members, then a file",
+         directory + member + file1,
+         {"x/"},
+         "directory",
+         "",
+         "entry \"x\" would replace a directory that holds members: skipped\n"},
+        {"an implied directory, then a file",
+         member + file1,
+         {"x/"},
+         "directory",
+         "",
+         "entry \"x\" would replace a directory that holds members: skipped\n"},
+        {"an implied directory, then its own entry",
+         member + directory,
+         {"x/"},
+         "directory",
+         "",
+         ""},
+        {"a file, then a link", file1 + link, {"x"}, "link", "", ""},
+        {"a link, then a file", link + file1, {"x"}, "file", "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("twice.tar", c.members + endBlocks());
+        TarPtr tar = openArchive("twice.tar");
+        EXPECT_EQ(listing(*tar, ""), c.root);
+        EXPECT_EQ(problems(*tar), c.problem);
+        const std::string kind = c.kind;
+        if (kind == "directory") {
+            EXPECT_TRUE(tar->isDir("x/"));
+            EXPECT_FALSE(tar->isFile("x"));
+            EXPECT_EQ(listing(*tar, "x/"), std::vector<std::string>{"y"});
+            continue;
+        }
+        EXPECT_EQ(listing(*tar, "x/"), std::vector<std::string>{"<not a directory>"});
+        EXPECT_FALSE(tar->isDir("x/"));
+        EXPECT_EQ(tar->isLink("x"), kind == "link");
+        EXPECT_EQ(tar->isFile("x"), kind != "link");
+        if (kind == "link") {
+            RString target;
+            EXPECT_TRUE(tar->readlink("x", target));
+            EXPECT_STREQ(target.c_str(), "target");
+            continue;
+        }
+        // Size, mode and bytes all come from the same member, whatever was
+        // asked before.
+        EXPECT_EQ(tar->size("x"), long(c.content.size()));
+        EXPECT_EQ(std::string(tar->mode().c_str(), 7),
+                  kind == "executable file" ? "0000755" : "0000644");
+        EXPECT_EQ(readEntry(*tar, "x"), c.content);
+        EXPECT_EQ(tar->size("x"), long(c.content.size()));
+    }
+}
+
+// A long name (an 'L' entry before the header) stored twice: once, the last.
+TEST_F(TarTest, ALongNameStoredTwiceCountsOnce) {
+    const std::string name = "d/" + std::string(150, 'n');
+    {
+        TarPtr tar = createArchive("long.tar");
+        for (const std::string content : {"older, longer", "newer"}) {
+            ASSERT_TRUE(tar->open(name.c_str(), true, long(content.size())));
+            EXPECT_EQ(tar->write(content.c_str()), int(content.size()));
+            tar->close();
+        }
+    }
+    TarPtr tar = openArchive("long.tar");
+    EXPECT_EQ(listing(*tar, "d"), std::vector<std::string>{std::string(150, 'n')});
+    EXPECT_EQ(tar->size(name.c_str()), 5);
+    EXPECT_EQ(readEntry(*tar, name.c_str()), "newer");
 }
 
 // Directories that only the paths of other entries name are there as tar
@@ -342,7 +451,10 @@ TEST_F(TarTest, AnArchiveWithoutEntries) {
     writeFile("z.tar", "");
     for (const char* name : {"e.tar", "z.tar"}) {
         TarPtr tar = openArchive(name);
-        EXPECT_FALSE(tar->openDir("")) << name;
+        // The root is there, empty, as the folder tar extracts into.
+        EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{}) << name;
+        EXPECT_TRUE(tar->openDir("/")) << name;
+        tar->closeDir();
         EXPECT_FALSE(tar->exists("a")) << name;
         EXPECT_EQ(problems(*tar), "") << name;
     }
@@ -468,6 +580,22 @@ TEST_F(TarTest, NormalisedNamesLoseDotComponentsAndDotDotEntries) {
     EXPECT_EQ(problems(*tar),
               "entry \"../up\" has a \"..\" component: skipped\n"
               "entry \"d/../c\" has a \"..\" component: skipped\n");
+}
+
+// When every member is left out, the root is there all the same, empty.
+TEST_F(TarTest, AnArchiveOfSkippedNamesHasAnEmptyRoot) {
+    for (const std::string name : {"../x", "a/../../x", "./"}) {
+        SCOPED_TRACE(name);
+        const bool directory = name == "./";
+        writeFile("up.tar",
+                  (directory ? header(name, '5', "0") : header(name, '0', "1") + data("u")) +
+                      endBlocks());
+        TarPtr tar = openArchive("up.tar");
+        tar->normaliseNames(true);
+        EXPECT_EQ(listing(*tar, "/"), std::vector<std::string>{});
+        EXPECT_EQ(problems(*tar),
+                  directory ? "" : "entry \"" + name + "\" has a \"..\" component: skipped\n");
+    }
 }
 
 TEST_F(TarTest, NamesWithDotDotAreKeptAsStored) {

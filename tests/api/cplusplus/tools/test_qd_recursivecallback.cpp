@@ -226,3 +226,32 @@ TEST_F(Walk, ACollectionInItselfIsReportedOnce) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "execute A a1"), 1);
     EXPECT_EQ(std::count(api.calls.begin(), api.calls.end(), "subs A"), 1);
 }
+
+// A walk started from inside a callback of the same walker (here the
+// preparation of B walks the collection N first) must leave the outer
+// walk's marks alone: A, entered before B, is met again through B and
+// reported, not walked a second time.
+TEST_F(Walk, AWalkStartedFromACallbackKeepsTheOuterWalksMarks) {
+    struct Nesting : Logger {
+        using Logger::Logger;
+        int prepareCollection(const QD_API_Object& c, const QD_API_Object& sub) override {
+            if (nameOf(sub) == "B" && !nested) {
+                nested = true;
+                recurse("N", QD_API_Object());
+            }
+            return Logger::prepareCollection(c, sub);
+        }
+        bool nested = false;
+    };
+    api.add("B", kCollection, {"A", "b1"});
+    api.add("N", kCollection, {"n1"});
+    api.add("n1", "DocumentType=text\n");
+    Nesting nesting(&api, log);
+    EXPECT_EQ(nesting.recurse("root", QD_API_Object()), 0);
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"prepare root A", "execute A a1", "finish root A",
+                                       "execute N n1", "prepare root B", "prepare B A", "error A",
+                                       "finish B A", "execute B A", "execute B b1", "finish root B",
+                                       "execute root A", "execute root B", "execute root D"}));
+    EXPECT_EQ(std::count(api.calls.begin(), api.calls.end(), "subs A"), 1);
+}
