@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/javascript/engine/jsjobs.h"
 #include "api/javascript/engine/jsvalues.h"
 
 // GCC names an AddressSanitizer build by a macro, clang by a feature.
@@ -318,6 +319,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     }
     JS_SetContextPrivate(cx, new ContextData(cx));
     liveContext = cx;
+    installJobQueue(cx);
     JS::SetWarningReporter(cx, warningReporter);
     JS_SetGCCallback(cx, gcCallback, nullptr);
     if (!JS_AddInterruptCallback(cx, interruptCallback)) {
@@ -329,6 +331,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
 
 void destroyContext(JSContext* cx) {
     if (!cx) return;
+    removeJobQueue(cx);
     ContextData* data = dataOf(cx);
     if (data) {
         if (data->realmEntered) JS::LeaveRealm(cx, nullptr);
