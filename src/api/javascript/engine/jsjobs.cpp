@@ -38,8 +38,8 @@ class ContextJobQueue : public JS::JobQueue {
     // the realm of its own function.
     JSObject* getIncumbentGlobal(JSContext* cx) override { return JS::CurrentGlobalOrNull(cx); }
 
-    bool enqueuePromiseJob(JSContext* cx, JS::HandleObject, JS::HandleObject job,
-                           JS::HandleObject, JS::HandleObject) override {
+    bool enqueuePromiseJob(JSContext* cx, JS::HandleObject, JS::HandleObject job, JS::HandleObject,
+                           JS::HandleObject) override {
         current_.jobs.emplace_back(cx, job);
         return true;
     }
