@@ -5,7 +5,8 @@
 // (scripts/dc_javascript_confined.js); which server objects carry identify
 // (scripts/server_identify.js); a stored method that calls itself past the
 // nesting limit, or until the heap or the stack runs out
-// (scripts/dc_javascript_recursion.js).
+// (scripts/dc_javascript_recursion.js); stored methods that use promises and
+// async functions (scripts/dc_javascript_promises.js).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -128,6 +129,14 @@ TEST_F(JavaScriptMethodsOnServer, RecursionThatExhaustsTheHeapEndsInAnErrorResul
 
 TEST_F(JavaScriptMethodsOnServer, RecursionThatExhaustsTheStackEndsInTheEnginesError) {
     EXPECT_EQ(outputOf(squeezed("stack", "ulimit -s 1024 && ", {})), "ok\n");
+}
+
+// A method's jobs run inside its call, before its out values are taken; a
+// method whose reaction throws or whose async entry rejects fails with
+// 20010:3 (also through the heap and stack errors, and the nesting limit
+// holds for levels that await); the script's jobs wait for its end.
+TEST_F(JavaScriptMethodsOnServer, StoredMethodsRunTheirOwnJobs) {
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_promises.js")), "ok\n");
 }
 
 // Ctrl-C while a stored method loops ends the method and the script that
