@@ -454,6 +454,44 @@ class Promises(QdjsTest):
                                   b"async generators and modules:\nawait null;\n^")
                            + COMPILATION_FAILED, 101)
 
+    def test_promises_mixed_with_script_classes(self):
+        """Hostile uses of the script classes in jobs: their objects as
+        thenables, values and rejection reasons, their constructors and
+        shell functions as reactions."""
+        self.script("bad.js", "var = ;\n")
+        cannot_convert = report(b"s.js", 1, b"uncaught exception: unknown (can't convert to string)")
+        cases = [
+            ("QD_API_Object.prototype.then = function (r) { print('then of an object'); r(this.Name); };\n"
+             "var o = new QD_API_Object(); o.Name = 'named'; Promise.resolve(o).then(print);\n",
+             b"then of an object\nnamed\n", b"", 0),
+            ("Promise.resolve('text').then(QD_API_Content).then(function (c) {\n"
+             "  print(c instanceof QD_API_Content, typeof c.read);\n});\n",
+             b"true function\n", b"", 0),
+            ("Promise.resolve(['a']).then(function (a) { return new OptionParser(a, {}); })\n"
+             "  .then(function (p) { print(typeof p.option); });\n", b"function\n", b"", 0),
+            ("var all = [];\nfor (var i = 0; i < 2000; i++)\n"
+             "  all.push(Promise.resolve(i).then(function (v) { var o = new QD_API_Object(); o.Name = 'n' + v; return o; }));\n"
+             "Promise.all(all).then(function (v) { print(v.length, v[1999].Name); });\n",
+             b"2000 n1999\n", b"", 0),
+            ("Promise.resolve().then(function () { include('bad.js'); })\n"
+             "  .catch(function (e) { print('caught', e.message); });\n",
+             b"caught include: could not load file bad.js\n", b"", 0),
+            ("Promise.resolve().then(function () { return new QD_DC_API_Server({host: '127.0.0.1', port: 1}); })\n"
+             "  .then(function (s) { print(typeof s.identify); });\n", b"function\n", b"", 0),
+            ("Promise.resolve().then(print.bind(null, 'bound print'));\nPromise.resolve(5).then(exit);\n",
+             b"bound print undefined\n", b"", 5),
+            ("class P extends Promise { static get [Symbol.species]() { return Object; } }\n"
+             "try { P.resolve(1).then(print); } catch (e) { print(e.message); }\n",
+             b"A Promise subclass passed a non-callable value as the resolve function.\n", b"", 0),
+            ("Promise.reject(environment);\n", b"", cannot_convert + EVALUATION_FAILED, 101),
+            ("Promise.reject(new QD_API_Error('an api error'));\n", b"", cannot_convert + EVALUATION_FAILED, 101),
+            ("Promise.resolve().then(function () { readln(1); });\n", b"",
+             report(b"s.js", 1, b"readln: too many arguments") + EVALUATION_FAILED, 101),
+        ]
+        for text, stdout, stderr, status in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr, status)
+
     def test_host_features_the_shell_lacks_fail_clearly(self):
         wasm = "new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])"
         cases = [
