@@ -139,18 +139,24 @@ TEST_F(JavaScriptMethodsOnServer, StoredMethodsRunTheirOwnJobs) {
     EXPECT_EQ(outputOf(qdjs("dc_javascript_promises.js")), "ok\n");
 }
 
-// Ctrl-C while a stored method loops ends the method and the script that
-// called it: the call does not return, and nothing of the script runs on.
+// Ctrl-C while a stored method loops, in its body or in a job it queued,
+// ends the method and the script that called it: the call does not return,
+// and nothing of the script runs on, its jobs neither.
 TEST_F(JavaScriptMethodsOnServer, InterruptStopsALoopingMethodAndItsCaller) {
-    PeerProcess run(qdjs("dc_javascript_spin.js"));
-    ASSERT_TRUE(run.running());
-    ASSERT_EQ(run.readLine(), "spinning");
-    ASSERT_TRUE(run.sendSignal(SIGINT));
-    const std::string rest = run.readRest();
-    EXPECT_EQ(run.wait(), 130);
-    EXPECT_EQ(rest.find("after the call"), std::string::npos) << rest;
-    EXPECT_EQ(rest.find("the call returned"), std::string::npos) << rest;
-    EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
+    for (const std::vector<std::string>& where :
+         {std::vector<std::string>{}, std::vector<std::string>{"job"}}) {
+        SCOPED_TRACE(where.empty() ? "body" : "job");
+        PeerProcess run(qdjs("dc_javascript_spin.js", where));
+        ASSERT_TRUE(run.running());
+        ASSERT_EQ(run.readLine(), "spinning");
+        ASSERT_TRUE(run.sendSignal(SIGINT));
+        const std::string rest = run.readRest();
+        EXPECT_EQ(run.wait(), 130);
+        EXPECT_EQ(rest.find("after the call"), std::string::npos) << rest;
+        EXPECT_EQ(rest.find("the call returned"), std::string::npos) << rest;
+        EXPECT_EQ(rest.find("a job of the script"), std::string::npos) << rest;
+        EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
+    }
 }
 
 // A stored method's global object has nothing that reaches the local machine
