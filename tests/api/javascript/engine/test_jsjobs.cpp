@@ -16,16 +16,18 @@ class JobQueueTest : public qdtest::EngineFixture {
   protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        ASSERT_TRUE(run("var log = [];\nfunction later(name) {\n"
-                        "  Promise.resolve().then(function () { log.push(name); });\n}\n"));
+        ASSERT_TRUE(
+            run("var log = [];\nfunction later(name) {\n"
+                "  Promise.resolve().then(function () { log.push(name); });\n}\n"));
     }
 
     std::string log() { return evalBytes("log.join()"); }
 };
 
 TEST_F(JobQueueTest, ADrainRunsJobsInOrderWithThoseTheyQueue) {
-    ASSERT_TRUE(run("Promise.resolve().then(function () { log.push(1); later('queued by 1'); });\n"
-                    "later(2);\nlog.push('sync');\n"));
+    ASSERT_TRUE(
+        run("Promise.resolve().then(function () { log.push(1); later('queued by 1'); });\n"
+            "later(2);\nlog.push('sync');\n"));
     EXPECT_EQ(log(), "sync");
     EXPECT_TRUE(jse::runJobs(cx)) << reportTexts();
     EXPECT_EQ(log(), "sync,1,2,queued by 1");
@@ -33,10 +35,11 @@ TEST_F(JobQueueTest, ADrainRunsJobsInOrderWithThoseTheyQueue) {
 }
 
 TEST_F(JobQueueTest, TheFirstUnhandledRejectionIsReportedWithItsPlace) {
-    ASSERT_TRUE(run("var handledLate = Promise.reject(new Error('handled late'));\n"
-                    "Promise.resolve().then(function () { handledLate.catch(function () {}); });\n"
-                    "Promise.reject(new RangeError('first'));\nPromise.reject('second');\n",
-                    "rejecting.js"));
+    ASSERT_TRUE(
+        run("var handledLate = Promise.reject(new Error('handled late'));\n"
+            "Promise.resolve().then(function () { handledLate.catch(function () {}); });\n"
+            "Promise.reject(new RangeError('first'));\nPromise.reject('second');\n",
+            "rejecting.js"));
     EXPECT_FALSE(jse::runJobs(cx));
     ASSERT_EQ(reports.size(), 1u) << reportTexts();
     EXPECT_EQ(reports[0].message, "RangeError: first");
@@ -69,7 +72,8 @@ TEST_F(JobQueueTest, AnOuterRejectionHandledInsideAScopeIsHandled) {
     ASSERT_TRUE(run("var outerRejection = Promise.reject(new Error('outer'));"));
     {
         jse::JobQueueScope scope(cx);
-        ASSERT_TRUE(run("outerRejection.catch(function (e) { log.push('caught ' + e.message); });"));
+        ASSERT_TRUE(
+            run("outerRejection.catch(function (e) { log.push('caught ' + e.message); });"));
         EXPECT_TRUE(jse::runJobs(cx)) << reportTexts();
     }
     EXPECT_TRUE(jse::runJobs(cx)) << reportTexts();
