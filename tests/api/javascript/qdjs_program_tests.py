@@ -414,6 +414,11 @@ class Promises(QdjsTest):
              report(b"s.js", 2, b"read: invalid argument")),
             ("Promise.resolve().then(function deeper() { return deeper() + 1; });\n", b"",
              report(b"s.js", 1, b"InternalError: too much recursion")),
+            # A reason the engine made names no place: the promise's own stands in.
+            ("\nPromise.any([Promise.reject(1), Promise.reject(2)]);\n", b"",
+             report(b"s.js", 2, b"AggregateError: No Promise in Promise.any was resolved")),
+            ("var p = Promise.resolve()\n  .then(function () { return p; });\n", b"",
+             report(b"s.js", 2, b"TypeError: A promise cannot be resolved with itself.")),
             # Without a module loader, import() rejects with the engine's error.
             ("var p = import('other.js');\nprint(p instanceof Promise);\n", b"true\n",
              report(b"s.js", 1, b"Error: Dynamic module import is disabled or not supported in this context")),

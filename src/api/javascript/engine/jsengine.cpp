@@ -254,7 +254,7 @@ bool describePending(JSContext* cx, std::string& message, ErrorReport& report) {
     return true;
 }
 
-void reportFailedRun(JSContext* cx, const char* scriptFile) {
+void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine = 0) {
     if (!JS_IsExceptionPending(cx)) return;  // reported already when it happened
     JS::RootedValue pending(cx);
     if (JS_GetPendingException(cx, &pending)) {
@@ -268,7 +268,10 @@ void reportFailedRun(JSContext* cx, const char* scriptFile) {
     std::string message;
     ErrorReport report;
     if (!describePending(cx, message, report)) return;
-    if (report.filename.empty() && scriptFile) report.filename = scriptFile;
+    if (report.filename.empty() && scriptFile) {
+        report.filename = scriptFile;
+        if (report.lineno == 0) report.lineno = scriptLine;
+    }
     deliver(cx, message.c_str(), report);
 }
 
@@ -373,8 +376,8 @@ bool reportError(JSContext* cx, const char* format, ...) {
     return false;
 }
 
-void reportPendingException(JSContext* cx) {
-    reportFailedRun(cx, nullptr);
+void reportPendingException(JSContext* cx, const char* fallbackFile, unsigned fallbackLine) {
+    reportFailedRun(cx, fallbackFile, fallbackLine);
 }
 
 void keepPendingAsReport(JSContext* cx) {

@@ -2,14 +2,17 @@
 
 #include <js/Exception.h>
 #include <js/Promise.h>
+#include <js/SavedFrameAPI.h>
 
 #include <algorithm>
 #include <deque>
 #include <list>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
 
 namespace jse {
 
@@ -21,6 +24,21 @@ struct PendingWork {
     std::deque<JS::PersistentRootedObject> jobs;
     std::list<JS::PersistentRootedObject> unhandled;
 };
+
+// The file and line of the innermost script frame of a saved stack; empty
+// and 0 when it has none.
+void placeOf(JSContext* cx, JS::HandleObject frame, std::string& file, unsigned& line) {
+    const auto scriptsOnly = JS::SavedFrameSelfHosted::Exclude;
+    JS::RootedString source(cx);
+    uint32_t number = 0;
+    if (!frame ||
+        JS::GetSavedFrameSource(cx, nullptr, frame, &source, scriptsOnly) !=
+            JS::SavedFrameResult::Ok ||
+        JS::GetSavedFrameLine(cx, nullptr, frame, &number, scriptsOnly) != JS::SavedFrameResult::Ok)
+        return;
+    JS::RootedValue sourceValue(cx, JS::StringValue(source));
+    if (valueToBytes(cx, sourceValue, file)) line = number;
+}
 
 void forgetPromise(std::list<JS::PersistentRootedObject>& promises, JSObject* promise) {
     promises.remove_if([promise](const JS::PersistentRootedObject& p) { return p == promise; });
@@ -128,10 +146,18 @@ class ContextJobQueue : public JS::JobQueue {
         return js::UniquePtr<SavedJobQueue>(js_new<SavedQueue>(*this));
     }
 
+    // A reason the engine made in its own code (the AggregateError of
+    // Promise.any, say) names no place: the place where the promise was made
+    // stands in for it.
     static void reportRejection(JSContext* cx, JS::HandleObject promise) {
         JSAutoRealm realm(cx, promise);
+        std::string file;
+        unsigned line = 0;
+        JS::RootedObject madeAt(cx, JS::GetPromiseAllocationSite(promise));
+        placeOf(cx, madeAt, file, line);
+        JS_ClearPendingException(cx);
         setRejectionPending(cx, promise);
-        reportPendingException(cx);
+        reportPendingException(cx, file.empty() ? nullptr : file.c_str(), line);
     }
 
     // A handler taken by a promise another piece of work rejected (an outer
