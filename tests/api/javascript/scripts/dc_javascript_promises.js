@@ -167,5 +167,11 @@ check(!after.threw && after.parameters.result === 3, "a call after the failures:
 early.catch(function (e) { order.push("handled " + e.message); });
 Promise.resolve().then(function () {
     check(order.join() == "script job,handled the script's rejection", "the script's jobs: " + order);
+    // A call from a job of the script runs the method's jobs inside it too.
+    order.push("a job of the script queued before the call");
+    Promise.resolve().then(function () { order.push("a job of the script that waits"); });
+    var fromAJob = call("reaction", 2);
+    check(!fromAJob.threw && fromAJob.parameters.result === 5, "a call from a job: " + describe(fromAJob));
+    check(order.length == 3, "the script's job waited: " + order);
     print(failures.length ? failures.join("\n") : "ok");
 });
