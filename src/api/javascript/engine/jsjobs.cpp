@@ -4,7 +4,6 @@
 #include <js/Promise.h>
 #include <js/SavedFrameAPI.h>
 
-#include <algorithm>
 #include <deque>
 #include <list>
 #include <string>
