@@ -44,6 +44,13 @@
 //   6  the entry function returned something other than undefined or a
 //      QD_API_Error (quote: the entry function's name)
 //
+// The jobs a method queues (promise reactions, the rest of an async
+// function) run in its call, after the entry function and before the results
+// are copied back; the caller's jobs wait outside the call, and those a
+// failed method leaves are dropped. An async entry function's result is the
+// value its promise settles to; a rejection, one that no handler took, or a
+// promise that nothing settles is reason 3.
+//
 // A body is always compiled as source: the engine's precompiled form is
 // taken only from a local file, never from the server.
 //

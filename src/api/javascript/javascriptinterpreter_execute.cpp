@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsjobs.h"
 #include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/qdjsdcserver.h"
 #include "api/javascript/qdjsdcvalues.h"
@@ -160,7 +161,10 @@ ErrorPrivate runBody(JSContext* cx, JS::HandleObject global, const SSP_Interpret
     callArgs[0].setObject(*server);
     callArgs[1].setObject(*argumentObject);
     JS::RootedValue returned(cx);
-    if (!jse::callFunction(cx, global, entry, callArgs, &returned)) {
+    // The jobs the method queued run before its out values are taken; an
+    // async entry function's result is what its promise settles to.
+    if (!jse::callFunction(cx, global, entry, callArgs, &returned) ||
+        !jse::runJobsToSettle(cx, &returned)) {
         jse::reportPendingException(cx);
         return reportedReason(CALL_FAILED, record.info());
     }
@@ -188,6 +192,8 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     QD_ASSERT(in.definition.ok() && in.context != nullptr,
               "SSP_DC_JavaScriptInterpreter::execute_(): no definition or no call context");
     ExecutionRecord record(cx);
+    // The caller's jobs wait outside the method, and the method's own stay in it.
+    jse::JobQueueScope jobs(cx);
 
     // A trusted method's global lives in the compartment of the global of
     // the script that called it (none outside every realm, as on a fresh

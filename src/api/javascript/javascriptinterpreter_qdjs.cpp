@@ -8,6 +8,7 @@
 
 #include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsjobs.h"
 #include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
@@ -125,7 +126,8 @@ void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scrip
         lastSlash ? RString(scriptPath, static_cast<int>(lastSlash - scriptPath + 1)) : RString();
 
     JS::RootedValue result(cx);
-    const bool ran = jse::executeScript(cx, script, &result);
+    // The reactions the script's promises queued run when its top-level code has run.
+    const bool ran = jse::executeScript(cx, script, &result) && jse::runJobs(cx);
     if (jse::stopRequested()) fatalError("* interrupted", INTERRUPTED);
     if (!ran) fatalError("* javascript engine failed (evaluation)", FATAL);
 }

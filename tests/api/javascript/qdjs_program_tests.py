@@ -326,10 +326,192 @@ class Interrupt(QdjsTest):
             "finally { print('finally'); }\nprint('after');\n",
             "function spin() { while (true) {} }\nprint('looping');\n"
             "try { spin(); } catch (e) { print('caught'); }\nwhile (true) {}\n",
+            # In the jobs: neither the job's own handlers nor the next job run.
+            "Promise.resolve().then(function () { print('looping'); while (true) {} })\n"
+            "  .then(function () { print('next'); }, function () { print('rejected'); });\n",
+            "function again() { Promise.resolve().then(again); }\n"
+            "Promise.resolve().then(function () { print('looping'); });\nagain();\n",
+            "async function forever() { for (;;) await null; }\n"
+            "Promise.resolve().then(function () { print('looping'); });\nforever();\n",
         ]
         for text in cases:
             with self.subTest(text=text):
                 self.assertEqual(self.interrupt(text), (b"looping\n", self.INTERRUPTED, 130))
+
+
+class Promises(QdjsTest):
+    """The jobs of promises and async functions run when the script's
+    top-level code has run, in the order they were queued, until none is
+    left; a rejection nothing handled by then ends qdjs as an uncaught
+    exception does."""
+
+    def test_jobs_run_after_the_script(self):
+        cases = [
+            # Synchronous code, then the reactions, then those they queued.
+            ("print('sync 1');\n"
+             "Promise.resolve(1).then(function (v) {\n"
+             "  print('then', v); Promise.resolve(3).then(function (w) { print('queued by then', w); });\n"
+             "});\n"
+             "Promise.resolve(2).then(function (v) { print('then', v); });\n"
+             "new Promise(function (resolve) { print('executor'); resolve(); });\n"
+             "print('sync 2');\n",
+             b"sync 1\nexecutor\nsync 2\nthen 1\nthen 2\nqueued by then 3\n", b"", 0),
+            ("async function inner(x) { await null; return x * 2; }\n"
+             "async function outer() {\n"
+             "  print('outer starts');\n"
+             "  var a = await inner(2); print('a', a);\n"
+             "  var b = await inner(a); print('b', b);\n"
+             "  try { await Promise.reject(new Error('caught in async')); }\n"
+             "  catch (e) { print(e.message); }\n"
+             "  return a + b;\n"
+             "}\n"
+             "outer().then(function (sum) { print('sum', sum); });\n"
+             "print('after the call');\n",
+             b"outer starts\nafter the call\na 4\nb 8\ncaught in async\nsum 12\n", b"", 0),
+            ("function later(v) { return new Promise(function (r) { Promise.resolve().then(function () { r(v); }); }); }\n"
+             "Promise.all([1, later(2), Promise.resolve(3), later(4)]).then(function (v) { print('all', v); });\n"
+             "Promise.allSettled([later(1), Promise.reject(2)]).then(function (v) {\n"
+             "  print('allSettled', v.map(function (r) { return r.status + ':' + (r.value || r.reason); }));\n"
+             "});\n"
+             "Promise.race([later('slow'), 'fast']).then(function (v) { print('race', v); });\n"
+             "Promise.any([Promise.reject(1), later('any')]).then(function (v) { print('any', v); });\n"
+             "Promise.any([Promise.reject(1), Promise.reject(2)]).catch(function (e) {\n"
+             "  print(e.constructor.name, e.errors);\n"
+             "});\n",
+             b"race fast\nAggregateError 1,2\nall 1,2,3,4\nallSettled fulfilled:1,rejected:2\nany any\n", b"", 0),
+            ("async function* numbers() { yield 1; await null; yield 2; }\n"
+             "(async function () { for await (var n of numbers()) print('got', n); })();\n"
+             "var thenable = {then: function (resolve) { print('then called'); resolve('thenable'); }};\n"
+             "Promise.resolve(thenable).then(print);\n",
+             b"then called\ngot 1\nthenable\ngot 2\n", b"", 0),
+            # A rejection a later job handles is not reported.
+            ("var p = Promise.reject(new Error('handled late'));\n"
+             "Promise.resolve().then(function () {\n"
+             "  return null;\n"
+             "}).then(function () { p.catch(function (e) { print('late', e.message); }); });\n",
+             b"late handled late\n", b"", 0),
+            # A promise that nothing settles is no error.
+            ("new Promise(function () {}).then(function () { print('never'); });\nprint('end');\n",
+             b"end\n", b"", 0),
+        ]
+        for text, stdout, stderr, status in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr, status)
+
+    def test_unhandled_rejections_end_qdjs(self):
+        cases = [
+            ("print('a');\nPromise.reject(new Error('boom'));\nprint('b');\n", b"a\nb\n",
+             report(b"s.js", 2, b"Error: boom")),
+            ("async function f() {\n  await null;\n  throw new TypeError('in async');\n}\n"
+             "async function g() { await f(); }\ng();\n", b"",
+             report(b"s.js", 3, b"TypeError: in async")),
+            # Only the first is reported.
+            ("Promise.reject(new Error('first'));\nPromise.reject(new Error('second'));\n", b"",
+             report(b"s.js", 1, b"Error: first")),
+            ("Promise.resolve().then(function () {\n  throw 'text';\n});\n", b"",
+             report(b"s.js", 2, b"uncaught exception: text")),
+            ("async function f() { await null;\n  read('5'); }\nf();\n", b"",
+             report(b"s.js", 2, b"read: invalid argument")),
+            ("Promise.resolve().then(function deeper() { return deeper() + 1; });\n", b"",
+             report(b"s.js", 1, b"InternalError: too much recursion")),
+            # A reason the engine made names no place: the promise's own stands in.
+            ("\nPromise.any([Promise.reject(1), Promise.reject(2)]);\n", b"",
+             report(b"s.js", 2, b"AggregateError: No Promise in Promise.any was resolved")),
+            ("var p = Promise.resolve()\n  .then(function () { return p; });\n", b"",
+             report(b"s.js", 2, b"TypeError: A promise cannot be resolved with itself.")),
+            # Without a module loader, import() rejects with the engine's error.
+            ("var p = import('other.js');\nprint(p instanceof Promise);\n", b"true\n",
+             report(b"s.js", 1, b"Error: Dynamic module import is disabled or not supported in this context")),
+            # An uncaught exception ends the script before its jobs run.
+            ("Promise.resolve().then(function () { print('not run'); });\nthrow new Error('first');\n", b"",
+             report(b"s.js", 2, b"Error: first")),
+        ]
+        for text, stdout, stderr in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr + EVALUATION_FAILED, 101)
+
+    def test_handled_import_rejects_with_a_clear_error(self):
+        self.script("other.js", "print('not loaded');\n")
+        self.expect_script("import('./other.js').then(function () { print('loaded'); },\n"
+                           "  function (e) { print('rejected:', e.message); });\n",
+                           b"rejected: Dynamic module import is disabled or not supported in this context\n")
+
+    def test_exit_ends_at_once(self):
+        cases = [
+            ("Promise.resolve().then(function () { print('not run'); });\nexit(3);\n", b"", 3),
+            ("Promise.resolve().then(function () { print('job'); exit(4); });\n"
+             "Promise.resolve().then(function () { print('not run'); });\n", b"job\n", 4),
+            ("async function f() { await null; print('resumed'); exit(); }\nf();\nprint('sync');\n",
+             b"sync\nresumed\n", 0),
+        ]
+        for text, stdout, status in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, b"", status)
+
+    def test_the_heap_limit_ends_a_greedy_job(self):
+        name = self.script("m.js", "Promise.resolve().then(function () {\n" + Memory.GREEDY + "});\n")
+        self.expect(["-maxmemory", "16777216", name], b"",
+                    report(b"m.js", 1, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
+
+    def test_top_level_await_is_a_syntax_error(self):
+        self.expect_script("await null;\n", b"",
+                           report(b"s.js", 1, b"SyntaxError: await is only valid in async functions, "
+                                  b"async generators and modules:\nawait null;\n^")
+                           + COMPILATION_FAILED, 101)
+
+    def test_promises_mixed_with_script_classes(self):
+        """Hostile uses of the script classes in jobs: their objects as
+        thenables, values and rejection reasons, their constructors and
+        shell functions as reactions."""
+        self.script("bad.js", "var = ;\n")
+        cannot_convert = report(b"s.js", 1, b"uncaught exception: unknown (can't convert to string)")
+        cases = [
+            ("QD_API_Object.prototype.then = function (r) { print('then of an object'); r(this.Name); };\n"
+             "var o = new QD_API_Object(); o.Name = 'named'; Promise.resolve(o).then(print);\n",
+             b"then of an object\nnamed\n", b"", 0),
+            ("Promise.resolve('text').then(QD_API_Content).then(function (c) {\n"
+             "  print(c instanceof QD_API_Content, typeof c.read);\n});\n",
+             b"true function\n", b"", 0),
+            ("Promise.resolve(['a']).then(function (a) { return new OptionParser(a, {}); })\n"
+             "  .then(function (p) { print(typeof p.option); });\n", b"function\n", b"", 0),
+            ("var all = [];\nfor (var i = 0; i < 2000; i++)\n"
+             "  all.push(Promise.resolve(i).then(function (v) { var o = new QD_API_Object(); o.Name = 'n' + v; return o; }));\n"
+             "Promise.all(all).then(function (v) { print(v.length, v[1999].Name); });\n",
+             b"2000 n1999\n", b"", 0),
+            ("Promise.resolve().then(function () { include('bad.js'); })\n"
+             "  .catch(function (e) { print('caught', e.message); });\n",
+             b"caught include: could not load file bad.js\n", b"", 0),
+            ("Promise.resolve().then(function () { return new QD_DC_API_Server({host: '127.0.0.1', port: 1}); })\n"
+             "  .then(function (s) { print(typeof s.identify); });\n", b"function\n", b"", 0),
+            ("Promise.resolve().then(print.bind(null, 'bound print'));\nPromise.resolve(5).then(exit);\n",
+             b"bound print undefined\n", b"", 5),
+            ("class P extends Promise { static get [Symbol.species]() { return Object; } }\n"
+             "try { P.resolve(1).then(print); } catch (e) { print(e.message); }\n",
+             b"A Promise subclass passed a non-callable value as the resolve function.\n", b"", 0),
+            ("Promise.reject(environment);\n", b"", cannot_convert + EVALUATION_FAILED, 101),
+            ("Promise.reject(new QD_API_Error('an api error'));\n", b"", cannot_convert + EVALUATION_FAILED, 101),
+            ("Promise.resolve().then(function () { readln(1); });\n", b"",
+             report(b"s.js", 1, b"readln: too many arguments") + EVALUATION_FAILED, 101),
+        ]
+        for text, stdout, stderr, status in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr, status)
+
+    def test_host_features_the_shell_lacks_fail_clearly(self):
+        wasm = "new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])"
+        cases = [
+            ("WebAssembly.compile(%s);" % wasm, b"Error: WebAssembly Promise APIs not supported in this runtime."),
+            ("WebAssembly.instantiate(%s);" % wasm, b"Error: WebAssembly Promise APIs not supported in this runtime."),
+            ("WebAssembly.compileStreaming(1);", b"Error: WebAssembly Promise APIs not supported in this runtime."),
+            ("new WebAssembly.Memory({initial: 1, maximum: 1, shared: true});", b"LinkError: shared memory is disabled"),
+            ("new SharedArrayBuffer(8);", b"ReferenceError: SharedArrayBuffer is not defined"),
+            ("Atomics.wait;", b"ReferenceError: Atomics is not defined"),
+            ("new WeakRef({});", b"ReferenceError: WeakRef is not defined"),
+            ("new FinalizationRegistry(print);", b"ReferenceError: FinalizationRegistry is not defined"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, b"", report(b"s.js", 1, message) + EVALUATION_FAILED, 101)
 
 
 class Input(QdjsTest):

@@ -830,6 +830,33 @@ TEST_F(CoreInterpreterTest, EveryExecutionHasAFreshGlobalWithoutShellFunctions) 
     }
 }
 
+// Where no script runs, a method's jobs run too, before its out values are
+// taken; a reaction that throws fails the method with the reaction's place.
+TEST_F(CoreInterpreterTest, AMethodsJobsRunBeforeItsOutValuesAreTaken) {
+    SmartPtr<SSP_JavaScriptInterpreter> core = new SSP_JavaScriptInterpreter(16u * 1024 * 1024);
+    ASSERT_NE(core->runtime(), nullptr);
+    SSP_ParametersPtr list = listOf({{"out", new SSP_Value_String("")}});
+    const ErrorPrivate awaited = execute(
+        *core, "async function m(server, a) {\n  a.out = await Promise.resolve('awaited');\n}",
+        list);
+    EXPECT_FALSE(awaited.error()) << summary(awaited);
+    EXPECT_EQ(stringEntry(list, "out"), "awaited");
+
+    std::vector<Reason> reasons =
+        reasonList(execute(*core,
+                           "function m(server, a) {\n"
+                           "  Promise.resolve().then(function () {\n"
+                           "    throw new RangeError('in the reaction');\n"
+                           "  });\n}",
+                           list));
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].source, 20010);
+    EXPECT_EQ(reasons[0].code, 3);
+    EXPECT_EQ(reasons[0].quote, "RangeError: in the reaction");
+    EXPECT_EQ(reasons[0].file, "m");
+    EXPECT_EQ(reasons[0].line, 3);
+}
+
 TEST_F(CoreInterpreterTest, AConfinedMethodHasTheConfinedNamesWithoutOutput) {
     SmartPtr<SSP_JavaScriptInterpreter> core = new SSP_JavaScriptInterpreter(16u * 1024 * 1024);
     ASSERT_NE(core->runtime(), nullptr);

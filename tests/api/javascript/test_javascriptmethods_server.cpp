@@ -5,7 +5,8 @@
 // (scripts/dc_javascript_confined.js); which server objects carry identify
 // (scripts/server_identify.js); a stored method that calls itself past the
 // nesting limit, or until the heap or the stack runs out
-// (scripts/dc_javascript_recursion.js).
+// (scripts/dc_javascript_recursion.js); stored methods that use promises and
+// async functions (scripts/dc_javascript_promises.js).
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -157,18 +158,32 @@ TEST_F(JavaScriptMethodsOnServer, RecursionThatExhaustsTheStackEndsInTheEnginesE
     EXPECT_EQ(outputOf(squeezed("stack", "ulimit -s 1024 && ", {})), "ok\n");
 }
 
-// Ctrl-C while a stored method loops ends the method and the script that
-// called it: the call does not return, and nothing of the script runs on.
+// A method's jobs run inside its call, before its out values are taken; a
+// method whose reaction throws or whose async entry rejects fails with
+// 20010:3 (also through the heap and stack errors, and the nesting limit
+// holds for levels that await); the script's jobs wait for its end.
+TEST_F(JavaScriptMethodsOnServer, StoredMethodsRunTheirOwnJobs) {
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_promises.js")), "ok\n");
+}
+
+// Ctrl-C while a stored method loops, in its body or in a job it queued,
+// ends the method and the script that called it: the call does not return,
+// and nothing of the script runs on, its jobs neither.
 TEST_F(JavaScriptMethodsOnServer, InterruptStopsALoopingMethodAndItsCaller) {
-    PeerProcess run(qdjs("dc_javascript_spin.js"));
-    ASSERT_TRUE(run.running());
-    ASSERT_EQ(run.readLine(), "spinning");
-    ASSERT_TRUE(run.sendSignal(SIGINT));
-    const std::string rest = run.readRest();
-    EXPECT_EQ(run.wait(), 130);
-    EXPECT_EQ(rest.find("after the call"), std::string::npos) << rest;
-    EXPECT_EQ(rest.find("the call returned"), std::string::npos) << rest;
-    EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
+    for (const std::vector<std::string>& where :
+         {std::vector<std::string>{}, std::vector<std::string>{"job"}}) {
+        SCOPED_TRACE(where.empty() ? "body" : "job");
+        PeerProcess run(qdjs("dc_javascript_spin.js", where));
+        ASSERT_TRUE(run.running());
+        ASSERT_EQ(run.readLine(), "spinning");
+        ASSERT_TRUE(run.sendSignal(SIGINT));
+        const std::string rest = run.readRest();
+        EXPECT_EQ(run.wait(), 130);
+        EXPECT_EQ(rest.find("after the call"), std::string::npos) << rest;
+        EXPECT_EQ(rest.find("the call returned"), std::string::npos) << rest;
+        EXPECT_EQ(rest.find("a job of the script"), std::string::npos) << rest;
+        EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
+    }
 }
 
 // A stored method's global object has nothing that reaches the local machine

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "api/javascript/engine/jsconfine.h"
+#include "api/javascript/engine/jsjobs.h"
 #include "api/javascript/engine/jsvalues.h"
 
 // GCC names an AddressSanitizer build by a macro, clang by a feature.
@@ -254,7 +255,7 @@ bool describePending(JSContext* cx, std::string& message, ErrorReport& report) {
     return true;
 }
 
-void reportFailedRun(JSContext* cx, const char* scriptFile) {
+void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine = 0) {
     if (!JS_IsExceptionPending(cx)) return;  // reported already when it happened
     JS::RootedValue pending(cx);
     if (JS_GetPendingException(cx, &pending)) {
@@ -268,7 +269,10 @@ void reportFailedRun(JSContext* cx, const char* scriptFile) {
     std::string message;
     ErrorReport report;
     if (!describePending(cx, message, report)) return;
-    if (report.filename.empty() && scriptFile) report.filename = scriptFile;
+    if (report.filename.empty() && scriptFile) {
+        report.filename = scriptFile;
+        if (report.lineno == 0) report.lineno = scriptLine;
+    }
     deliver(cx, message.c_str(), report);
 }
 
@@ -319,6 +323,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     }
     JS_SetContextPrivate(cx, new ContextData(cx));
     liveContext = cx;
+    installJobQueue(cx);
     JS::SetWarningReporter(cx, warningReporter);
     JS_SetGCCallback(cx, gcCallback, nullptr);
     installConfinement(cx);
@@ -331,6 +336,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
 
 void destroyContext(JSContext* cx) {
     if (!cx) return;
+    removeJobQueue(cx);
     ContextData* data = dataOf(cx);
     if (data) {
         if (data->realmEntered) JS::LeaveRealm(cx, nullptr);
@@ -372,8 +378,8 @@ bool reportError(JSContext* cx, const char* format, ...) {
     return false;
 }
 
-void reportPendingException(JSContext* cx) {
-    reportFailedRun(cx, nullptr);
+void reportPendingException(JSContext* cx, const char* fallbackFile, unsigned fallbackLine) {
+    reportFailedRun(cx, fallbackFile, fallbackLine);
 }
 
 void keepPendingAsReport(JSContext* cx) {

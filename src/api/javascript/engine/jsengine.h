@@ -61,8 +61,11 @@ void setGCObserver(JSContext* cx, GCObserver observer);
 
 // Reports the pending exception (if any) through the reporter and clears it.
 // For callers that run script code outside executeScript/callFunction, and
-// for a compile error that no script is there to catch.
-void reportPendingException(JSContext* cx);
+// for a compile error that no script is there to catch. A report that names
+// no file gets the fallback file, and then, without a line, the fallback
+// line: the place where the caller knows the failure began.
+void reportPendingException(JSContext* cx, const char* fallbackFile = nullptr,
+                            unsigned fallbackLine = 0);
 
 // Turns the pending exception (a compile error) into a reported error as
 // reportError makes it, so that a report made next follows it.

@@ -1,0 +1,235 @@
+#include "api/javascript/engine/jsjobs.h"
+
+#include <js/Exception.h>
+#include <js/Promise.h>
+#include <js/SavedFrameAPI.h>
+
+#include <deque>
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsvalues.h"
+
+namespace jse {
+
+namespace {
+
+// What one piece of work has queued and left unhandled. Each entry is a
+// root of its own: the jobs and promises live in the realms that made them.
+struct PendingWork {
+    std::deque<JS::PersistentRootedObject> jobs;
+    std::list<JS::PersistentRootedObject> unhandled;
+};
+
+// The file and line of the innermost script frame of a saved stack; empty
+// and 0 when it has none.
+void placeOf(JSContext* cx, JS::HandleObject frame, std::string& file, unsigned& line) {
+    const auto scriptsOnly = JS::SavedFrameSelfHosted::Exclude;
+    JS::RootedString source(cx);
+    uint32_t number = 0;
+    if (!frame ||
+        JS::GetSavedFrameSource(cx, nullptr, frame, &source, scriptsOnly) !=
+            JS::SavedFrameResult::Ok ||
+        JS::GetSavedFrameLine(cx, nullptr, frame, &number, scriptsOnly) != JS::SavedFrameResult::Ok)
+        return;
+    JS::RootedValue sourceValue(cx, JS::StringValue(source));
+    if (valueToBytes(cx, sourceValue, file)) line = number;
+}
+
+void forgetPromise(std::list<JS::PersistentRootedObject>& promises, JSObject* promise) {
+    promises.remove_if([promise](const JS::PersistentRootedObject& p) { return p == promise; });
+}
+
+}  // namespace
+
+class ContextJobQueue : public JS::JobQueue {
+  public:
+    explicit ContextJobQueue(JSContext* cx) : cx_(cx) {}
+
+    JSContext* context() const { return cx_; }
+
+    // The running code's global; the jobs do not need one, as each runs in
+    // the realm of its own function.
+    JSObject* getIncumbentGlobal(JSContext* cx) override { return JS::CurrentGlobalOrNull(cx); }
+
+    bool enqueuePromiseJob(JSContext* cx, JS::HandleObject, JS::HandleObject job, JS::HandleObject,
+                           JS::HandleObject) override {
+        current_.jobs.emplace_back(cx, job);
+        return true;
+    }
+
+    // Only the engine's debugger calls this, and gets no reports.
+    void runJobs(JSContext* cx) override {
+        (void)drain(cx);
+        JS_ClearPendingException(cx);
+    }
+
+    bool empty() const override { return current_.jobs.empty(); }
+
+    // Runs the jobs until none is left. False when one failed or a stop was
+    // requested.
+    bool drain(JSContext* cx) {
+        while (!current_.jobs.empty()) {
+            if (stopRequested()) return false;
+            JS::RootedObject job(cx, current_.jobs.front());
+            current_.jobs.pop_front();
+            JSAutoRealm realm(cx, job);
+            JS::RootedValue function(cx, JS::ObjectValue(*job));
+            JS::RootedValue ignored(cx);
+            if (!callFunction(cx, nullptr, function, JS::HandleValueArray::empty(), &ignored))
+                return false;
+        }
+        return true;
+    }
+
+    // Reports the earliest rejection still unhandled and forgets them all:
+    // the first is the cause, and those after it (the callers of an async
+    // function that failed, each rejected in turn) would bury it. False
+    // when there was one.
+    bool reportUnhandled(JSContext* cx) {
+        if (current_.unhandled.empty()) return true;
+        JS::RootedObject promise(cx, current_.unhandled.front());
+        current_.unhandled.clear();
+        reportRejection(cx, promise);
+        return false;
+    }
+
+    // The rejection of the promise as the pending exception, with the stack
+    // that rejected it where the engine kept one, so that a reason without
+    // a place of its own (a thrown string) is reported where it was thrown.
+    static void setRejectionPending(JSContext* cx, JS::HandleObject promise) {
+        JS::RootedValue reason(cx, JS::GetPromiseResult(promise));
+        JS::RootedObject site(cx, JS::GetPromiseResolutionSite(promise));
+        if (!site) site = JS::GetPromiseAllocationSite(promise);
+        if (!JS_WrapValue(cx, &reason) || (site && !JS_WrapObject(cx, &site))) return;
+        JS::SetPendingExceptionStack(cx, JS::ExceptionStack(cx, reason, site));
+    }
+
+    static void trackRejection(JSContext*, bool, JS::HandleObject promise,
+                               JS::PromiseRejectionHandlingState state, void* data) {
+        auto* queue = static_cast<ContextJobQueue*>(data);
+        if (state == JS::PromiseRejectionHandlingState::Unhandled)
+            queue->current_.unhandled.emplace_back(queue->cx_, promise);
+        else
+            queue->forgetEverywhere(promise);
+    }
+
+    void setAside() {
+        setAside_.push_back(std::make_unique<PendingWork>());
+        std::swap(current_.jobs, setAside_.back()->jobs);
+        std::swap(current_.unhandled, setAside_.back()->unhandled);
+    }
+
+    void restore() {
+        if (setAside_.empty()) return;
+        current_.jobs = std::move(setAside_.back()->jobs);
+        current_.unhandled = std::move(setAside_.back()->unhandled);
+        setAside_.pop_back();
+    }
+
+  private:
+    // The engine's debugger sets the queue aside this way.
+    class SavedQueue : public JS::JobQueue::SavedJobQueue {
+      public:
+        explicit SavedQueue(ContextJobQueue& queue) : queue_(queue) { queue_.setAside(); }
+        ~SavedQueue() override { queue_.restore(); }
+
+      private:
+        ContextJobQueue& queue_;
+    };
+
+    js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext*) override {
+        return js::UniquePtr<SavedJobQueue>(js_new<SavedQueue>(*this));
+    }
+
+    // A reason the engine made in its own code (the AggregateError of
+    // Promise.any, say) names no place: the place where the promise was made
+    // stands in for it.
+    static void reportRejection(JSContext* cx, JS::HandleObject promise) {
+        JSAutoRealm realm(cx, promise);
+        std::string file;
+        unsigned line = 0;
+        JS::RootedObject madeAt(cx, JS::GetPromiseAllocationSite(promise));
+        placeOf(cx, madeAt, file, line);
+        JS_ClearPendingException(cx);
+        setRejectionPending(cx, promise);
+        reportPendingException(cx, file.empty() ? nullptr : file.c_str(), line);
+    }
+
+    // A handler taken by a promise another piece of work rejected (an outer
+    // one's, reached by a trusted method) handles it there too.
+    void forgetEverywhere(JSObject* promise) {
+        forgetPromise(current_.unhandled, promise);
+        for (const std::unique_ptr<PendingWork>& work : setAside_)
+            forgetPromise(work->unhandled, promise);
+    }
+
+    JSContext* cx_;
+    PendingWork current_;
+    std::vector<std::unique_ptr<PendingWork>> setAside_;
+};
+
+namespace {
+
+// The engine allows one live context, so one queue serves.
+ContextJobQueue* installedQueue = nullptr;
+
+ContextJobQueue* queueOf(JSContext* cx) {
+    return installedQueue && installedQueue->context() == cx ? installedQueue : nullptr;
+}
+
+}  // namespace
+
+void installJobQueue(JSContext* cx) {
+    removeJobQueue(cx);
+    installedQueue = new ContextJobQueue(cx);
+    JS::SetJobQueue(cx, installedQueue);
+    JS::SetPromiseRejectionTrackerCallback(cx, ContextJobQueue::trackRejection, installedQueue);
+}
+
+void removeJobQueue(JSContext* cx) {
+    ContextJobQueue* queue = queueOf(cx);
+    if (!queue) return;
+    JS::SetPromiseRejectionTrackerCallback(cx, nullptr, nullptr);
+    JS::SetJobQueue(cx, nullptr);
+    installedQueue = nullptr;
+    delete queue;
+}
+
+bool runJobs(JSContext* cx) {
+    ContextJobQueue* queue = queueOf(cx);
+    if (!queue) return true;
+    return queue->drain(cx) && queue->reportUnhandled(cx);
+}
+
+bool runJobsToSettle(JSContext* cx, JS::MutableHandleValue result) {
+    if (!result.isObject()) return runJobs(cx);
+    JS::RootedObject promise(cx, &result.toObject());
+    if (!JS::IsPromiseObject(promise)) return runJobs(cx);
+    // The caller takes the promise's rejection: it is not an unhandled one.
+    if (!JS::SetAnyPromiseIsHandled(cx, promise) || !runJobs(cx)) return false;
+    switch (JS::GetPromiseState(promise)) {
+        case JS::PromiseState::Fulfilled:
+            result.set(JS::GetPromiseResult(promise));
+            return JS_WrapValue(cx, result);
+        case JS::PromiseState::Rejected:
+            ContextJobQueue::setRejectionPending(cx, promise);
+            return false;
+        case JS::PromiseState::Pending:
+            break;
+    }
+    return reportError(cx, "promise never settled: no job is left that could settle it");
+}
+
+JobQueueScope::JobQueueScope(JSContext* cx) : queue_(queueOf(cx)) {
+    if (queue_) queue_->setAside();
+}
+
+JobQueueScope::~JobQueueScope() {
+    if (queue_) queue_->restore();
+}
+
+}  // namespace jse
