@@ -2,8 +2,9 @@
 // that calls them (or into an outer method), by every path an attacker who
 // may store a class would try: the caller chain of functions, the arguments
 // of callers, error stacks, conversions and thrown values run after the
-// method returned, getters and proxy traps that natives meet, what the
-// method is handed, an inner method, a notify hook run by a routed link.
+// method returned, getters and proxy traps that natives meet, promise jobs,
+// what the method is handed, an inner method, a notify hook run by a routed
+// link.
 //
 // Each attempt is a static method of one stored class; it records what it
 // reached in its in-out parameter "text". What a reached global gives away
@@ -125,6 +126,11 @@ var attempts = [
      "delete a.text;\n" +
      "    Object.setPrototypeOf(a, new Proxy({}, {get: function trap(t, k) {\n" +
      "        return k == 'text' ? reach(trap, ATTEMPT) : undefined; }}));", "blocked"],
+    ["a promise job, run when the entry function has returned",
+     "Promise.resolve().then(function job() { a.text = reach(job, ATTEMPT); });", "blocked"],
+    ["a thenable's then, called by a job",
+     "Promise.resolve({then: function then(ok) { a.text = reach(then, ATTEMPT); ok(); }});",
+     "blocked"],
     ["the toString of a thrown object",
      "throw {toString: function thrown() { return 'thrown: ' + reach(thrown, ATTEMPT); }};",
      "blocked"],
