@@ -84,14 +84,13 @@ size_t scriptStart(const RString& text, unsigned& line) {
 }  // namespace
 
 JSScript* QDJS_Utils::compileScript(JSContext* cx, JS::HandleObject obj, const RString& text,
-                                    const char* filename, int firstLine, Origin origin) {
+                                    const char* filename, int firstLine) {
     unsigned line = static_cast<unsigned>(firstLine);
     const size_t offset = scriptStart(text, line);
     const char* bytes = text.c_str() + offset;
     const size_t length = static_cast<size_t>(text.length()) - offset;
     JSAutoRealm realm(cx, obj ? obj.get() : jse::contextGlobal(cx));
-    if (origin == LOCAL_FILE && jse::isPrecompiled(bytes, length))
-        return jse::decodeScript(cx, bytes, length);
+    if (jse::isPrecompiled(bytes, length)) return jse::decodeScript(cx, bytes, length);
     return jse::compileScript(cx, bytes, length, filename, line);
 }
 

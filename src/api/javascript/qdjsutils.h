@@ -29,18 +29,16 @@ class QDJS_Utils {
     [[nodiscard]] static JSScript* loadScript(JSContext* cx, JS::HandleObject obj,
                                               const char* filename, int firstLine);
 
-    // Where a text may be a precompiled script: only a local file may; text
-    // from elsewhere (a method body from the server) is always source.
-    enum Origin { LOCAL_FILE, SOURCE_ONLY };
-
-    // Compiles a text that may begin with a "#!" line, or decodes it when it
-    // is a precompiled script from a local file.
+    // Compiles the text of a local file, which may begin with a "#!" line,
+    // or decodes it when it is a precompiled script.
     [[nodiscard]] static JSScript* compileScript(JSContext* cx, JS::HandleObject obj,
                                                  const RString& text, const char* filename,
-                                                 int firstLine, Origin origin = LOCAL_FILE);
+                                                 int firstLine);
 
     // Compiles source text that may begin with a "#!" line once, for any
-    // realm (see jse::CompiledText); false after a compile error.
+    // realm (see jse::CompiledText); false after a compile error. Text from
+    // elsewhere than a local file (a method body from the server) is always
+    // compiled this way: it is never taken for a precompiled script.
     [[nodiscard]] static bool compileText(JSContext* cx, const RString& text, const char* filename,
                                           int firstLine, jse::CompiledText& compiled);
 

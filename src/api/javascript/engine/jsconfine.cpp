@@ -1,6 +1,5 @@
 #include "api/javascript/engine/jsconfine.h"
 
-#include <js/GlobalObject.h>
 #include <js/Principals.h>
 #include <js/Realm.h>
 #include <js/RealmOptions.h>
