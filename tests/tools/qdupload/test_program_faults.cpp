@@ -14,6 +14,7 @@
 
 #include "support/nativelog.h"
 #include "support/peerprocess.h"
+#include "tools/qdupload/apiserverlinks.h"
 #include "tools/qdupload/programfixture.h"
 #include "tools/upload/linktree.h"
 
@@ -312,11 +313,8 @@ TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
 // it with. Over QDTP, where the server takes the links, each page goes with
 // the base the native insertion resolved its links against.
 TEST_F(QdUploadProgram, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled) {
-    linktree::writeTree(path("www"));
-    const std::vector<linktree::Answer> web = linktree::webAnswers(path("www"), dir_);
-    size_t links = 0, files = linktree::otherFiles().size() + linktree::pages().size();
-    for (const linktree::Page& page : linktree::pages()) links += page.links.size();
-    ASSERT_EQ(web.size(), links);
+    const std::vector<linktree::Answer> web = linktree::writtenAndAsked(path("www"), dir_);
+    const int objects = linktree::fileCount() + linktree::folderCount();
 
     TestServer native({"native", "--shared-store", "--dcache"});
     ASSERT_TRUE(native.ok());
@@ -324,7 +322,7 @@ TEST_F(QdUploadProgram, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled)
         qdupload("-statistics -basedir www -qdport " + std::to_string(native.port()));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(count(run, "errors"), 0) << run.out;
-    EXPECT_EQ(count(run, "inserted"), int(files) + 14) << run.out;  // and 14 collections
+    EXPECT_EQ(count(run, "inserted"), objects) << run.out;
     linktree::expectHintsOfTheWebServer(linktree::nativeAnchors(native), web, run.out + run.err);
 
     TestServer qdtp({"qdtp", "--shared-store"});
@@ -333,7 +331,7 @@ TEST_F(QdUploadProgram, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled)
         qdupload("-qdtp -statistics -basedir www -qdport " + std::to_string(qdtp.port()));
     ASSERT_EQ(overQdtp.status, 0) << overQdtp.err;
     EXPECT_EQ(count(overQdtp, "errors"), 0) << overQdtp.out;
-    EXPECT_EQ(count(overQdtp, "inserted"), int(files) + 14) << overQdtp.out;
+    EXPECT_EQ(count(overQdtp, "inserted"), objects) << overQdtp.out;
     std::string inserts;
     for (const std::string& line : qdtp.events("request", 0))
         if (TestServer::field(line, "action").find("INSERT") != std::string::npos)
@@ -343,6 +341,19 @@ TEST_F(QdUploadProgram, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled)
         const std::string base =
             "HTML_Base=http://localhost/" + std::string(urlPathOfServerName(name).c_str()) + "\n";
         EXPECT_NE(inserts.find(TestServer::hex(base)), std::string::npos) << base;
+        // A server that joins the links by the address grammar alone cuts
+        // a folder whose first escape is its ";": qdupload says so for each
+        // link resolved in that folder.
+        const bool cut = page.path == "s;t/p.html" || page.path == "n1/n2;x/p.html";
+        EXPECT_EQ(serverCutsFolderOf(name), cut) << page.path;
+        for (const linktree::Link& link : page.links) {
+            const bool inFolder = link.href[0] != '/' && link.href.find(':') == std::string::npos;
+            const std::string warning =
+                "the Hint of another document (its address grammar reads "
+                "the \";\" of the page's folder as params): page " +
+                std::string(name.c_str()) + ", link " + link.href + "\n";
+            EXPECT_EQ(overQdtp.err.find(warning) != std::string::npos, cut && inFolder) << warning;
+        }
     }
 }
 

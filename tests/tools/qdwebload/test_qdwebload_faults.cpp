@@ -168,18 +168,15 @@ TEST_F(QdwebloadFaults, LineEndsInLinksAndNamesAddNoLineToWhatIsStored) {
 // link's Hint names the document of the file that Python's http.server
 // serving the tree answers it with, as qdupload's do.
 TEST_F(QdwebloadFaults, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled) {
-    linktree::writeTree(path("www"));
-    const std::vector<linktree::Answer> web = linktree::webAnswers(path("www"), dir_);
-    size_t links = 0, files = linktree::otherFiles().size() + linktree::pages().size();
-    for (const linktree::Page& page : linktree::pages()) links += page.links.size();
-    ASSERT_EQ(web.size(), links);
+    const std::vector<linktree::Answer> web = linktree::writtenAndAsked(path("www"), dir_);
+    const int objects = linktree::fileCount() + linktree::folderCount();
 
     TestServer server({"native", "--shared-store", "--dcache"});
     ASSERT_TRUE(server.ok());
     EXPECT_EQ(qdwebload(options(server)), 0) << output_;
     EXPECT_NE(output_.find("errors=0\n"), std::string::npos) << output_;
-    EXPECT_NE(output_.find("inserted=" + std::to_string(files + 14) + "\n"), std::string::npos)
-        << output_;  // and 14 collections
+    EXPECT_NE(output_.find("inserted=" + std::to_string(objects) + "\n"), std::string::npos)
+        << output_;
     linktree::expectHintsOfTheWebServer(linktree::nativeAnchors(server), web, output_);
 }
 

@@ -116,6 +116,22 @@ inline std::string serverName(const std::string& local) {
     return std::string(name.c_str(), size_t(name.length()));
 }
 
+// The files of the tree, pages included, and its folders.
+inline int fileCount() {
+    return int(pages().size() + otherFiles().size());
+}
+inline int folderCount() {
+    std::set<std::string> folders;
+    auto add = [&](const std::string& path) {
+        for (size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            folders.insert(path.substr(0, slash));
+    };
+    for (const Page& page : pages()) add(page.path);
+    for (const std::string& file : otherFiles()) add(file);
+    return int(folders.size());
+}
+
 // Each file holds the marker the web reference finds it by.
 inline void writeTree(const std::string& root) {
     auto write = [&](const std::string& path, const std::string& body) {
@@ -142,8 +158,10 @@ struct Answer {
     std::string stock, exact;
 };
 
-// Every link of every page asked of Python's http.server serving root.
-inline std::vector<Answer> webAnswers(const std::string& root, const std::string& scratch) {
+// Writes the tree at root and asks Python's http.server serving it about
+// every link of every page, in the table's order (scratch holds the list).
+inline std::vector<Answer> writtenAndAsked(const std::string& root, const std::string& scratch) {
+    writeTree(root);
     const std::string requests = scratch + "/web-requests.txt";
     size_t count = 0;
     {
@@ -166,6 +184,7 @@ inline std::vector<Answer> webAnswers(const std::string& root, const std::string
             {stock == "-" ? stock : unhex(stock), exact == "-" ? exact : unhex(exact)});
     }
     EXPECT_EQ(helper.wait(), 0);
+    EXPECT_EQ(answers.size(), count);
     return answers;
 }
 
