@@ -27,6 +27,16 @@ std::string recordOf(NewInsHTML& document, const char* html) {
     return "(no record)";
 }
 
+// The insertion parameters of the anchors the stage's server was given, in
+// order.
+std::vector<std::string> anchorParameters(NativeStage& stage) {
+    std::vector<std::string> parameters;
+    for (const std::string& line : stage.logged("insert"))
+        if (line.find("\"parameters\"") != std::string::npos)
+            parameters.push_back(NativeStage::field(line, "parameters"));
+    return parameters;
+}
+
 class Recorder {
   public:
     Recorder() {
@@ -271,10 +281,7 @@ TEST(NewInsHTMLTest, InsertProgressNoParentAndOldServers) {
         EXPECT_TRUE(document.parse(RString(page)));
         EXPECT_FLOAT_EQ(progress.value, 1.0f);
         EXPECT_EQ(progress.calls, 5);  // set to 0, the document, three anchors
-        std::vector<std::string> parameters;
-        for (const std::string& line : stage.logged("insert"))
-            if (line.find("\"parameters\"") != std::string::npos)
-                parameters.push_back(NativeStage::field(line, "parameters"));
+        const std::vector<std::string> parameters = anchorParameters(stage);
         EXPECT_EQ(parameters, (std::vector<std::string>{
                                   "Doc=0x00001000\nHint=a.html", "Doc=0x00001000\nHint=b",
                                   "Doc=0x00001000\nHint=URL:http://elsewhere.example/x?q\n"}));
@@ -323,10 +330,7 @@ TEST(NewInsHTMLTest, ObjectIdLinksNeedAServerThatTakesGlobalDestinations) {
         document.setParentId(0x100);
         ASSERT_TRUE(document.setBase("http://www.example.org/"));
         EXPECT_EQ(document.parse(RString(page)), c.ok);
-        std::vector<std::string> parameters;
-        for (const std::string& line : stage.logged("insert"))
-            if (line.find("\"parameters\"") != std::string::npos)
-                parameters.push_back(NativeStage::field(line, "parameters"));
+        const std::vector<std::string> parameters = anchorParameters(stage);
         EXPECT_EQ(parameters, c.parameters) << c.version;
         std::vector<Reason> skipped;
         for (const Reason& r : NativeStage::reasons(INS))
@@ -388,10 +392,7 @@ TEST(NewInsHTMLTest, OrdaleLinksAndGlobalIdsPerVersionAndMode) {
         document.setParentId(0x100);
         ASSERT_TRUE(document.setBase("http://www.example.org/"));
         EXPECT_EQ(document.parse(RString(page.c_str())), c.skipped == 0);
-        std::vector<std::string> parameters;
-        for (const std::string& line : stage.logged("insert"))
-            if (line.find("\"parameters\"") != std::string::npos)
-                parameters.push_back(NativeStage::field(line, "parameters"));
+        const std::vector<std::string> parameters = anchorParameters(stage);
         EXPECT_EQ(parameters, c.parameters) << c.version << (c.distributed ? " distributed" : "");
         int skipped = 0;
         for (const Reason& r : NativeStage::reasons(INS)) skipped += r.code == 8;
@@ -503,11 +504,7 @@ TEST(NewInsHTMLTest, LinksWhosePathNamesNoDocumentGetNoHint) {
     // The uploaders' base of "s;t/p.html".
     ASSERT_TRUE(document.setBase("http://www.example.org/%2E/s%3Bt/p.html"));
     EXPECT_TRUE(document.parse(RString(page.c_str())));
-    std::vector<std::string> parameters;
-    for (const std::string& line : stage.logged("insert"))
-        if (line.find("\"parameters\"") != std::string::npos)
-            parameters.push_back(NativeStage::field(line, "parameters"));
-    EXPECT_EQ(parameters, wantedParameters);
+    EXPECT_EQ(anchorParameters(stage), wantedParameters);
     std::vector<Reason> warnings;
     for (const Reason& r : NativeStage::reasons(INS))
         if (r.code == 31) warnings.push_back(r);
