@@ -41,6 +41,8 @@ class HtmlAnchor : public IntrusiveListItem {
     ~HtmlAnchor() override = default;
 
     void setEnd(int position) { end_ = position > start_ ? position : start_; }
+    // The link as the page wrote it (empty when not known).
+    void setText(const RString& text) { text_ = text; }
 
     ObjectID anchorId() const { return anchorId_; }
     bool isSource() const { return isSource_; }
@@ -50,6 +52,7 @@ class HtmlAnchor : public IntrusiveListItem {
     int start() const { return start_; }
     int end() const { return end_; }
     const RString& linkType() const { return linkType_; }
+    const RString& text() const { return text_; }
 
   private:
     ObjectID anchorId_;
@@ -60,6 +63,7 @@ class HtmlAnchor : public IntrusiveListItem {
     int start_;
     int end_ = 0;
     RString linkType_;
+    RString text_;
 };
 
 // The link of an A element, waiting for the element's end tag to know where

@@ -131,6 +131,7 @@ bool NewHTMLParser::addAnchor(const RString& link, const RString& linkType,
         return false;
     }
     HtmlAnchor* anchor = new HtmlAnchor(target.idParam(), target, linkType, attributes, position);
+    anchor->setText(link);
     anchor->setEnd(position);
     anchors_.append(anchor);
     return true;
@@ -181,6 +182,7 @@ bool NewHTMLParser::convert_(const PendingAnchor& record) {
         HtmlAnchor* anchor =
             new HtmlAnchor(target.idParam(), target, record.annotation.firstValue(),
                            record.attributes, record.position);
+        anchor->setText(record.url);
         anchor->setEnd(total_);
         anchors_.append(anchor);
         return true;

@@ -20,6 +20,7 @@ enum Code {
     LINK_FAILED = 7,
     LINK_SKIPPED = 8,
     UNSUPPORTED_LINK = 9,
+    NO_DOCUMENT_NAME = 31,
 };
 
 // Whether an escaped byte stays escaped in a decoded link path. A line end
@@ -32,16 +33,24 @@ bool staysEscaped(unsigned char byte) {
 }  // namespace
 
 RString decodedLinkPath(const RString& path) {
+    static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
     const char* text = path.c_str();
     for (int i = 0; i < path.length(); ++i) {
         unsigned char byte = 0;
-        if (URI::hexEscape(text + i, byte) && !staysEscaped(byte)) {
-            out += char(byte);
-            i += 2;
-        } else {
+        if (!URI::hexEscape(text + i, byte)) {
             out += text[i];
+            continue;
         }
+        if (staysEscaped(byte)) {
+            // Names write their escapes with capitals: "%0a" names "%0A".
+            out += '%';
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xf];
+        } else {
+            out += char(byte);
+        }
+        i += 2;
     }
     return RString(out.data(), int(out.size()));
 }
@@ -72,6 +81,20 @@ RString hintPath(const URI& uri, bool withSearch, bool local) {
     return path;
 }
 
+// Whether the link's path, decoded, names the document a web server would
+// serve for it: not where params other than an anchor id were part of the
+// name to a web server, nor where an escape writes a NUL or a "/", which no
+// name holds.
+bool namesADocument(const URI& link) {
+    if (!link.params().isEmpty() && link.idParam() == 0) return false;
+    const char* text = link.path().c_str();
+    for (int i = 0; i < link.path().length(); ++i) {
+        unsigned char byte = 0;
+        if (URI::hexEscape(text + i, byte) && (byte == 0 || byte == '/')) return false;
+    }
+    return true;
+}
+
 RString idPair(uint32_t first, uint32_t second) {
     RString out = ObjectID(first).string();
     out += " ";
@@ -80,6 +103,12 @@ RString idPair(uint32_t first, uint32_t second) {
 }
 
 }  // namespace
+
+bool httpLinkHint(const URI& link, RString& hint) {
+    if (!namesADocument(link)) return false;
+    hint = hintPath(link, false, true);
+    return true;
+}
 
 bool makeAnchorRecord(const RString& linkType, const RString& author, const RString& rights,
                       const RString& timeExpire, const RString& timeOpen,
@@ -108,6 +137,14 @@ void NewInsHTML::skip_(const HtmlAnchor& anchor) {
     RString quote("URI: ");
     quote += anchor.uri().toString();
     REASONS.warning(LINK_SKIPPED, quote);
+}
+
+void NewInsHTML::warnNoDocumentName_(const HtmlAnchor& anchor) {
+    RString quote("page ");
+    quote += decodedLinkPath(documentBase_.path());
+    quote += ", link ";
+    quote += anchor.text().isEmpty() ? anchor.uri().toString() : anchor.text();
+    REASONS.warning(NO_DOCUMENT_NAME, quote);
 }
 
 bool NewInsHTML::sendLink_(HtmlAnchor& anchor, const RString& parameter,
@@ -173,8 +210,13 @@ bool NewInsHTML::insertLink_(HtmlAnchor& anchor, bool& skipped) {
         destination = documentId_;
     } else if (http) {
         if (first == 0 && object == 0) {
-            parameter += "\nHint=";
-            parameter += hintPath(uri, false, true);
+            RString hint;
+            if (httpLinkHint(uri, hint)) {
+                parameter += "\nHint=";
+                parameter += hint;
+            } else {
+                warnNoDocumentName_(anchor);
+            }
         } else if (first == 0) {
             if (global) {
                 parameter += "\nGDest=";

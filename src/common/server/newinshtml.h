@@ -31,6 +31,15 @@ bool makeAnchorRecord(const RString& linkType, const RString& author, const RStr
 // escaped, and a decoded line end would end the Hint's line.
 RString decodedLinkPath(const RString& path);
 
+// The Hint of an http link to this server (no object id in its path): its
+// path decoded, one trailing "/" less, "/" for the root. False where that
+// would not name the document the link reaches on a web server: where the
+// link has params other than an anchor id (";" starts them, but to a web
+// server it is part of the name) or its path escapes a NUL or a "/" (no
+// name holds one). Such a link's anchor is stored without a Hint, with a
+// warning (code 31), rather than with a Hint to another document.
+bool httpLinkHint(const URI& link, RString& hint);
+
 // Stores one HTML document through the native stub: as a new document in a
 // collection, or as the new content of a stored one (replaceId). Set the
 // inputs, give the parser its base, parse: the completion builds the
@@ -111,6 +120,7 @@ class NewInsHTML : public NewHTMLParser {
     bool sendLink_(HtmlAnchor& anchor, const RString& parameter, const ObjectID& destination,
                    const RString& attributes);
     void skip_(const HtmlAnchor& anchor);
+    void warnNoDocumentName_(const HtmlAnchor& anchor);
 
     OdStub* stub_;
     ObjectID parentId_;

@@ -728,13 +728,17 @@ bool URI::pUri(Text t) {
         absolute_ = true;
     }
 
-    // A path relative to the held one: joined in joinedStore.
+    // A path relative to the held one: joined in joinedStore. The held part
+    // (up to heldEnd) was read as a path already: an escaped ";" in it never
+    // starts the params.
     std::string joinedStore;
+    size_t heldEnd = 0;
     if (!absolute_) {
         const Text held = view(path_);
         joinedStore += '/';
         if (isEscapedSemicolon(t, p)) {
             joinedStore.append(held.data(), held.size());
+            heldEnd = joinedStore.size();
             joinedStore += ';';
             joinedStore.append(t.data() + p + 3, t.size() - p - 3);
             if (verboseFlag) trace_("URI::pUri(): CORRECT 2 >" + toR(joinedStore) + "<");
@@ -742,10 +746,12 @@ bool URI::pUri(Text t) {
             if (verboseFlag) trace_("URI::pUri(): cutting path");
             const size_t lastSlash = held.rfind('/');
             if (lastSlash != Text::npos) joinedStore.append(held.data(), lastSlash + 1);
+            heldEnd = joinedStore.size();
             joinedStore.append(t.data() + p, t.size() - p);
             if (verboseFlag) trace_("URI::pUri(): CORRECT 1 >" + toR(joinedStore) + "<");
         } else {
             joinedStore.append(held.data(), held.size());
+            heldEnd = joinedStore.size();
             joinedStore.append(t.data() + p, t.size() - p);
             if (verboseFlag) trace_("URI::pUri(): CORRECT 2 >" + toR(joinedStore) + "<");
         }
@@ -759,12 +765,13 @@ bool URI::pUri(Text t) {
     std::string pathStore;
     if (p < t.size() && t[p] == '/') {
         ++p;
-        if (isEscapedSemicolon(t, p)) t = semicolonAt(t, p, semicolonStore);
+        if (p >= heldEnd && isEscapedSemicolon(t, p)) t = semicolonAt(t, p, semicolonStore);
         if (!(p < t.size() && (t[p] == ';' || t[p] == '?'))) {
             size_t end = findEither(t, p, ';', '?');
             if (end == Text::npos) end = t.size();
             const size_t percent = t.find('%', p);
-            if (percent != Text::npos && percent < end && isEscapedSemicolon(t, percent)) {
+            if (percent != Text::npos && percent >= heldEnd && percent < end &&
+                isEscapedSemicolon(t, percent)) {
                 t = semicolonAt(t, percent, semicolonStore);
                 end = percent;
             }

@@ -34,6 +34,9 @@ struct URIParts {
 // A URI is its own base: while it holds a valid value, loading a relative
 // reference resolves it against the held scheme, host, port and path. A
 // caller loads the base once, copies it, and loads each link into the copy.
+// The held path was read as a path once: an escaped ";" in it (one that an
+// earlier escape kept from starting the params) stays in the folder the
+// reference resolves in; only the reference's own text can start params.
 //
 // Stored link texts were written by this resolution, which differs from
 // RFC 3986 in places (params are read but never written back, an authority

@@ -125,7 +125,7 @@ QD_API_Error APIInsHTML::replace_(Attributes list, const RString& user, const RS
     in.mode = replaceMode_();
     QD_API_Error error = connection_->replace(in).error;
     if (error.error()) return errorWithReason(error, uploadReasonQuoting(8, identifier));
-    return QD_API_Error();
+    return error;  // its warnings (links without a Hint, say)
 }
 
 QD_API_Error APIInsHTML::insert_(Attributes list, const RString& path) {
@@ -148,5 +148,5 @@ QD_API_Error APIInsHTML::insert_(Attributes list, const RString& path) {
     in.mode = (forcedCheckin_ ? 1 : 0) + (checkin_ ? 0 : 2);
     QD_API_Error error = connection_->insertDocument(in).error;
     if (error.error()) return errorWithReason(error, uploadReasonQuoting(9, parent_));
-    return QD_API_Error();
+    return error;  // its warnings (links without a Hint, say)
 }

@@ -122,6 +122,8 @@ class APIUpload {
     bool resetStatisticsOn = true;
     bool runIdle = true;
     bool older = false;
+    // Over QDTP the server takes a page's links from the page and its base.
+    bool serverTakesLinks = false;
     APIUploadUser* user;
     // Attribute texts ("name=value") every inserted object gets; empty in
     // qdupload.

@@ -5,6 +5,7 @@
 #include "tools/qdupload/apiinscoll.h"
 #include "tools/qdupload/apiinsdoc.h"
 #include "tools/qdupload/apiinshtml.h"
+#include "tools/qdupload/apiserverlinks.h"
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/servernames.h"
 
@@ -231,6 +232,14 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     if (noChanges) return QD_API_Error();
     QD_API_Error unreadable;
     if (unreadable_(path, file, unreadable)) return unreadable;
+    if (serverTakesLinks && serverCutsFolderOf(documentName)) {
+        for (const RString& link : folderRelativeLinks(path, base))
+            user->message(
+                "Warning: the server may give the link the Hint of another document "
+                "(its address grammar reads the \";\" of the page's folder as "
+                "params): page " +
+                documentName + ", link " + link);
+    }
 
     APIInsHTML inserter(connection_);
     SortedArray<RString> names;

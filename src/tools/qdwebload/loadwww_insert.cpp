@@ -266,10 +266,14 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
         countError_("ErrorsDocuments", file, errormessage_);
         return false;
     }
+    // The parent by its exact server name, as the other inserters find
+    // theirs: a look-up by the name's transliterated key (which folds an
+    // accented letter to its plain one) could miss it or meet another
+    // collection.
     if (collection.startsWith("0x"))
         inserter.setParentId(ObjectID(collection));
     else
-        inserter.setParentName(serverNameOf(collection));
+        inserter.setParentId(lookup_(serverNameOf(collection)));
     int answer = LoadWWWUser::Retry;
     const ObjectID found = lookup_(name);
     if (found != 0) {

@@ -56,13 +56,17 @@ RString urlPathOfServerName(const RString& serverName) {
         const bool blank = c == '%' && text[i + 1] == '2' && text[i + 2] == '0';
         if (c == '%' && !blank)
             path += "%25";
-        else if (c == '#')
-            path += "%23";
-        else if (c == '?')
-            path += "%3F";
+        else if (c == '#' || c == '?' || c == ';' || c == '<')
+            appendEscape(path, static_cast<unsigned char>(c));
         else
             path += c;
     }
+    // An escaped ";" that is the path's first escape would start the
+    // params: a "." folder, written escaped and folded away again by the
+    // load, comes first then.
+    const size_t firstEscape = path.find('%');
+    if (firstEscape != std::string::npos && path.compare(firstEscape, 3, "%3B") == 0)
+        path.insert(0, "%2E/");
     return RString(path.data(), int(path.size()));
 }
 

@@ -20,9 +20,12 @@ RString controlBytesEscaped(const RString& text);
 // Hint keeps.
 RString serverNameOf(const RString& localName);
 
-// A server name as the path of a URL: "%" (except where it writes a blank
-// as "%20"), "#" and "?" are escaped, so that the URL names the document
-// and not a fragment or a query of it.
+// A server name as the path of a URL that loads back to that name: "%"
+// (except where it writes a blank as "%20"), "#", "?", ";" and "<" are
+// escaped, so that the URL names the document and not a fragment, a query
+// or params of it, and holds no byte the URL grammar refuses. Where an
+// escaped ";" would be the first escape (which starts the params), the path
+// begins with an escaped "." folder, which the load folds away.
 RString urlPathOfServerName(const RString& serverName);
 
 // The entries of one folder by their server names: "a b" and "a%20b" would

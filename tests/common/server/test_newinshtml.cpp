@@ -27,6 +27,16 @@ std::string recordOf(NewInsHTML& document, const char* html) {
     return "(no record)";
 }
 
+// The insertion parameters of the anchors the stage's server was given, in
+// order.
+std::vector<std::string> anchorParameters(NativeStage& stage) {
+    std::vector<std::string> parameters;
+    for (const std::string& line : stage.logged("insert"))
+        if (line.find("\"parameters\"") != std::string::npos)
+            parameters.push_back(NativeStage::field(line, "parameters"));
+    return parameters;
+}
+
 class Recorder {
   public:
     Recorder() {
@@ -271,10 +281,7 @@ TEST(NewInsHTMLTest, InsertProgressNoParentAndOldServers) {
         EXPECT_TRUE(document.parse(RString(page)));
         EXPECT_FLOAT_EQ(progress.value, 1.0f);
         EXPECT_EQ(progress.calls, 5);  // set to 0, the document, three anchors
-        std::vector<std::string> parameters;
-        for (const std::string& line : stage.logged("insert"))
-            if (line.find("\"parameters\"") != std::string::npos)
-                parameters.push_back(NativeStage::field(line, "parameters"));
+        const std::vector<std::string> parameters = anchorParameters(stage);
         EXPECT_EQ(parameters, (std::vector<std::string>{
                                   "Doc=0x00001000\nHint=a.html", "Doc=0x00001000\nHint=b",
                                   "Doc=0x00001000\nHint=URL:http://elsewhere.example/x?q\n"}));
@@ -323,10 +330,7 @@ TEST(NewInsHTMLTest, ObjectIdLinksNeedAServerThatTakesGlobalDestinations) {
         document.setParentId(0x100);
         ASSERT_TRUE(document.setBase("http://www.example.org/"));
         EXPECT_EQ(document.parse(RString(page)), c.ok);
-        std::vector<std::string> parameters;
-        for (const std::string& line : stage.logged("insert"))
-            if (line.find("\"parameters\"") != std::string::npos)
-                parameters.push_back(NativeStage::field(line, "parameters"));
+        const std::vector<std::string> parameters = anchorParameters(stage);
         EXPECT_EQ(parameters, c.parameters) << c.version;
         std::vector<Reason> skipped;
         for (const Reason& r : NativeStage::reasons(INS))
@@ -388,10 +392,7 @@ TEST(NewInsHTMLTest, OrdaleLinksAndGlobalIdsPerVersionAndMode) {
         document.setParentId(0x100);
         ASSERT_TRUE(document.setBase("http://www.example.org/"));
         EXPECT_EQ(document.parse(RString(page.c_str())), c.skipped == 0);
-        std::vector<std::string> parameters;
-        for (const std::string& line : stage.logged("insert"))
-            if (line.find("\"parameters\"") != std::string::npos)
-                parameters.push_back(NativeStage::field(line, "parameters"));
+        const std::vector<std::string> parameters = anchorParameters(stage);
         EXPECT_EQ(parameters, c.parameters) << c.version << (c.distributed ? " distributed" : "");
         int skipped = 0;
         for (const Reason& r : NativeStage::reasons(INS)) skipped += r.code == 8;
@@ -401,10 +402,11 @@ TEST(NewInsHTMLTest, OrdaleLinksAndGlobalIdsPerVersionAndMode) {
 }
 
 // A page's link can hold escaped or raw line ends and other control bytes:
-// the Hint keeps them escaped, so no link writes a line of its own into the
-// anchor's parameters or record. The limits of the decoding: 0x1f, a blank
-// and 0x7f stay escaped, "!" (0x21), "~" (0x7e) and 0x80 and above are
-// decoded.
+// the Hint keeps them escaped (with capital hex digits, as names write
+// them), so no link writes a line of its own into the anchor's parameters
+// or record. The limits of the decoding: 0x1f, a blank and 0x7f stay
+// escaped, "!" (0x21), "~" (0x7e) and 0x80 and above are decoded. A link
+// that escapes a "/" or a NUL names no file: no Hint.
 TEST(NewInsHTMLTest, ControlBytesInALinkStayEscapedInItsHint) {
     struct Case {
         const char* href;
@@ -414,12 +416,14 @@ TEST(NewInsHTMLTest, ControlBytesInALinkStayEscapedInItsHint) {
         {"a%0AGDest=0x00000102", "Hint=a%0AGDest=0x00000102", ""},
         {"a%0DGDest=0x00000102", "Hint=a%0DGDest=0x00000102", ""},
         {"a%0D%0AGDest=0x00000102", "Hint=a%0D%0AGDest=0x00000102", ""},
-        {"a%0aType=Document", "Hint=a%0aType=Document", ""},
+        {"a%0aType=Document", "Hint=a%0AType=Document", ""},
+        {"a%0d%1f%7f", "Hint=a%0D%1F%7F", ""},
         {"a\nGDest=0x00000102", "Hint=aGDest=0x00000102", ""},
         {"a\r\nGDest=0x00000102", "Hint=aGDest=0x00000102", ""},
         {"a\rPosition=0x00000000 0x00000001", "Hint=aPosition=0x00000000%200x00000001", ""},
-        {"a%2F%0AGDest=0x00000102", "Hint=a%2F%0AGDest=0x00000102", ""},
-        {"%00%09%1F%20%7F.html", "Hint=%00%09%1F%20%7F.html", ""},
+        {"a%2F%0AGDest=0x00000102", "", ""},
+        {"%00%09%1F%20%7F.html", "", ""},
+        {"%09%1F%20%7F.html", "Hint=%09%1F%20%7F.html", ""},
         {"%21%7E%C3%A9.html", "Hint=!~\xc3\xa9.html", ""},
         {"d%250A.html", "Hint=d%0A.html", ""},
         {"dir/%0A/", "Hint=dir/%0A", ""},
@@ -431,7 +435,8 @@ TEST(NewInsHTMLTest, ControlBytesInALinkStayEscapedInItsHint) {
     std::vector<std::string> wantedParameters, wantedAttributes;
     for (const Case& c : cases) {
         page += std::string("<a rel=\"Annotation\" href=\"") + c.href + "\">x</a> ";
-        wantedParameters.push_back("Doc=0x00001000\n" + std::string(c.hint));
+        wantedParameters.push_back("Doc=0x00001000" +
+                                   (*c.hint ? "\n" + std::string(c.hint) : std::string()));
         wantedAttributes.push_back(std::string("LinkType=Annotation\n") + c.attributes);
     }
     page += "</body></html>";
@@ -451,6 +456,59 @@ TEST(NewInsHTMLTest, ControlBytesInALinkStayEscapedInItsHint) {
     }
     EXPECT_EQ(parameters, wantedParameters);
     EXPECT_EQ(attributes, wantedAttributes);
+}
+
+// A link whose decoded path would not name the document a web server
+// answers it with gets no Hint, and a warning naming the page and the link:
+// params other than an anchor id (a web server reads ";" as a byte of the
+// name), an escaped NUL or "/" in either case. An escaped ";" after another
+// escape (the folder's, say) is no params; a page in a folder whose name holds ";" resolves its
+// links in that folder; escapes in a Hint are written with capitals.
+TEST(NewInsHTMLTest, LinksWhosePathNamesNoDocumentGetNoHint) {
+    struct Case {
+        const char* href;
+        const char* hint;  // "" for none
+    } cases[] = {
+        {"t.html", "s;t/t.html"},
+        {"a;b.html", ""},
+        {"a%3Bb.html", "s;t/a;b.html"},  // the folder's escape comes first
+        {"../a%3bb.html", "a;b.html"},
+        {"%3Bx.html", ""},    // params of the page's own path
+        {"/a%3Bb.html", ""},  // the first escape starts params
+        {"/a%20b%3Bc.html", "a%20b;c.html"},
+        {"../doc.html;id=00000012", "doc.html"},
+        {"../doc.html;x=1", ""},
+        {"a%2Fb.html", ""},
+        {"a%2fb.html", ""},
+        {"a%00.html", ""},
+        {"a%3cb.html", "s;t/a<b.html"},
+        {"a%0ab.html", "s;t/a%0Ab.html"},
+        {"../x%3Cy/t.html?q=1#f", "x<y/t.html"},
+    };
+    std::string page = "<html><head><title>T</title></head><body>";
+    std::vector<std::string> wantedParameters;
+    std::vector<Reason> wantedWarnings;
+    for (const Case& c : cases) {
+        page += std::string("<a href=\"") + c.href + "\">x</a> ";
+        wantedParameters.push_back("Doc=0x00001000" +
+                                   (*c.hint ? "\nHint=" + std::string(c.hint) : std::string()));
+        if (!*c.hint)
+            wantedWarnings.push_back(
+                warning(INS, 31, "page s;t/p.html, link " + std::string(c.href)));
+    }
+    page += "</body></html>";
+    NativeStage stage(752);
+    ASSERT_TRUE(stage.ok());
+    NewInsHTML document(&stage.stub());
+    document.setParentId(0x100);
+    // The uploaders' base of "s;t/p.html".
+    ASSERT_TRUE(document.setBase("http://www.example.org/%2E/s%3Bt/p.html"));
+    EXPECT_TRUE(document.parse(RString(page.c_str())));
+    EXPECT_EQ(anchorParameters(stage), wantedParameters);
+    std::vector<Reason> warnings;
+    for (const Reason& r : NativeStage::reasons(INS))
+        if (r.code == 31) warnings.push_back(r);
+    EXPECT_EQ(warnings, wantedWarnings);
 }
 
 TEST(NewInsHTMLTest, AnchorRecords) {

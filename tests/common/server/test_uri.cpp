@@ -457,6 +457,43 @@ TEST(URITest, RFC3986Examples) {
 
 }  // namespace
 
+// A base whose path holds an escaped ";" (after another escape, so that it
+// is no params) keeps it in the folder its relative links resolve in: the
+// held path was read as a path once and is not read for params again. The
+// reference's own escaped ";" still starts params where it is the first
+// escape.
+TEST(URITest, AnEscapedSemicolonOfTheBaseStaysInTheFolderOfItsLinks) {
+    const struct {
+        const char* base;
+        const char* reference;
+        const char* path;
+        const char* params;
+    } cases[] = {
+        {"http://h/%2E/s%3Bt/p.html", "t.html", "s%3Bt/t.html", ""},
+        {"http://h/%2E/s%3Bt/p.html", "u/v.html", "s%3Bt/u/v.html", ""},
+        {"http://h/%2E/s%3Bt/p.html", "../t.html", "t.html", ""},
+        {"http://h/%2E/s%3Bt/p.html", "x%3By.html", "s%3Bt/x%3By.html", ""},
+        {"http://h/%2E/s%3Bt/p.html", "?q", "s%3Bt/p.html", ""},
+        {"http://h/%2E/s%3Bt/p.html", "%3Bx", "s%3Bt/p.html", "x"},
+        {"http://h/%2E/s%3Bt/p.html", ";x", "s%3Bt/p.html", "x"},
+        {"http://h/%2E/%3Bs/p.html", "t.html", "%3Bs/t.html", ""},
+        {"http://h/%2E/a/%3Bs/p.html", "t.html", "a/%3Bs/t.html", ""},
+        {"http://h/a%20b%3Bc/p.html", "t.html", "a%20b%3Bc/t.html", ""},
+        {"http://h/d/p.html", "x%3By.html", "d/x", "y.html"},
+        {"http://h/d/p.html", "%3Bx", "d/p.html", "x"},
+    };
+    for (const auto& c : cases) {
+        URI uri = based(c.base);
+        ASSERT_TRUE(uri.load(c.reference)) << c.base << " + " << c.reference;
+        EXPECT_EQ(str(uri.path()), c.path) << c.base << " + " << c.reference;
+        EXPECT_EQ(str(uri.params()), c.params) << c.base << " + " << c.reference;
+        // The written text loads back to the same path.
+        URI again;
+        ASSERT_TRUE(again.load(uri.toString())) << str(uri.toString());
+        EXPECT_EQ(str(again.path()), c.path) << str(uri.toString());
+    }
+}
+
 // "." and ".." steps fold as they always have: a segment followed by "/.."
 // goes, leftmost first, and only a whole ".." segment counts.
 TEST(URITest, PathFolding) {

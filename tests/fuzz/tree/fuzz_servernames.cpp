@@ -2,7 +2,8 @@
 // the first NUL. A server name holds no blank and no control byte (so it
 // never ends a record's line) and is its own server name; two names clash
 // exactly when their server names are one; and the URL path written for a
-// server name, read back as a link of a page, gives that server name again.
+// server name, whatever bytes it holds, read back as a link of a page,
+// gives that server name again.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,16 +37,20 @@ void checkName(const RString& local) {
     FUZZ_CHECK(text(serverNameOf(server)) == text(server));
     FUZZ_CHECK(text(controlBytesEscaped(server)) == text(server));
 
-    // A page at the root links the document by its URL path. Names that the
-    // URL grammar refuses or reads as params, and names that the link's
-    // path folding changes, give no link.
+    // A page at the root links the document by its URL path, whatever bytes
+    // the name holds ("./" first where a colon would read as a scheme's
+    // end). Names that the link's path folding changes give no link.
     const std::string name = text(server);
     if (name.empty() || foldable(name)) return;
     URI link;
-    if (!link.load("http://www.example.org/index.html")) return;
-    if (!link.load(urlPathOfServerName(server)) || !link.isHttp()) return;
+    FUZZ_CHECK(link.load("http://www.example.org/index.html"));
+    std::string path = text(urlPathOfServerName(server));
+    const size_t colon = path.find(':');
+    if (colon != std::string::npos && colon < path.find('/')) path = "./" + path;
+    FUZZ_CHECK(link.load(RString(path.data(), int(path.size()))) && link.isHttp());
     // A path that reads as an object id names that object, not a path.
-    if (!link.params().isEmpty() || link.objectId() != 0 || link.globalFirst() != 0) return;
+    if (link.objectId() != 0 || link.globalFirst() != 0) return;
+    FUZZ_CHECK(link.params().isEmpty());
     FUZZ_CHECK(link.fragment().isEmpty() && link.search().isEmpty());
     FUZZ_CHECK(text(decodedLinkPath(link.path())) == name);
 }

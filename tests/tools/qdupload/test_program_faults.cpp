@@ -14,7 +14,9 @@
 
 #include "support/nativelog.h"
 #include "support/peerprocess.h"
+#include "tools/qdupload/apiserverlinks.h"
 #include "tools/qdupload/programfixture.h"
+#include "tools/upload/linktree.h"
 
 namespace {
 
@@ -299,10 +301,60 @@ TEST_F(QdUploadProgram, LinksToEscapedFileNamesFindTheirDocuments) {
             << name;
     std::vector<std::string> hints = links.hints;
     std::sort(hints.begin(), hints.end());
-    // An escaped "/" names no file and stays as written.
-    EXPECT_EQ(hints,
-              (std::vector<std::string>{"100%.html", "100%.html", "a#b.html", "a#b.html",
-                                        "a%20b.txt", "a%2Fb.html", "sub/q?.html", "sub/q?.html"}));
+    EXPECT_EQ(hints, (std::vector<std::string>{"100%.html", "100%.html", "a#b.html", "a#b.html",
+                                               "a%20b.txt", "sub/q?.html", "sub/q?.html"}));
+    // An escaped "/" names no file: its anchor has no Hint, and says so.
+    EXPECT_NE(run.err.find("page index.html, link a%2Fb.html"), std::string::npos) << run.err;
+}
+
+// The tree of linktree.h, whose page and folder names hold what addresses
+// read specially: every page is stored, and each link's Hint names the
+// document of the file that Python's http.server serving the tree answers
+// it with. Over QDTP, where the server takes the links, each page goes with
+// the base the native insertion resolved its links against.
+TEST_F(QdUploadProgram, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled) {
+    const std::vector<linktree::Answer> web = linktree::writtenAndAsked(path("www"), dir_);
+    const int objects = linktree::fileCount() + linktree::folderCount();
+
+    TestServer native({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(native.ok());
+    const ProgramRun run =
+        qdupload("-statistics -basedir www -qdport " + std::to_string(native.port()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count(run, "errors"), 0) << run.out;
+    EXPECT_EQ(count(run, "inserted"), objects) << run.out;
+    linktree::expectHintsOfTheWebServer(linktree::nativeAnchors(native), web, run.out + run.err);
+
+    TestServer qdtp({"qdtp", "--shared-store"});
+    ASSERT_TRUE(qdtp.ok());
+    const ProgramRun overQdtp =
+        qdupload("-qdtp -statistics -basedir www -qdport " + std::to_string(qdtp.port()));
+    ASSERT_EQ(overQdtp.status, 0) << overQdtp.err;
+    EXPECT_EQ(count(overQdtp, "errors"), 0) << overQdtp.out;
+    EXPECT_EQ(count(overQdtp, "inserted"), objects) << overQdtp.out;
+    std::string inserts;
+    for (const std::string& line : qdtp.events("request", 0))
+        if (TestServer::field(line, "action").find("INSERT") != std::string::npos)
+            inserts += TestServer::field(line, "objects") + "\n";
+    for (const linktree::Page& page : linktree::pages()) {
+        const RString name = serverNameOf(page.path.c_str());
+        const std::string base =
+            "HTML_Base=http://localhost/" + std::string(urlPathOfServerName(name).c_str()) + "\n";
+        EXPECT_NE(inserts.find(TestServer::hex(base)), std::string::npos) << base;
+        // A server that joins the links by the address grammar alone cuts
+        // a folder whose first escape is its ";": qdupload says so for each
+        // link resolved in that folder.
+        const bool cut = page.path == "s;t/p.html" || page.path == "n1/n2;x/p.html";
+        EXPECT_EQ(serverCutsFolderOf(name), cut) << page.path;
+        for (const linktree::Link& link : page.links) {
+            const bool inFolder = link.href[0] != '/' && link.href.find(':') == std::string::npos;
+            const std::string warning =
+                "the Hint of another document (its address grammar reads "
+                "the \";\" of the page's folder as params): page " +
+                std::string(name.c_str()) + ", link " + link.href + "\n";
+            EXPECT_EQ(overQdtp.err.find(warning) != std::string::npos, cut && inFolder) << warning;
+        }
+    }
 }
 
 // A page whose links hold line ends and other control bytes, escaped and

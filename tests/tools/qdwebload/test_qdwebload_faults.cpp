@@ -14,6 +14,7 @@
 
 #include "support/nativelog.h"
 #include "support/peerprocess.h"
+#include "tools/upload/linktree.h"
 #include "tools/upload/uploadtest.h"
 
 namespace {
@@ -159,6 +160,24 @@ TEST_F(QdwebloadFaults, LineEndsInLinksAndNamesAddNoLineToWhatIsStored) {
     EXPECT_NE(output_.find("errors=0\n"), std::string::npos) << output_;
     EXPECT_NE(output_.find("inserted=2\n"), std::string::npos) << output_;
     expectControlLinksKeptOnTheirLines(loggedInserts(server));
+}
+
+// The tree of linktree.h, whose page and folder names hold what addresses
+// read specially (a folder's name holds a line end, so its pages name their
+// parent collection by its server name): every page is stored, and each
+// link's Hint names the document of the file that Python's http.server
+// serving the tree answers it with, as qdupload's do.
+TEST_F(QdwebloadFaults, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled) {
+    const std::vector<linktree::Answer> web = linktree::writtenAndAsked(path("www"), dir_);
+    const int objects = linktree::fileCount() + linktree::folderCount();
+
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    EXPECT_EQ(qdwebload(options(server)), 0) << output_;
+    EXPECT_NE(output_.find("errors=0\n"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("inserted=" + std::to_string(objects) + "\n"), std::string::npos)
+        << output_;
+    linktree::expectHintsOfTheWebServer(linktree::nativeAnchors(server), web, output_);
 }
 
 // A port outside 1 to 65535 is an option error before any connection.

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/server/newinshtml.h"
+#include "common/server/uri.h"
 #include "tools/upload/servernames.h"
 #include "tools/upload/uploadtest.h"
 
@@ -22,9 +24,55 @@ TEST(ServerNames, UrlPathsEscapeWhatAUrlWouldReadOtherwise) {
         {"%2x", "%252x"},
         {"sub/%#?/x", "sub/%25%23%3F/x"},
         {"plain/name.txt", "plain/name.txt"},
+        {"a<b.html", "a%3Cb.html"},  // refused raw by the URL grammar
+        {"a>b\"[]{}|\\^`\x80\xff", "a>b\"[]{}|\\^`\x80\xff"},
+        // An escaped ";" that would be the first escape starts the params:
+        // an escaped "." folder comes first.
+        {"s;t/p.html", "%2E/s%3Bt/p.html"},
+        {";", "%2E/%3B"},
+        {"a%20b;c", "a%20b%3Bc"},
+        {"a#b;c", "a%23b%3Bc"},
+        {"~x;y", "%2E/~x%3By"},
     };
     for (const auto& c : cases) EXPECT_STREQ(urlPathOfServerName(c.name).c_str(), c.path) << c.name;
     EXPECT_STREQ(serverNameOf("a b  c").c_str(), "a%20b%20%20c");
+}
+
+// The URL path of a page's server name is a base its links resolve in:
+// whatever bytes the page's folders hold, a link beside the page, one up
+// and one into a folder beside it get the Hints of the documents a web
+// server answers them with.
+TEST(ServerNames, PagesInAnyFolderResolveTheirLinksThere) {
+    const std::string folders[] = {
+        "x<y",        "s;t",     ";",       "h#k",    "q?",           "100%",
+        "a b",        "l\nf",    "c:d",     "~u",     ">\"[]{}|\\^`", "\x80\xc3\xa9\xff",
+        "0x00000012", "s;t/x<y", "a b/%3B", "%2e%2E", "..x",          "x.",
+        ".x",
+    };
+    for (const std::string& folder : folders) {
+        const RString page = serverNameOf(RString(folder.data(), int(folder.size())) + "/p.html");
+        const std::string dir = std::string(page.c_str(), page.length() - 6);
+        const size_t up = dir.rfind('/', dir.size() - 2);
+        const std::string parent = up == std::string::npos ? "" : dir.substr(0, up + 1);
+        URI base;
+        ASSERT_TRUE(base.load("http://localhost/" + urlPathOfServerName(page))) << folder;
+        EXPECT_STREQ(decodedLinkPath(base.path()).c_str(), page.c_str()) << folder;
+        const struct {
+            const char* link;
+            std::string hint;
+        } links[] = {
+            {"t.html", dir + "t.html"},           {"./t.html#f", dir + "t.html"},
+            {"../t.html?q=1", parent + "t.html"}, {"sub/t.html", dir + "sub/t.html"},
+            {"a%3Cb.html", dir + "a<b.html"},     {"a%0ab.html", dir + "a%0Ab.html"},
+        };
+        for (const auto& l : links) {
+            URI link(base);
+            ASSERT_TRUE(link.load(l.link)) << folder << " " << l.link;
+            RString hint;
+            ASSERT_TRUE(httpLinkHint(link, hint)) << folder << " " << l.link;
+            EXPECT_EQ(std::string(hint.c_str(), hint.length()), l.hint) << folder << " " << l.link;
+        }
+    }
 }
 
 // A local name may hold a line end or another control byte: its server

@@ -58,9 +58,10 @@ class UploadTempDir : public testing::Test {
     }
 
     // An attacker's links: line ends and other control bytes, escaped and
-    // raw, inside a link, each with the Hint line its anchor must get. No
-    // link may add a line to its anchor: escapes stay escaped, raw line ends
-    // are dropped from the attribute value.
+    // raw, inside a link, each with the Hint line its anchor must get (none
+    // where the link escapes a NUL or a "/", which no name holds). No link
+    // may add a line to its anchor: escapes stay escaped, raw line ends are
+    // dropped from the attribute value.
     struct ControlLink {
         const char* href;
         const char* hint;
@@ -71,8 +72,9 @@ class UploadTempDir : public testing::Test {
                 {"a%0D%0AGDest=0x00000102", "Hint=a%0D%0AGDest=0x00000102"},
                 {"a\nGDest=0x00000102", "Hint=aGDest=0x00000102"},
                 {"a\r\nType=Document", "Hint=aType=Document"},
-                {"a%7F%09%00.html", "Hint=a%7F%09%00.html"},
-                {"a%2F%0AGDest=0x00000102", "Hint=a%2F%0AGDest=0x00000102"},
+                {"a%7F%09%00.html", ""},
+                {"a%7f%09.html", "Hint=a%7F%09.html"},
+                {"a%2F%0AGDest=0x00000102", ""},
                 {"x%0AGDest=0x00000102.txt", "Hint=x%0AGDest=0x00000102.txt"}};
     }
     // "www/index.html" holding the control links, and a file whose name holds
@@ -88,8 +90,8 @@ class UploadTempDir : public testing::Test {
 
     // Checks what a native server was given for writeControlLinkPage(): the
     // records and insertion parameters of the inserts, in order. Each anchor
-    // (its parameters begin with "Doc=") has the two parameter lines "Doc="
-    // and its Hint, in link order; the
+    // (its parameters begin with "Doc=") has the parameter line "Doc=" and
+    // its Hint line, if any, in link order; the
     // file named with a line end is stored under its escaped name and
     // title; no record holds a line that a link or a name made.
     static void expectControlLinksKeptOnTheirLines(
@@ -106,9 +108,9 @@ class UploadTempDir : public testing::Test {
             if (insert.second.rfind("Doc=", 0) != 0) continue;
             EXPECT_EQ(std::count(record.begin(), record.end(), "Type=Anchor"), 1) << insert.first;
             const std::vector<std::string> parameters = linesOf(insert.second);
-            ASSERT_EQ(parameters.size(), 2u) << insert.second;
+            ASSERT_LE(parameters.size(), 2u) << insert.second;
             EXPECT_EQ(parameters[0].rfind("Doc=0x", 0), 0u) << insert.second;
-            hints.push_back(parameters[1]);
+            hints.push_back(parameters.size() == 2 ? parameters[1] : "");
         }
         std::vector<std::string> wanted;
         for (const ControlLink& link : controlLinks()) wanted.push_back(link.hint);
