@@ -1134,6 +1134,36 @@ class NativeTransferTest(unittest.TestCase):
         self.assertEqual(decoder.rest(), Encoder(mode).uint32(3).raw(b"abc").bytes())
 
 
+    def test_clients_that_end_while_a_document_comes_leave_no_error(self):
+        # Each client reads the whole document (and ends at once, while the
+        # server may still be finishing its side), only the header, or
+        # nothing before it closes.
+        server, sock, mode = self.start("--dcache", "--document", "0x500:100",
+                                        "--document", "0x501:4000000")
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 1, 26, Encoder(mode).uint32(1).string("dcstat").bytes())
+        port = int(Decoder(mode, reply.arguments).string().decode()
+                   .split("PassivePort=")[1].split()[0])
+        ref = b"Refno=0x00000001"
+        number = 1
+        whole, header, nothing = "whole", "header", "nothing"
+        for object_id, read in [(0x500, whole)] * 100 + [(0x501, header), (0x501, nothing)] * 5:
+            cache, (host, own) = self.cache_connection(port)
+            number += 1
+            reply = self.request(sock, mode, number, 36, Encoder(mode).uint32(object_id)
+                                 .int32(own).uint32(len(host)).raw(host.encode()).uint32(0)
+                                 .int32(0).int32(-1).uint32(len(ref)).raw(ref).uint32(0).bytes())
+            self.assertEqual(Decoder(mode, reply.arguments).int32(), 0)
+            received = b""
+            while read != nothing and b"\0" not in received:
+                received += recv_exactly(cache, 1)
+            if read == whole:
+                self.assertEqual(len(recv_exactly(cache, 100)), 100)
+            cache.close()
+        accepted = len(server.log("dcache_accepted", 110))
+        self.assertEqual(len(server.log("dcache_closed", accepted)), accepted)
+        self.assertEqual(server.log("error", 0), [])
+
     def test_put_version_takes_an_upload_and_objects_go_under_their_parent(self):
         server, sock, mode = self.start("--dcache", "--anchor-records")
         self.ready(sock, mode)

@@ -7,6 +7,7 @@ applies to every request of every connection; with @K only to the K-th
 request (counted from 1) of each connection.
 """
 
+import errno
 import json
 import socket
 import threading
@@ -99,6 +100,14 @@ class Faults:
         if value is None:
             return None
         return int(value, 0) if value else default
+
+
+def peer_gone(error):
+    """Whether a socket error only says that the client has gone away
+    (closed, or reset with bytes unread): a client may end at any time, even
+    while an answer is on its way, and that is no error of the server's."""
+    return (isinstance(error, (BrokenPipeError, ConnectionResetError))
+            or error.errno == errno.ENOTCONN)
 
 
 class IdleTimeout(Exception):

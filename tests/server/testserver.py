@@ -30,7 +30,7 @@ import nativeserver  # noqa: E402
 import qdtpserver  # noqa: E402
 import rpcserver  # noqa: E402
 from servercore import (GENERIC_FAULTS, Connection, ConnectionLog, Faults, IdleTimeout,  # noqa: E402
-                        Log, parse_fault)
+                        Log, parse_fault, peer_gone)
 
 PROTOCOLS = {
     "dcache": dcacheserver,
@@ -102,7 +102,8 @@ def serve_connection(sock, arguments, log):
     except IdleTimeout:
         log.write(event="idle", seconds=arguments.idle_timeout)
     except OSError as error:
-        log.write(event="error", text=str(error))
+        if not peer_gone(error):
+            log.write(event="error", text=str(error))
     finally:
         try:
             sock.close()
