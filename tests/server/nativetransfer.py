@@ -67,7 +67,7 @@ import zlib
 
 import dcacheserver
 from rpcstream import Decoder, ProtocolError
-from servercore import Connection, Faults, peer_gone
+from servercore import ACTIVITY, Connection, Faults, peer_gone, send_all
 
 FAULTS = {
     "dc-stall": "match the endpoint and reply, but send nothing to it",
@@ -189,6 +189,7 @@ class CacheConnection:
                 except socket.timeout:
                     # Silence is the transfer's business: it has its own bound.
                     continue
+                ACTIVITY.touch()
                 if not data:
                     break
                 if not self.take(data):
@@ -215,6 +216,7 @@ class CacheConnection:
             last = self.holders == 0
         if last:
             self.sock.close()
+            ACTIVITY.closed()
             self.log.write(event="dcache_closed")
 
     def room_before_claim(self):
@@ -298,24 +300,24 @@ class CacheConnection:
             pad += b"y=" + b"p" * max(0, value - len(head) - len(pad) - 3) + b"\n"
             head = head[:-1] + pad + b"\0"
         if name == "dc-split-header":
-            self.sock.sendall(head[:10])
+            send_all(self.sock, head[:10])
             time.sleep(value / 1000.0)
-            self.sock.sendall(head[10:])
+            send_all(self.sock, head[10:])
         else:
-            self.sock.sendall(head)
+            send_all(self.sock, head)
         if truncate is not None:
-            self.sock.sendall(payload[:truncate])
+            send_all(self.sock, payload[:truncate])
             self.close()
             return
         if stall is not None:
-            self.sock.sendall(payload[:stall])
+            send_all(self.sock, payload[:stall])
             return
         if pace is not None:
             for at in range(0, len(payload), PACE_PIECE):
                 time.sleep(pace / 1000.0)
-                self.sock.sendall(payload[at:at + PACE_PIECE])
+                send_all(self.sock, payload[at:at + PACE_PIECE])
         else:
-            self.sock.sendall(payload)
+            send_all(self.sock, payload)
         self.sock.shutdown(socket.SHUT_WR)
 
     def upload(self):
@@ -397,6 +399,7 @@ class Hub:
                 self.number += 1
                 number = self.number
             log = DcacheLog(self.log, number)
+            ACTIVITY.opened()
             log.write(event="dcache_accepted", peer="%s,%d" % peer)
             capture = UploadCapture(self.capture_dir, number) if self.capture_dir else None
             connection = CacheConnection(sock, log, self.idle_timeout, self.hold_after, capture)

@@ -2,7 +2,7 @@
 """Runs the qdjs program on scripts and compares its standard output,
 standard error and exit status byte for byte.
 
-usage: qdjs_program_tests.py <qdjs> <qdjs_test_encoder>
+usage: qdjs_program_tests.py <qdjs> <qdjs_test_encoder> [--part K/N]
 """
 
 import datetime
@@ -18,6 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import testparts  # noqa: E402
 from system_crypt import crypt as system_crypt  # noqa: E402
 
 QDJS = None
@@ -1009,4 +1010,4 @@ class CollectionCycles(QdjsTest):
 
 if __name__ == "__main__":
     QDJS, ENCODER = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], "-v"])
+    testparts.main(sys.modules[__name__], sys.argv[3:])
