@@ -23,6 +23,9 @@ from system_crypt import crypt as system_crypt  # noqa: E402
 
 QDJS = None
 ENCODER = None
+# How long a qdjs run may take before it is called wedged: only a hang comes
+# near it, so it has room for a machine many times slower than a quiet one.
+WAIT = 120
 TEST_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "server",
                            "testserver.py")
 
@@ -62,7 +65,7 @@ class QdjsTest(unittest.TestCase):
             f.write(text if isinstance(text, bytes) else text.encode("latin-1"))
         return name
 
-    def run_qdjs(self, args, stdin=b"", cwd=None, env=None, timeout=60):
+    def run_qdjs(self, args, stdin=b"", cwd=None, env=None, timeout=WAIT):
         result = subprocess.run(["qdjs"] + list(args), executable=QDJS, input=stdin,
                                 capture_output=True, cwd=cwd or self.dir, env=env,
                                 timeout=timeout)
@@ -312,7 +315,7 @@ class Interrupt(QdjsTest):
             try:
                 first = qdjs.stdout.readline()
                 qdjs.send_signal(signal.SIGINT)
-                out, err = qdjs.communicate(timeout=60)
+                out, err = qdjs.communicate(timeout=WAIT)
             finally:
                 if qdjs.poll() is None:
                     qdjs.kill()
@@ -809,7 +812,7 @@ class Precompiled(QdjsTest):
     def encode(self, source, output):
         path = self.script(output + ".src", source)
         subprocess.run([ENCODER, os.path.join(self.dir, path), os.path.join(self.dir, output)],
-                       check=True, timeout=60)
+                       check=True, timeout=WAIT)
         with open(os.path.join(self.dir, output), "rb") as f:
             return f.read()
 
