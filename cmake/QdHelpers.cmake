@@ -14,6 +14,14 @@ function(qd_add_subdirectories root)
   endforeach()
 endfunction()
 
+# Every test's ctest time-out. It only catches hangs: tests wait for events,
+# never for the clock, so a passing test never comes near it. It leaves room
+# for a machine several times slower than a quiet one (busy with twice as
+# many processes as it has cores); the longest test takes well under a
+# minute on a quiet machine, and a test that needs longer is split instead
+# of given more.
+set(QD_TEST_TIMEOUT 600)
+
 # qd_library(NAME <target> [DEPS <targets...>] [WITH <folders below src...>])
 # A static library from the *.cpp files of the calling folder (and of the
 # folders WITH names, for layers that need each other). Headers are
@@ -46,22 +54,18 @@ function(qd_program)
   target_link_libraries(${QD_NAME} PRIVATE ${QD_DEPS})
 endfunction()
 
-# qd_add_tests(LIBS <targets...> [TIMEOUT <seconds>])
+# qd_add_tests(LIBS <targets...>)
 # The test_*.cpp files of the calling folder are linked into one GoogleTest
 # program, <folder>_tests (one link for the folder, not one per file). Each
 # file is still its own target, <folder>_test_<stem> (an object library, so
 # a folder may add link libraries or properties to it), and its own ctest
-# entry of that name with a time-out (120 s unless TIMEOUT says otherwise),
-# which runs in a process of its own only the tests written in that file
+# entry of that name with the time-out QD_TEST_TIMEOUT, which runs in a process of its own only the tests written in that file
 # (tests/support/file_main.cpp). Being one program, the files of a folder
 # keep their helpers in an anonymous namespace and give their fixtures
 # distinct names. Tests find their fixtures and helper scripts through the
 # macros QD_SOURCE_DIR and QD_BINARY_DIR.
 function(qd_add_tests)
-  cmake_parse_arguments(QD "" "TIMEOUT" "LIBS" ${ARGN})
-  if(NOT QD_TIMEOUT)
-    set(QD_TIMEOUT 120)
-  endif()
+  cmake_parse_arguments(QD "" "" "LIBS" ${ARGN})
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" prefix "${rel}")
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
@@ -81,7 +85,29 @@ function(qd_add_tests)
     target_link_libraries(${program} PRIVATE ${test})
     add_test(NAME ${test} COMMAND ${program} --qd_file=${stem}.cpp
              WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${QD_TIMEOUT} LABELS "${rel}")
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${QD_TEST_TIMEOUT} LABELS "${rel}")
+  endforeach()
+endfunction()
+
+# qd_add_python_test(NAME <name> SCRIPT <file> [ARGS <arguments...>] [PARTS <n>])
+# A Python test driver as ctest entries with the time-out QD_TEST_TIMEOUT
+# and the calling folder's label. With PARTS n (the driver runs its classes
+# through tests/support/testparts.py) it is n entries, <name>_part<k>, each
+# running every n-th test class, which ctest runs side by side.
+function(qd_add_python_test)
+  cmake_parse_arguments(QD "" "NAME;SCRIPT;PARTS" "ARGS" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  file(RELATIVE_PATH label "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(NOT QD_PARTS)
+    add_test(NAME ${QD_NAME} COMMAND ${Python3_EXECUTABLE} "${QD_SCRIPT}" ${QD_ARGS})
+    set_tests_properties(${QD_NAME} PROPERTIES TIMEOUT ${QD_TEST_TIMEOUT} LABELS "${label}")
+    return()
+  endif()
+  foreach(part RANGE 1 ${QD_PARTS})
+    set(test "${QD_NAME}_part${part}")
+    add_test(NAME ${test} COMMAND ${Python3_EXECUTABLE} "${QD_SCRIPT}" ${QD_ARGS}
+                                  --part ${part}/${QD_PARTS})
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${QD_TEST_TIMEOUT} LABELS "${label}")
   endforeach()
 endfunction()
 

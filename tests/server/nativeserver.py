@@ -166,8 +166,25 @@ def shared_or_own_store(arguments):
     outside version control (--version-codes, --unversioned-others)."""
     if arguments.shared_store:
         arguments.version_codes = arguments.unversioned_others = True
-        return sharedstore.native_store()
-    return nativestore.Store()
+        return sharedstore.native_store(lambda store: stage_fixtures(store, arguments))
+    store = nativestore.Store()
+    stage_fixtures(store, arguments)
+    return store
+
+
+def stage_fixtures(store, arguments):
+    """Adds the objects the options ask for (--fixture, --pool, the page
+    fixtures, --find, --document) to a new store.  The shared store is
+    staged once, when it is made, so what a client stores over the staged
+    objects stays for the next one."""
+    if arguments.fixture:
+        nativefixture.load(store, arguments.fixture)
+    if arguments.pool:
+        nativepool.install(store)
+    nativepages.install(store, arguments)
+    if arguments.find:
+        nativefind.install(store, arguments.find_hits)
+    nativetransfer.install_documents(store, arguments)
 
 
 class NativeSession:
@@ -181,13 +198,6 @@ class NativeSession:
         number = getattr(log, "number", 1)
         self.version = arguments.version[(number - 1) % len(arguments.version)]
         self.store = shared_or_own_store(arguments)
-        if arguments.fixture:
-            nativefixture.load(self.store, arguments.fixture)
-        if arguments.pool:
-            nativepool.install(self.store)
-        nativepages.install(self.store, arguments)
-        if arguments.find:
-            nativefind.install(self.store, arguments.find_hits)
         self.store.stamp_time = arguments.stamp_time
         self.type_errors = dict(arguments.type_error)
         self.current_type = None

@@ -50,7 +50,9 @@ and logs `bytes` and `crc32` as usual, while the object gets no text.
 
 --document ID:SIZE (repeatable) adds a document whose text is SIZE bytes of
 the pattern byte i = (i * 31 + 7) mod 256.  Log events: `dcache_accepted`
-(`peer`), `dcache_negotiated` (`peer`, `fields`), `pipe` (`id`, `host`,
+(`peer`), `dcache_negotiated` (`peer`, `fields`), `dcache_closed` (the
+server's socket is closed: its reading has ended and no document is being
+sent any more), `pipe` (`id`, `host`,
 `port`, `bytes`, `refno`), `upload` (`id`, `bytes`, `crc32`, `refno`,
 `size`, `header`: the header's bytes up to and with its NUL, in hex),
 `remote` (`type`, `host`, `port`, `bytes`).
@@ -65,7 +67,7 @@ import zlib
 
 import dcacheserver
 from rpcstream import Decoder, ProtocolError
-from servercore import Connection, Faults
+from servercore import ACTIVITY, Connection, Faults, peer_gone, send_all
 
 FAULTS = {
     "dc-stall": "match the endpoint and reply, but send nothing to it",
@@ -157,6 +159,10 @@ class CacheConnection:
         self.ended = False
         self.close_after = None  # dc-close-upload: bytes still to accept
         self.header = b""  # an upload's header bytes, NUL included
+        # The reading loop holds the socket, and so does a thread sending a
+        # document; the last to let go closes it, so that nobody writes to
+        # a closed (or already reused) descriptor.
+        self.holders = 1
 
     def serve(self, hub):
         connection = Connection(self.sock, Faults(), self.log, self.idle_timeout)
@@ -183,19 +189,35 @@ class CacheConnection:
                 except socket.timeout:
                     # Silence is the transfer's business: it has its own bound.
                     continue
+                ACTIVITY.touch()
                 if not data:
                     break
                 if not self.take(data):
                     break
         except OSError as error:
-            self.log.write(event="error", text=str(error))
+            if not peer_gone(error):
+                self.log.write(event="error", text=str(error))
         finally:
             with self.changed:
                 self.ended = True
                 self.changed.notify_all()
-            # Bytes still unread make the close a reset, which a writing
-            # client notices.
+            self.release()
+
+    def hold(self):
+        """One more user of the socket (a thread sending to it)."""
+        with self.changed:
+            self.holders += 1
+
+    def release(self):
+        """Lets go of the socket; the last user closes it. Bytes still unread
+        make the close a reset, which a writing client notices."""
+        with self.changed:
+            self.holders -= 1
+            last = self.holders == 0
+        if last:
             self.sock.close()
+            ACTIVITY.closed()
+            self.log.write(event="dcache_closed")
 
     def room_before_claim(self):
         """Bytes to read next: 65536, or less while held for a claim."""
@@ -250,45 +272,53 @@ class CacheConnection:
             pass
 
     def send_document(self, payload, refno, truncate=None, shape=None, stall=None, pace=None):
-        """The header and the document, then the end of output. shape (the
-        dc-no-header, dc-split-header and dc-long-header faults) is
-        (name, value); stall (dc-stall-body) the bytes sent before going
-        silent with the connection open; pace (dc-pace) the pause in ms
-        before each piece of the document."""
+        """The header and the document, then the end of output; the caller
+        has held the socket for this. shape (the dc-no-header,
+        dc-split-header and dc-long-header faults) is (name, value); stall
+        (dc-stall-body) the bytes sent before going silent with the
+        connection open; pace (dc-pace) the pause in ms before each piece of
+        the document. A client that closes before it has read everything
+        (a script that ends, say) is no error."""
         try:
-            head = dcacheserver.header(None, None, len(payload), refno)
-            name, value = shape or (None, None)
-            if name == "dc-no-header":
-                head = b""
-            elif name == "dc-long-header":
-                # Short field lines, so that only the total length is long.
-                pad = b""
-                while len(head) + len(pad) + 8 <= value:
-                    pad += b"x=ppppp\n"
-                pad += b"y=" + b"p" * max(0, value - len(head) - len(pad) - 3) + b"\n"
-                head = head[:-1] + pad + b"\0"
-            if name == "dc-split-header":
-                self.sock.sendall(head[:10])
-                time.sleep(value / 1000.0)
-                self.sock.sendall(head[10:])
-            else:
-                self.sock.sendall(head)
-            if truncate is not None:
-                self.sock.sendall(payload[:truncate])
-                self.close()
-                return
-            if stall is not None:
-                self.sock.sendall(payload[:stall])
-                return
-            if pace is not None:
-                for at in range(0, len(payload), PACE_PIECE):
-                    time.sleep(pace / 1000.0)
-                    self.sock.sendall(payload[at:at + PACE_PIECE])
-            else:
-                self.sock.sendall(payload)
-            self.sock.shutdown(socket.SHUT_WR)
+            self.send_pieces(payload, refno, truncate, shape, stall, pace)
         except OSError as error:
-            self.log.write(event="error", text=str(error))
+            if not peer_gone(error):
+                self.log.write(event="error", text=str(error))
+        finally:
+            self.release()
+
+    def send_pieces(self, payload, refno, truncate, shape, stall, pace):
+        head = dcacheserver.header(None, None, len(payload), refno)
+        name, value = shape or (None, None)
+        if name == "dc-no-header":
+            head = b""
+        elif name == "dc-long-header":
+            # Short field lines, so that only the total length is long.
+            pad = b""
+            while len(head) + len(pad) + 8 <= value:
+                pad += b"x=ppppp\n"
+            pad += b"y=" + b"p" * max(0, value - len(head) - len(pad) - 3) + b"\n"
+            head = head[:-1] + pad + b"\0"
+        if name == "dc-split-header":
+            send_all(self.sock, head[:10])
+            time.sleep(value / 1000.0)
+            send_all(self.sock, head[10:])
+        else:
+            send_all(self.sock, head)
+        if truncate is not None:
+            send_all(self.sock, payload[:truncate])
+            self.close()
+            return
+        if stall is not None:
+            send_all(self.sock, payload[:stall])
+            return
+        if pace is not None:
+            for at in range(0, len(payload), PACE_PIECE):
+                time.sleep(pace / 1000.0)
+                send_all(self.sock, payload[at:at + PACE_PIECE])
+        else:
+            send_all(self.sock, payload)
+        self.sock.shutdown(socket.SHUT_WR)
 
     def upload(self):
         """(code, header fields, document bytes): waits for the whole document;
@@ -369,6 +399,7 @@ class Hub:
                 self.number += 1
                 number = self.number
             log = DcacheLog(self.log, number)
+            ACTIVITY.opened()
             log.write(event="dcache_accepted", peer="%s,%d" % peer)
             capture = UploadCapture(self.capture_dir, number) if self.capture_dir else None
             connection = CacheConnection(sock, log, self.idle_timeout, self.hold_after, capture)
@@ -414,6 +445,18 @@ def hub_for(arguments, log):
         return _hub
 
 
+def install_documents(store, arguments):
+    """--document ID:SIZE: documents of pattern bytes."""
+    for entry in arguments.document:
+        object_id, _, size = entry.partition(":")
+        object_id = int(object_id, 0)
+        if object_id not in store.records:
+            store.records[object_id] = ["Type=Document", "DocumentType=text",
+                                        "Name=doc%x" % object_id]
+        store.documents.add(object_id)
+        store.texts[object_id] = pattern_text(int(size, 0))
+
+
 def pattern_text(size):
     return dcacheserver.pattern(0, size).decode("latin-1")
 
@@ -428,14 +471,6 @@ class TransferHandlers:
         self.session = session
         self.store = session.store
         self.hub = hub_for(session.arguments, session.log) if session.arguments.dcache else None
-        for entry in session.arguments.document:
-            object_id, _, size = entry.partition(":")
-            object_id = int(object_id, 0)
-            if object_id not in self.store.records:
-                self.store.records[object_id] = ["Type=Document", "DocumentType=text",
-                                                  "Name=doc%x" % object_id]
-            self.store.documents.add(object_id)
-            self.store.texts[object_id] = pattern_text(int(size, 0))
 
     def dcstat(self):
         """The dcstat answer when this server has its own cache listener."""
@@ -504,6 +539,7 @@ class TransferHandlers:
         pace = self.session.arguments.faults.number("dc-pace", index)
         if pace is not None:
             self.session.connection.fault("dc-pace", index)
+        connection.hold()
         threading.Thread(target=connection.send_document,
                          args=(payload, refno, truncate, shape, stall, pace), daemon=True).start()
         return 0

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Self-test of the loopback test server: a plain Python client drives it
-through the negotiation, the framing and every misbehaviour."""
+through the negotiation, the framing and every misbehaviour.
+
+usage: selftest.py [--part K/N]
+"""
 
 import base64
 import json
@@ -14,6 +17,10 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# How long a wait for the server (a log entry, an answer, its end) may last
+# before the server is called wedged: only a hang comes near it, so it has
+# room for a machine many times slower than a quiet one.
+WAIT = 60
 sys.path.insert(0, HERE)
 
 import nativefixture  # noqa: E402
@@ -36,14 +43,14 @@ class Server:
         self.sockets = []
 
     def connect(self):
-        sock = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=WAIT)
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.sockets.append(sock)
         return sock
 
     def log(self, event=None, count=1):
-        """The entries of this event, waiting up to ten seconds for count of them."""
-        deadline = time.time() + 10
+        """The entries of this event, waiting up to WAIT seconds for count of them."""
+        deadline = time.time() + WAIT
         while True:
             with open(self.log_path) as f:
                 entries = [json.loads(line) for line in f if line.strip()]
@@ -56,7 +63,7 @@ class Server:
         for sock in self.sockets:
             sock.close()
         self.process.stdin.close()
-        self.process.wait(timeout=10)
+        self.process.wait(timeout=WAIT)
         self.process.stdout.close()
         os.unlink(self.log_path)
 
@@ -605,12 +612,33 @@ class IdleTimeoutTest(unittest.TestCase):
         self.assertEqual(server.log("idle")[0]["seconds"], 0.3)
 
 
+    def test_silent_connection_stays_while_another_one_moves(self):
+        # A client's native connection waits while its document goes through
+        # another connection: the idle limit counts from the last byte the
+        # server moved on any of them.
+        server = Server("--idle-timeout", "2")
+        self.addCleanup(server.stop)
+        waiting = server.connect()
+        busy = server.connect()
+        request = frame(negotiate(busy, b"T"), 1, 1, bytes(10000))
+        started = time.time()
+        at = 0
+        while time.time() - started < 3:
+            busy.sendall(request[at:at + 10])  # one request, a piece at a time
+            at += 10
+            time.sleep(0.05)
+        self.assertEqual(server.log("idle", 0), [])
+        busy.close()
+        self.assertEqual(recv_until_close(waiting), b"T")
+        self.assertEqual([e["conn"] for e in server.log("idle")], [1])
+
+
 class CommandLineTest(unittest.TestCase):
     def run_server(self, *arguments):
         # The usage texts compared are the untranslated ones.
         return subprocess.run([sys.executable, os.path.join(HERE, "testserver.py")]
                               + list(arguments), stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=30,
+                              capture_output=True, text=True, timeout=WAIT,
                               env=dict(os.environ, LC_ALL="C", LANGUAGE=""))
 
     def test_refused(self):
@@ -1010,9 +1038,24 @@ class LifetimeTest(unittest.TestCase):
     def test_ends_when_stdin_closes(self):
         server = Server()
         server.process.stdin.close()
-        self.assertEqual(server.process.wait(timeout=10), 0)
+        self.assertEqual(server.process.wait(timeout=WAIT), 0)
         server.process.stdout.close()
         os.unlink(server.log_path)
+
+    def test_lives_while_a_connection_is_open(self):
+        process = subprocess.Popen([sys.executable, os.path.join(HERE, "testserver.py"),
+                                    "--lifetime", "0.5", "rpc", "--idle-timeout", "60"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        port = int(process.stdout.readline())
+        sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+        # A test busy with something else for longer than the lifetime, its
+        # connection open and silent.
+        with self.assertRaises(subprocess.TimeoutExpired):
+            process.wait(timeout=1.5)
+        sock.close()
+        self.assertEqual(process.wait(timeout=WAIT), 0)
+        process.stdin.close()
+        process.stdout.close()
 
     def test_ends_after_lifetime(self):
         process = subprocess.Popen([sys.executable, os.path.join(HERE, "testserver.py"),
@@ -1020,7 +1063,7 @@ class LifetimeTest(unittest.TestCase):
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         port = int(process.stdout.readline())
         self.assertGreater(port, 0)
-        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.wait(timeout=WAIT), 0)
         process.stdin.close()
         process.stdout.close()
 
@@ -1086,7 +1129,7 @@ class NativeTransferTest(unittest.TestCase):
     ready = NativeProtocolTest.ready
 
     def cache_connection(self, port):
-        cache = socket.create_connection(("127.0.0.1", port), timeout=10)
+        cache = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
         self.addCleanup(cache.close)
         cache.sendall(b"\0")  # a lone NUL is an empty client header
         answer = b""
@@ -1133,6 +1176,36 @@ class NativeTransferTest(unittest.TestCase):
         decoder.pos += header_length
         self.assertEqual(decoder.rest(), Encoder(mode).uint32(3).raw(b"abc").bytes())
 
+
+    def test_clients_that_end_while_a_document_comes_leave_no_error(self):
+        # Each client reads the whole document (and ends at once, while the
+        # server may still be finishing its side), only the header, or
+        # nothing before it closes.
+        server, sock, mode = self.start("--dcache", "--document", "0x500:100",
+                                        "--document", "0x501:4000000")
+        self.ready(sock, mode)
+        reply = self.request(sock, mode, 1, 26, Encoder(mode).uint32(1).string("dcstat").bytes())
+        port = int(Decoder(mode, reply.arguments).string().decode()
+                   .split("PassivePort=")[1].split()[0])
+        ref = b"Refno=0x00000001"
+        number = 1
+        whole, header, nothing = "whole", "header", "nothing"
+        for object_id, read in [(0x500, whole)] * 100 + [(0x501, header), (0x501, nothing)] * 5:
+            cache, (host, own) = self.cache_connection(port)
+            number += 1
+            reply = self.request(sock, mode, number, 36, Encoder(mode).uint32(object_id)
+                                 .int32(own).uint32(len(host)).raw(host.encode()).uint32(0)
+                                 .int32(0).int32(-1).uint32(len(ref)).raw(ref).uint32(0).bytes())
+            self.assertEqual(Decoder(mode, reply.arguments).int32(), 0)
+            received = b""
+            while read != nothing and b"\0" not in received:
+                received += recv_exactly(cache, 1)
+            if read == whole:
+                self.assertEqual(len(recv_exactly(cache, 100)), 100)
+            cache.close()
+        accepted = len(server.log("dcache_accepted", 110))
+        self.assertEqual(len(server.log("dcache_closed", accepted)), accepted)
+        self.assertEqual(server.log("error", 0), [])
 
     def test_put_version_takes_an_upload_and_objects_go_under_their_parent(self):
         server, sock, mode = self.start("--dcache", "--anchor-records")
@@ -1266,4 +1339,6 @@ class SharedStoreTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    sys.path.insert(0, os.path.join(HERE, "..", "support"))
+    import testparts
+    testparts.main(sys.modules[__name__], sys.argv[1:])

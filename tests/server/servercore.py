@@ -1,12 +1,14 @@
 """What every protocol module of the loopback test server shares: the event
-log, a connection with a receive buffer and an idle time-out, and the faults
-a test asks for on the command line.
+log, a connection with a receive buffer and an idle time-out, the server's
+activity that its limits ask, and the faults a test asks for on the command
+line.
 
 A fault is written NAME, NAME=VALUE, NAME@K or NAME=VALUE@K.  Without @K it
 applies to every request of every connection; with @K only to the K-th
 request (counted from 1) of each connection.
 """
 
+import errno
 import json
 import socket
 import threading
@@ -101,16 +103,75 @@ class Faults:
         return int(value, 0) if value else default
 
 
+def send_all(sock, data, piece=1 << 20):
+    """sendall() in pieces, each counted as activity, so that a long
+    download keeps the server's other connections of its client open."""
+    view = memoryview(data)
+    for at in range(0, len(view), piece):
+        sock.sendall(view[at:at + piece])
+        ACTIVITY.touch()
+
+
+def peer_gone(error):
+    """Whether a socket error only says that the client has gone away
+    (closed, or reset with bytes unread): a client may end at any time, even
+    while an answer is on its way, and that is no error of the server's."""
+    return (isinstance(error, (BrokenPipeError, ConnectionResetError))
+            or error.errno == errno.ENOTCONN)
+
+
+class Activity:
+    """When this server last took a connection or moved a byte on any of
+    them, and how many are open. The limits ask it before they end
+    anything: a client that is still at work (on another connection of the
+    server, say, its document going through the cache while its native
+    connection waits) is never cut off."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.last = time.monotonic()
+        self.open = 0
+
+    def touch(self):
+        self.last = time.monotonic()
+
+    def opened(self):
+        with self.lock:
+            self.open += 1
+            self.touch()
+
+    def closed(self):
+        with self.lock:
+            self.open -= 1
+            self.touch()
+
+    def quiet_for(self):
+        """Seconds since anything moved."""
+        return time.monotonic() - self.last
+
+    def unused_for(self):
+        """Seconds since anything moved with no connection open (0 while
+        one is)."""
+        with self.lock:
+            return 0.0 if self.open else self.quiet_for()
+
+
+ACTIVITY = Activity()
+
+
 class IdleTimeout(Exception):
-    """The peer sent nothing for the idle time-out."""
+    """The peer, and every other peer of the server, sent nothing for the
+    idle time-out."""
 
 
 class Connection:
     """A served socket with a receive buffer.
 
-    Every receive waits at most the idle time-out, so a test that wedges
-    fails within seconds instead of waiting for the server's lifetime.
-    answer() sends one answer and applies the generic faults.
+    A receive gives up once the whole server has been silent for the idle
+    time-out, so a test that wedges fails within a minute instead of
+    waiting for its own time limit, while a client busy on another
+    connection of the server is left alone. answer() sends one answer and
+    applies the generic faults.
     """
 
     def __init__(self, sock, faults, log, idle_timeout):
@@ -124,10 +185,17 @@ class Connection:
 
     def fill(self):
         """Reads more into the buffer; False when the peer closed."""
-        try:
-            data = self.sock.recv(65536)
-        except socket.timeout:
-            raise IdleTimeout()
+        while True:
+            try:
+                data = self.sock.recv(65536)
+                break
+            except socket.timeout:
+                quiet = ACTIVITY.quiet_for()
+                if quiet >= self.idle_timeout:
+                    raise IdleTimeout()
+                self.sock.settimeout(self.idle_timeout - quiet)
+        self.sock.settimeout(self.idle_timeout)
+        ACTIVITY.touch()
         if not data:
             return False
         self.buffer += data
@@ -153,7 +221,7 @@ class Connection:
                 return None
 
     def send(self, data):
-        self.sock.sendall(data)
+        send_all(self.sock, data)
 
     def next_request(self):
         """Counts a request; its number (from 1) is what faults are asked with."""

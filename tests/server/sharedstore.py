@@ -120,11 +120,14 @@ class QdtpUploadStore(qdtpstore.Store):
         return None
 
 
-def native_store():
+def native_store(stage=None):
+    """The one native store; stage(store) adds the fixtures when it is made."""
     global _native
     with LOCK:
         if _native is None:
             _native = NativeUploadStore()
+            if stage is not None:
+                stage(_native)
         return _native
 
 

@@ -10,9 +10,11 @@ serves every connection in its own thread with the protocol module named
 PROTOCOL.  Every event is logged as one JSON line to --log.
 
 The server ends when its standard input closes (the test that started it has
-ended) or after --lifetime seconds, whichever comes first, so it never
-outlives its test.  A connection on which the peer sends nothing for
---idle-timeout seconds is closed.
+ended), or once it has had no connection open and moved no byte for
+--lifetime seconds, so it never outlives its test and never ends a client
+that is still at work.  A connection on which the peer sends nothing is
+closed once nothing at all has moved on the server for --idle-timeout
+seconds.
 
 See README.md in this folder for the module interface and the faults.
 """
@@ -22,6 +24,7 @@ import os
 import socket
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -29,8 +32,8 @@ import dcacheserver  # noqa: E402
 import nativeserver  # noqa: E402
 import qdtpserver  # noqa: E402
 import rpcserver  # noqa: E402
-from servercore import (GENERIC_FAULTS, Connection, ConnectionLog, Faults, IdleTimeout,  # noqa: E402
-                        Log, parse_fault)
+from servercore import (ACTIVITY, GENERIC_FAULTS, Connection, ConnectionLog, Faults,  # noqa: E402
+                        IdleTimeout, Log, parse_fault, peer_gone)
 
 PROTOCOLS = {
     "dcache": dcacheserver,
@@ -39,7 +42,7 @@ PROTOCOLS = {
     "rpc": rpcserver,
 }
 
-DEFAULT_IDLE_TIMEOUT = 20.0
+DEFAULT_IDLE_TIMEOUT = 60.0
 
 
 def parse_arguments(argv):
@@ -50,7 +53,8 @@ def parse_arguments(argv):
     parser.add_argument("--port-file", help="also write the port to this file")
     parser.add_argument("--log", help="append one JSON line per event to this file")
     parser.add_argument("--lifetime", type=float, default=60.0,
-                        help="end after this many seconds (default 60)")
+                        help="end after this many seconds without a connection open and "
+                        "without a byte moved (default 60)")
     protocols = parser.add_subparsers(dest="protocol", metavar="PROTOCOL", required=True)
     for name, module in sorted(PROTOCOLS.items()):
         known = dict(GENERIC_FAULTS, **module.FAULTS)
@@ -58,8 +62,8 @@ def parse_arguments(argv):
             name, help=module.__doc__.splitlines()[0],
             epilog="Faults: " + "; ".join("%s%s" % item for item in sorted(known.items())))
         sub.add_argument("--idle-timeout", type=float, default=DEFAULT_IDLE_TIMEOUT,
-                         help="close a connection silent for this many seconds (default %g)"
-                         % DEFAULT_IDLE_TIMEOUT)
+                         help="close a connection silent for this many seconds while the "
+                         "whole server is (default %g)" % DEFAULT_IDLE_TIMEOUT)
         sub.add_argument("--fault", action="append", default=[], metavar="FAULT",
                          type=fault_type(known), help="misbehave on purpose (repeatable)")
         module.add_arguments(sub)
@@ -86,10 +90,16 @@ def end_when_stdin_closes():
     os._exit(0)
 
 
-def end_after(seconds):
-    timer = threading.Timer(seconds, lambda: os._exit(0))
-    timer.daemon = True
-    timer.start()
+def end_when_unused(seconds):
+    """Ends the server once it has had no connection open and moved no byte
+    for that long."""
+    def watch():
+        while True:
+            left = seconds - ACTIVITY.unused_for()
+            if left <= 0:
+                os._exit(0)
+            time.sleep(left)
+    threading.Thread(target=watch, daemon=True).start()
 
 
 def serve_connection(sock, arguments, log):
@@ -102,12 +112,14 @@ def serve_connection(sock, arguments, log):
     except IdleTimeout:
         log.write(event="idle", seconds=arguments.idle_timeout)
     except OSError as error:
-        log.write(event="error", text=str(error))
+        if not peer_gone(error):
+            log.write(event="error", text=str(error))
     finally:
         try:
             sock.close()
         except OSError:
             pass
+        ACTIVITY.closed()
         log.write(event="closed")
 
 
@@ -126,12 +138,13 @@ def main(argv):
     print(port, flush=True)
 
     threading.Thread(target=end_when_stdin_closes, daemon=True).start()
-    end_after(arguments.lifetime)
+    end_when_unused(arguments.lifetime)
 
     number = 0
     while True:
         sock, _ = listener.accept()
         number += 1
+        ACTIVITY.opened()
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         connection_log = ConnectionLog(log, number)
         connection_log.write(event="accepted")

@@ -28,9 +28,13 @@
 #include <thread>
 #include <vector>
 
-// Long enough for a loaded machine to start Python under the sanitizers;
-// a peer that says nothing for this long has failed the test.
-constexpr int kPeerWaitMs = 30000;
+// How long a test waits for a peer's line, event or end, or for a socket to
+// move, before it calls the peer wedged. It only catches hangs: a passing
+// test never waits it out, so it is long enough for a machine many times
+// slower than a quiet one (busy with twice as many processes as it has
+// cores, under the sanitizers), and shorter than ctest's time limits, so a
+// wedged test still reports what it waited for.
+constexpr int kPeerWaitMs = 120000;
 
 class PeerProcess {
   public:
@@ -277,7 +281,7 @@ class TestServer {
 
 // A TCP connection to 127.0.0.1 with receive and send time limits; -1 on
 // failure.
-inline int connectLoopback(int port, int timeoutSeconds = 10) {
+inline int connectLoopback(int port, int timeoutSeconds = kPeerWaitMs / 1000) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     timeval limit{timeoutSeconds, 0};
@@ -314,12 +318,12 @@ inline int listenLoopback(int& port) {
 
 // Accepts one connection within the time limit (with receive and send time
 // limits on it); -1 when none came.
-inline int acceptWithin(int listenFd, int timeoutMs = 10000) {
+inline int acceptWithin(int listenFd, int timeoutMs = kPeerWaitMs) {
     pollfd p{listenFd, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return -1;
     const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return -1;
-    timeval limit{10, 0};
+    timeval limit{kPeerWaitMs / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     return fd;

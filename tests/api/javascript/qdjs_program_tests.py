@@ -2,7 +2,7 @@
 """Runs the qdjs program on scripts and compares its standard output,
 standard error and exit status byte for byte.
 
-usage: qdjs_program_tests.py <qdjs> <qdjs_test_encoder>
+usage: qdjs_program_tests.py <qdjs> <qdjs_test_encoder> [--part K/N]
 """
 
 import datetime
@@ -18,10 +18,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import testparts  # noqa: E402
 from system_crypt import crypt as system_crypt  # noqa: E402
 
 QDJS = None
 ENCODER = None
+# How long a qdjs run may take before it is called wedged: only a hang comes
+# near it, so it has room for a machine many times slower than a quiet one.
+WAIT = 120
 TEST_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "server",
                            "testserver.py")
 
@@ -61,7 +65,7 @@ class QdjsTest(unittest.TestCase):
             f.write(text if isinstance(text, bytes) else text.encode("latin-1"))
         return name
 
-    def run_qdjs(self, args, stdin=b"", cwd=None, env=None, timeout=60):
+    def run_qdjs(self, args, stdin=b"", cwd=None, env=None, timeout=WAIT):
         result = subprocess.run(["qdjs"] + list(args), executable=QDJS, input=stdin,
                                 capture_output=True, cwd=cwd or self.dir, env=env,
                                 timeout=timeout)
@@ -311,7 +315,7 @@ class Interrupt(QdjsTest):
             try:
                 first = qdjs.stdout.readline()
                 qdjs.send_signal(signal.SIGINT)
-                out, err = qdjs.communicate(timeout=60)
+                out, err = qdjs.communicate(timeout=WAIT)
             finally:
                 if qdjs.poll() is None:
                     qdjs.kill()
@@ -808,7 +812,7 @@ class Precompiled(QdjsTest):
     def encode(self, source, output):
         path = self.script(output + ".src", source)
         subprocess.run([ENCODER, os.path.join(self.dir, path), os.path.join(self.dir, output)],
-                       check=True, timeout=60)
+                       check=True, timeout=WAIT)
         with open(os.path.join(self.dir, output), "rb") as f:
             return f.read()
 
@@ -1009,4 +1013,4 @@ class CollectionCycles(QdjsTest):
 
 if __name__ == "__main__":
     QDJS, ENCODER = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], "-v"])
+    testparts.main(sys.modules[__name__], sys.argv[3:])

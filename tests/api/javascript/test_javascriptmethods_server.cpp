@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,38 @@ class JavaScriptMethodsOnServer : public ::testing::Test {
 
 TEST_F(JavaScriptMethodsOnServer, StoreConstructCallAndFail) {
     EXPECT_EQ(outputOf(qdjs("dc_javascript_methods.js")), "ok\n");
+}
+
+// Clients in turn, each on connections of its own: the second finds the
+// class the first stored over the staged class collection and calls its
+// method.
+TEST_F(JavaScriptMethodsOnServer, ALaterClientCallsWhatAnEarlierOneStored) {
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_turns.js", {"store"})), "ok\n");
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_turns.js", {"call"})), "ok\n");
+}
+
+// Short clients, a few at a time, each fetching the stored method's body
+// through the document cache and ending as soon as its call is done: the
+// server takes every end quietly, however far its sending has come.
+TEST_F(JavaScriptMethodsOnServer, ShortClientsLeaveNoErrorInTheServersLog) {
+    ASSERT_EQ(outputOf(qdjs("dc_javascript_turns.js", {"store"})), "ok\n");
+    const size_t kRounds = 8, kAtOnce = 4;
+    for (size_t round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<PeerProcess>> runs;
+        for (size_t i = 0; i < kAtOnce; ++i)
+            runs.emplace_back(new PeerProcess(qdjs("dc_javascript_turns.js", {"call"})));
+        for (const std::unique_ptr<PeerProcess>& run : runs) {
+            EXPECT_EQ(run->readRest(), "ok\n");
+            EXPECT_EQ(run->wait(), 0);
+        }
+    }
+    // Every client fetched the body anew; the server's ends of all their
+    // cache connections are closed before the log is read.
+    EXPECT_GE(server_.events("pipe", 0).size(), kRounds * kAtOnce);
+    const size_t connections = server_.events("dcache_accepted", 0).size();
+    EXPECT_EQ(server_.events("dcache_closed", connections).size(), connections);
+    const std::vector<std::string> errors = server_.events("error", 0);
+    EXPECT_TRUE(errors.empty()) << errors.size() << " errors, the first: " << errors.front();
 }
 
 // A stored method that calls itself: 200 levels work, the 201st is refused

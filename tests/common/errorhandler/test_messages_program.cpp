@@ -51,8 +51,8 @@ class MessagesProgramTest : public ::testing::Test {
                                     " -identify 'alice wonder' -basedir '" + root_ +
                                     "/www' < /dev/null 2>&1";
         PeerProcess process({"/bin/sh", "-c", command});
-        const std::string output = process.readRest(60000);
-        EXPECT_EQ(process.wait(60000), 0) << output;
+        const std::string output = process.readRest();
+        EXPECT_EQ(process.wait(), 0) << output;
         return output;
     }
     // The shipped message file in the folder of the user's own.

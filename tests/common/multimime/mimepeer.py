@@ -99,10 +99,10 @@ def listen(out_path):
     server = socket.socket()
     server.bind(("127.0.0.1", 0))
     server.listen(1)
-    server.settimeout(30)
+    server.settimeout(120)  # only a hang waits this long
     print(server.getsockname()[1], flush=True)
     conn, _ = server.accept()
-    conn.settimeout(30)
+    conn.settimeout(120)
     data = b""
     while b"\r\n\r\n" not in data:
         chunk = conn.recv(65536)

@@ -3,6 +3,8 @@
 // source.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -10,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "api/cplusplus/private/content_tio.h"
 #include "common/Dispatch/loopfixture.h"
+#include "common/Dispatch/tsockio.h"
+#include "common/utils/socket.h"
 #include "mimetestutil.h"
 
 namespace {
@@ -290,6 +295,41 @@ TEST_F(MultiMimeTest, MalformedBodyYieldsTheSameHoweverItArrives) {
             EXPECT_EQ(bodiesOf(collected), c.collectedParts);
             EXPECT_EQ(firstCode(collectedError, c.source), c.code);
         }
+    }
+}
+
+// A peer that sends two parts and a broken delimiter and keeps its end of
+// the connection open: every byte is at hand, so the collector gets the
+// finished part and the fault in passes of the event loop that wait for
+// nothing. A reader that went back to waiting on the source after the fault
+// would sit there until the inactivity limit.
+TEST_F(MultiMimeTest, AFaultEndsTheBodyAtOnceWhileThePeerStaysOpen) {
+    const std::string body = D + "\r\n\r\nA\r\n" + D + "\r\n\r\nB\r\n" + D + "x";
+    for (int size : {1, 3, 4096}) {
+        SCOPED_TRACE("block size " + std::to_string(size));
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        ASSERT_EQ(write(ends[1], body.data(), body.size()), ssize_t(body.size()));
+        ContentImplPtr source(new ContentImpl_TIO_NoCleanup(
+            TransparentIOPtr(new TransparentSocketIO(SmartPtr<Socket>(new Socket(ends[0]))))));
+        Notified notified;
+        MultiPartContent collector(&notified, "/tmp");
+        {
+            QD_MultiMime reader(rstr(D), source, size);
+            reader.start(false, &collector);
+            int idlePasses = 0;
+            while (!collector.done() && idlePasses < 1000) {
+                long sec = 0, usec = 0;
+                idlePasses = loop().dispatch(sec, usec) ? 0 : idlePasses + 1;
+            }
+            EXPECT_TRUE(collector.done());
+        }
+        source->registerCallback(nullptr);
+        close(ends[1]);
+        EXPECT_EQ(firstCode(collector.error(), BoundaryDecoder::SOURCE),
+                  BoundaryDecoder::NO_LINE_END_OR_CLOSE);
+        EXPECT_EQ(notified.calls, 1);
+        EXPECT_EQ(bodiesOf(partsOf(collector)), "[A]");
     }
 }
 

@@ -106,14 +106,14 @@ def main():
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", port))
     listener.listen(1)
-    listener.settimeout(20)
+    listener.settimeout(120)  # only a hang waits this long
     print(listener.getsockname()[1], flush=True)
     with open(log_path, "wb") as log:
         try:
             conn, _ = listener.accept()
         except socket.timeout:
             return
-        conn.settimeout(20)
+        conn.settimeout(120)
         session = Session(conn, log, scenario)
         try:
             session.run()

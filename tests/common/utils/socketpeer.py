@@ -1,7 +1,7 @@
 """Loopback peer for the socket tests (standard library only).
 
 Every mode prints one line first ("ready" or the listening port) so that the
-test knows the peer is in place, and gives up after 30 seconds at the latest.
+test knows the peer is in place, and gives up after 300 seconds at the latest.
 
   echo             listen on 127.0.0.1, accept one connection, echo until EOF
   sink             listen, accept one, read until EOF, print the byte count
@@ -21,7 +21,9 @@ import struct
 import sys
 import time
 
-signal.alarm(30)
+# Never outlives a wedged test (ctest ends one after 600 s); a passing test
+# stops it long before.
+signal.alarm(300)
 
 
 def say(text):
@@ -80,7 +82,7 @@ def main():
         conn.close()
     elif mode == "connect":
         say("ready")
-        conn = socket.create_connection(("127.0.0.1", int(sys.argv[2])), timeout=20)
+        conn = socket.create_connection(("127.0.0.1", int(sys.argv[2])), timeout=120)
         conn.sendall(sys.argv[3].encode())
         conn.shutdown(socket.SHUT_WR)
         received = b""

@@ -61,14 +61,16 @@ class BlockWatch : public ProgressIndicator {
 
 class LargeDocumentTest : public WebloadServerTest {};
 
+// The files are made before the stub logs in: on a busy machine writing the
+// archive may take longer than the server lets a logged-in client be silent.
 TEST_F(LargeDocumentTest, OneGibibyteFromDiskAndFromTarArrivesWhole) {
-    ASSERT_TRUE(start());
     const std::string source = files() + "/big";
     makeSparse(source);
     const std::string archive = root() + "/big.tar";
     ASSERT_EQ(
         std::system(("tar --format=gnu -cf '" + archive + "' -C '" + files() + "' big").c_str()),
         0);
+    ASSERT_TRUE(start());
     TFileIO disk;
     TFileIO tar;
     tar.setArchive(TarPtr(new Tar(archive.c_str(), O_RDONLY, 0)));

@@ -100,8 +100,8 @@ class QdwebloadProgramTest : public ::testing::Test {
         for (const std::string& arg : args) command += " " + shellQuoted(arg);
         command += " 2>&1";
         PeerProcess process({"/bin/sh", "-c", command});
-        output = process.readRest(60000);
-        return process.wait(60000);
+        output = process.readRest();
+        return process.wait();
     }
 
     // Name -> document type of every object the server was asked to make,

@@ -5,8 +5,8 @@
 var port = parseInt(argv[1], 10);
 include("server_helpers.js");
 
-// One connection: the fixture the test server stages is laid out again for
-// every new connection. Raw, its operations go straight to the server.
+// One connection of the class layer; raw, its operations go straight to the
+// server.
 var s = classServer(port);
 
 // -- the class and its methods, stored as a collection of method documents --
