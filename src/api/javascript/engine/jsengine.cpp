@@ -13,7 +13,6 @@
 #include <js/friend/ErrorMessages.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 
 #include "api/javascript/engine/jsconfine.h"
 #include "api/javascript/engine/jsjobs.h"
+#include "api/javascript/engine/jsstop.h"
 #include "api/javascript/engine/jsvalues.h"
 
 // GCC names an AddressSanitizer build by a macro, clang by a feature.
@@ -68,15 +68,12 @@ ContextData* dataOf(JSContext* cx) {
 // The context of this thread, if one is alive (the engine allows one).
 JSContext* liveContext = nullptr;
 
-// Set by requestStop, possibly in a signal handler; never cleared.
-volatile std::sig_atomic_t stopFlag = 0;
-
 // The engine also breaks in for its own work (collections): those go on.
 // A stop asks for the next break-in at once, so that the runs further out
 // (a script that called a stored method, say) end as well.
 bool interruptCallback(JSContext* cx) {
-    if (!stopFlag) return true;
-    JS_RequestInterruptCallbackCanWait(cx);
+    if (!stopRequested()) return true;
+    repeatStop(cx);
     return false;
 }
 
@@ -133,7 +130,7 @@ ErrorReport convertReport(const JSErrorReport* engineReport) {
 void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
     // The engine's own note on a stopped script speaks of a time-out; the
     // caller says what happened instead.
-    if (stopFlag && engineReport->errorNumber == JSMSG_TERMINATED) return;
+    if (stopRequested() && engineReport->errorNumber == JSMSG_TERMINATED) return;
     ErrorReport report = convertReport(engineReport);
     std::string message =
         utf8ToLatin1(engineReport->message() ? engineReport->message().c_str() : "");
@@ -323,6 +320,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     }
     JS_SetContextPrivate(cx, new ContextData(cx));
     liveContext = cx;
+    setStopTarget(cx);
     installJobQueue(cx);
     JS::SetWarningReporter(cx, warningReporter);
     JS_SetGCCallback(cx, gcCallback, nullptr);
@@ -344,7 +342,10 @@ void destroyContext(JSContext* cx) {
         JS_SetContextPrivate(cx, nullptr);
         delete data;
     }
-    if (cx == liveContext) liveContext = nullptr;
+    if (cx == liveContext) {
+        setStopTarget(nullptr);
+        liveContext = nullptr;
+    }
     JS_DestroyContext(cx);
 }
 
@@ -484,17 +485,6 @@ bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue funct
     --data->executionDepth;
     if (!ok && data->executionDepth == 0) reportFailedRun(cx, nullptr);
     return ok;
-}
-
-// The "can wait" form only sets the engine's flags; the other one also takes
-// a lock (to wake a waiting Atomics.wait), which no signal handler may do.
-void requestStop() {
-    stopFlag = 1;
-    if (liveContext) JS_RequestInterruptCallbackCanWait(liveContext);
-}
-
-bool stopRequested() {
-    return stopFlag != 0;
 }
 
 void collectGarbage(JSContext* cx) {

@@ -112,15 +112,6 @@ JSObject* contextGlobal(JSContext* cx);
 void collectGarbage(JSContext* cx);
 void maybeCollectGarbage(JSContext* cx);
 
-// Stopping a script from outside, for a signal handler: requestStop only
-// sets a flag and asks the engine to break in on the live context (if one
-// is alive), both safe within a handler. At its next check the running
-// script ends, with nothing a script could catch, and so does every script
-// run below and above it on the context; the caller sees a failed run and
-// asks stopRequested why.
-void requestStop();
-bool stopRequested();
-
 }  // namespace jse
 
 #endif
