@@ -6,11 +6,13 @@
 #include <js/Exception.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
+#include <js/MemoryCallbacks.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <js/Stack.h>
 #include <js/Warnings.h>
 #include <js/friend/ErrorMessages.h>
+#include <jsfriendapi.h>
 #include <sys/resource.h>
 
 #include <cstdarg>
@@ -52,12 +54,23 @@ namespace {
 
 // What the layer keeps per context, reached through the context's private
 // pointer.
+// An allocation that failed although the full heap was collected first,
+// and where: the innermost script frame the failing code could see.
+struct OutOfMemory {
+    bool reported = false;
+    std::string file;
+    unsigned line = 0;
+    JSPrincipals* viewer = nullptr;  // compared only, never used
+};
+
 struct ContextData {
     explicit ContextData(JSContext* cx) : global(cx) {}
     ErrorReporter reporter = nullptr;
     GCObserver gcObserver = nullptr;
     int executionDepth = 0;
     bool realmEntered = false;
+    bool collectingBeforeFailing = true;
+    OutOfMemory outOfMemory;
     JS::PersistentRootedObject global;
 };
 
@@ -135,6 +148,35 @@ void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
     std::string message =
         utf8ToLatin1(engineReport->message() ? engineReport->message().c_str() : "");
     deliver(cx, message.c_str(), report);
+}
+
+JSPrincipals* currentPrincipals(JSContext* cx) {
+    JS::Realm* realm = JS::GetCurrentRealmOrNull(cx);
+    return realm ? JS::GetRealmPrincipals(realm) : nullptr;
+}
+
+// The first failure after a full collection means the heap is full of live
+// data: from then on an allocation at the limit fails at once, as the
+// engine's default has it, until the failure is over (outOfMemoryIsOver) or
+// GIVE_UP_SECONDS have passed. Collecting before each of them made a
+// failure that unwinds a deep stack (every frame failing to allocate in
+// turn) take a minute.
+void outOfMemoryCallback(JSContext* cx, void*) {
+    ContextData* data = dataOf(cx);
+    if (!data) return;
+    OutOfMemory& failure = data->outOfMemory;
+    if (!failure.reported && JS::GetCurrentRealmOrNull(cx)) {
+        failure.reported = true;
+        failure.viewer = currentPrincipals(cx);
+        if (!scriptedCaller(cx, failure.file, failure.line)) {
+            failure.file.clear();
+            failure.line = 0;
+        }
+    }
+    if (data->collectingBeforeFailing) {
+        data->collectingBeforeFailing = false;
+        JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, GIVE_UP_SECONDS);
+    }
 }
 
 void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
@@ -252,6 +294,15 @@ bool describePending(JSContext* cx, std::string& message, ErrorReport& report) {
     return true;
 }
 
+// The out-of-memory exception names no place: the one where the allocation
+// failed stands in, if the code reporting it could see that one.
+void placeOutOfMemory(JSContext* cx, ErrorReport& report) {
+    const OutOfMemory& failure = dataOf(cx)->outOfMemory;
+    if (failure.line == 0 || failure.viewer != currentPrincipals(cx)) return;
+    report.filename = failure.file;
+    report.lineno = failure.line;
+}
+
 void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine = 0) {
     if (!JS_IsExceptionPending(cx)) return;  // reported already when it happened
     JS::RootedValue pending(cx);
@@ -263,9 +314,11 @@ void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine 
             return;
         }
     }
+    const bool outOfMemory = isOutOfMemory(cx, pending);
     std::string message;
     ErrorReport report;
     if (!describePending(cx, message, report)) return;
+    if (outOfMemory && report.lineno == 0) placeOutOfMemory(cx, report);
     if (report.filename.empty() && scriptFile) {
         report.filename = scriptFile;
         if (report.lineno == 0) report.lineno = scriptLine;
@@ -312,8 +365,10 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     // A full heap is collected each time before an allocation fails: by
     // default the engine tries that once a minute only, and fails every
     // other allocation at once, although the garbage (the globals of the
-    // methods a deep call nested, say) could be freed.
+    // methods a deep call nested, say) could be freed. Once that did not
+    // help, the engine's way holds for a while (outOfMemoryCallback).
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+    JS::SetOutOfMemoryCallback(cx, outOfMemoryCallback, nullptr);
     if (!JS::InitSelfHostedCode(cx)) {
         JS_DestroyContext(cx);
         return nullptr;
@@ -485,6 +540,22 @@ bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue funct
     --data->executionDepth;
     if (!ok && data->executionDepth == 0) reportFailedRun(cx, nullptr);
     return ok;
+}
+
+bool isOutOfMemory(JSContext* cx, JS::HandleValue value) {
+    ContextData* data = dataOf(cx);
+    if (!data || !data->outOfMemory.reported || !value.isString()) return false;
+    bool same = false;
+    return JS_StringEqualsLiteral(cx, value.toString(), "out of memory", &same) && same;
+}
+
+void outOfMemoryIsOver(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    if (!data) return;
+    data->outOfMemory = OutOfMemory();
+    if (data->collectingBeforeFailing) return;
+    data->collectingBeforeFailing = true;
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
 }
 
 void collectGarbage(JSContext* cx) {

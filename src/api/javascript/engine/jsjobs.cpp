@@ -26,35 +26,48 @@ namespace {
 // rejection. A handler taken later forgets its promise by the promise's id
 // (the engine's, unique in the process and kept when the collector moves the
 // promise), so that handling one costs the same however many wait.
+//
+// A rejection with the engine's out-of-memory exception is the cause of
+// those after it and of those that nothing could handle any more: the
+// first of them comes before all others.
 class UnhandledRejections {
   public:
-    void add(JSContext* cx, JS::HandleObject promise) {
+    void add(JSContext* cx, JS::HandleObject promise, bool outOfMemory) {
         const uint64_t id = JS::GetPromiseID(promise);
         if (byId_.count(id)) return;
         inOrder_.emplace_back(cx, promise);
         byId_.emplace(id, std::prev(inOrder_.end()));
+        if (outOfMemory && !outOfMemoryId_) outOfMemoryId_ = id;
     }
 
     void forget(JS::HandleObject promise) {
         if (byId_.empty()) return;
-        const auto found = byId_.find(JS::GetPromiseID(promise));
+        const uint64_t id = JS::GetPromiseID(promise);
+        const auto found = byId_.find(id);
         if (found == byId_.end()) return;
         inOrder_.erase(found->second);
         byId_.erase(found);
+        if (id == outOfMemoryId_) outOfMemoryId_ = 0;
     }
 
     bool empty() const { return inOrder_.empty(); }
-    JSObject* first() const { return inOrder_.front(); }
+
+    JSObject* first() const {
+        if (outOfMemoryId_) return *byId_.at(outOfMemoryId_);
+        return inOrder_.front();
+    }
 
     void clear() {
         byId_.clear();
         inOrder_.clear();
+        outOfMemoryId_ = 0;
     }
 
     // Swapping keeps every entry where it is, so the positions stay valid.
     void swap(UnhandledRejections& other) {
         inOrder_.swap(other.inOrder_);
         byId_.swap(other.byId_);
+        std::swap(outOfMemoryId_, other.outOfMemoryId_);
     }
 
   private:
@@ -62,6 +75,7 @@ class UnhandledRejections {
     // made them.
     std::list<JS::PersistentRootedObject> inOrder_;
     std::unordered_map<uint64_t, std::list<JS::PersistentRootedObject>::iterator> byId_;
+    uint64_t outOfMemoryId_ = 0;  // promise ids start at 1
 };
 
 // What one piece of work has queued and left unhandled.
@@ -155,10 +169,12 @@ class ContextJobQueue : public JS::JobQueue {
     static void trackRejection(JSContext*, bool, JS::HandleObject promise,
                                JS::PromiseRejectionHandlingState state, void* data) {
         auto* queue = static_cast<ContextJobQueue*>(data);
-        if (state == JS::PromiseRejectionHandlingState::Unhandled)
-            queue->current_.unhandled.add(queue->cx_, promise);
-        else
+        if (state == JS::PromiseRejectionHandlingState::Unhandled) {
+            JS::RootedValue reason(queue->cx_, JS::GetPromiseResult(promise));
+            queue->current_.unhandled.add(queue->cx_, promise, isOutOfMemory(queue->cx_, reason));
+        } else {
             queue->forgetEverywhere(promise);
+        }
     }
 
     void setAside() {
