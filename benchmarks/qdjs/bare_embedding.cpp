@@ -1,12 +1,16 @@
 // The least a SpiderMonkey program does to run a script file: start the
-// engine, make a context and a global object, read and evaluate the file,
+// engine, make a context (with the engine's own job queue, so that promises
+// settle) and a global object, read and evaluate the file, run the jobs,
 // shut down. startup_vs_bare.py times qdjs against it on an empty script,
-// which leaves only the start-up and tear-down each program adds.
+// which leaves only the start-up and tear-down each program adds;
+// out_of_memory_vs_bare.py on scripts that exhaust the heap, with the
+// engine's own handling of a full heap.
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/Initialization.h>
 #include <js/SourceText.h>
 #include <jsapi.h>
+#include <jsfriendapi.h>
 
 #include <cstdio>
 #include <fstream>
@@ -35,7 +39,9 @@ bool run(JSContext* cx, const std::string& path) {
     JS::SourceText<mozilla::Utf8Unit> source;
     if (!source.init(cx, text.data(), text.size(), JS::SourceOwnership::Borrowed)) return false;
     JS::RootedValue result(cx);
-    return JS::Evaluate(cx, options, source, &result);
+    if (!JS::Evaluate(cx, options, source, &result)) return false;
+    js::RunJobs(cx);
+    return !JS_IsExceptionPending(cx);
 }
 
 }  // namespace
@@ -48,7 +54,7 @@ int main(int argc, char** argv) {
     if (!JS_Init()) return 1;
     JSContext* cx = JS_NewContext(kMaxHeapBytes);
     if (!cx) return 1;
-    bool ok = JS::InitSelfHostedCode(cx) && run(cx, argv[1]);
+    bool ok = js::UseInternalJobQueues(cx) && JS::InitSelfHostedCode(cx) && run(cx, argv[1]);
     JS_DestroyContext(cx);
     JS_ShutDown();
     return ok ? 0 : 1;
