@@ -71,5 +71,5 @@ with tempfile.TemporaryDirectory() as folder:
         for name in programs:
             median = statistics.median(walls[name])
             status, last = outcome[name]
-            print(f"{title:34} {os.path.basename(name):28} {median:9.3f} {min(walls[name]):7.3f}"
+            print(f"{title:34} {name[-28:]:28} {median:9.3f} {min(walls[name]):7.3f}"
                   f" {median / bare:7.2f}  {status:6}  {last[:70]}")

@@ -5,8 +5,9 @@ rejected promises, none handled yet, then takes a handler on each
 in batches of 160,000 promises in all (16 batches of 10,000, 4 of 40,000, one
 of 160,000), so that every size times the same number of handlers. qdjs
 and node run alternately, so that both see the same machine load; printed
-are the median time per handled rejection of each size and its ratio to
-that of 10,000, the growth that a cost rising with the number of pending
+are the median and the minimum (the run least disturbed by the rest of the
+machine) time per handled rejection of each size and their ratios to those
+of 10,000, the growth that a cost rising with the number of pending
 rejections shows. Run it by hand on a Release build (bash build.sh bench):
     python3 benchmarks/qdjs/rejections_vs_node.py build/bench [rounds]
 Further qdjs programs to compare (an older build, say) may follow the
@@ -65,11 +66,14 @@ with tempfile.TemporaryDirectory() as folder:
             for name, command in programs.items():
                 times[name].append(handled_ms(command, path))
         for name in programs:
-            per_item[name][size] = statistics.median(times[name]) * 1e6 / ALL  # ns
+            per_item[name][size] = (statistics.median(times[name]) * 1e6 / ALL,  # ns
+                                    min(times[name]) * 1e6 / ALL)
 
-print(f"{'program':28}" + "".join(f" {f'ns at {size}':>13} {'x 10000':>8}" for size in SIZES))
-for name in programs:
-    base = per_item[name][SIZES[0]]
-    cells = "".join(f" {per_item[name][size]:13.1f} {per_item[name][size] / base:8.2f}"
-                    for size in SIZES)
-    print(f"{os.path.basename(name):28}{cells}")
+for which, title in ((0, "median"), (1, "minimum")):
+    print(f"{title + ' ns a rejection':28}" +
+          "".join(f" {f'at {size}':>10} {'x 10000':>8}" for size in SIZES))
+    for name in programs:
+        base = per_item[name][SIZES[0]][which]
+        cells = "".join(f" {per_item[name][size][which]:10.1f} {per_item[name][size][which] / base:8.2f}"
+                        for size in SIZES)
+        print(f"{name[-28:]:28}{cells}")
