@@ -10,6 +10,7 @@
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <js/Stack.h>
+#include <js/String.h>
 #include <js/Warnings.h>
 #include <js/friend/ErrorMessages.h>
 #include <jsfriendapi.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -64,7 +66,7 @@ struct OutOfMemory {
 };
 
 struct ContextData {
-    explicit ContextData(JSContext* cx) : global(cx) {}
+    explicit ContextData(JSContext* cx) : global(cx), outOfMemoryText(cx) {}
     ErrorReporter reporter = nullptr;
     GCObserver gcObserver = nullptr;
     int executionDepth = 0;
@@ -72,6 +74,8 @@ struct ContextData {
     bool collectingBeforeFailing = true;
     OutOfMemory outOfMemory;
     JS::PersistentRootedObject global;
+    // The engine throws this very string (an atom) for an out of memory.
+    JS::PersistentRootedString outOfMemoryText;
 };
 
 ContextData* dataOf(JSContext* cx) {
@@ -168,9 +172,10 @@ void outOfMemoryCallback(JSContext* cx, void*) {
     if (!failure.reported && JS::GetCurrentRealmOrNull(cx)) {
         failure.reported = true;
         failure.viewer = currentPrincipals(cx);
-        if (!scriptedCaller(cx, failure.file, failure.line)) {
-            failure.file.clear();
-            failure.line = 0;
+        try {
+            if (!scriptedCaller(cx, failure.file, failure.line)) failure.line = 0;
+        } catch (const std::bad_alloc&) {
+            failure.line = 0;  // out of process memory as well: no place
         }
     }
     if (data->collectingBeforeFailing) {
@@ -373,7 +378,9 @@ JSContext* newContext(uint32_t maxHeapBytes) {
         JS_DestroyContext(cx);
         return nullptr;
     }
-    JS_SetContextPrivate(cx, new ContextData(cx));
+    auto* data = new ContextData(cx);
+    JS_SetContextPrivate(cx, data);
+    data->outOfMemoryText = JS_AtomizeAndPinString(cx, "out of memory");
     liveContext = cx;
     setStopTarget(cx);
     installJobQueue(cx);
@@ -544,9 +551,8 @@ bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue funct
 
 bool isOutOfMemory(JSContext* cx, JS::HandleValue value) {
     ContextData* data = dataOf(cx);
-    if (!data || !data->outOfMemory.reported || !value.isString()) return false;
-    bool same = false;
-    return JS_StringEqualsLiteral(cx, value.toString(), "out of memory", &same) && same;
+    return data && data->outOfMemory.reported && value.isString() &&
+           value.toString() == data->outOfMemoryText;
 }
 
 void outOfMemoryIsOver(JSContext* cx) {
