@@ -1,12 +1,17 @@
 // The least a SpiderMonkey program does to run a script file: start the
-// engine, make a context and a global object, read and evaluate the file,
+// engine, make a context (with the engine's own job queue, so that promises
+// settle) and a global object, read and evaluate the file, run the jobs,
 // shut down. startup_vs_bare.py times qdjs against it on an empty script,
-// which leaves only the start-up and tear-down each program adds.
+// which leaves only the start-up and tear-down each program adds;
+// out_of_memory_vs_bare.py on scripts that exhaust the heap, with the
+// engine's own handling of a full heap.
 
 #include <js/CompilationAndEvaluation.h>
+#include <js/Conversions.h>
 #include <js/Initialization.h>
 #include <js/SourceText.h>
 #include <jsapi.h>
+#include <jsfriendapi.h>
 
 #include <cstdio>
 #include <fstream>
@@ -17,8 +22,27 @@ namespace {
 
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
-// The heap limit qdjs uses without -maxmemory.
+// The heap limit qdjs uses without -maxmemory, and the stack qdjs lets the
+// engine use (half of a thread's usual 8 MiB): a deep recursion runs as far.
 const uint32_t kMaxHeapBytes = 8388608;
+const size_t kNativeStackQuota = 4 * 1024 * 1024;
+
+// print(...): the arguments as strings, separated by blanks, and a line
+// break, so that a script shows how it ended.
+bool print(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    for (unsigned i = 0; i < args.length(); ++i) {
+        JS::RootedString text(cx, JS::ToString(cx, args[i]));
+        if (!text) return false;
+        JS::UniqueChars bytes = JS_EncodeStringToUTF8(cx, text);
+        if (!bytes) return false;
+        std::printf("%s%s", i ? " " : "", bytes.get());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    args.rval().setUndefined();
+    return true;
+}
 
 bool run(JSContext* cx, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,12 +54,22 @@ bool run(JSContext* cx, const std::string& path) {
         cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, realmOptions));
     if (!global) return false;
     JSAutoRealm realm(cx, global);
+    if (!JS_DefineFunction(cx, global, "print", print, 0, 0)) return false;
     JS::CompileOptions options(cx);
     options.setFileAndLine(path.c_str(), 1);
     JS::SourceText<mozilla::Utf8Unit> source;
     if (!source.init(cx, text.data(), text.size(), JS::SourceOwnership::Borrowed)) return false;
     JS::RootedValue result(cx);
-    return JS::Evaluate(cx, options, source, &result);
+    bool ok = JS::Evaluate(cx, options, source, &result);
+    if (ok) js::RunJobs(cx);
+    JS::RootedValue exception(cx);
+    if (!JS_GetPendingException(cx, &exception)) return ok;
+    // The exception that ended the script, as the last line.
+    JS_ClearPendingException(cx);
+    JS::RootedString described(cx, JS::ToString(cx, exception));
+    JS::UniqueChars bytes = described ? JS_EncodeStringToUTF8(cx, described) : nullptr;
+    std::fprintf(stderr, "uncaught exception: %s\n", bytes ? bytes.get() : "?");
+    return false;
 }
 
 }  // namespace
@@ -48,7 +82,8 @@ int main(int argc, char** argv) {
     if (!JS_Init()) return 1;
     JSContext* cx = JS_NewContext(kMaxHeapBytes);
     if (!cx) return 1;
-    bool ok = JS::InitSelfHostedCode(cx) && run(cx, argv[1]);
+    JS_SetNativeStackQuota(cx, kNativeStackQuota);
+    bool ok = js::UseInternalJobQueues(cx) && JS::InitSelfHostedCode(cx) && run(cx, argv[1]);
     JS_DestroyContext(cx);
     JS_ShutDown();
     return ok ? 0 : 1;

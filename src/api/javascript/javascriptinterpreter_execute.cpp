@@ -221,6 +221,9 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     // The first global made on a fresh context became the context's own:
     // the context is left as fresh as it came.
     if (!contextHadGlobal) jse::releaseContextGlobal(cx);
+    // A method that ran out of memory has failed, and what it held is
+    // garbage now: the caller's allocations may collect it again.
+    jse::outOfMemoryIsOver(cx);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "api/cplusplus/public/qd_api.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsjobs.h"
+#include "api/javascript/engine/jsstop.h"
 #include "api/javascript/javascriptinterpreter.h"
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
@@ -63,20 +64,28 @@ const int FATAL = 101;
 // As a shell reports a program that SIGINT ended.
 const int INTERRUPTED = 128 + SIGINT;
 
-void stopScript(int) {
-    jse::requestStop();
+// Once the script has run, a Ctrl-C ends the program the usual way.
+void stopScript(int signal) {
+    if (jse::requestStop()) return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
-// Ctrl-C stops the running script (also one looping forever) at the
-// engine's next check. The handler is used once: should a second Ctrl-C
-// come while the program is still busy outside the engine, it ends the
-// program the usual way.
+// A script that waits outside the engine (on a peer, say) and does not come
+// back in time is ended from the stop thread.
+void endUnansweredStop() {
+    fatalErrorNow("* interrupted", INTERRUPTED);
+}
+
+// Ctrl-C stops the running script (also one looping forever, or one in a
+// regular expression) within a second; so does any later Ctrl-C.
 void stopScriptOnInterrupt() {
+    jse::watchStops(endUnansweredStop);
     struct sigaction stop;
     std::memset(&stop, 0, sizeof stop);
     stop.sa_handler = stopScript;
     sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART | SA_RESETHAND;
+    stop.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &stop, nullptr);
 }
 
@@ -128,7 +137,7 @@ void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scrip
     JS::RootedValue result(cx);
     // The reactions the script's promises queued run when its top-level code has run.
     const bool ran = jse::executeScript(cx, script, &result) && jse::runJobs(cx);
-    if (jse::stopRequested()) fatalError("* interrupted", INTERRUPTED);
+    if (jse::takeStop()) fatalError("* interrupted", INTERRUPTED);
     if (!ran) fatalError("* javascript engine failed (evaluation)", FATAL);
 }
 
@@ -259,6 +268,9 @@ int main(int argc, char** argv) {
         fatalError("* javascript initialization error (qdjs classes)", FATAL);
     if (!readableByEffectiveUser(scriptPath)) fatalError("* file input error", FATAL);
     runScript(cx, *global, scriptPath);
+    // A Ctrl-C that came after the script's last check is answered as one
+    // during it; a later one ends the program by the signal.
+    if (jse::endStops()) fatalError("* interrupted", INTERRUPTED);
 
     delete global;
     delete context;

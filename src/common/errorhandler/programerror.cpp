@@ -1,7 +1,11 @@
 #include "common/errorhandler/programerror.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -36,4 +40,17 @@ void fatalError(const char* text, int code) {
     if (cleanupFunction) cleanupFunction();
     std::cerr << programName().c_str() << " terminated with exit code " << code << '.' << std::endl;
     std::exit(code);
+}
+
+void fatalErrorNow(const char* text, int code) {
+    const std::string name = programName().c_str();
+    const std::string lines = name + ". Fatal error: " + (text ? text : "") + "\n" + name +
+                              " terminated with exit code " + std::to_string(code) + ".\n";
+    for (size_t written = 0; written < lines.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, lines.data() + written, lines.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    ::_exit(code);
 }

@@ -21,4 +21,10 @@ void printError(const char* text);
 // run.
 [[noreturn]] void fatalError(const char* text, int code);
 
+// The same lines for a thread other than the one the program is busy on:
+// written straight to the descriptor (never waiting for a stream lock the
+// busy thread may hold), after which the process ends at once, without the
+// clean-up function, exit handlers or stream flushing.
+[[noreturn]] void fatalErrorNow(const char* text, int code);
+
 #endif

@@ -305,12 +305,12 @@ class Interrupt(QdjsTest):
     INTERRUPTED = (b"qdjs. Fatal error: * interrupted\n"
                    b"qdjs terminated with exit code 130.\n")
 
-    def interrupt(self, text):
+    def interrupt(self, text, stdin=subprocess.DEVNULL):
         """Runs the script until it prints its first line, then sends SIGINT;
         the rest of its output and its exit status."""
         name = self.script("loop.js", text)
         with subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stdin=stdin, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE) as qdjs:
             try:
                 first = qdjs.stdout.readline()
@@ -341,6 +341,51 @@ class Interrupt(QdjsTest):
         for text in cases:
             with self.subTest(text=text):
                 self.assertEqual(self.interrupt(text), (b"looping\n", self.INTERRUPTED, 130))
+
+    # Backtracking that would take hours: 2 to the 45th paths to fail. The
+    # expression says "looping" as it reads its lastIndex, right before the
+    # match begins, so that the Ctrl-C comes during the match.
+    BACKTRACKING = ("(function () { var re = /^(a+)+$/g;\n"
+                    "  re.lastIndex = {valueOf: function () { print('looping'); return 0; }};\n"
+                    "  return re.test('a'.repeat(45) + 'b%s'); })()")
+
+    def test_regular_expressions_that_backtrack_end(self):
+        cases = [
+            # Interpreted: the expression's first use.
+            "print(%s);\nprint('after');\n" % (self.BACKTRACKING % ""),
+            # Compiled to machine code after some uses.
+            "for (var i = 0; i < 500; i++) /^(a+)+$/g.test('aaaaaaab');\n"
+            "print(%s);\nprint('after');\n" % (self.BACKTRACKING % ""),
+            # A long subject.
+            "var tail = 'c'.repeat(1 << 20);\nprint(%s);\n" % (self.BACKTRACKING % "' + tail + '"),
+            # In a job, caught neither by the job nor by the next one.
+            "Promise.resolve().then(function () { %s; })\n"
+            "  .then(function () { print('next'); }, function () { print('rejected'); });\n"
+            % (self.BACKTRACKING % ""),
+            # Script code that catches what the expression throws.
+            "try { %s; } catch (e) { print('caught'); }\nprint('after');\n"
+            % (self.BACKTRACKING % ""),
+        ]
+        for text in cases:
+            with self.subTest(text=text):
+                self.assertEqual(self.interrupt(text), (b"looping\n", self.INTERRUPTED, 130))
+
+    def test_native_calls_that_wait_end(self):
+        """A read from a peer that never answers and from an input that
+        never comes: no status 0, no line after the call."""
+        with socket.socket() as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen(1)
+            port = silent.getsockname()[1]
+            cases = [
+                ("var s = new Socket();\ns.open('127.0.0.1', %d);\nprint('looping');\n"
+                 "var got = s.read(10);\nwhile (true) {}\n" % port, subprocess.DEVNULL),
+                ("print('looping');\nvar line = readln();\nwhile (true) {}\n", subprocess.PIPE),
+            ]
+            for text, stdin in cases:
+                with self.subTest(text=text):
+                    self.assertEqual(self.interrupt(text, stdin),
+                                     (b"looping\n", self.INTERRUPTED, 130))
 
 
 class Promises(QdjsTest):
@@ -850,7 +895,34 @@ class Memory(QdjsTest):
     def test_the_heap_limit_ends_a_greedy_script(self):
         name = self.script("m.js", self.GREEDY)
         self.expect(["-maxmemory", "16777216", name], b"",
-                    report(b"m.js", 0, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
+                    report(b"m.js", 2, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
+
+    def test_a_hopeless_out_of_memory_ends_soon_with_its_own_report(self):
+        """At the default heap: the out of memory is reported where it
+        happened, also when a deep stack unwinds it frame by frame and when
+        it leaves rejections unhandled that came before it."""
+        out_of_memory = b"uncaught exception: out of memory"
+        cases = [
+            ("async function f(n) { if (n) await f(n - 1); }\n"
+             "f(16000).then(function () { print('deep ok'); },\n"
+             "              function (e) { print('deep fail ' + e); });\n",
+             report(b"m.js", 1, out_of_memory)),
+            ("async function f(i) { throw i; }\nvar ps = [];\n"
+             "for (var i = 0; i < 40000; i++) ps.push(f(i));\n"
+             "Promise.allSettled(ps).then(function (r) { print('settled ' + r.length); });\n",
+             report(b"m.js", 4, out_of_memory)),
+            (self.GREEDY, report(b"m.js", 2, out_of_memory)),
+        ]
+        for text, stderr in cases:
+            with self.subTest(text=text):
+                name = self.script("m.js", text)
+                self.expect([name], b"", stderr + EVALUATION_FAILED, 101, timeout=60)
+
+    def test_a_script_goes_on_after_an_out_of_memory_it_caught(self):
+        self.expect_script("var keep = [];\ntry { for (;;) keep.push({n: keep.length}); }\n"
+                           "catch (e) { print('caught', e); }\nkeep = null;\n"
+                           "var again = [];\nfor (var i = 0; i < 20000; i++) again.push({n: i});\n"
+                           "print(again.length);\n", b"caught out of memory\n20000\n")
 
     def test_the_default_heap_suffices_for_ordinary_scripts(self):
         self.expect_script("var a = []; for (var i = 0; i < 100000; i++) a.push('s' + i);\n"

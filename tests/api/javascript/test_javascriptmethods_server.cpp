@@ -133,6 +133,22 @@ class JavaScriptMethodsOnServer : public ::testing::Test {
         return command;
     }
 
+    // qdjs on the spinning method (scripts/dc_javascript_spin.js) with the
+    // arguments given, sent Ctrl-C once the method spins: the call does not
+    // return, and nothing of the script runs on, its jobs neither.
+    void expectInterruptedWhileSpinning(const std::vector<std::string>& arguments) const {
+        PeerProcess run(qdjs("dc_javascript_spin.js", arguments));
+        ASSERT_TRUE(run.running());
+        ASSERT_EQ(run.readLine(), "spinning");
+        ASSERT_TRUE(run.sendSignal(SIGINT));
+        const std::string rest = run.readRest();
+        EXPECT_EQ(run.wait(), 130);
+        EXPECT_EQ(rest.find("after the call"), std::string::npos) << rest;
+        EXPECT_EQ(rest.find("the call returned"), std::string::npos) << rest;
+        EXPECT_EQ(rest.find("a job of the script"), std::string::npos) << rest;
+        EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
+    }
+
     FixtureFile store_{kStore};
     TestServer server_{{"native", "--dcache", "--shared-store", "--user", "alice:secret",
                         "--fixture", store_.path()}};
@@ -206,16 +222,20 @@ TEST_F(JavaScriptMethodsOnServer, InterruptStopsALoopingMethodAndItsCaller) {
     for (const std::vector<std::string>& where :
          {std::vector<std::string>{}, std::vector<std::string>{"job"}}) {
         SCOPED_TRACE(where.empty() ? "body" : "job");
-        PeerProcess run(qdjs("dc_javascript_spin.js", where));
-        ASSERT_TRUE(run.running());
-        ASSERT_EQ(run.readLine(), "spinning");
-        ASSERT_TRUE(run.sendSignal(SIGINT));
-        const std::string rest = run.readRest();
-        EXPECT_EQ(run.wait(), 130);
-        EXPECT_EQ(rest.find("after the call"), std::string::npos) << rest;
-        EXPECT_EQ(rest.find("the call returned"), std::string::npos) << rest;
-        EXPECT_EQ(rest.find("a job of the script"), std::string::npos) << rest;
-        EXPECT_NE(rest.find(". Fatal error: * interrupted\n"), std::string::npos) << rest;
+        expectInterruptedWhileSpinning(where);
+    }
+}
+
+// The same while the method (or a job it queued) is in a regular expression
+// that backtracks, interpreted or compiled to machine code.
+TEST_F(JavaScriptMethodsOnServer, InterruptStopsABacktrackingMethodAndItsCaller) {
+    const std::vector<std::vector<std::string>> variants = {
+        {"regex"}, {"regex", "compiled"}, {"job", "regex"}, {"job", "regex", "compiled"}};
+    for (const std::vector<std::string>& variant : variants) {
+        std::string label;
+        for (const std::string& word : variant) label += word + " ";
+        SCOPED_TRACE(label);
+        expectInterruptedWhileSpinning(variant);
     }
 }
 

@@ -6,23 +6,27 @@
 #include <js/Exception.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
+#include <js/MemoryCallbacks.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <js/Stack.h>
+#include <js/String.h>
 #include <js/Warnings.h>
 #include <js/friend/ErrorMessages.h>
+#include <jsfriendapi.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "api/javascript/engine/jsconfine.h"
 #include "api/javascript/engine/jsjobs.h"
+#include "api/javascript/engine/jsstop.h"
 #include "api/javascript/engine/jsvalues.h"
 
 // GCC names an AddressSanitizer build by a macro, clang by a feature.
@@ -52,13 +56,26 @@ namespace {
 
 // What the layer keeps per context, reached through the context's private
 // pointer.
+// An allocation that failed although the full heap was collected first,
+// and where: the innermost script frame the failing code could see.
+struct OutOfMemory {
+    bool reported = false;
+    std::string file;
+    unsigned line = 0;
+    JSPrincipals* viewer = nullptr;  // compared only, never used
+};
+
 struct ContextData {
-    explicit ContextData(JSContext* cx) : global(cx) {}
+    explicit ContextData(JSContext* cx) : global(cx), outOfMemoryText(cx) {}
     ErrorReporter reporter = nullptr;
     GCObserver gcObserver = nullptr;
     int executionDepth = 0;
     bool realmEntered = false;
+    bool collectingBeforeFailing = true;
+    OutOfMemory outOfMemory;
     JS::PersistentRootedObject global;
+    // The engine throws this very string (an atom) for an out of memory.
+    JS::PersistentRootedString outOfMemoryText;
 };
 
 ContextData* dataOf(JSContext* cx) {
@@ -68,15 +85,12 @@ ContextData* dataOf(JSContext* cx) {
 // The context of this thread, if one is alive (the engine allows one).
 JSContext* liveContext = nullptr;
 
-// Set by requestStop, possibly in a signal handler; never cleared.
-volatile std::sig_atomic_t stopFlag = 0;
-
 // The engine also breaks in for its own work (collections): those go on.
 // A stop asks for the next break-in at once, so that the runs further out
 // (a script that called a stored method, say) end as well.
 bool interruptCallback(JSContext* cx) {
-    if (!stopFlag) return true;
-    JS_RequestInterruptCallbackCanWait(cx);
+    if (!stopRequested()) return true;
+    repeatStop(cx);
     return false;
 }
 
@@ -133,11 +147,41 @@ ErrorReport convertReport(const JSErrorReport* engineReport) {
 void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
     // The engine's own note on a stopped script speaks of a time-out; the
     // caller says what happened instead.
-    if (stopFlag && engineReport->errorNumber == JSMSG_TERMINATED) return;
+    if (stopRequested() && engineReport->errorNumber == JSMSG_TERMINATED) return;
     ErrorReport report = convertReport(engineReport);
     std::string message =
         utf8ToLatin1(engineReport->message() ? engineReport->message().c_str() : "");
     deliver(cx, message.c_str(), report);
+}
+
+JSPrincipals* currentPrincipals(JSContext* cx) {
+    JS::Realm* realm = JS::GetCurrentRealmOrNull(cx);
+    return realm ? JS::GetRealmPrincipals(realm) : nullptr;
+}
+
+// The first failure after a full collection means the heap is full of live
+// data: from then on an allocation at the limit fails at once, as the
+// engine's default has it, until the failure is over (outOfMemoryIsOver) or
+// GIVE_UP_SECONDS have passed. Collecting before each of them made a
+// failure that unwinds a deep stack (every frame failing to allocate in
+// turn) take a minute.
+void outOfMemoryCallback(JSContext* cx, void*) {
+    ContextData* data = dataOf(cx);
+    if (!data) return;
+    OutOfMemory& failure = data->outOfMemory;
+    if (!failure.reported && JS::GetCurrentRealmOrNull(cx)) {
+        failure.reported = true;
+        failure.viewer = currentPrincipals(cx);
+        try {
+            if (!scriptedCaller(cx, failure.file, failure.line)) failure.line = 0;
+        } catch (const std::bad_alloc&) {
+            failure.line = 0;  // out of process memory as well: no place
+        }
+    }
+    if (data->collectingBeforeFailing) {
+        data->collectingBeforeFailing = false;
+        JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, GIVE_UP_SECONDS);
+    }
 }
 
 void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
@@ -255,6 +299,15 @@ bool describePending(JSContext* cx, std::string& message, ErrorReport& report) {
     return true;
 }
 
+// The out-of-memory exception names no place: the one where the allocation
+// failed stands in, if the code reporting it could see that one.
+void placeOutOfMemory(JSContext* cx, ErrorReport& report) {
+    const OutOfMemory& failure = dataOf(cx)->outOfMemory;
+    if (failure.line == 0 || failure.viewer != currentPrincipals(cx)) return;
+    report.filename = failure.file;
+    report.lineno = failure.line;
+}
+
 void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine = 0) {
     if (!JS_IsExceptionPending(cx)) return;  // reported already when it happened
     JS::RootedValue pending(cx);
@@ -266,9 +319,11 @@ void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine 
             return;
         }
     }
+    const bool outOfMemory = isOutOfMemory(cx, pending);
     std::string message;
     ErrorReport report;
     if (!describePending(cx, message, report)) return;
+    if (outOfMemory && report.lineno == 0) placeOutOfMemory(cx, report);
     if (report.filename.empty() && scriptFile) {
         report.filename = scriptFile;
         if (report.lineno == 0) report.lineno = scriptLine;
@@ -315,14 +370,19 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     // A full heap is collected each time before an allocation fails: by
     // default the engine tries that once a minute only, and fails every
     // other allocation at once, although the garbage (the globals of the
-    // methods a deep call nested, say) could be freed.
+    // methods a deep call nested, say) could be freed. Once that did not
+    // help, the engine's way holds for a while (outOfMemoryCallback).
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+    JS::SetOutOfMemoryCallback(cx, outOfMemoryCallback, nullptr);
     if (!JS::InitSelfHostedCode(cx)) {
         JS_DestroyContext(cx);
         return nullptr;
     }
-    JS_SetContextPrivate(cx, new ContextData(cx));
+    auto* data = new ContextData(cx);
+    JS_SetContextPrivate(cx, data);
+    data->outOfMemoryText = JS_AtomizeAndPinString(cx, "out of memory");
     liveContext = cx;
+    setStopTarget(cx);
     installJobQueue(cx);
     JS::SetWarningReporter(cx, warningReporter);
     JS_SetGCCallback(cx, gcCallback, nullptr);
@@ -344,7 +404,10 @@ void destroyContext(JSContext* cx) {
         JS_SetContextPrivate(cx, nullptr);
         delete data;
     }
-    if (cx == liveContext) liveContext = nullptr;
+    if (cx == liveContext) {
+        setStopTarget(nullptr);
+        liveContext = nullptr;
+    }
     JS_DestroyContext(cx);
 }
 
@@ -486,15 +549,19 @@ bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue funct
     return ok;
 }
 
-// The "can wait" form only sets the engine's flags; the other one also takes
-// a lock (to wake a waiting Atomics.wait), which no signal handler may do.
-void requestStop() {
-    stopFlag = 1;
-    if (liveContext) JS_RequestInterruptCallbackCanWait(liveContext);
+bool isOutOfMemory(JSContext* cx, JS::HandleValue value) {
+    ContextData* data = dataOf(cx);
+    return data && data->outOfMemory.reported && value.isString() &&
+           value.toString() == data->outOfMemoryText;
 }
 
-bool stopRequested() {
-    return stopFlag != 0;
+void outOfMemoryIsOver(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    if (!data) return;
+    data->outOfMemory = OutOfMemory();
+    if (data->collectingBeforeFailing) return;
+    data->collectingBeforeFailing = true;
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
 }
 
 void collectGarbage(JSContext* cx) {

@@ -112,14 +112,19 @@ JSObject* contextGlobal(JSContext* cx);
 void collectGarbage(JSContext* cx);
 void maybeCollectGarbage(JSContext* cx);
 
-// Stopping a script from outside, for a signal handler: requestStop only
-// sets a flag and asks the engine to break in on the live context (if one
-// is alive), both safe within a handler. At its next check the running
-// script ends, with nothing a script could catch, and so does every script
-// run below and above it on the context; the caller sees a failed run and
-// asks stopRequested why.
-void requestStop();
-bool stopRequested();
+// A full heap is collected before an allocation fails. After one failed all
+// the same, allocations at the limit fail at once, without collecting again
+// (for GIVE_UP_SECONDS), so that the code unwinding the failure ends soon.
+const uint32_t GIVE_UP_SECONDS = 1;
+
+// Whether the value is the engine's out-of-memory exception, thrown since
+// the last outOfMemoryIsOver.
+bool isOutOfMemory(JSContext* cx, JS::HandleValue value);
+
+// For the host: the piece of work that failed for want of memory has ended
+// (a stored method's call) and what it held may be collected; a full heap
+// is collected before an allocation fails again.
+void outOfMemoryIsOver(JSContext* cx);
 
 }  // namespace jse
 

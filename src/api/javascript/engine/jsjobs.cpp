@@ -2,45 +2,103 @@
 
 #include <js/Exception.h>
 #include <js/Promise.h>
+#include <js/Realm.h>
 #include <js/SavedFrameAPI.h>
+#include <jsfriendapi.h>
 
 #include <deque>
+#include <iterator>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsstop.h"
 #include "api/javascript/engine/jsvalues.h"
 
 namespace jse {
 
 namespace {
 
-// What one piece of work has queued and left unhandled. Each entry is a
-// root of its own: the jobs and promises live in the realms that made them.
-struct PendingWork {
-    std::deque<JS::PersistentRootedObject> jobs;
-    std::list<JS::PersistentRootedObject> unhandled;
+// The promises rejected without a handler, in the order of their
+// rejection. A handler taken later forgets its promise by the promise's id
+// (the engine's, unique in the process and kept when the collector moves the
+// promise), so that handling one costs the same however many wait.
+//
+// A rejection with the engine's out-of-memory exception is the cause of
+// those after it and of those that nothing could handle any more: the
+// first of them comes before all others.
+class UnhandledRejections {
+  public:
+    void add(JSContext* cx, JS::HandleObject promise, bool outOfMemory) {
+        const uint64_t id = JS::GetPromiseID(promise);
+        if (byId_.count(id)) return;
+        inOrder_.emplace_back(cx, promise);
+        byId_.emplace(id, std::prev(inOrder_.end()));
+        if (outOfMemory && !outOfMemoryId_) outOfMemoryId_ = id;
+    }
+
+    void forget(JS::HandleObject promise) {
+        if (byId_.empty()) return;
+        const uint64_t id = JS::GetPromiseID(promise);
+        const auto found = byId_.find(id);
+        if (found == byId_.end()) return;
+        inOrder_.erase(found->second);
+        byId_.erase(found);
+        if (id == outOfMemoryId_) outOfMemoryId_ = 0;
+    }
+
+    bool empty() const { return inOrder_.empty(); }
+
+    JSObject* first() const {
+        if (outOfMemoryId_) return *byId_.at(outOfMemoryId_);
+        return inOrder_.front();
+    }
+
+    void clear() {
+        byId_.clear();
+        inOrder_.clear();
+        outOfMemoryId_ = 0;
+    }
+
+    // Swapping keeps every entry where it is, so the positions stay valid.
+    void swap(UnhandledRejections& other) {
+        inOrder_.swap(other.inOrder_);
+        byId_.swap(other.byId_);
+        std::swap(outOfMemoryId_, other.outOfMemoryId_);
+    }
+
+  private:
+    // Each entry is a root of its own: the promises live in the realms that
+    // made them.
+    std::list<JS::PersistentRootedObject> inOrder_;
+    std::unordered_map<uint64_t, std::list<JS::PersistentRootedObject>::iterator> byId_;
+    uint64_t outOfMemoryId_ = 0;  // promise ids start at 1
 };
 
-// The file and line of the innermost script frame of a saved stack; empty
-// and 0 when it has none.
+// What one piece of work has queued and left unhandled.
+struct PendingWork {
+    std::deque<JS::PersistentRootedObject> jobs;
+    UnhandledRejections unhandled;
+};
+
+// The file and line of the innermost script frame of a saved stack that the
+// current realm may see (confined code only its own); empty and 0 when it
+// has none.
 void placeOf(JSContext* cx, JS::HandleObject frame, std::string& file, unsigned& line) {
     const auto scriptsOnly = JS::SavedFrameSelfHosted::Exclude;
+    JSPrincipals* viewer = JS::GetRealmPrincipals(JS::GetCurrentRealmOrNull(cx));
     JS::RootedString source(cx);
     uint32_t number = 0;
     if (!frame ||
-        JS::GetSavedFrameSource(cx, nullptr, frame, &source, scriptsOnly) !=
+        JS::GetSavedFrameSource(cx, viewer, frame, &source, scriptsOnly) !=
             JS::SavedFrameResult::Ok ||
-        JS::GetSavedFrameLine(cx, nullptr, frame, &number, scriptsOnly) != JS::SavedFrameResult::Ok)
+        JS::GetSavedFrameLine(cx, viewer, frame, &number, scriptsOnly) != JS::SavedFrameResult::Ok)
         return;
     JS::RootedValue sourceValue(cx, JS::StringValue(source));
     if (valueToBytes(cx, sourceValue, file)) line = number;
-}
-
-void forgetPromise(std::list<JS::PersistentRootedObject>& promises, JSObject* promise) {
-    promises.remove_if([promise](const JS::PersistentRootedObject& p) { return p == promise; });
 }
 
 }  // namespace
@@ -91,7 +149,7 @@ class ContextJobQueue : public JS::JobQueue {
     // when there was one.
     bool reportUnhandled(JSContext* cx) {
         if (current_.unhandled.empty()) return true;
-        JS::RootedObject promise(cx, current_.unhandled.front());
+        JS::RootedObject promise(cx, current_.unhandled.first());
         current_.unhandled.clear();
         reportRejection(cx, promise);
         return false;
@@ -111,22 +169,25 @@ class ContextJobQueue : public JS::JobQueue {
     static void trackRejection(JSContext*, bool, JS::HandleObject promise,
                                JS::PromiseRejectionHandlingState state, void* data) {
         auto* queue = static_cast<ContextJobQueue*>(data);
-        if (state == JS::PromiseRejectionHandlingState::Unhandled)
-            queue->current_.unhandled.emplace_back(queue->cx_, promise);
-        else
+        if (state == JS::PromiseRejectionHandlingState::Unhandled) {
+            JS::RootedValue reason(queue->cx_, JS::GetPromiseResult(promise));
+            queue->current_.unhandled.add(queue->cx_, promise, isOutOfMemory(queue->cx_, reason));
+        } else {
             queue->forgetEverywhere(promise);
+        }
     }
 
     void setAside() {
         setAside_.push_back(std::make_unique<PendingWork>());
         std::swap(current_.jobs, setAside_.back()->jobs);
-        std::swap(current_.unhandled, setAside_.back()->unhandled);
+        current_.unhandled.swap(setAside_.back()->unhandled);
     }
 
     void restore() {
         if (setAside_.empty()) return;
         current_.jobs = std::move(setAside_.back()->jobs);
-        current_.unhandled = std::move(setAside_.back()->unhandled);
+        current_.unhandled.clear();
+        current_.unhandled.swap(setAside_.back()->unhandled);
         setAside_.pop_back();
     }
 
@@ -161,10 +222,9 @@ class ContextJobQueue : public JS::JobQueue {
 
     // A handler taken by a promise another piece of work rejected (an outer
     // one's, reached by a trusted method) handles it there too.
-    void forgetEverywhere(JSObject* promise) {
-        forgetPromise(current_.unhandled, promise);
-        for (const std::unique_ptr<PendingWork>& work : setAside_)
-            forgetPromise(work->unhandled, promise);
+    void forgetEverywhere(JS::HandleObject promise) {
+        current_.unhandled.forget(promise);
+        for (const std::unique_ptr<PendingWork>& work : setAside_) work->unhandled.forget(promise);
     }
 
     JSContext* cx_;

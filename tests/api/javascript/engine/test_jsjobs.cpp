@@ -52,6 +52,40 @@ TEST_F(JobQueueTest, TheFirstUnhandledRejectionIsReportedWithItsPlace) {
     EXPECT_TRUE(reports.empty()) << reportTexts();
 }
 
+// Of many rejections, handled in another order than they came (some
+// moved by the collector in between), the earliest left unhandled is the
+// one reported; with all handled, none is.
+TEST_F(JobQueueTest, TheEarliestOfManyUnhandledRejectionsIsReported) {
+    struct Case {
+        const char* handled;  // indices of the 1000 promises that get a handler
+        const char* reported;
+    } cases[] = {
+        {"[]", "uncaught exception: 0"},
+        {"[0]", "uncaught exception: 1"},
+        {"[999, 0, 2, 1]", "uncaught exception: 3"},
+        {"all.map(function (p, i) { return i; }).filter(function (i) { return i != 998; })",
+         "uncaught exception: 998"},
+        {"all.map(function (p, i) { return 999 - i; })", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handled);
+        reports.clear();
+        ASSERT_TRUE(
+            run("var all = [];\nfor (var i = 0; i < 1000; i++) all.push(Promise.reject(i));"));
+        // Moved out of the nursery before they are handled.
+        jse::collectGarbage(cx);
+        ASSERT_TRUE(run(std::string("(") + c.handled +
+                        ").forEach(function (i) { all[i].catch(function () {}); });"));
+        EXPECT_EQ(jse::runJobs(cx), *c.reported == '\0');
+        if (*c.reported) {
+            ASSERT_EQ(reports.size(), 1u) << reportTexts();
+            EXPECT_EQ(reports[0].message, c.reported);
+        } else {
+            EXPECT_TRUE(reports.empty()) << reportTexts();
+        }
+    }
+}
+
 TEST_F(JobQueueTest, AScopeKeepsTheOuterWorkApartAndDropsWhatItLeaves) {
     ASSERT_TRUE(run("later('outer'); var outerRejection = Promise.reject(new Error('outer'));"));
     {

@@ -167,6 +167,47 @@ storeMethod(s, evil, "outer",
             "}\n",
             parameters, {QD_DC_Static: "true"});
 
+// -- an inner method that an outer one runs from a bound job ----------------
+// None of the outer method's frames lies below the inner call, and none of
+// the inner method's own below its failure: a reason without a place of its
+// own must not take one from the frames further down (the calling script's).
+// The outer method records the reasons of the inner call (source:code quote
+// | file, each); they name no file but the inner method's and its class.
+var innerFailures = [
+    ["a rejection made by a bound native",
+     "Promise.resolve().then(Array.prototype.forEach.bind([1], Promise.reject, Promise));"],
+    ["a rejection made by a bound native, reason without a place",
+     "Promise.resolve().then(Promise.reject.bind(Promise, 'no place'));"],
+    ["an error a bound native throws in a job",
+     "Promise.resolve().then(JSON.parse.bind(JSON, '{'));"],
+    ["an error a bound native of the class layer throws in a job",
+     "Promise.resolve().then(server.call.bind(server));"],
+    ["the heap running out in a job",
+     "Promise.resolve().then(function () { var keep = []; for (;;) keep.push({n: keep.length}); });"],
+    ["too much recursion in a job",
+     "Promise.resolve().then(function deeper() { return deeper() + 1; });"],
+    ["a rejection its async entry function leaves",
+     "return (async function () { await null; throw 'thrown late'; })();"],
+];
+for (var i = 0; i < innerFailures.length; ++i) {
+    storeMethod(s, evil, "inner" + i,
+                "function inner" + i + "(server, a) {\n    " + innerFailures[i][1] + "\n}\n",
+                parameters, {QD_DC_Static: "true"});
+    storeMethod(s, evil, "jobOuter" + i,
+                "var outerOnly = 1;\n" +
+                "function jobOuter" + i + "(server, a) {\n" +
+                "    var call = {classname: '" + evil + "', methodname: 'inner" + i + "',\n" +
+                "                parameters: {text: ''}};\n" +
+                "    Promise.resolve().then(server.call.bind(server, call)).then(function (r) {\n" +
+                "        var told = [];\n" +
+                "        for (var k = 0; k < r.error.length; ++k)\n" +
+                "            told.push(r.error[k].source + ':' + r.error[k].code + ' ' +\n" +
+                "                      r.error[k].quote + ' | file: ' + r.error[k].file);\n" +
+                "        a.text = told.join(' || ') || 'no reason';\n" +
+                "    });\n" +
+                "}\n",
+                parameters, {QD_DC_Static: "true"});
+}
 // -- calling each attempt from each kind of script code ---------------------
 
 s.raw = false;
@@ -217,6 +258,25 @@ for (var kind in results)
 
 var nested = callers.ordinary(request("outer"));
 judge("ordinary", "an inner method's caller chain", "blocked", recorded(nested));
+
+for (var i = 0; i < innerFailures.length; ++i) {
+    var outerResult = callers.ordinary(request("jobOuter" + i));
+    var told = recorded(outerResult);
+    var label = "an inner method run from a bound job, " + innerFailures[i][0] + ": " + told;
+    check(/^20010:3 /.test(told), "the inner method fails: " + label);
+    if (mode != "confined") {
+        // Trusted, the first rejection names the calling script, as before.
+        if (i == 0) check(told.indexOf(scriptFile) >= 0, "trusted: " + label);
+        continue;
+    }
+    var files = told.match(/\| file: [^|]*/g) || [];
+    for (var k = 0; k < files.length; ++k) {
+        var file = files[k].replace(/^\| file: /, "").replace(/ $/, "");
+        check(file == "" || file == "inner" + i || file == evil,
+              "the file is the inner method's, its class or none: " + label);
+    }
+    check(told.indexOf(scriptFile) < 0, label);
+}
 
 // -- a notify hook that the routed link of a plain script call runs ---------
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Times scripts that exhaust the script heap in qdjs (its default heap of
+8 MiB) next to the bare engine embedding (bare_embedding.cpp, the same heap,
+the engine's own handling of a full heap): each script in both programs,
+alternately, so that both see the same machine load. Prints the median and
+the minimum wall-clock time of each, their ratio qdjs / bare, the exit
+status and the last line each program wrote. Run it by hand on a Release
+build (bash build.sh bench):
+    python3 benchmarks/qdjs/out_of_memory_vs_bare.py build/bench [rounds]
+Further qdjs programs to compare (an older build, say) may follow the
+rounds; give a round count of 1 for one that takes a minute a script."""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build/bench"
+rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+programs = {
+    "bare": os.path.join(build, "benchmarks/qdjs/bare_embedding"),
+    "qdjs": os.path.join(build, "src/api/javascript/qdjs"),
+}
+for extra in sys.argv[3:]:
+    programs[extra] = extra
+
+# Each fails: the heap fills with what stays alive.
+SCRIPTS = {
+    # Every level of the unwinding fails to allocate in turn.
+    "deep async recursion": (
+        "async function f(n) { if (n) await f(n - 1); }\n"
+        "f(16000).then(function () { print('deep ok'); },\n"
+        "              function (e) { print('deep fail ' + e); });\n"),
+    "greedy loop": (
+        "var keep = [];\n"
+        "for (;;) keep.push({n: keep.length, s: 'x' + keep.length});\n"),
+    "allSettled over async functions": (
+        "async function f(i) { throw i; }\n"
+        "var ps = [];\n"
+        "for (var i = 0; i < 40000; i++) ps.push(f(i));\n"
+        "Promise.allSettled(ps).then(function (r) { print('settled ' + r.length); });\n"),
+}
+
+
+def timed(program, script):
+    """Wall-clock seconds, exit status and last line of output of one run."""
+    start = time.perf_counter()
+    run = subprocess.run([program, script], capture_output=True, timeout=600)
+    wall = time.perf_counter() - start
+    lines = (run.stdout + run.stderr).decode("latin-1").strip().splitlines()
+    return wall, run.returncode, lines[-1] if lines else ""
+
+
+print(f"load average: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}")
+print(f"{rounds} rounds each")
+print(f"{'script':34} {'program':28} {'median s':>9} {'min s':>7} {'x bare':>7}  status  last line")
+with tempfile.TemporaryDirectory() as folder:
+    for title, text in SCRIPTS.items():
+        path = os.path.join(folder, "oom.js")
+        with open(path, "w") as f:
+            f.write(text)
+        walls = {name: [] for name in programs}
+        outcome = {}
+        for _ in range(rounds):
+            for name, program in programs.items():
+                wall, status, last = timed(program, path)
+                walls[name].append(wall)
+                outcome[name] = (status, last)
+        bare = statistics.median(walls["bare"])
+        for name in programs:
+            median = statistics.median(walls[name])
+            status, last = outcome[name]
+            print(f"{title:34} {name[-28:]:28} {median:9.3f} {min(walls[name]):7.3f}"
+                  f" {median / bare:7.2f}  {status:6}  {last[:70]}")
