@@ -73,7 +73,12 @@ JavaScriptContext::BranchCallback JavaScriptContext::resetBranchCallback() {
 std::string JavaScriptContext::reportText(JSContext* cx, const char* message,
                                           const jse::ErrorReport* report) {
     ReportDescription d = describeReport(cx, message, report);
-    return "* error in file " + d.filename + " line " + std::to_string(d.lineno) + ": " + d.text;
+    // A place the engine does not know is left out rather than shown as an
+    // empty file or line 0 (a rejection made by a native a job ran, say).
+    if (d.filename.empty() && d.lineno == 0) return "* error: " + d.text;
+    std::string place = "* error in file " + d.filename;
+    if (d.lineno != 0) place += " line " + std::to_string(d.lineno);
+    return place + ": " + d.text;
 }
 
 JavaScriptContext::ReportDescription JavaScriptContext::describeReport(

@@ -468,6 +468,9 @@ class Promises(QdjsTest):
              report(b"s.js", 2, b"AggregateError: No Promise in Promise.any was resolved")),
             ("var p = Promise.resolve()\n  .then(function () { return p; });\n", b"",
              report(b"s.js", 2, b"TypeError: A promise cannot be resolved with itself.")),
+            # A rejection a native made in a job has no place at all: none is shown.
+            ("Promise.resolve().then(Array.prototype.forEach.bind([1], Promise.reject, Promise));\n", b"",
+             b"qdjs: * error: uncaught exception: 1\n"),
             # Without a module loader, import() rejects with the engine's error.
             ("var p = import('other.js');\nprint(p instanceof Promise);\n", b"true\n",
              report(b"s.js", 1, b"Error: Dynamic module import is disabled or not supported in this context")),
