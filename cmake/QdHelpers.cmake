@@ -59,7 +59,8 @@ endfunction()
 # program, <folder>_tests (one link for the folder, not one per file). Each
 # file is still its own target, <folder>_test_<stem> (an object library, so
 # a folder may add link libraries or properties to it), and its own ctest
-# entry of that name with the time-out QD_TEST_TIMEOUT, which runs in a process of its own only the tests written in that file
+# entry of that name with the time-out QD_TEST_TIMEOUT, which runs in a
+# process of its own only the tests written in that file
 # (tests/support/file_main.cpp). Being one program, the files of a folder
 # keep their helpers in an anonymous namespace and give their fixtures
 # distinct names. Tests find their fixtures and helper scripts through the

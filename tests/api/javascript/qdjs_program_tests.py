@@ -900,7 +900,7 @@ class Memory(QdjsTest):
         self.expect(["-maxmemory", "16777216", name], b"",
                     report(b"m.js", 2, b"uncaught exception: out of memory") + EVALUATION_FAILED, 101)
 
-    def test_a_hopeless_out_of_memory_ends_soon_with_its_own_report(self):
+    def test_a_hopeless_out_of_memory_is_reported_where_it_happened(self):
         """At the default heap: the out of memory is reported where it
         happened, also when a deep stack unwinds it frame by frame and when
         it leaves rejections unhandled that came before it."""
@@ -919,7 +919,7 @@ class Memory(QdjsTest):
         for text, stderr in cases:
             with self.subTest(text=text):
                 name = self.script("m.js", text)
-                self.expect([name], b"", stderr + EVALUATION_FAILED, 101, timeout=60)
+                self.expect([name], b"", stderr + EVALUATION_FAILED, 101)
 
     def test_a_script_goes_on_after_an_out_of_memory_it_caught(self):
         self.expect_script("var keep = [];\ntry { for (;;) keep.push({n: keep.length}); }\n"

@@ -54,8 +54,6 @@ namespace jse {
 
 namespace {
 
-// What the layer keeps per context, reached through the context's private
-// pointer.
 // An allocation that failed although the full heap was collected first,
 // and where: the innermost script frame the failing code could see.
 struct OutOfMemory {
@@ -65,6 +63,8 @@ struct OutOfMemory {
     JSPrincipals* viewer = nullptr;  // compared only, never used
 };
 
+// What the layer keeps per context, reached through the context's private
+// pointer.
 struct ContextData {
     explicit ContextData(JSContext* cx) : global(cx), outOfMemoryText(cx) {}
     ErrorReporter reporter = nullptr;
@@ -152,11 +152,6 @@ void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
     std::string message =
         utf8ToLatin1(engineReport->message() ? engineReport->message().c_str() : "");
     deliver(cx, message.c_str(), report);
-}
-
-JSPrincipals* currentPrincipals(JSContext* cx) {
-    JS::Realm* realm = JS::GetCurrentRealmOrNull(cx);
-    return realm ? JS::GetRealmPrincipals(realm) : nullptr;
 }
 
 // The first failure after a full collection means the heap is full of live
@@ -547,6 +542,11 @@ bool callFunction(JSContext* cx, JS::HandleObject thisObj, JS::HandleValue funct
     --data->executionDepth;
     if (!ok && data->executionDepth == 0) reportFailedRun(cx, nullptr);
     return ok;
+}
+
+JSPrincipals* currentPrincipals(JSContext* cx) {
+    JS::Realm* realm = JS::GetCurrentRealmOrNull(cx);
+    return realm ? JS::GetRealmPrincipals(realm) : nullptr;
 }
 
 bool isOutOfMemory(JSContext* cx, JS::HandleValue value) {

@@ -117,6 +117,10 @@ void maybeCollectGarbage(JSContext* cx);
 // (for GIVE_UP_SECONDS), so that the code unwinding the failure ends soon.
 const uint32_t GIVE_UP_SECONDS = 1;
 
+// The principals of the realm the context is in (null outside every realm
+// and for the script's own realms): what code running now may see.
+JSPrincipals* currentPrincipals(JSContext* cx);
+
 // Whether the value is the engine's out-of-memory exception, thrown since
 // the last outOfMemoryIsOver.
 bool isOutOfMemory(JSContext* cx, JS::HandleValue value);

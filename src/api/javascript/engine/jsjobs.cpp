@@ -89,7 +89,7 @@ struct PendingWork {
 // has none.
 void placeOf(JSContext* cx, JS::HandleObject frame, std::string& file, unsigned& line) {
     const auto scriptsOnly = JS::SavedFrameSelfHosted::Exclude;
-    JSPrincipals* viewer = JS::GetRealmPrincipals(JS::GetCurrentRealmOrNull(cx));
+    JSPrincipals* viewer = currentPrincipals(cx);
     JS::RootedString source(cx);
     uint32_t number = 0;
     if (!frame ||
