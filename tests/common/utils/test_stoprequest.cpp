@@ -1,11 +1,11 @@
-#include "common/utils/stoprequest.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include "common/utils/stoprequest.h"
 
 namespace {
 
