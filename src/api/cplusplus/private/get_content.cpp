@@ -79,8 +79,8 @@ ErrorPrivate readPipedDocument(const DcConnectionPtr& connection, ContentImplPtr
     InputWait input(*reader);
     for (;;) {
         if (!input.wait()) {
-            QD_VERBOSE_TEXT("get_plain(): (reading header) the cache stayed silent");
-            return makeApiError(8, RString("timed out"));
+            QD_VERBOSE_TEXT("get_plain(): (reading header) the cache stayed silent or a stop");
+            return makeApiError(8, RString(input.stopped() ? "stopped" : "timed out"));
         }
         const int got = reader->read(piece, HEADER_PIECE);
         if (got < 0) {
