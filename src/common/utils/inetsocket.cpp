@@ -137,7 +137,9 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         return failedCall_("INETSocket::connect(): ::connect()");
     }
     pollfd writable{fd, POLLOUT, 0};
-    const int limitMs = timeout == 0 ? -1 : timeout >= INT_MAX / 1000 ? INT_MAX : int(timeout) * 1000;
+    const int limitMs = timeout == 0                ? -1
+                        : timeout >= INT_MAX / 1000 ? INT_MAX
+                                                    : int(timeout) * 1000;
     const int ready = pollUnlessStopped(&writable, 1, limitMs);
     if (ready < 0) {
         saveErrno_();

@@ -44,8 +44,8 @@ int waitReady(int fd, bool forWriting) {
 int ownTimeoutMs(int fd, short event) {
     timeval limit{0, 0};
     socklen_t size = sizeof limit;
-    if (::getsockopt(fd, SOL_SOCKET, event == POLLIN ? SO_RCVTIMEO : SO_SNDTIMEO, &limit,
-                     &size) != 0 ||
+    if (::getsockopt(fd, SOL_SOCKET, event == POLLIN ? SO_RCVTIMEO : SO_SNDTIMEO, &limit, &size) !=
+            0 ||
         (limit.tv_sec == 0 && limit.tv_usec == 0))
         return -1;
     const long long ms = limit.tv_sec * 1000LL + (limit.tv_usec + 999) / 1000;
@@ -329,11 +329,10 @@ int Socket::readRaw(char* buffer, int size) {
     QD_ASSERT(valid(), "Socket::readRaw(): invalid file number");
     ssize_t n;
     do {
-        n = blocking_ ? callBlocking(fd(), POLLIN,
-                                     [&](int flags) {
-                                         return ::recv(fd(), buffer, size_t(size), flags);
-                                     })
-                      : ::read(fd(), buffer, size_t(size));
+        n = blocking_
+                ? callBlocking(fd(), POLLIN,
+                               [&](int flags) { return ::recv(fd(), buffer, size_t(size), flags); })
+                : ::read(fd(), buffer, size_t(size));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         saveErrno_();
