@@ -455,6 +455,45 @@ TEST_F(QdUploadProgram, FilesTypedByContentAreStoredWithTheirTypes) {
     }
 }
 
+// An option that takes a value and stands last without it is refused as
+// it is when another option follows it: the message names the word as
+// typed, "Try -help", status 1, and nothing connects to the server (a
+// listening socket of the test's own, which a connection would reach).
+// Were the working directory uploaded instead, the silent socket would end
+// the run after the idle limit of one second.
+TEST_F(QdUploadProgram, AnOptionLastWithoutItsValueIsRefusedBeforeAnyConnection) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    int port = 0;
+    const int listening = listenLoopback(port);
+    ASSERT_GE(listening, 0);
+    const std::string server = "-qdport " + std::to_string(port);
+    const struct {
+        std::string words;
+        const char* word;
+    } cases[] = {
+        {server + " -replace -basedir", "-basedir"},
+        {server + " -replace -basedir -statistics", "-basedir"},
+        {"-basedir www " + server + " -startdir", "-startdir"},
+        {"-basedir www " + server + " -logf", "-logf"},
+        {"-basedir www -qdtp " + server + " -proxy", "-proxy"},
+        {"-basedir www -qdport", "-qdport"},
+        {"-basedir www -qdport -qdhost 127.0.0.1", "-qdport"},
+        {"-basedir www " + server + " -qdhost", "-qdhost"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = qdupload(c.words, "QD_IDLE_TIMEOUT=1");
+        EXPECT_EQ(run.status, 1) << c.words;
+        EXPECT_EQ(run.err, "Parser: no argument for " + std::string(c.word) + "\nTry -help\n")
+            << c.words;
+        EXPECT_EQ(run.out, "") << c.words;
+    }
+    const int connection = acceptWithin(listening, 0);
+    EXPECT_LT(connection, 0);
+    if (connection >= 0) ::close(connection);
+    ::close(listening);
+}
+
 // A port is a number from 1 to 65535: anything else is an option error
 // before any connection, with the option and the value named.
 TEST_F(QdUploadProgram, PortsOutsideTheRangeAreOptionErrors) {

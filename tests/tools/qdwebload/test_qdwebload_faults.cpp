@@ -180,6 +180,41 @@ TEST_F(QdwebloadFaults, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled)
     linktree::expectHintsOfTheWebServer(linktree::nativeAnchors(server), web, output_);
 }
 
+// An option that takes a value and stands last without it is refused as
+// it is when another option follows it ("-tarfile" alone would upload the
+// disk instead of an archive): the word as typed, "Try -help", status 1,
+// and nothing connects to the server (a listening socket of the test's
+// own, which a connection would reach; a run that went on would end after
+// the idle limit of one second).
+TEST_F(QdwebloadFaults, AnOptionLastWithoutItsValueIsRefusedBeforeAnyConnection) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    int port = 0;
+    const int listening = listenLoopback(port);
+    ASSERT_GE(listening, 0);
+    const std::string server = "-qdhost 127.0.0.1 -qdport " + std::to_string(port);
+    const struct {
+        std::string words;
+        const char* word;
+    } cases[] = {
+        {server + " -tarfile", "-tarfile"},
+        {server + " -tarfile -statistics", "-tarfile"},
+        {server + " -basedir", "-basedir"},
+        {server + " -basedir www -tar", "-tar"},
+        {server + " -basedir www -parent", "-parent"},
+        {"-basedir www -qdport", "-qdport"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qdwebload(c.words, "QD_IDLE_TIMEOUT=1"), 1) << c.words;
+        EXPECT_EQ(output_, "Parser: no argument for " + std::string(c.word) + "\nTry -help\n")
+            << c.words;
+    }
+    const int connection = acceptWithin(listening, 0);
+    EXPECT_LT(connection, 0);
+    if (connection >= 0) ::close(connection);
+    ::close(listening);
+}
+
 // A port outside 1 to 65535 is an option error before any connection.
 TEST_F(QdwebloadFaults, PortsOutsideTheRangeAreOptionErrors) {
     makeDir("www");
