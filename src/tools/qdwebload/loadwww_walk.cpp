@@ -259,6 +259,14 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
     SortedArray<RString> others, unclassified;
     for (int i = 0; i < fileList.count(); ++i) {
         const RString& file = fileList[i];
+        // A FIFO, socket or device (or an archive member of such a type) has
+        // no content: neither its side file nor its bytes decide a type, and
+        // nothing is stored for it.
+        if (files_->isSpecialFile(file)) {
+            unreadable_(directory, file, "not a regular file");
+            user->error(errormessage_);
+            continue;
+        }
         RString type, mime;
         if (sideFiles && getQdmType(file, type, mime) && enabled_.contains(type)) {
             QD_VERBOSE_TEXT("LoadWWW::loadFiles - qdm type found");

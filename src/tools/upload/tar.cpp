@@ -582,6 +582,10 @@ bool Tar::isLink(const RString& path) {
     return kindOf_(path) == kLink;
 }
 
+bool Tar::isSpecial(const RString& path) {
+    return kindOf_(path) == kUnknown;
+}
+
 long Tar::size(const RString& path) {
     return kindOf_(path) == kNone ? 0 : currentSize_;
 }

@@ -78,6 +78,9 @@ class Tar : public PlainFile {
     bool isFile(const RString& path);
     bool isDir(const RString& path);
     bool isLink(const RString& path);
+    // A FIFO, a device or a member of a type that is not read: nothing of
+    // it can be read.
+    bool isSpecial(const RString& path);
     long size(const RString& path);
 
     bool open(const RString& path, bool forWriting, long size);

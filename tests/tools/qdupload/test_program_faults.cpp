@@ -47,6 +47,11 @@ size_t countOf(const std::string& text, const std::string& part) {
     return n;
 }
 
+// Whether an object of that name was stored.
+bool storedAs(const TestServer& server, bool qdtp, const std::string& name) {
+    return stored(server, qdtp, "Name=" + name + (qdtp ? "\n" : "\\n"));
+}
+
 // A port on the loopback interface where nothing listens.
 int closedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -84,6 +89,36 @@ class FaultsOverBothProtocols : public QdUploadProgram,
     std::string options(int port) const {
         return std::string(GetParam().qdtp ? "-qdtp " : "") + "-qdport " + std::to_string(port) +
                " -statistics -basedir www";
+    }
+
+    // A run over writeSpecialFileTree() with the special files given: each
+    // the walk reaches (with -nonrecursive those of the top level) is named
+    // once by its path as a file that cannot be read and counted as an
+    // error, nothing is stored for it, the regular files around it go in,
+    // and no question is asked. "timeout" only catches a hang.
+    void expectSpecialFilesLeftOut(const std::vector<std::string>& specials, bool recursive) {
+        SCOPED_TRACE(recursive ? "recursive" : "-nonrecursive");
+        TestServer server(serverArguments());
+        ASSERT_TRUE(server.ok());
+        const ProgramRun run = qdupload(
+            options(server.port()) + (recursive ? "" : " -nonrecursive"), "timeout -s KILL 120");
+        const bool qdtp = GetParam().qdtp;
+        EXPECT_EQ(run.status, 0) << run.err;
+        int reached = 0;
+        for (const std::string& special : specials) {
+            const bool walked = recursive || special.find('/') == std::string::npos;
+            reached += walked ? 1 : 0;
+            const std::string line =
+                "Error: The file cannot be read; nothing is stored for it: " + dir_ + "/www/" +
+                special + " (not a regular file)\n";
+            EXPECT_EQ(countOf(run.err, line), walked ? 1u : 0u) << special << "\n" << run.err;
+            EXPECT_FALSE(storedAs(server, qdtp, special)) << special;
+        }
+        EXPECT_EQ(count(run, "errors"), reached) << run.out;
+        EXPECT_EQ(run.err.find("gnore or"), std::string::npos) << run.err;
+        for (const char* name : {"index.html", "a.txt", "x.html"})
+            EXPECT_TRUE(storedAs(server, qdtp, name)) << name;
+        EXPECT_EQ(storedAs(server, qdtp, "sub/z.txt"), recursive);
     }
 };
 
@@ -131,6 +166,24 @@ TEST_P(FaultsOverBothProtocols, UnreadableFilesAreErrorsAndNothingIsStored) {
     EXPECT_NE(all.find("/www/pipe.txt (not a regular file)"), std::string::npos) << all;
     EXPECT_TRUE(stored(server, GetParam().qdtp, "good.txt"));
     EXPECT_TRUE(stored(server, GetParam().qdtp, "index.html"));
+}
+
+// FIFOs and a socket are never opened, whatever their names and wherever
+// they lie, side files of a page and of a folder among them: opened for
+// their type or as side files, a FIFO would stop the run for ever. Each is
+// an error of its own, like a file that cannot be read, and the walk goes
+// on, with -nonrecursive as without.
+TEST_P(FaultsOverBothProtocols, SpecialFilesAreNeverOpenedAndNothingIsStoredForThem) {
+    const std::vector<std::string> specials = writeSpecialFileTree();
+    expectSpecialFilesLeftOut(specials, true);
+    expectSpecialFilesLeftOut(specials, false);
+}
+
+// Character and block devices, by any name, are left out like FIFOs.
+TEST_P(FaultsOverBothProtocols, DeviceNodesAreNeverOpenedAndNothingIsStoredForThem) {
+    std::vector<std::string> specials = writeSpecialFileTree();
+    if (!addDeviceNodes(specials)) GTEST_SKIP() << "only root may make device nodes";
+    expectSpecialFilesLeftOut(specials, true);
 }
 
 // "a b.txt" and "a%20b.txt" both become the server name "a%20b.txt" (as do

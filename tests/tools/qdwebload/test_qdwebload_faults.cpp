@@ -51,6 +51,63 @@ class QdwebloadFaults : public UploadTempDir {
         return all;
     }
 
+    // Runs over writeSpecialFileTree() from the disk and from GNU tar's
+    // archives of it (which leave the socket out), with side files and
+    // the content test, recursively and not: each special file the walk
+    // reaches is named once by its path as a file that cannot be read and
+    // counted as an error, nothing is stored for it, the regular files
+    // around it go in, and no question is asked. "timeout" only catches a
+    // hang.
+    void expectSpecialFilesLeftOut(const std::vector<std::string>& specials) {
+        int status = -1;
+        run("tar --format=gnu -cf gnu.tar -C www . 2>/dev/null && "
+            "tar --format=ustar -cf ustar.tar -C www . 2>/dev/null",
+            &status);
+        ASSERT_EQ(status, 0);
+        const struct {
+            const char* source;
+            bool recursive;
+            const char* inOutput;  // what names a file's folder in the output
+        } runs[] = {{"-basedir www", true, "www/"},
+                    {"-basedir www -nonrecursive", false, "www/"},
+                    {"-tarfile gnu.tar", true, "/"},
+                    {"-tarfile ustar.tar -nonrecursive", false, "/"}};
+        for (const auto& r : runs) {
+            SCOPED_TRACE(r.source);
+            const bool archive = std::string(r.source).find("-tarfile") == 0;
+            TestServer server({"native", "--shared-store", "--dcache"});
+            ASSERT_TRUE(server.ok());
+            const std::string words = "-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                      " -statistics -qdm -magic " + r.source;
+            EXPECT_EQ(qdwebload(words, "timeout -s KILL 120"), 0) << output_;
+            const std::string stored = inserts(server);
+            int reached = 0;
+            for (const std::string& special : specials) {
+                const bool walked = (r.recursive || special.find('/') == std::string::npos) &&
+                                    !(archive && special == "sock");
+                reached += walked ? 1 : 0;
+                const std::string folder = archive ? "/" : dir_ + "/www/";
+                const std::string line = "Error: cannot read file " + folder + special +
+                                         " (not a regular file); nothing is stored for it\n";
+                EXPECT_EQ(occurrences(output_, line), walked ? 1u : 0u) << special << output_;
+                EXPECT_EQ(stored.find("Name=" + special + "\\n"), std::string::npos) << special;
+            }
+            EXPECT_NE(output_.find("\nerrors=" + std::to_string(reached) + "\n"), std::string::npos)
+                << output_;
+            EXPECT_EQ(output_.find("gnore or"), std::string::npos) << output_;
+            for (const char* name : {"index.html", "a.txt", "x.html"})
+                EXPECT_NE(stored.find(std::string("Name=") + name + "\\n"), std::string::npos)
+                    << name;
+            EXPECT_EQ(stored.find("Name=sub/z.txt\\n") != std::string::npos, r.recursive);
+        }
+    }
+    static size_t occurrences(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
     std::string output_;
 };
 
@@ -75,20 +132,32 @@ TEST_F(QdwebloadFaults, UnreadableFilesAreErrorsAndNothingIsStored) {
     EXPECT_EQ(qdwebload(options(server), launcher), 0) << output_;
     EXPECT_NE(output_.find("errors=3\n"), std::string::npos) << output_;
     EXPECT_NE(output_.find("inserted=1\n"), std::string::npos) << output_;
-    EXPECT_NE(output_.find("Error: cannot read file locked.txt (Permission denied); nothing is "
-                           "stored for it\n"),
+    const std::string www = "Error: cannot read file " + dir_ + "/www/";
+    EXPECT_NE(output_.find(www + "locked.txt (Permission denied); nothing is stored for it\n"),
               std::string::npos)
         << output_;
-    EXPECT_NE(output_.find("Error: cannot read file locked.html (Permission denied)"),
-              std::string::npos)
-        << output_;
-    EXPECT_NE(output_.find("Error: cannot read file pipe.txt (not a regular file)"),
-              std::string::npos)
-        << output_;
+    EXPECT_NE(output_.find(www + "locked.html (Permission denied)"), std::string::npos) << output_;
+    EXPECT_NE(output_.find(www + "pipe.txt (not a regular file)"), std::string::npos) << output_;
     const std::string stored = inserts(server);
     EXPECT_NE(stored.find("Name=good.txt"), std::string::npos);
     for (const char* name : {"locked.txt", "locked.html", "pipe.txt"})
         EXPECT_EQ(stored.find(name), std::string::npos) << name;
+}
+
+// FIFOs and a socket are never opened, whatever their names and wherever
+// they lie, side files of a page and of a folder among them, on the disk
+// and as members of an archive: each is an error of its own, like a file
+// that cannot be read, and the walk goes on.
+TEST_F(QdwebloadFaults, SpecialFilesAreNeverOpenedAndNothingIsStoredForThem) {
+    expectSpecialFilesLeftOut(writeSpecialFileTree());
+}
+
+// Character and block devices, by any name, are left out like FIFOs, on
+// the disk and in an archive.
+TEST_F(QdwebloadFaults, DeviceNodesAreNeverOpenedAndNothingIsStoredForThem) {
+    std::vector<std::string> specials = writeSpecialFileTree();
+    if (!addDeviceNodes(specials)) GTEST_SKIP() << "only root may make device nodes";
+    expectSpecialFilesLeftOut(specials);
 }
 
 // "a b.txt" and "a%20b.txt" would both be "a%20b.txt" on the server: the

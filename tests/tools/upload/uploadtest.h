@@ -2,7 +2,10 @@
 #define QD_TESTS_TOOLS_UPLOAD_UPLOADTEST_H
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +43,52 @@ class UploadTempDir : public testing::Test {
     }
     void makeDir(const std::string& name) {
         ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0) << name;
+    }
+
+    // A tree "www" whose regular files "index.html", "a.txt", "x.html" and
+    // "sub/z.txt" lie among files that have no content to read: FIFOs by
+    // any name and at every depth ("pipe", "p.txt", "sub/deeper/pipe.html"),
+    // FIFOs where side files go ("x.html.qdm" for the page, "sub.qdm" for
+    // the folder) and a Unix socket "sock". Their paths below "www", in
+    // name order, the top level first.
+    std::vector<std::string> writeSpecialFileTree() {
+        makeDir("www");
+        makeDir("www/sub");
+        makeDir("www/sub/deeper");
+        writeFile("www/index.html", "<html><title>Index</title><body>here</body></html>\n");
+        writeFile("www/a.txt", "readable\n");
+        writeFile("www/x.html", "<html><title>X</title><body>x</body></html>\n");
+        writeFile("www/sub/z.txt", "after the folder\n");
+        const std::vector<std::string> fifos = {"p.txt", "pipe", "sub.qdm", "x.html.qdm",
+                                                "sub/deeper/pipe.html"};
+        for (const std::string& fifo : fifos)
+            EXPECT_EQ(::mkfifo(path("www/" + fifo).c_str(), 0644), 0) << fifo;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = path("www/sock");
+        EXPECT_LT(socketPath.size(), sizeof address.sun_path);
+        socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        return {"p.txt", "pipe", "sock", "sub.qdm", "x.html.qdm", "sub/deeper/pipe.html"};
+    }
+    // Device nodes in that tree: a character device "null" (1, 3) and
+    // "null.txt", a block device "sub/blk.html" (1, 0). False when they
+    // cannot be made (only root may); else their paths below "www".
+    bool addDeviceNodes(std::vector<std::string>& devices) {
+        const struct {
+            const char* name;
+            mode_t type;
+            unsigned minor;
+        } nodes[] = {{"null", S_IFCHR, 3}, {"null.txt", S_IFCHR, 3}, {"sub/blk.html", S_IFBLK, 0}};
+        for (const auto& node : nodes) {
+            if (::mknod(path(std::string("www/") + node.name).c_str(), node.type | 0644,
+                        makedev(1, node.minor)) != 0)
+                return false;
+            devices.push_back(node.name);
+        }
+        return true;
     }
 
     // A tree "www" of pages whose names need escapes in links: "a#b.html",
