@@ -284,6 +284,80 @@ TEST_F(QdwebloadFaults, AnOptionLastWithoutItsValueIsRefusedBeforeAnyConnection)
     ::close(listening);
 }
 
+// A -tarfile that holds no tar header at all (as GNU tar tells one: no
+// block with a checksum that holds, no block of NULs, an empty file among
+// them), or that is no regular file, ends the run with a fatal error that
+// names it before anything connects, as a missing archive does. An archive
+// of nothing (tar's own, one block of NULs, or one of an empty folder)
+// keeps its warning and ends well.
+TEST_F(QdwebloadFaults, AFileThatHoldsNoTarHeaderIsNoArchive) {
+    makeDir("www");
+    makeDir("folder");
+    writeFile("text", "a text file, no archive\n");
+    writeFile("empty", "");
+    writeFile("short", std::string(511, '\0'));
+    writeFile("garbage", std::string(512, 'x'));
+    writeFile("nuls", std::string(512, '\0'));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    int status = -1;
+    run("tar -cf nothing.tar -T /dev/null && tar --format=gnu -cf header.tar -C www .", &status);
+    ASSERT_EQ(status, 0);
+    const std::string noHeader = ": it begins with no tar header\n";
+    const struct {
+        const char* name;
+        std::string fatal;  // empty: an archive
+    } cases[] = {
+        {"text", "the file text is not a tar archive" + noHeader},
+        {"empty", "the file empty is not a tar archive" + noHeader},
+        {"short", "the file short is not a tar archive" + noHeader},
+        {"garbage", "the file garbage is not a tar archive" + noHeader},
+        {"fifo", "cannot open the tar archive fifo (not a regular file)\n"},
+        {"folder", "cannot open the tar archive folder (not a regular file)\n"},
+        {"missing", "cannot open the tar archive missing (No such file or directory)\n"},
+        {"nuls", ""},
+        {"nothing.tar", ""},
+        {"header.tar", ""},
+    };
+    int port = 0;
+    const int listening = listenLoopback(port);
+    ASSERT_GE(listening, 0);
+    for (const auto& c : cases) {
+        if (c.fatal.empty()) continue;
+        SCOPED_TRACE(c.name);
+        // A run that went on would meet the silent socket and end after the
+        // idle limit of one second; "timeout" only catches a hang.
+        EXPECT_EQ(
+            qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(port) + " -tarfile " + c.name,
+                      "QD_IDLE_TIMEOUT=1 timeout -s KILL 120"),
+            241)
+            << output_;
+        EXPECT_NE(output_.find(". Fatal error: " + c.fatal), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("warning"), std::string::npos) << output_;
+    }
+    const int connection = acceptWithin(listening, 0);
+    EXPECT_LT(connection, 0);
+    if (connection >= 0) ::close(connection);
+    ::close(listening);
+
+    for (const auto& c : cases) {
+        if (!c.fatal.empty()) continue;
+        SCOPED_TRACE(c.name);
+        TestServer server({"native", "--shared-store", "--dcache"});
+        ASSERT_TRUE(server.ok());
+        EXPECT_EQ(qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                " -tarfile " + c.name,
+                            "timeout -s KILL 120"),
+                  0)
+            << output_;
+        EXPECT_NE(output_.find(std::string("warning: the archive ") + c.name +
+                               " holds nothing to upload\n"),
+                  std::string::npos)
+            << output_;
+        EXPECT_EQ(output_.find("Fatal"), std::string::npos) << output_;
+        EXPECT_EQ(inserts(server), "");
+    }
+}
+
 // A port outside 1 to 65535 is an option error before any connection.
 TEST_F(QdwebloadFaults, PortsOutsideTheRangeAreOptionErrors) {
     makeDir("www");
