@@ -125,9 +125,14 @@ bool APIUpload::loadDir(const RString& dir) {
         if (error.error()) {
             errormessage_ = errorText(error);
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
-            if (!serverLost_) user->error(errormessage_);
-            files_->closeDir();
-            return false;
+            if (serverLost_) {
+                files_->closeDir();
+                return false;
+            }
+            // Counted already. The walk goes on: what the folder holds fails
+            // object by object (a folder whose name holds a query operator
+            // cannot be found as a parent), and the rest of the tree goes in.
+            user->error(errormessage_);
         }
     }
     if (sideFiles && !changeDirectory_(dir)) return fail();

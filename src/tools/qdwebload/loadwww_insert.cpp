@@ -275,10 +275,17 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // theirs: a look-up by the name's transliterated key (which folds an
     // accented letter to its plain one) could miss it or meet another
     // collection.
-    if (collection.startsWith("0x"))
-        inserter.setParentId(ObjectID(collection));
-    else
-        inserter.setParentId(lookup_(serverNameOf(collection)));
+    const ObjectID parentId =
+        collection.startsWith("0x") ? ObjectID(collection) : lookup_(serverNameOf(collection));
+    // As for the other documents: without its parent the page is an error
+    // of its own, and no question is asked, since a retry would not find it
+    // either.
+    if (parentId == 0) {
+        fail_("Error: Parent does not exist");
+        countError_("ErrorsDocuments", file, errormessage_);
+        return false;
+    }
+    inserter.setParentId(parentId);
     int answer = LoadWWWUser::Retry;
     const ObjectID found = lookup_(name);
     if (found != 0) {

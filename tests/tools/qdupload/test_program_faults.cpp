@@ -186,6 +186,30 @@ TEST_P(FaultsOverBothProtocols, DeviceNodesAreNeverOpenedAndNothingIsStoredForTh
     expectSpecialFilesLeftOut(specials, true);
 }
 
+// A folder whose name holds "&&", "||" or "&!" cannot be found by its name
+// over the native protocol, so nothing can be placed in it: what it holds,
+// files, pages and folders at every depth, is each an error of its own,
+// named once, and the walk goes on to the rest of the tree, asking nothing,
+// with status 0. Over QDTP the server finds such folders: everything is
+// stored.
+TEST_P(FaultsOverBothProtocols, FoldersNamedWithQueryOperatorsEndNothing) {
+    const std::vector<std::string> unplaced = writeOperatorFolderTree();
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    const ProgramRun run = qdupload(options(server.port()), "timeout -s KILL 120");
+    const bool qdtp = GetParam().qdtp;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("gnore or"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Fatal"), std::string::npos) << run.err;
+    const std::vector<std::string> failed = failedNames(run.out);
+    EXPECT_EQ(failed, qdtp ? std::vector<std::string>{} : lastComponents(unplaced)) << run.out;
+    EXPECT_EQ(count(run, "errors"), qdtp ? 0 : int(unplaced.size())) << run.out;
+    EXPECT_EQ(countOf(run.err, "\nError: "), qdtp ? 0u : unplaced.size()) << run.err;
+    for (const std::string& path : unplaced) EXPECT_EQ(storedAs(server, qdtp, path), qdtp) << path;
+    for (const char* name : {"index.html", "a&&b", "c||d", "e&!f", "sub", "sub/z.txt"})
+        EXPECT_TRUE(storedAs(server, qdtp, name)) << name;
+}
+
 // "a b.txt" and "a%20b.txt" both become the server name "a%20b.txt" (as do
 // the folders "d x" and "d%20x"): the first in name order is stored, the
 // second is an error that names both, and nothing of it is stored.

@@ -101,6 +101,13 @@ class QdwebloadFaults : public UploadTempDir {
             EXPECT_EQ(stored.find("Name=sub/z.txt\\n") != std::string::npos, r.recursive);
         }
     }
+    // The bytes that lower-case hex digits write.
+    static std::string unhex(const std::string& digits) {
+        std::string bytes;
+        for (size_t i = 0; i + 1 < digits.size(); i += 2)
+            bytes += char(std::stoi(digits.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
     static size_t occurrences(const std::string& text, const std::string& part) {
         size_t n = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -158,6 +165,51 @@ TEST_F(QdwebloadFaults, DeviceNodesAreNeverOpenedAndNothingIsStoredForThem) {
     std::vector<std::string> specials = writeSpecialFileTree();
     if (!addDeviceNodes(specials)) GTEST_SKIP() << "only root may make device nodes";
     expectSpecialFilesLeftOut(specials);
+}
+
+// A folder whose name holds "&&", "||" or "&!" cannot be found by its name,
+// so nothing can be placed in it: what it holds, files, pages and folders at
+// every depth, is each an error of its own, named once, and the walk goes
+// on to the rest of the tree, asking nothing, with status 0; from the disk
+// and from an archive. No query holds such a name: it would ask for
+// something else.
+TEST_F(QdwebloadFaults, FoldersNamedWithQueryOperatorsEndNothing) {
+    const std::vector<std::string> unplaced = writeOperatorFolderTree();
+    int status = -1;
+    run("tar --format=gnu -cf www.tar -C www .", &status);
+    ASSERT_EQ(status, 0);
+    for (const char* source : {"-basedir www", "-tarfile www.tar"}) {
+        SCOPED_TRACE(source);
+        TestServer server({"native", "--shared-store", "--dcache"});
+        ASSERT_TRUE(server.ok());
+        EXPECT_EQ(qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                " -statistics " + source,
+                            "timeout -s KILL 120"),
+                  0)
+            << output_;
+        EXPECT_EQ(output_.find("gnore or"), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("Fatal"), std::string::npos) << output_;
+        EXPECT_EQ(failedNames(output_), lastComponents(unplaced)) << output_;
+        EXPECT_NE(output_.find("\nerrors=" + std::to_string(unplaced.size()) + "\n"),
+                  std::string::npos)
+            << output_;
+        EXPECT_EQ(occurrences(output_, "\nError: "), unplaced.size()) << output_;
+        const std::string stored = inserts(server);
+        for (const std::string& path : unplaced)
+            EXPECT_EQ(stored.find("Name=" + path + "\\n"), std::string::npos) << path;
+        for (const char* name : {"index.html", "a&&b", "c||d", "e&!f", "sub", "sub/z.txt"})
+            EXPECT_NE(stored.find(std::string("Name=") + name + "\\n"), std::string::npos) << name;
+        // Request 9 asks a key query ("Name=...").
+        int queries = 0;
+        for (const std::string& line : server.events("request", 0)) {
+            if (TestServer::field(line, "type") != "9") continue;
+            ++queries;
+            const std::string query = unhex(TestServer::field(line, "arguments"));
+            for (const char* operation : {"&&", "||", "&!"})
+                EXPECT_EQ(query.find(operation), std::string::npos) << query;
+        }
+        EXPECT_GT(queries, 0);
+    }
 }
 
 // "a b.txt" and "a%20b.txt" would both be "a%20b.txt" on the server: the

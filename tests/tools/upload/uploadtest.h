@@ -91,6 +91,55 @@ class UploadTempDir : public testing::Test {
         return true;
     }
 
+    // A tree "www" with folders whose names hold the query operators "&&",
+    // "||" and "&!" ("a&&b", "c||d", "e&!f"), with files, pages and folders
+    // in them at several depths, then a folder "sub" with "z.txt" walked
+    // after them. Over the native protocol such a folder cannot be found by
+    // its name, so its content cannot be placed: the paths below "www" of
+    // that content, files and folders. Everything else is stored.
+    std::vector<std::string> writeOperatorFolderTree() {
+        for (const char* folder : {"www", "www/a&&b", "www/a&&b/inner", "www/a&&b/inner/deeper",
+                                   "www/c||d", "www/e&!f", "www/e&!f/g", "www/sub"})
+            makeDir(folder);
+        writeFile("www/index.html", "<html><title>Index</title><body>here</body></html>\n");
+        writeFile("www/a&&b/f.txt", "f\n");
+        writeFile("www/a&&b/p.html", "<html><title>P</title><a href=\"f.txt\">f</a></html>\n");
+        writeFile("www/a&&b/inner/g.txt", "g\n");
+        writeFile("www/a&&b/inner/deeper/q.html", "<html><title>Q</title></html>\n");
+        writeFile("www/c||d/h.txt", "h\n");
+        writeFile("www/e&!f/g/i.txt", "i\n");
+        writeFile("www/sub/z.txt", "after them\n");
+        return {"a&&b/f.txt",        "a&&b/p.html",
+                "a&&b/inner",        "a&&b/inner/g.txt",
+                "a&&b/inner/deeper", "a&&b/inner/deeper/q.html",
+                "c||d/h.txt",        "e&!f/g",
+                "e&!f/g/i.txt"};
+    }
+    // The names a run's statistics list under ErrorsDocuments and
+    // ErrorsCollections (each line "key=name : text"), sorted.
+    static std::vector<std::string> failedNames(const std::string& output) {
+        std::vector<std::string> names;
+        std::istringstream lines(output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            for (const char* key : {"ErrorsDocuments=", "ErrorsCollections="}) {
+                const std::string prefix = key;
+                if (line.compare(0, prefix.size(), prefix) != 0) continue;
+                const size_t end = line.find(" : ", prefix.size());
+                names.push_back(line.substr(prefix.size(), end - prefix.size()));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The last components of paths, sorted.
+    static std::vector<std::string> lastComponents(const std::vector<std::string>& paths) {
+        std::vector<std::string> names;
+        for (const std::string& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     // A tree "www" of pages whose names need escapes in links: "a#b.html",
     // "100%.html" (linking to "sub/q%3F.html") and "sub/q?.html" (linking up
     // to both, the second with a fragment).
