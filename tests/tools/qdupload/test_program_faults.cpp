@@ -488,6 +488,39 @@ TEST_F(QdUploadProgram, APageWithoutTitleIsReplacedWithTheTitleOfItsInsertion) {
     EXPECT_TRUE(newText);
 }
 
+// A page's warnings (links that name no document, whose anchors are stored
+// without a Hint) are told when the page is replaced (-replacedocs on a
+// second run) exactly as when it is inserted: each once.
+TEST_F(QdUploadProgram, ReplacingAPageTellsItsWarningsAsInsertingDoes) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/index.html",
+              "<html><title>Index</title><body><a href=\"a%2Fb.html\">1</a> "
+              "<a href=\"a;b.html\">2</a> <a href=\"index.html\">3</a></body></html>\n");
+    const std::string common = "-statistics -basedir www -qdport " + std::to_string(server.port());
+    const struct {
+        const char* options;
+        const char* counter;
+    } runs[] = {{"", "inserted"}, {" -replacedocs", "replaced"}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.counter);
+        const ProgramRun run = qdupload(common + r.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(count(run, r.counter), 1) << run.out;
+        EXPECT_EQ(count(run, "errors"), 0) << run.out;
+        for (const char* link : {"a%2Fb.html", "a;b.html"})
+            EXPECT_EQ(countOf(run.err,
+                              "The link names no document by its path; its anchor is stored "
+                              "without a Hint: page index.html, link " +
+                                  std::string(link) + "\n"),
+                      1u)
+                << link << "\n"
+                << run.err;
+        EXPECT_EQ(run.err.find("link index.html"), std::string::npos) << run.err;
+    }
+}
+
 // Files typed by their content (their names have no extension the tables
 // know) are stored with that type: JSON data whose strings hold HTML is no
 // page, so no anchors are made of the links in its strings; XML, SVG and a
