@@ -48,6 +48,13 @@ bool olderThanServer(long fileTime, const QD_API_Object& found) {
     return fileValue < uint32_t(Environ::parseDate(date.c_str()));
 }
 
+// Whether an insertion failed for want of its parent collection: asking
+// to try again is of no use, the parent would not be found again.
+bool parentMissing(const QD_API_Error& error) {
+    QD_API_Reason reason;
+    return error.lastReason(reason) && reason.source() == kUploadSource && reason.code() == 2;
+}
+
 // Extra attribute texts split at their first "=" into both lists.
 template <class Inserter>
 void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
@@ -289,7 +296,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
             RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
             file + " not successful\n" + failureText;
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: errormessage_ = " << errormessage_);
-        if (noteServerLost_(result)) break;
+        if (noteServerLost_(result) || parentMissing(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <unordered_map>
 
@@ -9,6 +8,7 @@
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/magictest.h"
 #include "tools/upload/servernames.h"
+#include "tools/upload/tfilestream.h"
 #include "tools/upload/walkpaths.h"
 
 namespace {
@@ -125,9 +125,14 @@ bool APIUpload::loadDir(const RString& dir) {
         if (error.error()) {
             errormessage_ = errorText(error);
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
-            if (!serverLost_) user->error(errormessage_);
-            files_->closeDir();
-            return false;
+            if (serverLost_) {
+                files_->closeDir();
+                return false;
+            }
+            // Counted already. The walk goes on: what the folder holds fails
+            // object by object (a folder whose name holds a query operator
+            // cannot be found as a parent), and the rest of the tree goes in.
+            user->error(errormessage_);
         }
     }
     if (sideFiles && !changeDirectory_(dir)) return fail();
@@ -221,12 +226,11 @@ bool APIUpload::followLink(const RString& dir, const RString& link, RString& fil
 }
 
 bool APIUpload::classifyByContent_(const RString& file, RString& type, RString& mimeType) {
-    std::ifstream in(file.c_str(), std::ios::binary);
-    char head[512];
-    in.read(head, sizeof head);
+    TFileInStream in(file, TarPtr(), false, 512);
+    const std::string& head = in.content();
     Array<RString> parts;
     MagicNumberTest* tester = MagicNumberTest::instance();
-    if (tester->test(head, long(in.gcount()), parts) != 0) {
+    if (tester->test(head.data(), long(head.size()), parts) != 0) {
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadFiles: " << tester->message());
         return false;
     }
@@ -251,6 +255,13 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
     std::unordered_map<std::string, RString> mimeHints;
     std::vector<RString> others, unknown;
     for (const RString& file : files) {
+        // A FIFO, socket or device has no content: neither its side file
+        // nor its bytes decide a type, and nothing is stored for it.
+        if (files_->isSpecialFile(file)) {
+            QD_API_Error error;
+            if (unreadable_(dir + "/" + file, file, error)) user->error(errormessage_);
+            continue;
+        }
         RString type, mime;
         if (sideFiles && getQdmType(file, type, mime) && enabledTypes_.contains(type)) {
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadFiles - qdm type found");

@@ -117,8 +117,11 @@ class LoadWWW {
     ObjectID lookup_(const RString& name);
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);
+    // A file that cannot be read, for the reason given: an error counted
+    // that names its path, and nothing is stored for it.
+    void unreadable_(const RString& directory, const RString& file, const RString& reason);
     // False, with the error counted, when a file of the disk cannot be read.
-    bool readable_(const RString& file);
+    bool readable_(const RString& directory, const RString& file);
     // The -older check: true when the file is older than the server's object
     // (listed under "OlderFiles"), false otherwise.
     bool olderThanServer_(const RString& file, const ObjectID& id);

@@ -57,13 +57,18 @@ void LoadWWW::countError_(const char* key, const RString& name, const RString& t
     list_(key, name + " : " + text);
 }
 
-bool LoadWWW::readable_(const RString& file) {
+void LoadWWW::unreadable_(const RString& directory, const RString& file, const RString& reason) {
+    const RString path = directory == "/" ? directory + file : directory + "/" + file;
+    fail_("cannot read file " + path + " (" + reason + "); nothing is stored for it");
+    countError_("ErrorsDocuments", file, errormessage_);
+}
+
+bool LoadWWW::readable_(const RString& directory, const RString& file) {
     // A file of the disk that cannot be read is an error, and nothing is
-    // stored for it; a FIFO never blocks the walk.
+    // stored for it; a FIFO is never opened.
     const RString reason = tarMode_() ? RString() : unreadableReason(file);
     if (reason.isEmpty()) return true;
-    fail_("cannot read file " + file + " (" + reason + "); nothing is stored for it");
-    countError_("ErrorsDocuments", file, errormessage_);
+    unreadable_(directory, file, reason);
     return false;
 }
 
@@ -175,7 +180,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     const RString name = serverNameOf(rest.isEmpty() ? prefix + file : collection + "/" + file);
     user->message("- document: " + file);
     if (noChanges) return true;
-    if (!readable_(file)) return false;
+    if (!readable_(directory, file)) return false;
     InsDoc inserter(stub_, files_);
     inserter.setCheckout(checkout);
     inserter.setCheckin(checkin);
@@ -247,7 +252,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     user->message("- HTML document: " + file);
     if (verboseFlag) std::fprintf(stderr, "LoadWWW::insertHtml: base = %s\n", base.c_str());
     if (noChanges) return true;
-    if (!readable_(file)) return false;
+    if (!readable_(directory, file)) return false;
     NewInsHTML inserter(stub_);
     inserter.setAutomaticCheckout(checkout);
     inserter.setCommitVersion(checkin);
@@ -270,10 +275,17 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // theirs: a look-up by the name's transliterated key (which folds an
     // accented letter to its plain one) could miss it or meet another
     // collection.
-    if (collection.startsWith("0x"))
-        inserter.setParentId(ObjectID(collection));
-    else
-        inserter.setParentId(lookup_(serverNameOf(collection)));
+    const ObjectID parentId =
+        collection.startsWith("0x") ? ObjectID(collection) : lookup_(serverNameOf(collection));
+    // As for the other documents: without its parent the page is an error
+    // of its own, and no question is asked, since a retry would not find it
+    // either.
+    if (parentId == 0) {
+        fail_("Error: Parent does not exist");
+        countError_("ErrorsDocuments", file, errormessage_);
+        return false;
+    }
+    inserter.setParentId(parentId);
     int answer = LoadWWWUser::Retry;
     const ObjectID found = lookup_(name);
     if (found != 0) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "common/communication/editstub.h"
 #include "common/communication/odstub.h"
 #include "common/server/changeattr.h"
 #include "common/utils/verbose.h"
@@ -46,6 +47,9 @@ RString LoadWWW::relative_(const RString& path) const {
 }
 
 ObjectID LoadWWW::lookup_(const RString& name) {
+    // A name that holds a query operator cannot be found by name: the query
+    // would ask for something else.
+    if (!isPlainQueryValue(name)) return ObjectID(uint32_t(0));
     ObjIdArray ids;
     return stub_->countByQuery(RString("Name=") + name, ids) > 0 ? ids[0] : ObjectID(uint32_t(0));
 }
@@ -111,11 +115,11 @@ bool LoadWWW::loadDir(const RString& directory) {
     };
     if (files_->chdir(directory) != 0) return fail(directory);
     if (sideFiles && files_->chdir("../") != 0) return fail("../");
-    if (collections && !insertColl(directory)) {
-        user->error(errormessage_);
-        files_->closeDir();
-        return false;
-    }
+    // A collection that could not be placed is counted; the walk goes on:
+    // what the folder holds fails object by object (a folder whose name
+    // holds a query operator cannot be found as a parent), and the rest of
+    // the tree goes in.
+    if (collections && !insertColl(directory)) user->error(errormessage_);
     if (sideFiles && files_->chdir(directory) != 0) return fail(directory);
 
     SortedArray<RString> entries;
@@ -259,6 +263,14 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
     SortedArray<RString> others, unclassified;
     for (int i = 0; i < fileList.count(); ++i) {
         const RString& file = fileList[i];
+        // A FIFO, socket or device (or an archive member of such a type) has
+        // no content: neither its side file nor its bytes decide a type, and
+        // nothing is stored for it.
+        if (files_->isSpecialFile(file)) {
+            unreadable_(directory, file, "not a regular file");
+            user->error(errormessage_);
+            continue;
+        }
         RString type, mime;
         if (sideFiles && getQdmType(file, type, mime) && enabled_.contains(type)) {
             QD_VERBOSE_TEXT("LoadWWW::loadFiles - qdm type found");

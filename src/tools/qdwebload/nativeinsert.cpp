@@ -1,6 +1,7 @@
 #include "tools/qdwebload/nativeinsert.h"
 
 #include "common/communication/editconst.h"
+#include "common/communication/editstub.h"
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/communication/userauthor.h"
@@ -12,8 +13,12 @@ namespace nativeinsert {
 ObjectID lookup(OdStub& stub, const RString& name) {
     if (name.length() >= 2 && name[0] == '0' && name[1] == 'x')
         return stub.mapId(0, ObjectID(name).id());
+    // A name that holds a query operator cannot be found by name: the query
+    // would ask for something else.
+    const RString serverName = serverNameOf(name);
+    if (!isPlainQueryValue(serverName)) return ObjectID(uint32_t(0));
     ObjIdArray ids;
-    if (stub.countByQuery(RString("Name=") + serverNameOf(name), ids) > 0) return ids[0];
+    if (stub.countByQuery(RString("Name=") + serverName, ids) > 0) return ids[0];
     return ObjectID(uint32_t(0));
 }
 

@@ -15,7 +15,8 @@ namespace nativeinsert {
 // The object a name stands for: "0x..." is a global id mapped to the local
 // one (MAPID with the halves 0 and the id), any other text the first object
 // whose "Name" is the text with every blank written "%20".  0 when none is
-// found or the request fails.
+// found or the request fails, and without a request for a name that holds
+// a query operator ("&&", "||", "&!"), which cannot be found by name.
 ObjectID lookup(OdStub& stub, const RString& name);
 
 // Why a request of the stub failed: the text of the stub's error code, or

@@ -145,6 +145,32 @@ bool holdsNothing(Tar& archive) {
     return empty;
 }
 
+// The -tarfile archive, its index read and its problems told as warnings.
+// What is not a regular file is never opened (a FIFO would wait for a
+// writer), and a file that holds no tar header at all is no archive: both
+// end the run, as a missing archive does.
+TarPtr openArchive(const ToolSettings& settings) {
+    const RString& name = settings.string(kOptTarFile);
+    RString reason;
+    const int fd = openRegularFile(name, reason);
+    if (fd < 0)
+        fatalError(("cannot open the tar archive " + name + " (" + reason + ")").c_str(), -15);
+    TarPtr archive(new Tar(fd));
+    if (!archive->startsAsArchive())
+        fatalError(
+            ("the file " + name + " is not a tar archive: it begins with no tar header").c_str(),
+            -15);
+    // "./a" is a, as on disk; a name that climbs out with ".." is left
+    // out, and said so.
+    archive->normaliseNames(true);
+    archive->isDir(".");
+    for (int i = 0; i < archive->problems().count(); ++i)
+        printMessage(("warning: " + archive->problems()[i]).c_str());
+    if (holdsNothing(*archive))
+        printMessage(("warning: the archive " + name + " holds nothing to upload").c_str());
+    return archive;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,29 +188,16 @@ int main(int argc, char** argv) {
     if (!EditConst::languages().contains(settings.string(kOptLanguage)))
         fatalError(toolErrorText(-2).c_str(), -2);
 
+    // The archive is read before the connection: one that cannot be used
+    // ends the run before anything is sent.
+    static TFileIO files;
+    if (!settings.string(kOptTarFile).isEmpty()) files.setArchive(openArchive(settings));
+
     OdStubPtr stub = new OdStub(settings.string(kOptQdHost), settings.integer(kOptQdPort), true,
                                 false, true, OdStub::CLIENT_VERSION, 0);
     if (stub->state() != 0)
         fatalError(odErrorDescription(stub->state()).c_str(), stateStatus(stub->state()));
 
-    static TFileIO files;
-    if (!settings.string(kOptTarFile).isEmpty()) {
-        TarPtr archive(new Tar(settings.string(kOptTarFile).c_str(), O_RDONLY, 0666));
-        if (archive->invalid())
-            fatalError(("cannot open the tar archive " + settings.string(kOptTarFile)).c_str(),
-                       -15);
-        // "./a" is a, as on disk; a name that climbs out with ".." is left
-        // out, and said so.
-        archive->normaliseNames(true);
-        archive->isDir(".");
-        for (int i = 0; i < archive->problems().count(); ++i)
-            printMessage(("warning: " + archive->problems()[i]).c_str());
-        if (holdsNothing(*archive))
-            printMessage(("warning: the archive " + settings.string(kOptTarFile) +
-                          " holds nothing to upload")
-                             .c_str());
-        files.setArchive(archive);
-    }
     LoadWWW load(stub.get(), argv[0], &files);
     load.checkout = settings.flag(kOptCheckout);
     load.checkin = settings.flag(kOptCheckin);

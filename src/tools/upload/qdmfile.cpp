@@ -3,17 +3,27 @@
 #include <fcntl.h>
 
 #include "common/utils/plainfile.h"
+#include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
 
 const RString kQdmHeader("Quendle Meta Information/1.0\n\n");
 
 namespace {
 
+// Opens only a regular file: a side file that is a FIFO or a device is no
+// side file, and is never opened.
+bool openRegular(const RString& path, PlainFile& file) {
+    RString reason;
+    const int fd = openRegularFile(path, reason);
+    if (fd < 0) return false;
+    file.attach(fd);
+    return true;
+}
+
 bool readWhole(const RString& path, RString& text, const TarPtr& tar) {
     const bool inArchive = tar.ok();
     PlainFile file;
-    if (inArchive ? !tar->open(path, false, 0) : !file.open(path.c_str(), O_RDONLY, 0))
-        return false;
+    if (inArchive ? !tar->open(path, false, 0) : !openRegular(path, file)) return false;
     char piece[1024];
     bool ok = true;
     for (;;) {

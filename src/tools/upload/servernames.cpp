@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/utils/environ.h"
+#include "tools/upload/tfileio.h"
 
 namespace {
 
@@ -76,10 +77,8 @@ RString ServerNameOwners::claim(const RString& entry) {
 }
 
 RString unreadableReason(const RString& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Environ::errorString(errno);
-    struct stat status;
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    return regular ? RString() : RString("not a regular file");
+    RString reason;
+    const int fd = openRegularFile(path, reason);
+    if (fd >= 0) ::close(fd);
+    return reason;
 }

@@ -41,8 +41,8 @@ class ServerNameOwners {
 };
 
 // Why the file at path cannot be uploaded, empty when it can: it must be a
-// regular file that opens for reading. It is opened without blocking, so a
-// FIFO never stops the walk.
+// regular file that opens for reading. Nothing else is opened (see
+// openRegularFile), so a FIFO never stops the walk.
 RString unreadableReason(const RString& path);
 
 #endif

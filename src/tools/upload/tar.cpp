@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,19 @@ void Tar::initWritable_() {
     status.load(fd());
     const int access = ::fcntl(fd(), F_GETFL) & O_ACCMODE;
     writable_ = status.isWritable() && (access == O_WRONLY || access == O_RDWR);
+}
+
+bool Tar::startsAsArchive() const {
+    if (invalid()) return false;
+    char first[kBlock];
+    long got = 0;
+    while (got < kBlock) {
+        const ssize_t n = ::pread(fd(), first + got, size_t(kBlock - got), off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += long(n);
+    }
+    return got == kBlock && (allNul(first) || checksumOk(first));
 }
 
 void Tar::problem_(const RString& text) {
@@ -580,6 +594,10 @@ bool Tar::isDir(const RString& path) {
 
 bool Tar::isLink(const RString& path) {
     return kindOf_(path) == kLink;
+}
+
+bool Tar::isSpecial(const RString& path) {
+    return kindOf_(path) == kUnknown;
 }
 
 long Tar::size(const RString& path) {

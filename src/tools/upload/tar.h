@@ -62,6 +62,13 @@ class Tar : public PlainFile {
     // listed in problems()). Off by default: names are taken as stored.
     void normaliseNames(bool on) { normaliseNames_ = on; }
 
+    // Whether the file begins as a tar archive does, as GNU tar tells one:
+    // with a header block whose checksum holds, or with a block of NULs (an
+    // archive of nothing). A file shorter than a block, an empty one among
+    // them, holds no header at all. Reads the first block wherever the
+    // reader stands, and leaves it there.
+    bool startsAsArchive() const;
+
     int chdir(const RString& path);
     void getcwd(RString& out) const { out = cwd_; }
     int mkdir(const RString& path, int mode);
@@ -78,6 +85,9 @@ class Tar : public PlainFile {
     bool isFile(const RString& path);
     bool isDir(const RString& path);
     bool isLink(const RString& path);
+    // A FIFO, a device or a member of a type that is not read: nothing of
+    // it can be read.
+    bool isSpecial(const RString& path);
     long size(const RString& path);
 
     bool open(const RString& path, bool forWriting, long size);

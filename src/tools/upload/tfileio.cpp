@@ -1,5 +1,6 @@
 #include "tools/upload/tfileio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/errorhandler/universalerrorhandler.h"
+#include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -24,6 +26,32 @@ bool lstatPath(const RString& path, struct stat& status) {
 }
 
 }  // namespace
+
+int openRegularFile(const RString& path, RString& reason) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        reason = Environ::errorString(errno);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        reason = "not a regular file";
+        return -1;
+    }
+    // Without blocking, and checked again once open: the name may have
+    // been given to a FIFO since the look.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = Environ::errorString(errno);
+        return -1;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        reason = "not a regular file";
+        return -1;
+    }
+    reason = RString();
+    return fd;
+}
 
 bool LFileStat::load(const RString& path) {
     int result;
@@ -151,6 +179,13 @@ bool TFileIO::isLink(const RString& path) {
     if (archiveMode_) return archive_->isLink(path);
     struct stat status;
     return lstatPath(path, status) && S_ISLNK(status.st_mode);
+}
+
+bool TFileIO::isSpecialFile(const RString& path) {
+    if (archiveMode_) return archive_->isSpecial(path);
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+           !S_ISDIR(status.st_mode);
 }
 
 long TFileIO::mtime(const RString& path) {

@@ -8,6 +8,13 @@
 #include "common/utils/str.h"
 #include "tools/upload/tar.h"
 
+// Opens the file at path (a final symbolic link followed) for reading only
+// when it is a regular file: a FIFO, socket or device is never opened,
+// since an open may wait for ever (a FIFO without a writer) or act on the
+// device. The descriptor, or -1 with reason saying why ("not a regular
+// file", or the system's text).
+int openRegularFile(const RString& path, RString& reason);
+
 // The status of a path without following a final symbolic link (lstat).
 // A missing path is not reported; any other failure is printed with perror.
 class LFileStat {
@@ -66,6 +73,10 @@ class TFileIO {
     bool isFile(const RString& path);
     bool isDir(const RString& path);
     bool isLink(const RString& path);
+    // Whether path names what has no content to read: on disk a FIFO,
+    // socket or device (a final link followed), in an archive a member of
+    // such a type or of one that is not read. Nothing is opened to tell.
+    bool isSpecialFile(const RString& path);
     // Seconds; -1 when unknown (always in archive mode).
     long mtime(const RString& path);
     long size(const RString& path);

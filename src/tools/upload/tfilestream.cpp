@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "tools/upload/tfileio.h"
+
 TFileOutStream::TFileOutStream(const RString& path, const TarPtr& tar, bool tarMode)
     : std::ostream(nullptr), path_(path), tar_(tar), tarMode_(tarMode) {
     rdbuf(&buffer_);
@@ -45,9 +47,13 @@ bool TFileInStream::load_(const RString& path, const TarPtr& tar, bool tarMode, 
         if (!tar.ok() || !tar->open(path, false, 0)) return false;
         size = tar->currentSize();
     } else {
-        file = new PlainFile(path.c_str(), O_RDONLY, 0);
+        // Only a regular file is opened: a FIFO would make the reader wait.
+        RString reason;
+        const int fd = openRegularFile(path, reason);
+        if (fd < 0) return false;
+        file = new PlainFile(fd);
         struct stat status;
-        if (!file->valid() || ::fstat(file->fd(), &status) != 0) return false;
+        if (::fstat(file->fd(), &status) != 0) return false;
         size = long(status.st_size);
     }
     const long wanted = maxBytes >= 0 && maxBytes < size ? maxBytes : size;

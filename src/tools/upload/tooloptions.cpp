@@ -435,19 +435,20 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
             settings.flags_[id] = true;
             if (more() && !nextIsOption()) settings.strings_[id] = parameter();
             return 0;
-        case kUnchecked:
-            settings.strings_[id] = parameter();
-            return 0;
         default:
             break;
     }
-    if (nextIsOption()) {
+    // An option that stands last has no argument either: taking the empty
+    // text would run with a default the user never chose (the working
+    // directory for -basedir, the disk for -tarfile).
+    if (!more() || (row.kind != kUnchecked && nextIsOption())) {
         std::cerr << "Parser: no argument for " << word << std::endl;
         return -4;
     }
     RString argument = parameter();
     switch (row.kind) {
         case kString:
+        case kUnchecked:
             settings.strings_[id] = argument;
             break;
         case kInt10:
@@ -482,7 +483,7 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
         case kMove:
             settings.flags_[id] = true;
             settings.moveSource_ = argument;
-            if (nextIsOption()) {
+            if (!more() || nextIsOption()) {
                 std::cerr << "Parser: only one argument for -move " << std::endl;
                 return -4;
             }

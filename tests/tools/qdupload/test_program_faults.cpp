@@ -47,6 +47,11 @@ size_t countOf(const std::string& text, const std::string& part) {
     return n;
 }
 
+// Whether an object of that name was stored.
+bool storedAs(const TestServer& server, bool qdtp, const std::string& name) {
+    return stored(server, qdtp, "Name=" + name + (qdtp ? "\n" : "\\n"));
+}
+
 // A port on the loopback interface where nothing listens.
 int closedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -84,6 +89,36 @@ class FaultsOverBothProtocols : public QdUploadProgram,
     std::string options(int port) const {
         return std::string(GetParam().qdtp ? "-qdtp " : "") + "-qdport " + std::to_string(port) +
                " -statistics -basedir www";
+    }
+
+    // A run over writeSpecialFileTree() with the special files given: each
+    // the walk reaches (with -nonrecursive those of the top level) is named
+    // once by its path as a file that cannot be read and counted as an
+    // error, nothing is stored for it, the regular files around it go in,
+    // and no question is asked. "timeout" only catches a hang.
+    void expectSpecialFilesLeftOut(const std::vector<std::string>& specials, bool recursive) {
+        SCOPED_TRACE(recursive ? "recursive" : "-nonrecursive");
+        TestServer server(serverArguments());
+        ASSERT_TRUE(server.ok());
+        const ProgramRun run = qdupload(
+            options(server.port()) + (recursive ? "" : " -nonrecursive"), "timeout -s KILL 120");
+        const bool qdtp = GetParam().qdtp;
+        EXPECT_EQ(run.status, 0) << run.err;
+        int reached = 0;
+        for (const std::string& special : specials) {
+            const bool walked = recursive || special.find('/') == std::string::npos;
+            reached += walked ? 1 : 0;
+            const std::string line =
+                "Error: The file cannot be read; nothing is stored for it: " + dir_ + "/www/" +
+                special + " (not a regular file)\n";
+            EXPECT_EQ(countOf(run.err, line), walked ? 1u : 0u) << special << "\n" << run.err;
+            EXPECT_FALSE(storedAs(server, qdtp, special)) << special;
+        }
+        EXPECT_EQ(count(run, "errors"), reached) << run.out;
+        EXPECT_EQ(run.err.find("gnore or"), std::string::npos) << run.err;
+        for (const char* name : {"index.html", "a.txt", "x.html"})
+            EXPECT_TRUE(storedAs(server, qdtp, name)) << name;
+        EXPECT_EQ(storedAs(server, qdtp, "sub/z.txt"), recursive);
     }
 };
 
@@ -131,6 +166,48 @@ TEST_P(FaultsOverBothProtocols, UnreadableFilesAreErrorsAndNothingIsStored) {
     EXPECT_NE(all.find("/www/pipe.txt (not a regular file)"), std::string::npos) << all;
     EXPECT_TRUE(stored(server, GetParam().qdtp, "good.txt"));
     EXPECT_TRUE(stored(server, GetParam().qdtp, "index.html"));
+}
+
+// FIFOs and a socket are never opened, whatever their names and wherever
+// they lie, side files of a page and of a folder among them: opened for
+// their type or as side files, a FIFO would stop the run for ever. Each is
+// an error of its own, like a file that cannot be read, and the walk goes
+// on, with -nonrecursive as without.
+TEST_P(FaultsOverBothProtocols, SpecialFilesAreNeverOpenedAndNothingIsStoredForThem) {
+    const std::vector<std::string> specials = writeSpecialFileTree();
+    expectSpecialFilesLeftOut(specials, true);
+    expectSpecialFilesLeftOut(specials, false);
+}
+
+// Character and block devices, by any name, are left out like FIFOs.
+TEST_P(FaultsOverBothProtocols, DeviceNodesAreNeverOpenedAndNothingIsStoredForThem) {
+    std::vector<std::string> specials = writeSpecialFileTree();
+    if (!addDeviceNodes(specials)) GTEST_SKIP() << "only root may make device nodes";
+    expectSpecialFilesLeftOut(specials, true);
+}
+
+// A folder whose name holds "&&", "||" or "&!" cannot be found by its name
+// over the native protocol, so nothing can be placed in it: what it holds,
+// files, pages and folders at every depth, is each an error of its own,
+// named once, and the walk goes on to the rest of the tree, asking nothing,
+// with status 0. Over QDTP the server finds such folders: everything is
+// stored.
+TEST_P(FaultsOverBothProtocols, FoldersNamedWithQueryOperatorsEndNothing) {
+    const std::vector<std::string> unplaced = writeOperatorFolderTree();
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    const ProgramRun run = qdupload(options(server.port()), "timeout -s KILL 120");
+    const bool qdtp = GetParam().qdtp;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("gnore or"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Fatal"), std::string::npos) << run.err;
+    const std::vector<std::string> failed = failedNames(run.out);
+    EXPECT_EQ(failed, qdtp ? std::vector<std::string>{} : lastComponents(unplaced)) << run.out;
+    EXPECT_EQ(count(run, "errors"), qdtp ? 0 : int(unplaced.size())) << run.out;
+    EXPECT_EQ(countOf(run.err, "\nError: "), qdtp ? 0u : unplaced.size()) << run.err;
+    for (const std::string& path : unplaced) EXPECT_EQ(storedAs(server, qdtp, path), qdtp) << path;
+    for (const char* name : {"index.html", "a&&b", "c||d", "e&!f", "sub", "sub/z.txt"})
+        EXPECT_TRUE(storedAs(server, qdtp, name)) << name;
 }
 
 // "a b.txt" and "a%20b.txt" both become the server name "a%20b.txt" (as do
@@ -411,6 +488,39 @@ TEST_F(QdUploadProgram, APageWithoutTitleIsReplacedWithTheTitleOfItsInsertion) {
     EXPECT_TRUE(newText);
 }
 
+// A page's warnings (links that name no document, whose anchors are stored
+// without a Hint) are told when the page is replaced (-replacedocs on a
+// second run) exactly as when it is inserted: each once.
+TEST_F(QdUploadProgram, ReplacingAPageTellsItsWarningsAsInsertingDoes) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/index.html",
+              "<html><title>Index</title><body><a href=\"a%2Fb.html\">1</a> "
+              "<a href=\"a;b.html\">2</a> <a href=\"index.html\">3</a></body></html>\n");
+    const std::string common = "-statistics -basedir www -qdport " + std::to_string(server.port());
+    const struct {
+        const char* options;
+        const char* counter;
+    } runs[] = {{"", "inserted"}, {" -replacedocs", "replaced"}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.counter);
+        const ProgramRun run = qdupload(common + r.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(count(run, r.counter), 1) << run.out;
+        EXPECT_EQ(count(run, "errors"), 0) << run.out;
+        for (const char* link : {"a%2Fb.html", "a;b.html"})
+            EXPECT_EQ(countOf(run.err,
+                              "The link names no document by its path; its anchor is stored "
+                              "without a Hint: page index.html, link " +
+                                  std::string(link) + "\n"),
+                      1u)
+                << link << "\n"
+                << run.err;
+        EXPECT_EQ(run.err.find("link index.html"), std::string::npos) << run.err;
+    }
+}
+
 // Files typed by their content (their names have no extension the tables
 // know) are stored with that type: JSON data whose strings hold HTML is no
 // page, so no anchors are made of the links in its strings; XML, SVG and a
@@ -453,6 +563,45 @@ TEST_F(QdUploadProgram, FilesTypedByContentAreStoredWithTheirTypes) {
                 record = line;
         EXPECT_NE(record.find(file.stored), std::string::npos) << file.name << ": " << record;
     }
+}
+
+// An option that takes a value and stands last without it is refused as
+// it is when another option follows it: the message names the word as
+// typed, "Try -help", status 1, and nothing connects to the server (a
+// listening socket of the test's own, which a connection would reach).
+// Were the working directory uploaded instead, the silent socket would end
+// the run after the idle limit of one second.
+TEST_F(QdUploadProgram, AnOptionLastWithoutItsValueIsRefusedBeforeAnyConnection) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    int port = 0;
+    const int listening = listenLoopback(port);
+    ASSERT_GE(listening, 0);
+    const std::string server = "-qdport " + std::to_string(port);
+    const struct {
+        std::string words;
+        const char* word;
+    } cases[] = {
+        {server + " -replace -basedir", "-basedir"},
+        {server + " -replace -basedir -statistics", "-basedir"},
+        {"-basedir www " + server + " -startdir", "-startdir"},
+        {"-basedir www " + server + " -logf", "-logf"},
+        {"-basedir www -qdtp " + server + " -proxy", "-proxy"},
+        {"-basedir www -qdport", "-qdport"},
+        {"-basedir www -qdport -qdhost 127.0.0.1", "-qdport"},
+        {"-basedir www " + server + " -qdhost", "-qdhost"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = qdupload(c.words, "QD_IDLE_TIMEOUT=1");
+        EXPECT_EQ(run.status, 1) << c.words;
+        EXPECT_EQ(run.err, "Parser: no argument for " + std::string(c.word) + "\nTry -help\n")
+            << c.words;
+        EXPECT_EQ(run.out, "") << c.words;
+    }
+    const int connection = acceptWithin(listening, 0);
+    EXPECT_LT(connection, 0);
+    if (connection >= 0) ::close(connection);
+    ::close(listening);
 }
 
 // A port is a number from 1 to 65535: anything else is an option error

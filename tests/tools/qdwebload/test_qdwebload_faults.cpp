@@ -51,6 +51,70 @@ class QdwebloadFaults : public UploadTempDir {
         return all;
     }
 
+    // Runs over writeSpecialFileTree() from the disk and from GNU tar's
+    // archives of it (which leave the socket out), with side files and
+    // the content test, recursively and not: each special file the walk
+    // reaches is named once by its path as a file that cannot be read and
+    // counted as an error, nothing is stored for it, the regular files
+    // around it go in, and no question is asked. "timeout" only catches a
+    // hang.
+    void expectSpecialFilesLeftOut(const std::vector<std::string>& specials) {
+        int status = -1;
+        run("tar --format=gnu -cf gnu.tar -C www . 2>/dev/null && "
+            "tar --format=ustar -cf ustar.tar -C www . 2>/dev/null",
+            &status);
+        ASSERT_EQ(status, 0);
+        const struct {
+            const char* source;
+            bool recursive;
+            const char* inOutput;  // what names a file's folder in the output
+        } runs[] = {{"-basedir www", true, "www/"},
+                    {"-basedir www -nonrecursive", false, "www/"},
+                    {"-tarfile gnu.tar", true, "/"},
+                    {"-tarfile ustar.tar -nonrecursive", false, "/"}};
+        for (const auto& r : runs) {
+            SCOPED_TRACE(r.source);
+            const bool archive = std::string(r.source).find("-tarfile") == 0;
+            TestServer server({"native", "--shared-store", "--dcache"});
+            ASSERT_TRUE(server.ok());
+            const std::string words = "-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                      " -statistics -qdm -magic " + r.source;
+            EXPECT_EQ(qdwebload(words, "timeout -s KILL 120"), 0) << output_;
+            const std::string stored = inserts(server);
+            int reached = 0;
+            for (const std::string& special : specials) {
+                const bool walked = (r.recursive || special.find('/') == std::string::npos) &&
+                                    !(archive && special == "sock");
+                reached += walked ? 1 : 0;
+                const std::string folder = archive ? "/" : dir_ + "/www/";
+                const std::string line = "Error: cannot read file " + folder + special +
+                                         " (not a regular file); nothing is stored for it\n";
+                EXPECT_EQ(occurrences(output_, line), walked ? 1u : 0u) << special << output_;
+                EXPECT_EQ(stored.find("Name=" + special + "\\n"), std::string::npos) << special;
+            }
+            EXPECT_NE(output_.find("\nerrors=" + std::to_string(reached) + "\n"), std::string::npos)
+                << output_;
+            EXPECT_EQ(output_.find("gnore or"), std::string::npos) << output_;
+            for (const char* name : {"index.html", "a.txt", "x.html"})
+                EXPECT_NE(stored.find(std::string("Name=") + name + "\\n"), std::string::npos)
+                    << name;
+            EXPECT_EQ(stored.find("Name=sub/z.txt\\n") != std::string::npos, r.recursive);
+        }
+    }
+    // The bytes that lower-case hex digits write.
+    static std::string unhex(const std::string& digits) {
+        std::string bytes;
+        for (size_t i = 0; i + 1 < digits.size(); i += 2)
+            bytes += char(std::stoi(digits.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
+    static size_t occurrences(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
     std::string output_;
 };
 
@@ -75,20 +139,77 @@ TEST_F(QdwebloadFaults, UnreadableFilesAreErrorsAndNothingIsStored) {
     EXPECT_EQ(qdwebload(options(server), launcher), 0) << output_;
     EXPECT_NE(output_.find("errors=3\n"), std::string::npos) << output_;
     EXPECT_NE(output_.find("inserted=1\n"), std::string::npos) << output_;
-    EXPECT_NE(output_.find("Error: cannot read file locked.txt (Permission denied); nothing is "
-                           "stored for it\n"),
+    const std::string www = "Error: cannot read file " + dir_ + "/www/";
+    EXPECT_NE(output_.find(www + "locked.txt (Permission denied); nothing is stored for it\n"),
               std::string::npos)
         << output_;
-    EXPECT_NE(output_.find("Error: cannot read file locked.html (Permission denied)"),
-              std::string::npos)
-        << output_;
-    EXPECT_NE(output_.find("Error: cannot read file pipe.txt (not a regular file)"),
-              std::string::npos)
-        << output_;
+    EXPECT_NE(output_.find(www + "locked.html (Permission denied)"), std::string::npos) << output_;
+    EXPECT_NE(output_.find(www + "pipe.txt (not a regular file)"), std::string::npos) << output_;
     const std::string stored = inserts(server);
     EXPECT_NE(stored.find("Name=good.txt"), std::string::npos);
     for (const char* name : {"locked.txt", "locked.html", "pipe.txt"})
         EXPECT_EQ(stored.find(name), std::string::npos) << name;
+}
+
+// FIFOs and a socket are never opened, whatever their names and wherever
+// they lie, side files of a page and of a folder among them, on the disk
+// and as members of an archive: each is an error of its own, like a file
+// that cannot be read, and the walk goes on.
+TEST_F(QdwebloadFaults, SpecialFilesAreNeverOpenedAndNothingIsStoredForThem) {
+    expectSpecialFilesLeftOut(writeSpecialFileTree());
+}
+
+// Character and block devices, by any name, are left out like FIFOs, on
+// the disk and in an archive.
+TEST_F(QdwebloadFaults, DeviceNodesAreNeverOpenedAndNothingIsStoredForThem) {
+    std::vector<std::string> specials = writeSpecialFileTree();
+    if (!addDeviceNodes(specials)) GTEST_SKIP() << "only root may make device nodes";
+    expectSpecialFilesLeftOut(specials);
+}
+
+// A folder whose name holds "&&", "||" or "&!" cannot be found by its name,
+// so nothing can be placed in it: what it holds, files, pages and folders at
+// every depth, is each an error of its own, named once, and the walk goes
+// on to the rest of the tree, asking nothing, with status 0; from the disk
+// and from an archive. No query holds such a name: it would ask for
+// something else.
+TEST_F(QdwebloadFaults, FoldersNamedWithQueryOperatorsEndNothing) {
+    const std::vector<std::string> unplaced = writeOperatorFolderTree();
+    int status = -1;
+    run("tar --format=gnu -cf www.tar -C www .", &status);
+    ASSERT_EQ(status, 0);
+    for (const char* source : {"-basedir www", "-tarfile www.tar"}) {
+        SCOPED_TRACE(source);
+        TestServer server({"native", "--shared-store", "--dcache"});
+        ASSERT_TRUE(server.ok());
+        EXPECT_EQ(qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                " -statistics " + source,
+                            "timeout -s KILL 120"),
+                  0)
+            << output_;
+        EXPECT_EQ(output_.find("gnore or"), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("Fatal"), std::string::npos) << output_;
+        EXPECT_EQ(failedNames(output_), lastComponents(unplaced)) << output_;
+        EXPECT_NE(output_.find("\nerrors=" + std::to_string(unplaced.size()) + "\n"),
+                  std::string::npos)
+            << output_;
+        EXPECT_EQ(occurrences(output_, "\nError: "), unplaced.size()) << output_;
+        const std::string stored = inserts(server);
+        for (const std::string& path : unplaced)
+            EXPECT_EQ(stored.find("Name=" + path + "\\n"), std::string::npos) << path;
+        for (const char* name : {"index.html", "a&&b", "c||d", "e&!f", "sub", "sub/z.txt"})
+            EXPECT_NE(stored.find(std::string("Name=") + name + "\\n"), std::string::npos) << name;
+        // Request 9 asks a key query ("Name=...").
+        int queries = 0;
+        for (const std::string& line : server.events("request", 0)) {
+            if (TestServer::field(line, "type") != "9") continue;
+            ++queries;
+            const std::string query = unhex(TestServer::field(line, "arguments"));
+            for (const char* operation : {"&&", "||", "&!"})
+                EXPECT_EQ(query.find(operation), std::string::npos) << query;
+        }
+        EXPECT_GT(queries, 0);
+    }
 }
 
 // "a b.txt" and "a%20b.txt" would both be "a%20b.txt" on the server: the
@@ -178,6 +299,115 @@ TEST_F(QdwebloadFaults, HintsNameWhatAWebServerAnswersWhateverThePagesAreCalled)
     EXPECT_NE(output_.find("inserted=" + std::to_string(objects) + "\n"), std::string::npos)
         << output_;
     linktree::expectHintsOfTheWebServer(linktree::nativeAnchors(server), web, output_);
+}
+
+// An option that takes a value and stands last without it is refused as
+// it is when another option follows it ("-tarfile" alone would upload the
+// disk instead of an archive): the word as typed, "Try -help", status 1,
+// and nothing connects to the server (a listening socket of the test's
+// own, which a connection would reach; a run that went on would end after
+// the idle limit of one second).
+TEST_F(QdwebloadFaults, AnOptionLastWithoutItsValueIsRefusedBeforeAnyConnection) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    int port = 0;
+    const int listening = listenLoopback(port);
+    ASSERT_GE(listening, 0);
+    const std::string server = "-qdhost 127.0.0.1 -qdport " + std::to_string(port);
+    const struct {
+        std::string words;
+        const char* word;
+    } cases[] = {
+        {server + " -tarfile", "-tarfile"},
+        {server + " -tarfile -statistics", "-tarfile"},
+        {server + " -basedir", "-basedir"},
+        {server + " -basedir www -tar", "-tar"},
+        {server + " -basedir www -parent", "-parent"},
+        {"-basedir www -qdport", "-qdport"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qdwebload(c.words, "QD_IDLE_TIMEOUT=1"), 1) << c.words;
+        EXPECT_EQ(output_, "Parser: no argument for " + std::string(c.word) + "\nTry -help\n")
+            << c.words;
+    }
+    const int connection = acceptWithin(listening, 0);
+    EXPECT_LT(connection, 0);
+    if (connection >= 0) ::close(connection);
+    ::close(listening);
+}
+
+// A -tarfile that holds no tar header at all (as GNU tar tells one: no
+// block with a checksum that holds, no block of NULs, an empty file among
+// them), or that is no regular file, ends the run with a fatal error that
+// names it before anything connects, as a missing archive does. An archive
+// of nothing (tar's own, one block of NULs, or one of an empty folder)
+// keeps its warning and ends well.
+TEST_F(QdwebloadFaults, AFileThatHoldsNoTarHeaderIsNoArchive) {
+    makeDir("www");
+    makeDir("folder");
+    writeFile("text", "a text file, no archive\n");
+    writeFile("empty", "");
+    writeFile("short", std::string(511, '\0'));
+    writeFile("garbage", std::string(512, 'x'));
+    writeFile("nuls", std::string(512, '\0'));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    int status = -1;
+    run("tar -cf nothing.tar -T /dev/null && tar --format=gnu -cf header.tar -C www .", &status);
+    ASSERT_EQ(status, 0);
+    const std::string noHeader = ": it begins with no tar header\n";
+    const struct {
+        const char* name;
+        std::string fatal;  // empty: an archive
+    } cases[] = {
+        {"text", "the file text is not a tar archive" + noHeader},
+        {"empty", "the file empty is not a tar archive" + noHeader},
+        {"short", "the file short is not a tar archive" + noHeader},
+        {"garbage", "the file garbage is not a tar archive" + noHeader},
+        {"fifo", "cannot open the tar archive fifo (not a regular file)\n"},
+        {"folder", "cannot open the tar archive folder (not a regular file)\n"},
+        {"missing", "cannot open the tar archive missing (No such file or directory)\n"},
+        {"nuls", ""},
+        {"nothing.tar", ""},
+        {"header.tar", ""},
+    };
+    int port = 0;
+    const int listening = listenLoopback(port);
+    ASSERT_GE(listening, 0);
+    for (const auto& c : cases) {
+        if (c.fatal.empty()) continue;
+        SCOPED_TRACE(c.name);
+        // A run that went on would meet the silent socket and end after the
+        // idle limit of one second; "timeout" only catches a hang.
+        EXPECT_EQ(
+            qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(port) + " -tarfile " + c.name,
+                      "QD_IDLE_TIMEOUT=1 timeout -s KILL 120"),
+            241)
+            << output_;
+        EXPECT_NE(output_.find(". Fatal error: " + c.fatal), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("warning"), std::string::npos) << output_;
+    }
+    const int connection = acceptWithin(listening, 0);
+    EXPECT_LT(connection, 0);
+    if (connection >= 0) ::close(connection);
+    ::close(listening);
+
+    for (const auto& c : cases) {
+        if (!c.fatal.empty()) continue;
+        SCOPED_TRACE(c.name);
+        TestServer server({"native", "--shared-store", "--dcache"});
+        ASSERT_TRUE(server.ok());
+        EXPECT_EQ(qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                " -tarfile " + c.name,
+                            "timeout -s KILL 120"),
+                  0)
+            << output_;
+        EXPECT_NE(output_.find(std::string("warning: the archive ") + c.name +
+                               " holds nothing to upload\n"),
+                  std::string::npos)
+            << output_;
+        EXPECT_EQ(output_.find("Fatal"), std::string::npos) << output_;
+        EXPECT_EQ(inserts(server), "");
+    }
 }
 
 // A port outside 1 to 65535 is an option error before any connection.

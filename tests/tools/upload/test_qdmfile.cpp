@@ -124,6 +124,20 @@ TEST_F(StreamTest, InStreamSamplesOnlyWhatIsAsked) {
     EXPECT_TRUE(missing.fail());
 }
 
+// A FIFO is no side file and has no content to sample: both readers
+// refuse it at once instead of waiting for a writer.
+TEST_F(StreamTest, AFifoIsNeitherASideFileNorAContent) {
+    ASSERT_EQ(::mkfifo(path("x.html.qdm").c_str(), 0644), 0);
+    RString text = "unchanged";
+    EXPECT_FALSE(readQdm(path("x.html.qdm").c_str(), text, TarPtr()));
+    EXPECT_STREQ(text.c_str(), "unchanged");
+    SortedArray<RString> records;
+    EXPECT_FALSE(readQdmList(path("x.html.qdm").c_str(), records, TarPtr()));
+    TFileInStream in(path("x.html.qdm").c_str(), TarPtr(), false, 512);
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(in.content(), "");
+}
+
 TEST_F(StreamTest, ArchiveEntriesInAndOut) {
     {
         TarPtr tar(new Tar(path("s.tar").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));

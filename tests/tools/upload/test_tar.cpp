@@ -460,6 +460,40 @@ TEST_F(TarTest, AnArchiveWithoutEntries) {
     }
 }
 
+// A file begins as an archive with a header whose checksum holds or with a
+// block of NULs, as GNU tar tells one; asking leaves the reader where it
+// was.
+TEST_F(TarTest, WhatBeginsAsAnArchive) {
+    std::string badChecksum = header("a", '0', "1");
+    badChecksum[0] = 'b';
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool archive;
+    } cases[] = {
+        {"empty", "", false},
+        {"text", "a text file\n", false},
+        {"short NULs", std::string(511, '\0'), false},
+        {"one block of NULs", std::string(512, '\0'), true},
+        {"end blocks", endBlocks(), true},
+        {"a block of text", std::string(512, 'x'), false},
+        {"a header", header("a", '0', "1") + data("x") + endBlocks(), true},
+        {"a header alone", header("a", '0', "0"), true},
+        {"a bad checksum", badChecksum + data("x") + endBlocks(), false},
+    };
+    for (const auto& c : cases) {
+        writeFile("f.tar", c.bytes);
+        TarPtr tar = openArchive("f.tar");
+        EXPECT_EQ(tar->startsAsArchive(), c.archive) << c.name;
+        if (c.archive && c.bytes.size() > 1024) {
+            EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"a"}) << c.name;
+            EXPECT_EQ(tar->startsAsArchive(), c.archive) << c.name;
+            EXPECT_EQ(readEntry(*tar, "a"), "x") << c.name;
+        }
+    }
+    EXPECT_FALSE(Tar().startsAsArchive());
+}
+
 // Headers that lie give a clear problem and never a huge allocation; the
 // entries before them stay readable.
 TEST_F(TarTest, HostileHeaders) {

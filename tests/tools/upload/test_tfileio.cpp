@@ -137,6 +137,61 @@ TEST_F(TFileIOTest, StatLoaders) {
     ::close(fd);
 }
 
+// FIFOs, sockets and devices are told by their status, never opened: a
+// FIFO without a writer would keep an open waiting for ever. A final link
+// is followed, as the walk reads a followed link's target.
+TEST_F(TFileIOTest, SpecialFilesAreToldWithoutOpeningThem) {
+    std::vector<std::string> specials = writeSpecialFileTree();
+    const bool devices = addDeviceNodes(specials);
+    mustRun(
+        "cd www && ln -s pipe to-pipe && ln -s sub to-sub && ln -s a.txt to-file && "
+        "ln -s nowhere dangling");
+    specials.push_back("to-pipe");
+    TFileIO io;
+    for (const std::string& special : specials) {
+        const RString where = path("www/" + special).c_str();
+        EXPECT_TRUE(io.isSpecialFile(where)) << special;
+        RString reason;
+        EXPECT_EQ(openRegularFile(where, reason), -1) << special;
+        EXPECT_STREQ(reason.c_str(), "not a regular file") << special;
+    }
+    for (const char* other : {"a.txt", "sub", "to-sub", "to-file", "dangling", "missing"})
+        EXPECT_FALSE(io.isSpecialFile(path(std::string("www/") + other).c_str())) << other;
+    const struct {
+        const char* name;
+        const char* reason;
+    } others[] = {{"a.txt", ""},
+                  {"to-file", ""},
+                  {"sub", "not a regular file"},
+                  {"dangling", "No such file or directory"},
+                  {"missing", "No such file or directory"}};
+    for (const auto& other : others) {
+        RString reason = "unchanged";
+        const int fd = openRegularFile(path(std::string("www/") + other.name).c_str(), reason);
+        EXPECT_EQ(fd >= 0, *other.reason == '\0') << other.name;
+        EXPECT_STREQ(reason.c_str(), other.reason) << other.name;
+        if (fd >= 0) {
+            char byte = 0;
+            EXPECT_EQ(::read(fd, &byte, 1), 1);
+            EXPECT_EQ(byte, 'r');
+            ::close(fd);
+        }
+    }
+
+    // In an archive a FIFO or a device member is special; files, folders
+    // and links are not.
+    mustRun("tar --format=gnu -C www -cf a.tar pipe p.txt sub a.txt to-file 2>&1");
+    if (devices) mustRun("tar --format=ustar -C www -rf a.tar null sub/blk.html");
+    io.setArchive(TarPtr(new Tar(path("a.tar").c_str(), O_RDONLY, 0)));
+    for (const char* special : {"pipe", "p.txt", "sub/deeper/pipe.html"})
+        EXPECT_TRUE(io.isSpecialFile(special)) << special;
+    if (devices)
+        for (const char* special : {"null", "sub/blk.html"})
+            EXPECT_TRUE(io.isSpecialFile(special)) << special;
+    for (const char* other : {"a.txt", "to-file", "sub/", "sub/z.txt", "missing"})
+        EXPECT_FALSE(io.isSpecialFile(other)) << other;
+}
+
 TEST_F(TFileIOTest, ArchiveModeForwardsToTheArchive) {
     makeDir("src");
     makeDir("src/sub");

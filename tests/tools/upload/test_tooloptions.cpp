@@ -131,7 +131,7 @@ TEST_F(ToolParserTest, PrefixesAndMessages) {
 }
 
 TEST_F(ToolParserTest, ArgumentsByKind) {
-    EXPECT_EQ(parse({"-qdhost"}), 0);
+    EXPECT_EQ(parse({"-qdhost", ""}), 0);
     EXPECT_STREQ(settings().string(kOptQdHost).c_str(), "");
     EXPECT_EQ(parse({"-addtype", "dtd|text|text/plain", "-addtype", "dtd|text|text/plain",
                      "-addtype", "a|Image"}),
@@ -210,9 +210,9 @@ TEST_F(ToolParserTest, PortsOutsideTheRangeOrNotNumbersAreRefused) {
         // qdwebload parses its port the same way.
         EXPECT_EQ(parse({"-qdport", c.text}, kQdWebloadOptions), c.port != 0 ? 0 : -1) << c.text;
     }
-    // The option at the end of the line has the empty value.
-    EXPECT_EQ(parse({"-qdport"}), -1);
-    EXPECT_EQ(errors_, "Parser: -qdport is not a port (1 to 65535): \"\"\n");
+    // The option at the end of the line has no value at all.
+    EXPECT_EQ(parse({"-qdport"}), -4);
+    EXPECT_EQ(errors_, "Parser: no argument for -qdport\n");
     EXPECT_EQ(parse({"-qdp", "99999"}), -1);
     EXPECT_EQ(errors_, "Parser: -qdp is not a port (1 to 65535): \"99999\"\n");
     const int32_t portRow[] = {idOf("-port"), 0};
@@ -243,6 +243,59 @@ TEST_F(ToolParserTest, PortsOutsideTheRangeOrNotNumbersAreRefused) {
     }
 }
 
+// Whether an option of that kind takes a value after it.
+bool takesValue(ToolOptionKind kind) {
+    return kind != kHelp && kind != kVersion && kind != kFlag && kind != kIdentify;
+}
+
+// Whether the word is the whole name of a program's option other than id.
+bool namesAnother(const int32_t* ids, const std::string& word, int32_t id) {
+    for (const int32_t* other = ids; *other; ++other)
+        for (const ToolOptionRow* row = toolOptionTable(); row->name; ++row)
+            if (row->id == *other && *other != id && word == row->name) return true;
+    return false;
+}
+
+// Every option of both uploaders that takes a value is refused alike when
+// it stands last and when another option follows it, by its full name and
+// by a prefix, with the word as typed; given its value it is taken.
+TEST_F(ToolParserTest, AnOptionWithoutItsValueIsRefusedWhereverItStands) {
+    int checked = 0;
+    for (const int32_t* ids : {kQdUploadOptions, kQdWebloadOptions}) {
+        for (const int32_t* id = ids; *id; ++id) {
+            const ToolOptionRow* row = toolOptionTable();
+            while (row->name && row->id != *id) ++row;
+            ASSERT_NE(row->name, nullptr) << *id;
+            if (!takesValue(row->kind)) continue;
+            ++checked;
+            const std::string name = row->name;
+            // The shortest prefix that names this option alone.
+            std::string prefix;
+            for (size_t length = 2; length <= name.size(); ++length) {
+                prefix = name.substr(0, length);
+                if (!namesAnother(ids, prefix, *id) && parse({prefix, "-nodot"}, ids) != -2) break;
+            }
+            for (const std::string& word : {name, prefix}) {
+                const std::string refused = "Parser: no argument for " + word + "\n";
+                EXPECT_EQ(parse({word}, ids), -4) << word;
+                EXPECT_EQ(errors_, refused);
+                EXPECT_EQ(parse({"-nodot", word}, ids), -4) << word;
+                EXPECT_EQ(errors_, refused);
+                EXPECT_EQ(parse({word, "-nodot"}, ids), -4) << word;
+                EXPECT_EQ(errors_, refused);
+            }
+            const char* value = row->kind == kPort     ? "2000"
+                                : row->kind == kVlevel ? "QDUPLOADTEST"
+                                                       : "text|text/plain";
+            EXPECT_EQ(parse({name, value}, ids), 0) << name << errors_;
+        }
+    }
+    // -qdhost -qdport -user -parent -language -basedir -startdir -addtype
+    // -logfile -prefix -hopo -tarfile -defaulttype, and -proxy, -proxyport
+    // and -vlevel for qdupload only.
+    EXPECT_EQ(checked, 16 + 13);
+}
+
 // The rows neither uploader accepts, through a program list of their own.
 TEST_F(ToolParserTest, OtherRows) {
     const int32_t ids[] = {idOf("-type"),
@@ -269,6 +322,8 @@ TEST_F(ToolParserTest, OtherRows) {
     EXPECT_STREQ(settings().moveDestination().c_str(), "to");
     EXPECT_EQ(parse({"-move", "from", "-name", "x"}, ids), -4);
     EXPECT_EQ(errors_, "Parser: only one argument for -move \n");
+    EXPECT_EQ(parse({"-move", "from"}, ids), -4);
+    EXPECT_EQ(errors_, "Parser: only one argument for -move \n");
     EXPECT_EQ(parse({"-name", "b  a b", "-oid", "ff", "-accountattr", "010"}, ids), 0);
     ASSERT_EQ(settings().set(idOf("-name")).count(), 2);
     EXPECT_STREQ(settings().set(idOf("-name"))[0].c_str(), "a");
@@ -277,6 +332,8 @@ TEST_F(ToolParserTest, OtherRows) {
     EXPECT_EQ(parse({"-base", "http://h/", "-attributes", "-name"}, ids), 0);
     EXPECT_TRUE(settings().flag(kOptHtml));
     EXPECT_STREQ(settings().string(idOf("-attributes")).c_str(), "-name");
+    EXPECT_EQ(parse({"-attributes"}, ids), -4);
+    EXPECT_EQ(errors_, "Parser: no argument for -attributes\n");
 }
 
 }  // namespace

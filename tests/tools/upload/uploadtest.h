@@ -2,7 +2,10 @@
 #define QD_TESTS_TOOLS_UPLOAD_UPLOADTEST_H
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +43,101 @@ class UploadTempDir : public testing::Test {
     }
     void makeDir(const std::string& name) {
         ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0) << name;
+    }
+
+    // A tree "www" whose regular files "index.html", "a.txt", "x.html" and
+    // "sub/z.txt" lie among files that have no content to read: FIFOs by
+    // any name and at every depth ("pipe", "p.txt", "sub/deeper/pipe.html"),
+    // FIFOs where side files go ("x.html.qdm" for the page, "sub.qdm" for
+    // the folder) and a Unix socket "sock". Their paths below "www", in
+    // name order, the top level first.
+    std::vector<std::string> writeSpecialFileTree() {
+        makeDir("www");
+        makeDir("www/sub");
+        makeDir("www/sub/deeper");
+        writeFile("www/index.html", "<html><title>Index</title><body>here</body></html>\n");
+        writeFile("www/a.txt", "readable\n");
+        writeFile("www/x.html", "<html><title>X</title><body>x</body></html>\n");
+        writeFile("www/sub/z.txt", "after the folder\n");
+        const std::vector<std::string> fifos = {"p.txt", "pipe", "sub.qdm", "x.html.qdm",
+                                                "sub/deeper/pipe.html"};
+        for (const std::string& fifo : fifos)
+            EXPECT_EQ(::mkfifo(path("www/" + fifo).c_str(), 0644), 0) << fifo;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = path("www/sock");
+        EXPECT_LT(socketPath.size(), sizeof address.sun_path);
+        socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        return {"p.txt", "pipe", "sock", "sub.qdm", "x.html.qdm", "sub/deeper/pipe.html"};
+    }
+    // Device nodes in that tree: a character device "null" (1, 3) and
+    // "null.txt", a block device "sub/blk.html" (1, 0). False when they
+    // cannot be made (only root may); else their paths below "www".
+    bool addDeviceNodes(std::vector<std::string>& devices) {
+        const struct {
+            const char* name;
+            mode_t type;
+            unsigned minor;
+        } nodes[] = {{"null", S_IFCHR, 3}, {"null.txt", S_IFCHR, 3}, {"sub/blk.html", S_IFBLK, 0}};
+        for (const auto& node : nodes) {
+            if (::mknod(path(std::string("www/") + node.name).c_str(), node.type | 0644,
+                        makedev(1, node.minor)) != 0)
+                return false;
+            devices.push_back(node.name);
+        }
+        return true;
+    }
+
+    // A tree "www" with folders whose names hold the query operators "&&",
+    // "||" and "&!" ("a&&b", "c||d", "e&!f"), with files, pages and folders
+    // in them at several depths, then a folder "sub" with "z.txt" walked
+    // after them. Over the native protocol such a folder cannot be found by
+    // its name, so its content cannot be placed: the paths below "www" of
+    // that content, files and folders. Everything else is stored.
+    std::vector<std::string> writeOperatorFolderTree() {
+        for (const char* folder : {"www", "www/a&&b", "www/a&&b/inner", "www/a&&b/inner/deeper",
+                                   "www/c||d", "www/e&!f", "www/e&!f/g", "www/sub"})
+            makeDir(folder);
+        writeFile("www/index.html", "<html><title>Index</title><body>here</body></html>\n");
+        writeFile("www/a&&b/f.txt", "f\n");
+        writeFile("www/a&&b/p.html", "<html><title>P</title><a href=\"f.txt\">f</a></html>\n");
+        writeFile("www/a&&b/inner/g.txt", "g\n");
+        writeFile("www/a&&b/inner/deeper/q.html", "<html><title>Q</title></html>\n");
+        writeFile("www/c||d/h.txt", "h\n");
+        writeFile("www/e&!f/g/i.txt", "i\n");
+        writeFile("www/sub/z.txt", "after them\n");
+        return {"a&&b/f.txt",        "a&&b/p.html",
+                "a&&b/inner",        "a&&b/inner/g.txt",
+                "a&&b/inner/deeper", "a&&b/inner/deeper/q.html",
+                "c||d/h.txt",        "e&!f/g",
+                "e&!f/g/i.txt"};
+    }
+    // The names a run's statistics list under ErrorsDocuments and
+    // ErrorsCollections (each line "key=name : text"), sorted.
+    static std::vector<std::string> failedNames(const std::string& output) {
+        std::vector<std::string> names;
+        std::istringstream lines(output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            for (const char* key : {"ErrorsDocuments=", "ErrorsCollections="}) {
+                const std::string prefix = key;
+                if (line.compare(0, prefix.size(), prefix) != 0) continue;
+                const size_t end = line.find(" : ", prefix.size());
+                names.push_back(line.substr(prefix.size(), end - prefix.size()));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The last components of paths, sorted.
+    static std::vector<std::string> lastComponents(const std::vector<std::string>& paths) {
+        std::vector<std::string> names;
+        for (const std::string& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // A tree "www" of pages whose names need escapes in links: "a#b.html",
