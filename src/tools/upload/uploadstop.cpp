@@ -1,5 +1,6 @@
 #include "tools/upload/uploadstop.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -7,10 +8,15 @@
 
 namespace {
 
+// Ctrl-Cs taken so far. Counted, not read from the request, so that two
+// taken at once on two threads still make a stop now.
+std::atomic<int> interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler counts");
+
 // The first Ctrl-C stops between objects, any later one at once. Nothing
 // else happens here: the walk and the waits look at the request.
 void takeInterrupt(int) {
-    requestStop(stopRequested());
+    requestStop(interrupts.fetch_add(1) > 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -103,8 +104,20 @@ class GroupRun {
 
     bool started() const { return pid_ > 0; }
 
-    // Ctrl-C as a terminal sends it: SIGINT to the whole group.
-    bool interrupt() { return pid_ > 0 && ::killpg(pid_, SIGINT) == 0; }
+    // Ctrl-C as a terminal sends it: SIGINT to the whole group. True once
+    // the program has taken it (it is pending no more): what the test does
+    // next comes after the handler, and a second Ctrl-C is one of its own,
+    // never merged with the first.
+    bool interrupt() {
+        if (pid_ <= 0 || ::killpg(pid_, SIGINT) != 0) return false;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+        while (interruptPending_()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     // The exit status, or -1 when the program died of a signal or was still
     // running after the time limit (it is killed then).
@@ -133,6 +146,19 @@ class GroupRun {
     std::string err() const { return read_("err.txt"); }
 
   private:
+    // Whether a SIGINT sent to the process waits to be taken: its bit in
+    // the signals pending for the whole process.
+    bool interruptPending_() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.compare(0, 7, "ShdPnd:") != 0) continue;
+            const unsigned long long pending = std::strtoull(line.c_str() + 7, nullptr, 16);
+            return (pending >> (SIGINT - 1)) & 1;
+        }
+        return false;
+    }
+
     std::string read_(const char* name) const {
         std::ifstream in(directory_ + "/" + name, std::ios::binary);
         std::ostringstream text;
