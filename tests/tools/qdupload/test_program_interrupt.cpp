@@ -2,8 +2,11 @@
 // process group as a terminal sends it, at a moment the server's log
 // chooses: the server holds the page on its way (native: its third anchor;
 // QDTP: its insertion) until the test lets it go on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -174,6 +177,87 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     const std::map<std::string, StoredObject> objects = stored(*server);
     for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
     if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+}
+
+// A terminal for a program's standard input: the test types into its
+// master side.
+class Terminal {
+  public:
+    Terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)) close_();
+        if (master_ >= 0) slave_ = ::ptsname(master_);
+    }
+    ~Terminal() { close_(); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool ok() const { return master_ >= 0; }
+    const std::string& path() const { return slave_; }
+    bool type(const std::string& text) {
+        return ::write(master_, text.data(), text.size()) == ssize_t(text.size());
+    }
+
+  private:
+    void close_() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+    int master_ = -1;
+    std::string slave_;
+};
+
+class QdUploadQuestion : public QdUploadProgram {
+  protected:
+    void SetUp() override {
+        QdUploadProgram::SetUp();
+        signal(SIGPIPE, SIG_IGN);
+        interrupttest::writeTree(path("www"));
+    }
+    std::vector<std::string> argv(const TestServer& server) const {
+        return {kProgram,   "-qdport", std::to_string(server.port()),
+                "-basedir", "www",     "-statistics"};
+    }
+};
+
+// A question waits on the terminal (the tree is stored already, so each
+// object is asked about): the first Ctrl-C leaves it to be answered, and
+// the object is finished as answered before the run stops; a second Ctrl-C
+// ends the wait for the answer and the run at once.
+TEST_F(QdUploadQuestion, CtrlCDuringAQuestionOnTheTerminal) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    {
+        GroupRun first(argv(server), dir_);
+        ASSERT_EQ(first.wait(), 0) << first.err();
+    }
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const char* const kQuestion = "document a.txt exists\r\nreplace document ?\n";
+    const char* const kPrompt = "[[i]]gnore or [r]eplace ? ";
+    {
+        GroupRun answered(argv(server), dir_, terminal.path());
+        ASSERT_TRUE(answered.waitForOutput(kPrompt)) << answered.out();
+        ASSERT_TRUE(answered.interrupt());
+        ASSERT_TRUE(terminal.type("r\n"));
+        ASSERT_EQ(answered.wait(), 130) << answered.err();
+        EXPECT_EQ(
+            occurrences(answered.err(), "qdupload: interrupted; the last object stored is a.txt\n"),
+            1)
+            << answered.err();
+        EXPECT_EQ(occurrences(answered.out(), kQuestion), 1) << answered.out();
+        EXPECT_EQ(statistic(answered.out(), "replaced"), 1) << answered.out();
+    }
+    GroupRun cut(argv(server), dir_, terminal.path());
+    ASSERT_TRUE(cut.waitForOutput(kPrompt)) << cut.out();
+    ASSERT_TRUE(cut.interrupt());
+    ASSERT_TRUE(cut.interrupt());
+    ASSERT_EQ(cut.wait(), 130) << cut.err();
+    EXPECT_EQ(occurrences(cut.err(), "qdupload: interrupted; no object was stored\n"), 1)
+        << cut.err();
+    EXPECT_EQ(occurrences(cut.out(), kQuestion), 1) << cut.out();
+    EXPECT_EQ(statistic(cut.out(), "replaced"), 0) << cut.out();
+    EXPECT_EQ(statistic(cut.out(), "errors"), 0) << cut.out();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -68,21 +69,25 @@ inline void writeTree(const std::string& www) {
 }
 
 // A program run in a process group of its own, in a directory, standard
-// input empty, its two output streams in files there. It is killed and
-// reaped when the object goes.
+// input read from a path (empty unless told), its two output streams in
+// files there. It is killed and reaped when the object goes.
 class GroupRun {
   public:
-    GroupRun(const std::vector<std::string>& argv, const std::string& directory)
+    GroupRun(const std::vector<std::string>& argv, const std::string& directory,
+             const std::string& input = "/dev/null")
         : directory_(directory) {
         // Everything the child needs is made before the fork.
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         const std::string out = directory + "/out.txt", err = directory + "/err.txt";
+        // An earlier run's output must not pass for this one's.
+        std::remove(out.c_str());
+        std::remove(err.c_str());
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setpgid(0, 0);
-            const int in = ::open("/dev/null", O_RDONLY);
+            const int in = ::open(input.c_str(), O_RDONLY);
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (in < 0 || o < 0 || e < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
@@ -142,16 +147,31 @@ class GroupRun {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Waits until the standard output holds text; false when it did not
+    // come within the time limit.
+    bool waitForOutput(const std::string& text) const {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+        while (out().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     std::string out() const { return read_("out.txt"); }
     std::string err() const { return read_("err.txt"); }
 
   private:
     // Whether a SIGINT sent to the process waits to be taken: its bit in
-    // the signals pending for the whole process.
+    // the signals pending for the whole process. A process that has ended
+    // takes none.
     bool interruptPending_() const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         std::string line;
         while (std::getline(status, line)) {
+            if (line.compare(0, 6, "State:") == 0 && line.find('Z') != std::string::npos)
+                return false;
             if (line.compare(0, 7, "ShdPnd:") != 0) continue;
             const unsigned long long pending = std::strtoull(line.c_str() + 7, nullptr, 16);
             return (pending >> (SIGINT - 1)) & 1;
