@@ -145,6 +145,48 @@ TEST_P(InterruptOverBothProtocols, FirstCtrlCFinishesThePageAndStops) {
     secondRunCompletes(*server);
 }
 
+// A second Ctrl-C while the server holds the page ends the run at once,
+// with the idle limit far off: the page is named as left incomplete, with
+// no error line for it, nothing more is sent, the statistics are printed
+// and the run ends 130. A second run with -replace stores the page whole.
+TEST_P(InterruptOverBothProtocols, SecondCtrlCEndsAtOnceAndNamesThePageLeftIncomplete) {
+    std::unique_ptr<TestServer> server = heldServer();
+    ASSERT_TRUE(server->ok());
+    GroupRun run(argv(*server), dir_);
+    interruptWhenHeld(run, *server);
+    ASSERT_TRUE(run.interrupt());
+    ASSERT_EQ(run.wait(), 130) << run.err();
+    const size_t requests = server->events(qdtp() ? "request" : "insert", 0).size();
+    ASSERT_TRUE(server->release());
+
+    const std::string err = run.err(), out = run.out();
+    EXPECT_EQ(occurrences(err,
+                          "qdupload: interrupted; big.html is left incomplete; "
+                          "the last object stored is a.txt\n"),
+              1)
+        << err;
+    EXPECT_EQ(occurrences(err, "rror:"), 0) << err;
+    EXPECT_EQ(statistic(out, "inserted"), 1) << out;
+    EXPECT_EQ(statistic(out, "errors"), 0) << out;
+    // Nothing was sent after the held request: native, the document, the
+    // held anchor and the two before it; QDTP, up to the held insertion.
+    if (qdtp()) {
+        const std::vector<std::string> all = server->events("request", 0);
+        ASSERT_FALSE(all.empty());
+        EXPECT_NE(all.back().find(TestServer::hex("Name=big.html")), std::string::npos);
+    } else {
+        EXPECT_EQ(requests, 2u + 3u);
+    }
+
+    std::vector<std::string> replace = argv(*server);
+    replace.push_back("-replace");
+    GroupRun again(replace, dir_);
+    ASSERT_EQ(again.wait(), 0) << again.err();
+    const std::map<std::string, StoredObject> objects = stored(*server);
+    for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
+    if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+}
+
 // Once Ctrl-C has asked for a stop, a server that answers nothing more
 // ends the run after the idle limit, not never: the page is named as left
 // incomplete, the run ends 130 without statistics (none were asked for),

@@ -141,6 +141,36 @@ TEST_P(QdwebloadInterrupt, FirstCtrlCFinishesThePageAndStops) {
     runCompletes(*server, argv(*server));
 }
 
+// A second Ctrl-C while the server holds the page ends the run at once,
+// with the idle limit far off: the page is named as left incomplete, with
+// no error line for it, nothing more is sent, the statistics are printed
+// and the run ends 130. A second run with -replace stores the page whole.
+TEST_P(QdwebloadInterrupt, SecondCtrlCEndsAtOnceAndNamesThePageLeftIncomplete) {
+    std::unique_ptr<TestServer> server = heldServer();
+    ASSERT_TRUE(server->ok());
+    GroupRun run(argv(*server), root_);
+    interruptWhenHeld(run, *server);
+    ASSERT_TRUE(run.interrupt());
+    ASSERT_EQ(run.wait(), 130) << run.out() << run.err();
+    // The page and its first three anchors, the last of them held.
+    EXPECT_EQ(server->events("insert", 0).size(), 1u + 3u);
+    ASSERT_TRUE(server->release());
+
+    const std::string out = run.out(), err = run.err();
+    EXPECT_EQ(
+        occurrences(err,
+                    "qdwebload: interrupted; big.html is left incomplete; no object was stored\n"),
+        1)
+        << err;
+    EXPECT_EQ(occurrences(out + err, "rror:"), 0) << out << err;
+    EXPECT_EQ(statistic(out, "inserted"), 0) << out;
+    EXPECT_EQ(statistic(out, "errors"), 0) << out;
+
+    std::vector<std::string> replace = argv(*server);
+    replace.push_back("-replace");
+    runCompletes(*server, replace);
+}
+
 // Once Ctrl-C has asked for a stop, a server that answers nothing more
 // ends the run after the idle limit, not never: the page is named as left
 // incomplete, the run ends 130 without statistics (none were asked for),
