@@ -313,6 +313,39 @@ class FaultTest(unittest.TestCase):
         sock.sendall(frame(mode, 10, 3))
         self.assertEqual(recv_until_close(sock), frame(mode, 10, 3)[:5])
 
+    def test_hold_stops_at_the_counted_entry_until_told(self):
+        self.server = Server("--mode", "F", "--hold", 'request:2:"type": 4')
+        self.addCleanup(self.server.stop)
+        sock = self.server.connect()
+        mode = negotiate(sock, b"F")
+        # Entries without the text are not counted; the first one with it
+        # goes by.
+        for number, msg_type in ((9, 3), (10, 4), (11, 3)):
+            sock.sendall(frame(mode, number, msg_type))
+            reply, _ = read_reply(sock, mode)
+            self.assertEqual(reply.number, number)
+        sock.sendall(frame(mode, 12, 4))
+        held = self.server.log("held")
+        self.assertEqual(held, [{"event": "held", "of": "request", "count": 2}])
+        # The entry that reached the count comes just before the hold's own.
+        entries = self.server.log()
+        self.assertEqual(entries[entries.index(held[0]) - 1]["number"], 12)
+        # Another connection is answered meanwhile, and by then the held
+        # request still has no answer.
+        other = self.server.connect()
+        other_mode = negotiate(other, b"F")
+        other.sendall(frame(other_mode, 13, 3))
+        self.assertEqual(read_reply(other, other_mode)[0].number, 13)
+        sock.setblocking(False)
+        with self.assertRaises(BlockingIOError):
+            sock.recv(1)
+        sock.setblocking(True)
+        self.server.process.stdin.write(b"go\n")
+        self.server.process.stdin.flush()
+        reply, _ = read_reply(sock, mode)
+        self.assertEqual(reply.number, 12)
+        self.assertEqual(len(self.server.log("held")), 1)
+
     def test_stall_answers_nothing_until_the_peer_closes(self):
         sock, mode = self.exchange("stall")
         sock.sendall(frame(mode, 10, 3))

@@ -25,19 +25,60 @@ GENERIC_FAULTS = {
 }
 
 
+class Hold:
+    """--hold EVENT:N[:TEXT]: the thread that logs the N-th entry of EVENT
+    (counted over the whole server; with TEXT only entries whose log line
+    holds it) stops there, before it goes on with that request, until the
+    test writes a line "go" to the server's standard input.  A `held` entry
+    (`of`, `count`) follows the entry, so the test knows where the server
+    stands."""
+
+    def __init__(self, text):
+        parts = text.split(":", 2)
+        if len(parts) < 2 or not parts[0]:
+            raise ValueError("--hold wants EVENT:N[:TEXT], not %r" % text)
+        self.event = parts[0]
+        self.count = _positive_int(parts[1], "--hold count")
+        self.text = parts[2] if len(parts) == 3 else ""
+        self.seen = 0
+        self.released = threading.Event()
+
+    def reached(self, entry, line):
+        """Counts the entry (the caller holds the log's lock); True for the
+        one to stop at."""
+        if entry.get("event") != self.event or self.text not in line:
+            return False
+        self.seen += 1
+        return self.seen == self.count
+
+    def wait(self):
+        self.released.wait()
+
+    def release(self):
+        self.released.set()
+
+
 class Log:
     """JSON lines, one per event, flushed at once so tests can read them."""
 
-    def __init__(self, path):
+    def __init__(self, path, hold=None):
         self.lock = threading.Lock()
         self.file = open(path, "a", encoding="utf-8") if path else None
+        self.hold = hold
 
     def write(self, **entry):
-        if self.file is None:
-            return
+        line = json.dumps(entry, sort_keys=True)
         with self.lock:
-            self.file.write(json.dumps(entry, sort_keys=True) + "\n")
-            self.file.flush()
+            held = self.hold is not None and self.hold.reached(entry, line)
+            if self.file is not None:
+                self.file.write(line + "\n")
+                if held:
+                    self.file.write(json.dumps({"event": "held", "of": self.hold.event,
+                                                "count": self.hold.count}, sort_keys=True) + "\n")
+                self.file.flush()
+        # Outside the lock: every other connection goes on logging.
+        if held:
+            self.hold.wait()
 
 
 class ConnectionLog:

@@ -33,7 +33,7 @@ import nativeserver  # noqa: E402
 import qdtpserver  # noqa: E402
 import rpcserver  # noqa: E402
 from servercore import (ACTIVITY, GENERIC_FAULTS, Connection, ConnectionLog, Faults,  # noqa: E402
-                        IdleTimeout, Log, parse_fault, peer_gone)
+                        Hold, IdleTimeout, Log, parse_fault, peer_gone)
 
 PROTOCOLS = {
     "dcache": dcacheserver,
@@ -66,6 +66,9 @@ def parse_arguments(argv):
                          "whole server is (default %g)" % DEFAULT_IDLE_TIMEOUT)
         sub.add_argument("--fault", action="append", default=[], metavar="FAULT",
                          type=fault_type(known), help="misbehave on purpose (repeatable)")
+        sub.add_argument("--hold", metavar="EVENT:N[:TEXT]", type=hold_type,
+                         help="stop the thread that logs the N-th EVENT entry (whose line "
+                         "holds TEXT) until a line 'go' arrives on standard input")
         module.add_arguments(sub)
     arguments = parser.parse_args(argv)
     arguments.faults = Faults(arguments.fault)
@@ -81,10 +84,20 @@ def fault_type(known):
     return parse
 
 
-def end_when_stdin_closes():
+def hold_type(text):
     try:
-        while sys.stdin.buffer.read(4096):
-            pass
+        return Hold(text)
+    except ValueError as error:
+        raise argparse.ArgumentTypeError(str(error))
+
+
+def end_when_stdin_closes(hold):
+    """Ends the server when standard input closes; a line "go" releases the
+    hold."""
+    try:
+        for line in sys.stdin.buffer:
+            if line.strip() == b"go" and hold is not None:
+                hold.release()
     except (OSError, ValueError):
         pass
     os._exit(0)
@@ -125,7 +138,7 @@ def serve_connection(sock, arguments, log):
 
 def main(argv):
     arguments = parse_arguments(argv)
-    log = Log(arguments.log)
+    log = Log(arguments.log, arguments.hold)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
@@ -137,7 +150,7 @@ def main(argv):
         os.replace(arguments.port_file + ".tmp", arguments.port_file)
     print(port, flush=True)
 
-    threading.Thread(target=end_when_stdin_closes, daemon=True).start()
+    threading.Thread(target=end_when_stdin_closes, args=(arguments.hold,), daemon=True).start()
     end_when_unused(arguments.lifetime)
 
     number = 0

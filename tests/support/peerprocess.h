@@ -115,6 +115,19 @@ class PeerProcess {
     // first); 0 when none came.
     int readPort(int timeoutMs = kPeerWaitMs) { return std::atoi(readLine(timeoutMs).c_str()); }
 
+    // Writes text to the peer's standard input; false when not all of it
+    // could be written.
+    bool write(const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            if (toPeer_ < 0) return false;
+            const ssize_t n = ::write(toPeer_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
     // Sends the peer a signal (SIGINT, say); false when it is not running.
     bool sendSignal(int number) { return pid_ > 0 && kill(pid_, number) == 0; }
 
@@ -228,6 +241,9 @@ class TestServer {
 
     int port() const { return port_; }
     bool ok() const { return port_ > 0; }
+
+    // Lets the thread that --hold stopped go on.
+    bool release() { return process_.write("go\n"); }
 
     // The log lines of this event, waiting until at least `count` of them
     // are there (or the time limit passes). With count 0 it only reads: use

@@ -14,6 +14,7 @@
 #include "tools/qdupload/apiinslists.h"
 #include "tools/qdupload/apiuploaduser.h"
 #include "tools/upload/tfileio.h"
+#include "tools/upload/uploadstop.h"
 #include "tools/upload/walkpaths.h"
 
 // The uploader of qdupload: the configuration of one upload (directories,
@@ -54,7 +55,8 @@ class APIUpload {
 
     // The run: the walk from startdir below basedir, level by level, then
     // the passes after it. False when it did not start or a directory scan
-    // failed; errorMessage() says why.
+    // failed (errorMessage() says why), or when a stop ended it
+    // (progress() says where).
     bool load();
     bool loadDir(const RString& dir);
     bool followLink(const RString& dir, const RString& link, RString& file);
@@ -92,6 +94,8 @@ class APIUpload {
     // Whether the server was lost during the run (refused, timed out or
     // broken connection): the run then ends at once.
     bool serverLost() const { return serverLost_; }
+    // Where the run is, and whether a Ctrl-C ended it.
+    const UploadProgress& progress() const { return progress_; }
 
     // Set directly by the main routine and the tests.
     RString basedir = ".";
@@ -162,6 +166,14 @@ class APIUpload {
     // Notes a failure that says the server cannot be reached; true when
     // error is one. errormessage_ then says why.
     bool noteServerLost_(const QD_API_Error& error);
+    // After a failed write of the object under way: whether it is given up
+    // without a question. So it is when the server is lost or a stop was
+    // requested; a stop that caused the failure also ends the walk, the
+    // object left incomplete.
+    bool givesUp_(const QD_API_Error& error);
+    // The walk below startdir, level by level: false when a directory scan
+    // failed or a stop ended it.
+    bool walkLevels_();
     bool changeDirectory_(const RString& dir);
     bool classifyByContent_(const RString& file, RString& type, RString& mimeType);
     void countFailure_(const char* key, const RString& name, const RString& text);
@@ -194,6 +206,7 @@ class APIUpload {
     RString errormessage_;
     int32_t errorCode_ = 0;
     bool serverLost_ = false;
+    UploadProgress progress_;
     APIInsBase insBase_;
 };
 

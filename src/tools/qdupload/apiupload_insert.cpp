@@ -138,8 +138,8 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     QD_API_Error result = inserter.setParent(parentName);
     if (result.error()) {
         errormessage_ = errorText(result);
-        countFailure_("ErrorsCollections", directoryName, errormessage_);
-        noteServerLost_(result);
+        if (!progress_.cutByStop(noteServerLost_(result)))
+            countFailure_("ErrorsCollections", directoryName, errormessage_);
         return result;
     }
     inserter.setTitle(fullTitle ? "/" + relative : directoryName);
@@ -160,6 +160,9 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
             replaceMark = answer == APIUploadUser::Replace;
         }
     }
+    // A stop now that came during the look-ups leaves nothing of it.
+    if (progress_.cutByStop(false)) return QD_API_Error();
+    progress_.writing(pathName);
     bool done = false;
     while (!done && (answer == APIUploadUser::Retry || answer == APIUploadUser::Replace)) {
         const bool replacing = exists && (replaceDocs || replaceMark);
@@ -172,11 +175,16 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
         }
         errormessage_ = errorText(result);
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertColl errormessage_:" << errormessage_);
-        if (noteServerLost_(result)) break;
+        if (givesUp_(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
-    if (!done) countFailure_("ErrorsCollections", directoryName, errormessage_);
+    if (done) progress_.stored();
+    // A collection the stop cut short is named as incomplete, not counted.
+    if (!done && !progress_.stopped()) {
+        progress_.dropped();
+        countFailure_("ErrorsCollections", directoryName, errormessage_);
+    }
     return result;
 }
 
@@ -277,6 +285,9 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
                            exists, answer))
         return QD_API_Error();
     bool replaceMark = answer == APIUploadUser::Replace;
+    // A stop now that came during the look-ups leaves nothing of it.
+    if (progress_.cutByStop(false)) return QD_API_Error();
+    progress_.writing(documentName);
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
     QD_API_Error result;
@@ -296,11 +307,12 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
             RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
             file + " not successful\n" + failureText;
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: errormessage_ = " << errormessage_);
-        if (noteServerLost_(result) || parentMissing(result)) break;
+        if (givesUp_(result) || parentMissing(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
     if (done) {
+        progress_.stored();
         const RString warnings = errorText(result);
         if (!warnings.isEmpty()) {
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: warnings = " << warnings);
@@ -314,8 +326,10 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
              lower == "welcome.htm") &&
             addCollHead(documentName))
             user->message("HTML document is FullCollectionHead");
-    } else if (!failureText.isEmpty()) {
-        countFailure_("ErrorsDocuments", file, failureText);
+    } else if (!progress_.stopped()) {
+        // A page the stop cut short is named as incomplete, not counted.
+        progress_.dropped();
+        if (!failureText.isEmpty()) countFailure_("ErrorsDocuments", file, failureText);
     }
     return result;
 }
@@ -347,8 +361,8 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     const QD_API_Error parentError = inserter.setParent(collectionName);
     if (parentError.error()) {
         errormessage_ = errorText(parentError);
-        countFailure_("ErrorsDocuments", file, errormessage_);
-        noteServerLost_(parentError);
+        if (!progress_.cutByStop(noteServerLost_(parentError)))
+            countFailure_("ErrorsDocuments", file, errormessage_);
         return parentError;
     }
     inserter.setDocumentType(type);
@@ -369,6 +383,9 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
                            answer))
         return QD_API_Error();
     bool replaceWanted = answer == APIUploadUser::Replace;
+    // A stop now that came during the look-ups leaves nothing of it.
+    if (progress_.cutByStop(false)) return QD_API_Error();
+    progress_.writing(generatedName);
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
     bool done = false;
@@ -384,10 +401,16 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
         errormessage_ = RString(replacing ? "replacing of document " : "inserting of document ") +
                         file + " not successful\n" + errorText(result);
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: errormessage_ = " << errormessage_);
-        if (noteServerLost_(result)) break;
+        if (givesUp_(result)) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceWanted = true;
     }
-    if (!done && !errormessage_.isEmpty()) countFailure_("ErrorsDocuments", file, errormessage_);
+    if (done) {
+        progress_.stored();
+    } else if (!progress_.stopped()) {
+        // A document the stop cut short is named as incomplete, not counted.
+        progress_.dropped();
+        if (!errormessage_.isEmpty()) countFailure_("ErrorsDocuments", file, errormessage_);
+    }
     return QD_API_Error();
 }

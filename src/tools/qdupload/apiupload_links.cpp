@@ -1,12 +1,13 @@
 #include <set>
 
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
 
 void APIUpload::addNames() {
     if (additionalNames.count() > 0) user->message("\n-----> add additional names");
-    for (int i = 0; i < additionalNames.count(); ++i) {
+    for (int i = 0; i < additionalNames.count() && !progress_.stopHere(); ++i) {
         const AttributeEntry& entry = additionalNames.entry(i);
         const RString linkName = entry.name();
         const RString targetName = entry.count() > 0 ? entry.value(0) : RString();
@@ -28,7 +29,8 @@ void APIUpload::addNames() {
         bool added = false;
         if (found) {
             target.insert(QD_API_Attribute("Name", apiString(linkName)));
-            while (!(added = insBase_.replace(targetName, target)) &&
+            // Once a stop is requested a failure is not tried again.
+            while (!(added = insBase_.replace(targetName, target)) && !stopRequested() &&
                    user->askOnFailure(insBase_.errorText(language_)) == APIUploadUser::Retry) {
             }
         }
@@ -52,7 +54,7 @@ void APIUpload::copyDocuments() {
 
 void APIUpload::copyLinks_(const Attributes& copies, const char* header, const char* kind) {
     if (copies.count() > 0) user->message(header);
-    for (int i = 0; i < copies.count(); ++i) {
+    for (int i = 0; i < copies.count() && !progress_.stopHere(); ++i) {
         const AttributeEntry& entry = copies.entry(i);
         clearError_();
         const int after = entry.name().findEnd(basedir);
@@ -85,7 +87,7 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
 void APIUpload::removeNames() {
     if (temporaryNames.count() > 0) user->message("\n-----> remove temp. names");
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::removeNames:");
-    for (int i = 0; i < temporaryNames.count(); ++i) removeName_(temporaryNames[i]);
+    for (int i = 0; i < temporaryNames.count() && !stopNow(); ++i) removeName_(temporaryNames[i]);
     temporaryNames.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "api/qdtp/qdtpproterror.h"
 #include "common/communication/oderror.h"
 #include "common/ordale/objrecord.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
@@ -51,6 +52,12 @@ bool APIUpload::noteServerLost_(const QD_API_Error& error) {
         return true;
     }
     return false;
+}
+
+bool APIUpload::givesUp_(const QD_API_Error& error) {
+    const bool lost = noteServerLost_(error);
+    progress_.cutByStop(lost);
+    return lost || stopRequested();
 }
 
 bool APIUpload::inheritRights(const RString& collection, Attributes& list) {

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "common/utils/array.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
@@ -41,6 +42,7 @@ bool APIUpload::changeDirectory_(const RString& dir) {
 bool APIUpload::load() {
     runIdle = false;
     serverLost_ = false;
+    progress_ = UploadProgress();
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     walked_.clear();
@@ -69,21 +71,31 @@ bool APIUpload::load() {
         update();
         started = loadDir(startdir);
     }
-    if (!started) {
+    if (!started && !progress_.stopped()) {
         user->fatal(errormessage_);
         return false;
     }
+    if (started && !walkLevels_() && !progress_.stopped()) return false;
+    // A stop skips the passes: a second run makes the names and links.
+    if (!progress_.stopHere()) {
+        if (additionalNames.count() > 0) addNames();
+        if (collectionCopies.count() > 0) copyCollections();
+        if (documentCopies.count() > 0) copyDocuments();
+    }
+    // The temporary names of what was stored go even after a stop between
+    // objects, unless nothing more can be asked of the server.
+    if (!stopNow() && !serverLost_) removeNames();
+    runIdle = true;
+    return !progress_.stopped();
+}
+
+bool APIUpload::walkLevels_() {
     while (recursive && !pendingDirectories.empty()) {
         std::set<RString> level;
         level.swap(pendingDirectories);
         for (const RString& dir : level)
             if (!loadDir(dir)) return false;
     }
-    if (additionalNames.count() > 0) addNames();
-    if (collectionCopies.count() > 0) copyCollections();
-    if (documentCopies.count() > 0) copyDocuments();
-    removeNames();
-    runIdle = true;
     return true;
 }
 
@@ -97,6 +109,7 @@ bool APIUpload::leadsBack_(const RString& target) {
 
 bool APIUpload::loadDir(const RString& dir) {
     clearError_();
+    if (progress_.stopHere()) return false;
     RString rest;
     belowBase(dir, rest);
     user->message("\n-----> scanning: " + (rest.isEmpty() ? rest : "/" + rest) + " ----------");
@@ -122,10 +135,10 @@ bool APIUpload::loadDir(const RString& dir) {
     }
     if (collections) {
         const QD_API_Error error = insertColl(dir);
-        if (error.error()) {
+        if (error.error() || progress_.stopped()) {
             errormessage_ = errorText(error);
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
-            if (serverLost_) {
+            if (serverLost_ || progress_.stopped()) {
                 files_->closeDir();
                 return false;
             }
@@ -302,11 +315,12 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
         std::vector<RString>& ofType = typed[type];
         std::sort(ofType.begin(), ofType.end());
         for (const RString& file : ofType) {
+            if (progress_.stopHere()) return false;
             auto hint = mimeHints.find(file.c_str());
             const bool hinted = hint != mimeHints.end() && !hint->second.isEmpty();
             const RString mime = hinted ? hint->second : mimeTypeOf(extensionOf(file));
             const QD_API_Error error = insertDoc(file, dir, type, mime);
-            if (serverLost_) return false;
+            if (serverLost_ || progress_.stopped()) return false;
             if (!error.error()) continue;
             errormessage_ = errorText(error);
             user->error(errormessage_);
@@ -315,8 +329,9 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
     std::vector<RString>& html = typed["Html"];
     std::sort(html.begin(), html.end());
     for (const RString& file : html) {
+        if (progress_.stopHere()) return false;
         const QD_API_Error error = insertHtml(file, dir);
-        if (serverLost_) return false;
+        if (serverLost_ || progress_.stopped()) return false;
         if (!error.error()) continue;
         errormessage_ = errorText(error);
         user->error(errormessage_);

@@ -1,6 +1,12 @@
 #include "tools/qdupload/apiuploaduser.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
+
+#include "common/utils/stoprequest.h"
 
 namespace {
 
@@ -8,14 +14,27 @@ const char* const kIgnoreOrRetry = "[[i]]gnore or  [r]etry ? ";
 const char* const kIgnoreOrReplace = "[[i]]gnore or [r]eplace ? ";
 const char* const kFollowOrIgnore = "[[f]]ollow or [i]gnore ? ";
 
+// Whether an answer is to be read. On a terminal the wait for it gives up
+// on a stop now (a second Ctrl-C), and nothing is answered then. A terminal
+// hands over one line a read, so no typed answer waits unseen in the
+// standard input's buffer meanwhile.
+bool answerComes(std::istream* answers) {
+    if (answers != &std::cin || !::isatty(STDIN_FILENO)) return true;
+    pollfd typed{STDIN_FILENO, POLLIN, 0};
+    return !(pollUnlessStopped(&typed, 1, -1) < 0 && errno == ECANCELED);
+}
+
 }  // namespace
 
 APIUploadUser::APIUploadUser() : answers_(&std::cin), questions_(&std::cout) {}
 
 bool APIUploadUser::ask(const RString& text, const char* prompt, char letter) {
+    // Once a stop is asked for nothing more is asked: the answer is the
+    // one that leaves the object as it is.
+    if (stopRequested()) return false;
     *questions_ << text << '\n' << prompt << std::flush;
     RString answer;
-    answer.getline(*answers_, '\n');
+    if (answerComes(answers_)) answer.getline(*answers_, '\n');
     *questions_ << '\n' << std::flush;
     answer.toLower();
     return answer.length() == 1 && answer[0] == letter;

@@ -31,7 +31,8 @@ class APIUploadUser {
 
   protected:
     // Shows the text and the prompt and reads one line: true when the whole
-    // line is the letter (in either case).
+    // line is the letter (in either case). False without a question once a
+    // stop was requested, and when a stop now ends the wait for the line.
     bool ask(const RString& text, const char* prompt, char letter);
 
     // Where questions are shown and answered: standard output and input

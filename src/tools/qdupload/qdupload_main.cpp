@@ -19,6 +19,7 @@
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
+#include "tools/upload/uploadstop.h"
 
 namespace {
 
@@ -207,12 +208,18 @@ int main(int argc, char** argv) {
     }
     upload.inheritRightsOn = true;
 
-    if (!upload.load()) {
+    // Until the walk begins nothing is stored, and Ctrl-C ends the program
+    // at once.
+    stopUploadOnInterrupt();
+    const bool loaded = upload.load();
+    const UploadProgress& progress = upload.progress();
+    if (!loaded && !progress.stopped()) {
         const RString text = upload.errorMessage();
         connection.reset();
         fatalError(text.c_str(), -15);
     }
+    if (progress.stopped()) printMessage(progress.report().c_str());
     if (settings.flag(kOptStatistics))
         std::cout << "\nStatistics:\n" << upload.statistics().toRecord() << "\n" << std::flush;
-    return 0;
+    return progress.stopped() ? kInterruptedStatus : 0;
 }

@@ -9,6 +9,7 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 #include "tools/qdupload/apiuploaduser.h"
+#include "tools/upload/uploadstop.h"
 #include "tools/upload/walkpaths.h"
 
 class OdStub;
@@ -39,7 +40,9 @@ class LoadWWW {
     Attributes statistics();
     bool findProgramDirectory(RString& directory) const;
 
-    // The run and the walk.
+    // The run and the walk. load() is false when the run did not start or
+    // a directory could not be walked (errorMessage() says why), or when a
+    // stop ended it (progress() says where).
     bool load();
     bool loadDir(const RString& directory);
     bool loadFiles(const SortedArray<RString>& files, const SortedArray<RString>& subdirectories,
@@ -66,6 +69,8 @@ class LoadWWW {
     const Attributes& enabledTypes() const { return enabled_; }
     bool magicTest() const { return magicTest_; }
     void setMagicTest(bool on) { magicTest_ = on; }
+    // Where the run is, and whether a Ctrl-C ended it.
+    const UploadProgress& progress() const { return progress_; }
 
     // Settings (the options that set them in brackets).
     RString basedir = ".";  // -basedir
@@ -131,6 +136,17 @@ class LoadWWW {
     // the question ("document", "HTML document").
     bool replaceExisting_(const RString& file, const ObjectID& found, const char* kind,
                           int& answer);
+    // After a failed write of the object under way: whether it is given up
+    // without a question. So it is once a stop was requested; a stop that
+    // caused the failure (a stop now, or the server lost after the request)
+    // also ends the walk, the object left incomplete.
+    bool givesUp_();
+    // Whether the connection is gone for good (no answer within the idle
+    // limit, say).
+    bool serverLost_() const;
+    // The walk of the directories below startdir, level by level: false
+    // when a directory could not be walked or a stop ended the walk.
+    bool walkLevels_();
     // The kept error reasons in words, joined with "\n".
     RString keptErrors_() const;
     RString keptWarnings_() const;
@@ -157,6 +173,7 @@ class LoadWWW {
     bool magicTest_ = true;
     RString errormessage_;
     int32_t errorCode_ = 0;
+    UploadProgress progress_;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/universalerrorhandler.h"
@@ -11,6 +12,7 @@
 #include "common/server/changeattr.h"
 #include "common/server/newinshtml.h"
 #include "common/utils/environ.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/inscoll.h"
@@ -85,6 +87,17 @@ void LoadWWW::keepReasons_(bool on) {
     UniversalErrorHandler::instance().keepWarnings = on;
 }
 
+bool LoadWWW::serverLost_() const {
+    const int state = stub_->state();
+    return state == OD_SERVER_NOT_RESPONDING || state == OD_CONNECTION_TIMED_OUT ||
+           state == OD_NO_CONNECTION;
+}
+
+bool LoadWWW::givesUp_() {
+    progress_.cutByStop(serverLost_());
+    return stopRequested();
+}
+
 bool LoadWWW::olderThanServer_(const RString& file, const ObjectID& id) {
     if (!older) return false;
     const long mtime = files_->mtime(file);
@@ -143,6 +156,7 @@ bool LoadWWW::insertColl(const RString& directory) {
         inserter.addAttributes(extra.toRecord());
         if (!inserter.setParent(parent)) {
             fail_(inserter.errorMessage());
+            if (progress_.cutByStop(serverLost_())) return true;
             countError_("ErrorsCollections", own, errormessage_);
             return false;
         }
@@ -156,16 +170,25 @@ bool LoadWWW::insertColl(const RString& directory) {
             if (!replaceDocs) answer = user->askReplace("collection " + collection + " exists");
         }
         const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
+        // A stop now that came during the look-ups leaves nothing of it.
+        if (progress_.cutByStop(false)) return true;
+        progress_.writing(collection);
         while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
             user->message(replacing ? "replacing attributes" : "inserting collection");
             if (inserter.insert()) {
                 done = true;
                 ++counters_[replacing ? REPLACED : INSERTED];
+                progress_.stored();
                 break;
             }
             fail_(codeText(inserter.errorCode(), inserter.errorMessage()), inserter.errorCode());
+            if (givesUp_()) break;
             answer = user->askOnFailure(errormessage_);
         }
+        // A collection the stop cut short is named as incomplete, not
+        // counted.
+        if (progress_.stopped()) return true;
+        progress_.dropped();
     }
     if (!done && !noChanges) countError_("ErrorsCollections", own, errormessage_);
     return true;
@@ -190,6 +213,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     inserter.setVersionCheck(true);
     if (!inserter.setParent(serverNameOf(collection))) {
         fail_(inserter.errorMessage());
+        if (progress_.cutByStop(serverLost_())) return false;
         countError_("ErrorsDocuments", file, errormessage_);
         return false;
     }
@@ -208,6 +232,9 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
         if (!replaceExisting_(file, found, "document", answer)) return true;
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
+    // A stop now that came during the look-ups leaves nothing of it.
+    if (progress_.cutByStop(false)) return true;
+    progress_.writing(name);
     bool done = false;
     keepReasons_(true);
     while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
@@ -215,18 +242,26 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
         if (inserter.flush(file)) {
             done = true;
             ++counters_[replacing ? REPLACED : INSERTED];
+            progress_.stored();
             UniversalErrorHandler::instance().clear();
             break;
         }
         RString text = keptErrors_();
         if (text.isEmpty()) text = codeText(inserter.errorCode(), inserter.errorMessage());
         fail_(text, inserter.errorCode());
+        if (givesUp_()) {
+            UniversalErrorHandler::instance().clear();
+            break;
+        }
         answer = user->askOnFailure(
             RString(replacing ? "replacing of document " : "inserting of document ") + file +
             " not successful\n" + errormessage_);
         UniversalErrorHandler::instance().clear();
     }
     keepReasons_(false);
+    // A document the stop cut short is named as incomplete, not counted.
+    if (progress_.stopped()) return true;
+    if (!done) progress_.dropped();
     if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
     return true;
 }
@@ -293,6 +328,9 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
         if (!replaceExisting_(file, found, "HTML document", answer)) return true;
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
+    // A stop now that came during the look-ups leaves nothing of it.
+    if (progress_.cutByStop(false)) return true;
+    progress_.writing(name);
     bool done = false;
     RString reasons;
     keepReasons_(true);
@@ -311,20 +349,24 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
             const RString warnings = keptWarnings_();
             if (!warnings.isEmpty()) user->message(warnings);
             ++counters_[replacing ? REPLACED : INSERTED];
+            progress_.stored();
         } else if (good) {
             reasons = keptErrors_();
             fail_(
                 RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
                 file + " not successful\n" + reasons);
-            answer = user->askOnFailure(errormessage_);
+            answer = givesUp_() ? LoadWWWUser::Ignore : user->askOnFailure(errormessage_);
         } else {
             fail_("cannot open file " + file);
-            answer = user->askOnFailure(errormessage_);
+            answer = givesUp_() ? LoadWWWUser::Ignore : user->askOnFailure(errormessage_);
         }
         UniversalErrorHandler::instance().clear();
         if (done) break;
     }
     keepReasons_(false);
+    // A page the stop cut short is named as incomplete, not counted.
+    if (progress_.stopped()) return true;
+    if (!done) progress_.dropped();
     RString lower = file;
     lower.toLower();
     if (done && collectionHeads &&

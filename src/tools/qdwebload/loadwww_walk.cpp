@@ -6,6 +6,7 @@
 #include "common/communication/editstub.h"
 #include "common/communication/odstub.h"
 #include "common/server/changeattr.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/loadwww.h"
 #include "tools/qdwebload/nativeinsert.h"
@@ -57,6 +58,7 @@ ObjectID LoadWWW::lookup_(const RString& name) {
 bool LoadWWW::load() {
     clearError_();
     resetStatistics();
+    progress_ = UploadProgress();
     walked_.clear();
     if (tarMode_() && !startdir.isEmpty() && !startdir.startsWith("/")) startdir = "/" + startdir;
     if (startdir.isEmpty()) startdir = basedir;
@@ -83,23 +85,30 @@ bool LoadWWW::load() {
     }
     update();
     if (!loadDir(startdir)) {
-        user->fatal(errormessage_);
+        if (!progress_.stopped()) user->fatal(errormessage_);
         return false;
     }
+    if (!walkLevels_()) return false;
+    // A stop skips the passes: a second run makes the names and copies.
+    if (addNames_.count() > 0 && !progress_.stopHere()) addNames();
+    if (collCopies_.count() > 0 && !progress_.stopHere()) copyCollections();
+    if (docCopies_.count() > 0 && !progress_.stopHere()) copyDocuments();
+    return !progress_.stopped();
+}
+
+bool LoadWWW::walkLevels_() {
     while (recursive && pending_.count() > 0) {
         const SortedArray<RString> level = pending_;
         pending_.clear();
         for (int i = 0; i < level.count(); ++i)
             if (!loadDir(level[i])) return false;
     }
-    if (addNames_.count() > 0) addNames();
-    if (collCopies_.count() > 0) copyCollections();
-    if (docCopies_.count() > 0) copyDocuments();
     return true;
 }
 
 bool LoadWWW::loadDir(const RString& directory) {
     clearError_();
+    if (progress_.stopHere()) return false;
     user->message("\n-----> scanning: " + relative_(directory) + " ----------");
     // A directory reached a second time (through a followed link) is not
     // walked again.
@@ -118,8 +127,15 @@ bool LoadWWW::loadDir(const RString& directory) {
     // A collection that could not be placed is counted; the walk goes on:
     // what the folder holds fails object by object (a folder whose name
     // holds a query operator cannot be found as a parent), and the rest of
-    // the tree goes in.
-    if (collections && !insertColl(directory)) user->error(errormessage_);
+    // the tree goes in. A stop ends the walk here.
+    if (collections) {
+        const bool placed = insertColl(directory);
+        if (progress_.stopped()) {
+            files_->closeDir();
+            return false;
+        }
+        if (!placed) user->error(errormessage_);
+    }
     if (sideFiles && files_->chdir(directory) != 0) return fail(directory);
 
     SortedArray<RString> entries;
@@ -165,7 +181,7 @@ bool LoadWWW::loadDir(const RString& directory) {
         QD_VERBOSE_TEXT("LoadWWW::loadDir: " + subdirectories[i]);
     loadFiles(fileList, subdirectories, directory, false);
     files_->closeDir();
-    return true;
+    return !progress_.stopped();
 }
 
 bool LoadWWW::followLink(const RString& directory, const RString& link, RString& asFile) {
@@ -327,18 +343,25 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
         unclassified.clear();
     }
     // HTML documents first, then the other types in key order.
+    // Each object is finished before a stop ends the walk; one the stop cut
+    // short is named as incomplete, not reported as an error.
     const SortedArray<RString> htmlFiles = typed["Html"];
-    for (int i = 0; i < htmlFiles.count(); ++i)
-        if (!insertHtml(htmlFiles[i], directory)) user->error(errormessage_);
+    for (int i = 0; i < htmlFiles.count(); ++i) {
+        if (progress_.stopHere()) return false;
+        if (!insertHtml(htmlFiles[i], directory) && !progress_.stopped())
+            user->error(errormessage_);
+    }
     typed.erase("Html");
     for (const auto& [type, ofType] : typed) {
         if (!enabled_.contains(type)) continue;
         for (int i = 0; i < ofType.count(); ++i) {
+            if (progress_.stopHere()) return false;
             const RString& file = ofType[i];
             const auto hint = hints.find(file);
             RString mime = hint == hints.end() ? RString() : hint->second;
             if (mime.isEmpty()) mime = mimeTable_.value(extensionOf(file));
-            if (!insertDoc(file, directory, type, mime)) user->error(errormessage_);
+            if (!insertDoc(file, directory, type, mime) && !progress_.stopped())
+                user->error(errormessage_);
         }
     }
     if (unclassified.count() > 0) {
@@ -354,6 +377,7 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
 void LoadWWW::addNames() {
     user->message("\n-----> add additional names");
     for (const AttributeEntry& entry : addNames_) {
+        if (progress_.stopHere()) return;
         clearError_();
         ++counters_[ADDNAMES];
         const RString& name = entry.name();
@@ -390,6 +414,8 @@ void LoadWWW::addNames() {
                     break;
                 }
                 why = nativeinsert::failureText(*stub_, "the name was not added");
+                // Once a stop is requested a failure is not tried again.
+                if (stopRequested()) break;
                 answer = user->askOnFailure(why);
             }
             stub_->unlock(targets[0]);
@@ -404,6 +430,7 @@ void LoadWWW::addNames() {
 void LoadWWW::copyPass_(Attributes& copies, bool documents) {
     user->message(documents ? "\n-----> copy documents" : "\n-----> copy collections");
     for (const AttributeEntry& entry : copies) {
+        if (progress_.stopHere()) return;
         clearError_();
         const RString& directory = entry.name();
         const RString rest = relative_(directory);

@@ -17,6 +17,7 @@
 #include "tools/upload/tfileio.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
+#include "tools/upload/uploadstop.h"
 
 namespace {
 
@@ -231,8 +232,14 @@ int main(int argc, char** argv) {
         if (!prefix.isEmpty() && prefix[prefix.length() - 1] != '/') prefix += "/";
         load.prefix = prefix;
     }
-    if (!load.load()) fatalError(load.errorMessage().c_str(), -15);
+    // Until the walk begins nothing is stored, and Ctrl-C ends the program
+    // at once.
+    stopUploadOnInterrupt();
+    const bool loaded = load.load();
+    const UploadProgress& progress = load.progress();
+    if (!loaded && !progress.stopped()) fatalError(load.errorMessage().c_str(), -15);
+    if (progress.stopped()) printMessage(progress.report().c_str());
     if (settings.flag(kOptStatistics))
         std::cout << "\nStatistics:\n" << load.statistics().toRecord() << "\n" << std::flush;
-    return 0;
+    return progress.stopped() ? kInterruptedStatus : 0;
 }

@@ -1,0 +1,60 @@
+#include "tools/upload/uploadstop.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include "common/utils/stoprequest.h"
+
+namespace {
+
+// Ctrl-Cs taken so far. Counted, not read from the request, so that two
+// taken at once on two threads still make a stop now.
+std::atomic<int> interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler counts");
+
+// The first Ctrl-C stops between objects, any later one at once. Nothing
+// else happens here: the walk and the waits look at the request.
+void takeInterrupt(int) {
+    requestStop(interrupts.fetch_add(1) > 0);
+}
+
+}  // namespace
+
+void stopUploadOnInterrupt() {
+    // Made before the handler can run, which must not make it.
+    stopDescriptor();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = takeInterrupt;
+    sigemptyset(&action.sa_mask);
+    // The handler stays for the second Ctrl-C; calls it interrupts go on,
+    // so that the first one leaves the object in progress whole.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void UploadProgress::stored() {
+    lastStored_ = writing_;
+    writing_ = RString();
+}
+
+bool UploadProgress::stopHere() {
+    if (stopRequested()) stopped_ = true;
+    return stopped_;
+}
+
+bool UploadProgress::cutByStop(bool serverLost) {
+    if (!stopNow() && !(serverLost && stopRequested())) return false;
+    stopped_ = true;
+    incomplete_ = writing_;
+    writing_ = RString();
+    return true;
+}
+
+RString UploadProgress::report() const {
+    const RString last = lastStored_.isEmpty() ? RString("no object was stored")
+                                               : "the last object stored is " + lastStored_;
+    if (incomplete_.isEmpty()) return "interrupted; " + last;
+    return "interrupted; " + incomplete_ + " is left incomplete; " + last;
+}

@@ -1,0 +1,53 @@
+#ifndef QD_TOOLS_UPLOAD_UPLOADSTOP_H
+#define QD_TOOLS_UPLOAD_UPLOADSTOP_H
+
+#include "common/utils/str.h"
+
+// Ctrl-C in the uploaders. The first one is a stop between objects: the
+// object in progress (a page with all its anchors, a document, a
+// collection) is finished, and the walk ends before the next one. The
+// second one is a stop now: every wait gives up, and the walk ends with the
+// object in progress left incomplete.
+
+// The exit status of a run that a Ctrl-C ended, as a shell reports a
+// program that SIGINT ended.
+constexpr int kInterruptedStatus = 130;
+
+// Takes SIGINT as the stop request, for the whole run.
+void stopUploadOnInterrupt();
+
+// Where a walk is, for the line that says where a Ctrl-C ended it: the
+// object it stored last and the one whose writes are under way, each by its
+// name on the server.
+class UploadProgress {
+  public:
+    // The writes of an object begin.
+    void writing(const RString& name) { writing_ = name; }
+    // The object under way is stored whole.
+    void stored();
+    // The object under way ended without being stored, for a reason of its
+    // own (refused, say): nothing of it is under way any more.
+    void dropped() { writing_ = RString(); }
+
+    // Asked between objects: true when a stop was requested; the walk then
+    // ends here.
+    bool stopHere();
+    // Asked when the object under way failed: true when the stop caused it
+    // (a stop now, or a server found lost once a stop was requested: it
+    // cannot be finished), and the walk then ends with the object left
+    // incomplete. serverLost says whether the failure found the server lost.
+    bool cutByStop(bool serverLost);
+
+    // Whether a stop ended the walk.
+    bool stopped() const { return stopped_; }
+    // The line that says so, without the program's name.
+    RString report() const;
+
+  private:
+    RString lastStored_;
+    RString writing_;
+    RString incomplete_;
+    bool stopped_ = false;
+};
+
+#endif
