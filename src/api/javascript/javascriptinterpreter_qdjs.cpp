@@ -64,6 +64,13 @@ const int FATAL = 101;
 // As a shell reports a program that SIGINT ended.
 const int INTERRUPTED = 128 + SIGINT;
 
+// The end of a script that a Ctrl-C stopped: the streams are flushed and
+// the engine is shut down as at every end; only the lines go out without
+// waiting, so that the end comes even when nobody reads the output.
+[[noreturn]] void endInterrupted() {
+    fatalErrorWithoutWaiting("* interrupted", INTERRUPTED);
+}
+
 // Once the script has run, a Ctrl-C ends the program the usual way.
 void stopScript(int signal) {
     if (jse::requestStop()) return;
@@ -71,8 +78,9 @@ void stopScript(int signal) {
     std::raise(signal);
 }
 
-// A script that waits outside the engine (on a peer, say) and does not come
-// back in time is ended from the stop thread.
+// A script that waits outside the project's code and does not come back in
+// time is ended from the stop thread; so is one that ended the program
+// itself (exit()) after a Ctrl-C that nothing had noticed.
 void endUnansweredStop() {
     fatalErrorNow("* interrupted", INTERRUPTED);
 }
@@ -137,7 +145,7 @@ void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scrip
     JS::RootedValue result(cx);
     // The reactions the script's promises queued run when its top-level code has run.
     const bool ran = jse::executeScript(cx, script, &result) && jse::runJobs(cx);
-    if (jse::takeStop()) fatalError("* interrupted", INTERRUPTED);
+    if (jse::takeStop()) endInterrupted();
     if (!ran) fatalError("* javascript engine failed (evaluation)", FATAL);
 }
 
@@ -270,7 +278,7 @@ int main(int argc, char** argv) {
     runScript(cx, *global, scriptPath);
     // A Ctrl-C that came after the script's last check is answered as one
     // during it; a later one ends the program by the signal.
-    if (jse::endStops()) fatalError("* interrupted", INTERRUPTED);
+    if (jse::endStops()) endInterrupted();
 
     delete global;
     delete context;
