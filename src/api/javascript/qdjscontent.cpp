@@ -17,6 +17,7 @@
 #include "common/Dispatch/dispatcher.h"
 #include "common/multimime/qdmulticontent.h"
 #include "common/utils/idletimeout.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -105,7 +106,8 @@ bool consumed(JSContext*, const JS::CallArgs& args, QD_API_Content& content) {
 }
 
 // Runs the event loop until the collector is done, or until the source has
-// not moved for the shared inactivity limit; false then.
+// not moved for the shared inactivity limit or a stop now ends the wait;
+// false then.
 bool awaitCollection(MultiPartContent& collector, ContentImpl& source) {
     using Clock = std::chrono::steady_clock;
     const auto limit = std::chrono::seconds(idleTimeoutSeconds());
@@ -113,7 +115,7 @@ bool awaitCollection(MultiPartContent& collector, ContentImpl& source) {
     int lastConsumed = source.consumed();
     while (!collector.done()) {
         auto left = limit - (Clock::now() - lastMove);
-        if (left <= Clock::duration::zero()) return false;
+        if (left <= Clock::duration::zero() || stopNow()) return false;
         auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
         long sec = static_cast<long>(micros / 1000000);
         long usec = static_cast<long>(micros % 1000000);
@@ -144,7 +146,8 @@ void splitBody(const ContentImplPtr& source, const RString& boundary, Split& spl
     split.pairs = collector.pairs();
     split.error = collector.error();
     if (!finished) {
-        std::string text = "timed out after " + std::to_string(source->consumed()) + " bytes";
+        std::string text = (stopNow() ? "stopped after " : "timed out after ") +
+                           std::to_string(source->consumed()) + " bytes";
         UniversalErrorEntry stalled = makeContentReason(CONTENT_TIMED_OUT, RString(text.c_str()));
         source->error.add(stalled);
         split.error.add(stalled);

@@ -10,6 +10,7 @@
 #include "common/Dispatch/eventdispatcher_unix.h"
 #include "common/Dispatch/iohandler.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -224,6 +225,8 @@ bool Dispatcher::dispatch(long& sec, long& usec) {
 }
 
 bool Dispatcher::dispatchPass_(const timeval* limit) {
+    // A stop now ends every wait: the pass neither waits nor serves.
+    if (stopNow()) return false;
     fd_set pass[MASKS];
     for (auto& set : pass) FD_ZERO(&set);
     int n = 0;
@@ -289,20 +292,36 @@ int Dispatcher::takeReady_(fd_set pass[MASKS]) {
 }
 
 int Dispatcher::waitForDescriptors_(fd_set pass[MASKS], const timeval* deadline) {
+    // The stop descriptor is watched for reading beside the linked ones; it
+    // is never linked, and readable only while a stop now stands.
+    const int stopFd = watchedStopDescriptor_();
+    const int nfds = stopFd >= nfds_ ? stopFd + 1 : nfds_;
     int n = 0;
-    while (!wake_) {
+    while (!wake_ && !stopNow()) {
         for (int mask = 0; mask < MASKS; ++mask) pass[mask] = registered_[mask];
+        if (stopFd >= 0) FD_SET(stopFd, &pass[DISPATCH_READ]);
         timeval wait;
-        n = Dispatcher_UNIX::wait(pass, nfds_, nextWaitTimeout_(deadline, wait));
+        n = Dispatcher_UNIX::wait(pass, nfds, nextWaitTimeout_(deadline, wait));
         if (n >= 0) break;
         if (errno == EBADF) dropInvalidDescriptors_();
     }
-    if (n < 0) {
-        // A wake-up ended a failed wait: nothing in the pass sets is valid.
+    if (n > 0 && stopFd >= 0 && FD_ISSET(stopFd, &pass[DISPATCH_READ])) {
+        FD_CLR(stopFd, &pass[DISPATCH_READ]);
+        --n;
+    }
+    if (n < 0 || stopNow()) {
+        // A wake-up ended a failed wait, or a stop now any wait: nothing in
+        // the pass sets is to be served.
         for (int mask = 0; mask < MASKS; ++mask) FD_ZERO(&pass[mask]);
+        if (n > 0) n = 0;
     }
     wake_ = 0;
     return n;
+}
+
+int Dispatcher::watchedStopDescriptor_() const {
+    const int fd = stopDescriptor();
+    return fd < limit_ ? fd : -1;
 }
 
 const timeval* Dispatcher::nextWaitTimeout_(const timeval* deadline, timeval& wait) const {

@@ -33,6 +33,12 @@ enum DispatcherMask { DISPATCH_READ = 0, DISPATCH_WRITE = 1, DISPATCH_EXCEPT = 2
 // caller then waits for the reply in the read that takes it, one system
 // call instead of select() and a read.
 //
+// A stop now (common/utils/stoprequest.h) ends every pass at once, whether
+// it came before the pass or during its wait: the pass then serves nothing
+// and returns false. Its descriptor is in every wait; a handler's own wait
+// watches it as well. A caller that runs passes until its condition holds
+// must test stopNow() too and give up, as it gives up on a silent peer.
+//
 // Timers: new code uses QDTimer (common/Dispatch/qdtimer.h), one object per
 // timer that can be started, stopped and adjusted.  startTimer below and
 // TimerManager serve the transport classes built on them.
@@ -106,6 +112,8 @@ class Dispatcher {
     bool readyPending_() const;
     int takeReady_(fd_set pass[MASKS]);
     int waitForDescriptors_(fd_set pass[MASKS], const timeval* limit);
+    // The stop descriptor when select() can watch it; -1 otherwise.
+    int watchedStopDescriptor_() const;
     // The wait's time-out: the caller's time left, cut short by the earliest
     // timer; null waits without limit.
     const timeval* nextWaitTimeout_(const timeval* deadline, timeval& wait) const;

@@ -15,7 +15,7 @@ enum class AwaitResult {
     UNSUPPORTED,  // the handler cannot wait itself: the loop waits in select()
     SERVED,       // input, or the end of it, came and was served
     TIMED_OUT,    // the limit passed before any input
-    INTERRUPTED,  // a signal came before any input
+    INTERRUPTED,  // a signal or a stop now came before any input
 };
 
 // Callback interface of everything the event loop calls: descriptor users and

@@ -45,7 +45,7 @@ class TransparentIO : public virtual RefCountedMTSafe {
         return count > 0 ? read(buffers[0].iov_base, int(buffers[0].iov_len)) : 0;
     }
     // What readWaiting answers, besides what read() does, when it ends
-    // without input.
+    // without input (interrupted: by a signal or a stop now).
     static constexpr int READ_TIMED_OUT = -2;
     static constexpr int READ_INTERRUPTED = -3;
     // One read that waits for input at most limit (nil: without limit), for

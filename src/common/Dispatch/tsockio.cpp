@@ -97,6 +97,7 @@ int TransparentSocketIO::readWaiting(void* buffer, int size, const timeval* limi
 #endif
             return READ_TIMED_OUT;
         case EINTR:
+        case ECANCELED:  // a stop now: the loop's pass ends on it
             return READ_INTERRUPTED;
         default:
             return -1;

@@ -18,6 +18,7 @@
 #include "common/ordale/objrecord.h"
 #include "common/utils/environ.h"
 #include "common/utils/idletimeout.h"
+#include "common/utils/stoprequest.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class CacheConnection {
         if (fd_ >= 0) ::close(fd_);
     }
 
-    // Connects within the inactivity limit.
+    // Connects within the inactivity limit; a stop now ends the wait.
     bool open(const RString& address, int port) {
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
@@ -67,6 +68,7 @@ class CacheConnection {
 
     bool writeByte(char byte) {
         for (;;) {
+            if (stopNow()) return false;
             const ssize_t written = ::send(fd_, &byte, 1, MSG_NOSIGNAL);
             if (written == 1) return true;
             if (written < 0 && errno == EINTR) continue;
@@ -75,10 +77,11 @@ class CacheConnection {
         }
     }
 
-    // Up to size bytes once some are there; 0 at the end, -1 on an error or
-    // after the inactivity limit of silence.
+    // Up to size bytes once some are there; 0 at the end, -1 on an error,
+    // after the inactivity limit of silence or on a stop now.
     int read(char* buffer, int size) {
         for (;;) {
+            if (stopNow()) return -1;
             const ssize_t count = ::recv(fd_, buffer, static_cast<size_t>(size), 0);
             if (count >= 0) return static_cast<int>(count);
             if (errno == EINTR) continue;
@@ -88,14 +91,10 @@ class CacheConnection {
     }
 
   private:
+    // False after the inactivity limit of silence, or at once on a stop now.
     bool wait_(short events) {
         pollfd entry{fd_, events, 0};
-        for (;;) {
-            const int ready = ::poll(&entry, 1, idleTimeoutSeconds() * 1000);
-            if (ready > 0) return true;
-            if (ready < 0 && errno == EINTR) continue;
-            return false;
-        }
+        return pollUnlessStopped(&entry, 1, idleTimeoutSeconds() * 1000) > 0;
     }
 
     int fd_ = -1;

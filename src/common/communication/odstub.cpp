@@ -1,5 +1,6 @@
 #include "common/communication/odstub.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <termios.h>
@@ -20,6 +21,7 @@
 #include "common/communication/odstubcall.h"
 #include "common/utils/environ.h"
 #include "common/utils/idletimeout.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -39,7 +41,9 @@ RString promptPassword(const char* prompt) {
     }
     std::string line;
     char c;
-    while (::read(0, &c, 1) == 1 && c != '\n') line += c;
+    // A stop now ends the wait for the next key: the line is then cut short.
+    pollfd input{0, POLLIN, 0};
+    while (pollUnlessStopped(&input, 1, -1) > 0 && ::read(0, &c, 1) == 1 && c != '\n') line += c;
     if (terminal) tcsetattr(0, TCSAFLUSH, &saved);
     std::cerr << std::endl;
     return RString(line.data(), int(line.size()));
@@ -169,7 +173,9 @@ bool OdStub::init(bool distributed, bool compress) {
     TimerManager::instance()->startTimer(std::min(READY_TIMEOUT_SECONDS, idleTimeoutSeconds()), 0,
                                          reader_);
     sendReady();
-    while (!readyReceived_ && state_ == 0) Dispatcher::instance()->dispatch();
+    while (!readyReceived_ && state_ == 0 && !stopNow()) Dispatcher::instance()->dispatch();
+    // A stop now gives the server up as a silent one.
+    if (!readyReceived_ && state_ == 0) state_ = OD_SERVER_NOT_RESPONDING;
     if (state_ != OD_CONNECTION_TIMED_OUT) TimerManager::instance()->stopTimer(reader_);
     QD_VERBOSE_LINE("OdStub::init(): state %d, version %d", state_, version());
     return state_ == 0;
@@ -345,6 +351,12 @@ bool OdStub::dispatchOnce_() {
     long seconds = timeout_ > 0 ? timeout_ : idleTimeoutSeconds();
     long microseconds = 0;
     Dispatcher::instance()->dispatch(seconds, microseconds);
+    if (stopNow()) {
+        // The request is given up as on a server that does not answer.
+        QD_VERBOSE_LINE("OdStub::waitRequ(): stopped");
+        state_ = OD_SERVER_NOT_RESPONDING;
+        return false;
+    }
     // A wait's own time-out is counted in whole seconds: a pass that leaves
     // less than a second counts as timed out. The inactivity limit is not:
     // with a limit of one second every answer would arrive in its "last

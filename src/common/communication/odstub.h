@@ -165,7 +165,9 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // The server closed the connection: state 7 for good.
     virtual void connectionClosed();
 
-    // The READY handshake; true when it ended with state 0.
+    // The READY handshake; true when it ended with state 0. A stop now ends
+    // its wait with state 7, as a server that does not answer does; so it
+    // ends every request's wait.
     bool init(bool distributed, bool compress);
     void sendReady();
     // Identifies as user (an empty password sends the placeholder) or, with
@@ -465,7 +467,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
         if (state_ != OD_SERVER_NOT_RESPONDING) state_ = code;
     }
     void becomeIdle_();
-    // One dispatch pass of a wait; false when its time ran out.
+    // One dispatch pass of a wait; false when its time ran out or a stop now
+    // ended it (state 7 then).
     bool dispatchOnce_();
     int32_t matchNumber_(int32_t requestId) const { return version() <= 704 ? 0 : requestId; }
     static Request* find_(IntrusiveList& queue, int32_t requestId, int32_t type);

@@ -71,7 +71,7 @@ int OdFile::write(const char* data, int length) {
 int OdFile::writeFully_(const char* data, int length, bool alwaysReport) {
     int written = 0;
     while (written < length) {
-        ssize_t n = ::write(fd_, data + written, size_t(length - written));
+        ssize_t n = writeSome_(data + written, size_t(length - written));
         if (n >= 0) {
             written += int(n);
             continue;
@@ -92,6 +92,10 @@ int OdFile::writeFully_(const char* data, int length, bool alwaysReport) {
         return written > 0 ? written : -1;
     }
     return length;
+}
+
+ssize_t OdFile::writeSome_(const char* data, size_t length) {
+    return ::write(fd_, data, length);
 }
 
 int OdFile::read(char* buffer, int size) {

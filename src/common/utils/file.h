@@ -1,6 +1,8 @@
 #ifndef QD_COMMON_UTILS_FILE_H
 #define QD_COMMON_UTILS_FILE_H
 
+#include <sys/types.h>
+
 #include "common/utils/smartptr.h"
 
 // OdFile owns one operating-system file descriptor. It is the base of every
@@ -51,6 +53,8 @@ class OdFile : public virtual RefCountedMTSafe {
     // alwaysReport decides whether a final failure is printed even when not
     // verbose.
     int writeFully_(const char* data, int length, bool alwaysReport);
+    // One write of writeFully_: write(2) here; a socket waits its own way.
+    virtual ssize_t writeSome_(const char* data, size_t length);
 
   private:
     bool closeDescriptor_();

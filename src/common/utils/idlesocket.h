@@ -8,10 +8,11 @@
 // answering, however slowly, is never cut off. Writes to a peer that has gone
 // away fail with EPIPE instead of raising SIGPIPE.
 //
-// While the descriptor is in blocking mode (as after connecting), the limit
-// is the socket's receive and send time-out, set again only when the setting
-// changes, and each read or write is one system call that also does the
-// waiting.
+// A stop now (common/utils/stoprequest.h) ends every wait at once, also one
+// that began before it, with error() ECANCELED. In either descriptor mode
+// each read or write is first tried without waiting, so a ready peer costs
+// one system call; only when it would block does poll() wait, for the peer
+// and the stop.
 
 #include "common/utils/inetsocket.h"
 
@@ -35,7 +36,6 @@ class IdleLimitSocket : public INETSocket {
     // tells how many went out before the failure.
     int write(const char* data, int length) override;
     int written() const { return written_; }
-    bool close() override;
 
     // Whether the connection can take a new request: nothing is waiting to
     // be read and the peer has not closed it. Reads nothing and never waits.
@@ -43,18 +43,14 @@ class IdleLimitSocket : public INETSocket {
 
   private:
     // poll() for one event within the inactivity limit: true when ready;
-    // false with error() set.
+    // false with error() set (ETIMEDOUT, ECANCELED for a stop now).
     bool wait_(short event);
-    // Gives the descriptor the inactivity limit as its time-outs; false with
-    // error() set.
-    bool applyLimit_();
     // One read or write, call(extra recv/send flags), until it moves bytes
     // or fails: the count, or -1 with error() set.
     template <class Call>
     ssize_t transfer_(short event, Call call);
 
     int written_ = 0;
-    int appliedLimit_ = 0;  // seconds the descriptor's time-outs are set to; 0: none
 };
 
 typedef SmartPtr<IdleLimitSocket> IdleLimitSocketPtr;

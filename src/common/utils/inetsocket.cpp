@@ -1,14 +1,16 @@
 #include "common/utils/inetsocket.h"
 
 #include <netdb.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "common/utils/qdassert.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -107,20 +109,10 @@ bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
         QD_VERBOSE_TEXT("INETSocket::connect(): could not create socket");
         return failedCall_("INETSocket::connect(): ::socket()");
     }
-    if (timeout > 0) {
-        if (!connectWithTimeout_(fd, address, timeout)) {
-            discard_(fd);
-            return false;
-        }
-    } else {
-        QD_VERBOSE_TEXT("INETSocket::connect(): connecting with system tcp timeout");
-        if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0) {
-            saveErrno_();
-            QD_VERBOSE_TEXT("INETSocket::connect(): cannot connect");
-            perror_("INETSocket::connect(): ::connect()");
-            discard_(fd);
-            return false;
-        }
+    if (timeout == 0) QD_VERBOSE_TEXT("INETSocket::connect(): connecting with system tcp timeout");
+    if (!connectWithTimeout_(fd, address, timeout)) {
+        discard_(fd);
+        return false;
     }
     QD_VERBOSE_TEXT("INETSocket::connect(): connected");
     // The descriptor is in blocking mode; the object's flag is left as it is.
@@ -128,10 +120,12 @@ bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
     return true;
 }
 
-// A non-blocking connect, then a wait of at most timeout seconds for the
-// socket to become writable; getpeername tells whether it connected.
+// A non-blocking connect, then a wait in poll() for the socket to become
+// writable: at most timeout seconds, or with a timeout of 0 until the system
+// gives up; a stop now ends it (ECANCELED). The socket's pending error tells
+// whether it connected.
 bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigned long timeout) {
-    if (verboseFlag) {
+    if (verboseFlag && timeout > 0) {
         std::fprintf(stderr, "INETSocket::connect(): applying timeout of %lu secs\n", timeout);
         std::fflush(stderr);
     }
@@ -139,21 +133,18 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         return failedCall_("INETSocket::connect(): ::fcntl() set nonblocking");
     if (::connect(fd, address.sockAddr(), INETAddress::sockAddrLength()) < 0 &&
         errno != EINPROGRESS) {
+        QD_VERBOSE_TEXT("INETSocket::connect(): cannot connect");
         return failedCall_("INETSocket::connect(): ::connect()");
     }
-    fd_set writable;
-    timeval left{time_t(timeout), 0};
-    int ready;
-    do {
-        FD_ZERO(&writable);
-        FD_SET(fd, &writable);
-        // Linux leaves the remaining time in 'left' after an interruption.
-        ready = ::select(fd + 1, nullptr, &writable, nullptr, &left);
-    } while (ready < 0 && errno == EINTR);
+    pollfd writable{fd, POLLOUT, 0};
+    const int limitMs = timeout == 0                ? -1
+                        : timeout >= INT_MAX / 1000 ? INT_MAX
+                                                    : int(timeout) * 1000;
+    const int ready = pollUnlessStopped(&writable, 1, limitMs);
     if (ready < 0) {
         saveErrno_();
-        QD_VERBOSE_TEXT("INETSocket::connect(): ::select() error");
-        perror_("INETSocket::connect(): ::select()");
+        QD_VERBOSE_TEXT("INETSocket::connect(): ::poll() error or stopped");
+        perror_("INETSocket::connect(): ::poll()");
         return false;
     }
     if (ready == 0) {
@@ -161,13 +152,17 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         QD_VERBOSE_TEXT("INETSocket::connect(): timed out");
         return false;
     }
-    sockaddr_in peer;
-    socklen_t length = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) < 0) {
-        if (errno != ENOTCONN && errno != ECONNREFUSED)
-            perror_("INETSocket::connect(): ::getpeername()");
-        saveErrno_();
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) < 0)
+        return failedCall_("INETSocket::connect(): ::getsockopt()");
+    if (pending != 0) {
+        setError(pending);
         QD_VERBOSE_TEXT("INETSocket::connect(): not connected");
+        if (pending != ECONNREFUSED) {
+            errno = pending;
+            perror_("INETSocket::connect(): ::connect()");
+        }
         return false;
     }
     if (setBlocking(fd, true) < 0)

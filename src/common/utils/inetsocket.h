@@ -24,7 +24,8 @@ class INETSocket : public Socket {
 
     bool close() override;
 
-    // timeout 0 means the system's own connect time-out.
+    // timeout 0 means the system's own connect time-out. A stop now ends the
+    // wait for the peer with error() ECANCELED.
     bool connect(const char* host, int port, unsigned long timeout);
     bool connect(const INETAddress& address, unsigned long timeout);
 

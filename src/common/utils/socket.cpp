@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/utils/qdassert.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -30,15 +31,73 @@ const int kWaitSeconds = 5;
 // formatted only when they print.
 #define SOCKET_TRACE(...) QD_TRACEF("UTILS_SOCKET", __VA_ARGS__)
 
-// Waits until one descriptor is ready; select's result (1 ready, 0 timed out,
-// -1 error).
+// Waits until one descriptor is ready, or a stop now; 1 ready, 0 timed out,
+// -1 with errno (ECANCELED for the stop).
 int waitReady(int fd, bool forWriting) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    timeval timeout{kWaitSeconds, 0};
-    return ::select(fd + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr,
-                    &timeout);
+    pollfd watched{fd, short(forWriting ? POLLOUT : POLLIN), 0};
+    const int ready = pollUnlessStopped(&watched, 1, kWaitSeconds * 1000);
+    return ready > 0 ? 1 : ready;
+}
+
+// What a blocking call on fd waits for the event at most: the socket's own
+// receive or send time-out in milliseconds, -1 when it has none.
+int ownTimeoutMs(int fd, short event) {
+    timeval limit{0, 0};
+    socklen_t size = sizeof limit;
+    if (::getsockopt(fd, SOL_SOCKET, event == POLLIN ? SO_RCVTIMEO : SO_SNDTIMEO, &limit, &size) !=
+            0 ||
+        (limit.tv_sec == 0 && limit.tv_usec == 0))
+        return -1;
+    const long long ms = limit.tv_sec * 1000LL + (limit.tv_usec + 999) / 1000;
+    return ms > INT_MAX ? INT_MAX : int(ms);
+}
+
+// call(flags) on a blocking descriptor as the blocking call would go, except
+// that a stop now ends its wait: the call is made with MSG_DONTWAIT, so a
+// ready peer costs that one system call, and poll() waits only when it would
+// block, at most the socket's own time-out. The call's result, or -1 with
+// errno EAGAIN after the time-out (what the blocking call reports) or
+// ECANCELED for the stop.
+template <class Call>
+ssize_t callBlocking(int fd, short event, Call call) {
+    for (;;) {
+        if (stopNow()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        const ssize_t n = call(MSG_DONTWAIT);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return n;
+        if (errno == EINTR) continue;
+        pollfd watched{fd, event, 0};
+        const int ready = pollUnlessStopped(&watched, 1, ownTimeoutMs(fd, event));
+        if (ready == 0) errno = EAGAIN;
+        if (ready <= 0) return -1;
+    }
+}
+
+// One poll() for the event on fd that also ends on a stop now and, unlike
+// pollUnlessStopped, on a signal: 1 ready, 0 timed out, -1 with errno (EINTR,
+// ECANCELED).
+int pollOnceUnlessStopped(int fd, short event, int timeoutMs) {
+    pollfd watched[2] = {{fd, event, 0}, {stopDescriptor(), POLLIN, 0}};
+    if (stopNow()) {
+        errno = ECANCELED;
+        return -1;
+    }
+    // A negative descriptor (no stop descriptor) is left out by poll().
+    const int ready = ::poll(watched, 2, timeoutMs);
+    if ((ready > 0 && watched[1].revents != 0) || (ready < 0 && errno == EINTR && stopNow())) {
+        errno = ECANCELED;
+        return -1;
+    }
+    return ready > 0 ? 1 : ready;
+}
+
+// A limit as poll() takes it: milliseconds rounded up, -1 for none.
+int limitMs(const timeval* limit) {
+    if (!limit) return -1;
+    const long long ms = limit->tv_sec * 1000LL + (limit->tv_usec + 999) / 1000;
+    return ms > INT_MAX ? INT_MAX : int(ms);
 }
 
 }  // namespace
@@ -59,6 +118,10 @@ template <class Call>
 int transferWithRecovery(int fd, const char* name, bool forWriting, Call call, int& error,
                          int& waits) {
     for (;;) {
+        if (stopNow()) {
+            error = ECANCELED;
+            return -1;
+        }
         ssize_t n = call();
         if (n >= 0) return int(n);
         if (errno == EINTR) continue;
@@ -101,7 +164,6 @@ bool Socket::close() {
         blocking_ = false;
         listening_ = false;
         descriptorKeptBlocking_ = false;
-        receiveTimeoutKnown_ = false;
     }
     return closed;
 }
@@ -130,30 +192,10 @@ bool Socket::keepDescriptorBlocking(bool on) {
     if (on) {
         if (!blocking_ && !set_blocking_(fd(), true)) return false;
         descriptorKeptBlocking_ = true;
-        // Whatever time-out the descriptor has is set anew at the first wait.
-        receiveTimeoutKnown_ = false;
         return true;
     }
-    // Later blocking reads wait without limit again.
-    if (receiveTimeoutKnown_ && (receiveTimeout_.tv_sec != 0 || receiveTimeout_.tv_usec != 0))
-        applyReceiveTimeout_(timeval{0, 0});
-    receiveTimeoutKnown_ = false;
     if (!blocking_ && !set_blocking_(fd(), false)) return false;
     descriptorKeptBlocking_ = false;
-    return true;
-}
-
-bool Socket::applyReceiveTimeout_(const timeval& timeout) {
-    if (receiveTimeoutKnown_ && timeout.tv_sec == receiveTimeout_.tv_sec &&
-        timeout.tv_usec == receiveTimeout_.tv_usec)
-        return true;
-    if (::setsockopt(fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) < 0) {
-        saveErrno_();
-        receiveTimeoutKnown_ = false;
-        return false;
-    }
-    receiveTimeout_ = timeout;
-    receiveTimeoutKnown_ = true;
     return true;
 }
 
@@ -161,21 +203,28 @@ int Socket::readWaiting(char* buffer, int size, const timeval* limit) {
     QD_ASSERT(valid(), "Socket::readWaiting(): invalid file number");
     QD_ASSERT(descriptorKeptBlocking_, "Socket::readWaiting(): descriptor not kept blocking");
     const size_t chunk = size_t(size < kMaxTransfer ? size : kMaxTransfer);
-    int flags = 0;
-    if (limit && (limit->tv_sec < 0 || (limit->tv_sec == 0 && limit->tv_usec <= 0))) {
-        // No time left: a time-out of zero would mean none at all.
-        flags = MSG_DONTWAIT;
-    } else if (!applyReceiveTimeout_(limit ? *limit : timeval{0, 0})) {
-        return -1;
+    // Without time left the read must not wait at all.
+    const bool noTimeLeft =
+        limit && (limit->tv_sec < 0 || (limit->tv_sec == 0 && limit->tv_usec <= 0));
+    for (bool waited = false;; waited = true) {
+        if (stopNow()) {
+            setError(ECANCELED);
+            return -1;
+        }
+        const ssize_t n = ::recv(fd(), buffer, chunk, MSG_DONTWAIT);
+        if (n >= 0) {
+            QD_VERBOSE_LINE("Socket::readWaiting() read %d bytes", int(n));
+            return int(n);
+        }
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || noTimeLeft || waited) break;
+        // The one wait: a spurious wake-up reads as the end of the limit.
+        const int ready = pollOnceUnlessStopped(fd(), POLLIN, limitMs(limit));
+        if (ready == 0) errno = EAGAIN;
+        if (ready <= 0) break;
     }
-    const ssize_t n = ::recv(fd(), buffer, chunk, flags);
-    if (n < 0) {
-        saveErrno_();
-        QD_VERBOSE_LINE("Socket::readWaiting(): errno=%d", error());
-        return -1;
-    }
-    QD_VERBOSE_LINE("Socket::readWaiting() read %d bytes", int(n));
-    return int(n);
+    saveErrno_();
+    QD_VERBOSE_LINE("Socket::readWaiting(): errno=%d", error());
+    return -1;
 }
 
 void Socket::set_listening_(bool on) {
@@ -222,6 +271,11 @@ int Socket::write(const char* data, int length) {
     return result;
 }
 
+ssize_t Socket::writeSome_(const char* data, size_t length) {
+    return callBlocking(fd(), POLLOUT,
+                        [&](int flags) { return ::send(fd(), data, length, flags); });
+}
+
 int Socket::read(char* buffer, int size) {
     QD_VERBOSE_LINE("Socket::read()");
     QD_ASSERT(valid(), "Socket::read(): invalid file number");
@@ -231,8 +285,11 @@ int Socket::read(char* buffer, int size) {
     int result = transferWithRecovery(
         fd(), "read", false,
         [&] {
-            return descriptorKeptBlocking_ && !blocking_ ? ::recv(fd(), buffer, chunk, MSG_DONTWAIT)
-                                                         : ::read(fd(), buffer, chunk);
+            if (blocking_)
+                return callBlocking(fd(), POLLIN,
+                                    [&](int flags) { return ::recv(fd(), buffer, chunk, flags); });
+            return descriptorKeptBlocking_ ? ::recv(fd(), buffer, chunk, MSG_DONTWAIT)
+                                           : ::read(fd(), buffer, chunk);
         },
         error, waits);
     if (waits > 0) QD_VERBOSE_LINE("Socket::read(): end loop after %d retries", waits);
@@ -253,11 +310,13 @@ int Socket::readv(const iovec* buffers, int count) {
     int result = transferWithRecovery(
         fd(), "readv", false,
         [&] {
-            if (!descriptorKeptBlocking_ || blocking_) return ::readv(fd(), buffers, used);
+            if (!descriptorKeptBlocking_ && !blocking_) return ::readv(fd(), buffers, used);
             msghdr message{};
             message.msg_iov = const_cast<iovec*>(buffers);
             message.msg_iovlen = size_t(used);
-            return ::recvmsg(fd(), &message, MSG_DONTWAIT);
+            if (!blocking_) return ::recvmsg(fd(), &message, MSG_DONTWAIT);
+            return callBlocking(fd(), POLLIN,
+                                [&](int flags) { return ::recvmsg(fd(), &message, flags); });
         },
         error, waits);
     if (result < 0) setError(error);
@@ -270,7 +329,10 @@ int Socket::readRaw(char* buffer, int size) {
     QD_ASSERT(valid(), "Socket::readRaw(): invalid file number");
     ssize_t n;
     do {
-        n = ::read(fd(), buffer, size_t(size));
+        n = blocking_
+                ? callBlocking(fd(), POLLIN,
+                               [&](int flags) { return ::recv(fd(), buffer, size_t(size), flags); })
+                : ::read(fd(), buffer, size_t(size));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         saveErrno_();
@@ -317,6 +379,12 @@ int Socket::accept_(sockaddr& address, int& length) {
         return -1;
     }
     ::close(probe);
+    // A blocking listener waits in poll(), where a stop now ends the wait.
+    pollfd pending{fd(), POLLIN, 0};
+    if (blocking_ && pollUnlessStopped(&pending, 1, -1) < 0) {
+        saveErrno_();
+        return -1;
+    }
     socklen_t size = socklen_t(length);
     int newFd = ::accept(fd(), &address, &size);
     if (newFd < 0) {

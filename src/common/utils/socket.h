@@ -11,6 +11,12 @@
 // and switches only when asked for the other mode. Its read and write outlast
 // a non-blocking descriptor's would-block condition for a bounded time: at
 // most 5 waits of 5 seconds each, then -1 with EAGAIN.
+//
+// Every wait also ends on a stop now (common/utils/stoprequest.h): the call
+// then fails with error() ECANCELED, also when the stop came before it. In
+// blocking mode a call waits as the blocking system call would (at most the
+// socket's own receive or send time-out), but in poll(): the call itself is
+// made without waiting first, so a ready peer costs one system call.
 class Socket : public OdFile {
   public:
     Socket() = default;
@@ -41,15 +47,15 @@ class Socket : public OdFile {
     // mode is carried by each read and write instead (MSG_DONTWAIT), so that
     // a read can be the wait for input (readWaiting) without switching modes
     // around it. Turning it off gives the descriptor the mode of isBlocking()
-    // again and takes away the receive time-out readWaiting set.
+    // again.
     bool keepDescriptorBlocking(bool on);
     bool keepsDescriptorBlocking() const { return descriptorKeptBlocking_; }
-    // One recv(2) that waits for input at most limit (nil: without limit);
-    // the limit becomes the socket's receive time-out, set only when it
-    // differs from the last one, so a steady limit costs no call. It is not
-    // restarted after a signal. The count, 0 at the end of the stream, or -1
-    // with error() EAGAIN when the limit passed, EINTR after a signal, or
-    // the read's error. Only while the descriptor is kept blocking.
+    // A read that waits for input at most limit (nil: without limit): one
+    // recv(2) when input is queued, else one poll() for it (which a signal
+    // or a stop now ends) and the recv(2). The count, 0 at the end of the
+    // stream, or -1 with error() EAGAIN when the limit passed, EINTR after a
+    // signal, ECANCELED for a stop now, or the read's error. Only while the
+    // descriptor is kept blocking.
     int readWaiting(char* buffer, int size, const timeval* limit);
     bool isListening() const { return listening_; }
     void setListening(bool on) { set_listening_(on); }
@@ -69,15 +75,13 @@ class Socket : public OdFile {
     // queue, so that a process without free descriptors leaves it there.
     int accept_(sockaddr& address, int& length);
 
-  private:
-    // The receive time-out as readWaiting wants it; false on failure.
-    bool applyReceiveTimeout_(const timeval& timeout);
+    // The blocking write of writeFully_, ended by a stop now.
+    ssize_t writeSome_(const char* data, size_t length) override;
 
+  private:
     bool blocking_ = true;
     bool listening_ = false;
     bool descriptorKeptBlocking_ = false;
-    bool receiveTimeoutKnown_ = false;  // receiveTimeout_ is what the socket has
-    timeval receiveTimeout_{0, 0};
 };
 
 typedef SmartPtr<Socket> SocketPtr;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/utils/qdassert.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -58,8 +59,10 @@ bool UNIXSocket::connect(const char* path) {
         }
         if (errno == ECONNREFUSED && attempt < kConnectAttempts) {
             ::close(fd);
-            ::sleep(1);
-            continue;
+            // A stop now ends the pause between the attempts.
+            if (sleepUnlessStopped(1000)) continue;
+            setError(ECANCELED);
+            return false;
         }
         QD_VERBOSE_TEXT("UNIXSocket::connect(): cannot connect");
         saveErrno_();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/qdtp/qdtpmediumunix.h"
@@ -15,6 +16,7 @@
 #include "common/utils/verbose.h"
 #include "qdtppeers.h"
 #include "qdtptestutil.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -317,6 +319,52 @@ TEST_F(QDTPMediumTest, APeerThatStopsReadingEndsTheWriteAfterTheInactivityLimit)
     close(listener);
     ASSERT_EQ(reasons(response->error), Codes{"10003:12"});
     EXPECT_EQ(lastReason(response->error).xPos(), ETIMEDOUT);
+}
+
+// A stop now ends the wait for the reply head at once, as a silent server's
+// limit does (reason 13), once the server has the request; one before the
+// request ends its connect (reason 11); a stop between tasks lets a slow
+// reply come.
+class QDTPMediumStopTest : public QDTPMediumTest {
+  protected:
+    void SetUp() override {
+        withdrawStop();
+        QDTPMediumTest::SetUp();
+    }
+    void TearDown() override {
+        QDTPMediumTest::TearDown();
+        withdrawStop();
+    }
+};
+
+TEST_F(QDTPMediumStopTest, AStopNowEndsTheWaitForTheReply) {
+    TestServer server({"qdtp", "--fault", "stall"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    std::thread stopper([&server] {
+        server.events("request");
+        requestStop(true);
+    });
+    QDTPResponsePtr response = exchange(medium);
+    stopper.join();
+    EXPECT_EQ(reasons(response->error), Codes{"10003:13"});
+    EXPECT_FALSE(response->content.impl().ok());
+
+    QDTPMediumUnix late;
+    late.open("127.0.0.1", server.port());
+    response = exchange(late);
+    EXPECT_EQ(reasons(response->error), Codes{"10003:11"});
+    EXPECT_EQ(connections(server), 1u);
+}
+
+TEST_F(QDTPMediumStopTest, AStopBetweenTasksLetsASlowReplyCome) {
+    TestServer server({"qdtp", "--fault", "delay=300"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.open("127.0.0.1", server.port());
+    requestStop(false);
+    exchangeOk(medium);
 }
 
 TEST_F(QDTPMediumTest, RequestsThatCannotBeSentCorrectlyAreRefusedBeforeConnecting) {

@@ -5,6 +5,7 @@
 #include "common/Dispatch/dispatcher.h"
 #include "common/Dispatch/expiryqueue.h"
 #include "loopfixture.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -61,6 +62,62 @@ TEST_F(DispatcherTest, InputIsDeliveredAndResultOneCallsAgainWithoutData) {
     EXPECT_FALSE(loop().dispatch(sec, usec));  // nothing left to do
     EXPECT_EQ(handler.count('r'), 3);
     loop().unlink(in);
+}
+
+struct TimerCount : IOHandler {
+    int timers = 0;
+    void timerExpired(long, long) override { ++timers; }
+};
+
+// The select() wait: two silent pipes, so that no handler waits itself.
+class DispatcherStopTest : public LoopTest {
+  protected:
+    void SetUp() override {
+        withdrawStop();
+        LoopTest::SetUp();
+        makePipe(in_[0], out_[0]);
+        makePipe(in_[1], out_[1]);
+        for (int fd : in_) loop().link(fd, DISPATCH_READ, &handler_);
+    }
+    void TearDown() override {
+        for (int fd : in_) loop().unlink(fd);
+        LoopTest::TearDown();
+        withdrawStop();
+    }
+    int in_[2], out_[2];
+    RecordingHandler handler_;
+};
+
+TEST_F(DispatcherStopTest, AStopNowEndsAPassWithoutServingIt) {
+    for (const StopMoment moment : {StopMoment::BEFORE, StopMoment::DURING}) {
+        SCOPED_TRACE(momentName(moment));
+        withdrawStop();
+        EXPECT_FALSE(callStopped(moment, [&] { return loop().dispatch(); }));
+        // A descriptor ready by then is left to a later pass.
+        ASSERT_EQ(write(out_[0], "x", 1), 1);
+        long sec = 30, usec = 0;
+        EXPECT_FALSE(loop().dispatch(sec, usec));
+        EXPECT_TRUE(handler_.calls.empty());
+        char byte;
+        ASSERT_EQ(read(in_[0], &byte, 1), 1);
+    }
+    // A timer due is not served either.
+    TimerCount timer;
+    loop().startTimer(0, 0, &timer);
+    long sec = 0, usec = 0;
+    EXPECT_FALSE(loop().dispatch(sec, usec));
+    EXPECT_EQ(timer.timers, 0);
+    loop().stopTimer(&timer);
+}
+
+TEST_F(DispatcherStopTest, AStopBetweenTasksLetsThePassWaitForInput) {
+    WhenAsleep peer([&] {
+        requestStop(false);
+        (void)!write(out_[1], "x", 1);
+    });
+    EXPECT_TRUE(loop().dispatch());
+    peer.join();
+    EXPECT_EQ(handler_.count('r'), 1);
 }
 
 // An object that only handles input, linked for writing too.

@@ -20,6 +20,7 @@
 #include "common/utils/interrupter.h"
 #include "loopfixture.h"
 #include "support/peerprocess.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -211,6 +212,46 @@ TEST_F(AwaitedReplyTest, SilentPeerEndsThePassAtItsLimitNotBefore) {
     EXPECT_EQ(reader_->closed, 0);
 }
 
+// A stop now ends the wait in the read as the select() wait: the pass
+// serves nothing and says so, whether the stop came before or during it;
+// a stop between tasks lets the reply come.
+class AwaitedReplyStopTest : public AwaitedReplyTest {
+  protected:
+    void SetUp() override {
+        withdrawStop();
+        AwaitedReplyTest::SetUp();
+    }
+    void TearDown() override {
+        AwaitedReplyTest::TearDown();
+        withdrawStop();
+    }
+};
+
+TEST_F(AwaitedReplyStopTest, AStopNowEndsAWaitWithoutLimit) {
+    for (const StopMoment moment : {StopMoment::BEFORE, StopMoment::DURING}) {
+        SCOPED_TRACE(momentName(moment));
+        withdrawStop();
+        EXPECT_FALSE(callStopped(moment, [&] { return loop().dispatch(); }));
+        EXPECT_TRUE(reader_->seen.empty());
+        EXPECT_EQ(reader_->closed, 0);
+    }
+    // The first pass waited in the read.
+    EXPECT_TRUE(waitedInRead());
+}
+
+TEST_F(AwaitedReplyStopTest, AStopBetweenTasksLetsTheReplyCome) {
+    const std::string reply = frame(1, 2, "late");
+    WhenAsleep peer([&] {
+        requestStop(false);
+        (void)!write(peer_, reply.data(), reply.size());
+    });
+    EXPECT_TRUE(loop().dispatch());
+    peer.join();
+    ASSERT_EQ(reader_->seen.size(), 1u);
+    EXPECT_EQ(reader_->seen[0].arguments, "late");
+    EXPECT_TRUE(waitedInRead());
+}
+
 TEST_F(AwaitedReplyTest, PeerThatClosesIsReportedOnceAndTheDescriptorIsReleased) {
     long sec = 0, usec = 200000;
     EXPECT_FALSE(loop().dispatch(sec, usec));
@@ -219,13 +260,15 @@ TEST_F(AwaitedReplyTest, PeerThatClosesIsReportedOnceAndTheDescriptorIsReleased)
     peer_ = -1;
     EXPECT_TRUE(runUntil([&] { return reader_->closed > 0; }, 5.0));
     EXPECT_EQ(reader_->closed, 1);
-    // The reader went: later blocking reads wait without a time-out again.
+    // The reader went: later blocking reads wait as before the waits, with
+    // the receive time-out the connection was made with (the waits in the
+    // read are poll()'s and leave it alone).
     EXPECT_EQ(channel_->reader(), nullptr);
     EXPECT_FALSE(socket_->keepsDescriptorBlocking());
     timeval timeout{-1, -1};
     socklen_t size = sizeof timeout;
     ASSERT_EQ(getsockopt(socket_->fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, &size), 0);
-    EXPECT_EQ(timeout.tv_sec, 0);
+    EXPECT_EQ(timeout.tv_sec, kPeerWaitMs / 1000);
     EXPECT_EQ(timeout.tv_usec, 0);
 }
 

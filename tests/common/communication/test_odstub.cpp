@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/cplusplus/public/qd_api.h"
@@ -18,6 +19,7 @@
 #include "common/communication/odstub.h"
 #include "common/utils/environ.h"
 #include "support/peerprocess.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -428,6 +430,86 @@ TEST_P(OdStubTest, RequestInsideAWaitIsRefusedWithState15) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OdStubTest, ::testing::ValuesIn(MODES), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+});
+
+// A stop now ends every wait of the stub as a server that does not answer
+// does: state 7, nothing left pending. Each stop is requested once the
+// server has the request it stays silent on.
+class OdStubStopTest : public OdStubTest {
+  protected:
+    void SetUp() override { withdrawStop(); }
+    void TearDown() override { withdrawStop(); }
+};
+
+// Requests a stop now once the server logged a fault.
+std::thread stopAfterFault(const TestServer& server) {
+    return std::thread([&server] {
+        server.events("fault");
+        requestStop(true);
+    });
+}
+
+TEST_P(OdStubStopTest, AStopNowEndsTheWaitForAReplyWithState7) {
+    TestServer server(serverOptions(GetParam(), {"--fault", "no-reply@3"}));
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->state(), 0);
+    std::thread stopper = stopAfterFault(server);
+    ObjIdArray ids;
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+    stopper.join();
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_EQ(stub->pendingCount(), 0);
+    // Later waits give up at once.
+    EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
+}
+
+TEST_P(OdStubStopTest, AStopNowEndsTheReadyWaitWithState7) {
+    TestServer server(serverOptions(GetParam(), {"--fault", "stall@1"}));
+    std::thread stopper = stopAfterFault(server);
+    OdStubPtr stub(connect(server));
+    stopper.join();
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_TRUE(server.events("identify", 0).empty());
+}
+
+TEST_P(OdStubStopTest, AStopBeforeTheConnectSendsNothing) {
+    TestServer server(serverOptions(GetParam(), {}));
+    requestStop(true);
+    OdStubPtr stub(connect(server));
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_TRUE(server.events("ready", 0).empty());
+}
+
+// A listener that never accepts: the stub waits for the first mode letter.
+TEST_P(OdStubStopTest, AStopNowEndsTheNegotiation) {
+    int port = 0;
+    const int listener = listenLoopback(port);
+    ASSERT_GE(listener, 0);
+    OdStubPtr stub;
+    {
+        WhenAsleep stopper(stopNowAction());
+        stub = new OdStub("alice", "wonder", "127.0.0.1", port, GetParam().binary, false, false,
+                          OdStub::CLIENT_VERSION, 0);
+    }
+    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    close(listener);
+}
+
+TEST_P(OdStubStopTest, AStopBetweenTasksLetsTheReplyCome) {
+    TestServer server(serverOptions(GetParam(), {"--fault", "delay=300@3"}));
+    OdStubPtr stub(connect(server));
+    ASSERT_EQ(stub->state(), 0);
+    requestStop(false);
+    ObjIdArray ids;
+    EXPECT_TRUE(stub->children(ObjectID(0x100), ids));
+    EXPECT_EQ(stub->state(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OdStubStopTest, ::testing::ValuesIn(MODES), [](const auto& info) {
     std::string name = info.param.name;
     for (char& c : name)
         if (c == '-') c = '_';

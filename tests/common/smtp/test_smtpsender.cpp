@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/smtp/mailhdr.h"
@@ -17,6 +18,7 @@
 #include "support/bytes.h"
 #include "support/mailrecord.h"
 #include "support/peerprocess.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ class SMTPPeer : public ::testing::Test {
   protected:
     // No SIGPIPE is ignored: the sender never raises it.
     void TearDown() override {
+        withdrawStop();
         server_.stop();
         if (!record_.empty()) unlink(record_.c_str());
     }
@@ -383,6 +386,50 @@ TEST_F(SMTPPeer, ServerSilentAfterTheGreetingIsGivenUpAfterTheInactivityLimit) {
     EXPECT_EQ(server_.wait(), 0);
     EXPECT_EQ(readFile(record_).rfind("HELO ", 0), 0u);
     EXPECT_EQ(readFile(record_).find("QUIT"), std::string::npos);
+}
+
+// The same silent server and a stop now, requested once the server has the
+// HELO: the wait for its reply ends at once, the connection given up.
+TEST_F(SMTPPeer, AStopNowEndsTheWaitForAReply) {
+    withdrawStop();
+    record_ = tempPath("smtp_stopped");
+    const int port = startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_,
+                                  R"({"replies": {"HELO": [false]}})"});
+    ASSERT_GT(port, 0);
+    const std::string record = record_;
+    std::thread stopper([record] {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+        while (readFile(record).find("HELO ") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        requestStop(true);
+    });
+    {
+        SMTPSender sender("127.0.0.1", port);
+        sender.addRecipients("a@x");
+        EXPECT_EQ(sender.send(), 554);
+        EXPECT_EQ(str(sender.errorText()), "Connection closed");
+        EXPECT_EQ(sender.quit(), 250);
+    }
+    stopper.join();
+    withdrawStop();
+    EXPECT_EQ(server_.wait(), 0);
+    EXPECT_EQ(readFile(record_).find("QUIT"), std::string::npos);
+}
+
+TEST_F(SMTPPeer, AStopNowBeforeSendingConnectsNowhere) {
+    withdrawStop();
+    record_ = tempPath("smtp_early");
+    const int port = startServer(
+        {"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, R"({"replies": {}})"});
+    ASSERT_GT(port, 0);
+    requestStop(true);
+    SMTPSender sender("127.0.0.1", port);
+    sender.addRecipients("a@x");
+    EXPECT_EQ(sender.send(), 554);
+    EXPECT_EQ(str(sender.errorText()), "Could not connect to SMTP server");
+    withdrawStop();
 }
 
 }  // namespace

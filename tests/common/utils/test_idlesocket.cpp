@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "common/utils/idlesocket.h"
 #include "common/utils/idletimeout.h"
 #include "support/peerprocess.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -100,6 +102,74 @@ TEST_F(IdleSocketTest, IdleAndOpenOnlyWhileNothingWaitsAndThePeerStays) {
     ASSERT_EQ(poll(&p, 1, 10000), 1);
     EXPECT_FALSE(socket_->idleAndOpen());
     EXPECT_TRUE(socket_->blocking(true) && socket_->isBlocking());
+}
+
+// A stop now ends a wait on the silent peer at once with ECANCELED, in
+// either mode, whether it came before the wait or during it; a stop between
+// tasks lets the wait go on to the peer's answer.
+class IdleSocketStopTest : public IdleSocketTest {
+  protected:
+    void SetUp() override {
+        withdrawStop();
+        IdleSocketTest::SetUp();
+    }
+    void TearDown() override {
+        IdleSocketTest::TearDown();
+        withdrawStop();
+    }
+    // Writes until a write fails; its result.
+    int writeUntilFailure() {
+        const std::string block(1 << 20, 'w');
+        int result = 0;
+        for (int i = 0; i < 256 && result >= 0; ++i)
+            result = socket_->write(block.data(), int(block.size()));
+        return result;
+    }
+};
+
+TEST_F(IdleSocketStopTest, AStopNowEndsReadsAndWrites) {
+    for (const bool blocking : {true, false}) {
+        for (const StopMoment moment : {StopMoment::BEFORE, StopMoment::DURING}) {
+            SCOPED_TRACE(std::string(blocking ? "blocking, " : "non-blocking, ") +
+                         momentName(moment));
+            withdrawStop();
+            ASSERT_TRUE(socket_->blocking(blocking));
+            char byte = 0;
+            EXPECT_EQ(callStopped(moment, [&] { return socket_->read(&byte, 1); }), -1);
+            EXPECT_EQ(socket_->error(), ECANCELED);
+            withdrawStop();
+            EXPECT_EQ(callStopped(moment, [&] { return writeUntilFailure(); }), -1);
+            EXPECT_EQ(socket_->error(), ECANCELED);
+        }
+    }
+}
+
+TEST_F(IdleSocketStopTest, AStopBetweenTasksLetsTheWaitGoOn) {
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+        withdrawStop();
+        ASSERT_TRUE(socket_->blocking(blocking));
+        WhenAsleep peer([&] {
+            requestStop(false);
+            peerSends("a");
+        });
+        char byte = 0;
+        EXPECT_EQ(socket_->read(&byte, 1), 1);
+        EXPECT_EQ(byte, 'a');
+    }
+}
+
+TEST_F(IdleSocketStopTest, AStopNowEndsTheConnect) {
+    FullListenQueue queue;
+    ASSERT_GT(queue.port(), 0);
+    for (const StopMoment moment : {StopMoment::BEFORE, StopMoment::DURING}) {
+        SCOPED_TRACE(momentName(moment));
+        withdrawStop();
+        IdleLimitSocket connecting;
+        EXPECT_FALSE(callStopped(
+            moment, [&] { return connecting.connectWithin("127.0.0.1", queue.port(), 0); }));
+        EXPECT_EQ(connecting.error(), ECANCELED);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "common/utils/verbose.h"
 #include "support/isolatednames.h"
 #include "support/peerprocess.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -121,6 +122,36 @@ TEST(INETSocketTest, ConnectTimesOutWhenTheListenQueueIsFull) {
     EXPECT_EQ(socket.error(), ETIMEDOUT);
     EXPECT_GE(waited, 1.9);
     EXPECT_LT(waited, 10.0);
+}
+
+class INETSocketStopTest : public StopFixture {};
+
+// A connect that hears nothing back waits until its time-out, the system's
+// when it has none: a stop now ends either at once.
+TEST_F(INETSocketStopTest, AStopNowEndsAConnectWithOrWithoutTimeOut) {
+    FullListenQueue queue;
+    ASSERT_GT(queue.port(), 0);
+    for (const unsigned long timeout : {0ul, 600ul}) {
+        for (const StopMoment moment : {StopMoment::BEFORE, StopMoment::DURING}) {
+            SCOPED_TRACE(std::to_string(timeout) + " s, " + momentName(moment));
+            withdrawStop();
+            INETSocket socket;
+            EXPECT_FALSE(callStopped(moment, [&] {
+                return socket.connect(INETAddress("127.0.0.1", queue.port()), timeout);
+            }));
+            EXPECT_FALSE(socket.valid());
+            EXPECT_EQ(socket.error(), ECANCELED);
+        }
+    }
+}
+
+TEST_F(INETSocketStopTest, AStopBetweenTasksLetsTheConnectRunToItsTimeOut) {
+    FullListenQueue queue;
+    ASSERT_GT(queue.port(), 0);
+    requestStop(false);
+    INETSocket socket(INETAddress("127.0.0.1", queue.port()), 1);
+    EXPECT_FALSE(socket.valid());
+    EXPECT_EQ(socket.error(), ETIMEDOUT);
 }
 
 TEST(INETSocketTest, HostWithWhiteSpaceIsRefusedWithoutLookUp) {

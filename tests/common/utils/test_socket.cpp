@@ -8,13 +8,16 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/utils/interrupter.h"
 #include "common/utils/socket.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -301,40 +304,41 @@ TEST(SocketTest, ReadWaitingEndsAtItsLimitAndTakesWhatIsQueued) {
     }
 }
 
-TEST(SocketTest, ReadWaitingSetsTheReceiveTimeOutOnlyWhenItChanges) {
+// The wait is poll()'s: the socket's receive time-out, whatever it is, is
+// neither used nor changed, and costs no call.
+TEST(SocketTest, ReadWaitingLeavesTheReceiveTimeOutAlone) {
     Connected c;
     const int fd = c.ours->fd();
     ASSERT_TRUE(c.ours->keepDescriptorBlocking(true));
     char buffer[4];
-    const timeval short_{0, 200000}, other{0, 300000};
-    EXPECT_EQ(c.ours->readWaiting(buffer, 1, &short_), -1);
-    EXPECT_EQ(receiveTimeout(fd).tv_usec, 200000);
-    // Changed behind the object's back: the same limit again makes no call.
+    const timeval short_{0, 200000};
+    // Set behind the object's back, far longer than the limit.
     const timeval marker{7, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &marker, sizeof marker);
+    auto start = Clock::now();
+    EXPECT_EQ(c.ours->readWaiting(buffer, 1, &short_), -1);
+    EXPECT_EQ(c.ours->error(), EAGAIN);
+    EXPECT_LT(secondsSince(start), 5.0);
+    EXPECT_EQ(receiveTimeout(fd).tv_sec, 7);
     ASSERT_EQ(::write(c.peer, "xy", 2), 2);
     EXPECT_EQ(c.ours->readWaiting(buffer, 1, &short_), 1);
+    EXPECT_EQ(c.ours->readWaiting(buffer, 1, nullptr), 1);
     EXPECT_EQ(receiveTimeout(fd).tv_sec, 7);
-    EXPECT_EQ(c.ours->readWaiting(buffer, 1, &other), 1);
-    EXPECT_EQ(receiveTimeout(fd).tv_sec, 0);
-    EXPECT_EQ(receiveTimeout(fd).tv_usec, 300000);
 
-    // No limit replaces the time-out: late input is still taken.
+    // No limit: late input is still taken.
     const int peer = c.peer;
     std::thread late([peer] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         (void)!::write(peer, "z", 1);
     });
-    const auto start = Clock::now();
+    start = Clock::now();
     EXPECT_EQ(c.ours->readWaiting(buffer, 1, nullptr), 1);
     EXPECT_GE(secondsSince(start), 0.4);
     late.join();
     EXPECT_EQ(buffer[0], 'z');
 
-    EXPECT_EQ(c.ours->readWaiting(buffer, 1, &other), -1);
     ASSERT_TRUE(c.ours->keepDescriptorBlocking(false));
-    EXPECT_EQ(receiveTimeout(fd).tv_sec, 0);
-    EXPECT_EQ(receiveTimeout(fd).tv_usec, 0);
+    EXPECT_EQ(receiveTimeout(fd).tv_sec, 7);
 }
 
 TEST(SocketTest, ReadWaitingIsNotRestartedAfterASignal) {
@@ -448,3 +452,103 @@ TEST(SocketDeathTest, MisuseIsFatal) {
     EXPECT_DEATH(Socket(999),
                  "Socket::check_blocking_\\(\\): could not get blocking state of socket");
 }
+
+namespace {
+
+// Every wait of a Socket on a silent peer, each in the mode that makes it.
+// A socket time-out (far beyond any test) keeps a wait that misses the stop
+// from hanging the test: it then fails with EAGAIN instead.
+struct SocketWait {
+    const char* name;
+    std::function<void(Connected&)> prepare;
+    std::function<int(Connected&)> call;
+    std::function<void(Connected&)> answer;  // the peer's answer that ends the wait
+};
+
+void guardTimeouts(int fd) {
+    const timeval guard{kPeerWaitMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
+}
+
+std::vector<SocketWait> socketWaits() {
+    static char buffer[16];
+    static const std::string block(65536, 'b');
+    const auto sends = [](Connected& c) { (void)!::write(c.peer, "x", 1); };
+    const auto drains = [](Connected& c) { drainQueued(c.peer); };
+    const auto full = [](Connected& c) { fillSendBuffer(c.ours->fd()); };
+    const auto read = [](Connected& c) { return c.ours->read(buffer, sizeof buffer); };
+    const auto write = [](Connected& c) { return c.ours->write(block.data(), int(block.size())); };
+    return {
+        {"blocking read", [](Connected&) {}, read, sends},
+        {"blocking readv", [](Connected&) {},
+         [](Connected& c) {
+             iovec one{buffer, sizeof buffer};
+             return c.ours->readv(&one, 1);
+         },
+         sends},
+        {"blocking readRaw", [](Connected&) {},
+         [](Connected& c) { return c.ours->readRaw(buffer, sizeof buffer); }, sends},
+        {"blocking write", full, write, drains},
+        {"non-blocking read", [](Connected& c) { c.ours->blocking(false); }, read, sends},
+        {"non-blocking write",
+         [full](Connected& c) {
+             c.ours->blocking(false);
+             full(c);
+         },
+         write, drains},
+        {"waiting read", [](Connected& c) { c.ours->keepDescriptorBlocking(true); },
+         [](Connected& c) {
+             const timeval limit{kPeerWaitMs / 1000, 0};
+             return c.ours->readWaiting(buffer, sizeof buffer, &limit);
+         },
+         sends},
+    };
+}
+
+class SocketStopTest : public StopFixture {};
+
+TEST_F(SocketStopTest, AStopNowEndsEveryWaitWithECANCELED) {
+    for (const SocketWait& wait : socketWaits()) {
+        for (const StopMoment moment : {StopMoment::BEFORE, StopMoment::DURING}) {
+            SCOPED_TRACE(std::string(wait.name) + ", " + momentName(moment));
+            withdrawStop();
+            Connected c;
+            guardTimeouts(c.ours->fd());
+            wait.prepare(c);
+            EXPECT_EQ(callStopped(moment, [&] { return wait.call(c); }), -1);
+            EXPECT_EQ(c.ours->error(), ECANCELED);
+        }
+    }
+}
+
+TEST_F(SocketStopTest, AStopBetweenTasksLetsEveryWaitGoOn) {
+    for (const SocketWait& wait : socketWaits()) {
+        SCOPED_TRACE(wait.name);
+        withdrawStop();
+        Connected c;
+        guardTimeouts(c.ours->fd());
+        wait.prepare(c);
+        WhenAsleep peer([&] {
+            requestStop(false);
+            wait.answer(c);
+        });
+        EXPECT_GT(wait.call(c), 0) << c.ours->error();
+    }
+}
+
+TEST_F(SocketStopTest, AStopNowEndsTheWaitOfABlockingListener) {
+    for (const StopMoment moment : {StopMoment::BEFORE, StopMoment::DURING}) {
+        SCOPED_TRACE(momentName(moment));
+        withdrawStop();
+        int port = 0;
+        Socket listener(listenLoopback(port));
+        ASSERT_TRUE(listener.valid());
+        listener.setListening(true);
+        int accepted = -1;
+        EXPECT_FALSE(callStopped(moment, [&] { return listener.accept(accepted); }));
+        EXPECT_EQ(listener.error(), ECANCELED);
+    }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 
 #include "common/utils/unixsocket.h"
 #include "support/peerprocess.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -27,10 +28,14 @@ double secondsSince(Clock::time_point start) {
 class UNIXSocketTest : public testing::Test {
   protected:
     void SetUp() override {
+        withdrawStop();
         char pattern[] = "/tmp/qd_unix_XXXXXX";
         dir_ = ::mkdtemp(pattern);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        withdrawStop();
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
     std::string path(const char* name) const { return dir_ + "/" + name; }
 
     // A socket file that exists but where nobody listens.
@@ -98,6 +103,19 @@ TEST_F(UNIXSocketTest, ConnectWhereNobodyListensRetriesTwiceThenGivesUp) {
     EXPECT_EQ(client.error(), ECONNREFUSED);
     EXPECT_GE(waited, 1.9);
     EXPECT_LT(waited, 10.0);
+}
+
+// The pause between two attempts is a wait as well.
+TEST_F(UNIXSocketTest, AStopNowEndsThePauseBeforeARetry) {
+    std::string where = path("stopped.sock");
+    bindWithoutListening(where);
+    for (const StopMoment moment : {StopMoment::BEFORE, StopMoment::DURING}) {
+        SCOPED_TRACE(momentName(moment));
+        withdrawStop();
+        UNIXSocket client;
+        EXPECT_FALSE(callStopped(moment, [&] { return client.connect(where.c_str()); }));
+        EXPECT_EQ(client.error(), ECANCELED);
+    }
 }
 
 TEST_F(UNIXSocketTest, ConnectSucceedsOnARetryWhenTheListenerComesUpLate) {

@@ -5,11 +5,12 @@
 
 #include "common/Dispatch/dispatcher.h"
 #include "common/utils/idletimeout.h"
+#include "common/utils/stoprequest.h"
 
 namespace {
 
 // Reads the whole request; false (and error set) when the content fails,
-// stalls or has no implementation.
+// stalls, has no implementation, or a stop now ends the wait for it.
 bool read_request(const ContentImplPtr& request, RString& text, ErrorPrivate& error) {
     if (!request.get()) {
         error = makeApiError(1, "qddap() without a request");
@@ -29,7 +30,7 @@ bool read_request(const ContentImplPtr& request, RString& text, ErrorPrivate& er
             quietSince = time(nullptr);
             continue;
         }
-        if (time(nullptr) - quietSince >= idleTimeoutSeconds()) {
+        if (stopNow() || time(nullptr) - quietSince >= idleTimeoutSeconds()) {
             error = makeContentError(2);
             return false;
         }

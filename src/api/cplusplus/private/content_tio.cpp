@@ -5,6 +5,7 @@
 #include "api/cplusplus/private/input_wait.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
@@ -87,8 +88,10 @@ int ContentImpl_TIO::read(char* buffer, int n) {
                         decimal_text(consumed_) + " bytes");
         toEnd_();
         timedOut_ = true;
-        error.add(makeContentReason(
-            CONTENT_TIMED_OUT, RString("timed out after ") + decimal_text(consumed_) + " bytes"));
+        // A stop now ends the wait as the silent peer's limit does.
+        error.add(makeContentReason(CONTENT_TIMED_OUT,
+                                    RString(stopNow() ? "stopped after " : "timed out after ") +
+                                        decimal_text(consumed_) + " bytes"));
         return -1;
     }
     const int r = io_->read(buffer, n);

@@ -13,6 +13,7 @@
 #include "common/ordale/dcheader.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
@@ -38,7 +39,8 @@ bool endedEarly(const ContentPrivate& content) {
 ErrorPrivate readError(const ContentPrivate& content, long read) {
     QD_VERBOSE_TEXT(RString("eat_content(): error reading content (having read ") +
                     decimal_text(read) + " bytes");
-    if (hasReason(content, CONTENT_TIMED_OUT)) return makeApiError(8, RString("timed out"));
+    if (hasReason(content, CONTENT_TIMED_OUT))
+        return makeApiError(8, RString(stopNow() ? "stopped" : "timed out"));
     return makeApiError(12);
 }
 
@@ -79,8 +81,8 @@ ErrorPrivate readPipedDocument(const DcConnectionPtr& connection, ContentImplPtr
     InputWait input(*reader);
     for (;;) {
         if (!input.wait()) {
-            QD_VERBOSE_TEXT("get_plain(): (reading header) the cache stayed silent");
-            return makeApiError(8, RString("timed out"));
+            QD_VERBOSE_TEXT("get_plain(): (reading header) the cache stayed silent or a stop");
+            return makeApiError(8, RString(input.stopped() ? "stopped" : "timed out"));
         }
         const int got = reader->read(piece, HEADER_PIECE);
         if (got < 0) {

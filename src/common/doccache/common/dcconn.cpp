@@ -5,6 +5,7 @@
 #include "common/Dispatch/dispatcher.h"
 #include "common/utils/idletimeout.h"
 #include "common/utils/qdassert.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -49,7 +50,8 @@ const char* DcConnection::errorText(int code) {
                                         "Negotiate failed",
                                         "Connection closed",
                                         "Could not get names of endpoints",
-                                        "Negotiation timed out"};
+                                        "Negotiation timed out",
+                                        "Stopped"};
     if (code < 0 || code >= int(sizeof texts / sizeof texts[0])) return "Unknown error";
     return texts[code];
 }
@@ -93,13 +95,17 @@ void DcConnection::writeHeaderBlocking_() {
 }
 
 // The read side runs the event loop rather than a blocking read, so that the
-// shared inactivity limit ends a silent peer's exchange.
+// shared inactivity limit ends a silent peer's exchange, and a stop now.
 void DcConnection::readHeaderBlocking_() {
     state_ = HDRIN;
     registeredIn_ = true;
     io_->registerInput(this);
     timer_.start();
-    while (state_ == HDRIN) Dispatcher::instance()->dispatch();
+    while (state_ == HDRIN && !stopNow()) Dispatcher::instance()->dispatch();
+    if (state_ == HDRIN) {
+        QD_VERBOSE_LINE("DcConnection::negotiate() (blocking): stopped");
+        finish_(MYOWNERROR, ERR_STOPPED, true);
+    }
 }
 
 void DcConnection::cancel(DcConnectionUser* user) {

@@ -41,7 +41,9 @@ class DcConnection : public TransparentIO, public TransparentIOUser, public QDTi
         ERR_CLOSED,
         ERR_ENDPOINTS,
         // The peer stayed silent for the shared inactivity limit.
-        ERR_TIMEOUT
+        ERR_TIMEOUT,
+        // A stop now ended the wait for the peer's header.
+        ERR_STOPPED
     };
     enum { READ_CHUNK = 128 };
 
@@ -52,7 +54,8 @@ class DcConnection : public TransparentIO, public TransparentIOUser, public QDTi
 
     // Nil user: exchange the headers before returning.  Otherwise start the
     // exchange and report its end to the user from the event loop.  Either
-    // way a peer silent for idleTimeoutSeconds() ends it with ERR_TIMEOUT.
+    // way a peer silent for idleTimeoutSeconds() ends it with ERR_TIMEOUT; a
+    // stop now ends the exchange before returning with ERR_STOPPED.
     void negotiate(DcConnectionUser* user);
     // Stops a non-blocking negotiation without calling the user.
     void cancel(DcConnectionUser* user);

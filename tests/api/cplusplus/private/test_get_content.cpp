@@ -15,6 +15,7 @@
 #include "common/communication/nativetestenv.h"
 #include "support/bytes.h"
 #include "support/peerprocess.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -134,7 +135,11 @@ RString documentRecord(uint32_t id, const std::string& path) {
 
 class GetPlainTest : public ::testing::Test {
   protected:
-    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+    void SetUp() override {
+        signal(SIGPIPE, SIG_IGN);
+        withdrawStop();
+    }
+    void TearDown() override { withdrawStop(); }
 
     // The server with its cache and documents 0x501.. of the given sizes.
     void start(const std::vector<size_t>& sizes, std::vector<std::string> options = {},
@@ -306,6 +311,36 @@ TEST_F(GetPlainTest, SilentCacheAfterTheHeader) {
         EXPECT_LT(seconds, 5.0);
         EXPECT_TRUE(str(text) == pattern(10)) << c.length;
     }
+}
+
+// A stop now ends the wait for the rest of the document as the inactivity
+// limit does, but at once and saying so; the stop comes once the reader
+// waits (for the first bytes or for those after them). A stop between tasks
+// lets the document arrive.
+TEST_F(GetPlainTest, StopWhileTheCacheIsSilent) {
+    start({100}, {"--fault", "dc-stall-body=10"});
+    ContentImplPtr content;
+    ASSERT_FALSE(get_plain(*stub_, documentRecord(0x501, "/d"), content, 32768).error());
+    ContentPrivate reader(content, nullptr);
+    RString text;
+    ErrorPrivate error;
+    {
+        WhenAsleep stopper(stopNowAction());
+        error = eat_content(reader, text);
+    }
+    withdrawStop();
+    ASSERT_EQ(reasons(error), "50001:8 ");
+    EXPECT_EQ(str(error.reasons()[0].quote()), "stopped");
+    EXPECT_EQ(str(reader.error().reasons()[0].quote()).rfind("stopped after ", 0), 0u);
+    EXPECT_LE(text.length(), 10);
+
+    start({3000}, {"--fault", "dc-pace=50"});
+    requestStop(false);
+    ASSERT_FALSE(get_plain(*stub_, documentRecord(0x501, "/d"), content, 32768).error());
+    ContentPrivate paced(content, nullptr);
+    RString all;
+    EXPECT_FALSE(eat_content(paced, all).error());
+    EXPECT_TRUE(str(all) == pattern(3000));
 }
 
 TEST_F(GetPlainTest, SilentCacheWhileStreaming) {

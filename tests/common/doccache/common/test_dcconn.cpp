@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Dispatch/dispatcher.h"
@@ -18,6 +19,7 @@
 #include "common/spool/spooler.h"
 #include "common/spool/spooltestutil.h"
 #include "common/spool/totio.h"
+#include "common/utils/stoprequest.h"
 #include "support/peerprocess.h"
 
 namespace {
@@ -29,12 +31,14 @@ class DcConnTest : public ::testing::Test {
         loop_ = new Dispatcher;
         Dispatcher::instance(loop_);
         setenv("QD_IDLE_TIMEOUT", "20", 1);
+        withdrawStop();
     }
     void TearDown() override {
         EXPECT_EQ(DcConnectionFactory::instance()->pending(), 0);
         Dispatcher::instance(nullptr);
         delete loop_;
         unsetenv("QD_IDLE_TIMEOUT");
+        withdrawStop();
     }
 
     static TIOINETAttributes target(int port) {
@@ -111,6 +115,42 @@ TEST_F(DcConnTest, BlockingNegotiationOutcomes) {
         // The client's own header is the 24-byte default every time.
         ASSERT_EQ(server.events("client_header").size(), 1u);
     }
+}
+
+// A cache that takes the client's header and never answers: a stop now
+// ends the blocking wait for its header, requested once the cache has the
+// client's; one requested before the connect ends that.
+TEST_F(DcConnTest, AStopNowEndsTheBlockingWaitForTheHeader) {
+    TestServer server(dcache({"--fault", "stall"}));
+    ASSERT_TRUE(server.ok());
+    std::thread stopper([&server] {
+        server.events("client_header");
+        requestStop(true);
+    });
+    DcConnectionPtr connection =
+        DcConnectionFactory::instance()->make(target(server.port()), nullptr);
+    stopper.join();
+    ASSERT_TRUE(connection.ok());
+    EXPECT_EQ(connection->state(), DcConnection::MYOWNERROR);
+    EXPECT_EQ(connection->error(), DcConnection::ERR_STOPPED);
+    EXPECT_STREQ(DcConnection::errorText(connection->error()), "Stopped");
+
+    DcConnectionPtr late = DcConnectionFactory::instance()->make(target(server.port()), nullptr);
+    ASSERT_TRUE(late.ok());
+    EXPECT_EQ(late->state(), DcConnection::MYOWNERROR);
+    EXPECT_EQ(late->error(), DcConnection::ERR_CONNECT);
+    EXPECT_EQ(server.events("client_header", 0).size(), 1u);
+}
+
+// A stop between tasks lets a slow header arrive.
+TEST_F(DcConnTest, AStopBetweenTasksLetsTheNegotiationFinish) {
+    TestServer server(dcache({"--fault", "split-header=5"}));
+    ASSERT_TRUE(server.ok());
+    requestStop(false);
+    DcConnectionPtr connection =
+        DcConnectionFactory::instance()->make(target(server.port()), nullptr);
+    ASSERT_TRUE(connection.ok());
+    EXPECT_EQ(connection->state(), DcConnection::NEGOTIATED);
 }
 
 TEST_F(DcConnTest, NonBlockingNegotiationOutcomesCallTheUserOnce) {
@@ -217,11 +257,12 @@ TEST(DcConnText, EveryCodeHasAText) {
                               "Negotiate failed",
                               "Connection closed",
                               "Could not get names of endpoints",
-                              "Negotiation timed out"};
-    for (int code = 0; code < 6; ++code)
+                              "Negotiation timed out",
+                              "Stopped"};
+    for (int code = 0; code < 7; ++code)
         EXPECT_STREQ(DcConnection::errorText(code), expected[code]);
     EXPECT_STREQ(DcConnection::errorText(-1), "Unknown error");
-    EXPECT_STREQ(DcConnection::errorText(6), "Unknown error");
+    EXPECT_STREQ(DcConnection::errorText(7), "Unknown error");
     EXPECT_DEATH({ DcConnection failed(DcConnection::ERR_OK); }, "why do so though pass no error");
     EXPECT_EQ(DcConnectionFactory::instance(), DcConnectionFactory::instance());
 }
