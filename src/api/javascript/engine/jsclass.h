@@ -32,7 +32,9 @@
 //                                global under this name (read-only).
 //   methods, properties          JSFunctionSpec / JSPropertySpec tables of the
 //                                prototype (or of the one object); natives
-//                                made with method<&f> check `this` first. A
+//                                made with method<&f> check `this` first,
+//                                and end the script when a stop came during
+//                                the call (jsstop.h heedStop). A
 //                                method declared with JSFUN_CONSTRUCTOR is
 //                                refused under `new` with the class's own
 //                                "<name>.<method> is not a constructor".

@@ -16,10 +16,10 @@
 //
 // Some code heeds only the engine's urgent form of the request: WebAssembly
 // that loops, Atomics.wait. That form takes a lock, which no signal handler
-// may, so the stop thread asks for it. A native call waiting
-// outside the project's code heeds neither: when the host has not taken the
-// stop (takeStop) within STOP_GRACE_MS of the request, the stop thread gives
-// up on it and ends the process through the host's function.
+// may, so the stop thread asks for it. A native call waiting outside the
+// project's code heeds neither: when the host has not taken the stop
+// (takeStop) within STOP_GRACE_MS of the request, the stop thread gives up
+// on it and ends the process through the host's function.
 
 #include <jsapi.h>
 
