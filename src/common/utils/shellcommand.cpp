@@ -1,5 +1,6 @@
 #include "common/utils/shellcommand.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,8 +9,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
 
 #include "common/utils/stoprequest.h"
 
@@ -65,13 +72,106 @@ Wait awaitChild(pid_t pid, int pidfd, int timeoutMs, bool heedingStops, int& sta
     }
 }
 
-// Ends a child that the caller no longer waits for: SIGINT, as a terminal
-// would have sent it, then SIGKILL; it is reaped either way.
+// A process as /proc shows it: its start time tells it from a later one
+// that got the same number.
+struct Process {
+    pid_t pid;
+    unsigned long long start;
+};
+
+// The parent and start time of a process; false when it is gone or has
+// ended (a zombie that its new parent has yet to reap).
+bool readProcess(pid_t pid, pid_t& parent, unsigned long long& start) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* file = std::fopen(path, "re");
+    if (!file) return false;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // The name in parentheses may hold anything: the fields follow the last ')'.
+    const char* fields = read ? std::strrchr(line, ')') : nullptr;
+    if (!fields) return false;
+    char state = 0;
+    int parentNumber = 0;
+    // Fields 3 and 4 (state, parent) and 22 (start time).
+    if (std::sscanf(fields + 1,
+                    " %c %d %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                    &state, &parentNumber, &start) != 3)
+        return false;
+    parent = parentNumber;
+    return state != 'Z' && state != 'X';
+}
+
+bool stillThere(const Process& process) {
+    pid_t parent;
+    unsigned long long start;
+    return readProcess(process.pid, parent, start) && start == process.start;
+}
+
+// Adds the processes now below `root` (its children, theirs ...) to `known`.
+void findDescendants(pid_t root, std::vector<Process>& known) {
+    std::map<pid_t, std::vector<Process>> byParent;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+        Process process{static_cast<pid_t>(std::atoi(entry->d_name)), 0};
+        pid_t parent;
+        if (readProcess(process.pid, parent, process.start)) byParent[parent].push_back(process);
+    }
+    ::closedir(proc);
+    std::vector<pid_t> toVisit = {root};
+    while (!toVisit.empty()) {
+        const pid_t at = toVisit.back();
+        toVisit.pop_back();
+        for (const Process& child : byParent[at]) {
+            toVisit.push_back(child.pid);
+            bool seen = false;
+            for (const Process& old : known)
+                seen = seen || (old.pid == child.pid && old.start == child.start);
+            if (!seen) known.push_back(child);
+        }
+    }
+}
+
+// Sends the signal to the child (while it has not ended) and to every
+// process below it, found now or before.
+void signalCommand(pid_t pid, bool childEnded, int signal, std::vector<Process>& below) {
+    if (!childEnded) {
+        findDescendants(pid, below);
+        ::kill(pid, signal);
+    }
+    for (const Process& process : below)
+        if (stillThere(process)) ::kill(process.pid, signal);
+}
+
+bool anyStillThere(const std::vector<Process>& processes) {
+    for (const Process& process : processes)
+        if (stillThere(process)) return true;
+    return false;
+}
+
+// Waits until none of the processes is there, for at most `ms`.
+void awaitTheirEnd(const std::vector<Process>& processes, int ms) {
+    const long long deadline = monotonicMs() + ms;
+    while (anyStillThere(processes) && monotonicMs() < deadline) ::poll(nullptr, 0, POLL_PERIOD_MS);
+}
+
+// Ends a command that the caller no longer waits for, with the processes
+// it started (a shell waits for its own): SIGINT, as a terminal would have
+// sent it to them all, then SIGKILL to those still there after the grace.
+// The child is reaped, and the others have ended when this returns (but
+// for one that even SIGKILL does not end within the grace).
 void endChild(pid_t pid, int pidfd, int& status) {
-    ::kill(pid, SIGINT);
-    if (awaitChild(pid, pidfd, COMMAND_GRACE_MS, false, status) == Wait::ENDED) return;
-    ::kill(pid, SIGKILL);
-    awaitChild(pid, pidfd, -1, false, status);
+    std::vector<Process> below;
+    signalCommand(pid, false, SIGINT, below);
+    const long long start = monotonicMs();
+    const bool ended = awaitChild(pid, pidfd, COMMAND_GRACE_MS, false, status) == Wait::ENDED;
+    if (ended) awaitTheirEnd(below, static_cast<int>(start + COMMAND_GRACE_MS - monotonicMs()));
+    signalCommand(pid, ended, SIGKILL, below);
+    if (!ended) awaitChild(pid, pidfd, -1, false, status);
+    awaitTheirEnd(below, COMMAND_GRACE_MS);
 }
 
 // The child starts with the caller's signal mask, and with Ctrl-C and

@@ -12,11 +12,11 @@ const int COMMAND_GRACE_MS = 100;
 // Runs `command` and sets `status` to its wait status, as system() returns
 // it (127 << 8 when the shell cannot be started, -1 when the command's end
 // cannot be learnt). False when a stop now ended the wait, or stood before
-// it (then no command runs): the command was sent SIGINT, SIGKILL after
-// COMMAND_GRACE_MS if it had not ended, and reaped, and `status` says how it
-// ended. The caller's Ctrl-C reaches the command as before (it stays in the
-// caller's process group), and SIGQUIT is ignored by the caller while the
-// command runs, as system() does.
+// it (then no command runs): the shell and the processes below it were sent
+// SIGINT, those still there after COMMAND_GRACE_MS SIGKILL, the shell was
+// reaped, and `status` says how it ended. The caller's Ctrl-C reaches the
+// command as before (it stays in the caller's process group), and SIGQUIT
+// is ignored by the caller while the command runs, as system() does.
 bool runShellCommand(const char* command, int& status);
 
 #endif

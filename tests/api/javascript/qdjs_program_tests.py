@@ -426,8 +426,9 @@ class InterruptedWaits(QdjsTest):
                     os.killpg(qdjs.pid, signal.SIGINT)
                 else:
                     qdjs.send_signal(signal.SIGINT)
-                out, err = qdjs.communicate(timeout=WAIT)
+                qdjs.wait(timeout=WAIT)
                 self.assertEqual(self.live_members(qdjs.pid), [], "a command outlived qdjs")
+                out, err = qdjs.communicate(timeout=WAIT)
             finally:
                 if qdjs.poll() is None:
                     os.killpg(qdjs.pid, signal.SIGKILL)
@@ -470,9 +471,11 @@ class InterruptedWaits(QdjsTest):
             self.expect_interrupted(self.AROUND % wait, stdin=subprocess.PIPE)
 
     def test_commands_end_with_the_script(self):
-        # The last command ignores Ctrl-C: qdjs kills it.
+        # Commands the shell starts and waits for (no exec of the last one),
+        # and commands that ignore Ctrl-C, which qdjs kills.
         for wait in ["system('sleep 30')", "for (;;) system('sleep 1')",
-                     "system(\"trap '' INT; exec sleep 30\")"]:
+                     "system('sleep 30; :')", "system(\"trap '' INT; exec sleep 30\")",
+                     "system(\"trap '' INT; sleep 30; :\")"]:
             self.expect_interrupted(self.AROUND % wait)
 
     def test_a_command_that_ctrl_c_ended_stops_the_script(self):

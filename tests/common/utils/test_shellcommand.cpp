@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "common/utils/shellcommand.h"
 #include "common/utils/stoprequest.h"
+#include "support/peerprocess.h"
 
 namespace {
 
@@ -20,14 +22,23 @@ class ShellCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
         withdrawStop();
-        ASSERT_EQ(::pipe(said), 0);
-        // The read end stays with the test; the command writes to the other.
-        ASSERT_EQ(::fcntl(said[0], F_SETFD, FD_CLOEXEC), 0);
+        freshPipe();
     }
     void TearDown() override {
-        ::close(said[0]);
-        if (said[1] >= 0) ::close(said[1]);
+        closePipe();
         withdrawStop();
+    }
+
+    // The read end stays with the test; the command writes to the other.
+    void freshPipe() {
+        ASSERT_EQ(::pipe(said), 0);
+        ASSERT_EQ(::fcntl(said[0], F_SETFD, FD_CLOEXEC), 0);
+    }
+    void closePipe() {
+        for (int& end : said) {
+            if (end >= 0) ::close(end);
+            end = -1;
+        }
     }
 
     // The command with `>&N` for the descriptor it tells the test through.
@@ -58,6 +69,16 @@ class ShellCommandTest : public ::testing::Test {
         ssize_t n;
         while ((n = ::read(said[0], chunk, sizeof chunk)) > 0) text.append(chunk, n);
         return text;
+    }
+
+    // Whether every other holder of the write end has closed it (ended),
+    // within the time limit that only catches a hang.
+    bool nobodyHoldsTheWriteEnd() {
+        ::close(said[1]);
+        said[1] = -1;
+        char c;
+        pollfd end{said[0], POLLIN, 0};
+        return ::poll(&end, 1, kPeerWaitMs) == 1 && ::read(said[0], &c, 1) == 0;
     }
 
     // No child of the test is left, not even one to reap.
@@ -106,6 +127,28 @@ TEST_F(ShellCommandTest, ACommandThatIgnoresCtrlCIsKilled) {
     stopper.join();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_TRUE(noChildLeft());
+}
+
+// The shell waits for a command it started (no exec of the last one): the
+// stop ends that too, whether or not it ignores Ctrl-C. Once both have
+// ended, nobody holds the descriptor they inherited.
+TEST_F(ShellCommandTest, AStopEndsTheProcessesTheShellStarted) {
+    for (const char* command :
+         {"echo started TELL; sleep 600; :", "trap '' INT; echo started TELL; sleep 600; :",
+          "echo started TELL; (sleep 600; :) | cat; :"}) {
+        SCOPED_TRACE(command);
+        withdrawStop();
+        closePipe();
+        freshPipe();
+        int status = 0;
+        {
+            std::thread stopper = stopWhenTold();
+            EXPECT_FALSE(runShellCommand(telling(command).c_str(), status));
+            stopper.join();
+        }
+        EXPECT_TRUE(noChildLeft());
+        EXPECT_TRUE(nobodyHoldsTheWriteEnd());
+    }
 }
 
 TEST_F(ShellCommandTest, AStopBeforeTheCallRunsNoCommand) {
