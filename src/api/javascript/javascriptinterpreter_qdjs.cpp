@@ -1,6 +1,7 @@
 // The qdjs program: runs one JavaScript file with the shell functions, the
 // script's arguments and the environment object.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "common/resrep/res_init.h"
 #include "common/utils/cmdlineparser.h"
 #include "common/utils/filestat.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -71,9 +73,14 @@ const int INTERRUPTED = 128 + SIGINT;
     fatalErrorWithoutWaiting("* interrupted", INTERRUPTED);
 }
 
-// Once the script has run, a Ctrl-C ends the program the usual way.
+// Once the script has run, a Ctrl-C ends the program the usual way. The
+// wait the signal interrupted sees its own errno.
 void stopScript(int signal) {
-    if (jse::requestStop()) return;
+    const int interrupted = errno;
+    if (jse::requestStop()) {
+        errno = interrupted;
+        return;
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -88,6 +95,9 @@ void endUnansweredStop() {
 // Ctrl-C stops the running script (also one looping forever, or one in a
 // regular expression) within a second; so does any later Ctrl-C.
 void stopScriptOnInterrupt() {
+    // Made before the handler can ask for a stop, so that the handler only
+    // ever writes to it.
+    (void)stopDescriptor();
     jse::watchStops(endUnansweredStop);
     struct sigaction stop;
     std::memset(&stop, 0, sizeof stop);
