@@ -1,6 +1,7 @@
 // The qdjs program: runs one JavaScript file with the shell functions, the
 // script's arguments and the environment object.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "common/resrep/res_init.h"
 #include "common/utils/cmdlineparser.h"
 #include "common/utils/filestat.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -64,15 +66,28 @@ const int FATAL = 101;
 // As a shell reports a program that SIGINT ended.
 const int INTERRUPTED = 128 + SIGINT;
 
-// Once the script has run, a Ctrl-C ends the program the usual way.
+// The end of a script that a Ctrl-C stopped: the streams are flushed and
+// the engine is shut down as at every end; only the lines go out without
+// waiting, so that the end comes even when nobody reads the output.
+[[noreturn]] void endInterrupted() {
+    fatalErrorWithoutWaiting("* interrupted", INTERRUPTED);
+}
+
+// Once the script has run, a Ctrl-C ends the program the usual way. The
+// wait the signal interrupted sees its own errno.
 void stopScript(int signal) {
-    if (jse::requestStop()) return;
+    const int interrupted = errno;
+    if (jse::requestStop()) {
+        errno = interrupted;
+        return;
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-// A script that waits outside the engine (on a peer, say) and does not come
-// back in time is ended from the stop thread.
+// A script that waits outside the project's code and does not come back in
+// time is ended from the stop thread; so is one that ended the program
+// itself (exit()) after a Ctrl-C that nothing had noticed.
 void endUnansweredStop() {
     fatalErrorNow("* interrupted", INTERRUPTED);
 }
@@ -80,6 +95,9 @@ void endUnansweredStop() {
 // Ctrl-C stops the running script (also one looping forever, or one in a
 // regular expression) within a second; so does any later Ctrl-C.
 void stopScriptOnInterrupt() {
+    // Made before the handler can ask for a stop, so that the handler only
+    // ever writes to it.
+    (void)stopDescriptor();
     jse::watchStops(endUnansweredStop);
     struct sigaction stop;
     std::memset(&stop, 0, sizeof stop);
@@ -137,7 +155,7 @@ void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scrip
     JS::RootedValue result(cx);
     // The reactions the script's promises queued run when its top-level code has run.
     const bool ran = jse::executeScript(cx, script, &result) && jse::runJobs(cx);
-    if (jse::takeStop()) fatalError("* interrupted", INTERRUPTED);
+    if (jse::takeStop()) endInterrupted();
     if (!ran) fatalError("* javascript engine failed (evaluation)", FATAL);
 }
 
@@ -270,7 +288,7 @@ int main(int argc, char** argv) {
     runScript(cx, *global, scriptPath);
     // A Ctrl-C that came after the script's last check is answered as one
     // during it; a later one ends the program by the signal.
-    if (jse::endStops()) fatalError("* interrupted", INTERRUPTED);
+    if (jse::endStops()) endInterrupted();
 
     delete global;
     delete context;

@@ -1,16 +1,16 @@
 #include "api/javascript/qdjscommonfunctions.h"
 
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "api/javascript/engine/jsargs.h"
+#include "api/javascript/engine/jsstop.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsshell.h"
 #include "common/utils/environ.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -53,14 +53,12 @@ bool sleepCount(const jse::NativeArgs& args, int32_t& count) {
     return true;
 }
 
+// Both sleeps end at once on a stop, and the script with them (jse::stoppable).
 bool msleep(JSContext* cx, unsigned argc, JS::Value* vp) {
     jse::NativeArgs args(cx, argc, vp, "msleep");
     int32_t ms = 0;
     if (!sleepCount(args, ms)) return false;
-    struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-    while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
-    }
-    return args.returnUndefined();
+    return sleepUnlessStopped(ms) && args.returnUndefined();
 }
 
 bool sleepSeconds(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -68,14 +66,16 @@ bool sleepSeconds(JSContext* cx, unsigned argc, JS::Value* vp) {
     int32_t seconds = 0;
     if (!sleepCount(args, seconds)) return false;
     QD_TRACE("DEB_JS_SLEEP", "QDJS_CommonFunctions::sleep(): sleeping for " << seconds << " secs");
-    ::sleep(static_cast<unsigned>(seconds));
-    return args.returnUndefined();
+    return sleepUnlessStopped(1000L * seconds) && args.returnUndefined();
 }
 
 }  // namespace
 
 const JSFunctionSpec QDJS_CommonFunctions::functions[] = {
-    JS_FN("writeError", writeError, 0, 0), JS_FN("writelnError", writelnError, 0, 0),
-    JS_FN("timestamp", timestamp, 0, 0),   JS_FN("msleep", msleep, 1, 0),
-    JS_FN("sleep", sleepSeconds, 1, 0),    JS_FS_END,
+    JS_FN("writeError", writeError, 0, 0),
+    JS_FN("writelnError", writelnError, 0, 0),
+    JS_FN("timestamp", timestamp, 0, 0),
+    JS_FN("msleep", jse::stoppable<msleep>, 1, 0),
+    JS_FN("sleep", jse::stoppable<sleepSeconds>, 1, 0),
+    JS_FS_END,
 };

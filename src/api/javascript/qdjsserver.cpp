@@ -4,6 +4,7 @@
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsstop.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsblockingcall.h"
 #include "api/javascript/qdjsservercall.h"
@@ -126,11 +127,12 @@ QDJS_SERVER_ROW_OF(InsertMethod, insertAnchor) {
 
 }  // namespace qdjs_server
 
+// Every method waits for the server: a stop ends the script at the call.
 #define QDJS_SERVER_METHOD(name) \
-    JS_FN(#name, qdjs_server::serverMethod<QD_API_Operation::name>, 1, 0)
+    JS_FN(#name, jse::stoppable<qdjs_server::serverMethod<QD_API_Operation::name>>, 1, 0)
 // The information methods declare no argument.
 #define QDJS_SERVER_INFORMATION(name) \
-    JS_FN(#name, qdjs_server::serverMethod<QD_API_Operation::name>, 0, 0)
+    JS_FN(#name, jse::stoppable<qdjs_server::serverMethod<QD_API_Operation::name>>, 0, 0)
 
 const JSFunctionSpec QDJS_Server::methods[] = {
     QDJS_SERVER_METHOD(object),
@@ -141,7 +143,7 @@ const JSFunctionSpec QDJS_Server::methods[] = {
     QDJS_SERVER_METHOD(find),
     QDJS_SERVER_METHOD(remove),
     QDJS_SERVER_METHOD(content),
-    JS_FN("html", qdjs_server::serverHtml, 1, 0),
+    JS_FN("html", jse::stoppable<qdjs_server::serverHtml>, 1, 0),
     QDJS_SERVER_METHOD(copy),
     QDJS_SERVER_METHOD(link),
     QDJS_SERVER_METHOD(move),

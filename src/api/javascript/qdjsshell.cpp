@@ -1,15 +1,23 @@
 #include "api/javascript/qdjsshell.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsengine.h"
+#include "api/javascript/engine/jsstop.h"
 #include "api/javascript/engine/jsvalues.h"
+#include "common/utils/shellcommand.h"
+#include "common/utils/stoprequest.h"
 
 void QDJS_StdoutCB::write(const char* data, int length) {
     std::fwrite(data, 1, static_cast<size_t>(length), stdout);
@@ -41,6 +49,27 @@ bool shellWrite(JSContext* cx, unsigned argc, JS::Value* vp) {
     return ok;
 }
 
+// Whether the next read of standard input's stream returns at once: stdio
+// holds bytes of it, or it has ended or failed.
+bool inputAtHand() {
+    return stdin->_IO_read_ptr < stdin->_IO_read_end || std::feof(stdin) || std::ferror(stdin);
+}
+
+// Waits until standard input can be read without blocking; false when a
+// stop ends the wait. Any other failure of the wait is left to the read.
+bool awaitInput() {
+    if (inputAtHand()) return true;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return pollUnlessStopped(&input, 1, -1) >= 0 || errno != ECANCELED;
+}
+
+// The next byte of standard input (EOF at its end), or false on a stop.
+bool nextInputByte(int& c) {
+    if (!awaitInput()) return false;
+    c = getc_unlocked(stdin);
+    return true;
+}
+
 // read(n): up to n bytes of standard input. The buffer grows with what
 // arrives, so a large count costs nothing when the input is short; a
 // negative count reads nothing.
@@ -51,12 +80,11 @@ bool shellRead(JSContext* cx, unsigned argc, JS::Value* vp) {
         !args.integer(0, wanted, jse::INVALID_ARGUMENT))
         return false;
     std::string bytes;
-    char chunk[8192];
-    while (wanted > 0 && static_cast<int32_t>(bytes.size()) < wanted) {
-        size_t ask = std::min(sizeof chunk, static_cast<size_t>(wanted) - bytes.size());
-        size_t got = std::fread(chunk, 1, ask, stdin);
-        bytes.append(chunk, got);
-        if (got < ask) break;
+    int c = 0;
+    while (static_cast<int32_t>(bytes.size()) < wanted) {
+        if (!nextInputByte(c)) return false;
+        if (c == EOF) break;
+        bytes += static_cast<char>(c);
     }
     return args.returnBytes(bytes);
 }
@@ -67,9 +95,80 @@ bool shellReadln(JSContext* cx, unsigned argc, JS::Value* vp) {
     jse::NativeArgs args(cx, argc, vp, "readln");
     if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
     std::string line;
-    int c;
-    while ((c = getc_unlocked(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+    int c = 0;
+    for (;;) {
+        if (!nextInputByte(c)) return false;
+        if (c == EOF || c == '\n') break;
+        line += static_cast<char>(c);
+    }
     return args.returnBytes(line);
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    for (size_t written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        written += static_cast<size_t>(n);
+    }
+}
+
+// One line of the terminal, read without echo; false on a stop. `ended`
+// tells a line feed from the end of the input.
+bool readTerminalLine(int tty, std::string& line, bool& ended) {
+    for (;;) {
+        pollfd input{tty, POLLIN, 0};
+        if (pollUnlessStopped(&input, 1, -1) < 0 && errno == ECANCELED) return false;
+        char c;
+        const ssize_t n = ::read(tty, &c, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0 || c == '\n') {
+            ended = n > 0;
+            return true;
+        }
+        line += c;
+    }
+}
+
+// The line from standard input's stream, as readln reads it.
+bool readInputLine(std::string& line, bool& ended) {
+    int c = 0;
+    for (;;) {
+        if (!nextInputByte(c)) return false;
+        if (c == EOF || c == '\n') {
+            ended = c == '\n';
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+}
+
+// getpass as the C library has it: the prompt and the answer on the
+// terminal, without echo, and standard error and input where the process
+// has no terminal; but a stop ends the wait, and the terminal's Ctrl-C is
+// one (it stays a signal), while the terminal gets its echo back.
+bool readPassword(const std::string& prompt, std::string& password) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int in = tty >= 0 ? tty : STDIN_FILENO;
+    const int out = tty >= 0 ? tty : STDERR_FILENO;
+    writeAll(out, prompt);
+    termios saved;
+    bool quiet = false;
+    if (::tcgetattr(in, &saved) == 0) {
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet = ::tcsetattr(in, TCSAFLUSH, &silent) == 0;
+    }
+    bool ended = false;
+    const bool read =
+        tty >= 0 ? readTerminalLine(tty, password, ended) : readInputLine(password, ended);
+    if (quiet) {
+        ::tcsetattr(in, TCSAFLUSH, &saved);
+        // The line feed the terminal did not echo.
+        if (ended) writeAll(out, "\n");
+    }
+    if (tty >= 0) ::close(tty);
+    return read;
 }
 
 bool shellGetpass(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -81,8 +180,8 @@ bool shellGetpass(JSContext* cx, unsigned argc, JS::Value* vp) {
         if (i > 0) prompt += ' ';
         prompt += piece;
     }
-    const char* password = ::getpass(prompt.c_str());
-    return args.returnBytes(password ? password : "");
+    std::string password;
+    return readPassword(prompt, password) && args.returnBytes(password);
 }
 
 bool shellInteractive(JSContext*, unsigned argc, JS::Value* vp) {
@@ -129,7 +228,14 @@ bool shellSystem(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!args.count(1, 1, jse::INVALID_NUMBER_OF_ARGUMENTS) ||
         !args.bytes(0, command, jse::INVALID_ARGUMENT))
         return false;
-    args.rval().setInt32(std::system(command.c_str()));
+    int status = 0;
+    if (!runShellCommand(command.c_str(), status)) return false;
+    // A command that Ctrl-C ended stops the script too, as shells take it.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
+        (void)jse::requestStop();
+        return false;
+    }
+    args.rval().setInt32(status);
     return true;
 }
 
@@ -151,8 +257,12 @@ const JSFunctionSpec QDJS_Shell::outputFunctions[] = {
 };
 
 const JSFunctionSpec QDJS_Shell::machineFunctions[] = {
-    JS_FN("exit", shellExit, 1, 0),       JS_FN("getpass", shellGetpass, 0, 0),
-    JS_FN("include", shellInclude, 1, 0), JS_FN("interactive", shellInteractive, 0, 0),
-    JS_FN("read", shellRead, 1, 0),       JS_FN("readln", shellReadln, 0, 0),
-    JS_FN("system", shellSystem, 1, 0),   JS_FS_END,
+    JS_FN("exit", shellExit, 1, 0),
+    JS_FN("getpass", jse::stoppable<shellGetpass>, 0, 0),
+    JS_FN("include", shellInclude, 1, 0),
+    JS_FN("interactive", shellInteractive, 0, 0),
+    JS_FN("read", jse::stoppable<shellRead>, 1, 0),
+    JS_FN("readln", jse::stoppable<shellReadln>, 0, 0),
+    JS_FN("system", jse::stoppable<shellSystem>, 1, 0),
+    JS_FS_END,
 };

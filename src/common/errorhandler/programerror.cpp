@@ -1,5 +1,9 @@
 #include "common/errorhandler/programerror.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +22,45 @@ void (*cleanupFunction)() = nullptr;
 
 void writeLine(const char* separator, const char* text) {
     std::cerr << programName().c_str() << separator << (text ? text : "") << std::endl;
+}
+
+// The two lines of a fatal error.
+std::string fatalLines(const char* text, int code) {
+    const std::string name = programName().c_str();
+    return name + ". Fatal error: " + (text ? text : "") + "\n" + name +
+           " terminated with exit code " + std::to_string(code) + ".\n";
+}
+
+// Writes to standard error what it takes at once and drops the rest. A pipe
+// is written through a description of its own opened without blocking: the
+// shared one keeps its flags, as the shell and the other programs on it
+// expect. A socket is sent to without waiting; anything else is written
+// only while it has room.
+void writeWithoutWaiting(const std::string& bytes) {
+    struct stat target;
+    if (::fstat(STDERR_FILENO, &target) != 0) return;
+    const bool pipe = S_ISFIFO(target.st_mode);
+    const bool socket = S_ISSOCK(target.st_mode);
+    const int fd =
+        pipe ? ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC) : STDERR_FILENO;
+    if (fd < 0) return;
+    for (size_t written = 0; written < bytes.size();) {
+        const char* rest = bytes.data() + written;
+        const size_t left = bytes.size() - written;
+        ssize_t n = -1;
+        if (socket) {
+            n = ::send(fd, rest, left, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } else if (pipe) {
+            n = ::write(fd, rest, left);
+        } else {
+            pollfd room{fd, POLLOUT, 0};
+            if (::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT)) n = ::write(fd, rest, left);
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    if (pipe) ::close(fd);
 }
 
 }  // namespace
@@ -42,15 +85,12 @@ void fatalError(const char* text, int code) {
     std::exit(code);
 }
 
+void fatalErrorWithoutWaiting(const char* text, int code) {
+    writeWithoutWaiting(fatalLines(text, code));
+    std::exit(code);
+}
+
 void fatalErrorNow(const char* text, int code) {
-    const std::string name = programName().c_str();
-    const std::string lines = name + ". Fatal error: " + (text ? text : "") + "\n" + name +
-                              " terminated with exit code " + std::to_string(code) + ".\n";
-    for (size_t written = 0; written < lines.size();) {
-        const ssize_t n = ::write(STDERR_FILENO, lines.data() + written, lines.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
+    writeWithoutWaiting(fatalLines(text, code));
     ::_exit(code);
 }

@@ -21,9 +21,16 @@ void printError(const char* text);
 // run.
 [[noreturn]] void fatalError(const char* text, int code);
 
+// As fatalError, but the two lines go out only as far as standard error
+// takes them at once (see fatalErrorNow): for an end the user asked for
+// (Ctrl-C), which must come also when nobody reads the program's output.
+// The clean-up function is not run.
+[[noreturn]] void fatalErrorWithoutWaiting(const char* text, int code);
+
 // The same lines for a thread other than the one the program is busy on:
 // written straight to the descriptor (never waiting for a stream lock the
-// busy thread may hold), after which the process ends at once, without the
+// busy thread may hold, nor for room in a pipe or socket: what does not fit
+// at once is dropped), after which the process ends at once, without the
 // clean-up function, exit handlers or stream flushing.
 [[noreturn]] void fatalErrorNow(const char* text, int code);
 

@@ -6,14 +6,18 @@ usage: qdjs_program_tests.py <qdjs> <qdjs_test_encoder> [--part K/N]
 """
 
 import datetime
+import fcntl
 import os
+import pty
 import re
+import select
 import shutil
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -388,6 +392,260 @@ class Interrupt(QdjsTest):
                                      (b"looping\n", self.INTERRUPTED, 130))
 
 
+class InterruptedWaits(QdjsTest):
+    """A Ctrl-C during a wait of the script (a sleep, its input, a command,
+    a stored method that sleeps) ends the wait at once and the script there,
+    the clean way: neither the statement after the wait nor a catch or
+    finally runs, a file the script wrote keeps every byte, and qdjs says so
+    and ends with 130. The Ctrl-C goes to qdjs alone, or to its whole
+    process group as a terminal sends it."""
+
+    INTERRUPTED = Interrupt.INTERRUPTED
+    LINES = 2000
+    # Written before the wait and never closed: the last part is still in
+    # the stream's buffer, which only the clean end flushes.
+    PREAMBLE = ("var lines = new File('lines.txt');\nlines.open('w');\n"
+                "for (var i = 0; i < %d; i++) lines.writeln('line ' + i);\n" % LINES)
+    WRITTEN = "".join("line %d\n" % i for i in range(LINES)).encode()
+    # The wait, and everything that must not run after it.
+    AROUND = ("print('ready');\ntry {\n  %s;\n  print('went on');\n} catch (e) {\n"
+              "  print('caught');\n} finally {\n  print('went on in finally');\n}\n"
+              "print('went on after');\n")
+
+    def interrupt(self, text, to_group, stdin=subprocess.DEVNULL, env=None):
+        """Runs the script in a process group of its own until it prints its
+        first line, then sends SIGINT; its output, its status and the file
+        it wrote. No process of the group outlives qdjs."""
+        name = self.script("wait.js", self.PREAMBLE + text)
+        with subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir, stdin=stdin,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                              start_new_session=True) as qdjs:
+            try:
+                first = qdjs.stdout.readline()
+                if to_group:
+                    os.killpg(qdjs.pid, signal.SIGINT)
+                else:
+                    qdjs.send_signal(signal.SIGINT)
+                qdjs.wait(timeout=WAIT)
+                self.assertEqual(self.live_members(qdjs.pid), [], "a command outlived qdjs")
+                out, err = qdjs.communicate(timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    os.killpg(qdjs.pid, signal.SIGKILL)
+        with open(os.path.join(self.dir, "lines.txt"), "rb") as f:
+            written = f.read()
+        return first + out, err, qdjs.returncode, written
+
+    @staticmethod
+    def live_members(group):
+        """The processes of the group that have not ended (a zombie has)."""
+        members = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/stat" % pid) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) == group and fields[0] != "Z":
+                members.append(int(pid))
+        return members
+
+    def expect_interrupted(self, text, **kw):
+        """Both ways; RUN in the text becomes a name of each run's own."""
+        for to_group in (False, True):
+            with self.subTest(text=text, to_group=to_group):
+                run = text.replace("RUN", "Group" if to_group else "Alone")
+                out, err, status, written = self.interrupt(run, to_group, **kw)
+                self.assertEqual((out, err, status), (b"ready\n", self.INTERRUPTED, 130))
+                self.assertEqual(written, self.WRITTEN)
+
+    def test_sleeps_end_at_once(self):
+        for wait in ["sleep(30)", "msleep(30000)", "sleep(30); exit(0)",
+                     # The clean end unwinds many calls first: it still comes
+                     # well within the stop thread's grace.
+                     "(function deep(n) { if (n) deep(n - 1); else sleep(30); })(10000)"]:
+            self.expect_interrupted(self.AROUND % wait)
+
+    def test_input_that_never_comes(self):
+        for wait in ["readln()", "read(10)"]:
+            self.expect_interrupted(self.AROUND % wait, stdin=subprocess.PIPE)
+
+    def test_commands_end_with_the_script(self):
+        # Commands the shell starts and waits for (no exec of the last one),
+        # and commands that ignore Ctrl-C, which qdjs kills.
+        for wait in ["system('sleep 30')", "for (;;) system('sleep 1')",
+                     "system('sleep 30; :')", "system(\"trap '' INT; exec sleep 30\")",
+                     "system(\"trap '' INT; sleep 30; :\")"]:
+            self.expect_interrupted(self.AROUND % wait)
+
+    def test_a_command_that_ctrl_c_ended_stops_the_script(self):
+        """As shells take it, with no signal to qdjs itself."""
+        name = self.script("wait.js", self.PREAMBLE + self.AROUND % "system('kill -INT $$')")
+        self.expect([name], b"ready\n", self.INTERRUPTED, 130)
+        with open(os.path.join(self.dir, "lines.txt"), "rb") as f:
+            self.assertEqual(f.read(), self.WRITTEN)
+
+    def test_a_job_that_sleeps_before_exit(self):
+        self.expect_interrupted(
+            "Promise.resolve().then(function () {\n  print('ready');\n  sleep(30);\n"
+            "  exit(0);\n}).then(function () { print('went on'); });\n")
+
+    # The class collection and the collection of the method's class, as the
+    # stored-method tests of the class layer have them.
+    STORE = ('{"records": {'
+             '"0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",'
+             ' "Name=qd_documentclasses"]},'
+             ' "collections": {"0x500": []},'
+             ' "id-map": {"0x7f000001 0x00000500": "0x500"}}')
+
+    def test_a_stored_method_that_sleeps(self):
+        store = os.path.join(self.dir, "store.json")
+        with open(store, "w") as f:
+            f.write(self.STORE)
+        helpers = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts",
+                               "server_helpers.js")
+        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "120", "native",
+                               "--dcache", "--shared-store", "--user", "alice:secret",
+                               "--fixture", store],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+            try:
+                port = int(server.stdout.readline())
+                env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
+                env.update(HOME=self.dir, TZ="UTC", LC_ALL="C")
+                for trust in ["0", "1"]:
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    self.expect_interrupted(
+                        "include(%r);\nvar s = classServer(%d);\n"
+                        "storeClass(s, 'SleeperRUN%s', []);\n"
+                        "storeMethod(s, 'SleeperRUN%s', 'nap', 'function nap(server, a) {"
+                        " print(\"ready\"); sleep(30); print(\"the method went on\"); }\\n',"
+                        " [], {QD_DC_Static: 'true'});\n"
+                        "if (failures.length) print(failures.join('\\n'));\ns.raw = false;\n"
+                        % (helpers, port, trust, trust)
+                        + (self.AROUND % ("s.call({classname: 'SleeperRUN%s', methodname: 'nap'});"
+                                          " exit(0)" % trust)).replace("print('ready');\n", ""),
+                        env=env)
+            finally:
+                server.stdin.close()
+
+
+class InterruptedOutput(QdjsTest):
+    """Ctrl-C while qdjs writes to a pipe nobody reads: the write never
+    returns, so the stop thread ends qdjs, and its lines, which the pipe
+    cannot take, do not hold it up; a second Ctrl-C changes nothing."""
+
+    @staticmethod
+    def pending_interrupt(pid):
+        """Whether SIGINT still waits to be delivered to the process."""
+        with open("/proc/%d/status" % pid) as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+        bit = 1 << (signal.SIGINT - 1)
+        return any(int(fields[name], 16) & bit for name in ("SigPnd", "ShdPnd"))
+
+    @staticmethod
+    def blocked_in_a_write(pid, pipe):
+        """The pipe is full and qdjs's main thread sleeps: in its write."""
+        capacity = fcntl.fcntl(pipe, 1032)  # F_GETPIPE_SZ
+        held = int.from_bytes(fcntl.ioctl(pipe, termios.FIONREAD, b"\0\0\0\0"), "little")
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        return held >= capacity - 4096 and state == "S"
+
+    def test_ctrl_c_twice_with_output_and_errors_on_a_full_pipe(self):
+        name = self.script("flood.js", "var s = 'x'.repeat(1000);\nprint('ready');\n"
+                                       "for (;;) { print(s); writeError(s); }\n")
+        reading, writing = os.pipe()
+        try:
+            qdjs = subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir,
+                                    stdin=subprocess.DEVNULL, stdout=writing, stderr=writing)
+            os.close(writing)
+            writing = None
+            try:
+                self.assertEqual(os.read(reading, 6), b"ready\n")
+                deadline = time.monotonic() + WAIT
+                while not self.blocked_in_a_write(qdjs.pid, reading):
+                    self.assertLess(time.monotonic(), deadline, "qdjs never filled the pipe")
+                    time.sleep(0.01)
+                qdjs.send_signal(signal.SIGINT)
+                while self.pending_interrupt(qdjs.pid):
+                    self.assertLess(time.monotonic(), deadline, "SIGINT never arrived")
+                    time.sleep(0.001)
+                # Handled, the first Ctrl-C leaves qdjs to the stop thread's
+                # grace; this one comes during it.
+                qdjs.send_signal(signal.SIGINT)
+                self.assertEqual(qdjs.wait(timeout=WAIT), 130)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+                    qdjs.wait()
+        finally:
+            os.close(reading)
+            if writing is not None:
+                os.close(writing)
+
+
+class InterruptedPassword(QdjsTest):
+    """getpass on the terminal: the answer is not echoed; the terminal's
+    Ctrl-C stops the script at the prompt, and the terminal gets its echo
+    back."""
+
+    def on_a_terminal(self, text, keys):
+        """Runs the script on a terminal of its own (qdjs leads its session)
+        until the prompt "Password:" is shown with echo off, then types the
+        keys; what the terminal showed, qdjs's status and whether the
+        terminal echoes at the end."""
+        name = self.script("p.js", text)
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST  # the bytes as written, no CR added
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        shown = b""
+
+        def take_output(timeout):
+            nonlocal shown
+            if select.select([master], [], [], timeout)[0]:
+                try:
+                    shown += os.read(master, 4096)
+                except OSError:  # the terminal hung up
+                    return False
+                return True
+            return False
+
+        try:
+            qdjs = subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir, stdin=slave,
+                                    stdout=slave, stderr=slave, start_new_session=True,
+                                    preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            try:
+                deadline = time.monotonic() + WAIT
+                while not (shown.endswith(b"Password:")
+                           and not termios.tcgetattr(slave)[3] & termios.ECHO):
+                    self.assertLess(time.monotonic(), deadline, shown)
+                    take_output(0.05)
+                os.write(master, keys)
+                status = qdjs.wait(timeout=WAIT)
+                while take_output(0):
+                    pass
+                echoing = bool(termios.tcgetattr(slave)[3] & termios.ECHO)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+                    qdjs.wait()
+        finally:
+            os.close(master)
+            os.close(slave)
+        return shown, status, echoing
+
+    SCRIPT = "print('ready');\nvar answer = getpass('Password:');\nprint('got [' + answer + ']');\n"
+
+    def test_the_answer_is_not_echoed(self):
+        self.assertEqual(self.on_a_terminal(self.SCRIPT, b"secret\n"),
+                         (b"ready\nPassword:\ngot [secret]\n", 0, True))
+
+    def test_ctrl_c_at_the_prompt(self):
+        self.assertEqual(self.on_a_terminal(self.SCRIPT, b"sec\x03"),
+                         (b"ready\nPassword:" + Interrupt.INTERRUPTED, 130, True))
+
+
 class Promises(QdjsTest):
     """The jobs of promises and async functions run when the script's
     top-level code has run, in the order they were queued, until none is
@@ -678,6 +936,13 @@ class ShellFunctions(QdjsTest):
         self.expect_script("print('a'); system('echo hi'); print('b');", b"a\nhi\nb\n")
         self.expect_script("system();", b"",
                            report(b"s.js", 1, b"system: invalid number of arguments") + EVALUATION_FAILED, 101)
+
+    def test_system_gives_the_wait_status(self):
+        cases = [("exit 255", 255 << 8), ("kill -TERM $$", signal.SIGTERM),
+                 ("kill -KILL $$", signal.SIGKILL), ("qd-no-such-command 2>/dev/null", 127 << 8)]
+        for command, status in cases:
+            with self.subTest(command=command):
+                self.expect_script("print(system(%r));" % command, b"%d\n" % status)
 
     def test_crypt_matches_the_system_crypt(self):
         keys = ["secret", "", "longer than eight characters", "caf\xe9"]

@@ -32,7 +32,9 @@
 //                                global under this name (read-only).
 //   methods, properties          JSFunctionSpec / JSPropertySpec tables of the
 //                                prototype (or of the one object); natives
-//                                made with method<&f> check `this` first. A
+//                                made with method<&f> check `this` first,
+//                                and end the script when a stop came during
+//                                the call (jsstop.h heedStop). A
 //                                method declared with JSFUN_CONSTRUCTOR is
 //                                refused under `new` with the class's own
 //                                "<name>.<method> is not a constructor".
@@ -84,6 +86,7 @@
 #include <type_traits>
 
 #include "api/javascript/engine/jsdynamic.h"
+#include "api/javascript/engine/jsstop.h"
 
 namespace jse {
 
@@ -263,7 +266,8 @@ class ScriptClass {
 
   protected:
     // The native of a method `bool f(JSContext*, const JS::CallArgs&, Private&)`
-    // (or a property getter or setter of that form).
+    // (or a property getter or setter of that form). A method that waited
+    // (on a peer, say) when a stop came ends the script (heedStop).
     template <auto function>
     static bool method(JSContext* cx, unsigned argc, JS::Value* vp) {
         JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -272,7 +276,7 @@ class ScriptClass {
         if (!self)
             return detail::reportMissingInstance(cx, args, Derived::name,
                                                  Derived::missingInstanceText);
-        return function(cx, args, *self);
+        return heedStop(cx, function(cx, args, *self));
     }
 
     // The native of an accessor `bool f(JSContext*, const JS::CallArgs&, Private&)`:
@@ -316,7 +320,7 @@ class ScriptClass {
     static bool constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
         JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
         std::unique_ptr<Private> data = Derived::construct(cx, args);
-        if (!data) return false;
+        if (!heedStop(cx, data != nullptr)) return false;
         JS::RootedObject obj(cx, detail::newInstance(cx, &classRecord, args));
         if (!obj) return detail::reportNotConstructed(cx, Derived::name);
         Private* self = data.release();

@@ -330,8 +330,9 @@ void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine 
 // destructors fail. A context that no script is running on goes first; when
 // a script ends the process from inside (the shell function exit), the
 // engine is shut down under it, which leaves the context's memory to the
-// operating system.
+// operating system. No stop may break in on the engine from then on.
 void shutdownAtExit() {
+    endStopsAtExit();
     if (liveContext && dataOf(liveContext)->executionDepth == 0) destroyContext(liveContext);
     JS_ShutDown();
 }

@@ -2,13 +2,16 @@
 
 #include <js/Interrupt.h>
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 
 namespace jse {
@@ -23,11 +26,18 @@ enum StopState : int {
     ENDED,            // the host took no stop and takes none from now on
 };
 
-// Both are read in signal handlers: they must need no lock.
+// All are read in signal handlers: they must need no lock.
 std::atomic<int> state{OPEN};
 std::atomic<JSContext*> target{nullptr};
+// How many handlers are breaking in on the target they read; a handler on
+// another thread than the one that replaces the target may still use the
+// old one.
+std::atomic<int> breakingIn{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read the state");
 static_assert(std::atomic<JSContext*>::is_always_lock_free, "signal handlers read the target");
+
+// The host's end for a stop nobody took.
+std::atomic<void (*)()> unansweredEnd{nullptr};
 
 struct StopThread {
     sem_t wake;             // posted by requestStop: a semaphore is safe in a handler
@@ -73,7 +83,11 @@ void tellTheThreadItIsTaken() {
 bool requestStop() {
     int expected = OPEN;
     if (!state.compare_exchange_strong(expected, REQUESTED)) return expected != ENDED;
+    // After the state: a wait that gives up finds the stop requested.
+    ::requestStop(true);
+    breakingIn.fetch_add(1);
     if (JSContext* cx = target.load()) JS_RequestInterruptCallbackCanWait(cx);
+    breakingIn.fetch_sub(1);
     if (stopThread) sem_post(&stopThread->wake);
     return true;
 }
@@ -85,6 +99,7 @@ bool stopRequested() {
 
 void watchStops(void (*unanswered)()) {
     if (stopThread || !unanswered) return;
+    unansweredEnd.store(unanswered);
     auto* thread = new StopThread;
     thread->unanswered = unanswered;
     if (sem_init(&thread->wake, 0, 0) != 0) {
@@ -124,13 +139,25 @@ bool endStops() {
     return takeStop();
 }
 
-void setStopTarget(JSContext* cx) {
-    if (!stopThread) {
-        target.store(cx);
-        return;
+void endStopsAtExit() {
+    setStopTarget(nullptr);
+    int expected = OPEN;
+    if (state.compare_exchange_strong(expected, ENDED)) return;
+    // A stop the host took is being answered. One nothing took is taken now
+    // and answered here; should the stop thread have taken it, takeStop waits
+    // for its end.
+    if (expected == TAKEN_BY_HOST || expected == ENDED || !takeStop()) return;
+    if (void (*end)() = unansweredEnd.load()) {
+        std::fflush(nullptr);
+        end();
     }
-    std::lock_guard<std::mutex> hold(stopThread->targetLock);
+}
+
+void setStopTarget(JSContext* cx) {
+    std::unique_lock<std::mutex> hold;
+    if (stopThread) hold = std::unique_lock<std::mutex>(stopThread->targetLock);
     target.store(cx);
+    while (breakingIn.load() != 0) sched_yield();
 }
 
 void repeatStop(JSContext* cx) {

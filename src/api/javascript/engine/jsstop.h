@@ -3,22 +3,27 @@
 
 // Stopping the running script from outside (Ctrl-C), for a signal handler.
 //
-// requestStop does only what a handler may: it sets a flag, asks the engine
-// to break in on the live context in the form that merely sets the engine's
-// flags, and wakes the stop thread (watchStops). At the engine's next check
-// the running script ends, with nothing a script could catch, and so does
-// every script run below and above it on the context; the caller sees a
-// failed run and asks stopRequested why.
+// The stop is the process's one stop request (common/utils/stoprequest.h)
+// in its strength "now": every wait of the project's own code gives up on
+// it. requestStop makes that request and adds what the engine needs; all of
+// it is safe in a handler: it asks the engine to break in on the live
+// context in the form that merely sets the engine's flags, and wakes the
+// stop thread (watchStops). At the engine's next check the running script
+// ends, with nothing a script could catch, and so does every script run
+// below and above it on the context; a native whose wait gave up returns
+// the same way (heedStop). The caller sees a failed run and asks
+// stopRequested why.
 //
-// Some waits heed only the engine's urgent form of the request: a regular
-// expression that backtracks, Atomics.wait. That form takes a lock, which no
-// signal handler may, so the stop thread asks for it. A native call waiting
-// outside the engine (on a peer, on its input) heeds neither: when the host
-// has not taken the stop (takeStop) within STOP_GRACE_MS of the request, the
-// stop thread gives up on it and ends the process through the host's
-// function.
+// Some code heeds only the engine's urgent form of the request: WebAssembly
+// that loops, Atomics.wait. That form takes a lock, which no signal handler
+// may, so the stop thread asks for it. A native call waiting outside the
+// project's code heeds neither: when the host has not taken the stop
+// (takeStop) within STOP_GRACE_MS of the request, the stop thread gives up
+// on it and ends the process through the host's function.
 
 #include <jsapi.h>
+
+#include "common/utils/stoprequest.h"
 
 namespace jse {
 
@@ -31,7 +36,8 @@ const int STOP_GRACE_MS = 500;
 bool stopRequested();
 
 // Starts the stop thread, once per process. `unanswered` is called on that
-// thread when a stop was not taken in time; it must end the process without
+// thread when a stop was not taken in time, and at the process's end for a
+// stop nothing took (endStopsAtExit); it must end the process without
 // waiting for anything the busy thread may hold.
 void watchStops(void (*unanswered)());
 
@@ -46,14 +52,41 @@ bool takeStop();
 // refused, never lost.
 bool endStops();
 
+// For the engine layer as the process ends, however it ends (the host's
+// return, a fatal error, a script's exit()): from now on the requests break
+// in on no context, and no stop is taken. A stop that came before and that
+// nothing took is answered as one the host did not take in time, once the
+// streams are flushed as the end would have flushed them.
+void endStopsAtExit();
+
 // The engine layer names the live context (null when none), which the
-// requests break in on.
+// requests break in on. Once it returns, no request touches the context it
+// replaced.
 void setStopTarget(JSContext* cx);
 
 // For the engine layer's interrupt callback: asks again, in the urgent form,
 // so that the runs further out (a script that called a stored method, say)
 // end as well, whatever they wait in.
 void repeatStop(JSContext* cx);
+
+// For the natives that may wait in the project's own code (on a peer, on
+// the input, on a child, on the clock): what the native returned, unless a
+// stop stands (its wait gave up on it, or it came during the call). The
+// call then fails without an exception, which nothing of the script can
+// catch: the script ends at the call, as it would at the engine's next
+// check. One atomic load when no stop stands.
+inline bool heedStop(JSContext* cx, bool ok) {
+    if (!::stopNow()) return ok;
+    JS_ClearPendingException(cx);
+    return false;
+}
+
+// A native that heeds the stop (heedStop) after `native` returns:
+// JS_FN("sleep", jse::stoppable<sleepSeconds>, 1, 0).
+template <JSNative native>
+bool stoppable(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return heedStop(cx, native(cx, argc, vp));
+}
 
 }  // namespace jse
 
