@@ -122,8 +122,10 @@ uint32_t heapLimitParameter(CommandLineParser& parser) {
         if (bytes > UINT32_MAX) whole = false;
     }
     if (!whole || bytes == 0) {
-        RString message = "* -maxmemory must be a whole number of bytes from 1 to 4294967295, not ";
+        RString message =
+            "* -maxmemory must be a whole number of bytes from 1 to 4294967295, not \"";
         message += text;
+        message += "\"";
         fatalError(message.c_str(), FATAL);
     }
     return static_cast<uint32_t>(bytes);

@@ -342,9 +342,11 @@ bool describePending(JSContext* cx, std::string& message, ErrorReport& report) {
     return true;
 }
 
-// The out-of-memory exception names no place: the one where the latest
-// allocation a script could see failed stands in, if the code reporting it
-// may see that one.
+// The out-of-memory exception names no place, and carries no stack: the
+// place of the failure stands in (the first place of it a script could
+// see), if the code reporting it may see that one. The engine would name
+// the code running when it is reported (the script that called a trusted
+// method, say).
 ErrorReport outOfMemoryPlace(JSContext* cx) {
     ErrorReport place;
     const OutOfMemory& failure = dataOf(cx)->outOfMemory;
@@ -352,6 +354,14 @@ ErrorReport outOfMemoryPlace(JSContext* cx) {
     place.filename = failure.file;
     place.lineno = failure.line;
     return place;
+}
+
+// An out of memory thrown where it happened (a rejection's reason keeps the
+// stack of its rejection instead).
+bool unplacedOutOfMemory(JSContext* cx, JS::HandleValue pending) {
+    if (!isOutOfMemory(cx, pending)) return false;
+    JS::ExceptionStack exception(cx);
+    return JS::GetPendingExceptionStack(cx, &exception) && !exception.stack();
 }
 
 void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine = 0) {
@@ -366,11 +376,12 @@ void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine 
         }
     }
     // Taken first: describing the exception allocates, and may fail too.
-    const ErrorReport failedAt = isOutOfMemory(cx, pending) ? outOfMemoryPlace(cx) : ErrorReport();
+    const ErrorReport failedAt =
+        unplacedOutOfMemory(cx, pending) ? outOfMemoryPlace(cx) : ErrorReport();
     std::string message;
     ErrorReport report;
     if (!describePending(cx, message, report)) return;
-    if (report.lineno == 0 && failedAt.lineno != 0) {
+    if (failedAt.lineno != 0) {
         report.filename = failedAt.filename;
         report.lineno = failedAt.lineno;
     }
