@@ -137,8 +137,8 @@ void forgetUnseenOutOfMemory(JSContext* cx);
 
 // Fails the run with the engine's out-of-memory exception, for a failure
 // the engine dropped, as a failed callFunction does: reported at once on
-// the outermost run (naming the place of the latest failure a script could
-// see), else left pending for the caller. Returns false.
+// the outermost run (naming the place where the failure began), else left
+// pending for the caller. Returns false.
 [[nodiscard]] bool failForWantOfMemory(JSContext* cx);
 
 // For the host: the piece of work that failed for want of memory has ended
