@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,27 @@ RString optionParameter(CommandLineParser& parser, const char* optionName) {
     return parser.parameter();
 }
 
+// The script heap's limit: a whole number of bytes the engine can take
+// ("64m" or "-5" are refused, never read as 64 or as a wrapped value).
+uint32_t heapLimitParameter(CommandLineParser& parser) {
+    const RString text = optionParameter(parser, "-maxmemory");
+    uint64_t bytes = 0;
+    bool whole = !text.isEmpty();
+    for (const char* c = text.c_str(); whole && *c; ++c) {
+        whole = *c >= '0' && *c <= '9';
+        if (whole) bytes = bytes * 10 + static_cast<uint64_t>(*c - '0');
+        if (bytes > UINT32_MAX) whole = false;
+    }
+    if (!whole || bytes == 0) {
+        RString message =
+            "* -maxmemory must be a whole number of bytes from 1 to 4294967295, not \"";
+        message += text;
+        message += "\"";
+        fatalError(message.c_str(), FATAL);
+    }
+    return static_cast<uint32_t>(bytes);
+}
+
 // The index of the argument the parser stands on.
 int parserPosition(const CommandLineParser& parser, int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
@@ -186,7 +208,7 @@ int main(int argc, char** argv) {
     // stays "en".
     SmartPtr<QDJS_Res> resourceSettings = new QDJS_Res(0, "en", "en", "$HOME/lumigate");
     QDJS_Res::instance(resourceSettings.get());
-    long maxMemory = 8388608;
+    uint32_t maxMemory = 8388608;
     long stackChunk = 8192;
 
     CommandLineParser parser(argc, argv, options);
@@ -214,7 +236,7 @@ int main(int argc, char** argv) {
                 stackChunk = std::strtol(optionParameter(parser, "-stack").c_str(), nullptr, 10);
                 break;
             case OPT_MAXMEMORY:
-                maxMemory = std::strtol(optionParameter(parser, "-maxmemory").c_str(), nullptr, 10);
+                maxMemory = heapLimitParameter(parser);
                 break;
             case OPT_RESROOT:
                 QDJS_Res::setResDir(optionParameter(parser, "-resroot"));
@@ -254,7 +276,7 @@ int main(int argc, char** argv) {
     PathUtil().simplify(resourceRoot);
     MessageHandler::useWhenMissing(resourceRoot.isEmpty() ? RString(".") : resourceRoot);
 
-    auto* runtime = new JavaScriptRuntime(static_cast<uint32_t>(maxMemory));
+    auto* runtime = new JavaScriptRuntime(maxMemory);
     if (!runtime->rt()) fatalError("* javascript initialization error (runtime)", FATAL);
     auto* context = new JavaScriptContext(runtime->rt(), stackChunk);
     if (!context->cx()) fatalError("* javascript initialization error (context)", FATAL);

@@ -64,42 +64,49 @@ JSScript* QDJS_Utils::loadScript(JSContext* cx, JS::HandleObject obj, const char
 
 namespace {
 
-// Where the script of a text begins: past its "#!" line, if it has one,
-// with the terminator (\n, \r or \r\n); the rest keeps the file's line
-// numbers, so the first line counts one more.
-size_t scriptStart(const RString& text, unsigned& line) {
+// The end of a text's "#!" line, if it has one: the offset of its
+// terminator (\n, \r or \r\n), or the text's length. The engine is given
+// the text from there, so that it reads the line as an empty one: the rest
+// keeps the file's line numbers, and a second "#!" line is the engine's
+// syntax error, not a hashbang of its own.
+size_t hashbangEnd(const RString& text) {
     const char* bytes = text.c_str();
     const size_t length = static_cast<size_t>(text.length());
     size_t offset = 0;
     if (length < 2 || bytes[0] != '#' || bytes[1] != '!') return 0;
     while (offset < length && bytes[offset] != '\n' && bytes[offset] != '\r') ++offset;
-    if (offset < length) {
-        if (bytes[offset] == '\r' && offset + 1 < length && bytes[offset + 1] == '\n') ++offset;
-        ++offset;
-    }
-    ++line;
     return offset;
+}
+
+// Past the terminator at the offset, if there is one: where a precompiled
+// script behind a "#!" line begins.
+size_t pastTerminator(const RString& text, size_t offset) {
+    const char* bytes = text.c_str();
+    const size_t length = static_cast<size_t>(text.length());
+    if (offset == length) return offset;
+    if (bytes[offset] == '\r' && offset + 1 < length && bytes[offset + 1] == '\n') ++offset;
+    return offset + 1;
 }
 
 }  // namespace
 
 JSScript* QDJS_Utils::compileScript(JSContext* cx, JS::HandleObject obj, const RString& text,
                                     const char* filename, int firstLine) {
-    unsigned line = static_cast<unsigned>(firstLine);
-    const size_t offset = scriptStart(text, line);
-    const char* bytes = text.c_str() + offset;
-    const size_t length = static_cast<size_t>(text.length()) - offset;
+    const size_t offset = hashbangEnd(text);
+    const size_t encodedAt = offset ? pastTerminator(text, offset) : 0;
     JSAutoRealm realm(cx, obj ? obj.get() : jse::contextGlobal(cx));
-    if (jse::isPrecompiled(bytes, length)) return jse::decodeScript(cx, bytes, length);
-    return jse::compileScript(cx, bytes, length, filename, line);
+    const size_t length = static_cast<size_t>(text.length());
+    if (jse::isPrecompiled(text.c_str() + encodedAt, length - encodedAt))
+        return jse::decodeScript(cx, text.c_str() + encodedAt, length - encodedAt);
+    return jse::compileScript(cx, text.c_str() + offset, length - offset, filename,
+                              static_cast<unsigned>(firstLine));
 }
 
 bool QDJS_Utils::compileText(JSContext* cx, const RString& text, const char* filename,
                              int firstLine, jse::CompiledText& compiled) {
-    unsigned line = static_cast<unsigned>(firstLine);
-    const size_t offset = scriptStart(text, line);
+    const size_t offset = hashbangEnd(text);
     return compiled.compile(cx, text.c_str() + offset, static_cast<size_t>(text.length()) - offset,
-                            filename, line);
+                            filename, static_cast<unsigned>(firstLine));
 }
 
 bool QDJS_Utils::write(JSContext* cx, const JS::CallArgs& args, QDJS_ClientCB* cb, bool separate) {

@@ -114,6 +114,21 @@ class CommandLine(QdjsTest):
             with self.subTest(args=args):
                 self.expect(args, stdout, stderr, status)
 
+    def test_the_heap_limit_is_a_whole_number_of_bytes(self):
+        """-maxmemory takes bytes, from 1 to 4294967295 (what the engine
+        takes): any other text is refused before the script runs, never
+        read as a smaller number or a wrapped one."""
+        hello = self.script("hello.js", "print('hello');\n")
+        for value in ["64m", "64M", "64 MiB", "-5", "0", "", "+64", " 64", "1e6", "0x100000",
+                      "4294967296", "99999999999999999999"]:
+            with self.subTest(value=value):
+                message = (b"* -maxmemory must be a whole number of bytes from 1 to 4294967295, not \""
+                           + value.encode() + b"\"")
+                self.expect(["-maxmemory", value, hello], b"", fatal(message), 101)
+        for value in ["4294967295", "067108864"]:
+            with self.subTest(value=value):
+                self.expect(["-maxmemory", value, hello], b"hello\n")
+
     def test_options_after_the_script_belong_to_it(self):
         self.expect_script("print(argv.length); print(argv.join('|'));\n",
                            b"4\ns.js|-verbose|-help|x y\n", args=["-verbose", "-help", "x y"])
@@ -259,6 +274,33 @@ class Output(QdjsTest):
         for text, stdout, stderr, status in cases:
             with self.subTest(text=text):
                 self.expect_script(text, stdout, stderr, status)
+
+    def test_only_the_first_line_is_an_interpreter_line(self):
+        """A second "#!" line is the engine's syntax error, at its own line,
+        in the main script and in an included one; the lines after a first
+        "#!" line keep their numbers."""
+        second = report(b"s.js", 2, b"SyntaxError: '#' not followed by identifier:\n#!second line\n.^")
+        cases = [
+            (b"#!/usr/bin/env qdjs\n#!second line\nprint('ran');\n", b"", second + COMPILATION_FAILED, 101),
+            (b"#!qdjs\r\n#!second line\r\nprint('ran');\n", b"", second + COMPILATION_FAILED, 101),
+            (b"#!qdjs\r#!second line\rprint('ran');\n", b"", second + COMPILATION_FAILED, 101),
+            (b"print('ran');\n#!second line\n", b"", second + COMPILATION_FAILED, 101),
+            (b"#!/usr/bin/env qdjs\nprint(1);\n\nnoSuchName();\n", b"1\n",
+             report(b"s.js", 4, b"ReferenceError: noSuchName is not defined") + EVALUATION_FAILED, 101),
+        ]
+        for text, stdout, stderr, status in cases:
+            with self.subTest(text=text):
+                self.expect_script(text, stdout, stderr, status)
+        self.script("twice.js", b"#!/usr/bin/env qdjs\n#!second line\nprint('ran');\n")
+        self.script("once.js", b"#!/usr/bin/env qdjs\nprint('included');\n\nnoSuchName();\n")
+        self.expect_script("include('twice.js');\n", b"",
+                           report(b"twice.js", 2,
+                                  b"SyntaxError: '#' not followed by identifier:\n#!second line\n.^")
+                           + report(b"s.js", 1, b"include: could not load file twice.js")
+                           + EVALUATION_FAILED, 101)
+        self.expect_script("include('once.js');\n", b"included\n",
+                           report(b"once.js", 4, b"ReferenceError: noSuchName is not defined")
+                           + EVALUATION_FAILED, 101)
 
     def test_exit(self):
         cases = [
@@ -1191,6 +1233,42 @@ class Memory(QdjsTest):
                            "catch (e) { print('caught', e); }\nkeep = null;\n"
                            "var again = [];\nfor (var i = 0; i < 20000; i++) again.push({n: i});\n"
                            "print(again.length);\n", b"caught out of memory\n20000\n")
+
+    def test_a_later_out_of_memory_names_its_own_line(self):
+        """One caught at line 2, a collection, and one at line 7: the report
+        names line 7."""
+        self.expect_script("var keep = [];\n"
+                           "try { for (;;) keep.push({n: keep.length}); } catch (e) { print('caught', e); }\n"
+                           "keep = null;\nGC();\nprint('collected');\n"
+                           "var again = [];\nfor (;;) again.push({n: again.length});\n",
+                           b"caught out of memory\ncollected\n",
+                           report(b"s.js", 7, b"uncaught exception: out of memory") + EVALUATION_FAILED,
+                           101)
+
+    def test_the_earliest_out_of_memory_rejection_is_reported(self):
+        """Of the rejections left unhandled, the earliest that carries the
+        out of memory is reported before a plain one that came first; once
+        that one is handled, the next one that carries it."""
+        prologue = ("var plain = Promise.reject('plain');\n"
+                    "function exhaust() {\n"
+                    "  var keep = [];\n"
+                    "  try { for (;;) keep.push({n: keep.length}); } catch (e) { keep = null; return e; }\n"
+                    "}\n"
+                    "var failure = exhaust();\nGC();\n"
+                    "var earlier = Promise.reject(failure);\n"
+                    "var later = Promise.reject(failure);\n")
+        out_of_memory = b"uncaught exception: out of memory"
+        cases = [
+            ("", report(b"s.js", 8, out_of_memory)),
+            ("Promise.resolve().then(function () { earlier.catch(function () {}); });\n",
+             report(b"s.js", 9, out_of_memory)),
+            ("later.catch(function () {});\n", report(b"s.js", 8, out_of_memory)),
+            ("earlier.catch(function () {}); later.catch(function () {});\n",
+             report(b"s.js", 1, b"uncaught exception: plain")),
+        ]
+        for handlers, stderr in cases:
+            with self.subTest(handlers=handlers):
+                self.expect_script(prologue + handlers, b"", stderr + EVALUATION_FAILED, 101)
 
     def test_the_default_heap_suffices_for_ordinary_scripts(self):
         self.expect_script("var a = []; for (var i = 0; i < 100000; i++) a.push('s' + i);\n"

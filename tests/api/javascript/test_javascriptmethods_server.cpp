@@ -6,7 +6,8 @@
 // (scripts/server_identify.js); a stored method that calls itself past the
 // nesting limit, or until the heap or the stack runs out
 // (scripts/dc_javascript_recursion.js); stored methods that use promises and
-// async functions (scripts/dc_javascript_promises.js).
+// async functions (scripts/dc_javascript_promises.js); stored methods that
+// run the heap out of memory (scripts/dc_javascript_memory.js).
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -213,6 +214,18 @@ TEST_F(JavaScriptMethodsOnServer, RecursionThatExhaustsTheStackEndsInTheEnginesE
 // holds for levels that await); the script's jobs wait for its end.
 TEST_F(JavaScriptMethodsOnServer, StoredMethodsRunTheirOwnJobs) {
     EXPECT_EQ(outputOf(qdjs("dc_javascript_promises.js")), "ok\n");
+}
+
+// A method whose job runs the heap out of memory and leaves it unhandled
+// (a bound native the job runs, or a script function of the method) fails
+// with 20010:3 naming the out of memory instead of handing back its out
+// values, confined and trusted alike; a rejection it handles or an out of
+// memory its job catches is no failure, and a method that fills the heap
+// fails on every call (scripts/dc_javascript_memory.js).
+TEST_F(JavaScriptMethodsOnServer, AnOutOfMemoryAJobLeavesUnhandledFailsTheCall) {
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_memory.js", {"Confined"})), "ok\n");
+    EXPECT_EQ(outputOf(qdjs("dc_javascript_memory.js", {"Trusted"}, {"QD_TRUST_STORED_METHODS=1"})),
+              "ok\n");
 }
 
 // Ctrl-C while a stored method loops, in its body or in a job it queued,

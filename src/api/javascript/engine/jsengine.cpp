@@ -54,12 +54,23 @@ namespace jse {
 
 namespace {
 
-// An allocation that failed although the full heap was collected first,
-// and where: the innermost script frame the failing code could see.
+// The allocations that failed for want of memory (the engine's "out of
+// memory"). A failure and those that follow while the heap is still full of
+// its data (each frame of a deep stack failing in turn as it unwinds) are
+// one: its place is that of the first of them a script could see, the
+// innermost script frame the failing code could see. It is over when a
+// collection leaves the heap at most half full, or when the host says so
+// (outOfMemoryIsOver); the next failure is a new one, with a place of its
+// own.
 struct OutOfMemory {
-    bool reported = false;
+    uint64_t failures = 0;          // since the context began
+    uint64_t failuresWhenOver = 0;  // at the last outOfMemoryIsOver
+    bool ongoing = false;
+    // A failure in the engine's own code, with no script frame in sight,
+    // that nothing has taken on yet (see unseenOutOfMemory).
+    bool unseen = false;
     std::string file;
-    unsigned line = 0;
+    unsigned line = 0;               // 0: no place
     JSPrincipals* viewer = nullptr;  // compared only, never used
 };
 
@@ -71,7 +82,6 @@ struct ContextData {
     GCObserver gcObserver = nullptr;
     int executionDepth = 0;
     bool realmEntered = false;
-    bool collectingBeforeFailing = true;
     OutOfMemory outOfMemory;
     JS::PersistentRootedObject global;
     // The engine throws this very string (an atom) for an out of memory.
@@ -154,34 +164,72 @@ void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
     deliver(cx, message.c_str(), report);
 }
 
-// The first failure after a full collection means the heap is full of live
-// data: from then on an allocation at the limit fails at once, as the
-// engine's default has it, until the failure is over (outOfMemoryIsOver) or
-// GIVE_UP_SECONDS have passed. Collecting before each of them made a
-// failure that unwinds a deep stack (every frame failing to allocate in
-// turn) take a minute.
-void outOfMemoryCallback(JSContext* cx, void*) {
-    ContextData* data = dataOf(cx);
-    if (!data) return;
-    OutOfMemory& failure = data->outOfMemory;
-    if (!failure.reported && JS::GetCurrentRealmOrNull(cx)) {
-        failure.reported = true;
-        failure.viewer = currentPrincipals(cx);
-        try {
-            if (!scriptedCaller(cx, failure.file, failure.line)) failure.line = 0;
-        } catch (const std::bad_alloc&) {
-            failure.line = 0;  // out of process memory as well: no place
+// Notes a failed allocation, and the first place of the failure a script
+// could see. A place that cannot be found (the process is out of memory as
+// well) is none, and the failure counts as seen, so that it never fails a
+// job that went on.
+void recordFailure(JSContext* cx, OutOfMemory& failure) {
+    ++failure.failures;
+    if (!JS::GetCurrentRealmOrNull(cx)) return;
+    try {
+        std::string file;
+        unsigned line = 0;
+        if (!scriptedCaller(cx, file, line)) {
+            failure.unseen = true;
+            return;
         }
-    }
-    if (data->collectingBeforeFailing) {
-        data->collectingBeforeFailing = false;
-        JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, GIVE_UP_SECONDS);
+        if (failure.line != 0 || line == 0) return;
+        failure.file = std::move(file);
+        failure.line = line;
+        failure.viewer = currentPrincipals(cx);
+    } catch (const std::bad_alloc&) {
     }
 }
 
+// The first failure after a full collection means the heap is full of live
+// data: from then on an allocation at the limit fails at once, as the
+// engine's default has it, until the failure is over or GIVE_UP_SECONDS have
+// passed. Collecting before each of them made a failure that unwinds a deep
+// stack (every frame failing to allocate in turn) take a minute.
+//
+// The engine also starts a collection whenever a zone passes the limit
+// divided by JSGC_LARGE_HEAP_INCREMENTAL_LIMIT (1.1), and once the live data
+// stays above that it collects at each new page: the failure that came next
+// (a caught one's successor, the next call of a stored method that fills the
+// heap) took several times as long as the first, in collections that free
+// nothing. At 1.0 it collects when the heap is full. The first failure comes
+// as it always has.
+void beginFailure(JSContext* cx, OutOfMemory& failure) {
+    failure.ongoing = true;
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, GIVE_UP_SECONDS);
+    JS_SetGCParameter(cx, JSGC_LARGE_HEAP_INCREMENTAL_LIMIT, 100);
+}
+
+// A full heap is collected before an allocation fails again, and the next
+// failure gets a place of its own.
+void endFailure(JSContext* cx, OutOfMemory& failure) {
+    failure.line = 0;
+    if (!failure.ongoing) return;
+    failure.ongoing = false;
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+}
+
+void outOfMemoryCallback(JSContext* cx, void*) {
+    ContextData* data = dataOf(cx);
+    if (!data) return;
+    recordFailure(cx, data->outOfMemory);
+    if (!data->outOfMemory.ongoing) beginFailure(cx, data->outOfMemory);
+}
+
+// A collection that leaves the heap at most half full has freed what
+// filled it: the failure is over.
 void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
     ContextData* data = dataOf(cx);
-    if (data && data->gcObserver) data->gcObserver(cx, status == JSGC_BEGIN);
+    if (!data) return;
+    if (status == JSGC_END && data->outOfMemory.ongoing &&
+        JS_GetGCParameter(cx, JSGC_BYTES) <= JS_GetGCParameter(cx, JSGC_MAX_BYTES) / 2)
+        endFailure(cx, data->outOfMemory);
+    if (data->gcObserver) data->gcObserver(cx, status == JSGC_BEGIN);
 }
 
 // A reported error travels as an exception whose object carries the
@@ -294,13 +342,26 @@ bool describePending(JSContext* cx, std::string& message, ErrorReport& report) {
     return true;
 }
 
-// The out-of-memory exception names no place: the one where the allocation
-// failed stands in, if the code reporting it could see that one.
-void placeOutOfMemory(JSContext* cx, ErrorReport& report) {
+// The out-of-memory exception names no place, and carries no stack: the
+// place of the failure stands in (the first place of it a script could
+// see), if the code reporting it may see that one. The engine would name
+// the code running when it is reported (the script that called a trusted
+// method, say).
+ErrorReport outOfMemoryPlace(JSContext* cx) {
+    ErrorReport place;
     const OutOfMemory& failure = dataOf(cx)->outOfMemory;
-    if (failure.line == 0 || failure.viewer != currentPrincipals(cx)) return;
-    report.filename = failure.file;
-    report.lineno = failure.line;
+    if (failure.line == 0 || failure.viewer != currentPrincipals(cx)) return place;
+    place.filename = failure.file;
+    place.lineno = failure.line;
+    return place;
+}
+
+// An out of memory thrown where it happened (a rejection's reason keeps the
+// stack of its rejection instead).
+bool unplacedOutOfMemory(JSContext* cx, JS::HandleValue pending) {
+    if (!isOutOfMemory(cx, pending)) return false;
+    JS::ExceptionStack exception(cx);
+    return JS::GetPendingExceptionStack(cx, &exception) && !exception.stack();
 }
 
 void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine = 0) {
@@ -314,11 +375,16 @@ void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine 
             return;
         }
     }
-    const bool outOfMemory = isOutOfMemory(cx, pending);
+    // Taken first: describing the exception allocates, and may fail too.
+    const ErrorReport failedAt =
+        unplacedOutOfMemory(cx, pending) ? outOfMemoryPlace(cx) : ErrorReport();
     std::string message;
     ErrorReport report;
     if (!describePending(cx, message, report)) return;
-    if (outOfMemory && report.lineno == 0) placeOutOfMemory(cx, report);
+    if (failedAt.lineno != 0) {
+        report.filename = failedAt.filename;
+        report.lineno = failedAt.lineno;
+    }
     if (report.filename.empty() && scriptFile) {
         report.filename = scriptFile;
         if (report.lineno == 0) report.lineno = scriptLine;
@@ -552,17 +618,33 @@ JSPrincipals* currentPrincipals(JSContext* cx) {
 
 bool isOutOfMemory(JSContext* cx, JS::HandleValue value) {
     ContextData* data = dataOf(cx);
-    return data && data->outOfMemory.reported && value.isString() &&
-           value.toString() == data->outOfMemoryText;
+    return data && data->outOfMemory.failures > data->outOfMemory.failuresWhenOver &&
+           value.isString() && value.toString() == data->outOfMemoryText;
+}
+
+bool unseenOutOfMemory(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    return data && data->outOfMemory.unseen;
+}
+
+void forgetUnseenOutOfMemory(JSContext* cx) {
+    if (ContextData* data = dataOf(cx)) data->outOfMemory.unseen = false;
+}
+
+bool failForWantOfMemory(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    JS::RootedValue failure(cx, JS::StringValue(data->outOfMemoryText));
+    JS_SetPendingException(cx, failure, JS::ExceptionStackBehavior::DoNotCapture);
+    if (data->executionDepth == 0) reportFailedRun(cx, nullptr);
+    return false;
 }
 
 void outOfMemoryIsOver(JSContext* cx) {
     ContextData* data = dataOf(cx);
     if (!data) return;
-    data->outOfMemory = OutOfMemory();
-    if (data->collectingBeforeFailing) return;
-    data->collectingBeforeFailing = true;
-    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+    data->outOfMemory.failuresWhenOver = data->outOfMemory.failures;
+    data->outOfMemory.unseen = false;
+    endFailure(cx, data->outOfMemory);
 }
 
 void collectGarbage(JSContext* cx) {

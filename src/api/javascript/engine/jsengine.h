@@ -125,6 +125,22 @@ JSPrincipals* currentPrincipals(JSContext* cx);
 // the last outOfMemoryIsOver.
 bool isOutOfMemory(JSContext* cx, JS::HandleValue value);
 
+// Whether an allocation failed in the engine's own code with no script
+// frame the running code may see (none of a promise job's own, say, as the
+// frames below a job are hidden while it runs), and nothing has taken the
+// failure on since (forgetUnseenOutOfMemory). The engine drops such a
+// failure where it has no room left to turn it into a rejection.
+bool unseenOutOfMemory(JSContext* cx);
+// The failure became something a script or the host will see: a job, a
+// rejection, a failed call's result.
+void forgetUnseenOutOfMemory(JSContext* cx);
+
+// Fails the run with the engine's out-of-memory exception, for a failure
+// the engine dropped, as a failed callFunction does: reported at once on
+// the outermost run (naming the place where the failure began), else left
+// pending for the caller. Returns false.
+[[nodiscard]] bool failForWantOfMemory(JSContext* cx);
+
 // For the host: the piece of work that failed for want of memory has ended
 // (a stored method's call) and what it held may be collected; a full heap
 // is collected before an allocation fails again.

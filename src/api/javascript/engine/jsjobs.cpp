@@ -29,53 +29,62 @@ namespace {
 //
 // A rejection with the engine's out-of-memory exception is the cause of
 // those after it and of those that nothing could handle any more: the
-// first of them comes before all others.
+// earliest of them still unhandled comes before all others.
 class UnhandledRejections {
   public:
     void add(JSContext* cx, JS::HandleObject promise, bool outOfMemory) {
         const uint64_t id = JS::GetPromiseID(promise);
         if (byId_.count(id)) return;
-        inOrder_.emplace_back(cx, promise);
+        inOrder_.emplace_back(cx, promise, outOfMemory);
         byId_.emplace(id, std::prev(inOrder_.end()));
-        if (outOfMemory && !outOfMemoryId_) outOfMemoryId_ = id;
+        if (outOfMemory) ++outOfMemory_;
     }
 
     void forget(JS::HandleObject promise) {
         if (byId_.empty()) return;
-        const uint64_t id = JS::GetPromiseID(promise);
-        const auto found = byId_.find(id);
+        const auto found = byId_.find(JS::GetPromiseID(promise));
         if (found == byId_.end()) return;
+        if (found->second->outOfMemory) --outOfMemory_;
         inOrder_.erase(found->second);
         byId_.erase(found);
-        if (id == outOfMemoryId_) outOfMemoryId_ = 0;
     }
 
     bool empty() const { return inOrder_.empty(); }
 
+    // Looked for only once a drain, when it reports.
     JSObject* first() const {
-        if (outOfMemoryId_) return *byId_.at(outOfMemoryId_);
-        return inOrder_.front();
+        if (outOfMemory_) {
+            for (const Rejection& rejection : inOrder_)
+                if (rejection.outOfMemory) return rejection.promise;
+        }
+        return inOrder_.front().promise;
     }
 
     void clear() {
         byId_.clear();
         inOrder_.clear();
-        outOfMemoryId_ = 0;
+        outOfMemory_ = 0;
     }
 
     // Swapping keeps every entry where it is, so the positions stay valid.
     void swap(UnhandledRejections& other) {
         inOrder_.swap(other.inOrder_);
         byId_.swap(other.byId_);
-        std::swap(outOfMemoryId_, other.outOfMemoryId_);
+        std::swap(outOfMemory_, other.outOfMemory_);
     }
 
   private:
-    // Each entry is a root of its own: the promises live in the realms that
-    // made them.
-    std::list<JS::PersistentRootedObject> inOrder_;
-    std::unordered_map<uint64_t, std::list<JS::PersistentRootedObject>::iterator> byId_;
-    uint64_t outOfMemoryId_ = 0;  // promise ids start at 1
+    struct Rejection {
+        Rejection(JSContext* cx, JSObject* rejected, bool failedForMemory)
+            : promise(cx, rejected), outOfMemory(failedForMemory) {}
+        // A root of its own: the promises live in the realms that made them.
+        JS::PersistentRootedObject promise;
+        bool outOfMemory;
+    };
+
+    std::list<Rejection> inOrder_;
+    std::unordered_map<uint64_t, std::list<Rejection>::iterator> byId_;
+    size_t outOfMemory_ = 0;  // how many of them carry the out of memory
 };
 
 // What one piece of work has queued and left unhandled.
@@ -116,6 +125,8 @@ class ContextJobQueue : public JS::JobQueue {
     bool enqueuePromiseJob(JSContext* cx, JS::HandleObject, JS::HandleObject job, JS::HandleObject,
                            JS::HandleObject) override {
         current_.jobs.emplace_back(cx, job);
+        // A failure the engine's code met before became this job's reason.
+        forgetUnseenOutOfMemory(cx);
         return true;
     }
 
@@ -134,13 +145,29 @@ class ContextJobQueue : public JS::JobQueue {
             if (stopRequested()) return false;
             JS::RootedObject job(cx, current_.jobs.front());
             current_.jobs.pop_front();
-            JSAutoRealm realm(cx, job);
-            JS::RootedValue function(cx, JS::ObjectValue(*job));
-            JS::RootedValue ignored(cx);
-            if (!callFunction(cx, nullptr, function, JS::HandleValueArray::empty(), &ignored))
-                return false;
+            if (!runJob(cx, job)) return false;
         }
         return true;
+    }
+
+    // Runs one job in the realm of its function, as on an empty stack: the
+    // frames below it (the script that called a stored method, say) are
+    // hidden, so that none of them is taken for the place of its failure.
+    // A job that failed for want of memory in the engine's own code and
+    // left nothing behind (a reaction whose result nobody asked for, when
+    // there is no room for the rejection) fails as though it had thrown.
+    static bool runJob(JSContext* cx, JS::HandleObject job) {
+        JSAutoRealm realm(cx, job);
+        JS::RootedValue function(cx, JS::ObjectValue(*job));
+        JS::RootedValue ignored(cx);
+        forgetUnseenOutOfMemory(cx);
+        bool ran;
+        {
+            JS::AutoHideScriptedCaller alone(cx);
+            ran = callFunction(cx, nullptr, function, JS::HandleValueArray::empty(), &ignored);
+        }
+        if (ran && unseenOutOfMemory(cx)) return failForWantOfMemory(cx);
+        return ran;
     }
 
     // Reports the earliest rejection still unhandled and forgets them all:
@@ -172,6 +199,7 @@ class ContextJobQueue : public JS::JobQueue {
         if (state == JS::PromiseRejectionHandlingState::Unhandled) {
             JS::RootedValue reason(queue->cx_, JS::GetPromiseResult(promise));
             queue->current_.unhandled.add(queue->cx_, promise, isOutOfMemory(queue->cx_, reason));
+            forgetUnseenOutOfMemory(queue->cx_);
         } else {
             queue->forgetEverywhere(promise);
         }
