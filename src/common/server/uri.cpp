@@ -1213,7 +1213,9 @@ RString URI::toString() const {
     size_t used = 0;
     auto put = [&](const char* bytes, size_t count) {
         if (out == local && used + count > sizeof local) {
-            large.assign(local, used);
+            // The buffer is read only as far as it was written: not at all
+            // when the first text is already too long for it.
+            if (used > 0) large.assign(local, used);
             out = nullptr;
         }
         if (out == local) {

@@ -323,6 +323,21 @@ TEST(URITest, EverySpellingOfAnAddressReadsTheSameObjectId) {
     }
 }
 
+// The text form is put together on the stack up to 512 bytes and beyond
+// them in the heap: texts of either size, and one whose very first part (the
+// scheme) is already longer, come out whole.
+TEST(URITest, LongTextsAreWrittenWhole) {
+    std::vector<std::string> texts;
+    for (size_t size : {511, 512, 513, 2000})
+        texts.push_back("http://h/" + std::string(size - 9, 'a'));
+    texts.push_back(std::string(600, 's') + ":x");
+    for (const std::string& text : texts) {
+        URI uri;
+        ASSERT_TRUE(uri.load(text.c_str())) << text.size();
+        EXPECT_EQ(str(uri.toString()), text) << text.size();
+    }
+}
+
 TEST(URITest, OtherSchemes) {
     URI mail;
     ASSERT_TRUE(mail.load("mailto:someone"));
