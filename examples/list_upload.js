@@ -1,6 +1,8 @@
 #!/usr/bin/env qdjs
 // Lists what an upload stored: walks the server's collections from the root
 // collection down and prints each collection and document with its type.
+// A collection it cannot list is named with the reasons; the script then
+// ends with status 1.
 //   qdjs list_upload.js -port 4180 [-host 127.0.0.1] [-root /]
 var host = "127.0.0.1", port = 418, root = "/";
 var parser = new OptionParser(argv, {"-host": 1, "-port": 2, "-root": 3});
@@ -15,7 +17,7 @@ while (parser.more()) {
 function reasons(error) {
     var out = [];
     for (var i = 0; i < error.length; ++i)
-        out.push(error[i].source + ":" + error[i].code + " " + error[i].description);
+        out.push(error[i].source + ":" + error[i].code + " " + error[i].description("en"));
     return out.join("; ");
 }
 
@@ -25,12 +27,14 @@ var collections = 0, documents = 0;
 // The native client names objects by Name; the global id tells a collection
 // reached twice (through a second name) from a new one.
 var seen = {};
+var unlisted = 0;
 function walk(name, depth) {
     var listing = server.children({objectidentifier: name,
                                    attributeselector: ["Name", "DocumentType", "MimeType", "GOid"]});
     if (listing.error.error()) {
         writelnError("children of " + name + ": " + reasons(listing.error));
-        return;
+        unlisted++;
+        return false;
     }
     var indent = new Array(depth + 1).join("  ");
     for (var i = 0; i < listing.objects.length; ++i) {
@@ -47,8 +51,11 @@ function walk(name, depth) {
             documents++;
         }
     }
+    return true;
 }
 
 print(root);
-walk(root, 1);
+// Nothing is counted when the root cannot be listed.
+if (!walk(root, 1)) exit(1);
 print(collections + " collections and " + documents + " documents arrived");
+if (unlisted > 0) exit(1);

@@ -20,7 +20,8 @@
 
 namespace {
 
-const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
+const JSClass kGlobalClass = {
+    "global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 
 // The heap limit qdjs uses without -maxmemory, and the stack qdjs lets the
 // engine use (half of a thread's usual 8 MiB): a deep recursion runs as far.

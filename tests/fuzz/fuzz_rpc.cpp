@@ -85,9 +85,14 @@ std::vector<Served> serve(const std::string& bytes, bool binary, bool bytewise) 
     SmartPtr<Socket> peer(new Socket(pair[1]));
     std::thread writer;
     if (bytewise) {
+        // Each one-byte write is a buffer of its own, charged in full to
+        // the socket's send limit: a few hundred unread ones fill it. The
+        // writer gives up once the reading end is shut down, without the
+        // signal a write to a closed reader raises.
         const int peerFd = pair[1];
-        writer = std::thread([&peer, &bytes, peerFd] {
-            for (char c : bytes) peer->write(&c, 1);
+        writer = std::thread([&bytes, peerFd] {
+            for (char c : bytes)
+                if (send(peerFd, &c, 1, MSG_NOSIGNAL) != 1) break;
             shutdown(peerFd, SHUT_WR);
         });
     } else {
@@ -108,6 +113,10 @@ std::vector<Served> serve(const std::string& bytes, bool binary, bool bytewise) 
         if (negotiated) FUZZ_CHECK(reader.closed);
         served = reader.served;
     }
+    // The reader may stop before the peer is done (a failed negotiation, a
+    // malformed request): with its end shut down, a writer blocked on the
+    // full socket returns, and the join waits for nothing.
+    shutdown(pair[0], SHUT_RDWR);
     if (writer.joinable()) writer.join();
     channel->registerInput(nullptr);
     channel->registerOutput(nullptr);

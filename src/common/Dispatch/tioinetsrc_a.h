@@ -35,6 +35,8 @@ class TIOSourceActive_INET : public TIOSourceActive, public TIOINETRequestUser {
     void tioInetResponse(const TIOINETResponsePtr& response) override;
 
     int pending() const { return int(pending_.size()); }
+    // The int the source was made with (kept for its creator).
+    int value() const { return value_; }
 
   protected:
     int make_(TransparentIOPtr& io, TIOINETEndpoints& endpoints, TIOSourceActiveUser* user,

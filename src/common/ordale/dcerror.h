@@ -95,6 +95,8 @@ class DcError : public Error, public DcErrorBase {
     DcError& operator=(int32_t value);
     DcError& operator=(const DcError& other) = default;
 
+    // The catalogue's test of any value stays in reach beside this one.
+    using DcErrorBase::ok;
     bool ok() const { return DcErrorBase::ok(value_); }
     bool isOk() const { return ok(); }
     bool failed() const { return !ok(); }

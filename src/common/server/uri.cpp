@@ -351,6 +351,36 @@ bool readHex8_(Text t, size_t at, uint32_t& value) {
     return URI::readHex8(t.data() + at, value);
 }
 
+// The object id an http path spells: "0x" and eight hex digits (first 0),
+// or two such ids, with "_" between them or directly one after the other
+// (joined). False for any other path.
+bool readIdPath(Text path, uint32_t& first, uint32_t& second, bool& joined) {
+    uint32_t a = 0, b = 0;
+    if (!startsWith(path, "0x") || !readHex8_(path, 2, a)) return false;
+    joined = false;
+    if (path.size() == 10) {
+        first = 0;
+        second = a;
+        return true;
+    }
+    const size_t next = path[10] == '_' ? 11 : 10;
+    if (path.size() != next + 10 || path.compare(next, 2, "0x") != 0 ||
+        !readHex8_(path, next + 2, b))
+        return false;
+    joined = next == 10;
+    first = a;
+    second = b;
+    return true;
+}
+
+// A joined pair of ids as it is held: with the "_" between them.
+std::string separated(Text joined) {
+    std::string out(joined.substr(0, 10));
+    out += '_';
+    out.append(joined.data() + 10, joined.size() - 10);
+    return out;
+}
+
 }  // namespace
 
 URI::URI(const URI& other) : URIParts(other) {
@@ -576,7 +606,9 @@ bool URI::load(const RString& text) {
     valid_ = pUri(reference);
     if (valid_) {
         if (verboseFlag) trace_("URI::load(): params: " + params_);
-        cleanPath();
+        // An ordale path was folded before its object id was read.
+        if (!isOrdale()) cleanPath();
+        if (isHttp()) readObjectIds_();
     }
     return valid_;
 }
@@ -850,30 +882,19 @@ bool URI::pUri(Text t) {
         sameServer = true;
     }
     if (!relative_ && sameServer) relative_ = true;
-
-    if (relative_ && search.empty()) {
-        uint32_t a, b;
-        if (startsWith(path, "0x") && readHex8_(path, 2, a)) {
-            if (path.size() == 10) {
-                objectId_ = a;
-            } else if (path[10] == '_') {
-                if (path.size() == 21 && path.compare(11, 2, "0x") == 0 && readHex8_(path, 13, b)) {
-                    globalFirst_ = a;
-                    objectId_ = b;
-                }
-            } else if (path[10] == '0') {
-                if (path.size() == 20 && path[11] == 'x' && readHex8_(path, 12, b)) {
-                    std::string separated(path.substr(0, 10));
-                    separated += '_';
-                    separated.append(path.data() + 10, path.size() - 10);
-                    path_ = toR(separated);
-                    globalFirst_ = a;
-                    objectId_ = b;
-                }
-            }
-        }
-    }
     return true;
+}
+
+void URI::readObjectIds_() {
+    if (!relative_ || !search_.isEmpty()) return;
+    uint32_t first = 0, second = 0;
+    bool joined = false;
+    if (!readIdPath(view(path_), first, second, joined)) return;
+    // Ids of 0 name no object: such a path stays the name it is.
+    if (first == 0 && second == 0) return;
+    if (joined) path_ = toR(separated(view(path_)));
+    globalFirst_ = first;
+    objectId_ = second;
 }
 
 bool URI::pOrdale(Text text) {
@@ -919,32 +940,38 @@ bool URI::pOrdale(Text text) {
         if (!pathPart.empty() && pathPart[0] == '/') pathPart.erase(0, 1);
     }
 
+    // The path is decoded and folded before an object id is read from it,
+    // so that every spelling of one address reads alike.
+    RString checked = toR(pathPart);
+    if (!checked.isEmpty() && !checkPath(checked)) return warn_("pOrdale:path: " + checked);
+    pathPart = toStd(checked);
+    if (mayFold(pathPart)) foldDotSegments_(pathPart);
+
     if (pathPart.compare(0, 2, "0x") == 0) {
         uint32_t a, b;
         if (!readHex8_(pathPart, 2, a)) return warn_("pOrdale: no object id: " + toR(text));
         if (pathPart.size() == 10) {
             if (!query.empty()) return warn_("pOrdale: no query for local oid: " + toR(text));
-            path_ = toR(pathPart);
             objectId_ = a;
         } else if (pathPart[10] == '_' || pathPart[10] == '0') {
-            const bool separated = pathPart[10] == '_';
-            const size_t second = separated ? 11 : 10;
+            const bool joined = pathPart[10] == '0';
+            const size_t second = joined ? 10 : 11;
             const bool ok = pathPart.size() == second + 10 &&
                             pathPart.compare(second, 2, "0x") == 0 &&
                             readHex8_(pathPart, second + 2, b);
             if (!ok) return warn_("pOrdale: no global oid: " + toR(text));
             if (!query.empty()) return warn_("pOrdale: no query for global oid: " + toR(text));
-            path_ = toR(separated ? pathPart : pathPart.substr(0, 10) + "_" + pathPart.substr(10));
-            globalFirst_ = a;
-            objectId_ = b;
+            // Ids of 0 name no object: such a path stays the name it is.
+            if (a != 0 || b != 0) {
+                if (joined) pathPart = separated(pathPart);
+                globalFirst_ = a;
+                objectId_ = b;
+            }
         } else {
             return warn_("pOrdale: no local oid: " + toR(text));
         }
-    } else {
-        RString checked = toR(pathPart);
-        if (!checked.isEmpty() && !checkPath(checked)) return warn_("pOrdale:path: " + checked);
-        path_ = checked;
     }
+    path_ = toR(pathPart);
 
     if (!params.empty()) {
         if (!checkParams_(params)) return warn_("pOrdale:params: " + toR(params));
@@ -1042,6 +1069,10 @@ bool URI::httpPort(Text port) {
 void URI::cleanPath() {
     if (!mayFold(view(path_))) return;
     std::string t = toStd(path_);
+    if (foldDotSegments_(t)) path_ = toR(t);
+}
+
+bool URI::foldDotSegments_(std::string& t) const {
     const std::string before = t;
     while (t.size() > 1 && t.compare(0, 2, "./") == 0) t.erase(0, 2);
     if (t.size() > 1 && t.compare(t.size() - 2, 2, "/.") == 0) t.pop_back();
@@ -1092,7 +1123,7 @@ void URI::cleanPath() {
         if (verboseFlag)
             trace_(RString("URI::cleanPath() ") + which + ": path after compressing: " + toR(t));
     }
-    if (t != before) path_ = toR(t);
+    return t != before;
 }
 
 namespace {
@@ -1182,7 +1213,9 @@ RString URI::toString() const {
     size_t used = 0;
     auto put = [&](const char* bytes, size_t count) {
         if (out == local && used + count > sizeof local) {
-            large.assign(local, used);
+            // The buffer is read only as far as it was written: not at all
+            // when the first text is already too long for it.
+            if (used > 0) large.assign(local, used);
             out = nullptr;
         }
         if (out == local) {

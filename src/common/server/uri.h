@@ -29,7 +29,11 @@ struct URIParts {
 
 // A link target: scheme, host, port, path, search, params and fragment, with
 // the object ids that the document server's own scheme "ordale" and http
-// paths of the form "0x" + eight hex digits can carry.
+// paths of the form "0x" + eight hex digits can carry. The ids are read from
+// the path once its escapes are decoded and its "." and ".." segments
+// folded, so every spelling of one address reads alike, and its text form
+// loads back to the same ids. Ids of 0 name no object: a path that spells
+// them stays an ordinary name.
 //
 // A URI is its own base: while it holds a valid value, loading a relative
 // reference resolves it against the held scheme, host, port and path. A
@@ -132,6 +136,11 @@ class URI : private URIParts {
     bool httpHost(Text host, std::string& store, Text& checked);
     bool httpPort(Text port);
     void cleanPath();
+    // Folds the "." and ".." segments of t; whether anything changed.
+    bool foldDotSegments_(std::string& t) const;
+    // The object id an http path of this server spells, read after the
+    // path was folded.
+    void readObjectIds_();
     // Reports a parse problem; always false. The text is only put together
     // when there is something to report.
     bool warn_(const RString& text) const;

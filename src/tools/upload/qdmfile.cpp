@@ -27,7 +27,8 @@ bool readWhole(const RString& path, RString& text, const TarPtr& tar) {
     char piece[1024];
     bool ok = true;
     for (;;) {
-        const int n = inArchive ? tar->read(piece, sizeof piece) : file.read(piece, sizeof piece);
+        const int n =
+            inArchive ? tar->read(piece, unsigned(sizeof piece)) : file.read(piece, sizeof piece);
         if (n < 0) ok = false;
         if (n <= 0) break;
         text.append(piece, n);

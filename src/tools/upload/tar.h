@@ -92,6 +92,11 @@ class Tar : public PlainFile {
 
     bool open(const RString& path, bool forWriting, long size);
     int read(char* buffer, unsigned length);
+    // A read through the file interface reads the open entry as well; the
+    // archive's own bytes are read by OdFile::read.
+    int read(char* buffer, int size) override {
+        return size < 0 ? -1 : read(buffer, unsigned(size));
+    }
     int write(const char* data, int length) override;
     int write(const RString& text) { return write(text.c_str(), text.length()); }
     Tar& operator<<(const RString& text) {

@@ -1429,6 +1429,59 @@ class CollectionCycles(QdjsTest):
         self.assertEqual(lines[6], "done")
 
 
+class ListUploadExample(QdjsTest):
+    """examples/list_upload.js, which the upload demonstration runs to show
+    what arrived: it lists the tree, or names why it could not and ends 1."""
+
+    EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                           "examples", "list_upload.js")
+
+    FILL = (
+        "var s = new QD_API_Server({host: '127.0.0.1', port: %d});\n"
+        "function object(name, type) {\n"
+        "    var o = new QD_API_Object();\n"
+        "    o.Name = name;\n"
+        "    o.Title = 'en:' + name;\n"
+        "    if (type) { o.DocumentType = type; o.MimeType = 'text/plain'; }\n"
+        "    return o;\n"
+        "}\n"
+        "function check(r) { if (r.error.error()) print(r.error[0].description('en')); }\n"
+        "check(s.insertCollection({object: object('c'), parentidentifier: '/'}));\n"
+        "check(s.insertDocument({object: object('d.txt', 'text'), parentidentifier: 'c',\n"
+        "                        content: new QD_API_Content('hello')}));\n")
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
+        env.update(HOME=self.dir, TZ="UTC", LC_ALL="C")
+        return env
+
+    def test_without_a_server_it_names_the_reason_and_ends_1(self):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+            # Bound but not listening: a connection is refused at once.
+            self.expect([self.EXAMPLE, "-port", str(port)], b"/\n",
+                        b"children of /: 1:7 Server not responding \n", 1,
+                        env=self.environment())
+
+    def test_it_lists_what_the_server_holds(self):
+        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "60", "native",
+                               "--shared-store", "--dcache"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+            try:
+                port = int(server.stdout.readline())
+                fill = self.script("fill.js", self.FILL % port)
+                self.expect([fill], env=self.environment())
+                out, err, status = self.run_qdjs([self.EXAMPLE, "-port", str(port)],
+                                                 env=self.environment())
+            finally:
+                server.stdin.close()
+        self.assertEqual((err, status), (b"", 0), out)
+        self.assertEqual(out.decode("latin-1").splitlines(),
+                         ["/", "  c/", "    d.txt  (text, text/plain)",
+                          "1 collections and 1 documents arrived"])
+
+
 if __name__ == "__main__":
     QDJS, ENCODER = sys.argv[1], sys.argv[2]
     testparts.main(sys.modules[__name__], sys.argv[3:])

@@ -159,8 +159,10 @@ TEST_F(ValueClassesTest, CollectionsBetweenEveryStepLoseNothing) {
         "var parts = c.multipart({boundary: '--b'});",
         "var f = parts.contentpairs[0].header; f.B = ['2', '3'];",
         "var kv = f.keyvalue('a'); f.insert(kv);",
-        "var garbage = []; for (var i = 0; i < 200; i++) garbage.push(new QD_API_Object("
-        " new QD_API_Attribute('n', String(i))), QD_API_ObjectArray(o), KeyValueField('x=' + i));",
+        // One step, written on two lines.
+        ("var garbage = []; for (var i = 0; i < 200; i++) garbage.push(new QD_API_Object("
+         " new QD_API_Attribute('n', String(i))), QD_API_ObjectArray(o), KeyValueField('x=' + "
+         "i));"),
         "garbage = null;",
     };
     for (const char* step : steps) {

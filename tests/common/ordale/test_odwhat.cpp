@@ -17,7 +17,6 @@ TEST(ODWhat, TakesTheInterpretersWhatStringApart) {
 TEST(ODWhat, Forms) {
     struct Case {
         const char* text;
-        bool valid;
         const char* module;
         const char* name;
         const char* version;
@@ -25,30 +24,34 @@ TEST(ODWhat, Forms) {
         const char* description;
         const char* authors;
     } cases[] = {
-        {"@(#)[Quendle] [TKV] qdupload\t3.04 [API] [Development Team]", true, "TKV", "qdupload",
-         "3.04", "", "API", "Development Team"},
+        {"@(#)[Quendle] [TKV] qdupload\t3.04 [API] [Development Team]", "TKV", "qdupload", "3.04",
+         "", "API", "Development Team"},
         {"prefix @(#)[Ordale]\t[lib-x_y] lib.name(x)\\y 1.2beta 3 [a/b, c&d; e.f] [me@host] tail",
-         true, "lib-x_y", "lib.name(x)\\y", "1.2", "beta 3", "a/b, c&d; e.f", "me@host"},
-        {"@(#)[LIBTAG] [javascript] qdjs 2.07 [javascript] [Team]", false},
-        {"@(#)[Quendle] [javascript] qdjs 207 [javascript] [Team]", false},
-        {"@(#)[Quendle] [javascript] qdjs 2.07 [javascript]", false},
-        {"[Quendle] [javascript] qdjs 2.07 [javascript] [Team]", false},
-        {"", false},
+         "lib-x_y", "lib.name(x)\\y", "1.2", "beta 3", "a/b, c&d; e.f", "me@host"},
     };
     for (const Case& c : cases) {
         ODWhat what(c.text);
         EXPECT_EQ(what.text, c.text);
-        ASSERT_EQ(what.valid, c.valid) << c.text;
-        if (!c.valid) {
-            EXPECT_TRUE(what.product.isEmpty() && what.module.isEmpty() && what.name.isEmpty() &&
-                        what.version.isEmpty() && what.authors.isEmpty());
-            continue;
-        }
+        ASSERT_TRUE(what.valid) << c.text;
         EXPECT_EQ(what.module, c.module);
         EXPECT_EQ(what.name, c.name);
         EXPECT_EQ(what.version, c.version);
         EXPECT_EQ(what.versionSuffix, c.suffix);
         EXPECT_EQ(what.description, c.description);
         EXPECT_EQ(what.authors, c.authors);
+    }
+    const char* const invalid[] = {
+        "@(#)[LIBTAG] [javascript] qdjs 2.07 [javascript] [Team]",
+        "@(#)[Quendle] [javascript] qdjs 207 [javascript] [Team]",
+        "@(#)[Quendle] [javascript] qdjs 2.07 [javascript]",
+        "[Quendle] [javascript] qdjs 2.07 [javascript] [Team]",
+        "",
+    };
+    for (const char* text : invalid) {
+        ODWhat what(text);
+        EXPECT_EQ(what.text, text);
+        ASSERT_FALSE(what.valid) << text;
+        EXPECT_TRUE(what.product.isEmpty() && what.module.isEmpty() && what.name.isEmpty() &&
+                    what.version.isEmpty() && what.authors.isEmpty());
     }
 }

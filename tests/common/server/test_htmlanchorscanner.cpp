@@ -81,8 +81,6 @@ struct ReportCase {
     std::vector<std::string> reports;
 };
 
-const char kBad[] = "http://a..b/";
-
 // Every report of the frame and the tag handlers, exactly as written.
 TEST(HTMLAnchorScannerTest, ReportTexts) {
     const ReportCase cases[] = {
@@ -330,8 +328,9 @@ TEST(HTMLAnchorScannerTest, AgreesWithTheCollectingParserOnSimpleDocuments) {
     const char* const documents[] = {
         "<p>See <a href=\"a.html\">one</a> and <a href=\"sub/b.html\">two</a>.</p>",
         "<a name=\"top\">Top</a><p>text <a href=\"other.html#top\">up</a> more",
-        "<h2>Head</h2><ul><li><a href=\"../x/y.html\">y</a></li><li><a href=\"z.html\">z</a>"
-        "</li></ul>",
+        // One document, written on two lines.
+        ("<h2>Head</h2><ul><li><a href=\"../x/y.html\">y</a></li><li><a href=\"z.html\">z</a>"
+         "</li></ul>"),
     };
     for (const char* html : documents) {
         SCOPED_TRACE(html);

@@ -346,6 +346,43 @@ TEST(NewInsHTMLTest, ObjectIdLinksNeedAServerThatTakesGlobalDestinations) {
     }
 }
 
+// One address gets one destination however the page spells its path: the
+// dot segments fold before the object id is read. A pair of ids of 0 names
+// no object: the link goes by its path as it is spelt, the name of the
+// document so called, not of the one with "_" between the halves.
+TEST(NewInsHTMLTest, EverySpellingOfALinkGetsTheSameDestination) {
+    const struct {
+        const char* href;
+        const char* destination;
+    } cases[] = {
+        {"/0x00000001", "GDest=0x00000000 0x00000001"},
+        {"../0x00000001", "GDest=0x00000000 0x00000001"},
+        {"x/../../0x00000001", "GDest=0x00000000 0x00000001"},
+        {"../0x000000010x00000002", "GDest=0x00000001 0x00000002"},
+        {"./../0x00000001_0x00000002", "GDest=0x00000001 0x00000002"},
+        {"../0x000000000x00000000", "Hint=0x000000000x00000000"},
+        {"/0x000000000x00000000", "Hint=0x000000000x00000000"},
+        {"/0x00000000_0x00000000", "Hint=0x00000000_0x00000000"},
+        {"ordale:x/../0x00000003", "GDest=0x00000000 0x00000003"},
+        {"ordale:0x000000000x00000000", "Hint=0x000000000x00000000"},
+    };
+    std::string page = "<html><head><title>T</title></head><body>";
+    std::vector<std::string> wanted;
+    for (const auto& c : cases) {
+        // Links in the server's own scheme become anchors as annotations.
+        page += std::string("<a rel=\"Annotation\" href=\"") + c.href + "\">x</a> ";
+        wanted.push_back(std::string("Doc=0x00001000\n") + c.destination);
+    }
+    page += "</body></html>";
+    NativeStage stage(752);
+    ASSERT_TRUE(stage.ok());
+    NewInsHTML document(&stage.stub());
+    document.setParentId(0x100);
+    ASSERT_TRUE(document.setBase("http://www.example.org/d/p.html"));
+    EXPECT_TRUE(document.parse(RString(page.c_str())));
+    EXPECT_EQ(anchorParameters(stage), wanted);
+}
+
 // Links in the server's own scheme and global ids on servers below 714:
 // what goes out per case, and which links are skipped (warning 8). In
 // distributed mode a global id is sent as the local id the server maps it to.

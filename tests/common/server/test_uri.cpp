@@ -216,6 +216,128 @@ TEST(URITest, ObjectIds) {
     EXPECT_FALSE(ordale.isHttp());
 }
 
+// The object id of an address is read from its path once the "." and ".."
+// segments are folded: every spelling of one address reads alike, and the
+// text written loads back to the same ids. Ids of 0 name no object, so a
+// pair of them stays the path it is spelt as (a document may be called so).
+TEST(URITest, EverySpellingOfAnAddressReadsTheSameObjectId) {
+    struct Case {
+        const char* base;
+        std::vector<const char*> spellings;
+        uint32_t first, id;
+        const char* path;
+        const char* text;
+    };
+    const char* page = "http://h/d/p.html";
+    const Case cases[] = {
+        {page,
+         {"/0x00000001", "../0x00000001", "./../0x00000001", "x/../../0x00000001",
+          "../x/../0x00000001", "%2e%2e/0x00000001", "http://h/d/../0x00000001",
+          "http://h/0x00000001"},
+         0,
+         1,
+         "0x00000001",
+         "http://h/0x00000001"},
+        {page,
+         {"/0x000000010x00000002", "../0x000000010x00000002", "../0x00000001_0x00000002",
+          "x/../../0x000000010x00000002", "http://h/./0x00000001_0x00000002"},
+         1,
+         2,
+         "0x00000001_0x00000002",
+         "http://h/0x00000001_0x00000002"},
+        // Only a path of the root spells an id.
+        {page,
+         {"0x00000003", "./0x00000003", "x/../0x00000003"},
+         0,
+         0,
+         "d/0x00000003",
+         "http://h/d/0x00000003"},
+        {page,
+         {"../0x000000000x00000000", "/0x000000000x00000000", "x/../../0x000000000x00000000"},
+         0,
+         0,
+         "0x000000000x00000000",
+         "http://h/0x000000000x00000000"},
+        {page,
+         {"../0x00000000_0x00000000"},
+         0,
+         0,
+         "0x00000000_0x00000000",
+         "http://h/0x00000000_0x00000000"},
+        {page, {"../0x00000000", "/0x00000000"}, 0, 0, "0x00000000", "http://h/0x00000000"},
+        {page,
+         {"../0x000000000x00000001"},
+         0,
+         1,
+         "0x00000000_0x00000001",
+         "http://h/0x00000000_0x00000001"},
+        {page, {"../0x00000001?q", "/0x00000001?q"}, 0, 0, "0x00000001", "http://h/0x00000001?q"},
+        {"http://other/x", {"http://h/x/../0x00000001"}, 0, 0, "0x00000001", "http://h/0x00000001"},
+        {"ordale://srv/docs/a",
+         {"0x00000007", "x/../0x00000007", "./0x00000007", "/0x00000007"},
+         0,
+         7,
+         "0x00000007",
+         "ordale:0x00000007"},
+        {"",
+         {"ordale:x/../0x000000010x00000002", "ordale:./0x00000001_0x00000002"},
+         1,
+         2,
+         "0x00000001_0x00000002",
+         "ordale:0x00000001_0x00000002"},
+        {"",
+         {"ordale://srv/x/../0x00000005", "ordale://srv/0x00000005"},
+         0,
+         5,
+         "0x00000005",
+         "ordale://srv/0x00000005"},
+        {"",
+         {"ordale:0x000000000x00000000", "ordale:x/../0x000000000x00000000"},
+         0,
+         0,
+         "0x000000000x00000000",
+         "ordale:0x000000000x00000000"},
+    };
+    for (const Case& c : cases) {
+        for (const char* spelling : c.spellings) {
+            URI uri = based(c.base);
+            ASSERT_TRUE(uri.load(spelling)) << spelling;
+            EXPECT_EQ(uri.globalFirst(), c.first) << spelling;
+            EXPECT_EQ(uri.objectId(), c.id) << spelling;
+            EXPECT_EQ(str(uri.path()), c.path) << spelling;
+            EXPECT_EQ(str(uri.toString()), c.text) << spelling;
+            URI again = based(c.base);
+            ASSERT_TRUE(again.load(uri.toString())) << c.text;
+            EXPECT_EQ(again.globalFirst(), c.first) << c.text;
+            EXPECT_EQ(again.objectId(), c.id) << c.text;
+            EXPECT_EQ(str(again.path()), c.path) << c.text;
+        }
+    }
+    // An ordale path is folded before its id is read: a malformed id after
+    // folding is refused as when it is spelt plainly.
+    for (const char* text : {"ordale:0x0000000G", "ordale:x/../0x0000000G"}) {
+        URI uri;
+        bool ok = true;
+        EXPECT_EQ(loadWarnings(uri, text, ok).size(), 1u) << text;
+        EXPECT_FALSE(ok) << text;
+    }
+}
+
+// The text form is put together on the stack up to 512 bytes and beyond
+// them in the heap: texts of either size, and one whose very first part (the
+// scheme) is already longer, come out whole.
+TEST(URITest, LongTextsAreWrittenWhole) {
+    std::vector<std::string> texts;
+    for (size_t size : {511, 512, 513, 2000})
+        texts.push_back("http://h/" + std::string(size - 9, 'a'));
+    texts.push_back(std::string(600, 's') + ":x");
+    for (const std::string& text : texts) {
+        URI uri;
+        ASSERT_TRUE(uri.load(text.c_str())) << text.size();
+        EXPECT_EQ(str(uri.toString()), text) << text.size();
+    }
+}
+
 TEST(URITest, OtherSchemes) {
     URI mail;
     ASSERT_TRUE(mail.load("mailto:someone"));

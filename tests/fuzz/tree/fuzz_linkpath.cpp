@@ -131,10 +131,11 @@ std::string withoutEscapedSemicolons(const std::string& link) {
     return out;
 }
 
-// A path that reads as an object id addresses that object.
+// A path that reads as an object id addresses that object; ids of 0 name
+// none, so such a path names the file so called.
 bool readsAsObjectId(const std::string& path) {
     uint32_t first = 0, second = 0;
-    return URI::parseObjectIds(rstring(path), first, second);
+    return URI::parseObjectIds(rstring(path), first, second) && (first || second);
 }
 
 void checkTreeLink(const std::string& pagePath, const std::string& targetPath,

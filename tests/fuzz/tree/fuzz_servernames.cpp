@@ -3,7 +3,9 @@
 // never ends a record's line) and is its own server name; two names clash
 // exactly when their server names are one; and the URL path written for a
 // server name, whatever bytes it holds, read back as a link of a page,
-// gives that server name again.
+// gives that server name again. A name that spells object ids other than 0
+// is read as those ids, from the root's page and from a folder's alike;
+// one that spells ids of 0 is a name like any other.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,20 +41,30 @@ void checkName(const RString& local) {
 
     // A page at the root links the document by its URL path, whatever bytes
     // the name holds ("./" first where a colon would read as a scheme's
-    // end). Names that the link's path folding changes give no link.
+    // end), and a page in a folder by the same path after "../". Names that
+    // the link's path folding changes give no link.
     const std::string name = text(server);
     if (name.empty() || foldable(name)) return;
-    URI link;
-    FUZZ_CHECK(link.load("http://www.example.org/index.html"));
     std::string path = text(urlPathOfServerName(server));
     const size_t colon = path.find(':');
     if (colon != std::string::npos && colon < path.find('/')) path = "./" + path;
-    FUZZ_CHECK(link.load(RString(path.data(), int(path.size()))) && link.isHttp());
-    // A path that reads as an object id names that object, not a path.
-    if (link.objectId() != 0 || link.globalFirst() != 0) return;
-    FUZZ_CHECK(link.params().isEmpty());
-    FUZZ_CHECK(link.fragment().isEmpty() && link.search().isEmpty());
-    FUZZ_CHECK(text(decodedLinkPath(link.path())) == name);
+    uint32_t first = 0, second = 0;
+    const bool spellsIds = URI::parseObjectIds(server, first, second) && (first || second);
+    for (const char* page : {"index.html", "dir/page.html"}) {
+        URI link;
+        FUZZ_CHECK(link.load(RString("http://www.example.org/") + page));
+        const std::string reference = (*page == 'd' ? "../" : "") + path;
+        FUZZ_CHECK(link.load(RString(reference.data(), int(reference.size()))) && link.isHttp());
+        // A path that reads as an object id names that object, not a path.
+        FUZZ_CHECK(link.globalFirst() == (spellsIds ? first : 0));
+        FUZZ_CHECK(link.objectId() == (spellsIds ? second : 0));
+        if (spellsIds) continue;
+        FUZZ_CHECK(link.params().isEmpty());
+        FUZZ_CHECK(link.fragment().isEmpty() && link.search().isEmpty());
+        FUZZ_CHECK(text(decodedLinkPath(link.path())) == name);
+        RString hint;
+        FUZZ_CHECK(httpLinkHint(link, hint) && text(hint) == name);
+    }
 }
 
 }  // namespace

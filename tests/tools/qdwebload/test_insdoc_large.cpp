@@ -89,7 +89,7 @@ TEST_F(LargeDocumentTest, OneGibibyteFromDiskAndFromTarArrivesWhole) {
         ASSERT_EQ(logged.size(), uploads);
         EXPECT_EQ(TestServer::field(logged.back(), "bytes"), std::to_string(kSize));
         char name[16];
-        std::snprintf(name, sizeof name, "/%08x", doc.document());
+        std::snprintf(name, sizeof name, "/%08x", doc.document().id());
         EXPECT_TRUE(sameFiles(source, capture() + name));
         std::remove((capture() + name).c_str());
         // The whole document counted once, and no more than the queues of

@@ -75,6 +75,48 @@ TEST(ServerNames, PagesInAnyFolderResolveTheirLinksThere) {
     }
 }
 
+// A root document whose name spells object ids: a link to it, beside its
+// page or from a folder, reads the same whichever way its path is spelt.
+// Ids of 0 name no object, so such a name gets its own Hint; any other id
+// names that object (the link gets no Hint of a path).
+TEST(ServerNames, NamesThatSpellObjectIdsReadAlikeFromEveryPage) {
+    const struct {
+        const char* name;
+        uint32_t first, id;
+    } cases[] = {
+        {"0x000000000x00000000", 0, 0}, {"0x00000000_0x00000000", 0, 0},
+        {"0x00000000", 0, 0},           {"0x000000000x0000000", 0, 0},
+        {"0x00000001", 0, 1},           {"0x000000010x00000002", 1, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string path = urlPathOfServerName(c.name).c_str();
+        const struct {
+            const char* page;
+            std::string link;
+        } links[] = {
+            {"index.html", path},
+            {"index.html", "./" + path},
+            {"index.html", "/" + path},
+            {"index.html", "x/../" + path},
+            {"d/p.html", "../" + path},
+            {"d/p.html", "./../" + path},
+            {"d/e/p.html", "../../" + path},
+        };
+        for (const auto& l : links) {
+            const std::string what = std::string(l.page) + " -> " + l.link;
+            URI link;
+            ASSERT_TRUE(link.load("http://localhost/" + urlPathOfServerName(l.page))) << what;
+            ASSERT_TRUE(link.load(l.link.c_str())) << what;
+            EXPECT_EQ(link.globalFirst(), c.first) << what;
+            EXPECT_EQ(link.objectId(), c.id) << what;
+            if (c.first != 0 || c.id != 0) continue;
+            RString hint;
+            ASSERT_TRUE(httpLinkHint(link, hint)) << what;
+            EXPECT_STREQ(hint.c_str(), c.name) << what;
+        }
+    }
+}
+
 // A local name may hold a line end or another control byte: its server
 // name holds the escape instead, so that it never ends a record's line. The
 // limits: 0x1f and 0x7f are escaped, "!" (0x21), "~" (0x7e) and 0x80 are

@@ -14,7 +14,7 @@ namespace {
 
 // The Proxy handler of one class's hooks: everything the hooks leave alone
 // is forwarded to the target.
-class DynamicPropertyHandler : public js::ForwardingProxyHandler {
+class DynamicPropertyHandler final : public js::ForwardingProxyHandler {
   public:
     explicit DynamicPropertyHandler(const DynamicHooks* hooks)
         : js::ForwardingProxyHandler(&family), hooks_(hooks) {}

@@ -49,7 +49,8 @@ TEST(QD_API_String, CopiesAreIndependentAfterChange) {
     a += static_cast<const char*>(nullptr);
     EXPECT_STREQ(a.string(), "base");
     EXPECT_STREQ((QD_API_String("ab") + QD_API_String("cd")).string(), "abcd");
-    a = a;
+    QD_API_String& same = a;  // a self-assignment, as code reaches one
+    a = same;
     EXPECT_STREQ(a.string(), "base");
 }
 

@@ -112,7 +112,8 @@ TEST(DCClassDefinition, AdoptedMethodsAreCopiesAndCopiesShareThem) {
     DC_ClassDefinition copy(*a);
     EXPECT_EQ(a->ownMethods()[0].get(), copy.ownMethods()[0].get());
     EXPECT_EQ(a.get(), &copy.ownMethods()[0]->clasS());
-    copy = copy;
+    DC_ClassDefinition& same = copy;  // a self-assignment, as code reaches one
+    copy = same;
     EXPECT_EQ(a->ownMethods().count(), copy.ownMethods().count());
 }
 

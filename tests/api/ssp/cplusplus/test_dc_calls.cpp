@@ -38,7 +38,7 @@ class InstanceCalls : public InstanceTest {
         b = makeClass("B", {}, a,
                       {recorder("who", "B.who", true),
                        lambdaMethod("up", specsOf({dc_thisSpec()}),
-                                    [this](DC_API_Private& c, SSP_ParametersPtr& arguments) {
+                                    [](DC_API_Private& c, SSP_ParametersPtr& arguments) {
                                         SSP_Value_Ptr self;
                                         arguments->getValue("qd_this", self);
                                         SSP_ParametersPtr list;
@@ -641,11 +641,11 @@ TEST_F(StoredNesting, TheLimitRunsAndOneMoreIsRefusedNamingMethodAndDepth) {
 
 TEST_F(InstanceCalls, BuiltInMethodsNestPastTheLimitOfStoredOnes) {
     int runs = 0;
-    const int deep = DC_API_Private::kMaxStoredNesting + 50;
+    constexpr int deep = DC_API_Private::kMaxStoredNesting + 50;
     const DC_ClassDefinitionPtr self =
         makeClass("Self", {}, DC_ClassDefinitionPtr(),
                   {lambdaMethod("again", specsOf({classSpec()}),
-                                [&runs, deep](DC_API_Private& c, SSP_ParametersPtr&) {
+                                [&runs](DC_API_Private& c, SSP_ParametersPtr&) {
                                     if (++runs >= deep) return ErrorPrivate();
                                     SSP_ParametersPtr list;
                                     DC_MethodPtr m;
