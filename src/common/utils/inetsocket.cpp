@@ -104,6 +104,11 @@ bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
     QD_ASSERT(!isListening(), "INETSocket::connect(): called though listening");
     QD_ASSERT(address.isSet(), "INETSocket::connect(): addr not ok");
 
+    // A stop now that came first reaches no peer at all.
+    if (stopNow()) {
+        setError(ECANCELED);
+        return false;
+    }
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         QD_VERBOSE_TEXT("INETSocket::connect(): could not create socket");

@@ -527,6 +527,47 @@ class InterruptedWaits(QdjsTest):
         with open(os.path.join(self.dir, "lines.txt"), "rb") as f:
             self.assertEqual(f.read(), self.WRITTEN)
 
+    @staticmethod
+    def fill_listen_queue(listener):
+        """Fills the listener's queue: the first connect that goes unanswered
+        for a second shows it full, and a further one is never taken."""
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(0)
+        fillers = []
+        for _ in range(8):
+            filler = socket.socket()
+            filler.setblocking(False)
+            fillers.append(filler)
+            filler.connect_ex(listener.getsockname())
+            if not select.select([], [filler], [], 1.0)[1]:
+                return fillers
+        raise AssertionError("the listen queue never filled")
+
+    def test_peers_that_fall_silent(self):
+        """A socket read, a connect that is never taken and a request to a
+        server that never answers end as the sleeps do."""
+        with socket.socket() as silent, socket.socket() as full:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen(1)
+            fillers = self.fill_listen_queue(full)
+            self.addCleanup(lambda: [f.close() for f in fillers])
+            with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "120", "native",
+                                   "--fault", "stall"],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+                try:
+                    server_port = int(server.stdout.readline())
+                    for wait in [
+                            "var s = new Socket(); s.open('127.0.0.1', %d); s.read(10)"
+                            % silent.getsockname()[1],
+                            "var s = new Socket(); s.open('127.0.0.1', %d)"
+                            % full.getsockname()[1],
+                            "var s = new QD_API_Server({host: '127.0.0.1', port: %d}); "
+                            "s.object({objectidentifier: 'index.html'})" % server_port]:
+                        self.expect_interrupted(self.AROUND % wait)
+                finally:
+                    server.stdin.close()
+                    server.wait(timeout=WAIT)
+
     def test_a_job_that_sleeps_before_exit(self):
         self.expect_interrupted(
             "Promise.resolve().then(function () {\n  print('ready');\n  sleep(30);\n"

@@ -1,6 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,6 +146,33 @@ TEST_F(INETSocketStopTest, AStopNowEndsAConnectWithOrWithoutTimeOut) {
             EXPECT_EQ(socket.error(), ECANCELED);
         }
     }
+}
+
+// A stop now that came first reaches no peer: a listener that would take
+// the connection at once sees none.
+TEST_F(INETSocketStopTest, AStopNowBeforeTheConnectReachesNoPeer) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    requestStop(true);
+    INETSocket socket;
+    EXPECT_FALSE(socket.connect(INETAddress("127.0.0.1", port), 5));
+    EXPECT_EQ(socket.error(), ECANCELED);
+    pollfd pending{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&pending, 1, 0), 0) << "the stopped connect reached the listener";
+    withdrawStop();
+    // The same connect without the stop is taken at once.
+    INETSocket connected(INETAddress("127.0.0.1", port), 5);
+    EXPECT_TRUE(connected.valid());
+    EXPECT_EQ(::poll(&pending, 1, 5000), 1);
+    ::close(listener);
 }
 
 TEST_F(INETSocketStopTest, AStopBetweenTasksLetsTheConnectRunToItsTimeOut) {
