@@ -96,16 +96,8 @@ void endUnansweredStop() {
 // Ctrl-C stops the running script (also one looping forever, or one in a
 // regular expression) within a second; so does any later Ctrl-C.
 void stopScriptOnInterrupt() {
-    // Made before the handler can ask for a stop, so that the handler only
-    // ever writes to it.
-    (void)stopDescriptor();
     jse::watchStops(endUnansweredStop);
-    struct sigaction stop;
-    std::memset(&stop, 0, sizeof stop);
-    stop.sa_handler = stopScript;
-    sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &stop, nullptr);
+    handleInterrupts(stopScript);
 }
 
 bool isResourceLanguage(const RString& language) {

@@ -89,19 +89,28 @@ bool shellRead(JSContext* cx, unsigned argc, JS::Value* vp) {
     return args.returnBytes(bytes);
 }
 
+// One line of standard input's stream without its line feed; `ended`
+// tells a line feed from the end of the input. False on a stop.
+bool readInputLine(std::string& line, bool& ended) {
+    int c = 0;
+    for (;;) {
+        if (!nextInputByte(c)) return false;
+        if (c == EOF || c == '\n') {
+            ended = c == '\n';
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+}
+
 // readln(): one line without its line feed; at the end of the input what was
 // read before it (possibly nothing).
 bool shellReadln(JSContext* cx, unsigned argc, JS::Value* vp) {
     jse::NativeArgs args(cx, argc, vp, "readln");
     if (!args.count(0, 0, jse::TOO_MANY_ARGUMENTS)) return false;
     std::string line;
-    int c = 0;
-    for (;;) {
-        if (!nextInputByte(c)) return false;
-        if (c == EOF || c == '\n') break;
-        line += static_cast<char>(c);
-    }
-    return args.returnBytes(line);
+    bool ended = false;
+    return readInputLine(line, ended) && args.returnBytes(line);
 }
 
 void writeAll(int fd, const std::string& bytes) {
@@ -127,19 +136,6 @@ bool readTerminalLine(int tty, std::string& line, bool& ended) {
             return true;
         }
         line += c;
-    }
-}
-
-// The line from standard input's stream, as readln reads it.
-bool readInputLine(std::string& line, bool& ended) {
-    int c = 0;
-    for (;;) {
-        if (!nextInputByte(c)) return false;
-        if (c == EOF || c == '\n') {
-            ended = c == '\n';
-            return true;
-        }
-        line += static_cast<char>(c);
     }
 }
 

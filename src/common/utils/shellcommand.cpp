@@ -6,7 +6,6 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "common/utils/stoprequest.h"
+#include "common/utils/timeval.h"
 
 extern char** environ;
 
@@ -29,12 +29,6 @@ enum class Wait { ENDED, STOPPED, TIMED_OUT };
 // Without a process descriptor (a kernel before 5.3) the wait looks for the
 // child's end this often.
 const int POLL_PERIOD_MS = 10;
-
-long long monotonicMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // A descriptor that becomes readable when the child ends; -1 when the
 // system has none.

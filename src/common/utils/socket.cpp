@@ -39,6 +39,13 @@ int waitReady(int fd, bool forWriting) {
     return ready > 0 ? 1 : ready;
 }
 
+// A limit as poll() takes it: milliseconds rounded up, -1 for none.
+int limitMs(const timeval* limit) {
+    if (!limit) return -1;
+    const long long ms = limit->tv_sec * 1000LL + (limit->tv_usec + 999) / 1000;
+    return ms > INT_MAX ? INT_MAX : int(ms);
+}
+
 // What a blocking call on fd waits for the event at most: the socket's own
 // receive or send time-out in milliseconds, -1 when it has none.
 int ownTimeoutMs(int fd, short event) {
@@ -48,8 +55,7 @@ int ownTimeoutMs(int fd, short event) {
             0 ||
         (limit.tv_sec == 0 && limit.tv_usec == 0))
         return -1;
-    const long long ms = limit.tv_sec * 1000LL + (limit.tv_usec + 999) / 1000;
-    return ms > INT_MAX ? INT_MAX : int(ms);
+    return limitMs(&limit);
 }
 
 // call(flags) on a blocking descriptor as the blocking call would go, except
@@ -91,13 +97,6 @@ int pollOnceUnlessStopped(int fd, short event, int timeoutMs) {
         return -1;
     }
     return ready > 0 ? 1 : ready;
-}
-
-// A limit as poll() takes it: milliseconds rounded up, -1 for none.
-int limitMs(const timeval* limit) {
-    if (!limit) return -1;
-    const long long ms = limit->tv_sec * 1000LL + (limit->tv_usec + 999) / 1000;
-    return ms > INT_MAX ? INT_MAX : int(ms);
 }
 
 }  // namespace

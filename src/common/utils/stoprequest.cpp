@@ -1,15 +1,18 @@
 #include "common/utils/stoprequest.h"
 
+#include <signal.h>
 #include <sys/eventfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "common/utils/timeval.h"
 
 namespace {
 
@@ -33,12 +36,6 @@ void wakeWaits() {
     // Can only fail when the counter is at its maximum: readable already.
     ssize_t ignored = ::write(fd, &one, sizeof one);
     (void)ignored;
-}
-
-long long monotonicMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int cancelled() {
@@ -68,6 +65,16 @@ int stopDescriptor() {
     static std::once_flag made;
     std::call_once(made, [] { wakeDescriptor.store(makeWakeDescriptor()); });
     return wakeDescriptor.load();
+}
+
+void handleInterrupts(void (*handler)(int)) {
+    (void)stopDescriptor();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 void withdrawStop() {

@@ -39,6 +39,13 @@ bool stopNow();
 // installs its handler, so that the handler never has to make it.
 int stopDescriptor();
 
+// Takes Ctrl-C (SIGINT) with `handler` for the rest of the run, the way
+// every program here does: the stop descriptor is made first (the handler
+// must not make it), the handler stays for every later Ctrl-C, and the calls
+// it interrupts go on (the waits learn of the stop from the descriptor). The
+// handler does only what a signal handler may: it asks for a stop.
+void handleInterrupts(void (*handler)(int));
+
 // Forgets every request (the descriptor becomes unreadable again): for tests,
 // and for a host that starts its work over.
 void withdrawStop();

@@ -1,6 +1,7 @@
 #include "common/utils/timeval.h"
 
 #include <sys/time.h>
+#include <time.h>
 
 #include <cstdio>
 
@@ -60,4 +61,10 @@ TimeVal TimeVal::operator-(const TimeVal& other) const {
         ++seconds;
     }
     return TimeVal(Raw{}, seconds, microseconds);
+}
+
+long long monotonicMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }

@@ -45,4 +45,8 @@ class TimeVal {
     long microseconds_;
 };
 
+// Milliseconds of a clock that only goes forward (never set back as the time
+// of day may be): for deadlines of waits.
+long long monotonicMs();
+
 #endif

@@ -1,8 +1,6 @@
 #include "tools/upload/uploadstop.h"
 
 #include <atomic>
-#include <csignal>
-#include <cstring>
 
 #include "common/utils/stoprequest.h"
 
@@ -22,16 +20,9 @@ void takeInterrupt(int) {
 }  // namespace
 
 void stopUploadOnInterrupt() {
-    // Made before the handler can run, which must not make it.
-    stopDescriptor();
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = takeInterrupt;
-    sigemptyset(&action.sa_mask);
-    // The handler stays for the second Ctrl-C; calls it interrupts go on,
-    // so that the first one leaves the object in progress whole.
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    // The handler stays for the second Ctrl-C; calls the first interrupts
+    // go on, so that it leaves the object in progress whole.
+    handleInterrupts(takeInterrupt);
 }
 
 void UploadProgress::stored() {
