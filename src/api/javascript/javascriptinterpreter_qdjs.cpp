@@ -26,6 +26,7 @@
 #include "common/resrep/res_init.h"
 #include "common/utils/cmdlineparser.h"
 #include "common/utils/filestat.h"
+#include "common/utils/standardfds.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
@@ -64,24 +65,17 @@ CommandLineParser::Option options[] = {
 };
 
 const int FATAL = 101;
-// As a shell reports a program that SIGINT ended.
-const int INTERRUPTED = 128 + SIGINT;
 
 // The end of a script that a Ctrl-C stopped: the streams are flushed and
 // the engine is shut down as at every end; only the lines go out without
 // waiting, so that the end comes even when nobody reads the output.
 [[noreturn]] void endInterrupted() {
-    fatalErrorWithoutWaiting("* interrupted", INTERRUPTED);
+    fatalErrorWithoutWaiting("* interrupted", stoppedStatus());
 }
 
-// Once the script has run, a Ctrl-C ends the program the usual way. The
-// wait the signal interrupted sees its own errno.
+// Once the script has run, a stop signal ends the program the usual way.
 void stopScript(int signal) {
-    const int interrupted = errno;
-    if (jse::requestStop()) {
-        errno = interrupted;
-        return;
-    }
+    if (jse::requestStop()) return;
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -90,14 +84,15 @@ void stopScript(int signal) {
 // time is ended from the stop thread; so is one that ended the program
 // itself (exit()) after a Ctrl-C that nothing had noticed.
 void endUnansweredStop() {
-    fatalErrorNow("* interrupted", INTERRUPTED);
+    fatalErrorNow("* interrupted", stoppedStatus());
 }
 
-// Ctrl-C stops the running script (also one looping forever, or one in a
-// regular expression) within a second; so does any later Ctrl-C.
-void stopScriptOnInterrupt() {
+// A stop signal (Ctrl-C, SIGTERM, SIGHUP) stops the running script (also
+// one looping forever, or one in a regular expression) within a second; so
+// does any later one.
+void stopScriptOnSignals() {
     jse::watchStops(endUnansweredStop);
-    handleInterrupts(stopScript);
+    handleStopSignals(stopScript);
 }
 
 bool isResourceLanguage(const RString& language) {
@@ -176,6 +171,7 @@ void runScript(JSContext* cx, const QDJS_GlobalObject& global, const char* scrip
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
     struct sigaction ignore;
     std::memset(&ignore, 0, sizeof ignore);
     ignore.sa_handler = SIG_IGN;
@@ -277,7 +273,7 @@ int main(int argc, char** argv) {
     // Document-class methods written in JavaScript run on this context,
     // confined unless the user trusts them, and method look-ups name the
     // context "qdjs".
-    stopScriptOnInterrupt();
+    stopScriptOnSignals();
     SSP_Function_External::registerInterpreter(
         SSP_InterpreterPtr(new SSP_JavaScriptInterpreter_QDJS(cx, methodTrustFromEnvironment())));
     QD_DC_API::init(QD_API_String("qdjs"));

@@ -38,6 +38,20 @@ void wakeWaits() {
     (void)ignored;
 }
 
+// The program's handler of the stop signals, and the first signal taken.
+std::atomic<void (*)(int)> programHandler{nullptr};
+std::atomic<int> firstSignal{0};
+static_assert(std::atomic<void (*)(int)>::is_always_lock_free, "the signal handler reads it");
+
+// The wait the signal interrupted sees its own errno.
+void takeStopSignal(int signal) {
+    const int interrupted = errno;
+    int none = 0;
+    firstSignal.compare_exchange_strong(none, signal);
+    if (void (*handler)(int) = programHandler.load()) handler(signal);
+    errno = interrupted;
+}
+
 int cancelled() {
     errno = ECANCELED;
     return -1;
@@ -67,18 +81,32 @@ int stopDescriptor() {
     return wakeDescriptor.load();
 }
 
-void handleInterrupts(void (*handler)(int)) {
+void handleStopSignals(void (*handler)(int)) {
     (void)stopDescriptor();
+    programHandler.store(handler);
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
+    action.sa_handler = takeStopSignal;
+    // One stop signal at a time: the program's handler counts them, and a
+    // second one must find the first one counted.
     sigemptyset(&action.sa_mask);
+    for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
+    for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+}
+
+int stopSignal() {
+    return firstSignal.load();
+}
+
+int stoppedStatus() {
+    const int signal = firstSignal.load();
+    return 128 + (signal > 0 ? signal : SIGINT);
 }
 
 void withdrawStop() {
     strength.store(NONE);
+    firstSignal.store(0);
     const int fd = stopDescriptor();
     uint64_t count;
     if (fd >= 0) {

@@ -1,7 +1,8 @@
 #ifndef QD_COMMON_UTILS_STOPREQUEST_H
 #define QD_COMMON_UTILS_STOPREQUEST_H
 
-// The process's one stop request (Ctrl-C), shared by every program.
+// The process's one stop request (Ctrl-C, SIGTERM, SIGHUP), shared by every
+// program.
 //
 // A signal handler asks for a stop; asking only sets flags and makes one
 // descriptor readable. The descriptor is never drained, so every wait that
@@ -22,6 +23,7 @@
 // notices the stop.
 
 #include <poll.h>
+#include <signal.h>
 
 // Asks for a stop; `now` makes it a stop now. Safe within a signal handler
 // and on any thread. A stop between tasks never weakens a stop now.
@@ -39,12 +41,28 @@ bool stopNow();
 // installs its handler, so that the handler never has to make it.
 int stopDescriptor();
 
-// Takes Ctrl-C (SIGINT) with `handler` for the rest of the run, the way
+// The signals every program here takes as its stop request: Ctrl-C
+// (SIGINT), SIGTERM (kill, timeout, a shutdown) and SIGHUP (a terminal or
+// remote session that went away). SIGQUIT keeps its default, and SIGPIPE
+// is left to the program (they all ignore it).
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Takes the stop signals with `handler` for the rest of the run, the way
 // every program here does: the stop descriptor is made first (the handler
-// must not make it), the handler stays for every later Ctrl-C, and the calls
-// it interrupts go on (the waits learn of the stop from the descriptor). The
-// handler does only what a signal handler may: it asks for a stop.
-void handleInterrupts(void (*handler)(int));
+// must not make it), the handler stays for every later signal, and the
+// calls it interrupts go on (the waits learn of the stop from the
+// descriptor). The handler does only what a signal handler may: it asks
+// for a stop. The first signal taken is remembered (stopSignal).
+void handleStopSignals(void (*handler)(int));
+
+// The first stop signal taken since the handler was installed (or the
+// stop was withdrawn); 0 when none came.
+int stopSignal();
+
+// The exit status of a run that a stop signal ended: 128 + the signal's
+// number, as a shell reports a program that signal ended (130 for Ctrl-C,
+// 143 for SIGTERM, 129 for SIGHUP); 130 when the stop came otherwise.
+int stoppedStatus();
 
 // Forgets every request (the descriptor becomes unreadable again): for tests,
 // and for a host that starts its work over.

@@ -14,6 +14,8 @@
 #include "api/qdtp/apiqdtp.h"
 #include "common/errorhandler/programerror.h"
 #include "common/utils/charset.h"
+#include "common/utils/standardfds.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
@@ -116,6 +118,7 @@ void openLogFile(const RString& path, QdUploadUser& user) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
     // A server or document cache that closes a connection while a request
     // or a document is written is a failed request, never the end of the run.
     std::signal(SIGPIPE, SIG_IGN);
@@ -208,9 +211,9 @@ int main(int argc, char** argv) {
     }
     upload.inheritRightsOn = true;
 
-    // Until the walk begins nothing is stored, and Ctrl-C ends the program
-    // at once.
-    stopUploadOnInterrupt();
+    // Until the walk begins nothing is stored, and a stop signal ends the
+    // program at once.
+    stopUploadOnSignals();
     const bool loaded = upload.load();
     const UploadProgress& progress = upload.progress();
     if (!loaded && !progress.stopped()) {
@@ -221,5 +224,5 @@ int main(int argc, char** argv) {
     if (progress.stopped()) printMessage(progress.report().c_str());
     if (settings.flag(kOptStatistics))
         std::cout << "\nStatistics:\n" << upload.statistics().toRecord() << "\n" << std::flush;
-    return progress.stopped() ? kInterruptedStatus : 0;
+    return progress.stopped() ? stoppedStatus() : 0;
 }

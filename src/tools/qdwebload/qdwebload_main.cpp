@@ -12,6 +12,8 @@
 #include "common/communication/odstub.h"
 #include "common/errorhandler/messagehandler.h"
 #include "common/errorhandler/programerror.h"
+#include "common/utils/standardfds.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/loadwww.h"
 #include "tools/upload/tfileio.h"
@@ -175,6 +177,7 @@ TarPtr openArchive(const ToolSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
     // A server or document cache that closes a connection while a request
     // or a document is written is a failed request, never the end of the run.
     std::signal(SIGPIPE, SIG_IGN);
@@ -232,14 +235,14 @@ int main(int argc, char** argv) {
         if (!prefix.isEmpty() && prefix[prefix.length() - 1] != '/') prefix += "/";
         load.prefix = prefix;
     }
-    // Until the walk begins nothing is stored, and Ctrl-C ends the program
-    // at once.
-    stopUploadOnInterrupt();
+    // Until the walk begins nothing is stored, and a stop signal ends the
+    // program at once.
+    stopUploadOnSignals();
     const bool loaded = load.load();
     const UploadProgress& progress = load.progress();
     if (!loaded && !progress.stopped()) fatalError(load.errorMessage().c_str(), -15);
     if (progress.stopped()) printMessage(progress.report().c_str());
     if (settings.flag(kOptStatistics))
         std::cout << "\nStatistics:\n" << load.statistics().toRecord() << "\n" << std::flush;
-    return progress.stopped() ? kInterruptedStatus : 0;
+    return progress.stopped() ? stoppedStatus() : 0;
 }

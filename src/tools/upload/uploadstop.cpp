@@ -6,23 +6,23 @@
 
 namespace {
 
-// Ctrl-Cs taken so far. Counted, not read from the request, so that two
+// Stop signals taken so far. Counted, not read from the request, so that two
 // taken at once on two threads still make a stop now.
 std::atomic<int> interrupts{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler counts");
 
-// The first Ctrl-C stops between objects, any later one at once. Nothing
+// The first signal stops between objects, any later one at once. Nothing
 // else happens here: the walk and the waits look at the request.
-void takeInterrupt(int) {
+void takeStopSignal(int) {
     requestStop(interrupts.fetch_add(1) > 0);
 }
 
 }  // namespace
 
-void stopUploadOnInterrupt() {
-    // The handler stays for the second Ctrl-C; calls the first interrupts
+void stopUploadOnSignals() {
+    // The handler stays for the second signal; calls the first interrupts
     // go on, so that it leaves the object in progress whole.
-    handleInterrupts(takeInterrupt);
+    handleStopSignals(takeStopSignal);
 }
 
 void UploadProgress::stored() {

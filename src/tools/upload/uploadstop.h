@@ -3,18 +3,17 @@
 
 #include "common/utils/str.h"
 
-// Ctrl-C in the uploaders. The first one is a stop between objects: the
+// The stop signals in the uploaders (Ctrl-C, SIGTERM, SIGHUP: see
+// common/utils/stoprequest.h). The first one is a stop between objects: the
 // object in progress (a page with all its anchors, a document, a
 // collection) is finished, and the walk ends before the next one. The
-// second one is a stop now: every wait gives up, and the walk ends with the
-// object in progress left incomplete.
+// second one, of any of the three, is a stop now: every wait gives up, and
+// the walk ends with the object in progress left incomplete. The run then
+// ends with stoppedStatus(), as a shell reports a program the first signal
+// ended.
 
-// The exit status of a run that a Ctrl-C ended, as a shell reports a
-// program that SIGINT ended.
-constexpr int kInterruptedStatus = 130;
-
-// Takes SIGINT as the stop request, for the whole run.
-void stopUploadOnInterrupt();
+// Takes the stop signals as the stop request, for the whole run.
+void stopUploadOnSignals();
 
 // Where a walk is, for the line that says where a Ctrl-C ended it: the
 // object it stored last and the one whose writes are under way, each by its
