@@ -359,7 +359,9 @@ TEST_F(ResourceFileTest, AnotherUserReadsTheDatabaseTheFirstOneWrote) {
     umask(saved);
     for (mode_t dbMode : {0644, 0600}) {
         SCOPED_TRACE(dbMode);
-        if (dbMode != 0644) ASSERT_EQ(chmod((dir_ + "/qdresource.en.db").c_str(), dbMode), 0);
+        if (dbMode != 0644) {
+            ASSERT_EQ(chmod((dir_ + "/qdresource.en.db").c_str(), dbMode), 0);
+        }
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

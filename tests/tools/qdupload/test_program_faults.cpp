@@ -267,12 +267,13 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_EQ(countOf(refused.out + refused.err, "- document:"), 1) << refused.out;
     EXPECT_EQ(countOf(refused.err, "Fatal error: "), 1) << refused.err;
     // The message says why: over QDTP where the connect went.
-    if (GetParam().qdtp)
+    if (GetParam().qdtp) {
         EXPECT_EQ(
             countOf(refused.err, "Fatal error: Connect failed: no connection to localhost, port " +
                                      std::to_string(refusedPort) + "\n"),
             1)
             << refused.err;
+    }
 
     // The server takes the requests and answers none within the idle
     // limit (native: from the second request on, after the handshake).
@@ -482,8 +483,9 @@ TEST_F(QdUploadProgram, APageWithoutTitleIsReplacedWithTheTitleOfItsInsertion) {
     for (const std::string& line : server.events("change", 0)) {
         newText |= line.find("Second text.") != std::string::npos;
         const size_t title = line.find("Title=");
-        if (title != std::string::npos)
+        if (title != std::string::npos) {
             EXPECT_EQ(line.compare(title, 22, "Title=en:plain.html\\n"), 0) << line;
+        }
     }
     EXPECT_TRUE(newText);
 }

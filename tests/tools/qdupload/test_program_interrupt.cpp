@@ -104,7 +104,9 @@ class InterruptOverBothProtocols : public QdUploadProgram,
         const std::map<std::string, StoredObject> objects = stored(server);
         for (const auto& object : treeObjects())
             EXPECT_TRUE(objects.at(object.name).found) << object.name;
-        if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+        if (anchorsStored()) {
+            EXPECT_EQ(pagesMissingAnchors(objects), "");
+        }
     }
 };
 
@@ -138,10 +140,14 @@ TEST_P(InterruptOverBothProtocols, FirstCtrlCFinishesThePageAndStops) {
     const std::map<std::string, StoredObject> objects = stored(*server);
     EXPECT_TRUE(objects.at("a.txt").found);
     EXPECT_TRUE(objects.at("big.html").found);
-    if (anchorsStored()) EXPECT_EQ(objects.at("big.html").anchors, kBigLinks);
+    if (anchorsStored()) {
+        EXPECT_EQ(objects.at("big.html").anchors, kBigLinks);
+    }
     for (const char* later : {"index.html", "sub", "sub/c.html", "sub/d.txt"})
         EXPECT_FALSE(objects.at(later).found) << later;
-    if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+    if (anchorsStored()) {
+        EXPECT_EQ(pagesMissingAnchors(objects), "");
+    }
     secondRunCompletes(*server);
 }
 
@@ -184,7 +190,9 @@ TEST_P(InterruptOverBothProtocols, SecondCtrlCEndsAtOnceAndNamesThePageLeftIncom
     ASSERT_EQ(again.wait(), 0) << again.err();
     const std::map<std::string, StoredObject> objects = stored(*server);
     for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
-    if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+    if (anchorsStored()) {
+        EXPECT_EQ(pagesMissingAnchors(objects), "");
+    }
 }
 
 // Once Ctrl-C has asked for a stop, a server that answers nothing more
@@ -210,7 +218,9 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     EXPECT_EQ(occurrences(err, "rror:"), 0) << err;
     EXPECT_EQ(run.out().find("Statistics:"), std::string::npos) << run.out();
     EXPECT_EQ(occurrences(err, "- HTML document: "), 1) << err;
-    if (anchorsStored()) EXPECT_LT(stored(*server).at("big.html").anchors, kBigLinks);
+    if (anchorsStored()) {
+        EXPECT_LT(stored(*server).at("big.html").anchors, kBigLinks);
+    }
 
     std::vector<std::string> replace = argv(*server);
     replace.push_back("-replace");
@@ -218,7 +228,9 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     ASSERT_EQ(again.wait(), 0) << again.err();
     const std::map<std::string, StoredObject> objects = stored(*server);
     for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
-    if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+    if (anchorsStored()) {
+        EXPECT_EQ(pagesMissingAnchors(objects), "");
+    }
 }
 
 // A terminal for a program's standard input: the test types into its

@@ -52,8 +52,9 @@ class QdwebloadInterrupt : public testing::TestWithParam<Source> {
         // A server that the test ends must not end the test with it.
         signal(SIGPIPE, SIG_IGN);
         interrupttest::writeTree(root_ + "/www");
-        if (GetParam().tar)
+        if (GetParam().tar) {
             ASSERT_EQ(std::system(("cd '" + root_ + "/www' && tar -cf ../www.tar .").c_str()), 0);
+        }
     }
     void TearDown() override {
         unsetenv("QD_IDLE_TIMEOUT");

@@ -629,7 +629,9 @@ TEST_F(QdwebloadProgramTest, LinksLeavingTheTreeAreHandledAlikeInEveryMode) {
         EXPECT_TRUE(contains(text, "AddNames=2\n")) << text;
         EXPECT_TRUE(contains(text, "errors=1\n")) << text;
         EXPECT_FALSE(contains(text, "no error")) << text;
-        if (!fromArchive) EXPECT_FALSE(contains(text, "/../")) << text;
+        if (!fromArchive) {
+            EXPECT_FALSE(contains(text, "/../")) << text;
+        }
     }
 }
 

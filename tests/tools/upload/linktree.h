@@ -260,9 +260,10 @@ inline void expectHintsOfTheWebServer(const std::map<std::string, std::vector<An
             const Answer& web = answers[next];
             const std::string what = name + " -> " + link.href;
             // Where http.server's own handler differs, it cannot answer.
-            if (web.stock != web.exact)
+            if (web.stock != web.exact) {
                 EXPECT_TRUE(holdsHighBytes(page.path + link.href) || escapesSlashOrNul(link.href))
                     << what;
+            }
             if (link.noHint) {
                 EXPECT_FALSE(anchor.hinted) << what << ": " << anchor.hint;
                 EXPECT_NE(output.find("page " + name + ", link " + link.href), std::string::npos)

@@ -185,9 +185,10 @@ TEST_F(TFileIOTest, SpecialFilesAreToldWithoutOpeningThem) {
     io.setArchive(TarPtr(new Tar(path("a.tar").c_str(), O_RDONLY, 0)));
     for (const char* special : {"pipe", "p.txt", "sub/deeper/pipe.html"})
         EXPECT_TRUE(io.isSpecialFile(special)) << special;
-    if (devices)
+    if (devices) {
         for (const char* special : {"null", "sub/blk.html"})
             EXPECT_TRUE(io.isSpecialFile(special)) << special;
+    }
     for (const char* other : {"a.txt", "to-file", "sub/", "sub/z.txt", "missing"})
         EXPECT_FALSE(io.isSpecialFile(other)) << other;
 }

@@ -237,9 +237,10 @@ TEST_F(ToolParserTest, PortsOutsideTheRangeOrNotNumbersAreRefused) {
         ::setenv("QDPORT", c.value, 1);
         EXPECT_EQ(parse(c.words), c.result) << c.value;
         EXPECT_EQ(settings().integer(kOptQdPort), c.port) << c.value;
-        if (c.result != 0)
+        if (c.result != 0) {
             EXPECT_EQ(errors_, std::string("Parser: QDPORT is not a port (1 to 65535): \"") +
                                    c.value + "\"\n");
+        }
     }
 }
 

@@ -729,7 +729,9 @@ TEST_F(Removal, TheDestructorsRunOnlyWhenTheInstanceLosesItsLastParent) {
         ASSERT_FALSE(removeFrom(goid, store.root()).error());
         EXPECT_EQ(ran, c.destructors);
         EXPECT_EQ(!store.exists(goid), c.removed);
-        if (!c.removed) EXPECT_EQ(store.parentsOf(goid), (std::vector<std::string>{temporary}));
+        if (!c.removed) {
+            EXPECT_EQ(store.parentsOf(goid), (std::vector<std::string>{temporary}));
+        }
     }
     expectIdle();
 }
