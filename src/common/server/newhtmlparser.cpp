@@ -150,16 +150,19 @@ bool NewHTMLParser::addPending(const RString& url, const RString& role, const RS
 }
 
 bool NewHTMLParser::flushPending() {
+    // A record that fails is left out on its own: stopping there would leave
+    // the element's other records waiting, to end at a later element's
+    // place, and the ones at the end of the document would fail the page.
+    bool all = true;
     while (PendingAnchor* record = static_cast<PendingAnchor*>(pending_.removeLast())) {
-        const bool converted = convert_(*record);
-        delete record;
-        if (!converted) {
-            UniversalErrorHandler::warning(UniversalErrorEntry(FLUSH_STOPPED), SOURCE,
+        if (!convert_(*record)) {
+            UniversalErrorHandler::warning(UniversalErrorEntry(FLUSH_STOPPED, record->url), SOURCE,
                                            sourceName());
-            return false;
+            all = false;
         }
+        delete record;
     }
-    return true;
+    return all;
 }
 
 bool NewHTMLParser::convert_(const PendingAnchor& record) {

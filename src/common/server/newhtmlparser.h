@@ -59,7 +59,8 @@ class NewHTMLParser {
     bool addPending(const RString& url, const RString& role, const RString& attributes,
                     int position, const AttributeEntry& annotation, const URI* loaded = nullptr);
     // Turns the waiting A links into anchors that end here, the most recent
-    // first; false (warnings 12, 13) at a link that is no URI.
+    // first; a link that is no URI is left out (warnings 12, 13) and the
+    // others go on. False when one was left out.
     bool flushPending();
     // A new[] copy of the body with a terminating NUL.
     char* bodyCopy() const;

@@ -80,10 +80,19 @@ RString NewInsHTML::authorText_() const {
     return authorOfUser(stub_->user());
 }
 
+RString NewInsHTML::documentNamed_() const {
+    if (names_.count() > 0) return names_[0];
+    RString name;
+    if (attributes_.value(RString("Name"), name) && !name.isEmpty()) return name;
+    return defaultTitle_;
+}
+
 bool NewInsHTML::complete() {
-    if (!inBody_) return REASONS.error(NO_BODY);
+    if (!inBody_) return REASONS.error(NO_BODY, documentNamed_());
     documentId_ = ObjectID();
-    if (!flushPending()) return false;
+    // A pending link that does not parse is left out with its warnings; the
+    // page and its other links go in.
+    flushPending();
     const RString body = buf_;
     if (progress_ != nullptr) {
         progress_->set(0, 1);

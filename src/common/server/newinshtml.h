@@ -114,6 +114,9 @@ class NewInsHTML : public NewHTMLParser {
     // deletes the rest.
     bool reconcileAnchors_(const ObjIdArray& ids, const Array<RString>& records);
     RString authorText_() const;
+    // What names the document in a refusal: its first name, else its Name
+    // attribute, else its default title (the file's name).
+    RString documentNamed_() const;
     void advance_(float step);
     // The link part of insertAnchors for one source anchor; false stops.
     bool insertLink_(HtmlAnchor& anchor, bool& skipped);

@@ -1,12 +1,36 @@
 #include "tools/qdupload/apiinsbase.h"
 
+#include "api/qdtp/qdtpproterror.h"
 #include "tools/qdupload/apiconvert.h"
+
+namespace {
+
+// Over QDTP a server that refuses to give an object answers with reasons of
+// its own and no result; the client's last reason then only says that the
+// result could not be read.
+bool refusedWithoutResult(const QD_API_Error& error) {
+    QD_API_Reason last;
+    if (!error.lastReason(last) || last.source() != QDTP_SOURCE_CLIENT ||
+        last.code() != QDTP_RESULT_UNREADABLE)
+        return false;
+    for (int i = 0; i < error.count(); ++i) {
+        QD_API_Reason reason;
+        if (error.reason(i, reason) && reason.source() == QDTP_SOURCE_SERVER && reason.type() == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool APIInsBase::object(const RString& identifier, QD_API_Object& out) {
     QD_API_object_In in;
     in.objectIdentifier = apiString(identifier);
     const QD_API_object_Out result = connection_->object(in);
-    return keep_(result.error, result.object, out);
+    if (!refusedWithoutResult(result.error)) return keep_(result.error, result.object, out);
+    // Said in words the caller can act on: which name the server refused.
+    return keep_(errorWithReason(result.error, uploadReasonQuoting(13, identifier)), result.object,
+                 out);
 }
 
 bool APIInsBase::replace(const RString& identifier, const QD_API_Object& object) {

@@ -147,6 +147,8 @@ QD_API_Error APIInsHTML::insert_(Attributes list, const RString& path) {
     in.parameters = parameters_(false);
     in.mode = (forcedCheckin_ ? 1 : 0) + (checkin_ ? 0 : 2);
     QD_API_Error error = connection_->insertDocument(in).error;
-    if (error.error()) return errorWithReason(error, uploadReasonQuoting(9, parent_));
+    // The reasons before say why; this one names the file, not the
+    // collection it was to go into.
+    if (error.error()) return errorWithReason(error, uploadReasonNaming(9, path));
     return error;  // its warnings (links without a Hint, say)
 }

@@ -8,6 +8,7 @@
 #include "tools/qdupload/apiserverlinks.h"
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/servernames.h"
+#include "tools/upload/statisticstext.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ bool APIUpload::unreadable_(const RString& path, const RString& file, QD_API_Err
 
 void APIUpload::countFailure_(const char* key, const RString& name, const RString& text) {
     ++errorCount;
-    statisticsList.add(key, name + " : " + text);
+    statisticsList.add(key, name + " : " + statisticsLine(text));
 }
 
 static SideFile readSideFile(APIUpload& upload, const RString& path, const RString& collection) {
@@ -183,6 +184,10 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     // A collection the stop cut short is named as incomplete, not counted.
     if (!done && !progress_.stopped()) {
         progress_.dropped();
+        // An existing collection the answer left as it is.
+        if (exists && errormessage_.isEmpty())
+            errormessage_ =
+                errorText(errorWithReason(QD_API_Error(), uploadReasonQuoting(12, pathName)));
         countFailure_("ErrorsCollections", directoryName, errormessage_);
     }
     return result;

@@ -4,6 +4,25 @@
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
+#include "tools/upload/statisticstext.h"
+
+namespace {
+
+// The name a link's name goes to: a link to a link names the object at the
+// end of the chain, which gets its own names in this pass too, perhaps only
+// after this one.
+RString chainEnd(const Attributes& names, const RString& target) {
+    std::set<RString> seen;
+    RString end = target;
+    while (seen.insert(end).second) {
+        const AttributeEntry* next = names.get(end);
+        if (next == nullptr || next->count() == 0) break;
+        end = next->value(0);
+    }
+    return end;
+}
+
+}  // namespace
 
 void APIUpload::addNames() {
     if (additionalNames.count() > 0) user->message("\n-----> add additional names");
@@ -15,9 +34,10 @@ void APIUpload::addNames() {
         ++addNameCount;
         user->message("name " + linkName + " -> " + targetName);
 
+        const RString endName = chainEnd(additionalNames, targetName);
         QD_API_Object linked, target;
         insBase_.object(linkName, linked);
-        const bool found = insBase_.object(targetName, target);
+        const bool found = insBase_.object(endName, target);
         const RString linkedId = objectValue(linked, "GOid");
         const RString targetId = objectValue(target, "GOid");
         if (found && linkedId == targetId && (exist || replaceDocs)) {
@@ -30,7 +50,7 @@ void APIUpload::addNames() {
         if (found) {
             target.insert(QD_API_Attribute("Name", apiString(linkName)));
             // Once a stop is requested a failure is not tried again.
-            while (!(added = insBase_.replace(targetName, target)) && !stopRequested() &&
+            while (!(added = insBase_.replace(endName, target)) && !stopRequested() &&
                    user->askOnFailure(insBase_.errorText(language_)) == APIUploadUser::Retry) {
             }
         }
@@ -70,16 +90,28 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
         for (int t = 0; t < entry.count(); ++t) {
             const RString targetName = entry.value(t);
             user->message(RString("- copy ") + kind + " " + targetName + " -> " + parentName);
-            QD_API_Object target;
-            if (!insBase_.object(targetName, target)) continue;
-            const RString goid = objectValue(target, "GOid");
-            if (!done.insert(goid).second) continue;
             if (noChanges) continue;
+            QD_API_Object target;
+            // A target that was not stored (a file that could not be read,
+            // say) has its own error already; the copy says why it is left.
+            if (!insBase_.object(targetName, target)) {
+                user->message(RString(kind) + " not linked: " + insBase_.errorText(language_));
+                continue;
+            }
+            const RString goid = objectValue(target, "GOid");
+            if (!done.insert(goid).second) {
+                user->message(RString(kind) + " linked already");
+                continue;
+            }
             QD_API_link_In in;
             in.objectIdentifier = apiString(goid);
             in.destinationParentIdentifier = apiString(parentName);
-            const bool failed = connection_->link(in).error.error();
-            user->message(RString(kind) + (failed ? " link failed" : " linked"));
+            const QD_API_Error error = connection_->link(in).error;
+            if (!error.error()) {
+                user->message(RString(kind) + " linked");
+                continue;
+            }
+            user->message(RString(kind) + " link failed: " + statisticsLine(errorText(error)));
         }
     }
 }

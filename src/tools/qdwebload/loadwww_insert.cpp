@@ -20,6 +20,7 @@
 #include "tools/qdwebload/loadwww.h"
 #include "tools/qdwebload/nativeinsert.h"
 #include "tools/upload/servernames.h"
+#include "tools/upload/statisticstext.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
 
@@ -43,6 +44,13 @@ RString joined(const UniversalError& reasons, const RString& language) {
     return text;
 }
 
+// The text of one of the uploaders' own reasons (source 80001).
+RString uploaderText(int code, const RString& quote, const RString& language) {
+    UniversalErrorEntry reason(code, quote);
+    reason.setSource(80001);
+    return joined(UniversalError(reason), language);
+}
+
 RString codeText(int code, const RString& text) {
     if (code == 0) return text;
     return RString("ErrorCode: ") + decimal_text(code) + " - " + text;
@@ -56,7 +64,7 @@ void LoadWWW::list_(const char* key, const RString& text) {
 
 void LoadWWW::countError_(const char* key, const RString& name, const RString& text) {
     ++counters_[ERRORS];
-    list_(key, name + " : " + text);
+    list_(key, name + " : " + statisticsLine(text));
 }
 
 void LoadWWW::unreadable_(const RString& directory, const RString& file, const RString& reason) {
@@ -189,6 +197,9 @@ bool LoadWWW::insertColl(const RString& directory) {
         // counted.
         if (progress_.stopped()) return true;
         progress_.dropped();
+        // An existing collection the answer left as it is.
+        if (!done && found != 0 && errormessage_.isEmpty())
+            fail_(uploaderText(12, collection, language_));
     }
     if (!done && !noChanges) countError_("ErrorsCollections", own, errormessage_);
     return true;

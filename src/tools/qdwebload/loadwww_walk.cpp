@@ -1,6 +1,7 @@
 // The walk of LoadWWW: the run, the directory scan, symbolic links, the
 // classification of files, side files and the passes after the walk.
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/communication/editstub.h"
@@ -383,9 +384,17 @@ void LoadWWW::addNames() {
         const RString& name = entry.name();
         const RString target = entry.value(0);
         user->message("name " + name + " -> " + target);
+        // A link to a link names the object at the end of the chain, which
+        // gets its own names in this pass too, perhaps only after this one.
+        RString end = target;
+        for (std::set<RString> seen; seen.insert(end).second;) {
+            const AttributeEntry* next = addNames_.get(end);
+            if (next == nullptr || next->count() == 0) break;
+            end = next->value(0);
+        }
         ObjIdArray named, targets;
         stub_->countByQuery("Name=" + name, named);
-        stub_->countByQuery("Name=" + target, targets);
+        stub_->countByQuery("Name=" + end, targets);
         const bool carries = targets.count() > 0 && named == targets;
         if (noChanges) continue;
         if (carries && (exist || replaceDocs)) {
@@ -393,7 +402,7 @@ void LoadWWW::addNames() {
             continue;
         }
         bool done = false;
-        RString why = "no object is named " + target;
+        RString why = "no object is named " + end;
         if (targets.count() > 0) {
             RString record;
             if (!stub_->GetAndLock(targets[0], record)) {
@@ -442,13 +451,25 @@ void LoadWWW::copyPass_(Attributes& copies, bool documents) {
             user->message(RString(documents ? "- copy document " : "- copy collection ") +
                           entry.value(i) + " -> " + destination);
             const ObjectID found = lookup_(entry.value(i));
-            if (found != 0) ids.insert(found);
+            if (found != 0) {
+                ids.insert(found);
+            } else if (!noChanges) {
+                // A target that was not stored (a file that could not be
+                // read, say) has its own error already; the copy says why
+                // it is left.
+                user->message(RString(documents ? "document" : "collection") +
+                              " not copied: no object is named " + entry.value(i));
+            }
         }
         if (target == 0 || ids.count() == 0 || noChanges) continue;
         const bool copied = documents
                                 ? stub_->moveCopyDocs(false, ObjectID(uint32_t(0)), target, ids)
                                 : stub_->moveCopyColls(false, ObjectID(uint32_t(0)), target, ids);
-        if (copied) user->message(documents ? "document copied" : "collection copied");
+        if (copied)
+            user->message(documents ? "document copied" : "collection copied");
+        else
+            user->message(RString(documents ? "document" : "collection") + " not copied: " +
+                          nativeinsert::failureText(*stub_, "the copy was refused"));
     }
 }
 

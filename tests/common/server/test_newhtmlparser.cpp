@@ -192,13 +192,13 @@ TEST(NewHTMLParserTest, FailuresAndWarnings) {
         EXPECT_EQ(parser.anchors().count(), 1);
     }
     {
-        // A bad A link stops the flush with warnings 12 and 13; the records
-        // not yet taken wait for the next end tag.
+        // A bad A link is left out with warnings 12 and 13, both naming it;
+        // the flush goes on to the records before it, which end here.
         Collector parser;
         EXPECT_EQ(reasonsOf(parser, "<A HREF=a>x<A REL=annotation HREF=\"http:g\">y</A>", ok),
-                  (std::vector<std::string>{"warning 12 http:g @0", "warning 13  @0"}));
+                  (std::vector<std::string>{"warning 12 http:g @0", "warning 13 http:g @0"}));
         EXPECT_TRUE(ok);
-        EXPECT_EQ(parser.pending_.count(), 1);
+        EXPECT_EQ(parser.pending_.count(), 0);
         EXPECT_TRUE(parser.flushPending());
         EXPECT_EQ(parser.anchorList(), "src http://www.example.org/dir/a type= [0,2]|");
     }

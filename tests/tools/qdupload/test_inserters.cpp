@@ -317,7 +317,7 @@ TEST_F(HtmlInserter, FailuresNameTheParentOrTheDocument) {
     APIInsHTML refused(&api);
     fill(refused);
     api.failNext(Op::insert, RecordingAPI::reason(1, 12));
-    EXPECT_EQ(reasons(refused.flush("index.html")), "1:12 80001:9=docs");
+    EXPECT_EQ(reasons(refused.flush("index.html")), "1:12 80001:9@index.html");
 
     APIInsHTML gone(&api);
     fill(gone);

@@ -271,6 +271,7 @@ TEST_F(UploadPasses, CopyCollectionsLinksEachTargetOnceIntoTheLinksDirectory) {
               (std::vector<std::string>{"\n-----> copy collections", "- copy collection web/c -> /",
                                         "collection linked", "- copy collection web/b -> web/a",
                                         "collection linked", "- copy collection web/b2 -> web/a",
+                                        "collection linked already",
                                         "- copy collection web/d -> web/a", "collection linked"}));
 }
 
@@ -292,6 +293,11 @@ TEST_F(UploadPasses, CopyDocumentsStopsAtAMissingCollection) {
     found("Name=d2\nGOid=0x7f000001 0x00000600\n");
     upload.noChanges = false;
     upload.copyDocuments();
+    // The failure gives its reason (here without the message file: its
+    // source and code first).
+    ASSERT_EQ(user_.lines.size(), 5u);
+    EXPECT_EQ(user_.lines[2].rfind("document link failed: 1.12: ", 0), 0u) << user_.lines[2];
+    user_.lines[2] = "document link failed";
     EXPECT_EQ(user_.lines,
               (std::vector<std::string>{"\n-----> copy documents", "- copy document d1 -> a",
                                         "document link failed", "- copy document d2 -> b",

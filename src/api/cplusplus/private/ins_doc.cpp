@@ -29,6 +29,15 @@ bool hasLength(const ContentPrivate& content) {
     return has_content(content) && content.length() != 0;
 }
 
+// What names the document a refusal is about: its Name, else its Title
+// without the language.
+RString documentNamed(const Attributes& templ) {
+    RString name;
+    if (templ.value(RString("Name"), name) && !name.isEmpty()) return name;
+    templ.value(RString("Title"), name);
+    return name.length() > 2 && name[2] == ':' ? name.substring(3) : name;
+}
+
 RString parentParameter(const ObjectID& parent) {
     return "Parent=" + parent.string();
 }
@@ -86,7 +95,7 @@ ErrorPrivate ins_doc(OdStub& stub, const Attributes& templ, const ObjectID& pare
 ErrorPrivate ins_plain(OdStub& stub, const Attributes& templ, const ObjectID& parent,
                        const ContentPrivate& content, ObjectID& id) {
     QD_VERBOSE_TEXT("ins_plain()");
-    if (!hasLength(content)) return makeApiError(QD_API_NO_CONTENT);
+    if (!hasLength(content)) return makeApiError(QD_API_NO_CONTENT, documentNamed(templ));
     Attributes model(templ);
     model.set(PATH, API_INSERT);
     ObjectID created;
@@ -111,7 +120,7 @@ ErrorPrivate ins_html(OdStub& stub, const Attributes& templ, const ObjectID& par
                       const RString& base, const RString& language, const ContentPrivate& content,
                       bool insertHtmlAsPlain, ObjectID& id) {
     QD_VERBOSE_TEXT("ins_html()");
-    if (!hasLength(content)) return makeApiError(QD_API_NO_CONTENT);
+    if (!hasLength(content)) return makeApiError(QD_API_NO_CONTENT, documentNamed(templ));
     if (insertHtmlAsPlain) {
         QD_VERBOSE_TEXT("ins_html(): inserting html as is (i.e., plain)");
         return ins_plain(stub, templ, parent, content, id);

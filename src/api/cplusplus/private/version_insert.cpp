@@ -54,7 +54,7 @@ ErrorPrivate ins_version_plain(OdStub& stub, const Attributes& templ, const Attr
                                ObjectID& newId) {
     QD_VERBOSE_TEXT("ins_version_plain()");
     if (!has_content(content) || content.length() == 0)
-        return makeApiError(QD_API_VERSION_NO_CONTENT);
+        return makeApiError(QD_API_VERSION_NO_CONTENT, document.string());
     // A comment with a line break would add record lines of its own.
     RString oneLine(comment);
     oneLine.replace('\n', ' ');

@@ -123,7 +123,7 @@ TEST_F(InsertTest, RefusalsAndWarningsOfEachKind) {
         {"Type=Document\nDocumentType=text\nMimeType=Application/PDF\nTitle=en:x\n",
          "Parent=folder\n", "x", "50001:59:application/pdf"},
         {"Type=Document\nDocumentType=text\nTitle=en:x\n", "Parent=folder\n", "x", "50001:38"},
-        {kDocument, "Parent=folder\n", nullptr, "50001:77"},  // a document needs bytes
+        {kDocument, "Parent=folder\n", nullptr, "50001:77:new"},  // a document needs bytes, named
         {kDocument, "Parent=nowhere\n", "x", "50001:2:nowhere"},
         {"Type=Document\nDocumentType=Movie2\nTitle=en:x\n", "Parent=folder\n", "x",
          "50001:1:insert DocumentType=Movie2"},

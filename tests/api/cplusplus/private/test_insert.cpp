@@ -70,10 +70,10 @@ TEST(InsertTest, KindsAndDocumentRefusalsComeBeforeAnyChange) {
         {"Type=Document\nTitle=en:t\nDocumentType=Text\n", "Parent=Root\n", true,
          "e1/insert DocumentType=Text"},
         {"Type=Document\nTitle=en:t\nDocumentType=text\nMimeType=text/plain\n", "Parent=Root\n",
-         false, "e77"},
-        {"Type=Document\nTitle=en:t\nDocumentType=Image\n", "Parent=Root\n", false, "e77"},
+         false, "e77/t"},
+        {"Type=Document\nTitle=en:t\nDocumentType=Image\n", "Parent=Root\n", false, "e77/t"},
         {"Type=Document\nTitle=en:t\nDocumentType=text\nMimeType=text/html\n", "Parent=Root\n",
-         false, "e77"},
+         false, "e77/t"},
         {"Type=Document\nTitle=en:t\nDocumentType=Remote\nProtocol=http\n", "Parent=Root\n", false,
          "e31"},
         // Host is checked before Protocol.

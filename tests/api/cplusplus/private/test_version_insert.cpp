@@ -46,7 +46,7 @@ TEST(VersionInsertTest, RefusalsComeBeforeAnyChange) {
         {"Type=Document\nDocumentType=collection\nTitle=en:v\n", true, true, "e78"},
         {"Type=Document\nDocumentType=Remote\n", true, true, "w39 e78"},
         {"Type=Document\nDocumentType=CGI\nTitle=v\n", true, true, "w40/v e78"},
-        {PLAIN, true, false, "e77"},
+        {PLAIN, true, false, "e77/0x00000101"},  // quoting the document
     };
     WriteStage stage;
     ASSERT_TRUE(stage.ok());
