@@ -1,13 +1,12 @@
 #ifndef QD_TESTS_TOOLS_UPLOAD_MESSAGETREE_H
 #define QD_TESTS_TOOLS_UPLOAD_MESSAGETREE_H
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
-
-#include "gtest/gtest.h"
 
 // A tree whose objects give the uploaders' messages about what they could
 // not store, below root + "/www":
