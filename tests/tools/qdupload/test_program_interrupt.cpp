@@ -1,5 +1,6 @@
-// Ctrl-C during a qdupload run over both protocols, sent to the program's
-// process group as a terminal sends it, at a moment the server's log
+// Ctrl-C, SIGTERM and SIGHUP during a qdupload run over both protocols,
+// sent to the program's process group as a terminal, kill or a lost session
+// send them, and a terminal that goes away, at a moment the server's log
 // chooses: the server holds the page on its way (native: its third anchor;
 // QDTP: its insertion) until the test lets it go on.
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
@@ -27,7 +29,10 @@ using interrupttest::occurrences;
 using interrupttest::pagesMissingAnchors;
 using interrupttest::readBack;
 using interrupttest::statistic;
+using interrupttest::stoppedStatus;
+using interrupttest::StopSignals;
 using interrupttest::StoredObject;
+using interrupttest::Terminal;
 using interrupttest::treeObjects;
 using qduploadtest::kProgram;
 using qduploadtest::QdUploadProgram;
@@ -41,8 +46,11 @@ void PrintTo(const Protocol& protocol, std::ostream* out) {
     *out << protocol.name;
 }
 
-class InterruptOverBothProtocols : public QdUploadProgram,
-                                   public testing::WithParamInterface<Protocol> {
+const Protocol kProtocols[] = {{"native", false}, {"qdtp", true}};
+
+// A run of the tree against a server that holds the page on its way, over
+// the protocol of the case.
+class HeldUpload : public QdUploadProgram {
   protected:
     void SetUp() override {
         QdUploadProgram::SetUp();
@@ -55,6 +63,8 @@ class InterruptOverBothProtocols : public QdUploadProgram,
         unsetenv("QD_IDLE_TIMEOUT");
         QdUploadProgram::TearDown();
     }
+
+    virtual bool qdtp() const = 0;
 
     // The shared store, holding the thread that logs big.html's third
     // anchor (native) or its insertion (QDTP).
@@ -86,13 +96,42 @@ class InterruptOverBothProtocols : public QdUploadProgram,
     // Over QDTP the server makes a page's anchors itself, which the test
     // server does not: there only the objects are read back.
     bool anchorsStored() const { return !qdtp(); }
-    bool qdtp() const { return GetParam().qdtp; }
+    // The requests the server logged: native, the insertions; QDTP, all.
+    size_t requests(const TestServer& server) const {
+        return server.events(qdtp() ? "request" : "insert", 0).size();
+    }
 
-    // The run started and the page held: Ctrl-C goes to the program's group.
-    static void interruptWhenHeld(GroupRun& run, const TestServer& server) {
+    // The run started and the page held: the signal goes to the program's
+    // group.
+    static void signalWhenHeld(GroupRun& run, const TestServer& server, int signal) {
         ASSERT_TRUE(run.started());
         ASSERT_EQ(server.events("held").size(), 1u);
-        ASSERT_TRUE(run.interrupt());
+        ASSERT_TRUE(run.signal(signal));
+    }
+
+    // The store after a run that a first stop ended while big.html was on
+    // its way: the page whole, nothing after it.
+    void storedUpToThePage(const TestServer& server) const {
+        const std::map<std::string, StoredObject> objects = stored(server);
+        EXPECT_TRUE(objects.at("a.txt").found);
+        EXPECT_TRUE(objects.at("big.html").found);
+        if (anchorsStored()) EXPECT_EQ(objects.at("big.html").anchors, kBigLinks);
+        for (const char* later : {"index.html", "sub", "sub/c.html", "sub/d.txt"})
+            EXPECT_FALSE(objects.at(later).found) << later;
+        if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+    }
+
+    // The requests of a run up to big.html with all its anchors, the last
+    // one logged big.html's (read before the store is read back) (native: a.txt, the page and its
+    // anchors; QDTP: the page's insertion, after which the server makes the anchors).
+    void noRequestAfterThePage(const TestServer& server) const {
+        const std::vector<std::string> all = server.events(qdtp() ? "request" : "insert", 0);
+        ASSERT_FALSE(all.empty());
+        if (qdtp())
+            EXPECT_NE(all.back().find(TestServer::hex("Name=big.html")), std::string::npos)
+                << all.back();
+        else
+            EXPECT_EQ(all.size(), 2u + kBigLinks);
     }
 
     // A second run completes the tree: every object is there, every page
@@ -108,22 +147,45 @@ class InterruptOverBothProtocols : public QdUploadProgram,
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Protocols, InterruptOverBothProtocols,
-                         testing::Values(Protocol{"native", false}, Protocol{"qdtp", true}),
+class InterruptOverBothProtocols : public HeldUpload, public testing::WithParamInterface<Protocol> {
+  protected:
+    bool qdtp() const override { return GetParam().qdtp; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Protocols, InterruptOverBothProtocols, testing::ValuesIn(kProtocols),
                          [](const testing::TestParamInfo<Protocol>& info) {
                              return std::string(info.param.name);
                          });
 
-// The first Ctrl-C comes while big.html is on its way: the page is
-// finished with all its anchors, nothing after it is stored, and the run
-// says so, prints its statistics and ends 130. A second run stores the rest.
-TEST_P(InterruptOverBothProtocols, FirstCtrlCFinishesThePageAndStops) {
+// Each stop signal (Ctrl-C, kill's SIGTERM, a lost session's SIGHUP), and a
+// second one of another kind, over each protocol.
+class StopSignalsOverBothProtocols
+    : public HeldUpload,
+      public testing::WithParamInterface<std::tuple<Protocol, StopSignals>> {
+  protected:
+    bool qdtp() const override { return std::get<0>(GetParam()).qdtp; }
+    const StopSignals& signals() const { return std::get<1>(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(ProtocolsAndSignals, StopSignalsOverBothProtocols,
+                         testing::Combine(testing::ValuesIn(kProtocols),
+                                          testing::ValuesIn(interrupttest::stopSignalCases())),
+                         [](const testing::TestParamInfo<std::tuple<Protocol, StopSignals>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    interrupttest::caseName(std::get<1>(info.param));
+                         });
+
+// The first signal comes while big.html is on its way: the page is
+// finished with all its anchors, nothing after it is sent, and the run says
+// so, prints its statistics and ends with 128 + the signal's number. A
+// second run stores the rest.
+TEST_P(StopSignalsOverBothProtocols, FirstSignalFinishesThePageAndStops) {
     std::unique_ptr<TestServer> server = heldServer();
     ASSERT_TRUE(server->ok());
     GroupRun run(argv(*server), dir_);
-    interruptWhenHeld(run, *server);
+    signalWhenHeld(run, *server, signals().first);
     ASSERT_TRUE(server->release());
-    ASSERT_EQ(run.wait(), 130) << run.err();
+    ASSERT_EQ(run.wait(), stoppedStatus(signals().first)) << run.err();
 
     const std::string err = run.err(), out = run.out();
     EXPECT_EQ(occurrences(err, "qdupload: interrupted; the last object stored is big.html\n"), 1)
@@ -135,28 +197,24 @@ TEST_P(InterruptOverBothProtocols, FirstCtrlCFinishesThePageAndStops) {
     EXPECT_EQ(statistic(out, "errors"), 0) << out;
     EXPECT_EQ(occurrences(err, "- HTML document: "), 1) << err;
 
-    const std::map<std::string, StoredObject> objects = stored(*server);
-    EXPECT_TRUE(objects.at("a.txt").found);
-    EXPECT_TRUE(objects.at("big.html").found);
-    if (anchorsStored()) EXPECT_EQ(objects.at("big.html").anchors, kBigLinks);
-    for (const char* later : {"index.html", "sub", "sub/c.html", "sub/d.txt"})
-        EXPECT_FALSE(objects.at(later).found) << later;
-    if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+    noRequestAfterThePage(*server);
+    storedUpToThePage(*server);
     secondRunCompletes(*server);
 }
 
-// A second Ctrl-C while the server holds the page ends the run at once,
-// with the idle limit far off: the page is named as left incomplete, with
-// no error line for it, nothing more is sent, the statistics are printed
-// and the run ends 130. A second run with -replace stores the page whole.
-TEST_P(InterruptOverBothProtocols, SecondCtrlCEndsAtOnceAndNamesThePageLeftIncomplete) {
+// A second signal, of another kind, while the server holds the page ends
+// the run at once, with the idle limit far off: the page is named as left
+// incomplete, with no error line for it, nothing more is sent, the
+// statistics are printed and the run ends with 128 + the first signal's
+// number. A second run with -replace stores the page whole.
+TEST_P(StopSignalsOverBothProtocols, SecondSignalEndsAtOnceAndNamesThePageLeftIncomplete) {
     std::unique_ptr<TestServer> server = heldServer();
     ASSERT_TRUE(server->ok());
     GroupRun run(argv(*server), dir_);
-    interruptWhenHeld(run, *server);
-    ASSERT_TRUE(run.interrupt());
-    ASSERT_EQ(run.wait(), 130) << run.err();
-    const size_t requests = server->events(qdtp() ? "request" : "insert", 0).size();
+    signalWhenHeld(run, *server, signals().first);
+    ASSERT_TRUE(run.signal(signals().second));
+    ASSERT_EQ(run.wait(), stoppedStatus(signals().first)) << run.err();
+    const size_t sent = requests(*server);
     ASSERT_TRUE(server->release());
 
     const std::string err = run.err(), out = run.out();
@@ -175,7 +233,7 @@ TEST_P(InterruptOverBothProtocols, SecondCtrlCEndsAtOnceAndNamesThePageLeftIncom
         ASSERT_FALSE(all.empty());
         EXPECT_NE(all.back().find(TestServer::hex("Name=big.html")), std::string::npos);
     } else {
-        EXPECT_EQ(requests, 2u + 3u);
+        EXPECT_EQ(sent, 2u + 3u);
     }
 
     std::vector<std::string> replace = argv(*server);
@@ -185,6 +243,28 @@ TEST_P(InterruptOverBothProtocols, SecondCtrlCEndsAtOnceAndNamesThePageLeftIncom
     const std::map<std::string, StoredObject> objects = stored(*server);
     for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
     if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+}
+
+// The terminal the run is on goes away while the server holds the page:
+// the kernel sends SIGHUP, and every later write to the terminal fails.
+// The page is finished all the same, nothing after it is sent, and the run
+// ends 129.
+TEST_P(InterruptOverBothProtocols, AClosedTerminalFinishesThePageAndEnds129) {
+    std::unique_ptr<TestServer> server = heldServer();
+    ASSERT_TRUE(server->ok());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    GroupRun run(argv(*server), dir_, interrupttest::Streams{"", &terminal, {}});
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(server->events("held").size(), 1u);
+    terminal.hangUp();
+    ASSERT_TRUE(run.taken(SIGHUP));
+    ASSERT_TRUE(server->release());
+    ASSERT_EQ(run.wait(), stoppedStatus(SIGHUP));
+
+    noRequestAfterThePage(*server);
+    storedUpToThePage(*server);
+    secondRunCompletes(*server);
 }
 
 // Once Ctrl-C has asked for a stop, a server that answers nothing more
@@ -197,7 +277,7 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     setenv("QD_IDLE_TIMEOUT", "1", 1);
     GroupRun run(argv(*server, false), dir_);
     unsetenv("QD_IDLE_TIMEOUT");
-    interruptWhenHeld(run, *server);
+    signalWhenHeld(run, *server, SIGINT);
     ASSERT_EQ(run.wait(), 130) << run.err();
     ASSERT_TRUE(server->release());
 
@@ -220,34 +300,6 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
     if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
 }
-
-// A terminal for a program's standard input: the test types into its
-// master side.
-class Terminal {
-  public:
-    Terminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ >= 0 && (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)) close_();
-        if (master_ >= 0) slave_ = ::ptsname(master_);
-    }
-    ~Terminal() { close_(); }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    bool ok() const { return master_ >= 0; }
-    const std::string& path() const { return slave_; }
-    bool type(const std::string& text) {
-        return ::write(master_, text.data(), text.size()) == ssize_t(text.size());
-    }
-
-  private:
-    void close_() {
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-    int master_ = -1;
-    std::string slave_;
-};
 
 class QdUploadQuestion : public QdUploadProgram {
   protected:
