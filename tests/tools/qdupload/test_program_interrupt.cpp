@@ -32,6 +32,7 @@ using interrupttest::statistic;
 using interrupttest::stoppedStatus;
 using interrupttest::StopSignals;
 using interrupttest::StoredObject;
+using interrupttest::Streams;
 using interrupttest::Terminal;
 using interrupttest::treeObjects;
 using qduploadtest::kProgram;
@@ -140,6 +141,9 @@ class HeldUpload : public QdUploadProgram {
         GroupRun again(argv(server), dir_);
         ASSERT_EQ(again.wait(), 0) << again.err();
         EXPECT_EQ(again.err().find("interrupted"), std::string::npos) << again.err();
+        treeStoredWhole(server);
+    }
+    void treeStoredWhole(const TestServer& server) const {
         const std::map<std::string, StoredObject> objects = stored(server);
         for (const auto& object : treeObjects())
             EXPECT_TRUE(objects.at(object.name).found) << object.name;
@@ -254,7 +258,7 @@ TEST_P(InterruptOverBothProtocols, AClosedTerminalFinishesThePageAndEnds129) {
     ASSERT_TRUE(server->ok());
     Terminal terminal;
     ASSERT_TRUE(terminal.ok());
-    GroupRun run(argv(*server), dir_, interrupttest::Streams{"", &terminal, {}});
+    GroupRun run(argv(*server), dir_, Streams::onTerminal(terminal));
     ASSERT_TRUE(run.started());
     ASSERT_EQ(server->events("held").size(), 1u);
     terminal.hangUp();
@@ -265,6 +269,23 @@ TEST_P(InterruptOverBothProtocols, AClosedTerminalFinishesThePageAndEnds129) {
     noRequestAfterThePage(*server);
     storedUpToThePage(*server);
     secondRunCompletes(*server);
+}
+
+// Started under nohup (SIGHUP ignored), the run outlives its terminal: the
+// terminal goes away while the server holds the page, every later write to
+// it fails, and the run stores the whole tree and ends 0.
+TEST_P(InterruptOverBothProtocols, UnderNohupAClosedTerminalLeavesTheRunToItsEnd) {
+    std::unique_ptr<TestServer> server = heldServer();
+    ASSERT_TRUE(server->ok());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    GroupRun run(argv(*server), dir_, Streams::onTerminal(terminal, {SIGHUP}));
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(server->events("held").size(), 1u);
+    terminal.hangUp();
+    ASSERT_TRUE(server->release());
+    ASSERT_EQ(run.wait(), 0);
+    treeStoredWhole(*server);
 }
 
 // Once Ctrl-C has asked for a stop, a server that answers nothing more

@@ -28,6 +28,7 @@ using interrupttest::statistic;
 using interrupttest::stoppedStatus;
 using interrupttest::StopSignals;
 using interrupttest::StoredObject;
+using interrupttest::Streams;
 using interrupttest::Terminal;
 using interrupttest::treeObjects;
 
@@ -119,6 +120,9 @@ class HeldWebload : public testing::Test {
         GroupRun again(args, root_);
         ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
         EXPECT_EQ((again.out() + again.err()).find("interrupted"), std::string::npos);
+        treeStoredWhole(server);
+    }
+    static void treeStoredWhole(const TestServer& server) {
         const std::map<std::string, StoredObject> objects = stored(server);
         for (const auto& object : treeObjects())
             EXPECT_TRUE(objects.at(object.name).found) << object.name;
@@ -221,7 +225,7 @@ TEST_P(QdwebloadInterrupt, AClosedTerminalFinishesThePageAndEnds129) {
     ASSERT_TRUE(server->ok());
     Terminal terminal;
     ASSERT_TRUE(terminal.ok());
-    GroupRun run(argv(*server), root_, interrupttest::Streams{"", &terminal, {}});
+    GroupRun run(argv(*server), root_, Streams::onTerminal(terminal));
     ASSERT_TRUE(run.started());
     ASSERT_EQ(server->events("held").size(), 1u);
     terminal.hangUp();
@@ -231,6 +235,23 @@ TEST_P(QdwebloadInterrupt, AClosedTerminalFinishesThePageAndEnds129) {
 
     storedUpToThePage(*server);
     runCompletes(*server, argv(*server));
+}
+
+// Started under nohup (SIGHUP ignored), the run outlives its terminal: the
+// terminal goes away while the server holds the page, every later write to
+// it fails, and the run stores the whole tree and ends 0.
+TEST_P(QdwebloadInterrupt, UnderNohupAClosedTerminalLeavesTheRunToItsEnd) {
+    std::unique_ptr<TestServer> server = heldServer();
+    ASSERT_TRUE(server->ok());
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    GroupRun run(argv(*server), root_, Streams::onTerminal(terminal, {SIGHUP}));
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(server->events("held").size(), 1u);
+    terminal.hangUp();
+    ASSERT_TRUE(server->release());
+    ASSERT_EQ(run.wait(), 0);
+    treeStoredWhole(*server);
 }
 
 // Once Ctrl-C has asked for a stop, a server that answers nothing more

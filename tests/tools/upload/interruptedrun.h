@@ -146,11 +146,30 @@ class Terminal {
 // Where a program's standard descriptors are: standard input read from a
 // path, the two outputs in files of the run's directory; or all three on a
 // terminal that controls the program's session; and any of the three
-// closed at the start (`<&-`, `>&-`, `2>&-`).
+// closed at the start (`<&-`, `>&-`, `2>&-`). A detached program leads a
+// session of its own without a terminal, as under a daemon or cron: what
+// it would ask the terminal it cannot ask. The stop signals are at their
+// defaults when the program starts, as a terminal's shell starts a
+// command, but for those it is told to start ignoring (as nohup does).
 struct Streams {
     std::string input = "/dev/null";
     const Terminal* terminal = nullptr;
     std::vector<int> closed;
+    bool detached = false;
+    std::vector<int> ignored;
+
+    static Streams onTerminal(const Terminal& terminal, const std::vector<int>& ignored = {}) {
+        Streams streams;
+        streams.terminal = &terminal;
+        streams.ignored = ignored;
+        return streams;
+    }
+    static Streams detachedWithout(const std::vector<int>& closed) {
+        Streams streams;
+        streams.closed = closed;
+        streams.detached = true;
+        return streams;
+    }
 };
 
 // A program run in a process group of its own, in a directory, standard
@@ -161,7 +180,7 @@ class GroupRun {
   public:
     GroupRun(const std::vector<std::string>& argv, const std::string& directory,
              const std::string& input = "/dev/null")
-        : GroupRun(argv, directory, Streams{input, nullptr, {}}) {}
+        : GroupRun(argv, directory, withInput(input)) {}
     GroupRun(const std::vector<std::string>& argv, const std::string& directory,
              const Streams& streams)
         : directory_(directory) {
@@ -177,12 +196,15 @@ class GroupRun {
         pid_ = ::fork();
         if (pid_ == 0) {
             int in, o, e;
-            if (!terminal.empty()) {
-                // A session leader that opens a terminal makes it its own.
+            if (!terminal.empty() || streams.detached) {
                 if (::setsid() < 0) ::_exit(126);
-                in = o = e = ::open(terminal.c_str(), O_RDWR);
             } else {
                 ::setpgid(0, 0);
+            }
+            if (!terminal.empty()) {
+                // A session leader that opens a terminal makes it its own.
+                in = o = e = ::open(terminal.c_str(), O_RDWR);
+            } else {
                 in = ::open(streams.input.c_str(), O_RDONLY);
                 o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                 e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -192,13 +214,15 @@ class GroupRun {
             for (int fd : {in, o, e})
                 if (fd > 2) ::close(fd);
             for (int fd : streams.closed) ::close(fd);
+            for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+            for (int signal : streams.ignored) ::signal(signal, SIG_IGN);
             ::execv(args[0], args.data());
             ::_exit(127);
         }
         // Both sides set the group, so that it stands whichever runs first.
         // A session leader has its group already, and must not have it before
         // it makes the session.
-        if (pid_ > 0 && terminal.empty()) ::setpgid(pid_, pid_);
+        if (pid_ > 0 && terminal.empty() && !streams.detached) ::setpgid(pid_, pid_);
     }
     ~GroupRun() {
         if (pid_ <= 0) return;
@@ -270,6 +294,12 @@ class GroupRun {
     std::string err() const { return read_("err.txt"); }
 
   private:
+    static Streams withInput(const std::string& input) {
+        Streams streams;
+        streams.input = input;
+        return streams;
+    }
+
     // Whether a signal sent to the process waits to be taken: its bit in
     // the signals pending for the whole process. A process that has ended
     // takes none.
