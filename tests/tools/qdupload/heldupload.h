@@ -109,10 +109,14 @@ class HeldUpload : public QdUploadProgram {
         const std::map<std::string, StoredObject> objects = stored(server);
         EXPECT_TRUE(objects.at("a.txt").found);
         EXPECT_TRUE(objects.at("big.html").found);
-        if (anchorsStored()) EXPECT_EQ(objects.at("big.html").anchors, kBigLinks);
+        if (anchorsStored()) {
+            EXPECT_EQ(objects.at("big.html").anchors, kBigLinks);
+        }
         for (const char* later : {"index.html", "sub", "sub/c.html", "sub/d.txt"})
             EXPECT_FALSE(objects.at(later).found) << later;
-        if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+        if (anchorsStored()) {
+            EXPECT_EQ(pagesMissingAnchors(objects), "");
+        }
     }
 
     // The requests of a run up to big.html with all its anchors, the last
@@ -121,11 +125,12 @@ class HeldUpload : public QdUploadProgram {
     void noRequestAfterThePage(const TestServer& server) const {
         const std::vector<std::string> all = server.events(qdtp() ? "request" : "insert", 0);
         ASSERT_FALSE(all.empty());
-        if (qdtp())
+        if (qdtp()) {
             EXPECT_NE(all.back().find(TestServer::hex("Name=big.html")), std::string::npos)
                 << all.back();
-        else
+        } else {
             EXPECT_EQ(all.size(), 2u + kBigLinks);
+        }
     }
 
     // A second run completes the tree: every object is there, every page
@@ -140,7 +145,9 @@ class HeldUpload : public QdUploadProgram {
         const std::map<std::string, StoredObject> objects = stored(server);
         for (const auto& object : treeObjects())
             EXPECT_TRUE(objects.at(object.name).found) << object.name;
-        if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+        if (anchorsStored()) {
+            EXPECT_EQ(pagesMissingAnchors(objects), "");
+        }
     }
 };
 

@@ -109,7 +109,9 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     EXPECT_EQ(occurrences(err, "rror:"), 0) << err;
     EXPECT_EQ(run.out().find("Statistics:"), std::string::npos) << run.out();
     EXPECT_EQ(occurrences(err, "- HTML document: "), 1) << err;
-    if (anchorsStored()) EXPECT_LT(stored(*server).at("big.html").anchors, kBigLinks);
+    if (anchorsStored()) {
+        EXPECT_LT(stored(*server).at("big.html").anchors, kBigLinks);
+    }
 
     std::vector<std::string> replace = argv(*server);
     replace.push_back("-replace");
@@ -117,7 +119,9 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     ASSERT_EQ(again.wait(), 0) << again.err();
     const std::map<std::string, StoredObject> objects = stored(*server);
     for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
-    if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+    if (anchorsStored()) {
+        EXPECT_EQ(pagesMissingAnchors(objects), "");
+    }
 }
 
 class QdUploadQuestion : public QdUploadProgram {

@@ -115,7 +115,9 @@ TEST_P(StopSignalsOverBothProtocols, SecondSignalEndsAtOnceAndNamesThePageLeftIn
     ASSERT_EQ(again.wait(), 0) << again.err();
     const std::map<std::string, StoredObject> objects = stored(*server);
     for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
-    if (anchorsStored()) EXPECT_EQ(pagesMissingAnchors(objects), "");
+    if (anchorsStored()) {
+        EXPECT_EQ(pagesMissingAnchors(objects), "");
+    }
 }
 
 }  // namespace

@@ -61,8 +61,9 @@ class HeldWebload : public testing::Test {
         // A server that the test ends must not end the test with it.
         signal(SIGPIPE, SIG_IGN);
         interrupttest::writeTree(root_ + "/www");
-        if (fromTar())
+        if (fromTar()) {
             ASSERT_EQ(std::system(("cd '" + root_ + "/www' && tar -cf ../www.tar .").c_str()), 0);
+        }
     }
     void TearDown() override {
         unsetenv("QD_IDLE_TIMEOUT");

@@ -52,8 +52,9 @@ class QdwebloadClosedDescriptors : public testing::TestWithParam<Source> {
             unsetenv(variable);
         signal(SIGPIPE, SIG_IGN);
         interrupttest::writeTree(root_ + "/www");
-        if (GetParam().tar)
+        if (GetParam().tar) {
             ASSERT_EQ(std::system(("cd '" + root_ + "/www' && tar -cf ../www.tar .").c_str()), 0);
+        }
     }
     void TearDown() override {
         run_.reset();
