@@ -52,6 +52,13 @@ void takeStopSignal(int signal) {
     errno = interrupted;
 }
 
+// Whether the program was started with the signal ignored, as nohup starts
+// it for SIGHUP.
+bool ignoredAtStart(int signal) {
+    struct sigaction current;
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 int cancelled() {
     errno = ECANCELED;
     return -1;
@@ -92,7 +99,8 @@ void handleStopSignals(void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+    for (int signal : kStopSignals)
+        if (!(signal == SIGHUP && ignoredAtStart(SIGHUP))) ::sigaction(signal, &action, nullptr);
 }
 
 int stopSignal() {

@@ -43,8 +43,10 @@ int stopDescriptor();
 
 // The signals every program here takes as its stop request: Ctrl-C
 // (SIGINT), SIGTERM (kill, timeout, a shutdown) and SIGHUP (a terminal or
-// remote session that went away). SIGQUIT keeps its default, and SIGPIPE
-// is left to the program (they all ignore it).
+// remote session that went away). A program started with SIGHUP ignored
+// (`nohup`) keeps ignoring it, so that the run outlives its terminal as
+// asked. SIGQUIT keeps its default, and SIGPIPE is left to the program
+// (they all ignore it).
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Takes the stop signals with `handler` for the rest of the run, the way

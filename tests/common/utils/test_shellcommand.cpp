@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +193,26 @@ TEST(ShellCommandDeathTest, SignalsReachTheCommandAsWithSystem) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(reportSignalsOfCommands(), testing::ExitedWithCode(0),
                 "^INT 2, QUIT 3\nthe caller lived on: 0, default again: 1\n$");
+}
+
+// A shell that cannot be started (no process left to the user) is reported
+// as the C library's system() reports it: as a shell that ended with 127.
+// Root is not held to the limit, so a test run as root drops to nobody.
+void reportAShellThatCannotStart() {
+    const rlimit none{0, 0};
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(3);
+    int status = 12345;
+    const bool ended = runShellCommand("exit 0", status);
+    std::fprintf(stderr, "ended %d, status %d, system %d\n", ended, status, std::system("exit 0"));
+    std::_Exit(0);
+}
+
+TEST(ShellCommandDeathTest, AShellThatCannotStartEndsWith127AsWithSystem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(reportAShellThatCannotStart(), testing::ExitedWithCode(0),
+                "^ended 1, status " + std::to_string(127 << 8) + ", system " +
+                    std::to_string(127 << 8) + "\n$");
 }
 
 }  // namespace

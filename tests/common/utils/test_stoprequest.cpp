@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "common/utils/stoprequest.h"
+#include "support/peerprocess.h"
+#include "support/stopwhen.h"
 
 namespace {
 
@@ -111,6 +118,91 @@ TEST_F(StopRequestTest, SleepsEndOnAStopNowOnly) {
     EXPECT_FALSE(sleepUnlessStopped(3600L * 1000));
     asker.join();
     EXPECT_FALSE(sleepUnlessStopped(0));
+}
+
+// A wait that the stop ends leaves the descriptor as it found it: another
+// thread's wait on the descriptor itself (as the event loop's select
+// watches it), begun earlier, ends too, and so does every later one.
+TEST_F(StopRequestTest, AWaitThatTheStopEndsLeavesTheDescriptorToTheOthers) {
+    const int fd = stopDescriptor();
+    std::atomic<long> otherThread{0};
+    int otherReady = -1;
+    std::thread other([&] {
+        otherThread.store(::syscall(SYS_gettid));
+        pollfd watched{fd, POLLIN, 0};
+        otherReady = ::poll(&watched, 1, kPeerWaitMs);
+    });
+    while (otherThread.load() == 0) std::this_thread::yield();
+    WhenAsleep::waitUntilAsleep(otherThread.load());
+
+    Pipe silent;
+    pollfd watched{silent.fds[0], POLLIN, 0};
+    {
+        WhenAsleep stopper(stopNowAction());
+        EXPECT_EQ(pollUnlessStopped(&watched, 1, -1), -1);
+        EXPECT_EQ(errno, ECANCELED);
+    }
+    pollfd probe{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&probe, 1, 0), 1) << "the wait drained the stop descriptor";
+    // Only a drained descriptor leaves the other thread asleep: this wakes
+    // it then, so that the test ends (and fails) without waiting it out.
+    if (::poll(&probe, 1, 0) != 1) requestStop(true);
+    other.join();
+    EXPECT_EQ(otherReady, 1) << "the earlier wait slept on after the stop";
+}
+
+std::atomic<int> userSignals{0};
+
+void countUserSignal(int) {
+    userSignals.fetch_add(1);
+}
+
+// A signal that is no stop (SIGUSR1 every 50 ms here) interrupts a wait
+// without starting its limit over: a wait of 150 ms ends once 150 ms have
+// passed in all, while the signals still come. With the limit started over
+// at each signal it would end only after they stop, at 40 times the limit.
+TEST_F(StopRequestTest, ASignalThatIsNoStopKeepsTheWaitsLimit) {
+    const int kLimitMs = 150, kEveryMs = 50, kSignals = 40 * kLimitMs / kEveryMs;
+    struct sigaction count, previous;
+    std::memset(&count, 0, sizeof count);
+    count.sa_handler = countUserSignal;
+    sigemptyset(&count.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &count, &previous), 0);
+
+    // Until a wait was interrupted at least once: on a busy machine the
+    // first signal may come after the wait has ended.
+    int interruptions = 0;
+    for (int attempt = 0; attempt < 5 && interruptions == 0; ++attempt) {
+        Pipe silent;
+        pollfd watched{silent.fds[0], POLLIN, 0};
+        const pthread_t waiter = ::pthread_self();
+        const long waiterId = ::syscall(SYS_gettid);
+        std::atomic<bool> waitEnded{false};
+        std::atomic<int> sent{0};
+        std::thread signaller([&] {
+            WhenAsleep::waitUntilAsleep(waiterId);
+            while (!waitEnded.load() && sent.load() < kSignals) {
+                ::pthread_kill(waiter, SIGUSR1);
+                sent.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kEveryMs));
+            }
+        });
+        userSignals.store(0);
+        const auto start = std::chrono::steady_clock::now();
+        const int ready = pollUnlessStopped(&watched, 1, kLimitMs);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        interruptions = userSignals.load();
+        const bool signalsStillCame = sent.load() < kSignals;
+        waitEnded.store(true);
+        signaller.join();
+
+        EXPECT_EQ(ready, 0);
+        // The deadline is reckoned in whole milliseconds.
+        EXPECT_GE(waited, std::chrono::milliseconds(kLimitMs - 1)) << "the wait ended early";
+        EXPECT_TRUE(signalsStillCame) << "the wait outlasted " << kSignals << " signals";
+    }
+    EXPECT_GT(interruptions, 0) << "no signal came during the wait";
+    ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Ctrl-C during a qdupload run over both protocols, sent to the program's
-// process group as a terminal sends it, at a moment the server's log
-// chooses: the server holds the page on its way (native: its third anchor;
-// QDTP: its insertion) until the test lets it go on.
+// process group as a terminal sends it, and a terminal that goes away, at a
+// moment the server's log chooses: the server holds the page on its way
+// (native: its third anchor; QDTP: its insertion) until the test lets it go
+// on. The other stop signals: test_program_signals.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,186 +14,76 @@
 #include <string>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
-#include "api/qdtp/apiqdtp.h"
 #include "support/peerprocess.h"
+#include "tools/qdupload/heldupload.h"
 #include "tools/qdupload/programfixture.h"
 #include "tools/upload/interruptedrun.h"
 
 namespace {
 
+using heldupload::HeldUpload;
+using heldupload::kProtocols;
+using heldupload::Protocol;
 using interrupttest::GroupRun;
 using interrupttest::kBigLinks;
 using interrupttest::occurrences;
 using interrupttest::pagesMissingAnchors;
-using interrupttest::readBack;
 using interrupttest::statistic;
+using interrupttest::stoppedStatus;
 using interrupttest::StoredObject;
+using interrupttest::Streams;
+using interrupttest::Terminal;
 using interrupttest::treeObjects;
 using qduploadtest::kProgram;
 using qduploadtest::QdUploadProgram;
 
-struct Protocol {
-    const char* name;
-    bool qdtp;
-};
-
-void PrintTo(const Protocol& protocol, std::ostream* out) {
-    *out << protocol.name;
-}
-
-class InterruptOverBothProtocols : public QdUploadProgram,
-                                   public testing::WithParamInterface<Protocol> {
+class InterruptOverBothProtocols : public HeldUpload, public testing::WithParamInterface<Protocol> {
   protected:
-    void SetUp() override {
-        QdUploadProgram::SetUp();
-        // A server that the test ends must not end the test with it.
-        signal(SIGPIPE, SIG_IGN);
-        unsetenv("QD_IDLE_TIMEOUT");
-        interrupttest::writeTree(path("www"));
-    }
-    void TearDown() override {
-        unsetenv("QD_IDLE_TIMEOUT");
-        QdUploadProgram::TearDown();
-    }
-
-    // The shared store, holding the thread that logs big.html's third
-    // anchor (native) or its insertion (QDTP).
-    std::unique_ptr<TestServer> heldServer() {
-        std::vector<std::string> arguments = {qdtp() ? "qdtp" : "native", "--shared-store",
-                                              "--hold"};
-        arguments.push_back(qdtp() ? "request:1:" + TestServer::hex("Name=big.html")
-                                   : "insert:3:\"parameters\": \"Doc=");
-        // The anchors get their kind as a server gives it, which the read-back
-        // asks for.
-        if (!qdtp()) arguments.insert(arguments.end(), {"--dcache", "--anchor-records"});
-        return std::unique_ptr<TestServer>(new TestServer(arguments));
-    }
-    std::vector<std::string> argv(const TestServer& server, bool statistics = true) const {
-        std::vector<std::string> args = {kProgram, "-qdport", std::to_string(server.port()),
-                                         "-basedir", "www"};
-        if (qdtp()) args.push_back("-qdtp");
-        if (statistics) args.push_back("-statistics");
-        return args;
-    }
-    std::map<std::string, StoredObject> stored(const TestServer& server) const {
-        std::unique_ptr<QD_API> api;
-        if (qdtp())
-            api.reset(new QD_API_QDTP("127.0.0.1", server.port()));
-        else
-            api.reset(new QD_API_ODCSP("127.0.0.1", server.port()));
-        return readBack(*api);
-    }
-    // Over QDTP the server makes a page's anchors itself, which the test
-    // server does not: there only the objects are read back.
-    bool anchorsStored() const { return !qdtp(); }
-    bool qdtp() const { return GetParam().qdtp; }
-
-    // The run started and the page held: Ctrl-C goes to the program's group.
-    static void interruptWhenHeld(GroupRun& run, const TestServer& server) {
-        ASSERT_TRUE(run.started());
-        ASSERT_EQ(server.events("held").size(), 1u);
-        ASSERT_TRUE(run.interrupt());
-    }
-
-    // A second run completes the tree: every object is there, every page
-    // with all its anchors.
-    void secondRunCompletes(const TestServer& server) {
-        GroupRun again(argv(server), dir_);
-        ASSERT_EQ(again.wait(), 0) << again.err();
-        EXPECT_EQ(again.err().find("interrupted"), std::string::npos) << again.err();
-        const std::map<std::string, StoredObject> objects = stored(server);
-        for (const auto& object : treeObjects())
-            EXPECT_TRUE(objects.at(object.name).found) << object.name;
-        if (anchorsStored()) {
-            EXPECT_EQ(pagesMissingAnchors(objects), "");
-        }
-    }
+    bool qdtp() const override { return GetParam().qdtp; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Protocols, InterruptOverBothProtocols,
-                         testing::Values(Protocol{"native", false}, Protocol{"qdtp", true}),
+INSTANTIATE_TEST_SUITE_P(Protocols, InterruptOverBothProtocols, testing::ValuesIn(kProtocols),
                          [](const testing::TestParamInfo<Protocol>& info) {
                              return std::string(info.param.name);
                          });
 
-// The first Ctrl-C comes while big.html is on its way: the page is
-// finished with all its anchors, nothing after it is stored, and the run
-// says so, prints its statistics and ends 130. A second run stores the rest.
-TEST_P(InterruptOverBothProtocols, FirstCtrlCFinishesThePageAndStops) {
+// The terminal the run is on goes away while the server holds the page:
+// the kernel sends SIGHUP, and every later write to the terminal fails.
+// The page is finished all the same, nothing after it is sent, and the run
+// ends 129.
+TEST_P(InterruptOverBothProtocols, AClosedTerminalFinishesThePageAndEnds129) {
     std::unique_ptr<TestServer> server = heldServer();
     ASSERT_TRUE(server->ok());
-    GroupRun run(argv(*server), dir_);
-    interruptWhenHeld(run, *server);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    GroupRun run(argv(*server), dir_, Streams::onTerminal(terminal));
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(server->events("held").size(), 1u);
+    terminal.hangUp();
+    ASSERT_TRUE(run.taken(SIGHUP));
     ASSERT_TRUE(server->release());
-    ASSERT_EQ(run.wait(), 130) << run.err();
+    ASSERT_EQ(run.wait(), stoppedStatus(SIGHUP));
 
-    const std::string err = run.err(), out = run.out();
-    EXPECT_EQ(occurrences(err, "qdupload: interrupted; the last object stored is big.html\n"), 1)
-        << err;
-    EXPECT_EQ(occurrences(err, "interrupted"), 1) << err;
-    EXPECT_EQ(occurrences(err, "rror:"), 0) << err;
-    // a.txt and big.html, the root's document and its first page.
-    EXPECT_EQ(statistic(out, "inserted"), 2) << out;
-    EXPECT_EQ(statistic(out, "errors"), 0) << out;
-    EXPECT_EQ(occurrences(err, "- HTML document: "), 1) << err;
-
-    const std::map<std::string, StoredObject> objects = stored(*server);
-    EXPECT_TRUE(objects.at("a.txt").found);
-    EXPECT_TRUE(objects.at("big.html").found);
-    if (anchorsStored()) {
-        EXPECT_EQ(objects.at("big.html").anchors, kBigLinks);
-    }
-    for (const char* later : {"index.html", "sub", "sub/c.html", "sub/d.txt"})
-        EXPECT_FALSE(objects.at(later).found) << later;
-    if (anchorsStored()) {
-        EXPECT_EQ(pagesMissingAnchors(objects), "");
-    }
+    noRequestAfterThePage(*server);
+    storedUpToThePage(*server);
     secondRunCompletes(*server);
 }
 
-// A second Ctrl-C while the server holds the page ends the run at once,
-// with the idle limit far off: the page is named as left incomplete, with
-// no error line for it, nothing more is sent, the statistics are printed
-// and the run ends 130. A second run with -replace stores the page whole.
-TEST_P(InterruptOverBothProtocols, SecondCtrlCEndsAtOnceAndNamesThePageLeftIncomplete) {
+// Started under nohup (SIGHUP ignored), the run outlives its terminal: the
+// terminal goes away while the server holds the page, every later write to
+// it fails, and the run stores the whole tree and ends 0.
+TEST_P(InterruptOverBothProtocols, UnderNohupAClosedTerminalLeavesTheRunToItsEnd) {
     std::unique_ptr<TestServer> server = heldServer();
     ASSERT_TRUE(server->ok());
-    GroupRun run(argv(*server), dir_);
-    interruptWhenHeld(run, *server);
-    ASSERT_TRUE(run.interrupt());
-    ASSERT_EQ(run.wait(), 130) << run.err();
-    const size_t requests = server->events(qdtp() ? "request" : "insert", 0).size();
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    GroupRun run(argv(*server), dir_, Streams::onTerminal(terminal, {SIGHUP}));
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(server->events("held").size(), 1u);
+    terminal.hangUp();
     ASSERT_TRUE(server->release());
-
-    const std::string err = run.err(), out = run.out();
-    EXPECT_EQ(occurrences(err,
-                          "qdupload: interrupted; big.html is left incomplete; "
-                          "the last object stored is a.txt\n"),
-              1)
-        << err;
-    EXPECT_EQ(occurrences(err, "rror:"), 0) << err;
-    EXPECT_EQ(statistic(out, "inserted"), 1) << out;
-    EXPECT_EQ(statistic(out, "errors"), 0) << out;
-    // Nothing was sent after the held request: native, the document, the
-    // held anchor and the two before it; QDTP, up to the held insertion.
-    if (qdtp()) {
-        const std::vector<std::string> all = server->events("request", 0);
-        ASSERT_FALSE(all.empty());
-        EXPECT_NE(all.back().find(TestServer::hex("Name=big.html")), std::string::npos);
-    } else {
-        EXPECT_EQ(requests, 2u + 3u);
-    }
-
-    std::vector<std::string> replace = argv(*server);
-    replace.push_back("-replace");
-    GroupRun again(replace, dir_);
-    ASSERT_EQ(again.wait(), 0) << again.err();
-    const std::map<std::string, StoredObject> objects = stored(*server);
-    for (const auto& object : treeObjects()) EXPECT_TRUE(objects.at(object.name).found);
-    if (anchorsStored()) {
-        EXPECT_EQ(pagesMissingAnchors(objects), "");
-    }
+    ASSERT_EQ(run.wait(), 0);
+    treeStoredWhole(*server);
 }
 
 // Once Ctrl-C has asked for a stop, a server that answers nothing more
@@ -205,7 +96,7 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     setenv("QD_IDLE_TIMEOUT", "1", 1);
     GroupRun run(argv(*server, false), dir_);
     unsetenv("QD_IDLE_TIMEOUT");
-    interruptWhenHeld(run, *server);
+    signalWhenHeld(run, *server, SIGINT);
     ASSERT_EQ(run.wait(), 130) << run.err();
     ASSERT_TRUE(server->release());
 
@@ -232,34 +123,6 @@ TEST_P(InterruptOverBothProtocols, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
         EXPECT_EQ(pagesMissingAnchors(objects), "");
     }
 }
-
-// A terminal for a program's standard input: the test types into its
-// master side.
-class Terminal {
-  public:
-    Terminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ >= 0 && (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)) close_();
-        if (master_ >= 0) slave_ = ::ptsname(master_);
-    }
-    ~Terminal() { close_(); }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    bool ok() const { return master_ >= 0; }
-    const std::string& path() const { return slave_; }
-    bool type(const std::string& text) {
-        return ::write(master_, text.data(), text.size()) == ssize_t(text.size());
-    }
-
-  private:
-    void close_() {
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-    int master_ = -1;
-    std::string slave_;
-};
 
 class QdUploadQuestion : public QdUploadProgram {
   protected:

@@ -1,7 +1,8 @@
 // Ctrl-C during a qdwebload run, from the disk and from a tar archive, sent
-// to the program's process group as a terminal sends it, at a moment the
-// server's log chooses: the server holds the third anchor of the first page
-// until the test lets it go on.
+// to the program's process group as a terminal sends it, and a terminal
+// that goes away, at a moment the server's log chooses: the server holds
+// the third anchor of the first page until the test lets it go on. The
+// other stop signals: test_qdwebload_signals.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,165 +12,68 @@
 #include <string>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
 #include "support/peerprocess.h"
+#include "tools/qdwebload/heldwebload.h"
 #include "tools/upload/interruptedrun.h"
 
 namespace {
 
+using heldwebload::HeldWebload;
+using heldwebload::kSources;
+using heldwebload::Source;
 using interrupttest::GroupRun;
 using interrupttest::kBigLinks;
 using interrupttest::occurrences;
-using interrupttest::pagesMissingAnchors;
-using interrupttest::readBack;
-using interrupttest::statistic;
-using interrupttest::StoredObject;
-using interrupttest::treeObjects;
+using interrupttest::stoppedStatus;
+using interrupttest::Streams;
+using interrupttest::Terminal;
 
-const char kProgram[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
-
-struct Source {
-    const char* name;
-    bool tar;
-};
-
-void PrintTo(const Source& source, std::ostream* out) {
-    *out << source.name;
-}
-
-class QdwebloadInterrupt : public testing::TestWithParam<Source> {
+class QdwebloadInterrupt : public HeldWebload, public testing::WithParamInterface<Source> {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/qdw-interrupt-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        for (const char* variable : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                     "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
-            unsetenv(variable);
-        // A server that the test ends must not end the test with it.
-        signal(SIGPIPE, SIG_IGN);
-        interrupttest::writeTree(root_ + "/www");
-        if (GetParam().tar) {
-            ASSERT_EQ(std::system(("cd '" + root_ + "/www' && tar -cf ../www.tar .").c_str()), 0);
-        }
-    }
-    void TearDown() override {
-        unsetenv("QD_IDLE_TIMEOUT");
-        std::system(("rm -rf '" + root_ + "'").c_str());
-    }
-
-    // The shared store, its anchors completed as a server does, holding
-    // the thread that logs the third anchor: one of big.html's.
-    static std::unique_ptr<TestServer> heldServer() {
-        return std::unique_ptr<TestServer>(
-            new TestServer({"native", "--shared-store", "--dcache", "--anchor-records", "--user",
-                            "alice:wonder", "--hold", "insert:3:\"parameters\": \"Doc="}));
-    }
-    std::vector<std::string> argv(const TestServer& server, bool statistics = true) const {
-        std::vector<std::string> args = {
-            kProgram,    "-qdhost",     "127.0.0.1", "-qdport", std::to_string(server.port()),
-            "-identify", "alice wonder"};
-        if (GetParam().tar)
-            args.insert(args.end(), {"-tarfile", "www.tar"});
-        else
-            args.insert(args.end(), {"-basedir", "www"});
-        if (statistics) args.push_back("-statistics");
-        return args;
-    }
-    static std::map<std::string, StoredObject> stored(const TestServer& server) {
-        QD_API_ODCSP api("127.0.0.1", server.port());
-        QD_API_identify_In in;
-        in.userName = "alice";
-        in.password = "wonder";
-        EXPECT_FALSE(api.identify(in).error.error());
-        return readBack(api);
-    }
-    static void interruptWhenHeld(GroupRun& run, const TestServer& server) {
-        ASSERT_TRUE(run.started());
-        ASSERT_EQ(server.events("held").size(), 1u);
-        ASSERT_TRUE(run.interrupt());
-    }
-    // A run that ends 0 stores the whole tree, every page with all its
-    // anchors.
-    void runCompletes(const TestServer& server, std::vector<std::string> args) {
-        GroupRun again(args, root_);
-        ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
-        EXPECT_EQ((again.out() + again.err()).find("interrupted"), std::string::npos);
-        const std::map<std::string, StoredObject> objects = stored(server);
-        for (const auto& object : treeObjects())
-            EXPECT_TRUE(objects.at(object.name).found) << object.name;
-        EXPECT_EQ(pagesMissingAnchors(objects), "");
-    }
-
-    std::string root_;
+    bool fromTar() const override { return GetParam().tar; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, QdwebloadInterrupt,
-                         testing::Values(Source{"disk", false}, Source{"tar", true}),
+INSTANTIATE_TEST_SUITE_P(Sources, QdwebloadInterrupt, testing::ValuesIn(kSources),
                          [](const testing::TestParamInfo<Source>& info) {
                              return std::string(info.param.name);
                          });
 
-// The first Ctrl-C comes while big.html is on its way: the page is
-// finished with all its anchors, nothing after it is stored, and the run
-// says so, prints its statistics and ends 130. A second run stores the rest.
-TEST_P(QdwebloadInterrupt, FirstCtrlCFinishesThePageAndStops) {
+// The terminal the run is on goes away while the server holds the page:
+// the kernel sends SIGHUP, and every later write to the terminal fails.
+// The page is finished all the same, nothing after it is sent, and the run
+// ends 129.
+TEST_P(QdwebloadInterrupt, AClosedTerminalFinishesThePageAndEnds129) {
     std::unique_ptr<TestServer> server = heldServer();
     ASSERT_TRUE(server->ok());
-    GroupRun run(argv(*server), root_);
-    interruptWhenHeld(run, *server);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    GroupRun run(argv(*server), root_, Streams::onTerminal(terminal));
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(server->events("held").size(), 1u);
+    terminal.hangUp();
+    ASSERT_TRUE(run.taken(SIGHUP));
     ASSERT_TRUE(server->release());
-    ASSERT_EQ(run.wait(), 130) << run.out() << run.err();
+    ASSERT_EQ(run.wait(), stoppedStatus(SIGHUP));
 
-    const std::string out = run.out(), err = run.err();
-    EXPECT_EQ(occurrences(err, "qdwebload: interrupted; the last object stored is big.html\n"), 1)
-        << err;
-    EXPECT_EQ(occurrences(out + err, "interrupted"), 1) << out << err;
-    EXPECT_EQ(occurrences(out + err, "rror:"), 0) << out << err;
-    // The root's pages come first, big.html first of them.
-    EXPECT_EQ(statistic(out, "inserted"), 1) << out;
-    EXPECT_EQ(statistic(out, "errors"), 0) << out;
-    EXPECT_EQ(occurrences(out, "- HTML document: "), 1) << out;
-
-    const std::map<std::string, StoredObject> objects = stored(*server);
-    EXPECT_EQ(objects.at("big.html").anchors, kBigLinks);
-    for (const char* later : {"a.txt", "index.html", "sub", "sub/c.html", "sub/d.txt"})
-        EXPECT_FALSE(objects.at(later).found) << later;
-    EXPECT_EQ(pagesMissingAnchors(objects), "");
+    storedUpToThePage(*server);
     runCompletes(*server, argv(*server));
 }
 
-// A second Ctrl-C while the server holds the page ends the run at once,
-// with the idle limit far off: the page is named as left incomplete, with
-// no error line for it, nothing more is sent, the statistics are printed
-// and the run ends 130. A second run with -replace stores the page whole.
-TEST_P(QdwebloadInterrupt, SecondCtrlCEndsAtOnceAndNamesThePageLeftIncomplete) {
+// Started under nohup (SIGHUP ignored), the run outlives its terminal: the
+// terminal goes away while the server holds the page, every later write to
+// it fails, and the run stores the whole tree and ends 0.
+TEST_P(QdwebloadInterrupt, UnderNohupAClosedTerminalLeavesTheRunToItsEnd) {
     std::unique_ptr<TestServer> server = heldServer();
     ASSERT_TRUE(server->ok());
-    GroupRun run(argv(*server), root_);
-    interruptWhenHeld(run, *server);
-    ASSERT_TRUE(run.interrupt());
-    ASSERT_EQ(run.wait(), 130) << run.out() << run.err();
-    // The page and its first three anchors, the last of them held.
-    EXPECT_EQ(server->events("insert", 0).size(), 1u + 3u);
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    GroupRun run(argv(*server), root_, Streams::onTerminal(terminal, {SIGHUP}));
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(server->events("held").size(), 1u);
+    terminal.hangUp();
     ASSERT_TRUE(server->release());
-
-    const std::string out = run.out(), err = run.err();
-    EXPECT_EQ(
-        occurrences(err,
-                    "qdwebload: interrupted; big.html is left incomplete; no object was stored\n"),
-        1)
-        << err;
-    EXPECT_EQ(occurrences(out + err, "rror:"), 0) << out << err;
-    EXPECT_EQ(statistic(out, "inserted"), 0) << out;
-    EXPECT_EQ(statistic(out, "errors"), 0) << out;
-
-    std::vector<std::string> replace = argv(*server);
-    replace.push_back("-replace");
-    runCompletes(*server, replace);
+    ASSERT_EQ(run.wait(), 0);
+    treeStoredWhole(*server);
 }
 
 // Once Ctrl-C has asked for a stop, a server that answers nothing more
@@ -182,7 +86,7 @@ TEST_P(QdwebloadInterrupt, ASilentServerAfterCtrlCEndsAtTheIdleLimit) {
     setenv("QD_IDLE_TIMEOUT", "1", 1);
     GroupRun run(argv(*server, false), root_);
     unsetenv("QD_IDLE_TIMEOUT");
-    interruptWhenHeld(run, *server);
+    signalWhenHeld(run, *server, SIGINT);
     ASSERT_EQ(run.wait(), 130) << run.out() << run.err();
     ASSERT_TRUE(server->release());
 

@@ -1,13 +1,15 @@
 #ifndef QD_TESTS_TOOLS_UPLOAD_INTERRUPTEDRUN_H
 #define QD_TESTS_TOOLS_UPLOAD_INTERRUPTEDRUN_H
 
-// What the Ctrl-C tests of both uploaders share: a small tree whose first
+// What the stop tests of both uploaders share: a small tree whose first
 // page has many links, an uploader run in a process group of its own (as a
-// terminal starts it) that the test interrupts as a terminal does, and what
-// the store holds of the tree afterwards, read back through the client API.
+// terminal starts it) that the test stops with a signal as a terminal, kill
+// or a lost session do, or on a terminal that the test closes, and what the
+// store holds of the tree afterwards, read back through the client API.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -68,35 +71,158 @@ inline void writeTree(const std::string& www) {
     write("sub/d.txt", "more text\n");
 }
 
+// The name of a stop signal, for the names of the cases.
+inline const char* signalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "SIGNAL";
+    }
+}
+
+// The stop signals of a case: the first one sent, and the second one sent
+// when the test asks for a stop now. Each pair is of two kinds, so that a
+// second signal is taken as one of its own whatever the first was.
+struct StopSignals {
+    int first;
+    int second;
+};
+
+inline std::string caseName(const StopSignals& signals) {
+    return std::string(signalName(signals.first)) + "_then_" + signalName(signals.second);
+}
+
+inline void PrintTo(const StopSignals& signals, std::ostream* out) {
+    *out << caseName(signals);
+}
+
+// Every stop signal comes first once, and every kind follows another.
+inline std::vector<StopSignals> stopSignalCases() {
+    return {{SIGINT, SIGTERM}, {SIGTERM, SIGHUP}, {SIGHUP, SIGINT}};
+}
+
+// The status a shell reports for a program that stopped at this signal.
+inline int stoppedStatus(int signal) {
+    return 128 + signal;
+}
+
+// A terminal: a program runs on its slave side, and the test types into its
+// master side or closes it (the terminal goes away, as when its window is
+// closed or the connection of a remote session drops).
+class Terminal {
+  public:
+    Terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)) hangUp();
+        if (master_ >= 0) slave_ = ::ptsname(master_);
+    }
+    ~Terminal() { hangUp(); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool ok() const { return master_ >= 0; }
+    const std::string& path() const { return slave_; }
+    bool type(const std::string& text) {
+        return ::write(master_, text.data(), text.size()) == ssize_t(text.size());
+    }
+    // Closes the master side: the kernel hangs the terminal up, sends SIGHUP
+    // to the session it controls, and the program's later reads and writes
+    // on it fail.
+    void hangUp() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+  private:
+    int master_ = -1;
+    std::string slave_;
+};
+
+// Where a program's standard descriptors are: standard input read from a
+// path, the two outputs in files of the run's directory; or all three on a
+// terminal that controls the program's session; and any of the three
+// closed at the start (`<&-`, `>&-`, `2>&-`). A detached program leads a
+// session of its own without a terminal, as under a daemon or cron: what
+// it would ask the terminal it cannot ask. The stop signals are at their
+// defaults when the program starts, as a terminal's shell starts a
+// command, but for those it is told to start ignoring (as nohup does).
+struct Streams {
+    std::string input = "/dev/null";
+    const Terminal* terminal = nullptr;
+    std::vector<int> closed;
+    bool detached = false;
+    std::vector<int> ignored;
+
+    static Streams onTerminal(const Terminal& terminal, const std::vector<int>& ignored = {}) {
+        Streams streams;
+        streams.terminal = &terminal;
+        streams.ignored = ignored;
+        return streams;
+    }
+    static Streams detachedWithout(const std::vector<int>& closed) {
+        Streams streams;
+        streams.closed = closed;
+        streams.detached = true;
+        return streams;
+    }
+};
+
 // A program run in a process group of its own, in a directory, standard
 // input read from a path (empty unless told), its two output streams in
-// files there. It is killed and reaped when the object goes.
+// files there. On a terminal it leads a session of its own, the terminal
+// its controlling one. It is killed and reaped when the object goes.
 class GroupRun {
   public:
     GroupRun(const std::vector<std::string>& argv, const std::string& directory,
              const std::string& input = "/dev/null")
+        : GroupRun(argv, directory, withInput(input)) {}
+    GroupRun(const std::vector<std::string>& argv, const std::string& directory,
+             const Streams& streams)
         : directory_(directory) {
         // Everything the child needs is made before the fork.
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         const std::string out = directory + "/out.txt", err = directory + "/err.txt";
+        const std::string terminal = streams.terminal ? streams.terminal->path() : "";
         // An earlier run's output must not pass for this one's.
         std::remove(out.c_str());
         std::remove(err.c_str());
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::setpgid(0, 0);
-            const int in = ::open(input.c_str(), O_RDONLY);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in, o, e;
+            if (!terminal.empty() || streams.detached) {
+                if (::setsid() < 0) ::_exit(126);
+            } else {
+                ::setpgid(0, 0);
+            }
+            if (!terminal.empty()) {
+                // A session leader that opens a terminal makes it its own.
+                in = o = e = ::open(terminal.c_str(), O_RDWR);
+            } else {
+                in = ::open(streams.input.c_str(), O_RDONLY);
+                o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            }
             if (in < 0 || o < 0 || e < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
             ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
+            for (int fd : {in, o, e})
+                if (fd > 2) ::close(fd);
+            for (int fd : streams.closed) ::close(fd);
+            for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+            for (int signal : streams.ignored) ::signal(signal, SIG_IGN);
             ::execv(args[0], args.data());
             ::_exit(127);
         }
         // Both sides set the group, so that it stands whichever runs first.
-        if (pid_ > 0) ::setpgid(pid_, pid_);
+        // A session leader has its group already, and must not have it before
+        // it makes the session.
+        if (pid_ > 0 && terminal.empty() && !streams.detached) ::setpgid(pid_, pid_);
     }
     ~GroupRun() {
         if (pid_ <= 0) return;
@@ -109,21 +235,26 @@ class GroupRun {
 
     bool started() const { return pid_ > 0; }
 
-    // Ctrl-C as a terminal sends it: SIGINT to the whole group. True once
-    // the program has taken it (it is pending no more): what the test does
-    // next comes after the handler, and a second Ctrl-C is one of its own,
-    // never merged with the first.
-    bool interrupt() {
-        if (pid_ <= 0 || ::killpg(pid_, SIGINT) != 0) return false;
+    // Ctrl-C as a terminal sends it: SIGINT to the whole group.
+    bool interrupt() { return signal(SIGINT); }
+
+    // The signal to the whole group, as a terminal, kill or timeout send it.
+    // True once the program has taken it (it is pending no more): what the
+    // test does next comes after the handler, and a second signal is one of
+    // its own, never merged with the first.
+    bool signal(int number) { return pid_ > 0 && ::killpg(pid_, number) == 0 && taken(number); }
+
+    // Waits until the program has taken a signal sent to it (by the test or
+    // by the kernel); false when it is still pending after the time limit.
+    bool taken(int number) const {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
-        while (interruptPending_()) {
+        while (pending_(number)) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
-
     // The exit status, or -1 when the program died of a signal or was still
     // running after the time limit (it is killed then).
     int wait(int timeoutMs = kPeerWaitMs) {
@@ -163,10 +294,16 @@ class GroupRun {
     std::string err() const { return read_("err.txt"); }
 
   private:
-    // Whether a SIGINT sent to the process waits to be taken: its bit in
+    static Streams withInput(const std::string& input) {
+        Streams streams;
+        streams.input = input;
+        return streams;
+    }
+
+    // Whether a signal sent to the process waits to be taken: its bit in
     // the signals pending for the whole process. A process that has ended
     // takes none.
-    bool interruptPending_() const {
+    bool pending_(int number) const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         std::string line;
         while (std::getline(status, line)) {
@@ -174,7 +311,7 @@ class GroupRun {
                 return false;
             if (line.compare(0, 7, "ShdPnd:") != 0) continue;
             const unsigned long long pending = std::strtoull(line.c_str() + 7, nullptr, 16);
-            return (pending >> (SIGINT - 1)) & 1;
+            return (pending >> (number - 1)) & 1;
         }
         return false;
     }
