@@ -1255,26 +1255,29 @@ class Memory(QdjsTest):
 
     def test_a_hopeless_out_of_memory_is_reported_where_it_happened(self):
         """At the default heap: the out of memory is reported where it
-        happened, also when a deep stack unwinds it frame by frame (once
-        it has, what it held is collected, and the rejection handler of the
-        outermost call runs) and when it leaves rejections unhandled that
-        came before it."""
+        happened, also when a deep stack unwinds it frame by frame and when
+        it leaves rejections unhandled that came before it. Once the deep
+        stack has unwound, the rejection handler of the outermost call runs
+        if a collection could free what the stack held by then (the
+        collections after a failure that did not help pause for a time)."""
         out_of_memory = b"uncaught exception: out of memory"
         cases = [
             ("async function f(n) { if (n) await f(n - 1); }\n"
              "f(16000).then(function () { print('deep ok'); },\n"
              "              function (e) { print('deep fail ' + e); });\n",
-             b"deep fail out of memory\n", report(b"m.js", 1, out_of_memory)),
+             (b"", b"deep fail out of memory\n"), report(b"m.js", 1, out_of_memory)),
             ("async function f(i) { throw i; }\nvar ps = [];\n"
              "for (var i = 0; i < 40000; i++) ps.push(f(i));\n"
              "Promise.allSettled(ps).then(function (r) { print('settled ' + r.length); });\n",
-             b"", report(b"m.js", 4, out_of_memory)),
-            (self.GREEDY, b"", report(b"m.js", 2, out_of_memory)),
+             (b"",), report(b"m.js", 4, out_of_memory)),
+            (self.GREEDY, (b"",), report(b"m.js", 2, out_of_memory)),
         ]
-        for text, stdout, stderr in cases:
+        for text, stdouts, stderr in cases:
             with self.subTest(text=text):
                 name = self.script("m.js", text)
-                self.expect([name], stdout, stderr + EVALUATION_FAILED, 101)
+                out, err, status = self.run_qdjs([name])
+                self.assertEqual((err, status), (stderr + EVALUATION_FAILED, 101), out)
+                self.assertIn(out, stdouts)
 
     def test_a_script_goes_on_after_an_out_of_memory_it_caught(self):
         self.expect_script("var keep = [];\ntry { for (;;) keep.push({n: keep.length}); }\n"

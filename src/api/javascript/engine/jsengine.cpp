@@ -16,6 +16,7 @@
 #include <jsfriendapi.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -72,6 +73,7 @@ struct OutOfMemory {
     // one that did not help, from nextRearm on (see rearmAfterFailure).
     bool rearmDue = false;
     bool rearmed = false;
+    unsigned futileCollections = 0;  // rearmed ones in a row that did not help
     std::chrono::steady_clock::time_point nextRearm;
     std::chrono::steady_clock::time_point lastCollectionStart;
     std::chrono::steady_clock::time_point lastCollectionEnd;
@@ -225,6 +227,7 @@ void beginFailure(JSContext* cx, OutOfMemory& failure) {
 void endFailure(JSContext* cx, OutOfMemory& failure) {
     failure.line = 0;
     failure.rearmed = false;
+    failure.futileCollections = 0;
     failure.nextRearm = {};
     if (!failure.ongoing) return;
     failure.ongoing = false;
@@ -243,8 +246,11 @@ void endFailure(JSContext* cx, OutOfMemory& failure) {
 // A collection so allowed that did not help (the failure came all the same:
 // a loop that fails and catches it turn by turn, promise jobs that fail one
 // by one) holds the next one off for FUTILE_COLLECTION_PAUSE times its own
-// length, so that such collections take a fifth of the time at most.
+// length, twice as long for each further one in a row, so that such
+// collections take a fifth of the time at most, and less the longer they
+// last; the engine's own collection after GIVE_UP_SECONDS still comes.
 constexpr int FUTILE_COLLECTION_PAUSE = 4;
+constexpr unsigned MAX_PAUSE_DOUBLINGS = 10;
 
 void askForSafePoint(JSContext* cx, OutOfMemory& failure) {
     if (failure.rearmDue || std::chrono::steady_clock::now() < failure.nextRearm) return;
@@ -265,9 +271,10 @@ void rearmAfterFailure(JSContext* cx) {
 // The rearmed collection came before this failure: it was in vain.
 void disarm(JSContext* cx, OutOfMemory& failure) {
     failure.rearmed = false;
+    const unsigned doublings = std::min(failure.futileCollections++, MAX_PAUSE_DOUBLINGS);
+    const auto length = failure.lastCollectionEnd - failure.lastCollectionStart;
     failure.nextRearm =
-        std::chrono::steady_clock::now() +
-        FUTILE_COLLECTION_PAUSE * (failure.lastCollectionEnd - failure.lastCollectionStart);
+        std::chrono::steady_clock::now() + (FUTILE_COLLECTION_PAUSE << doublings) * length;
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, GIVE_UP_SECONDS);
 }
 
