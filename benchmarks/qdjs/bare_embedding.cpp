@@ -4,7 +4,10 @@
 // shut down. startup_vs_bare.py times qdjs against it on an empty script,
 // which leaves only the start-up and tear-down each program adds;
 // out_of_memory_vs_bare.py on scripts that exhaust the heap, with the
-// engine's own handling of a full heap.
+// engine's own handling of a full heap (a full collection before an
+// allocation fails at most once a minute). With -collect it collects the
+// full heap before every allocation that would fail: qdjs's program tests
+// compare qdjs with that on scripts whose heap fills with garbage.
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
@@ -76,15 +79,17 @@ bool run(JSContext* cx, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bare_embedding script.js\n");
+    const bool collect = argc == 3 && std::string(argv[1]) == "-collect";
+    if (argc != 2 && !collect) {
+        std::fprintf(stderr, "usage: bare_embedding [-collect] script.js\n");
         return 2;
     }
     if (!JS_Init()) return 1;
     JSContext* cx = JS_NewContext(kMaxHeapBytes);
     if (!cx) return 1;
     JS_SetNativeStackQuota(cx, kNativeStackQuota);
-    bool ok = js::UseInternalJobQueues(cx) && JS::InitSelfHostedCode(cx) && run(cx, argv[1]);
+    if (collect) JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+    bool ok = js::UseInternalJobQueues(cx) && JS::InitSelfHostedCode(cx) && run(cx, argv[argc - 1]);
     JS_DestroyContext(cx);
     JS_ShutDown();
     return ok ? 0 : 1;

@@ -20,7 +20,8 @@ import time
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/bench"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-qdjs = os.path.join(build, "src/api/javascript/qdjs")
+# Absolute: each run starts qdjs in a temporary folder of its own.
+qdjs = os.path.abspath(os.path.join(build, "src/api/javascript/qdjs"))
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 test_server = os.path.join(root, "tests/server/testserver.py")
 

@@ -192,6 +192,7 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     QD_ASSERT(in.definition.ok() && in.context != nullptr,
               "SSP_DC_JavaScriptInterpreter::execute_(): no definition or no call context");
     ExecutionRecord record(cx);
+    const jse::OutOfMemoryMark callerFailures = jse::outOfMemoryMark(cx);
     // The caller's jobs wait outside the method, and the method's own stay in it.
     jse::JobQueueScope jobs(cx);
 
@@ -223,7 +224,7 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     if (!contextHadGlobal) jse::releaseContextGlobal(cx);
     // A method that ran out of memory has failed, and what it held is
     // garbage now: the caller's allocations may collect it again.
-    jse::outOfMemoryIsOver(cx);
+    jse::outOfMemoryIsOver(cx, callerFailures);
     return result;
 }
 

@@ -2,7 +2,11 @@
 """Runs the qdjs program on scripts and compares its standard output,
 standard error and exit status byte for byte.
 
-usage: qdjs_program_tests.py <qdjs> <qdjs_test_encoder> [--part K/N]
+usage: qdjs_program_tests.py <qdjs> <qdjs_test_encoder> <bare_embedding|none> [--part K/N]
+
+The bare engine embedding (benchmarks/qdjs, built with the benchmarks) is the
+yardstick of the out-of-memory tests: what it does at the same heap, with a
+collection before every failing allocation.
 """
 
 import datetime
@@ -27,6 +31,7 @@ from system_crypt import crypt as system_crypt  # noqa: E402
 
 QDJS = None
 ENCODER = None
+BARE = None
 # How long a qdjs run may take before it is called wedged: only a hang comes
 # near it, so it has room for a machine many times slower than a quiet one.
 WAIT = 120
@@ -1251,23 +1256,28 @@ class Memory(QdjsTest):
     def test_a_hopeless_out_of_memory_is_reported_where_it_happened(self):
         """At the default heap: the out of memory is reported where it
         happened, also when a deep stack unwinds it frame by frame and when
-        it leaves rejections unhandled that came before it."""
+        it leaves rejections unhandled that came before it. Once the deep
+        stack has unwound, the rejection handler of the outermost call runs
+        if a collection could free what the stack held by then (the
+        collections after a failure that did not help pause for a time)."""
         out_of_memory = b"uncaught exception: out of memory"
         cases = [
             ("async function f(n) { if (n) await f(n - 1); }\n"
              "f(16000).then(function () { print('deep ok'); },\n"
              "              function (e) { print('deep fail ' + e); });\n",
-             report(b"m.js", 1, out_of_memory)),
+             (b"", b"deep fail out of memory\n"), report(b"m.js", 1, out_of_memory)),
             ("async function f(i) { throw i; }\nvar ps = [];\n"
              "for (var i = 0; i < 40000; i++) ps.push(f(i));\n"
              "Promise.allSettled(ps).then(function (r) { print('settled ' + r.length); });\n",
-             report(b"m.js", 4, out_of_memory)),
-            (self.GREEDY, report(b"m.js", 2, out_of_memory)),
+             (b"",), report(b"m.js", 4, out_of_memory)),
+            (self.GREEDY, (b"",), report(b"m.js", 2, out_of_memory)),
         ]
-        for text, stderr in cases:
+        for text, stdouts, stderr in cases:
             with self.subTest(text=text):
                 name = self.script("m.js", text)
-                self.expect([name], b"", stderr + EVALUATION_FAILED, 101)
+                out, err, status = self.run_qdjs([name])
+                self.assertEqual((err, status), (stderr + EVALUATION_FAILED, 101), out)
+                self.assertIn(out, stdouts)
 
     def test_a_script_goes_on_after_an_out_of_memory_it_caught(self):
         self.expect_script("var keep = [];\ntry { for (;;) keep.push({n: keep.length}); }\n"
@@ -1310,6 +1320,81 @@ class Memory(QdjsTest):
         for handlers, stderr in cases:
             with self.subTest(handlers=handlers):
                 self.expect_script(prologue + handlers, b"", stderr + EVALUATION_FAILED, 101)
+
+    # Scripts whose heap fills with garbage, at the default heap: each goes
+    # on as the bare engine that collects before every failing allocation
+    # does (its output), and a failure that comes after the garbage was
+    # collected names its own line.
+    FILL = ("var keep = [];\n"
+            "try { for (;;) keep.push({n: keep.length, s: 'x' + keep.length}); } catch (e) { }\n"
+            "keep = null;\n")
+    GARBAGE = "for (var i = 0; i < 300000; i++) { var o = {i: i, s: 'q' + i}; }\n"
+    # Every regular expression literal of one code unit, each evaluated
+    # once and garbage at once, the way the conformance suite's test of
+    # such literals does it.
+    EACH_LITERAL = (
+        "function Failure(message) { this.message = message || ''; }\n"
+        "var assert = {\n"
+        "  sameValue: function (actual, expected, message) {\n"
+        "    if (actual !== expected)\n"
+        "      throw new Failure(message + ' Expected SameValue((' + actual + '), (' +\n"
+        "                        expected + '))');\n"
+        "  }\n"
+        "};\n"
+        "for (var cu = 0; cu <= 0xffff; ++cu) {\n"
+        "  var excluded =\n"
+        "    ((cu === 0x002A) || (cu === 0x002F) || (cu === 0x005C) || (cu === 0x002B) ||\n"
+        "    (cu === 0x003F) || (cu === 0x0028) || (cu === 0x0029) ||\n"
+        "    (cu === 0x005B) || (cu === 0x005D) || (cu === 0x007B) ||\n"
+        "    (cu === 0x007D) || (cu === 0x007C));\n"
+        "  var terminator = ((cu === 0x000A) || (cu === 0x000D) || (cu === 0x2028) ||\n"
+        "                    (cu === 0x2029));\n"
+        "  if ((excluded || terminator) === false) {\n"
+        "    var xx = String.fromCharCode(cu);\n"
+        "    var pattern = eval('/' + xx + '/');\n"
+        "    assert.sameValue(pattern.source, xx, 'Code unit: ' + cu.toString(16).toUpperCase());\n"
+        "  }\n"
+        "}\n"
+        "print('done');\n")
+    GARBAGE_CASES = [
+        ("each literal of one code unit", EACH_LITERAL, b"done\n", None),
+        ("fill, drop, garbage", FILL + GARBAGE + "print('done', i);\n", b"done 300000\n", None),
+        ("fill, drop, three rounds of garbage",
+         FILL + "var start = Date.now();\n"
+         "for (var round = 1; round <= 3; round++) {\n"
+         "  try { " + GARBAGE.strip() + " print('round ' + round + ' ok'); }\n"
+         "  catch (e) { print('round ' + round + ' failed: ' + e); }\n"
+         "}\n", b"round 1 ok\nround 2 ok\nround 3 ok\n", None),
+        ("a call that fails, then smaller ones",
+         "function build(n) {\n"
+         "  var a = []; for (var i = 0; i < n; i++) a.push({i: i, s: 'b' + i}); return a.length;\n"
+         "}\n"
+         "try { build(1e9); } catch (e) { }\n"
+         "print(build(1000));\nprint(build(2000));\n", b"1000\n2000\n", None),
+        ("fill, drop, garbage, fill again",
+         FILL + GARBAGE + "print('collected');\n"
+         "var again = [];\nfor (;;) again.push({n: again.length, s: 'y' + again.length});\n",
+         b"collected\n", 7),
+    ]
+
+    def test_garbage_is_collected_before_an_allocation_fails(self):
+        for title, text, stdout, failed_at in self.GARBAGE_CASES:
+            with self.subTest(title):
+                name = self.script("g.js", text)
+                stderr = (report(b"g.js", failed_at, b"uncaught exception: out of memory") +
+                          EVALUATION_FAILED if failed_at else b"")
+                self.expect([name], stdout, stderr, 101 if failed_at else 0)
+                if BARE:
+                    bare = subprocess.run([BARE, "-collect", name], capture_output=True,
+                                          cwd=self.dir, timeout=WAIT)
+                    self.assertEqual((bare.stdout, bare.returncode), (stdout, 1 if failed_at else 0),
+                                     bare.stderr)
+
+    def test_a_regular_expression_made_in_each_of_many_turns(self):
+        """Each garbage at once: no collection is left to the full heap (the
+        bare engine runs out here too, in code where it cannot collect)."""
+        self.expect_script('for (var i = 0; i < 65536; i++) eval("new RegExp(\\"a" + i + "\\")");\n'
+                           "print('done', i);\n", b"done 65536\n")
 
     def test_the_default_heap_suffices_for_ordinary_scripts(self):
         self.expect_script("var a = []; for (var i = 0; i < 100000; i++) a.push('s' + i);\n"
@@ -1525,4 +1610,5 @@ class ListUploadExample(QdjsTest):
 
 if __name__ == "__main__":
     QDJS, ENCODER = sys.argv[1], sys.argv[2]
-    testparts.main(sys.modules[__name__], sys.argv[3:])
+    BARE = None if sys.argv[3] == "none" else sys.argv[3]
+    testparts.main(sys.modules[__name__], sys.argv[4:])

@@ -7,7 +7,9 @@
 // nesting limit, or until the heap or the stack runs out
 // (scripts/dc_javascript_recursion.js); stored methods that use promises and
 // async functions (scripts/dc_javascript_promises.js); stored methods that
-// run the heap out of memory (scripts/dc_javascript_memory.js).
+// run the heap out of memory (scripts/dc_javascript_memory.js), and the
+// caller's own out of memory across a call
+// (scripts/dc_javascript_caller_memory.js).
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -226,6 +228,26 @@ TEST_F(JavaScriptMethodsOnServer, AnOutOfMemoryAJobLeavesUnhandledFailsTheCall) 
     EXPECT_EQ(outputOf(qdjs("dc_javascript_memory.js", {"Confined"})), "ok\n");
     EXPECT_EQ(outputOf(qdjs("dc_javascript_memory.js", {"Trusted"}, {"QD_TRUST_STORED_METHODS=1"})),
               "ok\n");
+}
+
+// A method's call ends the method's failures for want of memory, not the
+// caller's: the caller's own out of memory, rejected after an echo returned,
+// is reported as the cause, before a plain rejection that came first,
+// confined and trusted alike (scripts/dc_javascript_caller_memory.js).
+TEST_F(JavaScriptMethodsOnServer, AMethodsCallKeepsTheCallersOutOfMemory) {
+    const std::string reported =
+        "dc_javascript_caller_memory.js line 22: uncaught exception: out of memory\n";
+    for (const char* trust : {"0", "1"}) {
+        const std::string className = std::string("Echo") + trust;
+        PeerProcess run(qdjs("dc_javascript_caller_memory.js", {className},
+                             {std::string("QD_TRUST_STORED_METHODS=") + trust}));
+        ASSERT_TRUE(run.running());
+        const std::string output = run.readRest();
+        EXPECT_EQ(run.wait(), 101) << output;
+        EXPECT_EQ(output.find("failures: [] text: given back\n"), 0u) << trust << ": " << output;
+        EXPECT_NE(output.find(reported), std::string::npos) << trust << ": " << output;
+        EXPECT_EQ(output.find("plain"), std::string::npos) << trust << ": " << output;
+    }
 }
 
 // Ctrl-C while a stored method loops, in its body or in a job it queued,

@@ -16,6 +16,8 @@
 #include <jsfriendapi.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +68,15 @@ struct OutOfMemory {
     uint64_t failures = 0;          // since the context began
     uint64_t failuresWhenOver = 0;  // at the last outOfMemoryIsOver
     bool ongoing = false;
+    // A failure asked for the script's next safe point (rearmDue); there
+    // the next failing allocation may collect first (rearmed), and after
+    // one that did not help, from nextRearm on (see rearmAfterFailure).
+    bool rearmDue = false;
+    bool rearmed = false;
+    unsigned futileCollections = 0;  // rearmed ones in a row that did not help
+    std::chrono::steady_clock::time_point nextRearm;
+    std::chrono::steady_clock::time_point lastCollectionStart;
+    std::chrono::steady_clock::time_point lastCollectionEnd;
     // A failure in the engine's own code, with no script frame in sight,
     // that nothing has taken on yet (see unseenOutOfMemory).
     bool unseen = false;
@@ -95,11 +106,16 @@ ContextData* dataOf(JSContext* cx) {
 // The context of this thread, if one is alive (the engine allows one).
 JSContext* liveContext = nullptr;
 
+void rearmAfterFailure(JSContext* cx);
+
 // The engine also breaks in for its own work (collections): those go on.
 // A stop asks for the next break-in at once, so that the runs further out
 // (a script that called a stored method, say) end as well.
 bool interruptCallback(JSContext* cx) {
-    if (!stopRequested()) return true;
+    if (!stopRequested()) {
+        rearmAfterFailure(cx);
+        return true;
+    }
     repeatStop(cx);
     return false;
 }
@@ -188,9 +204,10 @@ void recordFailure(JSContext* cx, OutOfMemory& failure) {
 
 // The first failure after a full collection means the heap is full of live
 // data: from then on an allocation at the limit fails at once, as the
-// engine's default has it, until the failure is over or GIVE_UP_SECONDS have
-// passed. Collecting before each of them made a failure that unwinds a deep
-// stack (every frame failing to allocate in turn) take a minute.
+// engine's default has it, so that a failure that unwinds a deep stack
+// (every frame failing to allocate in turn) ends soon: collecting before
+// each of them made it take a minute. That holds until the failure is over,
+// GIVE_UP_SECONDS have passed, or the script runs again (rearmAfterFailure).
 //
 // The engine also starts a collection whenever a zone passes the limit
 // divided by JSGC_LARGE_HEAP_INCREMENTAL_LIMIT (1.1), and once the live data
@@ -209,16 +226,68 @@ void beginFailure(JSContext* cx, OutOfMemory& failure) {
 // failure gets a place of its own.
 void endFailure(JSContext* cx, OutOfMemory& failure) {
     failure.line = 0;
+    failure.rearmed = false;
+    failure.futileCollections = 0;
+    failure.nextRearm = {};
     if (!failure.ongoing) return;
     failure.ongoing = false;
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
 }
 
+// What the script lets go of after a failure (the data it caught the
+// failure with, the objects of the call that failed) is garbage that only a
+// collection before the next failing allocation can free: the engine's own
+// collections start on allocations that succeed. So a failure asks for the
+// script's next safe point (a loop turn or a function call, where the
+// engine also breaks in for a stop), and there the next allocation that
+// would fail collects the full heap first, once. Code unwinding a failure
+// frame by frame passes no safe point, and its failures cost nothing.
+//
+// A collection so allowed that did not help (the failure came all the same:
+// a loop that fails and catches it turn by turn, promise jobs that fail one
+// by one) holds the next one off for FUTILE_COLLECTION_PAUSE times its own
+// length, twice as long for each further one in a row, so that such
+// collections take a fifth of the time at most, and less the longer they
+// last; the engine's own collection after GIVE_UP_SECONDS still comes.
+constexpr int FUTILE_COLLECTION_PAUSE = 4;
+constexpr unsigned MAX_PAUSE_DOUBLINGS = 10;
+
+void askForSafePoint(JSContext* cx, OutOfMemory& failure) {
+    if (failure.rearmDue || std::chrono::steady_clock::now() < failure.nextRearm) return;
+    failure.rearmDue = true;
+    JS_RequestInterruptCallback(cx);
+}
+
+void rearmAfterFailure(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    if (!data || !data->outOfMemory.rearmDue) return;
+    OutOfMemory& failure = data->outOfMemory;
+    failure.rearmDue = false;
+    if (!failure.ongoing || failure.rearmed) return;
+    failure.rearmed = true;
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+}
+
+// The rearmed collection came before this failure: it was in vain.
+void disarm(JSContext* cx, OutOfMemory& failure) {
+    failure.rearmed = false;
+    const unsigned doublings = std::min(failure.futileCollections++, MAX_PAUSE_DOUBLINGS);
+    const auto length = failure.lastCollectionEnd - failure.lastCollectionStart;
+    failure.nextRearm =
+        std::chrono::steady_clock::now() + (FUTILE_COLLECTION_PAUSE << doublings) * length;
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, GIVE_UP_SECONDS);
+}
+
 void outOfMemoryCallback(JSContext* cx, void*) {
     ContextData* data = dataOf(cx);
     if (!data) return;
-    recordFailure(cx, data->outOfMemory);
-    if (!data->outOfMemory.ongoing) beginFailure(cx, data->outOfMemory);
+    OutOfMemory& failure = data->outOfMemory;
+    recordFailure(cx, failure);
+    if (!failure.ongoing)
+        beginFailure(cx, failure);
+    else if (failure.rearmed)
+        disarm(cx, failure);
+    askForSafePoint(cx, failure);
 }
 
 // A collection that leaves the heap at most half full has freed what
@@ -226,9 +295,14 @@ void outOfMemoryCallback(JSContext* cx, void*) {
 void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
     ContextData* data = dataOf(cx);
     if (!data) return;
-    if (status == JSGC_END && data->outOfMemory.ongoing &&
-        JS_GetGCParameter(cx, JSGC_BYTES) <= JS_GetGCParameter(cx, JSGC_MAX_BYTES) / 2)
-        endFailure(cx, data->outOfMemory);
+    OutOfMemory& failure = data->outOfMemory;
+    if (status == JSGC_BEGIN) failure.lastCollectionStart = std::chrono::steady_clock::now();
+    if (status == JSGC_END) {
+        failure.lastCollectionEnd = std::chrono::steady_clock::now();
+        if (failure.ongoing &&
+            JS_GetGCParameter(cx, JSGC_BYTES) <= JS_GetGCParameter(cx, JSGC_MAX_BYTES) / 2)
+            endFailure(cx, failure);
+    }
     if (data->gcObserver) data->gcObserver(cx, status == JSGC_BEGIN);
 }
 
@@ -364,6 +438,13 @@ bool unplacedOutOfMemory(JSContext* cx, JS::HandleValue pending) {
     return JS::GetPendingExceptionStack(cx, &exception) && !exception.stack();
 }
 
+// Whether the pending exception is the engine's out of memory.
+bool outOfMemoryPending(JSContext* cx) {
+    JS::RootedValue pending(cx);
+    return JS_IsExceptionPending(cx) && JS_GetPendingException(cx, &pending) &&
+           isOutOfMemory(cx, pending);
+}
+
 void reportFailedRun(JSContext* cx, const char* scriptFile, unsigned scriptLine = 0) {
     if (!JS_IsExceptionPending(cx)) return;  // reported already when it happened
     JS::RootedValue pending(cx);
@@ -417,6 +498,23 @@ bool initEngine() {
 
 namespace {
 constexpr uint32_t MALLOC_THRESHOLD_MB = 4;
+
+// The engine collects a zone first when it reaches JSGC_ALLOCATION_THRESHOLD
+// (27 MB), or a little before the heap limit, whichever comes first; with
+// the script's data spread over several zones (the atoms have one of their
+// own) the heap may reach the limit first, full of garbage, in code where
+// the engine does not collect before it fails (a script that evaluates a
+// regular expression in each of 65,536 turns ran out of memory so). A zone
+// is collected first when it holds a quarter of the heap, so that a script
+// that lets go of what it makes never fills the heap with it; the next
+// collection comes when the zone has grown by the engine's factor (1.5 to
+// 3) from what the last one left.
+void collectZonesEarly(JSContext* cx, uint32_t maxHeapBytes) {
+    const uint32_t quarterMB = maxHeapBytes / 4 / (1024 * 1024);
+    const uint32_t thresholdMB = quarterMB > 0 ? quarterMB : 1;
+    if (thresholdMB < JS_GetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD))
+        JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, thresholdMB);
+}
 }  // namespace
 
 JSContext* newContext(uint32_t maxHeapBytes) {
@@ -435,6 +533,7 @@ JSContext* newContext(uint32_t maxHeapBytes) {
     // methods a deep call nested, say) could be freed. Once that did not
     // help, the engine's way holds for a while (outOfMemoryCallback).
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+    collectZonesEarly(cx, maxHeapBytes);
     JS::SetOutOfMemoryCallback(cx, outOfMemoryCallback, nullptr);
     if (!JS::InitSelfHostedCode(cx)) {
         JS_DestroyContext(cx);
@@ -499,7 +598,7 @@ bool reportError(JSContext* cx, const char* format, ...) {
     std::string message(length > 0 ? length : 0, '\0');
     if (length > 0) std::vsnprintf(&message[0], message.size() + 1, format, args);
     va_end(args);
-    throwReport(cx, message, ErrorReport());
+    if (!outOfMemoryPending(cx)) throwReport(cx, message, ErrorReport());
     return false;
 }
 
@@ -639,10 +738,22 @@ bool failForWantOfMemory(JSContext* cx) {
     return false;
 }
 
-void outOfMemoryIsOver(JSContext* cx) {
+OutOfMemoryMark outOfMemoryMark(JSContext* cx) {
+    OutOfMemoryMark mark;
+    if (const ContextData* data = dataOf(cx)) {
+        mark.failuresWhenOver = data->outOfMemory.failuresWhenOver;
+        mark.callerFailed = data->outOfMemory.failures > data->outOfMemory.failuresWhenOver;
+    }
+    return mark;
+}
+
+void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller) {
     ContextData* data = dataOf(cx);
     if (!data) return;
-    data->outOfMemory.failuresWhenOver = data->outOfMemory.failures;
+    // The work's own failures count no longer, so that a string "out of
+    // memory" the caller makes is no failure; the caller's count as before.
+    data->outOfMemory.failuresWhenOver =
+        caller.callerFailed ? caller.failuresWhenOver : data->outOfMemory.failures;
     data->outOfMemory.unseen = false;
     endFailure(cx, data->outOfMemory);
 }

@@ -55,7 +55,9 @@ void setGCObserver(JSContext* cx, GCObserver observer);
 // with the file and line of the script that made the call, through the
 // context's reporter. An error reported while an earlier report is still
 // pending follows it: both are printed when nothing catches them. Other
-// pending exceptions are dropped.
+// pending exceptions are dropped, except the engine's out of memory: a call
+// that failed for want of memory (a conversion of an argument, say) fails
+// with it, as the cause, instead of with the message.
 [[nodiscard]] bool reportError(JSContext* cx, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
@@ -114,7 +116,8 @@ void maybeCollectGarbage(JSContext* cx);
 
 // A full heap is collected before an allocation fails. After one failed all
 // the same, allocations at the limit fail at once, without collecting again
-// (for GIVE_UP_SECONDS), so that the code unwinding the failure ends soon.
+// (for GIVE_UP_SECONDS, or until the script reaches its next loop turn or
+// function call), so that the code unwinding the failure ends soon.
 const uint32_t GIVE_UP_SECONDS = 1;
 
 // The principals of the realm the context is in (null outside every realm
@@ -141,10 +144,19 @@ void forgetUnseenOutOfMemory(JSContext* cx);
 // pending for the caller. Returns false.
 [[nodiscard]] bool failForWantOfMemory(JSContext* cx);
 
-// For the host: the piece of work that failed for want of memory has ended
-// (a stored method's call) and what it held may be collected; a full heap
-// is collected before an allocation fails again.
-void outOfMemoryIsOver(JSContext* cx);
+// For the host, around a piece of work that may fail for want of memory (a
+// stored method's call): what the caller's failures were when it began.
+struct OutOfMemoryMark {
+    uint64_t failuresWhenOver = 0;
+    bool callerFailed = false;  // since the caller's last outOfMemoryIsOver
+};
+OutOfMemoryMark outOfMemoryMark(JSContext* cx);
+
+// For the host: the piece of work has ended and what it held may be
+// collected; a full heap is collected before an allocation fails again.
+// Its failures are over; the caller's own, from before it began, are not:
+// the caller's out-of-memory values still count as such (isOutOfMemory).
+void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller);
 
 }  // namespace jse
 

@@ -17,6 +17,13 @@ bool failingNative(JSContext* cx, unsigned, JS::Value*) {
     return jse::reportError(cx, "fail: %s %d", "code", 7);
 }
 
+// A native whose conversion of an argument failed for want of memory, and
+// that reports an error of its own about the argument.
+bool convertsWithoutMemory(JSContext* cx, unsigned, JS::Value*) {
+    JS_ReportOutOfMemory(cx);
+    return jse::reportError(cx, "write: invalid argument");
+}
+
 // A native that runs a nested script given as its argument.
 bool runNested(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -43,6 +50,8 @@ class EngineTest : public qdtest::EngineFixture {
         ASSERT_TRUE(JS_DefineFunction(cx, *global, "fail", failingNative, 0, 0));
         ASSERT_TRUE(JS_DefineFunction(cx, *global, "nested", runNested, 1, 0));
         ASSERT_TRUE(JS_DefineFunction(cx, *global, "reportAfter", reportAfter, 1, 0));
+        ASSERT_TRUE(
+            JS_DefineFunction(cx, *global, "convertsWithoutMemory", convertsWithoutMemory, 0, 0));
     }
 };
 
@@ -278,6 +287,14 @@ TEST_F(EngineTest, HeapLimitEndsAGreedyScriptWithOutOfMemory) {
     // The context stays usable once the garbage is gone.
     ASSERT_TRUE(run("keep = null; 1 + 1"));
     EXPECT_EQ(resultBytes(), "2");
+}
+
+// The want of memory is the cause: it stays the exception, and the
+// native's own report about its argument is not made.
+TEST_F(EngineTest, AReportAfterAnOutOfMemoryLeavesTheOutOfMemory) {
+    ASSERT_TRUE(run("try { convertsWithoutMemory(); } catch (e) { typeof e + ' ' + e }"));
+    EXPECT_EQ(resultBytes(), "string out of memory");
+    EXPECT_TRUE(reports.empty()) << reportTexts();
 }
 
 TEST(EngineContext, ATinyHeapRefusesTheContext) {
