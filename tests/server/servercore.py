@@ -22,7 +22,29 @@ GENERIC_FAULTS = {
     "delay": "=MS: wait MS milliseconds before answering",
     "split": "=MS: send each answer in two halves MS milliseconds apart",
     "truncate": "=N: send only the first N bytes of the answer, then close",
+    "gone-after": "=N: answer N requests over the whole server, then close every connection "
+                  "at its next request and every later one at accept",
+    "silent-after": "=N: answer N requests over the whole server, then answer none",
 }
+
+
+class ServerRequests:
+    """The requests of every connection together, for the faults that count
+    over the whole server (a client that makes a connection a request is
+    lost at one point of its run all the same)."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.count = 0
+        self.gone = False
+
+    def next(self):
+        with self.lock:
+            self.count += 1
+            return self.count
+
+
+SERVER_REQUESTS = ServerRequests()
 
 
 class Hold:
@@ -280,6 +302,20 @@ class Connection:
         if limit is not None and request > limit:
             self.fault("close-after", request)
             return False
+        gone = self.faults.number("gone-after")
+        silent = self.faults.number("silent-after")
+        if gone is not None or silent is not None:
+            overall = SERVER_REQUESTS.next()
+            if gone is not None and overall > gone:
+                SERVER_REQUESTS.gone = True
+                self.fault("gone-after", request)
+                return False
+            if silent is not None and overall > silent:
+                # Never answered: the connection stays open, silent, until
+                # the client gives up (or the idle time-out).
+                self.fault("silent-after", request)
+                self.linger()
+                return False
         if self.faults.get("stall", request) is not None:
             self.fault("stall", request)
             return True

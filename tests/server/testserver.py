@@ -32,7 +32,7 @@ import dcacheserver  # noqa: E402
 import nativeserver  # noqa: E402
 import qdtpserver  # noqa: E402
 import rpcserver  # noqa: E402
-from servercore import (ACTIVITY, GENERIC_FAULTS, Connection, ConnectionLog, Faults,  # noqa: E402
+from servercore import (ACTIVITY, GENERIC_FAULTS, SERVER_REQUESTS, Connection, ConnectionLog, Faults,  # noqa: E402
                         Hold, IdleTimeout, Log, parse_fault, peer_gone)
 
 PROTOCOLS = {
@@ -119,6 +119,9 @@ def serve_connection(sock, arguments, log):
     try:
         if arguments.faults.get("close-on-accept") is not None:
             log.write(event="fault", name="close-on-accept", request=0)
+            return
+        if SERVER_REQUESTS.gone:
+            log.write(event="fault", name="gone-after", request=0)
             return
         connection = Connection(sock, arguments.faults, log, arguments.idle_timeout)
         PROTOCOLS[arguments.protocol].serve(connection, arguments, log)

@@ -17,7 +17,9 @@ void APIUpload::addNames() {
 
         QD_API_Object linked, target;
         insBase_.object(linkName, linked);
+        if (lookupLost_()) return;
         const bool found = insBase_.object(targetName, target);
+        if (lookupLost_()) return;
         const RString linkedId = objectValue(linked, "GOid");
         const RString targetId = objectValue(target, "GOid");
         if (found && linkedId == targetId && (exist || replaceDocs)) {
@@ -31,8 +33,10 @@ void APIUpload::addNames() {
             target.insert(QD_API_Attribute("Name", apiString(linkName)));
             // Once a stop is requested a failure is not tried again.
             while (!(added = insBase_.replace(targetName, target)) && !stopRequested() &&
+                   !lookupLost_() &&
                    user->askOnFailure(insBase_.errorText(language_)) == APIUploadUser::Retry) {
             }
+            if (serverLost_) return;
         }
         if (added) {
             ++insertedCount;
@@ -62,7 +66,10 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
         const RString parentName = rest.isEmpty() ? parent : prefix + rest.substring(1);
         QD_API_Object parentObject;
         // Nothing can be linked into a collection that is not there.
-        if (!insBase_.object(parentName, parentObject)) return;
+        if (!insBase_.object(parentName, parentObject)) {
+            lookupLost_();
+            return;
+        }
 
         // Targets are told apart by their whole global id: its first half
         // names the server, which all of them share.
@@ -71,15 +78,22 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
             const RString targetName = entry.value(t);
             user->message(RString("- copy ") + kind + " " + targetName + " -> " + parentName);
             QD_API_Object target;
-            if (!insBase_.object(targetName, target)) continue;
+            if (!insBase_.object(targetName, target)) {
+                if (lookupLost_()) return;
+                continue;
+            }
             const RString goid = objectValue(target, "GOid");
             if (!done.insert(goid).second) continue;
             if (noChanges) continue;
             QD_API_link_In in;
             in.objectIdentifier = apiString(goid);
             in.destinationParentIdentifier = apiString(parentName);
-            const bool failed = connection_->link(in).error.error();
-            user->message(RString(kind) + (failed ? " link failed" : " linked"));
+            const QD_API_Error error = connection_->link(in).error;
+            if (noteServerLost_(error)) {
+                progress_.cutByStop(true);
+                return;
+            }
+            user->message(RString(kind) + (error.error() ? " link failed" : " linked"));
         }
     }
 }
