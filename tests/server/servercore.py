@@ -37,6 +37,8 @@ class ServerRequests:
         self.lock = threading.Lock()
         self.count = 0
         self.gone = False
+        # Set by the test ("heal" on standard input): the faults are over.
+        self.healed = False
 
     def next(self):
         with self.lock:
@@ -244,6 +246,9 @@ class Connection:
         self.idle_timeout = idle_timeout
         self.buffer = bytearray()
         self.requests = 0
+        # A request went unanswered by silent-after: the connection is
+        # held open until the client closes it.
+        self.silenced = False
         sock.settimeout(idle_timeout)
 
     def fill(self):
@@ -304,7 +309,7 @@ class Connection:
             return False
         gone = self.faults.number("gone-after")
         silent = self.faults.number("silent-after")
-        if gone is not None or silent is not None:
+        if (gone is not None or silent is not None) and not SERVER_REQUESTS.healed:
             overall = SERVER_REQUESTS.next()
             if gone is not None and overall > gone:
                 SERVER_REQUESTS.gone = True
@@ -312,10 +317,11 @@ class Connection:
                 return False
             if silent is not None and overall > silent:
                 # Never answered: the connection stays open, silent, until
-                # the client gives up (or the idle time-out).
+                # the client gives up (or the idle time-out); later requests
+                # on it are read and logged.
                 self.fault("silent-after", request)
-                self.linger()
-                return False
+                self.silenced = True
+                return True
         if self.faults.get("stall", request) is not None:
             self.fault("stall", request)
             return True

@@ -16,8 +16,8 @@
 #include "common/spool/totio.h"
 #include "common/utils/buffer.h"
 #include "common/utils/verbose.h"
-#include "tools/qdwebload/fromelsewhere.h"
 #include "tools/qdupload/serverlost.h"
+#include "tools/qdwebload/fromelsewhere.h"
 #include "tools/qdwebload/nativeinsert.h"
 #include "tools/upload/tfileio.h"
 
