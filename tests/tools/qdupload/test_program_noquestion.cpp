@@ -29,15 +29,15 @@ class QdUploadNoQuestion : public QdUploadProgram {
         interrupttest::writeTree(path("www"));
     }
     std::vector<std::string> argv(const TestServer& server) const {
-        return {kProgram, "-qdtp", "-qdport", std::to_string(server.port()), "-basedir", "www",
-                "-statistics"};
+        return {kProgram,   "-qdtp", "-qdport",    std::to_string(server.port()),
+                "-basedir", "www",   "-statistics"};
     }
 };
 
 TEST_F(QdUploadNoQuestion, AStopBeforeTheQuestionOfTheObjectOnItsWayAnswersIgnore) {
     // The look-up of a.txt by its name: the first run's, then the second's.
-    TestServer server({"qdtp", "--shared-store", "--hold",
-                       "request:2:" + TestServer::hex("=String\na.txt\n\n")});
+    TestServer server(
+        {"qdtp", "--shared-store", "--hold", "request:2:" + TestServer::hex("=String\na.txt\n\n")});
     ASSERT_TRUE(server.ok());
     {
         GroupRun first(argv(server), dir_);

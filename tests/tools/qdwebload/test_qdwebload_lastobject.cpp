@@ -55,7 +55,8 @@ class QdwebloadLastObject : public testing::TestWithParam<Source> {
         std::ofstream(www + "/a.txt") << "text\n";
         std::string page = "<html><title>Last</title><body>\n";
         for (int i = 0; i < kLastLinks; ++i)
-            page += "<a href=\"../a.txt#p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
+            page +=
+                "<a href=\"../a.txt#p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
         std::ofstream(www + "/sub/last.html") << page << "</body></html>\n";
         if (GetParam().tar)
             ASSERT_EQ(std::system(("cd '" + www + "' && tar -cf ../www.tar .").c_str()), 0);
@@ -63,8 +64,9 @@ class QdwebloadLastObject : public testing::TestWithParam<Source> {
     void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
     std::vector<std::string> argv(const TestServer& server) const {
-        std::vector<std::string> args = {kProgram, "-qdhost", "127.0.0.1", "-qdport",
-                                         std::to_string(server.port()), "-statistics"};
+        std::vector<std::string> args = {
+            kProgram,     "-qdhost", "127.0.0.1", "-qdport", std::to_string(server.port()),
+            "-statistics"};
         if (GetParam().tar)
             args.insert(args.end(), {"-tarfile", "www.tar"});
         else
