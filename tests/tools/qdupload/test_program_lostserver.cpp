@@ -50,9 +50,10 @@ const Mode kModes[] = {{"qdupload native", false, false, false},
 
 // Where the loss comes: the request that carries it, found in the log of a
 // run without a fault.
-enum Point { kDocument, kCollection, kAnchor, kPasses };
-const char* const kPointNames[] = {"the document a.txt", "the collection sub",
-                                   "an anchor of big.html", "the passes after the walk"};
+enum Point { kDocument, kContent, kCollection, kAnchor, kPasses };
+const char* const kPointNames[] = {"the document a.txt", "the request after a.txt's insertion",
+                                   "the collection sub", "an anchor of big.html",
+                                   "the passes after the walk"};
 
 struct Case {
     const Mode* mode;
@@ -141,6 +142,11 @@ int requestAt(const Mode& mode, const std::vector<std::string>& log, Point point
         switch (point) {
             case kDocument:
                 if (stores(mode, line, "a.txt")) return requests;
+                break;
+            case kContent:
+                // After the native insertion come the requests that hand
+                // the content over through the document cache.
+                if (stores(mode, line, "a.txt")) return requests + 1;
                 break;
             case kCollection:
                 if (stores(mode, line, "sub")) return requests;
@@ -235,8 +241,9 @@ TEST_F(LostServer, EndsEveryRunWithTheFatalErrorAndSendsNothingMore) {
 
     std::vector<Case> cases;
     for (const Mode& mode : kModes)
-        for (Point point : {kDocument, kCollection, kAnchor, kPasses})
-            for (bool silent : {false, true}) cases.push_back({&mode, point, silent});
+        for (Point point : {kDocument, kContent, kCollection, kAnchor, kPasses})
+            for (bool silent : {false, true})
+                if (point != kContent || !mode.qdtp) cases.push_back({&mode, point, silent});
     std::vector<int> answered(cases.size());
     std::vector<std::string> folders(cases.size());
     std::vector<Outcome> outcomes(cases.size());
