@@ -419,7 +419,12 @@ Request* OdStub::waitRequ(int32_t requestId, int32_t type) {
 void OdStub::command(const RString& text, RString& reply) {
     Call call(*this, OD_COMMAND);
     if (!call.registered()) {
-        if (state_ == OD_PRIOR_REQUEST_NOT_FINISHED) reply = "ERROR:Request pending";
+        // A stub that never connected leaves the text as it was; one whose
+        // server is lost answers nothing, as its wait did.
+        if (state_ == OD_PRIOR_REQUEST_NOT_FINISHED)
+            reply = "ERROR:Request pending";
+        else if (encoder_)
+            reply = RString();
         return;
     }
     reply = (call << OD_UL32(1) << text).reply()->text;

@@ -391,7 +391,7 @@ void LoadWWW::addNames() {
         user->message("name " + name + " -> " + target);
         ObjIdArray named, targets;
         stub_->countByQuery("Name=" + name, named);
-        if (!serverLost_()) stub_->countByQuery("Name=" + target, targets);
+        stub_->countByQuery("Name=" + target, targets);
         if (serverLost_()) return;
         const bool carries = targets.count() > 0 && named == targets;
         if (noChanges) continue;

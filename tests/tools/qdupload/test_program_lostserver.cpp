@@ -293,12 +293,17 @@ TEST_F(LostServer, EndsEveryRunWithTheFatalErrorAndSendsNothingMore) {
             bool before = false;
             for (size_t l = 0; l < fault; ++l)
                 before = before || stores(*c.mode, o.log[l], object.name);
-            if (before) EXPECT_TRUE(storedObject(o, object.name).found) << object.name;
+            if (before) {
+                EXPECT_TRUE(storedObject(o, object.name).found) << object.name;
+            }
         }
-        if (c.point != kAnchor || c.mode->qdtp) {
-            if (!c.mode->qdtp) EXPECT_EQ(pagesMissingAnchors(o.stored), "");
-        } else {
+        // Over QDTP the server makes a page's anchors, which the test
+        // server does not: there only the objects are read back.
+        if (c.mode->qdtp) continue;
+        if (c.point == kAnchor) {
             EXPECT_LT(storedObject(o, "big.html").anchors, kBigLinks);
+        } else {
+            EXPECT_EQ(pagesMissingAnchors(o.stored), "");
         }
     }
 }

@@ -58,8 +58,9 @@ class QdwebloadLastObject : public testing::TestWithParam<Source> {
             page +=
                 "<a href=\"../a.txt#p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
         std::ofstream(www + "/sub/last.html") << page << "</body></html>\n";
-        if (GetParam().tar)
+        if (GetParam().tar) {
             ASSERT_EQ(std::system(("cd '" + www + "' && tar -cf ../www.tar .").c_str()), 0);
+        }
     }
     void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
