@@ -306,6 +306,44 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(recv_until_close(sock), b"")
         self.assertEqual(self.server.log("fault")[0]["request"], 3)
 
+    def connected(self):
+        sock = self.server.connect()
+        return sock, negotiate(sock, b"F")
+
+    def test_gone_after_counts_over_the_whole_server_until_healed(self):
+        first, mode = self.exchange("gone-after=2")
+        self.assertEqual(read_reply(first, mode)[0].number, 9)
+        second, _ = self.connected()
+        second.sendall(frame(mode, 9, 3))
+        self.assertEqual(read_reply(second, mode)[0].number, 9)
+        second.sendall(frame(mode, 10, 3))
+        self.assertEqual(recv_until_close(second), b"")
+        # Gone: the first connection's next request and a new connection
+        # are closed too.
+        first.sendall(frame(mode, 10, 3))
+        self.assertEqual(recv_until_close(first), b"")
+        later = self.server.connect()
+        self.assertEqual(recv_until_close(later), b"")
+        faults = [(e["name"], e["request"]) for e in self.server.log("fault", 3)]
+        self.assertEqual(faults, [("gone-after", 2), ("gone-after", 2), ("gone-after", 0)])
+        self.server.process.stdin.write(b"heal\n")
+        self.server.process.stdin.flush()
+        self.assertEqual(len(self.server.log("healed")), 1)
+        healed, _ = self.connected()
+        healed.sendall(frame(mode, 9, 3))
+        self.assertEqual(read_reply(healed, mode)[0].number, 9)
+
+    def test_silent_after_answers_nothing_more_and_keeps_the_connection(self):
+        first, mode = self.exchange("silent-after=1")
+        self.assertEqual(read_reply(first, mode)[0].number, 9)
+        second, _ = self.connected()
+        second.sendall(frame(mode, 9, 3))
+        self.assertEqual(self.server.log("fault")[0]["name"], "silent-after")
+        # The server holds the connection open until the client gives up.
+        self.assertEqual([e["conn"] for e in self.server.log("closed", 0)], [])
+        second.close()
+        self.assertEqual([e["conn"] for e in self.server.log("closed")], [2])
+
     def test_fault_on_one_request_only(self):
         sock, mode = self.exchange("truncate=5@2")
         reply, _ = read_reply(sock, mode)

@@ -22,7 +22,31 @@ GENERIC_FAULTS = {
     "delay": "=MS: wait MS milliseconds before answering",
     "split": "=MS: send each answer in two halves MS milliseconds apart",
     "truncate": "=N: send only the first N bytes of the answer, then close",
+    "gone-after": "=N: answer N requests over the whole server, then close every connection "
+                  "at its next request and every later one at accept",
+    "silent-after": "=N: answer N requests over the whole server, then answer none",
 }
+
+
+class ServerRequests:
+    """The requests of every connection together, for the faults that count
+    over the whole server (a client that makes a connection a request is
+    lost at one point of its run all the same)."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.count = 0
+        self.gone = False
+        # Set by the test ("heal" on standard input): the faults are over.
+        self.healed = False
+
+    def next(self):
+        with self.lock:
+            self.count += 1
+            return self.count
+
+
+SERVER_REQUESTS = ServerRequests()
 
 
 class Hold:
@@ -222,6 +246,9 @@ class Connection:
         self.idle_timeout = idle_timeout
         self.buffer = bytearray()
         self.requests = 0
+        # A request went unanswered by silent-after: the connection is
+        # held open until the client closes it.
+        self.silenced = False
         sock.settimeout(idle_timeout)
 
     def fill(self):
@@ -280,6 +307,21 @@ class Connection:
         if limit is not None and request > limit:
             self.fault("close-after", request)
             return False
+        gone = self.faults.number("gone-after")
+        silent = self.faults.number("silent-after")
+        if (gone is not None or silent is not None) and not SERVER_REQUESTS.healed:
+            overall = SERVER_REQUESTS.next()
+            if gone is not None and overall > gone:
+                SERVER_REQUESTS.gone = True
+                self.fault("gone-after", request)
+                return False
+            if silent is not None and overall > silent:
+                # Never answered: the connection stays open, silent, until
+                # the client gives up (or the idle time-out); later requests
+                # on it are read and logged.
+                self.fault("silent-after", request)
+                self.silenced = True
+                return True
         if self.faults.get("stall", request) is not None:
             self.fault("stall", request)
             return True

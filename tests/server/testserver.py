@@ -32,7 +32,7 @@ import dcacheserver  # noqa: E402
 import nativeserver  # noqa: E402
 import qdtpserver  # noqa: E402
 import rpcserver  # noqa: E402
-from servercore import (ACTIVITY, GENERIC_FAULTS, Connection, ConnectionLog, Faults,  # noqa: E402
+from servercore import (ACTIVITY, GENERIC_FAULTS, SERVER_REQUESTS, Connection, ConnectionLog, Faults,  # noqa: E402
                         Hold, IdleTimeout, Log, parse_fault, peer_gone)
 
 PROTOCOLS = {
@@ -91,13 +91,16 @@ def hold_type(text):
         raise argparse.ArgumentTypeError(str(error))
 
 
-def end_when_stdin_closes(hold):
+def end_when_stdin_closes(hold, log):
     """Ends the server when standard input closes; a line "go" releases the
-    hold."""
+    hold, a line "heal" ends the server-wide faults (logged as `healed`)."""
     try:
         for line in sys.stdin.buffer:
             if line.strip() == b"go" and hold is not None:
                 hold.release()
+            if line.strip() == b"heal":
+                SERVER_REQUESTS.healed = True
+                log.write(event="healed")
     except (OSError, ValueError):
         pass
     os._exit(0)
@@ -120,8 +123,13 @@ def serve_connection(sock, arguments, log):
         if arguments.faults.get("close-on-accept") is not None:
             log.write(event="fault", name="close-on-accept", request=0)
             return
+        if SERVER_REQUESTS.gone and not SERVER_REQUESTS.healed:
+            log.write(event="fault", name="gone-after", request=0)
+            return
         connection = Connection(sock, arguments.faults, log, arguments.idle_timeout)
         PROTOCOLS[arguments.protocol].serve(connection, arguments, log)
+        if connection.silenced:
+            connection.linger()
     except IdleTimeout:
         log.write(event="idle", seconds=arguments.idle_timeout)
     except OSError as error:
@@ -150,7 +158,7 @@ def main(argv):
         os.replace(arguments.port_file + ".tmp", arguments.port_file)
     print(port, flush=True)
 
-    threading.Thread(target=end_when_stdin_closes, args=(arguments.hold,), daemon=True).start()
+    threading.Thread(target=end_when_stdin_closes, args=(arguments.hold, log), daemon=True).start()
     end_when_unused(arguments.lifetime)
 
     number = 0

@@ -244,6 +244,10 @@ class TestServer {
 
     // Lets the thread that --hold stopped go on.
     bool release() { return process_.write("go\n"); }
+    // Ends the faults counted over the whole server (gone-after,
+    // silent-after), so that the test can read the store back; the log's
+    // `healed` entry says when.
+    bool heal() { return process_.write("heal\n") && !events("healed").empty(); }
 
     // The log lines of this event, waiting until at least `count` of them
     // are there (or the time limit passes). With count 0 it only reads: use
@@ -262,6 +266,14 @@ class TestServer {
             if (found.size() >= count || std::chrono::steady_clock::now() > deadline) return found;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+
+    // Every line of the log, in order (read only: use after a barrier).
+    std::vector<std::string> lines() const {
+        std::vector<std::string> all;
+        std::ifstream in(logPath_);
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
     }
 
     // The value of a field in one log line (a text without its quotes).

@@ -316,8 +316,9 @@ Request* OdStub::find_(IntrusiveList& queue, int32_t requestId, int32_t type) {
 
 Request* OdStub::newRequest_(int32_t requestId, int32_t type) {
     if (isBusy()) return nullptr;
-    // A stub whose connection failed at the handshake has nothing to send on.
-    if (!encoder_) return nullptr;
+    // A stub whose connection failed at the handshake has nothing to send on,
+    // nor one whose server is lost (state 7 stays): no reply could come.
+    if (!encoder_ || state_ == OD_SERVER_NOT_RESPONDING) return nullptr;
     if (version() <= 704) {
         if (find_(recQueue_, 0, type) || find_(waitQueue_, 0, type)) {
             setState_(OD_PRIOR_REQUEST_NOT_FINISHED);
@@ -418,7 +419,12 @@ Request* OdStub::waitRequ(int32_t requestId, int32_t type) {
 void OdStub::command(const RString& text, RString& reply) {
     Call call(*this, OD_COMMAND);
     if (!call.registered()) {
-        if (state_ == OD_PRIOR_REQUEST_NOT_FINISHED) reply = "ERROR:Request pending";
+        // A stub that never connected leaves the text as it was; one whose
+        // server is lost answers nothing, as its wait did.
+        if (state_ == OD_PRIOR_REQUEST_NOT_FINISHED)
+            reply = "ERROR:Request pending";
+        else if (encoder_)
+            reply = RString();
         return;
     }
     reply = (call << OD_UL32(1) << text).reply()->text;

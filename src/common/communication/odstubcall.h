@@ -15,7 +15,7 @@ typedef std::unique_ptr<Request> OdReply;
 // in with << (and the counted forms) in wire order; one reply step then
 // sends it and waits. A request the stub refused to register (a wait in
 // progress, a request of the type still outstanding up to version 704, no
-// connection) takes no fields, sends nothing, and its reply steps answer
+// connection, a server lost) takes no fields, sends nothing, and its reply steps answer
 // false or nil. So a request reads as one statement:
 //
 //     return (Call(*this, OD_INSERTANCHOR) << document << record).id(newId);

@@ -4,6 +4,7 @@
 
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/serverlost.h"
 
 QD_API_Error APIInsColl::setParent(const RString& name) {
     return lookUpParent(name);
@@ -12,7 +13,10 @@ QD_API_Error APIInsColl::setParent(const RString& name) {
 QD_API_Error APIInsColl::insert() {
     mergeSideAttributes();
     // Only a user with system rights may set another author.
-    if (keepAuthor_ && userName().findEnd("(system)") < 0) keepAuthor_ = false;
+    QD_API_Error userError;
+    if (keepAuthor_ && userName(&userError).findEnd("(system)") < 0) keepAuthor_ = false;
+    // A lost server is asked nothing more.
+    if (findsServerLost(userError)) return userError;
 
     if (replacing_) {
         QD_API_replace_In in = replaceRequest(keepAuthor_);

@@ -3,6 +3,7 @@
 #include "common/communication/userauthor.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/serverlost.h"
 
 const SortedArray<RString>& APIInsHTML::managedNames() {
     static const SortedArray<RString>* names = [] {
@@ -64,7 +65,10 @@ QD_API_Error APIInsHTML::flush(const RString& path) {
     list.mergeForUpdate(attributes_, false);
     Attributes side = side_;
     removeNamesOf(side, override_);
-    const RString user = authorOfUser(userName());
+    QD_API_Error userError;
+    const RString user = authorOfUser(userName(&userError));
+    // A lost server is asked nothing more.
+    if (findsServerLost(userError)) return userError;
     list.mergeForUpdate(side, false);
     const AttributeEntry title = list.attribute("Title");
     list.filterForUpdate(managedNames(), false, false, false, false);

@@ -18,9 +18,10 @@ void APIInsLists::addOverrideAttributes(const RString& record) {
     addRecordLines(override_, record);
 }
 
-RString APIInsLists::userName() const {
+RString APIInsLists::userName(QD_API_Error* error) const {
     QD_API_user_In in;
     QD_API_user_Out result = connection_->user(in);
+    if (error) *error = result.error;
     if (result.error.error()) return RString();
     return objectValue(result.object, "UName");
 }

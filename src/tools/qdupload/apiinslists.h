@@ -37,8 +37,8 @@ class APIInsLists {
   protected:
     static void addList(Attributes& to, const Attributes& list);
     // The identified user's name (its first "UName"); empty when the
-    // question fails.
-    RString userName() const;
+    // question fails, with its error in error when one is given.
+    RString userName(QD_API_Error* error = nullptr) const;
     // Looks the named collection up; its GOid becomes the parent. The
     // lookup's error when it fails.
     QD_API_Error lookUpParent(const RString& name);

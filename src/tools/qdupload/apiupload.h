@@ -171,6 +171,10 @@ class APIUpload {
     // requested; a stop that caused the failure also ends the walk, the
     // object left incomplete.
     bool givesUp_(const QD_API_Error& error);
+    // After a question outside the writes (a look-up): true when it found
+    // the server lost. The object is given up and the walk ends (as a stop
+    // ends it, when one was asked for).
+    bool lookupLost_();
     // The walk below startdir, level by level: false when a directory scan
     // failed or a stop ended it.
     bool walkLevels_();

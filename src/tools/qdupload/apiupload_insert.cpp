@@ -133,6 +133,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     const SideFile side = takeSideFile(*this, inserter, directoryName, parentName, pathName);
     Attributes record;
     if (inheritRightsOn && side.rights.isEmpty()) inheritRights(parentName, record);
+    if (lookupLost_()) return insBase_.error();
     record.add("Name", pathName);
     inserter.addAttributes(record);
     inserter.setLanguage(language_);
@@ -148,6 +149,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     QD_API_Object found;
     bool exists = !side.firstName.isEmpty() && insBase_.object(side.firstName, found);
     if (!exists) exists = insBase_.object(pathName, found);
+    if (lookupLost_()) return insBase_.error();
     int answer = APIUploadUser::Retry;
     bool replaceMark = false;
     if (exists) {
@@ -216,6 +218,7 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
     QD_API_Object found;
     exists = !sideName.isEmpty() && insBase_.object(sideName, found);
     if (!exists) exists = insBase_.object(name, found);
+    if (lookupLost_()) return false;
     if (!exists) return true;
     ++existingCount;
     const long fileTime = older ? files_->mtime(path) : -1;
@@ -279,6 +282,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     if (inheritRightsOn && side.rights.isEmpty()) {
         Attributes rights;
         inheritRights(parentName, rights);
+        if (lookupLost_()) return insBase_.error();
         inserter.addAttributes(rights);
     }
     inserter.setHtmlBase(base);
@@ -379,6 +383,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     Attributes defaults;
     const SideFile side = takeSideFile(*this, inserter, path, collectionName, generatedName);
     if (inheritRightsOn && side.rights.isEmpty()) inheritRights(collectionName, defaults);
+    if (lookupLost_()) return insBase_.error();
     inserter.setTitle(file);
     inserter.addAttributes(defaults.toRecord());
 

@@ -37,7 +37,9 @@ void APIUpload::addNames() {
         const RString endName = chainEnd(additionalNames, targetName);
         QD_API_Object linked, target;
         insBase_.object(linkName, linked);
+        if (lookupLost_()) return;
         const bool found = insBase_.object(endName, target);
+        if (lookupLost_()) return;
         const RString linkedId = objectValue(linked, "GOid");
         const RString targetId = objectValue(target, "GOid");
         if (found && linkedId == targetId && (exist || replaceDocs)) {
@@ -51,8 +53,10 @@ void APIUpload::addNames() {
             target.insert(QD_API_Attribute("Name", apiString(linkName)));
             // Once a stop is requested a failure is not tried again.
             while (!(added = insBase_.replace(endName, target)) && !stopRequested() &&
+                   !lookupLost_() &&
                    user->askOnFailure(insBase_.errorText(language_)) == APIUploadUser::Retry) {
             }
+            if (serverLost_) return;
         }
         if (added) {
             ++insertedCount;
@@ -81,8 +85,14 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
         const RString rest = after < 0 ? RString() : entry.name().substring(after);
         const RString parentName = rest.isEmpty() ? parent : prefix + rest.substring(1);
         QD_API_Object parentObject;
-        // Nothing can be linked into a collection that is not there.
-        if (!insBase_.object(parentName, parentObject)) return;
+        // Nothing can be linked into a collection that is not there; the
+        // copies into other collections go on.
+        if (!insBase_.object(parentName, parentObject)) {
+            if (lookupLost_()) return;
+            user->message(RString(kind) + " copies into " + parentName +
+                          " not made: " + insBase_.errorText(language_));
+            continue;
+        }
 
         // Targets are told apart by their whole global id: its first half
         // names the server, which all of them share.
@@ -95,6 +105,7 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
             // A target that was not stored (a file that could not be read,
             // say) has its own error already; the copy says why it is left.
             if (!insBase_.object(targetName, target)) {
+                if (lookupLost_()) return;
                 user->message(RString(kind) + " not linked: " + insBase_.errorText(language_));
                 continue;
             }
@@ -107,6 +118,10 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
             in.objectIdentifier = apiString(goid);
             in.destinationParentIdentifier = apiString(parentName);
             const QD_API_Error error = connection_->link(in).error;
+            if (noteServerLost_(error)) {
+                progress_.cutByStop(true);
+                return;
+            }
             if (!error.error()) {
                 user->message(RString(kind) + " linked");
                 continue;

@@ -3,13 +3,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "api/qdtp/qdtpproterror.h"
-#include "common/communication/oderror.h"
 #include "common/ordale/objrecord.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
+#include "tools/qdupload/serverlost.h"
 #include "tools/upload/qdmfile.h"
 
 RString APIUpload::errorText(const QD_API_Error& error) const {
@@ -23,35 +22,17 @@ RString APIUpload::errorText(const QD_API_Error& error) const {
     return text;
 }
 
-namespace {
-
-// The reasons that say the server cannot be reached, after which no request
-// of the run can succeed: over the native protocol the server not
-// responding, a time-out (the idle limit) or no connection, over QDTP a
-// refused connection, a failed write, or a reply that never came (the idle
-// limit) or broke off.
-bool isServerLost(const QD_API_Reason& reason) {
-    const int code = reason.code();
-    // The native stub reports its states as reasons of module 1.
-    if (reason.source() == 1)
-        return code == OD_SERVER_NOT_RESPONDING || code == OD_CONNECTION_TIMED_OUT ||
-               code == OD_NO_CONNECTION;
-    if (reason.source() != QDTP_SOURCE_CLIENT) return false;
-    return code == QDTP_REPLY_WITHOUT_HEADER || code == QDTP_CONNECT_FAILED ||
-           code == QDTP_WRITE_FAILED || code == QDTP_HTTP_HEAD_FAILED;
+bool APIUpload::noteServerLost_(const QD_API_Error& error) {
+    if (!findsServerLost(error)) return false;
+    serverLost_ = true;
+    errormessage_ = errorText(error);
+    return true;
 }
 
-}  // namespace
-
-bool APIUpload::noteServerLost_(const QD_API_Error& error) {
-    for (int i = 0; i < error.count(); ++i) {
-        QD_API_Reason reason;
-        if (!error.reason(i, reason) || !isServerLost(reason)) continue;
-        serverLost_ = true;
-        errormessage_ = errorText(error);
-        return true;
-    }
-    return false;
+bool APIUpload::lookupLost_() {
+    if (!noteServerLost_(insBase_.error())) return false;
+    progress_.cutByStop(true);
+    return true;
 }
 
 bool APIUpload::givesUp_(const QD_API_Error& error) {

@@ -76,17 +76,18 @@ bool APIUpload::load() {
         return false;
     }
     if (started && !walkLevels_() && !progress_.stopped()) return false;
-    // A stop skips the passes: a second run makes the names and links.
+    // A stop skips the passes: a second run makes the names and links. A
+    // lost server ends them, and the run.
     if (!progress_.stopHere()) {
         if (additionalNames.count() > 0) addNames();
-        if (collectionCopies.count() > 0) copyCollections();
-        if (documentCopies.count() > 0) copyDocuments();
+        if (collectionCopies.count() > 0 && !serverLost_) copyCollections();
+        if (documentCopies.count() > 0 && !serverLost_) copyDocuments();
     }
     // The temporary names of what was stored go even after a stop between
     // objects, unless nothing more can be asked of the server.
     if (!stopNow() && !serverLost_) removeNames();
     runIdle = true;
-    return !progress_.stopped();
+    return !progress_.stopped() && !serverLost_;
 }
 
 bool APIUpload::walkLevels_() {

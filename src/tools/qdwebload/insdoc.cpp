@@ -16,6 +16,7 @@
 #include "common/spool/totio.h"
 #include "common/utils/buffer.h"
 #include "common/utils/verbose.h"
+#include "tools/qdupload/serverlost.h"
 #include "tools/qdwebload/fromelsewhere.h"
 #include "tools/qdwebload/nativeinsert.h"
 #include "tools/upload/tfileio.h"
@@ -186,6 +187,8 @@ bool InsDoc::insertObject_(const AttributeEntry& repl, bool systemUser) {
 }
 
 bool InsDoc::undo_(QDVersionControl& control) {
+    // Nothing is asked of a lost server.
+    if (isLostServerState(stub_->state())) return false;
     if (replaced_ != 0)
         control.QDVersionUnlock(document_);
     else

@@ -137,13 +137,20 @@ class LoadWWW {
     bool replaceExisting_(const RString& file, const ObjectID& found, const char* kind,
                           int& answer);
     // After a failed write of the object under way: whether it is given up
-    // without a question. So it is once a stop was requested; a stop that
-    // caused the failure (a stop now, or the server lost after the request)
-    // also ends the walk, the object left incomplete.
+    // without a question. So it is once a stop was requested or the server
+    // is lost; a stop that caused the failure (a stop now, or the server
+    // lost after the request) also ends the walk, the object left
+    // incomplete.
     bool givesUp_();
     // Whether the connection is gone for good (no answer within the idle
-    // limit, say).
+    // limit, say): no request of the run can succeed any more, and none is
+    // sent.
     bool serverLost_() const;
+    // Asked after every object and pass: whether the walk ends here, for a
+    // stop or a lost server. A lost server sets the error message to why;
+    // once a stop was asked for it ends the walk as a stop (the object on
+    // its way left incomplete).
+    bool walkEnds_();
     // The walk of the directories below startdir, level by level: false
     // when a directory could not be walked or a stop ended the walk.
     bool walkLevels_();

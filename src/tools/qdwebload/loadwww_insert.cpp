@@ -15,6 +15,7 @@
 #include "common/utils/stoprequest.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
+#include "tools/qdupload/serverlost.h"
 #include "tools/qdwebload/inscoll.h"
 #include "tools/qdwebload/insdoc.h"
 #include "tools/qdwebload/loadwww.h"
@@ -63,6 +64,9 @@ void LoadWWW::list_(const char* key, const RString& text) {
 }
 
 void LoadWWW::countError_(const char* key, const RString& name, const RString& text) {
+    // Only what the server refused is an error: an object that failed
+    // because the server is lost ends the run instead.
+    if (serverLost_()) return;
     ++counters_[ERRORS];
     list_(key, name + " : " + statisticsLine(text));
 }
@@ -96,14 +100,23 @@ void LoadWWW::keepReasons_(bool on) {
 }
 
 bool LoadWWW::serverLost_() const {
-    const int state = stub_->state();
-    return state == OD_SERVER_NOT_RESPONDING || state == OD_CONNECTION_TIMED_OUT ||
-           state == OD_NO_CONNECTION;
+    return isLostServerState(stub_->state());
 }
 
 bool LoadWWW::givesUp_() {
-    progress_.cutByStop(serverLost_());
-    return stopRequested();
+    const bool lost = serverLost_();
+    progress_.cutByStop(lost);
+    return lost || stopRequested();
+}
+
+bool LoadWWW::walkEnds_() {
+    if (progress_.stopped()) return true;
+    if (!serverLost_()) return false;
+    // Once a stop was asked for, a lost server ends the run as the stop
+    // does; otherwise with the fatal error that says why.
+    if (progress_.cutByStop(true)) return true;
+    fail_(odErrorDescription(stub_->state()), stub_->state());
+    return true;
 }
 
 bool LoadWWW::olderThanServer_(const RString& file, const ObjectID& id) {
@@ -171,6 +184,7 @@ bool LoadWWW::insertColl(const RString& directory) {
         inserter.setTitle(fullTitle ? rest : own);
         int answer = LoadWWWUser::Retry;
         const ObjectID found = lookup_(collection);
+        if (serverLost_()) return false;
         if (found != 0) {
             ++counters_[EXISTING];
             inserter.setReplacedId(found);
@@ -237,10 +251,11 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     inserter.addAttributes(extra.toRecord());
     int answer = LoadWWWUser::Retry;
     const ObjectID found = lookup_(name);
+    if (serverLost_()) return false;
     if (found != 0) {
         // A local id: resolving its text would map it as a global one.
         inserter.setReplacedId(found);
-        if (!replaceExisting_(file, found, "document", answer)) return true;
+        if (!replaceExisting_(file, found, "document", answer)) return !serverLost_();
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
@@ -323,6 +338,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // collection.
     const ObjectID parentId =
         collection.startsWith("0x") ? ObjectID(collection) : lookup_(serverNameOf(collection));
+    if (serverLost_()) return false;
     // As for the other documents: without its parent the page is an error
     // of its own, and no question is asked, since a retry would not find it
     // either.
@@ -334,9 +350,10 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     inserter.setParentId(parentId);
     int answer = LoadWWWUser::Retry;
     const ObjectID found = lookup_(name);
+    if (serverLost_()) return false;
     if (found != 0) {
         inserter.setReplaceId(found);
-        if (!replaceExisting_(file, found, "HTML document", answer)) return true;
+        if (!replaceExisting_(file, found, "HTML document", answer)) return !serverLost_();
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.

@@ -50,8 +50,8 @@ RString LoadWWW::relative_(const RString& path) const {
 
 ObjectID LoadWWW::lookup_(const RString& name) {
     // A name that holds a query operator cannot be found by name: the query
-    // would ask for something else.
-    if (!isPlainQueryValue(name)) return ObjectID(uint32_t(0));
+    // would ask for something else. Nothing is asked of a lost server.
+    if (!isPlainQueryValue(name) || serverLost_()) return ObjectID(uint32_t(0));
     ObjIdArray ids;
     return stub_->countByQuery(RString("Name=") + name, ids) > 0 ? ids[0] : ObjectID(uint32_t(0));
 }
@@ -90,11 +90,14 @@ bool LoadWWW::load() {
         return false;
     }
     if (!walkLevels_()) return false;
-    // A stop skips the passes: a second run makes the names and copies.
-    if (addNames_.count() > 0 && !progress_.stopHere()) addNames();
-    if (collCopies_.count() > 0 && !progress_.stopHere()) copyCollections();
-    if (docCopies_.count() > 0 && !progress_.stopHere()) copyDocuments();
-    return !progress_.stopped();
+    // A stop that came during the walk, its last object included, skips
+    // the passes: a second run makes the names and copies. A lost server
+    // ends them.
+    if (progress_.stopHere()) return false;
+    if (addNames_.count() > 0) addNames();
+    if (collCopies_.count() > 0 && !walkEnds_()) copyCollections();
+    if (docCopies_.count() > 0 && !walkEnds_()) copyDocuments();
+    return !walkEnds_();
 }
 
 bool LoadWWW::walkLevels_() {
@@ -128,10 +131,10 @@ bool LoadWWW::loadDir(const RString& directory) {
     // A collection that could not be placed is counted; the walk goes on:
     // what the folder holds fails object by object (a folder whose name
     // holds a query operator cannot be found as a parent), and the rest of
-    // the tree goes in. A stop ends the walk here.
+    // the tree goes in. A stop or a lost server ends the walk here.
     if (collections) {
         const bool placed = insertColl(directory);
-        if (progress_.stopped()) {
+        if (walkEnds_()) {
             files_->closeDir();
             return false;
         }
@@ -182,7 +185,7 @@ bool LoadWWW::loadDir(const RString& directory) {
         QD_VERBOSE_TEXT("LoadWWW::loadDir: " + subdirectories[i]);
     loadFiles(fileList, subdirectories, directory, false);
     files_->closeDir();
-    return !progress_.stopped();
+    return !walkEnds_();
 }
 
 bool LoadWWW::followLink(const RString& directory, const RString& link, RString& asFile) {
@@ -345,12 +348,14 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
     }
     // HTML documents first, then the other types in key order.
     // Each object is finished before a stop ends the walk; one the stop cut
-    // short is named as incomplete, not reported as an error.
+    // short is named as incomplete, not reported as an error. One that finds
+    // the server lost ends the walk at once.
     const SortedArray<RString> htmlFiles = typed["Html"];
     for (int i = 0; i < htmlFiles.count(); ++i) {
         if (progress_.stopHere()) return false;
-        if (!insertHtml(htmlFiles[i], directory) && !progress_.stopped())
-            user->error(errormessage_);
+        const bool inserted = insertHtml(htmlFiles[i], directory);
+        if (walkEnds_()) return false;
+        if (!inserted) user->error(errormessage_);
     }
     typed.erase("Html");
     for (const auto& [type, ofType] : typed) {
@@ -361,8 +366,9 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
             const auto hint = hints.find(file);
             RString mime = hint == hints.end() ? RString() : hint->second;
             if (mime.isEmpty()) mime = mimeTable_.value(extensionOf(file));
-            if (!insertDoc(file, directory, type, mime) && !progress_.stopped())
-                user->error(errormessage_);
+            const bool inserted = insertDoc(file, directory, type, mime);
+            if (walkEnds_()) return false;
+            if (!inserted) user->error(errormessage_);
         }
     }
     if (unclassified.count() > 0) {
@@ -378,7 +384,7 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
 void LoadWWW::addNames() {
     user->message("\n-----> add additional names");
     for (const AttributeEntry& entry : addNames_) {
-        if (progress_.stopHere()) return;
+        if (progress_.stopHere() || walkEnds_()) return;
         clearError_();
         ++counters_[ADDNAMES];
         const RString& name = entry.name();
@@ -395,6 +401,7 @@ void LoadWWW::addNames() {
         ObjIdArray named, targets;
         stub_->countByQuery("Name=" + name, named);
         stub_->countByQuery("Name=" + end, targets);
+        if (serverLost_()) return;
         const bool carries = targets.count() > 0 && named == targets;
         if (noChanges) continue;
         if (carries && (exist || replaceDocs)) {
@@ -406,6 +413,7 @@ void LoadWWW::addNames() {
         if (targets.count() > 0) {
             RString record;
             if (!stub_->GetAndLock(targets[0], record)) {
+                if (serverLost_()) return;
                 fail_(nativeinsert::failureText(*stub_, "the object could not be locked"),
                       stub_->state());
                 user->error(errormessage_);
@@ -423,10 +431,12 @@ void LoadWWW::addNames() {
                     break;
                 }
                 why = nativeinsert::failureText(*stub_, "the name was not added");
-                // Once a stop is requested a failure is not tried again.
-                if (stopRequested()) break;
+                // Once a stop is requested a failure is not tried again, nor
+                // one that found the server lost.
+                if (stopRequested() || serverLost_()) break;
                 answer = user->askOnFailure(why);
             }
+            if (serverLost_()) return;
             stub_->unlock(targets[0]);
         }
         if (!done) {
@@ -439,7 +449,7 @@ void LoadWWW::addNames() {
 void LoadWWW::copyPass_(Attributes& copies, bool documents) {
     user->message(documents ? "\n-----> copy documents" : "\n-----> copy collections");
     for (const AttributeEntry& entry : copies) {
-        if (progress_.stopHere()) return;
+        if (progress_.stopHere() || walkEnds_()) return;
         clearError_();
         const RString& directory = entry.name();
         const RString rest = relative_(directory);

@@ -6,11 +6,14 @@
 #include "common/communication/odstub.h"
 #include "common/communication/userauthor.h"
 #include "common/ordale/objrecord.h"
+#include "tools/qdupload/serverlost.h"
 #include "tools/upload/servernames.h"
 
 namespace nativeinsert {
 
 ObjectID lookup(OdStub& stub, const RString& name) {
+    // Nothing is asked of a lost server.
+    if (isLostServerState(stub.state())) return ObjectID(uint32_t(0));
     if (name.length() >= 2 && name[0] == '0' && name[1] == 'x')
         return stub.mapId(0, ObjectID(name).id());
     // A name that holds a query operator cannot be found by name: the query

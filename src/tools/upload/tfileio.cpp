@@ -27,16 +27,21 @@ bool lstatPath(const RString& path, struct stat& status) {
 
 }  // namespace
 
-int openRegularFile(const RString& path, RString& reason) {
+bool looksRegular(const RString& path, RString& reason) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
         reason = Environ::errorString(errno);
-        return -1;
+        return false;
     }
     if (!S_ISREG(status.st_mode)) {
         reason = "not a regular file";
-        return -1;
+        return false;
     }
+    return true;
+}
+
+int openLookedRegular(const RString& path, RString& reason) {
+    struct stat status;
     // Without blocking, and checked again once open: the name may have
     // been given to a FIFO since the look.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -51,6 +56,10 @@ int openRegularFile(const RString& path, RString& reason) {
     }
     reason = RString();
     return fd;
+}
+
+int openRegularFile(const RString& path, RString& reason) {
+    return looksRegular(path, reason) ? openLookedRegular(path, reason) : -1;
 }
 
 bool LFileStat::load(const RString& path) {

@@ -15,6 +15,13 @@
 // file", or the system's text).
 int openRegularFile(const RString& path, RString& reason);
 
+// The two steps of openRegularFile: the look at the path's type (false,
+// with reason, when it is no regular file or cannot be looked at), and the
+// open, which never blocks and checks the type again on the descriptor,
+// since the name may have been given to a FIFO or a device since the look.
+bool looksRegular(const RString& path, RString& reason);
+int openLookedRegular(const RString& path, RString& reason);
+
 // The status of a path without following a final symbolic link (lstat).
 // A missing path is not reported; any other failure is printed with perror.
 class LFileStat {

@@ -325,10 +325,16 @@ TEST_P(OdStubTest, SilentServerTimesOutToState7) {
     ObjIdArray ids;
     EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
     EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
-    // Final: the next wait gives up at once, and no record is left behind.
+    // The server took the request it did not answer before the wait ended.
+    const size_t requests = server.events("request", 0).size();
+    // Final: the next request is not sent, its wait gives up at once, and
+    // no record is left behind.
     EXPECT_FALSE(stub->children(ObjectID(0x100), ids));
     EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
     EXPECT_EQ(stub->pendingCount(), 0);
+    stub = nullptr;
+    ASSERT_EQ(server.events("closed").size(), 1u);
+    EXPECT_EQ(server.events("request", 0).size(), requests);
 }
 
 TEST_P(OdStubTest, WaitWithoutTimeoutEndsAfterTheSharedInactivityLimit) {

@@ -4,6 +4,7 @@
 #include "api/cplusplus/private/get_content.h"
 #include "api/cplusplus/private/insert.h"
 #include "api/cplusplus/private/spool_content.h"
+#include "common/communication/oderror.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
@@ -98,7 +99,16 @@ ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const Obje
     SpoolerPtr spooler;
     INETAddress endpoint;
     ErrorPrivate result = spool_content(stub, content, spooler, endpoint);
-    if (result.error()) return result;
+    if (result.error()) {
+        // A cache that cannot be reached because the server is lost (its
+        // address asked of it, say) says so too: a caller ends its work on
+        // that reason, not on the cache's.
+        const int state = stub.state();
+        if (state == OD_SERVER_NOT_RESPONDING || state == OD_CONNECTION_TIMED_OUT ||
+            state == OD_NO_CONNECTION)
+            result.add(makeNativeError(state));
+        return result;
+    }
     if (!spooler.ok()) {
         // spool_content promises a spooler with every success; without one
         // nothing can be sent, which the caller hears as a failure.
