@@ -85,13 +85,10 @@ void APIUpload::copyLinks_(const Attributes& copies, const char* header, const c
         const RString rest = after < 0 ? RString() : entry.name().substring(after);
         const RString parentName = rest.isEmpty() ? parent : prefix + rest.substring(1);
         QD_API_Object parentObject;
-        // Nothing can be linked into a collection that is not there; the
-        // copies into other collections go on.
+        // Nothing can be linked into a collection that is not there.
         if (!insBase_.object(parentName, parentObject)) {
-            if (lookupLost_()) return;
-            user->message(RString(kind) + " copies into " + parentName +
-                          " not made: " + insBase_.errorText(language_));
-            continue;
+            lookupLost_();
+            return;
         }
 
         // Targets are told apart by their whole global id: its first half
