@@ -92,8 +92,10 @@ void flushFilesAtExit() {
 
 // A script that waits outside the project's code and does not come back in
 // time is ended from the stop thread; so is one that ended the program
-// itself (exit()) after a Ctrl-C that nothing had noticed.
+// itself (exit()) after a Ctrl-C that nothing had noticed. The Files the
+// script's thread does not hold are flushed first, without waiting.
 void endUnansweredStop() {
+    QDJS_File::flushOpenFilesNow();
     fatalErrorNow("* interrupted", stoppedStatus());
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -105,13 +106,21 @@ bool statTest(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file, c
 }
 
 // The Files with an open stream, in the order they were opened. Files live
-// and are finalized on the thread of the script.
+// and are finalized on the thread of the script; the lock is for the stop
+// thread's end (flushOpenFilesNow).
+std::mutex openFilesLock;
 std::vector<QDJS_FilePrivate*>& openFiles() {
     static auto* files = new std::vector<QDJS_FilePrivate*>;
     return *files;
 }
 
+void remember(QDJS_FilePrivate* file) {
+    std::lock_guard<std::mutex> hold(openFilesLock);
+    openFiles().push_back(file);
+}
+
 void forget(QDJS_FilePrivate* file) {
+    std::lock_guard<std::mutex> hold(openFilesLock);
     std::vector<QDJS_FilePrivate*>& files = openFiles();
     files.erase(std::remove(files.begin(), files.end(), file), files.end());
 }
@@ -131,7 +140,7 @@ void reportUnwritten(const QDJS_FilePrivate& file, const FlushOutcome& outcome) 
 void QDJS_FilePrivate::setStream(FILE* stream) {
     if (file) closeStream();
     file = stream;
-    if (file) openFiles().push_back(this);
+    if (file) remember(this);
 }
 
 int QDJS_FilePrivate::closeStream() {
@@ -149,8 +158,25 @@ QDJS_FilePrivate::~QDJS_FilePrivate() {
 }
 
 void QDJS_File::flushOpenFiles() {
-    for (QDJS_FilePrivate* file : openFiles()) {
+    std::vector<QDJS_FilePrivate*> files;
+    {
+        std::lock_guard<std::mutex> hold(openFilesLock);
+        files = openFiles();
+    }
+    for (QDJS_FilePrivate* file : files) {
         const FlushOutcome outcome = flushUnlessStopped(file->file);
+        if (outcome.unwritten > 0) reportUnwritten(*file, outcome);
+    }
+}
+
+void QDJS_File::flushOpenFilesNow() {
+    std::unique_lock<std::mutex> hold(openFilesLock, std::try_to_lock);
+    if (!hold.owns_lock()) return;
+    for (QDJS_FilePrivate* file : openFiles()) {
+        // A stream the script's thread is writing is left to it.
+        if (ftrylockfile(file->file) != 0) continue;
+        const FlushOutcome outcome = flushUnlessStopped(file->file);
+        funlockfile(file->file);
         if (outcome.unwritten > 0) reportUnwritten(*file, outcome);
     }
 }

@@ -59,6 +59,12 @@ class QDJS_File : public jse::ScriptClass<QDJS_File, QDJS_FilePrivate> {
     // a line on standard error names the file and the bytes not written,
     // "File NAME: N bytes not written (REASON)". The streams stay open.
     static void flushOpenFiles();
+
+    // The same from another thread than the script's, once a stop now
+    // stands, for an end that cannot wait for the script's thread: a File
+    // whose stream that thread holds (a write it is blocked in) is left
+    // out, and nothing waits for a lock.
+    static void flushOpenFilesNow();
 };
 
 #endif

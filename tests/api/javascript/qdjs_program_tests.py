@@ -922,8 +922,8 @@ class RunEndings(QdjsTest):
     group; its terminal hanging up) and wherever the script is then (a
     sleep, a read of its input, a command, a print its output cannot take,
     the flush of a FIFO's File nobody reads after the last statement or in
-    exit(0), a sleep after that File filled the FIFO), qdjs ends the clean
-    way: every File on a regular file keeps every byte, a File on a FIFO
+    exit(0), a sleep after that File filled the FIFO, that File's write
+    blocked on the full FIFO), qdjs ends the clean way: every File on a regular file keeps every byte, a File on a FIFO
     keeps what the FIFO took and a line names the rest, no command
     outlives qdjs, and the status is 128 + the signal's number; it never
     blocks, and never dies by the signal. The rows of an ending run side
@@ -938,9 +938,11 @@ class RunEndings(QdjsTest):
                  b"(the file took no more without waiting)\n")
 
     class Moment:
-        def __init__(self, text, state, fifo=False, blocks_output=False):
+        def __init__(self, text, state, fifo=False, blocks_output=False, held=True):
             self.text, self.state, self.fifo, self.blocks_output = (text, state, fifo,
                                                                     blocks_output)
+            # The FIFO's stream holds bytes at the end, which a line names.
+            self.held = fifo and held
 
     MOMENTS = {
         "sleep": Moment("print('ready');\nsleep(30);\nprint('went on');\n", "asleep"),
@@ -954,6 +956,11 @@ class RunEndings(QdjsTest):
         "exit(0)": Moment(TO_THE_FIFO + "print('ready');\nexit(0);\n", "fifo_full", fifo=True),
         "sleep after a FIFO filled": Moment(TO_THE_FIFO + "print('ready');\nsleep(30);\n",
                                             "fifo_full", fifo=True),
+        # A wait outside qdjs's own: the stop thread ends qdjs after its
+        # grace, and flushes every File but the one the write holds.
+        "a File's write on a full FIFO": Moment(
+            "var fifo = new File('fifo');\nfifo.open('w');\nprint('ready');\n"
+            "fifo.write('x'.repeat(200000));\n", "fifo_full", fifo=True, held=False),
     }
 
     def end_every_moment(self, ending):
@@ -982,7 +989,7 @@ class RunEndings(QdjsTest):
                 if moment.fifo:
                     self.assertEqual(written["fifo"], b"x" * 65536)
                 if errors is not None:
-                    self.assertEqual(errors, (self.UNWRITTEN if moment.fifo else b"") + ended)
+                    self.assertEqual(errors, (self.UNWRITTEN if moment.held else b"") + ended)
                 if output is not None:
                     self.assertEqual(output, b"")
 
