@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +30,14 @@ struct Route {
     dev_t device = 0;
     ino_t inode = 0;
     Kind kind = Kind::DIRECT;
-    int own = -1;  // the description without blocking (OWN)
+    int own = -1;         // the description without blocking (OWN)
+    unsigned unseen = 0;  // writes to a regular file since it was looked at
 };
+
+// A regular file is written without a look at the descriptor first (a look
+// costs half a write); every so many writes it is looked at again, so that
+// a pipe or terminal put in its place is soon written to as one.
+const unsigned REGULAR_WRITES_UNSEEN = 64;
 
 std::mutex routesLock;
 Route routes[3];
@@ -87,16 +94,8 @@ ssize_t writeSome(const Route& route, int fd, const char* data, size_t length) {
     return ::write(fd, data, length);
 }
 
-}  // namespace
-
-bool writeStandard(int fd, const char* data, size_t length) {
-    if (fd < 0 || fd > 2) {
-        errno = EBADF;
-        return false;
-    }
-    std::lock_guard<std::mutex> hold(routesLock);
-    Route& route = routes[fd];
-    if (!follow(fd, route)) return false;
+// Writes through the route, waiting for room with pollUnlessStopped.
+bool writeByRoute(int fd, const Route& route, const char* data, size_t length) {
     while (length > 0) {
         const ssize_t written = writeSome(route, fd, data, length);
         if (written > 0) {
@@ -116,4 +115,62 @@ bool writeStandard(int fd, const char* data, size_t length) {
         return false;
     }
     return true;
+}
+
+// A write to the descriptor itself that does not wait: pipes, sockets and
+// /dev/null take it; other files say EOPNOTSUPP (EINVAL or ENOSYS on older
+// kernels).
+ssize_t writeWithoutWaiting(int fd, const char* data, size_t length) {
+    iovec piece{const_cast<char*>(data), length};
+    return ::pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
+}
+
+bool cannotSayWhetherItWaits(int error) {
+    return error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+}  // namespace
+
+bool writeStandard(int fd, const char* data, size_t length) {
+    if (fd < 0 || fd > 2) {
+        errno = EBADF;
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(routesLock);
+    Route& route = routes[fd];
+    // The usual files cost one call a write.
+    if (route.known && route.kind == Kind::DIRECT) {
+        if (++route.unseen >= REGULAR_WRITES_UNSEEN) {
+            route.unseen = 0;
+            if (!follow(fd, route)) return false;
+        }
+        if (route.kind == Kind::DIRECT) {
+            if (writeByRoute(fd, route, data, length)) return true;
+            route.known = false;  // looked at again next time
+            return false;
+        }
+    }
+    while (length > 0) {
+        const ssize_t written = writeWithoutWaiting(fd, data, length);
+        if (written > 0) {
+            data += written;
+            length -= static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!follow(fd, route)) return false;
+            // A regular file whose file system would have waited a moment.
+            if (route.kind == Kind::DIRECT) return writeByRoute(fd, route, data, length);
+            pollfd room{fd, POLLOUT, 0};
+            if (pollUnlessStopped(&room, 1, -1) < 0) return false;
+            continue;
+        }
+        if (written < 0 && cannotSayWhetherItWaits(errno)) break;
+        if (written == 0) errno = EIO;
+        return false;
+    }
+    if (length == 0) return true;
+    // A regular file, a terminal, a pipe of an older kernel.
+    return follow(fd, route) && writeByRoute(fd, route, data, length);
 }

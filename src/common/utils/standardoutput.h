@@ -10,12 +10,15 @@
 // stop or not.
 //
 // The descriptor's own description keeps its flags: the shell and the other
-// programs sharing it expect it to block. A pipe, FIFO or terminal is
-// written through a description of the program's own opened on it without
-// blocking, a socket with MSG_DONTWAIT, a regular file (which never keeps
-// a writer waiting) directly. The descriptor is looked at on every write,
-// so that one put in its place later (a log file, a test's capture) is
-// written to.
+// programs sharing it expect it to block. A pipe, FIFO, socket or /dev/null
+// takes a write that does not wait (RWF_NOWAIT) on the descriptor itself; a
+// terminal, or a pipe of a kernel without such writes, is written through
+// a description of the program's own opened on it without blocking; a
+// regular file, which never keeps a writer waiting, directly. Every write
+// goes to the file the descriptor is open on then (a log file or a test's
+// capture put in its place later included); after a regular file, the
+// first few writes to a pipe or terminal put in its place may wait without
+// heeding a stop.
 //
 // Safe on any thread, not in a signal handler.
 
