@@ -125,6 +125,24 @@ TEST_F(StandardOutputTest, TheFileNowInTheDescriptorsPlaceIsWrittenTo) {
     EXPECT_EQ(readExactly(second, 1), "");
 }
 
+// A regular file is written without a look at the descriptor: a pipe put in
+// its place still gets the next write, and is soon waited for as a pipe.
+TEST_F(StandardOutputTest, APipeInARegularFilesPlaceIsWrittenTo) {
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ::dup2(::fileno(file), STDERR_FILENO);
+    EXPECT_TRUE(writeStandard(STDERR_FILENO, "file", 4));
+    const int reader = onAPipe();
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(writeStandard(STDERR_FILENO, "p", 1));
+    EXPECT_EQ(readExactly(reader, 100), std::string(100, 'p'));
+    char bytes[8] = {};
+    EXPECT_EQ(::pread(::fileno(file), bytes, sizeof bytes, 0), 4);
+    std::fclose(file);
+    fill();
+    EXPECT_FALSE(
+        callStopped(StopMoment::DURING, [] { return writeStandard(STDERR_FILENO, "x", 1); }));
+}
+
 // A regular file is written at the offset its description shares with
 // every other descriptor on it (2>&1, say).
 TEST_F(StandardOutputTest, ARegularFileIsWrittenWhereItsDescriptionStands) {
