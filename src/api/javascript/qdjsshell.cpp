@@ -26,7 +26,19 @@ namespace {
 // pieces of it.
 const size_t OUTPUT_PIECE = 64 * 1024;
 
+// The output collecting for each standard descriptor, innermost first.
+QDJS_StandardCB* collecting[3] = {nullptr, nullptr, nullptr};
+
 }  // namespace
+
+QDJS_StandardCB::QDJS_StandardCB(int fd) : fd_(fd), outer_(collecting[fd]) {
+    if (outer_) outer_->flush();
+    collecting[fd] = this;
+}
+
+QDJS_StandardCB::~QDJS_StandardCB() {
+    collecting[fd_] = outer_;
+}
 
 void QDJS_StandardCB::write(const char* data, int length) {
     if (stopped_ || length <= 0) return;

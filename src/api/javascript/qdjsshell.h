@@ -16,10 +16,16 @@
 // and written to standard output or error as a wait of the program's
 // (common/utils/standardoutput.h), which a stop now ends; a large content
 // goes in pieces. A descriptor that fails (a reader gone) takes nothing, as
-// a stream would: the script goes on.
+// a stream would: the script goes on. An output made while another one to
+// the same descriptor collects (a print in a value's toString) writes what
+// that one holds first, so that the bytes keep their order.
 class QDJS_StandardCB : public QDJS_ClientCB {
   public:
-    explicit QDJS_StandardCB(int fd) : fd_(fd) {}
+    explicit QDJS_StandardCB(int fd);
+    ~QDJS_StandardCB() override;
+    QDJS_StandardCB(const QDJS_StandardCB&) = delete;
+    QDJS_StandardCB& operator=(const QDJS_StandardCB&) = delete;
+
     void write(const char* data, int length) override;
     // Writes what is collected; false once a stop ended the wait (what
     // comes after it is dropped).
@@ -27,6 +33,7 @@ class QDJS_StandardCB : public QDJS_ClientCB {
 
   private:
     int fd_;
+    QDJS_StandardCB* outer_;
     std::string held_;
     bool stopped_ = false;
 };

@@ -303,6 +303,12 @@ class Output(QdjsTest):
                            report(b"once.js", 4, b"ReferenceError: noSuchName is not defined")
                            + EVALUATION_FAILED, 101)
 
+    def test_output_made_while_a_value_is_converted_keeps_its_place(self):
+        self.expect_script(
+            "print('a', {toString: function () { print('x'); return 'b'; }}, 'c');\n"
+            "write('w', {toString: function () { write('y'); writeError('e'); return 'z'; }});\n",
+            b"a x\nb c\nw yz", b"e")
+
     def test_a_closed_output_takes_and_drops(self):
         """Started with standard output or error closed, qdjs writes them
         to /dev/null: an 8-byte line goes nowhere (not into a descriptor
