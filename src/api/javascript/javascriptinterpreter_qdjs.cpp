@@ -16,6 +16,7 @@
 #include "api/javascript/javascriptobject.h"
 #include "api/javascript/javascriptruntime.h"
 #include "api/javascript/qdjsaccesslist.h"
+#include "api/javascript/qdjsfile.h"
 #include "api/javascript/qdjsresource.h"
 #include "api/javascript/qdjsutils.h"
 #include "api/ssp/cplusplus/function_external.h"
@@ -66,24 +67,35 @@ CommandLineParser::Option options[] = {
 
 const int FATAL = 101;
 
-// The end of a script that a Ctrl-C stopped: the streams are flushed and
-// the engine is shut down as at every end; only the lines go out without
-// waiting, so that the end comes even when nobody reads the output.
+// The end of a script that a stop signal stopped: the Files are flushed
+// and the engine is shut down as at every end, but nothing waits: a File on
+// a pipe or FIFO takes what it can at once, and the lines go out as far as
+// the output takes them, so that the end comes even when nobody reads.
 [[noreturn]] void endInterrupted() {
+    QDJS_File::flushOpenFiles();
     fatalErrorWithoutWaiting("* interrupted", stoppedStatus());
 }
 
-// Once the script has run, a stop signal ends the program the usual way.
-void stopScript(int signal) {
-    if (jse::requestStop()) return;
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+// The handler stays for the whole run. Once every File is flushed and qdjs
+// takes no more stops (jse::endStops), a stop signal ends nothing: qdjs is
+// ending with its own status, and the waits of that end (a line for a full
+// output) give up at once.
+void stopScript(int) {
+    if (!jse::requestStop()) requestStop(true);
+}
+
+// At every end through exit() (the script's exit(), a fatal error, the end
+// of a stop), before the engine is shut down and the streams are closed.
+void flushFilesAtExit() {
+    QDJS_File::flushOpenFiles();
 }
 
 // A script that waits outside the project's code and does not come back in
 // time is ended from the stop thread; so is one that ended the program
-// itself (exit()) after a Ctrl-C that nothing had noticed.
+// itself (exit()) after a Ctrl-C that nothing had noticed. The Files the
+// script's thread does not hold are flushed first, without waiting.
 void endUnansweredStop() {
+    QDJS_File::flushOpenFilesNow();
     fatalErrorNow("* interrupted", stoppedStatus());
 }
 
@@ -269,6 +281,8 @@ int main(int argc, char** argv) {
     auto* context = new JavaScriptContext(runtime->rt(), stackChunk);
     if (!context->cx()) fatalError("* javascript initialization error (context)", FATAL);
     JSContext* cx = context->cx();
+    // After the engine's own handler, so that it runs before it.
+    std::atexit(flushFilesAtExit);
 
     // Document-class methods written in JavaScript run on this context,
     // confined unless the user trusts them, and method look-ups name the
@@ -296,8 +310,10 @@ int main(int argc, char** argv) {
         fatalError("* javascript initialization error (qdjs classes)", FATAL);
     if (!readableByEffectiveUser(scriptPath)) fatalError("* file input error", FATAL);
     runScript(cx, *global, scriptPath);
-    // A Ctrl-C that came after the script's last check is answered as one
-    // during it; a later one ends the program by the signal.
+    // The Files' last bytes are written, waiting for a reader until a stop.
+    // A stop that came after the script's last check or during that wait is
+    // answered as one during the script; a later one changes nothing.
+    QDJS_File::flushOpenFiles();
     if (jse::endStops()) endInterrupted();
 
     delete global;

@@ -15,11 +15,14 @@
 
 namespace {
 
+// Both wait for room on standard error until a stop (jse::stoppable).
 bool writeError(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     QDJS_StderrCB err;
     args.rval().setUndefined();
-    return QDJS_Utils::write(cx, args, &err, false);
+    const bool ok = QDJS_Utils::write(cx, args, &err, false);
+    err.flush();
+    return ok;
 }
 
 bool writelnError(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -27,8 +30,8 @@ bool writelnError(JSContext* cx, unsigned argc, JS::Value* vp) {
     QDJS_StderrCB err;
     args.rval().setUndefined();
     bool ok = QDJS_Utils::write(cx, args, &err, false);
-    if (ok) std::fputc('\n', stderr);
-    std::fflush(stderr);
+    if (ok) err.write("\n", 1);
+    err.flush();
     return ok;
 }
 
@@ -72,8 +75,8 @@ bool sleepSeconds(JSContext* cx, unsigned argc, JS::Value* vp) {
 }  // namespace
 
 const JSFunctionSpec QDJS_CommonFunctions::functions[] = {
-    JS_FN("writeError", writeError, 0, 0),
-    JS_FN("writelnError", writelnError, 0, 0),
+    JS_FN("writeError", jse::stoppable<writeError>, 0, 0),
+    JS_FN("writelnError", jse::stoppable<writelnError>, 0, 0),
     JS_FN("timestamp", timestamp, 0, 0),
     JS_FN("msleep", jse::stoppable<msleep>, 1, 0),
     JS_FN("sleep", jse::stoppable<sleepSeconds>, 1, 0),

@@ -9,13 +9,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "api/javascript/engine/jsargs.h"
 #include "api/javascript/engine/jsengine.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "api/javascript/qdjsaccesslist.h"
 #include "api/javascript/qdjsblockingcall.h"
+#include "common/errorhandler/programerror.h"
 #include "common/utils/filestat.h"
+#include "common/utils/streamflush.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -100,12 +105,80 @@ bool statTest(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file, c
     return returnBoolean(call, statOf(file.name, status, file) && test(status));
 }
 
+// The Files with an open stream, in the order they were opened. Files live
+// and are finalized on the thread of the script; the lock is for the stop
+// thread's end (flushOpenFilesNow).
+std::mutex openFilesLock;
+std::vector<QDJS_FilePrivate*>& openFiles() {
+    static auto* files = new std::vector<QDJS_FilePrivate*>;
+    return *files;
+}
+
+void remember(QDJS_FilePrivate* file) {
+    std::lock_guard<std::mutex> hold(openFilesLock);
+    openFiles().push_back(file);
+}
+
+void forget(QDJS_FilePrivate* file) {
+    std::lock_guard<std::mutex> hold(openFilesLock);
+    std::vector<QDJS_FilePrivate*>& files = openFiles();
+    files.erase(std::remove(files.begin(), files.end(), file), files.end());
+}
+
+// "File NAME: N bytes not written (REASON)".
+void reportUnwritten(const QDJS_FilePrivate& file, const FlushOutcome& outcome) {
+    std::string line = "File ";
+    line += file.name.c_str();
+    line += ": " + std::to_string(outcome.unwritten) + " bytes not written (";
+    line += outcome.error ? std::strerror(outcome.error) : "the file took no more without waiting";
+    line += ")";
+    printError(line.c_str());
+}
+
 }  // namespace
 
+void QDJS_FilePrivate::setStream(FILE* stream) {
+    if (file) closeStream();
+    file = stream;
+    if (file) remember(this);
+}
+
+int QDJS_FilePrivate::closeStream() {
+    if (!file) return 0;
+    forget(this);
+    const int result = std::fclose(file);
+    file = nullptr;
+    return result;
+}
+
 QDJS_FilePrivate::~QDJS_FilePrivate() {
-    if (file) std::fclose(file);
+    closeStream();
     if (!heldLock.isEmpty()) ::unlink(heldLock.c_str());
     std::free(line);
+}
+
+void QDJS_File::flushOpenFiles() {
+    std::vector<QDJS_FilePrivate*> files;
+    {
+        std::lock_guard<std::mutex> hold(openFilesLock);
+        files = openFiles();
+    }
+    for (QDJS_FilePrivate* file : files) {
+        const FlushOutcome outcome = flushUnlessStopped(file->file);
+        if (outcome.unwritten > 0) reportUnwritten(*file, outcome);
+    }
+}
+
+void QDJS_File::flushOpenFilesNow() {
+    std::unique_lock<std::mutex> hold(openFilesLock, std::try_to_lock);
+    if (!hold.owns_lock()) return;
+    for (QDJS_FilePrivate* file : openFiles()) {
+        // A stream the script's thread is writing is left to it.
+        if (ftrylockfile(file->file) != 0) continue;
+        const FlushOutcome outcome = flushUnlessStopped(file->file);
+        funlockfile(file->file);
+        if (outcome.unwritten > 0) reportUnwritten(*file, outcome);
+    }
 }
 
 // The natives of the methods, behind the class's check of `this`.
@@ -120,9 +193,8 @@ bool close(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     int result;
     {
         QDJS_BlockingCall blocking;
-        result = std::fclose(file.file);
+        result = file.closeStream();
     }
-    file.file = nullptr;
     QD_TRACE(CATEGORY, "QDJS_File::close(): fclose returned " << result);
     return outcome(call, file, result == 0);
 }
@@ -202,8 +274,7 @@ bool open(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
         return refuse(call, file, "open(): no permission for file ");
     QDJS_BlockingCall blocking;
     // The object keeps one stream: an open one is closed first.
-    if (file.file) std::fclose(file.file);
-    file.file = std::fopen(file.name.c_str(), mode.c_str());
+    file.setStream(std::fopen(file.name.c_str(), mode.c_str()));
     file.update = mode.find('+', 1) != std::string::npos;
     QD_TRACE(CATEGORY, "QDJS_File::open(): fopen returned " << tracePointer(file.file));
     return outcome(call, file, file.file != nullptr);

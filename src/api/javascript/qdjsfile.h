@@ -27,6 +27,11 @@ struct QDJS_FilePrivate {
     QDJS_FilePrivate(const QDJS_FilePrivate&) = delete;
     QDJS_FilePrivate& operator=(const QDJS_FilePrivate&) = delete;
 
+    // The stream is set (or closed) only through these: the open Files are
+    // known, for the end of the run (QDJS_File::flushOpenFiles).
+    void setStream(FILE* stream);
+    int closeStream();
+
     RString name;  // the path; after a move the new one
     FILE* file = nullptr;
     bool update = false;   // opened with '+' after the mode's first letter
@@ -46,6 +51,20 @@ class QDJS_File : public jse::ScriptClass<QDJS_File, QDJS_FilePrivate> {
     static const JSPropertySpec properties[];
 
     static std::unique_ptr<QDJS_FilePrivate> construct(JSContext* cx, const JS::CallArgs& args);
+
+    // The end of the run for every open File, however the run ends: what
+    // the streams hold is written out (common/utils/streamflush.h), to a
+    // regular file whole, to a pipe, FIFO or terminal waiting for room
+    // only until a stop now. For a File that could not take all its bytes
+    // a line on standard error names the file and the bytes not written,
+    // "File NAME: N bytes not written (REASON)". The streams stay open.
+    static void flushOpenFiles();
+
+    // The same from another thread than the script's, once a stop now
+    // stands, for an end that cannot wait for the script's thread: a File
+    // whose stream that thread holds (a write it is blocked in) is left
+    // out, and nothing waits for a lock.
+    static void flushOpenFilesNow();
 };
 
 #endif

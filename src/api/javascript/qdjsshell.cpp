@@ -17,25 +17,52 @@
 #include "api/javascript/engine/jsstop.h"
 #include "api/javascript/engine/jsvalues.h"
 #include "common/utils/shellcommand.h"
+#include "common/utils/standardoutput.h"
 #include "common/utils/stoprequest.h"
 
-void QDJS_StdoutCB::write(const char* data, int length) {
-    std::fwrite(data, 1, static_cast<size_t>(length), stdout);
+namespace {
+
+// What one write takes at most; a content streamed to the output goes in
+// pieces of it.
+const size_t OUTPUT_PIECE = 64 * 1024;
+
+// The output collecting for each standard descriptor, innermost first.
+QDJS_StandardCB* collecting[3] = {nullptr, nullptr, nullptr};
+
+}  // namespace
+
+QDJS_StandardCB::QDJS_StandardCB(int fd) : fd_(fd), outer_(collecting[fd]) {
+    if (outer_) outer_->flush();
+    collecting[fd] = this;
 }
 
-void QDJS_StderrCB::write(const char* data, int length) {
-    std::fwrite(data, 1, static_cast<size_t>(length), stderr);
+QDJS_StandardCB::~QDJS_StandardCB() {
+    collecting[fd_] = outer_;
+}
+
+void QDJS_StandardCB::write(const char* data, int length) {
+    if (stopped_ || length <= 0) return;
+    held_.append(data, static_cast<size_t>(length));
+    if (held_.size() >= OUTPUT_PIECE) flush();
+}
+
+bool QDJS_StandardCB::flush() {
+    if (!stopped_ && !held_.empty() && !writeStandard(fd_, held_.data(), held_.size()))
+        stopped_ = errno == ECANCELED;
+    held_.clear();
+    return !stopped_;
 }
 
 namespace {
 
 // print and writeln: the values with blanks between them and a line break.
+// Like every output of the script, a wait a stop ends (jse::stoppable).
 bool shellPrint(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     QDJS_StdoutCB out;
     bool ok = QDJS_Utils::write(cx, args, &out, true);
-    if (ok) std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (ok) out.write("\n", 1);
+    out.flush();
     args.rval().setUndefined();
     return ok;
 }
@@ -44,7 +71,7 @@ bool shellWrite(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     QDJS_StdoutCB out;
     bool ok = QDJS_Utils::write(cx, args, &out, true);
-    std::fflush(stdout);
+    out.flush();
     args.rval().setUndefined();
     return ok;
 }
@@ -245,9 +272,9 @@ bool shellSetBinary(JSContext* cx, unsigned argc, JS::Value* vp) {
 const JSFunctionSpec QDJS_Shell::outputFunctions[] = {
     JS_FN("GC", shellGC, 0, 0),
     JS_FN("maybeGC", shellMaybeGC, 0, 0),
-    JS_FN("print", shellPrint, 0, 0),
-    JS_FN("write", shellWrite, 0, 0),
-    JS_FN("writeln", shellPrint, 0, 0),
+    JS_FN("print", jse::stoppable<shellPrint>, 0, 0),
+    JS_FN("write", jse::stoppable<shellWrite>, 0, 0),
+    JS_FN("writeln", jse::stoppable<shellPrint>, 0, 0),
     JS_FN("setBinary", shellSetBinary, 0, 0),
     JS_FS_END,
 };

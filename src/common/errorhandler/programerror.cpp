@@ -8,8 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <iostream>
 #include <string>
+
+#include "common/utils/standardoutput.h"
 
 namespace {
 
@@ -20,8 +21,14 @@ RString& programName() {
 
 void (*cleanupFunction)() = nullptr;
 
+// One line on standard error, written at once, as a wait that a stop now
+// ends (the line is then dropped).
 void writeLine(const char* separator, const char* text) {
-    std::cerr << programName().c_str() << separator << (text ? text : "") << std::endl;
+    std::string line = programName().c_str();
+    line += separator;
+    line += text ? text : "";
+    line += '\n';
+    writeStandard(STDERR_FILENO, line.data(), line.size());
 }
 
 // The two lines of a fatal error.
@@ -81,7 +88,7 @@ void printError(const char* text) {
 void fatalError(const char* text, int code) {
     writeLine(". Fatal error: ", text);
     if (cleanupFunction) cleanupFunction();
-    std::cerr << programName().c_str() << " terminated with exit code " << code << '.' << std::endl;
+    writeLine(" terminated with exit code ", (std::to_string(code) + ".").c_str());
     std::exit(code);
 }
 

@@ -9,6 +9,8 @@
 //   <name>. Error: <text>          printError
 //   <name>. Fatal error: <text>    fatalError, then the clean-up function and
 //   <name> terminated with exit code <code>.
+// Each line goes out in one write, which waits while standard error has no
+// room until a stop now (common/utils/standardoutput.h): then it is dropped.
 
 // Stores the program name and the clean-up function run by fatalError
 // (null for none), replacing earlier ones.

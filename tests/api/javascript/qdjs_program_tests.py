@@ -9,6 +9,7 @@ yardstick of the out-of-memory tests: what it does at the same heap, with a
 collection before every failing allocation.
 """
 
+import concurrent.futures
 import datetime
 import fcntl
 import os
@@ -307,6 +308,28 @@ class Output(QdjsTest):
                            report(b"once.js", 4, b"ReferenceError: noSuchName is not defined")
                            + EVALUATION_FAILED, 101)
 
+    def test_output_made_while_a_value_is_converted_keeps_its_place(self):
+        self.expect_script(
+            "print('a', {toString: function () { print('x'); return 'b'; }}, 'c');\n"
+            "write('w', {toString: function () { write('y'); writeError('e'); return 'z'; }});\n",
+            b"a x\nb c\nw yz", b"e")
+
+    def test_a_closed_output_takes_and_drops(self):
+        """Started with standard output or error closed, qdjs writes them
+        to /dev/null: an 8-byte line goes nowhere (not into a descriptor
+        qdjs made in its place), the next sleep sleeps, and the run ends 0."""
+        for closed, text, stdout, stderr in [
+                (">&-", "print('1234567');\nmsleep(20);\nwritelnError('slept');\n",
+                 b"", b"slept\n"),
+                ("2>&-", "writeError('1234567\\n');\nmsleep(20);\nprint('slept');\n",
+                 b"slept\n", b"")]:
+            with self.subTest(closed=closed):
+                name = self.script("s.js", text)
+                result = subprocess.run(["sh", "-c", 'exec "$0" "$1" ' + closed, QDJS, name],
+                                        cwd=self.dir, capture_output=True, timeout=WAIT)
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (stdout, stderr, 0))
+
     def test_exit(self):
         cases = [
             ("print('before'); exit(3); print('after');", b"before\n", b"", 3),
@@ -459,20 +482,27 @@ class InterruptedWaits(QdjsTest):
               "  print('caught');\n} finally {\n  print('went on in finally');\n}\n"
               "print('went on after');\n")
 
-    def interrupt(self, text, to_group, stdin=subprocess.DEVNULL, env=None):
+    def interrupt(self, text, to_group, stdin=subprocess.DEVNULL, env=None, ready=None,
+                  stop=signal.SIGINT):
         """Runs the script in a process group of its own until it prints its
-        first line, then sends SIGINT; its output, its status and the file
-        it wrote. No process of the group outlives qdjs."""
+        first line (and `ready(group)` holds, when given), then sends the
+        stop signal; its output, its status and the file it wrote. No
+        process of the group outlives qdjs."""
         name = self.script("wait.js", self.PREAMBLE + text)
         with subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir, stdin=stdin,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                               start_new_session=True) as qdjs:
             try:
                 first = qdjs.stdout.readline()
+                deadline = time.monotonic() + WAIT
+                while ready and not ready(qdjs.pid):
+                    self.assertIsNone(qdjs.poll(), "qdjs ended before the state under test")
+                    self.assertLess(time.monotonic(), deadline, "never in the state under test")
+                    time.sleep(0.002)
                 if to_group:
-                    os.killpg(qdjs.pid, signal.SIGINT)
+                    os.killpg(qdjs.pid, stop)
                 else:
-                    qdjs.send_signal(signal.SIGINT)
+                    qdjs.send_signal(stop)
                 qdjs.wait(timeout=WAIT)
                 self.assertEqual(self.live_members(qdjs.pid), [], "a command outlived qdjs")
                 out, err = qdjs.communicate(timeout=WAIT)
@@ -517,13 +547,45 @@ class InterruptedWaits(QdjsTest):
         for wait in ["readln()", "read(10)"]:
             self.expect_interrupted(self.AROUND % wait, stdin=subprocess.PIPE)
 
+    @classmethod
+    def sleeping_command(cls, group, ignoring_ctrl_c):
+        """Whether a sleep of the group sleeps (with SIGINT ignored, when
+        asked: the command's trap is set)."""
+        for pid in cls.live_members(group):
+            try:
+                with open("/proc/%d/status" % pid) as f:
+                    fields = dict(line.split(":", 1) for line in f if ":" in line)
+            except OSError:
+                continue
+            ignored = int(fields["SigIgn"], 16) & (1 << (signal.SIGINT - 1))
+            if (fields["Name"].strip() == "sleep" and fields["State"].split()[0] == "S"
+                    and (ignored or not ignoring_ctrl_c)):
+                return True
+        return False
+
     def test_commands_end_with_the_script(self):
         # Commands the shell starts and waits for (no exec of the last one),
-        # and commands that ignore Ctrl-C, which qdjs kills.
-        for wait in ["system('sleep 30')", "for (;;) system('sleep 1')",
-                     "system('sleep 30; :')", "system(\"trap '' INT; exec sleep 30\")",
-                     "system(\"trap '' INT; sleep 30; :\")"]:
-            self.expect_interrupted(self.AROUND % wait)
+        # and commands that ignore Ctrl-C, which qdjs kills: the Ctrl-C
+        # comes once the command sleeps (with its trap set).
+        for wait, ignoring in [("system('sleep 30')", False),
+                               ("for (;;) system('sleep 1')", False),
+                               ("system('sleep 30; :')", False),
+                               ("system(\"trap '' INT; exec sleep 30\")", True),
+                               ("system(\"trap '' INT; sleep 30; :\")", True)]:
+            self.expect_interrupted(self.AROUND % wait, ready=lambda group, ignoring=ignoring:
+                                    self.sleeping_command(group, ignoring))
+
+    def test_sigterm_and_sighup_to_qdjs_alone_end_the_command_as_ctrl_c_does(self):
+        """The shell waits for its sleep: both get SIGINT from qdjs."""
+        for stop in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(stop=stop):
+                out, err, status, written = self.interrupt(
+                    self.AROUND % "system('sleep 30; :')", False, stop=stop,
+                    ready=lambda group: self.sleeping_command(group, False))
+                self.assertEqual((out, err, status), (
+                    b"ready\n", b"qdjs. Fatal error: * interrupted\n"
+                    b"qdjs terminated with exit code %d.\n" % (128 + stop), 128 + stop))
+                self.assertEqual(written, self.WRITTEN)
 
     def test_a_command_that_ctrl_c_ended_stops_the_script(self):
         """As shells take it, with no signal to qdjs itself."""
@@ -618,9 +680,9 @@ class InterruptedWaits(QdjsTest):
 
 
 class InterruptedOutput(QdjsTest):
-    """Ctrl-C while qdjs writes to a pipe nobody reads: the write never
-    returns, so the stop thread ends qdjs, and its lines, which the pipe
-    cannot take, do not hold it up; a second Ctrl-C changes nothing."""
+    """Ctrl-C while qdjs writes to a pipe nobody reads: the write gives up,
+    and the lines of the end, which the pipe cannot take (it is filled to
+    the last byte), do not hold it up; a second Ctrl-C changes nothing."""
 
     @staticmethod
     def pending_interrupt(pid):
@@ -646,20 +708,22 @@ class InterruptedOutput(QdjsTest):
         try:
             qdjs = subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir,
                                     stdin=subprocess.DEVNULL, stdout=writing, stderr=writing)
-            os.close(writing)
-            writing = None
             try:
                 self.assertEqual(os.read(reading, 6), b"ready\n")
                 deadline = time.monotonic() + WAIT
                 while not self.blocked_in_a_write(qdjs.pid, reading):
                     self.assertLess(time.monotonic(), deadline, "qdjs never filled the pipe")
                     time.sleep(0.01)
+                # No room is left for a line either.
+                fill_to_the_brim(writing)
+                os.close(writing)
+                writing = None
                 qdjs.send_signal(signal.SIGINT)
                 while self.pending_interrupt(qdjs.pid):
                     self.assertLess(time.monotonic(), deadline, "SIGINT never arrived")
                     time.sleep(0.001)
-                # Handled, the first Ctrl-C leaves qdjs to the stop thread's
-                # grace; this one comes during it.
+                # Handled, the first Ctrl-C ends qdjs; this one comes while
+                # it ends (or after).
                 qdjs.send_signal(signal.SIGINT)
                 self.assertEqual(qdjs.wait(timeout=WAIT), 130)
             finally:
@@ -671,6 +735,286 @@ class InterruptedOutput(QdjsTest):
             if writing is not None:
                 os.close(writing)
 
+
+class RunEnding:
+    """One run of a script in a process group of its own, ended from outside
+    once it is at the moment under test: by a signal to the group, or by
+    its terminal hanging up ("hangup": qdjs leads the session of a terminal
+    of its own, whose other end the test closes; the kernel sends SIGHUP,
+    and every later output to the terminal fails with EIO). Elsewhere its
+    input is a pipe that stays open and its outputs are pipes."""
+
+    def __init__(self, directory, script, moment, ending):
+        self.dir, self.moment, self.ending = directory, moment, ending
+        self.fds = []
+        with open(os.path.join(directory, "s.js"), "w") as f:
+            f.write(script)
+        if moment.fifo:
+            path = os.path.join(directory, "fifo")
+            os.mkfifo(path)
+            # Open before qdjs opens its end, so that neither waits; 64 KiB
+            # whatever the user's budget of pipe pages.
+            self.fifo = self.keep(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
+            fcntl.fcntl(self.fifo, 1031, 65536)  # F_SETPIPE_SZ
+        if ending == "hangup":
+            self.terminal = self.keep(self.start_on_a_terminal())
+            self.readiness = self.terminal
+        else:
+            self.terminal = None
+            child = [os.pipe() for _ in range(3)]
+            self.input, self.output, self.errors = (self.keep(child[0][1]),
+                                                    self.keep(child[1][0]),
+                                                    self.keep(child[2][0]))
+            self.output_writer = self.keep(child[1][1])
+            try:
+                self.qdjs = subprocess.Popen(["qdjs", "s.js"], executable=QDJS, cwd=directory,
+                                             stdin=child[0][0], stdout=child[1][1],
+                                             stderr=child[2][1], start_new_session=True)
+            finally:
+                os.close(child[0][0])
+                os.close(child[2][1])
+            self.readiness = self.errors if moment.blocks_output else self.output
+        self.shown = b""
+
+    def keep(self, fd):
+        self.fds.append(fd)
+        return fd
+
+    def start_on_a_terminal(self):
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST  # the bytes as written
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        # The terminal becomes the new session's own before qdjs starts
+        # (without preexec_fn, which threads make unsafe).
+        become_its_leader = ("import fcntl, os, sys, termios\n"
+                             "fcntl.ioctl(0, termios.TIOCSCTTY, 0)\n"
+                             "os.execv(sys.argv[1], ['qdjs', 's.js'])\n")
+        try:
+            self.qdjs = subprocess.Popen([sys.executable, "-c", become_its_leader, QDJS],
+                                         cwd=self.dir, stdin=slave, stdout=slave, stderr=slave,
+                                         start_new_session=True)
+        finally:
+            os.close(slave)
+        return master
+
+    def close(self):
+        if self.qdjs.poll() is None:
+            os.killpg(self.qdjs.pid, signal.SIGKILL)
+            self.qdjs.wait()
+        for fd in self.fds:
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+    @staticmethod
+    def held_in(fd):
+        return int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"), "little")
+
+    @staticmethod
+    def drain(fd):
+        """What the descriptor holds, without waiting for more."""
+        taken = b""
+        os.set_blocking(fd, False)
+        while True:
+            try:
+                piece = os.read(fd, 65536)
+            except (BlockingIOError, OSError):  # none yet; a terminal that hung up
+                return taken
+            if not piece:
+                return taken
+            taken += piece
+
+    def state(self, pid=None):
+        try:
+            with open("/proc/%d/stat" % (pid or self.qdjs.pid)) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return "gone"
+
+    def wait_until(self, condition, what):
+        deadline = time.monotonic() + WAIT
+        while not condition():
+            if self.qdjs.poll() is not None:
+                raise AssertionError("qdjs ended (%s) before %s: %r"
+                                     % (self.qdjs.returncode, what, self.shown))
+            if time.monotonic() > deadline:
+                raise AssertionError("never " + what)
+            time.sleep(0.002)
+
+    def take_readiness(self):
+        """The "ready" line, from what qdjs writes first."""
+        def seen():
+            if select.select([self.readiness], [], [], 0.05)[0]:
+                self.shown += os.read(self.readiness, 4096)
+            return b"ready\n" in self.shown
+        self.wait_until(seen, "ready")
+        self.shown = self.shown.split(b"ready\n", 1)[1]
+
+    def asleep(self):
+        return self.state() == "S"
+
+    def command_asleep(self):
+        """The command of system() runs: a sleep of qdjs's group sleeps."""
+        for pid in InterruptedWaits.live_members(self.qdjs.pid):
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() == "sleep" and self.state(pid) == "S":
+                        return self.asleep()
+            except OSError:
+                pass
+        return False
+
+    def output_full(self):
+        """qdjs sleeps in a write its output cannot take: a terminal that
+        holds what nobody read, a pipe that is full. The pipe is then
+        filled to the last byte, so that the lines of the end find no room
+        either."""
+        if not self.asleep():
+            return False
+        if self.terminal is not None:
+            return self.held_in(self.terminal) > 0
+        if self.held_in(self.output) < fcntl.fcntl(self.output, 1032) - 4096:  # F_GETPIPE_SZ
+            return False
+        fill_to_the_brim(self.output_writer)
+        return True
+
+    def fifo_full(self):
+        return self.held_in(self.fifo) == 65536 and self.asleep()
+
+    def end(self):
+        """Ends the run at its moment; the status, whether a process of
+        the group outlived qdjs, what qdjs wrote after "ready" (None on
+        the terminal) and the bytes of its files."""
+        self.take_readiness()
+        self.wait_until(getattr(self, self.moment.state), self.moment.state)
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.fds.remove(self.terminal)
+        else:
+            os.killpg(self.qdjs.pid, self.ending)
+        status = self.qdjs.wait(timeout=WAIT)
+        outlived = InterruptedWaits.live_members(self.qdjs.pid)
+        written = {"lines.txt": self.file("lines.txt")}
+        if self.moment.fifo:
+            written["fifo"] = self.drain(self.fifo)
+        if self.terminal is not None:
+            errors = output = None
+        else:
+            os.close(self.output_writer)
+            self.fds.remove(self.output_writer)
+            output = None if self.moment.blocks_output else self.shown + self.drain(self.output)
+            errors = (self.shown if self.moment.blocks_output else b"") + self.drain(self.errors)
+        return status, outlived, output, errors, written
+
+    def file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+
+def fill_to_the_brim(pipe_writer):
+    """Fills the pipe until it takes no byte more, through a description
+    of its own (the shared one keeps blocking)."""
+    fd = os.open("/proc/self/fd/%d" % pipe_writer, os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        for size in (4096, 1):
+            try:
+                while os.write(fd, b"z" * size):
+                    pass
+            except BlockingIOError:
+                pass
+    finally:
+        os.close(fd)
+
+
+class RunEndings(QdjsTest):
+    """However a run ends (Ctrl-C, SIGTERM or SIGHUP to qdjs's process
+    group; its terminal hanging up) and wherever the script is then (a
+    sleep, a read of its input, a command, a print its output cannot take,
+    the flush of a FIFO's File nobody reads after the last statement or in
+    exit(0), a sleep after that File filled the FIFO, that File's write
+    blocked on the full FIFO), qdjs ends the clean way: every File on a regular file keeps every byte, a File on a FIFO
+    keeps what the FIFO took and a line names the rest, no command
+    outlives qdjs, and the status is 128 + the signal's number; it never
+    blocks, and never dies by the signal. The rows of an ending run side
+    by side."""
+
+    PREAMBLE = InterruptedWaits.PREAMBLE
+    WRITTEN = InterruptedWaits.WRITTEN
+    # The FIFO takes 64 KiB; the stream holds the last bytes.
+    TO_THE_FIFO = ("var fifo = new File('fifo');\nfifo.open('w');\n"
+                   "fifo.write('x'.repeat(65536));\nfifo.write('y'.repeat(100));\n")
+    UNWRITTEN = (b"qdjs. Error: File fifo: 100 bytes not written "
+                 b"(the file took no more without waiting)\n")
+
+    class Moment:
+        def __init__(self, text, state, fifo=False, blocks_output=False, held=True):
+            self.text, self.state, self.fifo, self.blocks_output = (text, state, fifo,
+                                                                    blocks_output)
+            # The FIFO's stream holds bytes at the end, which a line names.
+            self.held = fifo and held
+
+    MOMENTS = {
+        "sleep": Moment("print('ready');\nsleep(30);\nprint('went on');\n", "asleep"),
+        "readln": Moment("print('ready');\nreadln();\nprint('went on');\n", "asleep"),
+        "system": Moment("print('ready');\nsystem('sleep 30');\nprint('went on');\n",
+                         "command_asleep"),
+        "print": Moment("var s = 'x'.repeat(1000);\nwritelnError('ready');\nfor (;;) print(s);\n",
+                        "output_full", blocks_output=True),
+        "after the last statement": Moment(TO_THE_FIFO + "print('ready');\n", "fifo_full",
+                                           fifo=True),
+        "exit(0)": Moment(TO_THE_FIFO + "print('ready');\nexit(0);\n", "fifo_full", fifo=True),
+        "sleep after a FIFO filled": Moment(TO_THE_FIFO + "print('ready');\nsleep(30);\n",
+                                            "fifo_full", fifo=True),
+        # A wait outside qdjs's own: the stop thread ends qdjs after its
+        # grace, and flushes every File but the one the write holds.
+        "a File's write on a full FIFO": Moment(
+            "var fifo = new File('fifo');\nfifo.open('w');\nprint('ready');\n"
+            "fifo.write('x'.repeat(200000));\n", "fifo_full", fifo=True, held=False),
+    }
+
+    def end_every_moment(self, ending):
+        signal_number = signal.SIGHUP if ending == "hangup" else ending
+        status = 128 + signal_number
+        ended = (b"qdjs. Fatal error: * interrupted\n"
+                 b"qdjs terminated with exit code %d.\n" % status)
+
+        def run(name):
+            directory = tempfile.mkdtemp(dir=self.dir)
+            moment = self.MOMENTS[name]
+            ending_run = RunEnding(directory, self.PREAMBLE + moment.text, moment, ending)
+            try:
+                return ending_run.end()
+            finally:
+                ending_run.close()
+
+        with concurrent.futures.ThreadPoolExecutor(len(self.MOMENTS)) as pool:
+            runs = {name: pool.submit(run, name) for name in self.MOMENTS}
+        for name, moment in self.MOMENTS.items():
+            with self.subTest(moment=name, ending=ending):
+                got_status, outlived, output, errors, written = runs[name].result()
+                self.assertEqual(got_status, status)
+                self.assertEqual(outlived, [], "a command outlived qdjs")
+                self.assertEqual(written["lines.txt"], self.WRITTEN)
+                if moment.fifo:
+                    self.assertEqual(written["fifo"], b"x" * 65536)
+                if errors is not None:
+                    self.assertEqual(errors, (self.UNWRITTEN if moment.held else b"") + ended)
+                if output is not None:
+                    self.assertEqual(output, b"")
+
+    def test_ctrl_c(self):
+        self.end_every_moment(signal.SIGINT)
+
+    def test_sigterm(self):
+        self.end_every_moment(signal.SIGTERM)
+
+    def test_sighup(self):
+        self.end_every_moment(signal.SIGHUP)
+
+    def test_the_terminal_hangs_up(self):
+        self.end_every_moment("hangup")
 
 class InterruptedPassword(QdjsTest):
     """getpass on the terminal: the answer is not echoed; the terminal's
@@ -928,6 +1272,34 @@ class Input(QdjsTest):
         for text, stdin, stdout in cases:
             with self.subTest(text=text):
                 self.expect_script(text, stdout, stdin=stdin)
+
+    def test_what_stdio_read_ahead_is_read_without_waiting(self):
+        """Both lines are in the pipe before qdjs starts, so that stdio
+        reads them in one; the pipe stays open: a read that waited on the
+        descriptor for the second would wait for ever."""
+        for text, stdout in [("print(readln()); print(readln());", b"one\ntwo\n"),
+                             ("print(read(4)); print(read(4));", b"one\n\ntwo\n\n"),
+                             ("print(readln()); print(read(3));", b"one\ntwo\n")]:
+            with self.subTest(text=text):
+                name = self.script("s.js", text)
+                reading, writing = os.pipe()
+                try:
+                    os.write(writing, b"one\ntwo\n")
+                    result = subprocess.run(["qdjs", name], executable=QDJS, cwd=self.dir,
+                                            stdin=reading, capture_output=True, timeout=WAIT)
+                finally:
+                    os.close(reading)
+                    os.close(writing)
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (stdout, b"", 0))
+
+    def test_a_closed_input_reads_as_its_end(self):
+        """Started with standard input closed (`<&-`), qdjs reads it as
+        /dev/null: readln and read give the empty string at once."""
+        name = self.script("s.js", "print('[' + readln() + ']');\nprint('[' + read(10) + ']');\n")
+        result = subprocess.run(["sh", "-c", 'exec "$0" "$1" <&-', QDJS, name], cwd=self.dir,
+                                capture_output=True, timeout=WAIT)
+        self.assertEqual((result.stdout, result.returncode), (b"[]\n[]\n", 0), result.stderr)
 
     def test_read_argument_errors(self):
         cases = [

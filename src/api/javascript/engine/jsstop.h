@@ -30,8 +30,8 @@ namespace jse {
 const int STOP_GRACE_MS = 500;
 
 // Asks for a stop; safe within a signal handler, on any thread. False once
-// the host has ended the taking of stops (endStops): the caller then ends
-// the process the usual way.
+// the host has ended the taking of stops (endStops): what the stop still
+// means for the end under way is then the caller's to decide.
 [[nodiscard]] bool requestStop();
 bool stopRequested();
 
