@@ -108,16 +108,10 @@ void OdStub::open_(const RString& host, int port, bool binary) {
     // that accepts and then stays silent is given up after the inactivity
     // limit (plus the socket's own grace period).
     const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
-    const int fd = channel && channel->socket().ok() ? channel->socket()->fd() : -1;
-    if (fd >= 0) {
-        const timeval limit{idleTimeoutSeconds(), 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
+    const SocketPtr socket = channel ? channel->socket() : SocketPtr();
+    if (socket.ok()) socket->setReceiveTimeout(timeval{idleTimeoutSeconds(), 0});
     const bool negotiated = connect_(io, binary);
-    if (fd >= 0) {
-        const timeval none{0, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
-    }
+    if (socket.ok()) socket->setReceiveTimeout(timeval{0, 0});
     if (!negotiated) {
         QD_VERBOSE_LINE("OdStub::open_(): negotiate error");
         fail_(false);

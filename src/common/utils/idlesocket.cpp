@@ -30,30 +30,39 @@ bool IdleLimitSocket::wait_(short event) {
     return false;
 }
 
-// Whatever the descriptor's mode, the call is tried without waiting first,
-// so a ready peer costs one system call, and poll() waits only when it would
-// block.
+// Whatever the descriptor's mode, the call itself never waits: poll() does,
+// for the peer and the stop. With waitFirst it waits before the first call.
 template <class Call>
-ssize_t IdleLimitSocket::transfer_(short event, Call call) {
-    for (;;) {
-        if (stopNow()) {
+ssize_t IdleLimitSocket::transfer_(short event, bool waitFirst, Call call) {
+    for (bool wait = waitFirst;; wait = true) {
+        if (wait) {
+            if (!wait_(event)) return -1;
+        } else if (stopNow()) {
             setError(ECANCELED);
             return -1;
         }
-        const ssize_t n = call(MSG_DONTWAIT);
+        ssize_t n;
+        do {
+            n = call(MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
         if (n >= 0) return n;
-        if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             saveErrno_();
             return -1;
         }
-        if (!wait_(event)) return -1;
     }
 }
 
+// Against a peer the answer is seldom there yet when a read begins: the
+// wait comes first, so a read costs the blocking read's call and one poll().
+// After a read that filled its buffer more is likely queued, and the read is
+// tried first.
 int IdleLimitSocket::read(char* buffer, int size) {
-    return int(
-        transfer_(POLLIN, [&](int flags) { return ::recv(fd(), buffer, size_t(size), flags); }));
+    const ssize_t n = transfer_(POLLIN, !lastReadFilled_, [&](int flags) {
+        return ::recv(fd(), buffer, size_t(size), flags);
+    });
+    lastReadFilled_ = n > 0 && n == size;
+    return int(n);
 }
 
 int IdleLimitSocket::readv(const iovec* buffers, int count) {
@@ -66,7 +75,8 @@ int IdleLimitSocket::write(const char* data, int length) {
     while (written_ < length) {
         // A send may take part of the bytes: the peer is taking them, so the
         // loop goes on.
-        const ssize_t n = transfer_(POLLOUT, [&](int flags) {
+        // A send buffer mostly has room: the send comes first.
+        const ssize_t n = transfer_(POLLOUT, false, [&](int flags) {
             return ::send(fd(), data + written_, size_t(length - written_), MSG_NOSIGNAL | flags);
         });
         if (n < 0) return -1;

@@ -10,9 +10,10 @@
 //
 // A stop now (common/utils/stoprequest.h) ends every wait at once, also one
 // that began before it, with error() ECANCELED. In either descriptor mode
-// each read or write is first tried without waiting, so a ready peer costs
-// one system call; only when it would block does poll() wait, for the peer
-// and the stop.
+// the calls themselves never wait; poll() does, for the peer and the stop: a
+// write is tried first, a read waits first (but for a read that follows one
+// that filled its buffer), so that it costs one call more than a blocking
+// read.
 
 #include "common/utils/inetsocket.h"
 
@@ -48,9 +49,10 @@ class IdleLimitSocket : public INETSocket {
     // One read or write, call(extra recv/send flags), until it moves bytes
     // or fails: the count, or -1 with error() set.
     template <class Call>
-    ssize_t transfer_(short event, Call call);
+    ssize_t transfer_(short event, bool waitFirst, Call call);
 
     int written_ = 0;
+    bool lastReadFilled_ = false;
 };
 
 typedef SmartPtr<IdleLimitSocket> IdleLimitSocketPtr;

@@ -58,26 +58,36 @@ int ownTimeoutMs(int fd, short event) {
     return limitMs(&limit);
 }
 
+// A time-out of ownTimeoutMs standing for "ask the socket when it comes to a
+// wait": a write seldom waits, so it should not pay for the question.
+const int kAskTheSocket = -2;
+
 // call(flags) on a blocking descriptor as the blocking call would go, except
-// that a stop now ends its wait: the call is made with MSG_DONTWAIT, so a
-// ready peer costs that one system call, and poll() waits only when it would
-// block, at most the socket's own time-out. The call's result, or -1 with
-// errno EAGAIN after the time-out (what the blocking call reports) or
-// ECANCELED for the stop.
+// that a stop now ends its wait, which poll() makes, at most timeoutMs (-1
+// none). The call itself is made with MSG_DONTWAIT. With waitFirst the wait
+// comes before the first call: against a peer an answer is seldom there yet
+// when a read begins, so a read costs the blocking call and one poll(). The
+// call's result, or -1 with errno EAGAIN after the time-out (what the
+// blocking call reports) or ECANCELED for the stop.
 template <class Call>
-ssize_t callBlocking(int fd, short event, Call call) {
-    for (;;) {
+ssize_t callBlocking(int fd, short event, bool waitFirst, int timeoutMs, Call call) {
+    for (bool wait = waitFirst;; wait = true) {
         if (stopNow()) {
             errno = ECANCELED;
             return -1;
         }
-        const ssize_t n = call(MSG_DONTWAIT);
-        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return n;
-        if (errno == EINTR) continue;
-        pollfd watched{fd, event, 0};
-        const int ready = pollUnlessStopped(&watched, 1, ownTimeoutMs(fd, event));
-        if (ready == 0) errno = EAGAIN;
-        if (ready <= 0) return -1;
+        if (wait) {
+            if (timeoutMs == kAskTheSocket) timeoutMs = ownTimeoutMs(fd, event);
+            pollfd watched{fd, event, 0};
+            const int ready = pollUnlessStopped(&watched, 1, timeoutMs);
+            if (ready == 0) errno = EAGAIN;
+            if (ready <= 0) return -1;
+        }
+        ssize_t n;
+        do {
+            n = call(MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
     }
 }
 
@@ -170,6 +180,21 @@ bool Socket::close() {
 void Socket::attach(int fd) {
     OdFile::attach(fd);
     blocking_ = check_blocking_(fd);
+    receiveTimeoutMs_ = ownTimeoutMs(fd, POLLIN);
+    lastReadFilled_ = false;
+}
+
+bool Socket::setReceiveTimeout(const timeval& limit) {
+    if (::setsockopt(fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+        saveErrno_();
+        return false;
+    }
+    receiveTimeoutMs_ = limit.tv_sec == 0 && limit.tv_usec == 0 ? -1 : limitMs(&limit);
+    return true;
+}
+
+void Socket::noteRead_(ssize_t got, size_t asked) {
+    lastReadFilled_ = got > 0 && size_t(got) == asked;
 }
 
 bool Socket::blocking(bool on) {
@@ -205,21 +230,25 @@ int Socket::readWaiting(char* buffer, int size, const timeval* limit) {
     // Without time left the read must not wait at all.
     const bool noTimeLeft =
         limit && (limit->tv_sec < 0 || (limit->tv_sec == 0 && limit->tv_usec <= 0));
-    for (bool waited = false;; waited = true) {
-        if (stopNow()) {
+    // The one wait, first unless more input is likely queued (see
+    // callBlocking); a spurious wake-up reads as the end of the limit.
+    const bool waitFirst = !noTimeLeft && !lastReadFilled_;
+    for (bool wait = waitFirst;; wait = true) {
+        if (wait) {
+            const int ready = pollOnceUnlessStopped(fd(), POLLIN, limitMs(limit));
+            if (ready == 0) errno = EAGAIN;
+            if (ready <= 0) break;
+        } else if (stopNow()) {
             setError(ECANCELED);
             return -1;
         }
         const ssize_t n = ::recv(fd(), buffer, chunk, MSG_DONTWAIT);
         if (n >= 0) {
+            noteRead_(n, chunk);
             QD_VERBOSE_LINE("Socket::readWaiting() read %d bytes", int(n));
             return int(n);
         }
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || noTimeLeft || waited) break;
-        // The one wait: a spurious wake-up reads as the end of the limit.
-        const int ready = pollOnceUnlessStopped(fd(), POLLIN, limitMs(limit));
-        if (ready == 0) errno = EAGAIN;
-        if (ready <= 0) break;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || noTimeLeft || wait) break;
     }
     saveErrno_();
     QD_VERBOSE_LINE("Socket::readWaiting(): errno=%d", error());
@@ -271,7 +300,8 @@ int Socket::write(const char* data, int length) {
 }
 
 ssize_t Socket::writeSome_(const char* data, size_t length) {
-    return callBlocking(fd(), POLLOUT,
+    // A send buffer mostly has room: the send comes first.
+    return callBlocking(fd(), POLLOUT, false, kAskTheSocket,
                         [&](int flags) { return ::send(fd(), data, length, flags); });
 }
 
@@ -285,12 +315,13 @@ int Socket::read(char* buffer, int size) {
         fd(), "read", false,
         [&] {
             if (blocking_)
-                return callBlocking(fd(), POLLIN,
+                return callBlocking(fd(), POLLIN, !lastReadFilled_, receiveTimeoutMs_,
                                     [&](int flags) { return ::recv(fd(), buffer, chunk, flags); });
             return descriptorKeptBlocking_ ? ::recv(fd(), buffer, chunk, MSG_DONTWAIT)
                                            : ::read(fd(), buffer, chunk);
         },
         error, waits);
+    noteRead_(result, chunk);
     if (waits > 0) QD_VERBOSE_LINE("Socket::read(): end loop after %d retries", waits);
     if (result < 0) {
         setError(error);
@@ -305,6 +336,8 @@ int Socket::readv(const iovec* buffers, int count) {
     QD_ASSERT(valid(), "Socket::readv(): invalid file number");
     QD_ASSERT(count > 0, "Socket::readv(): no buffer");
     const int used = count < IOV_MAX ? count : IOV_MAX;
+    size_t asked = 0;
+    for (int i = 0; i < used; ++i) asked += buffers[i].iov_len;
     int waits = 0, error = 0;
     int result = transferWithRecovery(
         fd(), "readv", false,
@@ -314,10 +347,11 @@ int Socket::readv(const iovec* buffers, int count) {
             message.msg_iov = const_cast<iovec*>(buffers);
             message.msg_iovlen = size_t(used);
             if (!blocking_) return ::recvmsg(fd(), &message, MSG_DONTWAIT);
-            return callBlocking(fd(), POLLIN,
+            return callBlocking(fd(), POLLIN, !lastReadFilled_, receiveTimeoutMs_,
                                 [&](int flags) { return ::recvmsg(fd(), &message, flags); });
         },
         error, waits);
+    noteRead_(result, asked);
     if (result < 0) setError(error);
     QD_VERBOSE_LINE("Socket::readv() read %d bytes", result);
     return result;
@@ -329,10 +363,11 @@ int Socket::readRaw(char* buffer, int size) {
     ssize_t n;
     do {
         n = blocking_
-                ? callBlocking(fd(), POLLIN,
+                ? callBlocking(fd(), POLLIN, !lastReadFilled_, receiveTimeoutMs_,
                                [&](int flags) { return ::recv(fd(), buffer, size_t(size), flags); })
                 : ::read(fd(), buffer, size_t(size));
     } while (n < 0 && errno == EINTR);
+    noteRead_(n, size_t(size));
     if (n < 0) {
         saveErrno_();
         QD_VERBOSE_LINE("Socket::readRaw(): errno=%d", error());

@@ -15,8 +15,10 @@
 // Every wait also ends on a stop now (common/utils/stoprequest.h): the call
 // then fails with error() ECANCELED, also when the stop came before it. In
 // blocking mode a call waits as the blocking system call would (at most the
-// socket's own receive or send time-out), but in poll(): the call itself is
-// made without waiting first, so a ready peer costs one system call.
+// socket's own receive or send time-out), but in poll(). A read waits first
+// and then reads, the poll() being its one call more than the blocking read;
+// only after a read that filled its buffer, when more input is likely
+// queued, is the read tried first. A write is tried first.
 class Socket : public OdFile {
   public:
     Socket() = default;
@@ -33,8 +35,13 @@ class Socket : public OdFile {
     // One read(2) of size bytes, repeated only after EINTR.
     virtual int readRaw(char* buffer, int size);
 
-    // Takes over an open descriptor and reads its blocking mode.
+    // Takes over an open descriptor and reads its blocking mode and its
+    // receive time-out.
     void attach(int fd);
+    // Sets the receive time-out (zero: none) the blocking reads keep. A
+    // time-out set on the descriptor behind the object's back after attach()
+    // is not seen by them.
+    bool setReceiveTimeout(const timeval& limit);
 
     bool blocking(bool on);
     bool isBlocking() const { return blocking_; }
@@ -51,8 +58,9 @@ class Socket : public OdFile {
     bool keepDescriptorBlocking(bool on);
     bool keepsDescriptorBlocking() const { return descriptorKeptBlocking_; }
     // A read that waits for input at most limit (nil: without limit): one
-    // recv(2) when input is queued, else one poll() for it (which a signal
-    // or a stop now ends) and the recv(2). The count, 0 at the end of the
+    // poll() for it (which a signal or a stop now ends) and one recv(2); the
+    // recv(2) alone when the limit leaves no time, or first after a read
+    // that filled its buffer. The count, 0 at the end of the
     // stream, or -1 with error() EAGAIN when the limit passed, EINTR after a
     // signal, ECANCELED for a stop now, or the read's error. Only while the
     // descriptor is kept blocking.
@@ -79,9 +87,13 @@ class Socket : public OdFile {
     ssize_t writeSome_(const char* data, size_t length) override;
 
   private:
+    void noteRead_(ssize_t got, size_t asked);
+
     bool blocking_ = true;
     bool listening_ = false;
     bool descriptorKeptBlocking_ = false;
+    int receiveTimeoutMs_ = -1;  // of the blocking reads; -1 none
+    bool lastReadFilled_ = false;
 };
 
 typedef SmartPtr<Socket> SocketPtr;

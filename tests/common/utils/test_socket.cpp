@@ -283,7 +283,11 @@ TEST(SocketTest, ReadWaitingEndsAtItsLimitAndTakesWhatIsQueued) {
     const Case cases[] = {
         {"zero", {0, 0}, 0.0, 0.5},
         {"negative", {-1, 0}, 0.0, 0.5},
-        {"one microsecond", {0, 1}, 0.0, 0.5},
+        // A limit below a millisecond is waited out, not taken as none
+        // left: poll() is given the whole millisecond.
+        {"one microsecond", {0, 1}, 0.000001, 0.5},
+        {"900 microseconds", {0, 900}, 0.0009, 0.5},
+        {"1001 microseconds", {0, 1001}, 0.001001, 0.5},
         {"200 ms", {0, 200000}, 0.15, 3.0},
     };
     for (const Case& t : cases) {
@@ -465,10 +469,10 @@ struct SocketWait {
     std::function<void(Connected&)> answer;  // the peer's answer that ends the wait
 };
 
-void guardTimeouts(int fd) {
+void guardTimeouts(Socket& socket) {
     const timeval guard{kPeerWaitMs / 1000, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
+    socket.setReceiveTimeout(guard);
+    setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
 }
 
 std::vector<SocketWait> socketWaits() {
@@ -514,7 +518,7 @@ TEST_F(SocketStopTest, AStopNowEndsEveryWaitWithECANCELED) {
             SCOPED_TRACE(std::string(wait.name) + ", " + momentName(moment));
             withdrawStop();
             Connected c;
-            guardTimeouts(c.ours->fd());
+            guardTimeouts(*c.ours);
             wait.prepare(c);
             EXPECT_EQ(callStopped(moment, [&] { return wait.call(c); }), -1);
             EXPECT_EQ(c.ours->error(), ECANCELED);
@@ -527,7 +531,7 @@ TEST_F(SocketStopTest, AStopBetweenTasksLetsEveryWaitGoOn) {
         SCOPED_TRACE(wait.name);
         withdrawStop();
         Connected c;
-        guardTimeouts(c.ours->fd());
+        guardTimeouts(*c.ours);
         wait.prepare(c);
         WhenAsleep peer([&] {
             requestStop(false);

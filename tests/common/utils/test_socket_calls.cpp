@@ -1,0 +1,81 @@
+// The system calls a socket read costs against a peer whose reply is not
+// there yet when the read begins: the blocking read's one recv and one
+// poll() for the wait, which a stop can end; a read after one that filled
+// its buffer tries the recv first. Counted by strace on socket_call_probe
+// (beside this test in the build folder).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+const int kRounds = 40;
+
+// Calls by name between the probe's two getppid() marks.
+std::map<std::string, int> callsBetweenMarks(const std::string& tracePath) {
+    std::map<std::string, int> calls;
+    std::ifstream in(tracePath);
+    std::string line;
+    int marks = 0;
+    while (std::getline(in, line)) {
+        const std::string name = line.substr(0, line.find('('));
+        if (name == "getppid") {
+            ++marks;
+            continue;
+        }
+        if (marks == 1) ++calls[name];
+    }
+    if (marks != 2) calls.clear();
+    return calls;
+}
+
+std::map<std::string, int> traceProbe(const std::string& mode, const char* reply = "") {
+    const std::string trace =
+        ::testing::TempDir() + "socket_calls_" + std::to_string(::getpid()) + "_" + mode + reply + ".trace";
+    // LeakSanitizer cannot run under ptrace; the other checks stay on.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string command =
+        "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0 strace -qq -o " + trace +
+        " -e trace=getppid,recvfrom,recvmsg,read,readv,poll,ppoll,select,pselect6,getsockopt "
+        "./socket_call_probe " +
+        mode + " " + std::to_string(kRounds) + " " + reply;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return callsBetweenMarks(trace);
+}
+
+int waits(std::map<std::string, int>& calls) {
+    return calls["poll"] + calls["ppoll"] + calls["select"] + calls["pselect6"];
+}
+
+}  // namespace
+
+TEST(SocketCallsTest, AReplyNotThereYetCostsOneWaitAndOneRead) {
+    ASSERT_EQ(std::system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
+    for (const char* mode : {"blocking", "waiting", "idle"}) {
+        SCOPED_TRACE(mode);
+        std::map<std::string, int> calls = traceProbe(mode);
+        ASSERT_FALSE(calls.empty()) << "no marks in the trace";
+        EXPECT_EQ(calls["recvfrom"], kRounds);
+        EXPECT_EQ(waits(calls), kRounds);
+        EXPECT_EQ(calls["getsockopt"], 0);
+    }
+}
+
+// A reply of one byte more than the read asks: the second read finds its
+// byte queued and takes it with the one recv.
+TEST(SocketCallsTest, AReadAfterOneThatFilledItsBufferReadsWithoutWaiting) {
+    for (const char* mode : {"blocking", "waiting", "idle"}) {
+        SCOPED_TRACE(mode);
+        std::map<std::string, int> calls = traceProbe(mode, "filled");
+        ASSERT_FALSE(calls.empty()) << "no marks in the trace";
+        EXPECT_EQ(calls["recvfrom"], 2 * kRounds);
+        EXPECT_EQ(waits(calls), kRounds);
+    }
+}
