@@ -41,8 +41,7 @@ void waitUntilAsleep(long threadId) {
         const std::string stat((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
         const size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S')
-            return;
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') return;
         std::this_thread::yield();
     }
 }
@@ -125,12 +124,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds && whole; ++i) {
         whole = ::send(ours, "q", 1, 0) == 1;
         if (mode == "waiting")
-            whole = whole && readReply([&](char* b, int n) { return socket.readWaiting(b, n, &limit); },
-                                       replySize);
+            whole =
+                whole && readReply([&](char* b, int n) { return socket.readWaiting(b, n, &limit); },
+                                   replySize);
         else if (mode == "idle")
             whole = whole && readReply([&](char* b, int n) { return idle.read(b, n); }, replySize);
         else
-            whole = whole && readReply([&](char* b, int n) { return socket.read(b, n); }, replySize);
+            whole =
+                whole && readReply([&](char* b, int n) { return socket.read(b, n); }, replySize);
     }
     ::getppid();
     peer.join();

@@ -36,8 +36,8 @@ std::map<std::string, int> callsBetweenMarks(const std::string& tracePath) {
 }
 
 std::map<std::string, int> traceProbe(const std::string& mode, const char* reply = "") {
-    const std::string trace =
-        ::testing::TempDir() + "socket_calls_" + std::to_string(::getpid()) + "_" + mode + reply + ".trace";
+    const std::string trace = ::testing::TempDir() + "socket_calls_" + std::to_string(::getpid()) +
+                              "_" + mode + reply + ".trace";
     // LeakSanitizer cannot run under ptrace; the other checks stay on.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string command =
