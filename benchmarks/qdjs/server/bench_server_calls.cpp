@@ -4,8 +4,10 @@
 // protocol (what it adds to a real round trip). Run the pairs side by side
 // and compare their times per call:
 //
-//   bench_server_calls --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+//   bench_server_calls --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true
+//
+// (one command line)
 //
 // per_call is processor time over the stand-in and wall time over the test
 // server (the round trips wait on another process).
