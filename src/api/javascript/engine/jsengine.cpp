@@ -505,13 +505,18 @@ constexpr uint32_t MALLOC_THRESHOLD_MB = 4;
 // own) the heap may reach the limit first, full of garbage, in code where
 // the engine does not collect before it fails (a script that evaluates a
 // regular expression in each of 65,536 turns ran out of memory so). A zone
-// is collected first when it holds a quarter of the heap, so that a script
-// that lets go of what it makes never fills the heap with it; the next
-// collection comes when the zone has grown by the engine's factor (1.5 to
-// 3) from what the last one left.
+// is collected first when it holds three eighths of the heap, so that a
+// script that lets go of what it makes never fills the heap with it; the
+// next collection comes when the zone has grown by the engine's factor (1.5
+// to 3) from what the last one left. From above half the heap on, those
+// regular expressions filled it again. At a quarter, a script that keeps
+// all it makes met the engine's collection at each new page (see
+// beginFailure) from well below the limit on: some fifty collections that
+// freed nothing took three quarters of its run, four times as many as at
+// three eighths.
 void collectZonesEarly(JSContext* cx, uint32_t maxHeapBytes) {
-    const uint32_t quarterMB = maxHeapBytes / 4 / (1024 * 1024);
-    const uint32_t thresholdMB = quarterMB > 0 ? quarterMB : 1;
+    const uint32_t earlyMB = maxHeapBytes / 8 * 3 / (1024 * 1024);
+    const uint32_t thresholdMB = earlyMB > 0 ? earlyMB : 1;
     if (thresholdMB < JS_GetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD))
         JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, thresholdMB);
 }
