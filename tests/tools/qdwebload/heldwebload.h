@@ -18,6 +18,7 @@
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "support/peerprocess.h"
+#include "tools/qdwebload/webloadenv.h"
 #include "tools/upload/interruptedrun.h"
 
 namespace heldwebload {
@@ -29,18 +30,9 @@ using interrupttest::readBack;
 using interrupttest::StoredObject;
 using interrupttest::treeObjects;
 
-constexpr char kProgram[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
-
-struct Source {
-    const char* name;
-    bool tar;
-};
-
-inline void PrintTo(const Source& source, std::ostream* out) {
-    *out << source.name;
-}
-
-constexpr Source kSources[] = {{"disk", false}, {"tar", true}};
+using webloadenv::kProgram;
+using webloadenv::kSources;
+using webloadenv::Source;
 
 // A run of the tree, from the source of the case, against a server that
 // holds the third anchor of the first page until the test lets it go on.
@@ -49,15 +41,8 @@ class HeldWebload : public testing::Test {
     virtual bool fromTar() const = 0;
 
     void SetUp() override {
-        char name[] = "/tmp/qdw-interrupt-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        for (const char* variable : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                     "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
-            unsetenv(variable);
+        root_ = webloadenv::freshHome("qdw-interrupt-");
+        ASSERT_FALSE(root_.empty());
         // A server that the test ends must not end the test with it.
         signal(SIGPIPE, SIG_IGN);
         interrupttest::writeTree(root_ + "/www");

@@ -15,6 +15,7 @@
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "support/peerprocess.h"
+#include "tools/qdwebload/webloadenv.h"
 #include "tools/upload/interruptedrun.h"
 
 namespace {
@@ -27,29 +28,15 @@ using interrupttest::StoredObject;
 using interrupttest::Streams;
 using interrupttest::treeObjects;
 
-const char kProgram[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
-
-struct Source {
-    const char* name;
-    bool tar;
-};
-
-void PrintTo(const Source& source, std::ostream* out) {
-    *out << source.name;
-}
+using webloadenv::kProgram;
+using webloadenv::kSources;
+using webloadenv::Source;
 
 class QdwebloadClosedDescriptors : public testing::TestWithParam<Source> {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/qdw-closedfds-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        for (const char* variable : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                     "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
-            unsetenv(variable);
+        root_ = webloadenv::freshHome("qdw-closedfds-");
+        ASSERT_FALSE(root_.empty());
         signal(SIGPIPE, SIG_IGN);
         interrupttest::writeTree(root_ + "/www");
         if (GetParam().tar) {
@@ -107,8 +94,7 @@ class QdwebloadClosedDescriptors : public testing::TestWithParam<Source> {
     std::unique_ptr<GroupRun> run_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, QdwebloadClosedDescriptors,
-                         testing::Values(Source{"disk", false}, Source{"tar", true}),
+INSTANTIATE_TEST_SUITE_P(Sources, QdwebloadClosedDescriptors, testing::ValuesIn(kSources),
                          [](const testing::TestParamInfo<Source>& info) {
                              return std::string(info.param.name);
                          });

@@ -14,23 +14,19 @@
 
 #include "support/nativelog.h"
 #include "support/peerprocess.h"
+#include "tools/qdwebload/webloadenv.h"
 #include "tools/upload/linktree.h"
 #include "tools/upload/uploadtest.h"
 
 namespace {
 
-const std::string kProgram = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+const std::string kProgram = webloadenv::kProgram;
 
 class QdwebloadFaults : public UploadTempDir {
   protected:
     void SetUp() override {
         UploadTempDir::SetUp();
-        for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                 "QDVERBOSE", "QD_IDLE_TIMEOUT"})
-            unsetenv(name);
-        setenv("HOME", "/nonexistent", 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
+        webloadenv::fixEnvironment("/nonexistent");
     }
     // Runs qdwebload in the directory with the arguments (shell words) and
     // standard input empty; launcher goes in front of the program. The exit

@@ -15,6 +15,7 @@
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "support/peerprocess.h"
+#include "tools/qdwebload/webloadenv.h"
 #include "tools/upload/interruptedrun.h"
 
 namespace {
@@ -23,30 +24,17 @@ using interrupttest::GroupRun;
 using interrupttest::occurrences;
 using interrupttest::statistic;
 
-const char kProgram[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+using webloadenv::kProgram;
+using webloadenv::kSources;
+using webloadenv::Source;
+
 constexpr int kLastLinks = 60;
-
-struct Source {
-    const char* name;
-    bool tar;
-};
-
-void PrintTo(const Source& source, std::ostream* out) {
-    *out << source.name;
-}
 
 class QdwebloadLastObject : public testing::TestWithParam<Source> {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/qdw-last-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        for (const char* variable : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                     "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
-            unsetenv(variable);
+        root_ = webloadenv::freshHome("qdw-last-");
+        ASSERT_FALSE(root_.empty());
         signal(SIGPIPE, SIG_IGN);
         // The walk takes a.txt, then the folder sub and its one page last.
         const std::string www = root_ + "/www";
@@ -86,8 +74,7 @@ class QdwebloadLastObject : public testing::TestWithParam<Source> {
     std::string root_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, QdwebloadLastObject,
-                         testing::Values(Source{"disk", false}, Source{"tar", true}),
+INSTANTIATE_TEST_SUITE_P(Sources, QdwebloadLastObject, testing::ValuesIn(kSources),
                          [](const testing::TestParamInfo<Source>& info) {
                              return std::string(info.param.name);
                          });

@@ -7,23 +7,19 @@
 #include <string>
 
 #include "support/peerprocess.h"
+#include "tools/qdwebload/webloadenv.h"
 #include "tools/upload/messagetree.h"
 #include "tools/upload/uploadtest.h"
 
 namespace {
 
-const std::string kProgram = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+const std::string kProgram = webloadenv::kProgram;
 
 class QdwebloadMessages : public UploadTempDir {
   protected:
     void SetUp() override {
         UploadTempDir::SetUp();
-        for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                 "QDVERBOSE", "QD_IDLE_TIMEOUT"})
-            unsetenv(name);
-        setenv("HOME", "/nonexistent", 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
+        webloadenv::fixEnvironment("/nonexistent");
     }
     // Runs qdwebload over the tree with standard input empty; the exit
     // status, both output streams in output_.

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "support/peerprocess.h"
+#include "tools/qdwebload/webloadenv.h"
 
 namespace {
 
-const char kProgram[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+using webloadenv::kProgram;
 const char kQdupload[] = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
 // A small HTML tree that every Debian system with libffi-dev installs.
 const char kDocTree[] = "/usr/share/doc/libffi-dev/html";
@@ -32,15 +33,8 @@ std::string shellQuoted(const std::string& text) {
 class QdwebloadProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/qdw-program-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        setenv("HOME", root_.c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        for (const char* variable : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                     "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
-            unsetenv(variable);
+        root_ = webloadenv::freshHome("qdw-program-");
+        ASSERT_FALSE(root_.empty());
         ASSERT_EQ(mkdir((root_ + "/capture").c_str(), 0700), 0);
     }
     void TearDown() override { std::system(("rm -rf " + shellQuoted(root_)).c_str()); }
