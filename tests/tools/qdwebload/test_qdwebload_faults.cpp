@@ -246,6 +246,39 @@ TEST_F(QdwebloadFaults, ASilentHandshakeEndsAfterTheIdleLimit) {
     EXPECT_TRUE(silent.events("idle", 0).empty());
 }
 
+// A server that closes the connection before the handshake is done is one
+// that cannot be reached: the run ends as with a refused connection, from
+// the disk and from an archive, and stores nothing.
+TEST_F(QdwebloadFaults, AConnectionClosedBeforeTheHandshakeEndsAsARefusedOne) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    int status = -1;
+    run("tar -cf www.tar -C www .", &status);
+    ASSERT_EQ(status, 0);
+    TestServer closing({"native", "--shared-store", "--dcache", "--fault", "close-on-accept"});
+    ASSERT_TRUE(closing.ok());
+    int refusedPort = 0;
+    {
+        TestServer gone({"native"});
+        ASSERT_TRUE(gone.ok());
+        refusedPort = gone.port();
+    }
+    for (const char* source : {"-basedir www", "-tarfile www.tar"}) {
+        for (int port : {closing.port(), refusedPort}) {
+            SCOPED_TRACE(std::string(source) + (port == refusedPort ? ", refused" : ", closed"));
+            EXPECT_EQ(qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(port) + " " + source),
+                      7)
+                << output_;
+            EXPECT_NE(output_.find("Fatal error: server not responding\n"), std::string::npos)
+                << output_;
+        }
+    }
+    // Both runs reached the server, which answered neither.
+    EXPECT_EQ(closing.events("accepted", 2).size(), 2u);
+    EXPECT_TRUE(closing.events("ready", 0).empty());
+    EXPECT_TRUE(closing.events("insert", 0).empty());
+}
+
 // Links written with escapes name the documents stored under the raw names,
 // also from a page whose own name holds "%" or "?".
 TEST_F(QdwebloadFaults, LinksToEscapedFileNamesFindTheirDocuments) {
