@@ -84,12 +84,6 @@ void stopScript(int) {
     if (!jse::requestStop()) requestStop(true);
 }
 
-// At every end through exit() (the script's exit(), a fatal error, the end
-// of a stop), before the engine is shut down and the streams are closed.
-void flushFilesAtExit() {
-    QDJS_File::flushOpenFiles();
-}
-
 // A script that waits outside the project's code and does not come back in
 // time is ended from the stop thread; so is one that ended the program
 // itself (exit()) after a Ctrl-C that nothing had noticed. The Files the
@@ -281,8 +275,10 @@ int main(int argc, char** argv) {
     auto* context = new JavaScriptContext(runtime->rt(), stackChunk);
     if (!context->cx()) fatalError("* javascript initialization error (context)", FATAL);
     JSContext* cx = context->cx();
-    // After the engine's own handler, so that it runs before it.
-    std::atexit(flushFilesAtExit);
+    // At every end through exit() (the script's exit(), a fatal error, the
+    // end of a stop), before the engine is shut down and the streams are
+    // closed: registered after the engine's own handler, it runs before it.
+    std::atexit(QDJS_File::flushOpenFiles);
 
     // Document-class methods written in JavaScript run on this context,
     // confined unless the user trusts them, and method look-ups name the

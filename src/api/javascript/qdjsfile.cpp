@@ -135,6 +135,11 @@ void reportUnwritten(const QDJS_FilePrivate& file, const FlushOutcome& outcome) 
     printError(line.c_str());
 }
 
+void flushAndReport(const QDJS_FilePrivate& file) {
+    const FlushOutcome outcome = flushUnlessStopped(file.file);
+    if (outcome.unwritten > 0) reportUnwritten(file, outcome);
+}
+
 }  // namespace
 
 void QDJS_FilePrivate::setStream(FILE* stream) {
@@ -163,10 +168,7 @@ void QDJS_File::flushOpenFiles() {
         std::lock_guard<std::mutex> hold(openFilesLock);
         files = openFiles();
     }
-    for (QDJS_FilePrivate* file : files) {
-        const FlushOutcome outcome = flushUnlessStopped(file->file);
-        if (outcome.unwritten > 0) reportUnwritten(*file, outcome);
-    }
+    for (QDJS_FilePrivate* file : files) flushAndReport(*file);
 }
 
 void QDJS_File::flushOpenFilesNow() {
@@ -175,9 +177,8 @@ void QDJS_File::flushOpenFilesNow() {
     for (QDJS_FilePrivate* file : openFiles()) {
         // A stream the script's thread is writing is left to it.
         if (ftrylockfile(file->file) != 0) continue;
-        const FlushOutcome outcome = flushUnlessStopped(file->file);
+        flushAndReport(*file);
         funlockfile(file->file);
-        if (outcome.unwritten > 0) reportUnwritten(*file, outcome);
     }
 }
 

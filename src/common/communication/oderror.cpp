@@ -64,6 +64,11 @@ constexpr int DOCCACHE_CLASS = 4;
 
 }  // namespace
 
+bool isLostServerState(int state) {
+    return state == OD_SERVER_NOT_RESPONDING || state == OD_CONNECTION_TIMED_OUT ||
+           state == OD_NO_CONNECTION;
+}
+
 RString odErrorText(int code) {
     for (const CodeText& entry : CODE_TEXTS)
         if (entry.code == code) return entry.text;

@@ -20,6 +20,11 @@ enum OdErrorCode {
     OD_UNDEFINED_ERROR = 511,
 };
 
+// Whether a state of the native stub says its server is lost: not
+// responding (a closed connection, a reply that never came within the idle
+// limit), a time-out, or no connection. No request can succeed after it.
+bool isLostServerState(int state);
+
 // English text of a server code (0 to 511 and the few codes above);
 // "no description for this error available" for any other value.
 RString odErrorText(int code);

@@ -4,25 +4,8 @@
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
+#include "tools/qdupload/linkchain.h"
 #include "tools/upload/statisticstext.h"
-
-namespace {
-
-// The name a link's name goes to: a link to a link names the object at the
-// end of the chain, which gets its own names in this pass too, perhaps only
-// after this one.
-RString chainEnd(const Attributes& names, const RString& target) {
-    std::set<RString> seen;
-    RString end = target;
-    while (seen.insert(end).second) {
-        const AttributeEntry* next = names.get(end);
-        if (next == nullptr || next->count() == 0) break;
-        end = next->value(0);
-    }
-    return end;
-}
-
-}  // namespace
 
 void APIUpload::addNames() {
     if (additionalNames.count() > 0) user->message("\n-----> add additional names");
@@ -34,7 +17,7 @@ void APIUpload::addNames() {
         ++addNameCount;
         user->message("name " + linkName + " -> " + targetName);
 
-        const RString endName = chainEnd(additionalNames, targetName);
+        const RString endName = linkChainEnd(additionalNames, targetName);
         QD_API_Object linked, target;
         insBase_.object(linkName, linked);
         if (lookupLost_()) return;

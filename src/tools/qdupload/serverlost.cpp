@@ -1,12 +1,6 @@
 #include "tools/qdupload/serverlost.h"
 
 #include "api/qdtp/qdtpproterror.h"
-#include "common/communication/oderror.h"
-
-bool isLostServerState(int state) {
-    return state == OD_SERVER_NOT_RESPONDING || state == OD_CONNECTION_TIMED_OUT ||
-           state == OD_NO_CONNECTION;
-}
 
 bool isServerLost(const QD_API_Reason& reason) {
     const int code = reason.code();

@@ -2,16 +2,13 @@
 #define QD_TOOLS_QDUPLOAD_SERVERLOST_H
 
 #include "api/cplusplus/public/qd_api.h"
+#include "common/communication/oderror.h"
 
 // What "the server is lost" means to both uploaders: no request of the run
 // can succeed any more, so the run ends at the first failure that says so.
+// Over the native protocol the stub's state says so (isLostServerState).
 
-// A state of the native stub that says so: the server not responding (a
-// closed connection, a reply that never came within the idle limit), a
-// time-out, or no connection.
-bool isLostServerState(int state);
-
-// A reason that says so: over the native protocol one of those states
+// A reason that says so: over the native protocol a lost server's state
 // (reported as reasons of module 1), over QDTP a refused connection, a
 // failed write, or a reply that never came (the idle limit) or broke off.
 bool isServerLost(const QD_API_Reason& reason);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/communication/editconst.h"
+#include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/doccache/common/dcconnfactory.h"
 #include "common/ordale/dcheader.h"
@@ -16,7 +17,6 @@
 #include "common/spool/totio.h"
 #include "common/utils/buffer.h"
 #include "common/utils/verbose.h"
-#include "tools/qdupload/serverlost.h"
 #include "tools/qdwebload/fromelsewhere.h"
 #include "tools/qdwebload/nativeinsert.h"
 #include "tools/upload/tfileio.h"

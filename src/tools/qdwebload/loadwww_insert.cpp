@@ -15,7 +15,6 @@
 #include "common/utils/stoprequest.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
-#include "tools/qdupload/serverlost.h"
 #include "tools/qdwebload/inscoll.h"
 #include "tools/qdwebload/insdoc.h"
 #include "tools/qdwebload/loadwww.h"

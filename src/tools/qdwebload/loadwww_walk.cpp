@@ -1,7 +1,6 @@
 // The walk of LoadWWW: the run, the directory scan, symbolic links, the
 // classification of files, side files and the passes after the walk.
 #include <map>
-#include <set>
 #include <string>
 
 #include "common/communication/editstub.h"
@@ -9,6 +8,7 @@
 #include "common/server/changeattr.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
+#include "tools/qdupload/linkchain.h"
 #include "tools/qdwebload/loadwww.h"
 #include "tools/qdwebload/nativeinsert.h"
 #include "tools/upload/magictest.h"
@@ -390,14 +390,7 @@ void LoadWWW::addNames() {
         const RString& name = entry.name();
         const RString target = entry.value(0);
         user->message("name " + name + " -> " + target);
-        // A link to a link names the object at the end of the chain, which
-        // gets its own names in this pass too, perhaps only after this one.
-        RString end = target;
-        for (std::set<RString> seen; seen.insert(end).second;) {
-            const AttributeEntry* next = addNames_.get(end);
-            if (next == nullptr || next->count() == 0) break;
-            end = next->value(0);
-        }
+        const RString end = linkChainEnd(addNames_, target);
         ObjIdArray named, targets;
         stub_->countByQuery("Name=" + name, named);
         stub_->countByQuery("Name=" + end, targets);

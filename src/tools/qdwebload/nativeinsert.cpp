@@ -6,7 +6,6 @@
 #include "common/communication/odstub.h"
 #include "common/communication/userauthor.h"
 #include "common/ordale/objrecord.h"
-#include "tools/qdupload/serverlost.h"
 #include "tools/upload/servernames.h"
 
 namespace nativeinsert {

@@ -103,10 +103,7 @@ ErrorPrivate put_content(OdStub& stub, const ContentPrivate& content, const Obje
         // A cache that cannot be reached because the server is lost (its
         // address asked of it, say) says so too: a caller ends its work on
         // that reason, not on the cache's.
-        const int state = stub.state();
-        if (state == OD_SERVER_NOT_RESPONDING || state == OD_CONNECTION_TIMED_OUT ||
-            state == OD_NO_CONNECTION)
-            result.add(makeNativeError(state));
+        if (isLostServerState(stub.state())) result.add(makeNativeError(stub.state()));
         return result;
     }
     if (!spooler.ok()) {
