@@ -40,6 +40,12 @@ SCRIPTS = {
         "var ps = [];\n"
         "for (var i = 0; i < 40000; i++) ps.push(f(i));\n"
         "Promise.allSettled(ps).then(function (r) { print('settled ' + r.length); });\n"),
+    # Each job's promise is resolved with the next one's: the chain stays
+    # alive, and its rejection frees the heap a page at a time.
+    "endless promise job chain": (
+        "var k = 0;\n"
+        "function again() { k++; return Promise.resolve().then(again); }\n"
+        "again();\n"),
 }
 
 

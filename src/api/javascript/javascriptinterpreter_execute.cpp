@@ -192,7 +192,10 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     QD_ASSERT(in.definition.ok() && in.context != nullptr,
               "SSP_DC_JavaScriptInterpreter::execute_(): no definition or no call context");
     ExecutionRecord record(cx);
+    // The method's failures for want of memory are its own; the caller's
+    // go on after it as they were.
     const jse::OutOfMemoryMark callerFailures = jse::outOfMemoryMark(cx);
+    jse::outOfMemoryBegins(cx);
     // The caller's jobs wait outside the method, and the method's own stay in it.
     jse::JobQueueScope jobs(cx);
 
@@ -223,7 +226,7 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     // the context is left as fresh as it came.
     if (!contextHadGlobal) jse::releaseContextGlobal(cx);
     // A method that ran out of memory has failed, and what it held is
-    // garbage now: the caller's allocations may collect it again.
+    // garbage now, to be collected as the caller's failures allow.
     jse::outOfMemoryIsOver(cx, callerFailures);
     return result;
 }

@@ -44,6 +44,16 @@ USAGE = (b"Usage : qdjs [options] file\n\nOptions\n"
          b"        -help                           -- display usage\n"
          b"        -version                        -- show Quendle version string\n"
          b"        file                            ++ javascript file\n\n\n")
+# The class collection and the collection of the method's class, as the
+# stored-method tests of the class layer have them.
+CLASS_STORE = ('{"records": {'
+               '"0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",'
+               ' "Name=qd_documentclasses"]},'
+               ' "collections": {"0x500": []},'
+               ' "id-map": {"0x7f000001 0x00000500": "0x500"}}')
+# What the scripts that store classes and methods include.
+SERVER_HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts",
+                              "server_helpers.js")
 
 
 def fatal(message):
@@ -640,20 +650,10 @@ class InterruptedWaits(QdjsTest):
             "Promise.resolve().then(function () {\n  print('ready');\n  sleep(30);\n"
             "  exit(0);\n}).then(function () { print('went on'); });\n")
 
-    # The class collection and the collection of the method's class, as the
-    # stored-method tests of the class layer have them.
-    STORE = ('{"records": {'
-             '"0x500": ["Type=Document", "GOid=0x7f000001 0x00000500", "DocumentType=collection",'
-             ' "Name=qd_documentclasses"]},'
-             ' "collections": {"0x500": []},'
-             ' "id-map": {"0x7f000001 0x00000500": "0x500"}}')
-
     def test_a_stored_method_that_sleeps(self):
         store = os.path.join(self.dir, "store.json")
         with open(store, "w") as f:
-            f.write(self.STORE)
-        helpers = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts",
-                               "server_helpers.js")
+            f.write(CLASS_STORE)
         with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "120", "native",
                                "--dcache", "--shared-store", "--user", "alice:secret",
                                "--fixture", store],
@@ -671,7 +671,7 @@ class InterruptedWaits(QdjsTest):
                         " print(\"ready\"); sleep(30); print(\"the method went on\"); }\\n',"
                         " [], {QD_DC_Static: 'true'});\n"
                         "if (failures.length) print(failures.join('\\n'));\ns.raw = false;\n"
-                        % (helpers, port, trust, trust)
+                        % (SERVER_HELPERS, port, trust, trust)
                         + (self.AROUND % ("s.call({classname: 'SleeperRUN%s', methodname: 'nap'});"
                                           " exit(0)" % trust)).replace("print('ready');\n", ""),
                         env=env)
@@ -1762,6 +1762,23 @@ class Memory(QdjsTest):
                     self.assertEqual((bare.stdout, bare.returncode), (stdout, 1 if failed_at else 0),
                                      bare.stderr)
 
+    def test_an_endless_chain_of_promise_jobs_runs_out_with_few_collections(self):
+        """Each job's promise is resolved with the next one's, so the chain
+        stays alive and fills the heap; its rejection then frees the heap a
+        page at a time. The run ends with the out of memory where the chain
+        grows, and a collection that left the heap full holds the next ones
+        off: the whole run makes a few collections (-vlevel DEB_JS_GC traces
+        each), where one at each page freed made it hundreds."""
+        name = self.script("c.js", "var k = 0;\n"
+                                   "function again() { k++; return Promise.resolve().then(again); }\n"
+                                   "again();\n")
+        out, err, status = self.run_qdjs(["-vlevel", "DEB_JS_GC", name])
+        traced = re.compile(rb"JavaScriptContext::gc_callback\(\) (entering|leaving) GC\n")
+        self.assertEqual((out, traced.sub(b"", err), status),
+                         (b"", report(b"c.js", 2, b"uncaught exception: out of memory") +
+                          EVALUATION_FAILED, 101))
+        self.assertLess(err.count(b"entering GC\n"), 40)
+
     def test_a_regular_expression_made_in_each_of_many_turns(self):
         """Each garbage at once: no collection is left to the full heap (the
         bare engine runs out here too, in code where it cannot collect)."""
@@ -1776,6 +1793,86 @@ class Memory(QdjsTest):
         hello = self.script("h.js", "print(1);")
         self.expect(["-maxmemory", "1000", hello], b"",
                     fatal(b"* javascript initialization error (runtime)"), 101)
+
+
+class MemoryAcrossStoredMethods(QdjsTest):
+    """A script's failures for want of memory around a call of a document-class
+    method stored on the loopback test server, confined and trusted: the
+    call changes nothing of the script's own failure, and the method's
+    failures end with the call."""
+
+    OUT_OF_MEMORY = b"uncaught exception: out of memory"
+
+    def run_with_classes(self, text, cases):
+        """Runs the script (text % (helpers, port, class name)) once for each
+        (trusted, variable, stdout, stderr) case against one server, with the
+        variable as argv[1] and a class of its own a run; the script ends with
+        status 101."""
+        store = os.path.join(self.dir, "store.json")
+        with open(store, "w") as f:
+            f.write(CLASS_STORE)
+        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "120", "native",
+                               "--dcache", "--shared-store", "--user", "alice:secret",
+                               "--fixture", store],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+            try:
+                port = int(server.stdout.readline())
+                env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
+                env.update(HOME=self.dir, TZ="UTC", LC_ALL="C")
+                for run, (trust, variable, stdout, stderr) in enumerate(cases):
+                    with self.subTest(trusted=trust, variable=variable):
+                        env["QD_TRUST_STORED_METHODS"] = trust
+                        name = self.script("s.js", text % (SERVER_HELPERS, port, "Run%d" % run))
+                        self.expect([name, variable], stdout, stderr + EVALUATION_FAILED, 101,
+                                    env=env)
+            finally:
+                server.stdin.close()
+
+    # The script runs out of memory at line 8 and catches it, with what
+    # it keeps still filling the heap; a call of a method that returns at
+    # once (or none, when argv[1] is empty), and the script runs out again at
+    # line 11: the same failure, which began at line 8.
+    FAILURE_IN_PROGRESS = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'echo', 'function echo(server, a) { a.text = \"back\"; }\\n',\n"
+        "            [], {QD_DC_Static: 'true'}); s.raw = false; print(failures.join('\\n'));\n"
+        "var keep = [];\n"
+        "try { for (;;) keep.push({n: keep.length}); } catch (e) { print('caught', e); }\n"
+        "if (argv[1]) s.call({classname: className, methodname: argv[1], parameters: {}});\n"
+        "var more = [];\n"
+        "for (;;) more.push({n: more.length});\n")
+
+    def test_a_call_leaves_the_callers_failure_where_it_began(self):
+        """The report names line 8 with the call between as without it (a
+        call that ended the script's failure in progress would have the
+        failure at line 11 named as a new one)."""
+        stderr = report(b"s.js", 8, self.OUT_OF_MEMORY)
+        self.run_with_classes(self.FAILURE_IN_PROGRESS,
+                              [(trust, method, b"\ncaught out of memory\n", stderr)
+                               for trust in ["0", "1"] for method in ["", "echo"]])
+
+    # A call of a method that runs out of memory itself, then the script's
+    # own rejections: a plain one, then one with a string it wrote that
+    # reads as the engine's out of memory.
+    AFTER_THE_METHODS_FAILURE = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'fills', 'function fills(server, a) {\\n'\n"
+        "            + '  var keep = []; for (;;) keep.push({n: keep.length});\\n}\\n',\n"
+        "            [], {QD_DC_Static: 'true'}); s.raw = false; print(failures.join('\\n'));\n"
+        "var r = s.call({classname: className, methodname: argv[1], parameters: {}});\n"
+        "print(reasons(r.error));\n"
+        "Promise.reject('plain');\n"
+        "Promise.reject('out of memory');\n")
+
+    def test_the_callers_plain_rejection_after_a_method_ran_out_of_memory(self):
+        """The method's out of memory is over with its call: the earliest of
+        the script's rejections is reported, the plain one."""
+        stdout = b"\n20010:3 uncaught exception: out of memory, 70015:8 fills\n"
+        self.run_with_classes(self.AFTER_THE_METHODS_FAILURE,
+                              [(trust, "fills", stdout, report(b"s.js", 10, b"uncaught exception: plain"))
+                               for trust in ["0", "1"]])
 
 
 class MessageTexts(QdjsTest):

@@ -62,27 +62,13 @@ namespace {
 // one: its place is that of the first of them a script could see, the
 // innermost script frame the failing code could see. It is over when a
 // collection leaves the heap at most half full, or when the host says so
-// (outOfMemoryIsOver); the next failure is a new one, with a place of its
-// own.
-struct OutOfMemory {
+// (outOfMemoryBegins, outOfMemoryIsOver); the next failure is a new one,
+// with a place of its own.
+struct OutOfMemory : OutOfMemoryFailure {
     uint64_t failures = 0;          // since the context began
     uint64_t failuresWhenOver = 0;  // at the last outOfMemoryIsOver
-    bool ongoing = false;
-    // A failure asked for the script's next safe point (rearmDue); there
-    // the next failing allocation may collect first (rearmed), and after
-    // one that did not help, from nextRearm on (see rearmAfterFailure).
-    bool rearmDue = false;
-    bool rearmed = false;
-    unsigned futileCollections = 0;  // rearmed ones in a row that did not help
-    std::chrono::steady_clock::time_point nextRearm;
     std::chrono::steady_clock::time_point lastCollectionStart;
     std::chrono::steady_clock::time_point lastCollectionEnd;
-    // A failure in the engine's own code, with no script frame in sight,
-    // that nothing has taken on yet (see unseenOutOfMemory).
-    bool unseen = false;
-    std::string file;
-    unsigned line = 0;               // 0: no place
-    JSPrincipals* viewer = nullptr;  // compared only, never used
 };
 
 // What the layer keeps per context, reached through the context's private
@@ -234,6 +220,16 @@ void endFailure(JSContext* cx, OutOfMemory& failure) {
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
 }
 
+// The caller's failure in progress as it was before a piece of work began,
+// with the collections it allowed then. The safe point it asked for may have
+// been the work's: it is asked for again.
+void resumeFailure(JSContext* cx, OutOfMemory& failure, const OutOfMemoryFailure& caller) {
+    static_cast<OutOfMemoryFailure&>(failure) = caller;
+    const bool collectsFirst = !failure.ongoing || failure.rearmed;
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, collectsFirst ? 0 : GIVE_UP_SECONDS);
+    if (failure.rearmDue) JS_RequestInterruptCallback(cx);
+}
+
 // What the script lets go of after a failure (the data it caught the
 // failure with, the objects of the call that failed) is garbage that only a
 // collection before the next failing allocation can free: the engine's own
@@ -243,12 +239,17 @@ void endFailure(JSContext* cx, OutOfMemory& failure) {
 // would fail collects the full heap first, once. Code unwinding a failure
 // frame by frame passes no safe point, and its failures cost nothing.
 //
-// A collection so allowed that did not help (the failure came all the same:
-// a loop that fails and catches it turn by turn, promise jobs that fail one
-// by one) holds the next one off for FUTILE_COLLECTION_PAUSE times its own
-// length, twice as long for each further one in a row, so that such
-// collections take a fifth of the time at most, and less the longer they
-// last; the engine's own collection after GIVE_UP_SECONDS still comes.
+// A collection so allowed that left the heap more than half full did not end
+// the failure: the heap is still full of live data. Whether the allocation
+// that started it then fits (a chain of promises whose rejection frees a
+// page at a time, each page soon taken again) or fails all the same (a loop
+// that fails and catches it turn by turn, promise jobs that fail one by
+// one), collecting again at the next full page would make such collections
+// nearly all of the run. So it holds the next one off for
+// FUTILE_COLLECTION_PAUSE times its own length, twice as long for each
+// further one in a row, and allocations at the limit fail at once meanwhile:
+// such collections take a fifth of the time at most, and less the longer
+// they last; the engine's own collection after GIVE_UP_SECONDS still comes.
 constexpr int FUTILE_COLLECTION_PAUSE = 4;
 constexpr unsigned MAX_PAUSE_DOUBLINGS = 10;
 
@@ -268,8 +269,8 @@ void rearmAfterFailure(JSContext* cx) {
     JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
 }
 
-// The rearmed collection came before this failure: it was in vain.
-void disarm(JSContext* cx, OutOfMemory& failure) {
+// The rearmed collection has been made and the failure goes on.
+void holdOffCollections(JSContext* cx, OutOfMemory& failure) {
     failure.rearmed = false;
     const unsigned doublings = std::min(failure.futileCollections++, MAX_PAUSE_DOUBLINGS);
     const auto length = failure.lastCollectionEnd - failure.lastCollectionStart;
@@ -286,12 +287,13 @@ void outOfMemoryCallback(JSContext* cx, void*) {
     if (!failure.ongoing)
         beginFailure(cx, failure);
     else if (failure.rearmed)
-        disarm(cx, failure);
+        holdOffCollections(cx, failure);
     askForSafePoint(cx, failure);
 }
 
 // A collection that leaves the heap at most half full has freed what
-// filled it: the failure is over.
+// filled it: the failure is over. One that the failure allowed (rearmed)
+// and leaves the heap fuller did not end it: the next one waits.
 void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
     ContextData* data = dataOf(cx);
     if (!data) return;
@@ -302,6 +304,8 @@ void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
         if (failure.ongoing &&
             JS_GetGCParameter(cx, JSGC_BYTES) <= JS_GetGCParameter(cx, JSGC_MAX_BYTES) / 2)
             endFailure(cx, failure);
+        else if (failure.rearmed)
+            holdOffCollections(cx, failure);
     }
     if (data->gcObserver) data->gcObserver(cx, status == JSGC_BEGIN);
 }
@@ -748,8 +752,16 @@ OutOfMemoryMark outOfMemoryMark(JSContext* cx) {
     if (const ContextData* data = dataOf(cx)) {
         mark.failuresWhenOver = data->outOfMemory.failuresWhenOver;
         mark.callerFailed = data->outOfMemory.failures > data->outOfMemory.failuresWhenOver;
+        mark.inProgress = data->outOfMemory;
     }
     return mark;
+}
+
+void outOfMemoryBegins(JSContext* cx) {
+    ContextData* data = dataOf(cx);
+    if (!data) return;
+    data->outOfMemory.unseen = false;
+    endFailure(cx, data->outOfMemory);
 }
 
 void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller) {
@@ -759,8 +771,7 @@ void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller) {
     // memory" the caller makes is no failure; the caller's count as before.
     data->outOfMemory.failuresWhenOver =
         caller.callerFailed ? caller.failuresWhenOver : data->outOfMemory.failures;
-    data->outOfMemory.unseen = false;
-    endFailure(cx, data->outOfMemory);
+    resumeFailure(cx, data->outOfMemory, caller.inProgress);
 }
 
 void collectGarbage(JSContext* cx) {

@@ -14,6 +14,7 @@
 
 #include <jsapi.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -144,18 +145,45 @@ void forgetUnseenOutOfMemory(JSContext* cx);
 // pending for the caller. Returns false.
 [[nodiscard]] bool failForWantOfMemory(JSContext* cx);
 
+// The failure for want of memory in progress of the running work, if any,
+// and the full collections it allows before an allocation fails (see
+// jsengine.cpp). The host keeps a copy only, across a piece of work.
+struct OutOfMemoryFailure {
+    bool ongoing = false;
+    // A failure asked for the script's next safe point (rearmDue); there
+    // the next failing allocation may collect first (rearmed), and after
+    // one that did not end the failure, from nextRearm on.
+    bool rearmDue = false;
+    bool rearmed = false;
+    unsigned futileCollections = 0;  // rearmed ones in a row that did not end it
+    std::chrono::steady_clock::time_point nextRearm;
+    // A failure in the engine's own code, with no script frame in sight,
+    // that nothing has taken on yet (see unseenOutOfMemory).
+    bool unseen = false;
+    // Where the failure began: the first place of it a script could see.
+    std::string file;
+    unsigned line = 0;               // 0: no place
+    JSPrincipals* viewer = nullptr;  // compared only, never used
+};
+
 // For the host, around a piece of work that may fail for want of memory (a
-// stored method's call): what the caller's failures were when it began.
+// stored method's call): the caller's failures when it began.
 struct OutOfMemoryMark {
     uint64_t failuresWhenOver = 0;
     bool callerFailed = false;  // since the caller's last outOfMemoryIsOver
+    OutOfMemoryFailure inProgress;
 };
 OutOfMemoryMark outOfMemoryMark(JSContext* cx);
 
-// For the host: the piece of work has ended and what it held may be
-// collected; a full heap is collected before an allocation fails again.
-// Its failures are over; the caller's own, from before it began, are not:
-// the caller's out-of-memory values still count as such (isOutOfMemory).
+// For the host: a piece of work begins whose failures are its own. None is
+// in progress (a full heap is collected before an allocation fails), and
+// its first failure gets a place of its own.
+void outOfMemoryBegins(JSContext* cx);
+
+// For the host: the piece of work has ended, and its failures are over.
+// The caller's own, from before it began, are as they were: its
+// out-of-memory values still count as such (isOutOfMemory), its failure in
+// progress goes on, with its place and the collections it allows.
 void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller);
 
 }  // namespace jse
