@@ -41,7 +41,9 @@ SCRIPTS = {
         "for (var i = 0; i < 40000; i++) ps.push(f(i));\n"
         "Promise.allSettled(ps).then(function (r) { print('settled ' + r.length); });\n"),
     # Each job's promise is resolved with the next one's: the chain stays
-    # alive, and its rejection frees the heap a page at a time.
+    # alive, and its rejection frees the heap a page at a time. The bare
+    # engine's own job queue drops the failure and ends with status 0 (now
+    # and then it crashes in its job loop instead, status -11).
     "endless promise job chain": (
         "var k = 0;\n"
         "function again() { k++; return Promise.resolve().then(again); }\n"
