@@ -292,9 +292,11 @@ void outOfMemoryCallback(JSContext* cx, void*) {
 }
 
 // A collection that leaves the heap at most half full has freed what
-// filled it: the failure is over. One that the failure allowed (rearmed)
-// and leaves the heap fuller did not end it: the next one waits.
-void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
+// filled it: the failure is over. The one before an allocation at the limit
+// that the failure allowed (rearmed), when it leaves the heap fuller, did
+// not end it: the next one waits. The engine's own collections on the way
+// take nothing of that allowance.
+void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason reason, void*) {
     ContextData* data = dataOf(cx);
     if (!data) return;
     OutOfMemory& failure = data->outOfMemory;
@@ -304,7 +306,7 @@ void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason, void*) {
         if (failure.ongoing &&
             JS_GetGCParameter(cx, JSGC_BYTES) <= JS_GetGCParameter(cx, JSGC_MAX_BYTES) / 2)
             endFailure(cx, failure);
-        else if (failure.rearmed)
+        else if (failure.rearmed && reason == JS::GCReason::LAST_DITCH)
             holdOffCollections(cx, failure);
     }
     if (data->gcObserver) data->gcObserver(cx, status == JSGC_BEGIN);
