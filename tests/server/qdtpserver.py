@@ -42,7 +42,8 @@ Besides the generic faults, this protocol has:
                       its head and N bytes of its body, then close
   reset-body=K:N      the same, then reset the connection (a close with linger 0)
   stall-body=K:N      the same, then send nothing more and keep the connection
-                      open until the client closes it (or the idle time-out)
+                      open until the client closes it (or the idle time-out);
+                      event "stalled" gives the seconds it was kept
 
 With --store the messages are answered by the object store of qdtpstore.py
 (the operations of version 3; see there) instead of the echo; --error-results
@@ -126,14 +127,17 @@ def body_fault(faults, reply):
     return None
 
 
-def break_body(connection, name, data):
+def break_body(connection, name, data, log):
     """Sends data (the head and the first body bytes) and breaks the reply
-    as the fault says; the connection ends after it."""
+    as the fault says; the connection ends after it. A stall is logged with
+    the seconds the client kept the silent connection (event "stalled")."""
     connection.send(data)
     if name == "reset-body":
         connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     elif name == "stall-body":
+        began = time.monotonic()
         connection.linger()
+        log.write(event="stalled", seconds=round(time.monotonic() - began, 3))
 
 
 def add_arguments(parser):
@@ -408,7 +412,7 @@ def send_answer(connection, arguments, index, status, payload, keep, log):
     if broken is not None:
         name, count = broken
         connection.fault(name, index)
-        break_body(connection, name, data[:head_length + min(count, len(payload))])
+        break_body(connection, name, data[:head_length + min(count, len(payload))], log)
         return False
     if not connection.answer(data, index):
         return False

@@ -616,6 +616,9 @@ class QdtpTest(unittest.TestCase):
                 sock.close()
                 self.assertEqual(server.log("fault")[0]["name"], fault)
                 self.assertEqual(len(server.log("closed", 3)), 3)
+                if fault == "stall-body":
+                    # The client gave up after its half second of silence.
+                    self.assertGreaterEqual(server.log("stalled")[0]["seconds"], 0.45)
 
 
 class QdtpStoreTest(unittest.TestCase):
