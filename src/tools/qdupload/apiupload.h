@@ -128,6 +128,9 @@ class APIUpload {
     bool older = false;
     // Over QDTP the server takes a page's links from the page and its base.
     bool serverTakesLinks = false;
+    // Over the native protocol the server finds names without letter case:
+    // two entries of a folder that differ only in it would be one object.
+    bool namesIgnoreCase = false;
     APIUploadUser* user;
     // Attribute texts ("name=value") every inserted object gets; empty in
     // qdupload.

@@ -247,6 +247,51 @@ TEST_P(FaultsOverBothProtocols, TwoFilesWithOneServerNameAreAnError) {
     EXPECT_EQ(count(run, "inserted"), 4) << run.out;
 }
 
+// The native protocol finds a name without its letter case, so
+// "xt_CONNMARK.txt" and "xt_connmark.txt" (and the folders "Sub" and "sub")
+// would be one object there: the first in name order is stored, the second
+// is an error that names both and says why, never an object that exists,
+// also in a rerun with -exist. QDTP tells them apart and stores both, in
+// both runs.
+TEST_P(FaultsOverBothProtocols, TwoNamesThatDifferInLetterCaseOnly) {
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/xt_CONNMARK.txt", "upper\n");
+    writeFile("www/xt_connmark.txt", "lower\n");
+    makeDir("www/Sub");
+    makeDir("www/sub");
+    writeFile("www/Sub/in-upper.txt", "1\n");
+    writeFile("www/sub/in-lower.txt", "2\n");
+    const bool qdtp = GetParam().qdtp;
+    const std::string www = dir_ + "/www/";
+    for (const char* rerun : {"", " -exist"}) {
+        SCOPED_TRACE(*rerun ? "the rerun with -exist" : "the first run");
+        const ProgramRun run = qdupload(options(server.port()) + rerun);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string all = run.out + run.err;
+        EXPECT_EQ(all.find("gnore or"), std::string::npos) << all;
+        EXPECT_EQ(count(run, "errors"), qdtp ? 0 : 2) << run.out;
+        // What exists in the rerun is what the first run stored.
+        EXPECT_EQ(count(run, "existing"), *rerun ? (qdtp ? 6 : 3) : 0) << run.out;
+        for (const char* pair : {"xt_CONNMARK.txt and ", "Sub and "}) {
+            const std::string second = std::string(pair) == "Sub and " ? "sub" : "xt_connmark.txt";
+            EXPECT_EQ(countOf(run.err,
+                              "Error: Two files of one folder get the same server "
+                              "name; the second is not stored: " +
+                                  www + pair + www + second +
+                                  " differ only in letter case, which the server's names "
+                                  "do not tell apart\n"),
+                      qdtp ? 0u : 1u)
+                << run.err;
+        }
+    }
+    EXPECT_TRUE(stored(server, qdtp, "en:xt_CONNMARK.txt"));
+    EXPECT_EQ(stored(server, qdtp, "en:xt_connmark.txt"), qdtp);
+    EXPECT_TRUE(stored(server, qdtp, "in-upper.txt"));
+    EXPECT_EQ(stored(server, qdtp, "in-lower.txt"), qdtp);
+}
+
 // A server that is not there, or that takes requests and does not answer
 // within the idle limit, ends the run at the first request that fails: one
 // message and status 241, no question, not a wait per file.

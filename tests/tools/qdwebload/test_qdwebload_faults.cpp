@@ -230,6 +230,58 @@ TEST_F(QdwebloadFaults, TwoFilesWithOneServerNameAreAnError) {
     EXPECT_EQ(stored.find("Title=en:a%20b.txt"), std::string::npos) << stored;
 }
 
+// The native protocol finds a name without its letter case: of
+// "xt_CONNMARK.txt" and "xt_connmark.txt" (and the folders "Sub" and "sub")
+// the first in name order is stored and the second is an error that names
+// both and says why, never an object that exists, also in a rerun with
+// -exist; from the disk and from an archive.
+TEST_F(QdwebloadFaults, TwoNamesThatDifferInLetterCaseOnlyAreAnError) {
+    makeDir("www");
+    writeFile("www/xt_CONNMARK.txt", "upper\n");
+    writeFile("www/xt_connmark.txt", "lower\n");
+    makeDir("www/Sub");
+    makeDir("www/sub");
+    writeFile("www/Sub/in-upper.txt", "1\n");
+    writeFile("www/sub/in-lower.txt", "2\n");
+    int status = -1;
+    run("tar -cf www.tar -C www .", &status);
+    ASSERT_EQ(status, 0);
+    const std::string why =
+        " get the same server name (the server's names do not tell letter case apart); the "
+        "second is not stored\n";
+    for (const char* source : {"-basedir www", "-tarfile www.tar"}) {
+        TestServer server({"native", "--shared-store", "--dcache"});
+        ASSERT_TRUE(server.ok());
+        const std::string base =
+            "-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) + " -statistics ";
+        for (const char* rerun : {"", " -exist"}) {
+            SCOPED_TRACE(std::string(source) + rerun);
+            EXPECT_EQ(qdwebload(base + source + rerun), 0) << output_;
+            EXPECT_EQ(std::count(output_.begin(), output_.end(), '?'), 0) << output_;
+            EXPECT_NE(output_.find("errors=2\n"), std::string::npos) << output_;
+            EXPECT_NE(output_.find(*rerun ? "existing=3\n" : "existing=0\n"), std::string::npos)
+                << output_;
+            for (const char* first : {"/xt_CONNMARK.txt and ", "/Sub"}) {
+                // An archive names a folder with its "/".
+                const bool folder = std::string(first) == "/Sub";
+                const std::string second = folder ? "sub" : "xt_connmark.txt";
+                size_t at = output_.find(second + why);
+                if (folder && at == std::string::npos) at = output_.find(second + "/" + why);
+                ASSERT_NE(at, std::string::npos) << output_;
+                const size_t line = output_.rfind("\nError: ", at);
+                ASSERT_NE(line, std::string::npos) << output_;
+                EXPECT_NE(output_.substr(line, at - line).find(first), std::string::npos)
+                    << output_;
+            }
+        }
+        const std::string stored = inserts(server);
+        EXPECT_NE(stored.find("Title=en:xt_CONNMARK.txt"), std::string::npos) << stored;
+        EXPECT_EQ(stored.find("Title=en:xt_connmark.txt"), std::string::npos) << stored;
+        EXPECT_NE(stored.find("in-upper.txt"), std::string::npos) << stored;
+        EXPECT_EQ(stored.find("in-lower.txt"), std::string::npos) << stored;
+    }
+}
+
 // A server that never answers the handshake's READY request is given up
 // after the idle limit when that is shorter than the handshake's own: the
 // client leaves before the server's ten seconds of patience run out.
