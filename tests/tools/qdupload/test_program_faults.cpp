@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/nativelog.h"
@@ -290,6 +291,33 @@ TEST_P(FaultsOverBothProtocols, TwoNamesThatDifferInLetterCaseOnly) {
     EXPECT_EQ(stored(server, qdtp, "en:xt_connmark.txt"), qdtp);
     EXPECT_TRUE(stored(server, qdtp, "in-upper.txt"));
     EXPECT_EQ(stored(server, qdtp, "in-lower.txt"), qdtp);
+}
+
+// Links that name each other (l1.txt -> l2.txt -> l1.txt) lead to no
+// object: each is a broken link, an error of the name pass naming the name
+// where the circle closes; the run ends, and a chain beside them
+// (la.txt -> lb.txt -> a.txt) gets its names.
+TEST_P(FaultsOverBothProtocols, LinksThatNameEachOtherAreBrokenLinks) {
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    for (const auto& link :
+         {std::make_pair("l2.txt", "www/l1.txt"), std::make_pair("l1.txt", "www/l2.txt"),
+          std::make_pair("lb.txt", "www/la.txt"), std::make_pair("a.txt", "www/lb.txt")})
+        ASSERT_EQ(symlink(link.first, path(link.second).c_str()), 0);
+    // A chain followed for ever would hang: the limit only catches that.
+    const ProgramRun run = qdupload(options(server.port()), "timeout -s KILL 60");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string none =
+        GetParam().qdtp ? "The server gives no object by this name: " : "No object: ";
+    EXPECT_EQ(countOf(run.out, "ErrorsNames=l1.txt : " + none + "l2.txt\n"), 1u) << run.out;
+    EXPECT_EQ(countOf(run.out, "ErrorsNames=l2.txt : " + none + "l1.txt\n"), 1u) << run.out;
+    EXPECT_EQ(countOf(run.out, "ErrorsNames="), 2u) << run.out;
+    EXPECT_EQ(countOf(run.out + run.err, "name added\n"), 2u) << run.err;
+    EXPECT_EQ(count(run, "errors"), 2) << run.out;
+    // a.txt and the chain's two names.
+    EXPECT_EQ(count(run, "inserted"), 3) << run.out;
 }
 
 // A server that is not there, or that takes requests and does not answer
