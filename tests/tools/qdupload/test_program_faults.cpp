@@ -349,7 +349,8 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     }
 
     // The server takes the requests and answers none within the idle
-    // limit (native: from the second request on, after the handshake).
+    // limit (native: from the second request on, the identification that
+    // ends the handshake, which times out).
     TestServer stalled(
         serverArguments({"--fault", GetParam().qdtp ? "delay=60000" : "delay=60000@2"}));
     ASSERT_TRUE(stalled.ok());
@@ -362,7 +363,7 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
         countOf(stall.err, GetParam().qdtp ? "Fatal error: The server's reply timed out: nothing "
                                              "came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of "
                                              "the reply head\n"
-                                           : "Fatal error: Server not responding"),
+                                           : "Fatal error: Connection timed out"),
         1)
         << stall.err;
     EXPECT_LE(stalled.events("request", 0).size(), 3u);

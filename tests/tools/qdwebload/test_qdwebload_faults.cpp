@@ -412,6 +412,46 @@ TEST_F(QdwebloadFaults, ASilentHandshakeEndsAfterTheIdleLimit) {
     EXPECT_TRUE(silent.events("idle", 0).empty());
 }
 
+// The opening handshake ends with the answer to the identification that
+// follows READY. A server silent anywhere in it, from the stream's
+// negotiation to the identification's answer, has timed out: "connection
+// timed out", 16. One that closes the connection there is not responding:
+// 7. Nothing is stored, and nothing is sent after the request that found it.
+TEST_F(QdwebloadFaults, TheHandshakeEndsWithTheIdentification) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    struct Case {
+        const char* fault;
+        const char* where;
+        int status;
+    };
+    // READY is the connection's first request, the identification its second.
+    const Case cases[] = {
+        {"silent-negotiation", "silent in the stream's negotiation", 16},
+        {"stall@1", "silent before READY's answer", 16},
+        {"split=5000@1", "silent in READY's answer", 16},
+        {"stall@2", "silent before the identification's answer", 16},
+        {"split=5000@2", "silent in the identification's answer", 16},
+        {"truncate=4@1", "closed in READY's answer", 7},
+        {"close-after=1", "closed before the identification's answer", 7},
+        {"truncate=4@2", "closed in the identification's answer", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + ": " + c.where);
+        TestServer server({"native", "--shared-store", "--dcache", "--fault", c.fault});
+        ASSERT_TRUE(server.ok());
+        EXPECT_EQ(qdwebload(options(server), "QD_IDLE_TIMEOUT=1 timeout -s KILL 60"), c.status)
+            << output_;
+        EXPECT_EQ(countOf(output_, std::string("Fatal error: ") +
+                                       (c.status == 16 ? "connection timed out\n"
+                                                       : "server not responding\n")),
+                  1u)
+            << output_;
+        EXPECT_LE(server.events("request", 0).size(), 2u);
+        EXPECT_TRUE(server.events("insert", 0).empty());
+    }
+}
+
 // A server that closes the connection before the handshake is done is one
 // that cannot be reached: the run ends as with a refused connection, from
 // the disk and from an archive, and stores nothing.
