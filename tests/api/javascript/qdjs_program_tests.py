@@ -1158,7 +1158,10 @@ class QuitSignal(QdjsTest):
         sleep, then sends SIGQUIT to the group; the rest of its output and
         its wait status as subprocess gives it."""
         name = self.script("quit.js", text)
-        starter = ("import os, resource, sys\n"
+        # SIGQUIT at its default, as a terminal's shell starts a command
+        # (a background job of a script starts with it ignored).
+        starter = ("import os, resource, signal, sys\n"
+                   "signal.signal(signal.SIGQUIT, signal.SIG_DFL)\n"
                    "resource.setrlimit(resource.RLIMIT_CORE, (0, 0))\n"
                    "os.execv(sys.argv[1], sys.argv[1:])\n")
         with subprocess.Popen([sys.executable, "-c", starter, QDJS, name], cwd=self.dir,
@@ -1593,12 +1596,16 @@ class ShellFunctions(QdjsTest):
                 self.expect_script("print(system(%r));" % command, b"%d\n" % status)
 
     # A wrapper that starts qdjs as another program may: with some signals
-    # ignored, some blocked and no core file (argv: the dispositions to
-    # ignore, comma-separated numbers or "-", the same for the blocked
-    # ones, then qdjs's command line). Python itself starts with SIGPIPE
-    # ignored, and an ignored signal stays so across exec.
+    # ignored, some blocked and no core file (argv: the signals to ignore,
+    # comma-separated numbers or "-", the same for the blocked ones, then
+    # qdjs's command line). Python itself starts with SIGPIPE ignored, and
+    # an ignored signal stays so across exec; SIGHUP and SIGQUIT, which the
+    # test may have been started ignoring (nohup, a background job), are
+    # at their defaults unless listed.
     STARTER = ("import os, resource, signal, sys\n"
                "numbers = lambda text: [int(n) for n in text.split(',') if n not in ('', '-')]\n"
+               "for number in (signal.SIGHUP, signal.SIGQUIT):\n"
+               "    signal.signal(number, signal.SIG_DFL)\n"
                "for number in numbers(sys.argv[1]):\n"
                "    signal.signal(number, signal.SIG_IGN)\n"
                "signal.pthread_sigmask(signal.SIG_BLOCK, numbers(sys.argv[2]))\n"
@@ -1618,11 +1625,12 @@ class ShellFunctions(QdjsTest):
 
     def test_commands_start_with_every_signal_at_its_default(self):
         """A command of system() starts as one started from a shell:
-        nothing blocked, nothing ignored (SIGPIPE, which qdjs ignores, above
-        all), whatever qdjs was started with, but for a SIGHUP that qdjs
-        was started ignoring (nohup), which the command keeps ignoring."""
-        show = ("print(system(\"sed -n 's/^\\\\(SigIgn\\\\|SigBlk\\\\):[[:space:]]*//p'"
-                " /proc/self/status\"));\n")
+        nothing ignored (SIGPIPE, which qdjs ignores, above all), whatever
+        qdjs was started with, but for a SIGHUP that qdjs was started
+        ignoring (nohup), which the command keeps ignoring. (Its signal
+        mask starts empty too; the shell, dash, empties its own at its
+        start, so the command cannot show it.)"""
+        show = "print(system(\"sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status\"));\n"
         everything = [signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGUSR1,
                       signal.SIGTSTP, signal.SIGRTMIN + 2]
         cases = [([], [], 0),
@@ -1632,12 +1640,10 @@ class ShellFunctions(QdjsTest):
             with self.subTest(ignored=ignored, blocked=blocked):
                 result = self.started_with(ignored, blocked, show)
                 self.assertEqual((result.stderr, result.returncode), (b"", 0))
-                masks = result.stdout.split()
-                self.assertEqual(len(masks), 3, result.stdout)
-                self.assertEqual(masks[2], b"0")
-                blocked_mask, ignored_mask = (int(mask, 16) for mask in masks[:2])
-                self.assertEqual(blocked_mask, 0)
-                self.assertEqual(ignored_mask & ~self.INTERNAL_SIGNALS, still_ignored)
+                shown = result.stdout.split()
+                self.assertEqual(len(shown), 2, result.stdout)
+                self.assertEqual(shown[1], b"0")
+                self.assertEqual(int(shown[0], 16) & ~self.INTERNAL_SIGNALS, still_ignored)
 
     def test_a_pipeline_ends_when_its_reader_has_gone(self):
         """The producer of a pipeline ends with its reader: SIGPIPE ends an
