@@ -45,7 +45,7 @@ def run(qdjs, script):
     os.close(writing)
     _, status, usage = os.wait4(qdjs_run.pid, 0)
     wall = time.monotonic() - start
-    qdjs_run.returncode = 0
+    qdjs_run.returncode = status  # reaped here, for its rusage
     reader.wait()
     if status != 0:
         raise SystemExit("%s ended with wait status %d" % (qdjs, status))
