@@ -1105,8 +1105,10 @@ class AFileWaitingOnAPipe(QdjsTest):
             if select.select([self.errors], [], [], 0.01)[0]:
                 self.said += os.read(self.errors, 4096)
             held = RunEnding.held_in(self.reading)
+            with open("/proc/%d/stat" % self.qdjs.pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
             return (b"writing %d\n" % number in self.said and held == self.test.CAPACITY
-                    and RunEnding.state(self, self.qdjs.pid) == "S")
+                    and state == "S")
 
         def wait_until_waiting_in_write(self, number):
             deadline = time.monotonic() + WAIT
