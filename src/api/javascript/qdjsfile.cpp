@@ -136,15 +136,17 @@ void reportUnwritten(const QDJS_FilePrivate& file, const FlushOutcome& outcome) 
 }
 
 void flushAndReport(const QDJS_FilePrivate& file) {
-    const FlushOutcome outcome = flushUnlessStopped(file.file);
+    const FlushOutcome outcome = file.waitingStream ? file.waitingStream->flushAtTheEnd(file.file)
+                                                    : flushUnlessStopped(file.file);
     if (outcome.unwritten > 0) reportUnwritten(file, outcome);
 }
 
 }  // namespace
 
-void QDJS_FilePrivate::setStream(FILE* stream) {
+void QDJS_FilePrivate::setStream(FILE* stream, QDJS_FileStream* waiting) {
     if (file) closeStream();
     file = stream;
+    waitingStream = stream ? waiting : nullptr;
     if (file) remember(this);
 }
 
@@ -153,6 +155,7 @@ int QDJS_FilePrivate::closeStream() {
     forget(this);
     const int result = std::fclose(file);
     file = nullptr;
+    waitingStream = nullptr;
     return result;
 }
 
@@ -274,8 +277,12 @@ bool open(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
         (writes && !accessGranted(fileAccessList, AccessList::WRITE, file.name)))
         return refuse(call, file, "open(): no permission for file ");
     QDJS_BlockingCall blocking;
-    // The object keeps one stream: an open one is closed first.
-    file.setStream(std::fopen(file.name.c_str(), mode.c_str()));
+    // The object keeps one stream: an open one is closed first. One on a
+    // FIFO or terminal waits as qdjs's other outputs and inputs wait.
+    FILE* opened = std::fopen(file.name.c_str(), mode.c_str());
+    QDJS_FileStream* waiting = nullptr;
+    if (opened) opened = QDJS_FileStream::takeOver(opened, waiting);
+    file.setStream(opened, waiting);
     file.update = mode.find('+', 1) != std::string::npos;
     QD_TRACE(CATEGORY, "QDJS_File::open(): fopen returned " << tracePointer(file.file));
     return outcome(call, file, file.file != nullptr);

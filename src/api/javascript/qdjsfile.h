@@ -18,6 +18,7 @@
 #include <string>
 
 #include "api/javascript/engine/jsclass.h"
+#include "api/javascript/qdjsfilestream.h"
 #include "common/utils/str.h"
 
 struct QDJS_FilePrivate {
@@ -28,18 +29,21 @@ struct QDJS_FilePrivate {
     QDJS_FilePrivate& operator=(const QDJS_FilePrivate&) = delete;
 
     // The stream is set (or closed) only through these: the open Files are
-    // known, for the end of the run (QDJS_File::flushOpenFiles).
-    void setStream(FILE* stream);
+    // known, for the end of the run (QDJS_File::flushOpenFiles). `waiting`
+    // is the stream's own part when it is one on a FIFO or character
+    // device (qdjsfilestream.h), null otherwise.
+    void setStream(FILE* stream, QDJS_FileStream* waiting);
     int closeStream();
 
     RString name;  // the path; after a move the new one
     FILE* file = nullptr;
-    bool update = false;   // opened with '+' after the mode's first letter
-    RString heldLock;      // the lock file this object made (empty: none)
-    int refused = 0;       // -2 after an access-list refusal
-    int lastErrno = 0;     // of the last failed call
-    std::string buffer;    // reused for written values
-    char* line = nullptr;  // reused by readln (getdelim)
+    QDJS_FileStream* waitingStream = nullptr;  // owned by `file`
+    bool update = false;                       // opened with '+' after the mode's first letter
+    RString heldLock;                          // the lock file this object made (empty: none)
+    int refused = 0;                           // -2 after an access-list refusal
+    int lastErrno = 0;                         // of the last failed call
+    std::string buffer;                        // reused for written values
+    char* line = nullptr;                      // reused by readln (getdelim)
     size_t lineCapacity = 0;
 };
 
@@ -53,17 +57,20 @@ class QDJS_File : public jse::ScriptClass<QDJS_File, QDJS_FilePrivate> {
     static std::unique_ptr<QDJS_FilePrivate> construct(JSContext* cx, const JS::CallArgs& args);
 
     // The end of the run for every open File, however the run ends: what
-    // the streams hold is written out (common/utils/streamflush.h), to a
-    // regular file whole, to a pipe, FIFO or terminal waiting for room
-    // only until a stop now. For a File that could not take all its bytes
-    // a line on standard error names the file and the bytes not written,
-    // "File NAME: N bytes not written (REASON)". The streams stay open.
+    // the streams hold is written out (common/utils/streamflush.h,
+    // qdjsfilestream.h), to a regular file whole, to a pipe, FIFO or
+    // terminal waiting for room only until a stop now. For a File that
+    // could not take all its bytes (those a stop dropped from a write it
+    // ended included) a line on standard error names the file and the
+    // bytes not written, "File NAME: N bytes not written (REASON)". The
+    // streams stay open.
     static void flushOpenFiles();
 
     // The same from another thread than the script's, once a stop now
-    // stands, for an end that cannot wait for the script's thread: a File
-    // whose stream that thread holds (a write it is blocked in) is left
-    // out, and nothing waits for a lock.
+    // stands, for an end that cannot wait for the script's thread (one
+    // waiting outside qdjs's own waits, say in the open of a FIFO that no
+    // reader opens): a File whose stream that thread holds is left out,
+    // and nothing waits for a lock.
     static void flushOpenFilesNow();
 };
 

@@ -168,16 +168,23 @@ void endChild(pid_t pid, int pidfd, int& status) {
     awaitTheirEnd(below, COMMAND_GRACE_MS);
 }
 
-// The child starts with the caller's signal mask, and with Ctrl-C and
-// Ctrl-\ at their defaults even where the caller ignores them.
+// The child starts as a program started from a shell would: with an empty
+// signal mask, and every signal the caller ignores or handles at its
+// default (SIGPIPE above all, which the programs here ignore, so that a
+// pipeline's producer ends when its reader has gone). A SIGHUP the caller
+// ignores stays ignored: only a caller started so (nohup) ignores it, and
+// its commands are to outlive the terminal as well. The C library's own
+// internal signals, which it leaves ignored in every program it spawns,
+// are not ours to set; each C library takes them over when it needs them.
 bool spawnShell(const char* command, pid_t& pid) {
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return false;
     sigset_t defaults, mask;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    sigfillset(&defaults);
+    struct sigaction hangUp;
+    if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN)
+        sigdelset(&defaults, SIGHUP);
+    sigemptyset(&mask);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &mask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);

@@ -16,7 +16,9 @@ const int COMMAND_GRACE_MS = 100;
 // SIGINT, those still there after COMMAND_GRACE_MS SIGKILL, the shell was
 // reaped, and `status` says how it ended. The caller's Ctrl-C reaches the
 // command as before (it stays in the caller's process group), and SIGQUIT
-// is ignored by the caller while the command runs, as system() does.
+// is ignored by the caller while the command runs, as system() does. The
+// command starts with an empty signal mask and every signal at its default
+// (SIGPIPE included), but for a SIGHUP the caller ignores (nohup).
 bool runShellCommand(const char* command, int& status);
 
 #endif

@@ -340,6 +340,31 @@ class Output(QdjsTest):
                 self.assertEqual((result.stdout, result.stderr, result.returncode),
                                  (stdout, stderr, 0))
 
+    def test_output_to_a_pipe_whose_reader_has_gone_is_dropped(self):
+        """`qdjs script | head -3`: once head has gone, what the script
+        prints is dropped and the script runs on to its own end."""
+        name = self.script("report.js",
+                           "for (var i = 0; i < 20000; i++) print('line ' + i);\n"
+                           "writeError('printed ' + i);\n")
+        reading, writing = os.pipe()
+        try:
+            qdjs = subprocess.Popen(["qdjs", name], executable=QDJS, cwd=self.dir,
+                                    stdin=subprocess.DEVNULL, stdout=writing,
+                                    stderr=subprocess.PIPE)
+            os.close(writing)
+            writing = None
+            with os.fdopen(reading, "rb", closefd=False) as head:
+                first = [head.readline() for _ in range(3)]
+            os.close(reading)
+            reading = None
+            err = qdjs.communicate(timeout=WAIT)[1]
+        finally:
+            for fd in (reading, writing):
+                if fd is not None:
+                    os.close(fd)
+        self.assertEqual(first, [b"line 0\n", b"line 1\n", b"line 2\n"])
+        self.assertEqual((err, qdjs.returncode), (b"printed 20000", 0))
+
     def test_exit(self):
         cases = [
             ("print('before'); exit(3); print('after');", b"before\n", b"", 3),
@@ -484,7 +509,9 @@ class InterruptedWaits(QdjsTest):
     LINES = 2000
     # Written before the wait and never closed: the last part is still in
     # the stream's buffer, which only the clean end flushes.
-    PREAMBLE = ("var lines = new File('lines.txt');\nlines.open('w');\n"
+    # Opened twice: a File opened again while open stays one of those the
+    # end flushes.
+    PREAMBLE = ("var lines = new File('lines.txt');\nlines.open('w');\nlines.open('w');\n"
                 "for (var i = 0; i < %d; i++) lines.writeln('line ' + i);\n" % LINES)
     WRITTEN = "".join("line %d\n" % i for i in range(LINES)).encode()
     # The wait, and everything that must not run after it.
@@ -934,8 +961,10 @@ class RunEndings(QdjsTest):
     sleep, a read of its input, a command, a print its output cannot take,
     the flush of a FIFO's File nobody reads after the last statement or in
     exit(0), a sleep after that File filled the FIFO, that File's write
-    blocked on the full FIFO), qdjs ends the clean way: every File on a regular file keeps every byte, a File on a FIFO
-    keeps what the FIFO took and a line names the rest, no command
+    waiting on the full FIFO, the open of a FIFO nobody opens for reading),
+    qdjs ends the clean way: every File on a regular file keeps every
+    byte, a File on a FIFO keeps what the FIFO took and a line names the
+    rest (what its waiting write had left included), no command
     outlives qdjs, and the status is 128 + the signal's number; it never
     blocks, and never dies by the signal. The rows of an ending run side
     by side."""
@@ -945,15 +974,19 @@ class RunEndings(QdjsTest):
     # The FIFO takes 64 KiB; the stream holds the last bytes.
     TO_THE_FIFO = ("var fifo = new File('fifo');\nfifo.open('w');\n"
                    "fifo.write('x'.repeat(65536));\nfifo.write('y'.repeat(100));\n")
-    UNWRITTEN = (b"qdjs. Error: File fifo: 100 bytes not written "
-                 b"(the file took no more without waiting)\n")
+
+    @staticmethod
+    def unwritten(count):
+        return (b"qdjs. Error: File fifo: %d bytes not written "
+                b"(the file took no more without waiting)\n" % count)
 
     class Moment:
-        def __init__(self, text, state, fifo=False, blocks_output=False, held=True):
+        def __init__(self, text, state, fifo=False, blocks_output=False, unwritten=100):
             self.text, self.state, self.fifo, self.blocks_output = (text, state, fifo,
                                                                     blocks_output)
-            # The FIFO's stream holds bytes at the end, which a line names.
-            self.held = fifo and held
+            # The bytes of the FIFO's File that the FIFO did not take, which
+            # a line names.
+            self.unwritten = unwritten if fifo else 0
 
     MOMENTS = {
         "sleep": Moment("print('ready');\nsleep(30);\nprint('went on');\n", "asleep"),
@@ -967,11 +1000,17 @@ class RunEndings(QdjsTest):
         "exit(0)": Moment(TO_THE_FIFO + "print('ready');\nexit(0);\n", "fifo_full", fifo=True),
         "sleep after a FIFO filled": Moment(TO_THE_FIFO + "print('ready');\nsleep(30);\n",
                                             "fifo_full", fifo=True),
-        # A wait outside qdjs's own: the stop thread ends qdjs after its
-        # grace, and flushes every File but the one the write holds.
+        # The write waits as qdjs's other outputs do: the stop ends it, and
+        # what the FIFO did not take is named.
         "a File's write on a full FIFO": Moment(
             "var fifo = new File('fifo');\nfifo.open('w');\nprint('ready');\n"
-            "fifo.write('x'.repeat(200000));\n", "fifo_full", fifo=True, held=False),
+            "fifo.write('x'.repeat(200000));\n", "fifo_full", fifo=True,
+            unwritten=200000 - 65536),
+        # A wait outside qdjs's own (the open of a FIFO no reader opens):
+        # the stop thread ends qdjs after its grace, and flushes every File.
+        "the open of a FIFO without a reader": Moment(
+            "system('mkfifo lonely');\nprint('ready');\nnew File('lonely').open('w');\n"
+            "print('went on');\n", "asleep"),
     }
 
     def end_every_moment(self, ending):
@@ -1000,7 +1039,8 @@ class RunEndings(QdjsTest):
                 if moment.fifo:
                     self.assertEqual(written["fifo"], b"x" * 65536)
                 if errors is not None:
-                    self.assertEqual(errors, (self.UNWRITTEN if moment.held else b"") + ended)
+                    self.assertEqual(errors, (self.unwritten(moment.unwritten)
+                                              if moment.unwritten else b"") + ended)
                 if output is not None:
                     self.assertEqual(output, b"")
 
@@ -1015,6 +1055,159 @@ class RunEndings(QdjsTest):
 
     def test_the_terminal_hangs_up(self):
         self.end_every_moment("hangup")
+
+class AFileWaitingOnAPipe(QdjsTest):
+    """A File on a pipe (named /dev/fd/N) whose reader is slow, ended by a
+    stop signal to qdjs's process group while a write waits for room: the
+    write gives up at once, as qdjs's other outputs do, and every byte the
+    script wrote is either read from the pipe or named in the line of the
+    File's bytes not written (the stop thread's end after its grace, which
+    leaves out the File its blocked write holds, names none); the status is
+    128 + the signal's number."""
+
+    BLOCK = 4096
+    WRITES = 20
+    SCRIPT = ("var pipe = new File('/dev/fd/' + argv[1]);\npipe.open('w');\n"
+              "var block = 'b'.repeat(%d);\n"
+              "for (var i = 1; i <= %d; i++) {\n"
+              "  writelnError('writing ' + i);\n  pipe.write(block);\n}\n"
+              "writelnError('went on');\n" % (BLOCK, WRITES))
+    # 16 blocks fill the pipe; two read out of it let the 19th write wait.
+    CAPACITY = 65536
+
+    class Run:
+        def __init__(self, test, stop):
+            self.test, self.stop = test, stop
+            self.reading, writing = os.pipe()
+            fcntl.fcntl(writing, 1031, test.CAPACITY)  # F_SETPIPE_SZ
+            self.errors, errors_writer = os.pipe()
+            try:
+                self.qdjs = subprocess.Popen(
+                    ["qdjs", test.script("pipe.js", test.SCRIPT), str(writing)],
+                    executable=QDJS, cwd=test.dir, stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=errors_writer, pass_fds=(writing,),
+                    start_new_session=True)
+            finally:
+                os.close(writing)
+                os.close(errors_writer)
+            self.said = b""
+            self.read = b""
+
+        def close(self):
+            if self.qdjs.poll() is None:
+                os.killpg(self.qdjs.pid, signal.SIGKILL)
+                self.qdjs.wait()
+            os.close(self.reading)
+            os.close(self.errors)
+
+        def waiting_in_write(self, number):
+            """qdjs has begun its write `number` and sleeps, the pipe full."""
+            if select.select([self.errors], [], [], 0.01)[0]:
+                self.said += os.read(self.errors, 4096)
+            held = RunEnding.held_in(self.reading)
+            with open("/proc/%d/stat" % self.qdjs.pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            return (b"writing %d\n" % number in self.said and held == self.test.CAPACITY
+                    and state == "S")
+
+        def wait_until_waiting_in_write(self, number):
+            deadline = time.monotonic() + WAIT
+            while not self.waiting_in_write(number):
+                self.test.assertIsNone(self.qdjs.poll(), self.said)
+                self.test.assertLess(time.monotonic(), deadline, "never waited in a write")
+
+        def end(self):
+            self.wait_until_waiting_in_write(17)
+            self.read += os.read(self.reading, 2 * self.test.BLOCK)
+            self.wait_until_waiting_in_write(19)
+            os.killpg(self.qdjs.pid, self.stop)
+            status = self.qdjs.wait(timeout=WAIT)
+            self.read += RunEnding.drain(self.reading)
+            self.said += RunEnding.drain(self.errors)
+            return status
+
+    def test_the_bytes_are_read_or_named(self):
+        for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(stop=stop):
+                run = self.Run(self, stop)
+                try:
+                    status = run.end()
+                finally:
+                    run.close()
+                self.assertEqual(status, 128 + stop)
+                self.assertEqual(run.read, b"b" * len(run.read))
+                begun = b"".join(b"writing %d\n" % i for i in range(1, 20))
+                self.assertTrue(run.said.startswith(begun), run.said)
+                end = run.said[len(begun):]
+                unwritten = re.fullmatch(
+                    rb"qdjs\. Error: File /dev/fd/\d+: (\d+) bytes not written "
+                    rb"\(the file took no more without waiting\)\n"
+                    rb"qdjs\. Fatal error: \* interrupted\n"
+                    rb"qdjs terminated with exit code %d\.\n" % (128 + stop), end)
+                self.assertIsNotNone(unwritten, end)
+                self.assertEqual(len(run.read) + int(unwritten.group(1)), 19 * self.BLOCK)
+
+
+class QuitSignal(QdjsTest):
+    """SIGQUIT (Ctrl-\\) is none of qdjs's stop signals: it keeps its default
+    and ends qdjs as it ends any program, during a wait of the script as
+    during its loops. While a command of system() runs, qdjs ignores it as
+    system() does, and the command alone ends by it."""
+
+    def quit(self, text, sleeping):
+        """Runs the script in a process group of its own, without a core
+        file, until it says "ready" and the processes named `sleeping`
+        sleep, then sends SIGQUIT to the group; the rest of its output and
+        its wait status as subprocess gives it."""
+        name = self.script("quit.js", text)
+        # SIGQUIT at its default, as a terminal's shell starts a command
+        # (a background job of a script starts with it ignored).
+        starter = ("import os, resource, signal, sys\n"
+                   "signal.signal(signal.SIGQUIT, signal.SIG_DFL)\n"
+                   "resource.setrlimit(resource.RLIMIT_CORE, (0, 0))\n"
+                   "os.execv(sys.argv[1], sys.argv[1:])\n")
+        with subprocess.Popen([sys.executable, "-c", starter, QDJS, name], cwd=self.dir,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, start_new_session=True) as qdjs:
+            try:
+                self.assertEqual(qdjs.stdout.readline(), b"ready\n")
+                deadline = time.monotonic() + WAIT
+                while not self.asleep(qdjs.pid, sleeping):
+                    self.assertLess(time.monotonic(), deadline, "never asleep")
+                    time.sleep(0.002)
+                os.killpg(qdjs.pid, signal.SIGQUIT)
+                out, err = qdjs.communicate(timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    os.killpg(qdjs.pid, signal.SIGKILL)
+        return out, err, qdjs.returncode
+
+    @staticmethod
+    def asleep(group, names):
+        """Whether a process of the group by each name sleeps."""
+        states = {}
+        for pid in InterruptedWaits.live_members(group):
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    name, rest = f.read().rsplit(")", 1)
+                states[name.split("(", 1)[1]] = rest.split()[0]
+            except OSError:
+                pass
+        return all(states.get(name) == "S" for name in names)
+
+    def test_it_keeps_its_default(self):
+        cases = [
+            ("print('ready');\nmsleep(30000);\nprint('went on');\n", ["qdjs"], b"",
+             -signal.SIGQUIT),
+            ("print('ready');\nwhile (true) {}\n", [], b"", -signal.SIGQUIT),
+            # The command ends by it, and the script goes on.
+            ("print('ready');\nvar status = system(\"exec sleep 30\");\n"
+             "print(status & 0x7f);\n", ["qdjs", "sleep"], b"%d\n" % signal.SIGQUIT, 0),
+        ]
+        for text, sleeping, out, status in cases:
+            with self.subTest(text=text):
+                self.assertEqual(self.quit(text, sleeping), (out, b"", status))
+
 
 class InterruptedPassword(QdjsTest):
     """getpass on the terminal: the answer is not echoed; the terminal's
@@ -1403,6 +1596,67 @@ class ShellFunctions(QdjsTest):
         for command, status in cases:
             with self.subTest(command=command):
                 self.expect_script("print(system(%r));" % command, b"%d\n" % status)
+
+    # A wrapper that starts qdjs as another program may: with some signals
+    # ignored, some blocked and no core file (argv: the signals to ignore,
+    # comma-separated numbers or "-", the same for the blocked ones, then
+    # qdjs's command line). Python itself starts with SIGPIPE ignored, and
+    # an ignored signal stays so across exec; SIGHUP and SIGQUIT, which the
+    # test may have been started ignoring (nohup, a background job), are
+    # at their defaults unless listed.
+    STARTER = ("import os, resource, signal, sys\n"
+               "numbers = lambda text: [int(n) for n in text.split(',') if n not in ('', '-')]\n"
+               "for number in (signal.SIGHUP, signal.SIGQUIT):\n"
+               "    signal.signal(number, signal.SIG_DFL)\n"
+               "for number in numbers(sys.argv[1]):\n"
+               "    signal.signal(number, signal.SIG_IGN)\n"
+               "signal.pthread_sigmask(signal.SIG_BLOCK, numbers(sys.argv[2]))\n"
+               "resource.setrlimit(resource.RLIMIT_CORE, (0, 0))\n"
+               "os.execv(sys.argv[3], sys.argv[3:])\n")
+    # The C library starts every program it spawns with its two internal
+    # signals (32 and 33) ignored; each C library takes them over itself.
+    INTERNAL_SIGNALS = (1 << 31) | (1 << 32)
+
+    def started_with(self, ignored, blocked, script, **kw):
+        """qdjs on the script, started with the signals ignored and blocked."""
+        name = self.script("started.js", script)
+        return subprocess.run([sys.executable, "-c", self.STARTER,
+                               ",".join(str(int(n)) for n in ignored) or "-",
+                               ",".join(str(int(n)) for n in blocked) or "-", QDJS, name],
+                              capture_output=True, cwd=self.dir, timeout=WAIT, **kw)
+
+    def test_commands_start_with_every_signal_at_its_default(self):
+        """A command of system() starts as one started from a shell:
+        nothing ignored (SIGPIPE, which qdjs ignores, above all), whatever
+        qdjs was started with, but for a SIGHUP that qdjs was started
+        ignoring (nohup), which the command keeps ignoring. (Its signal
+        mask starts empty too; the shell, dash, empties its own at its
+        start, so the command cannot show it.)"""
+        show = "print(system(\"sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status\"));\n"
+        everything = [signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGUSR1,
+                      signal.SIGTSTP, signal.SIGRTMIN + 2]
+        cases = [([], [], 0),
+                 (everything, [signal.SIGUSR2, signal.SIGTERM, signal.SIGCHLD], 0),
+                 ([signal.SIGHUP] + everything, [signal.SIGUSR2], 1 << (signal.SIGHUP - 1))]
+        for ignored, blocked, still_ignored in cases:
+            with self.subTest(ignored=ignored, blocked=blocked):
+                result = self.started_with(ignored, blocked, show)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                shown = result.stdout.split()
+                self.assertEqual(len(shown), 2, result.stdout)
+                self.assertEqual(shown[1], b"0")
+                self.assertEqual(int(shown[0], 16) & ~self.INTERNAL_SIGNALS, still_ignored)
+
+    def test_a_pipeline_ends_when_its_reader_has_gone(self):
+        """The producer of a pipeline ends with its reader: SIGPIPE ends an
+        endless one, and a bounded one writes no error of its own."""
+        for command in ["(while :; do echo y; done) 2>/dev/null | head -1",
+                        "i=0; while [ $i -lt 3000 ]; do echo y; i=$((i+1)); done | head -1",
+                        "yes | head -2"]:
+            with self.subTest(command=command):
+                lines = 2 if command.startswith("yes") else 1
+                self.expect_script("print(system(%r));\nprint('after');\n" % command,
+                                   b"y\n" * lines + b"0\nafter\n")
 
     def test_crypt_matches_the_system_crypt(self):
         keys = ["secret", "", "longer than eight characters", "caf\xe9"]

@@ -195,6 +195,59 @@ TEST(ShellCommandDeathTest, SignalsReachTheCommandAsWithSystem) {
                 "^INT 2, QUIT 3\nthe caller lived on: 0, default again: 1\n$");
 }
 
+// The signals a command ignores, as /proc shows them to the command itself,
+// in hexadecimal. The C library starts every program it spawns with its two
+// internal signals (32 and 33) ignored, which each C library takes over
+// itself: they are left out. (The command's signal mask, which starts
+// empty too, is not shown: the shell, dash, empties its own at its start.)
+std::string signalsACommandIgnores() {
+    char path[] = "/tmp/qd_signal_state_XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return "no file";
+    ::close(fd);
+    int status = 0;
+    const std::string command =
+        "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status > " + std::string(path);
+    runShellCommand(command.c_str(), status);
+    unsigned long long ignored = ~0ull;
+    FILE* shown = std::fopen(path, "r");
+    const bool read = shown && std::fscanf(shown, "%llx", &ignored) == 1;
+    if (shown) std::fclose(shown);
+    ::unlink(path);
+    if (!read || status != 0) return "not shown";
+    const unsigned long long internal = (1ull << 31) | (1ull << 32);
+    char text[32];
+    std::snprintf(text, sizeof text, "ignored %llx", ignored & ~internal);
+    return text;
+}
+
+void ignoreNothingInParticular(int) {}
+
+// A command starts as a shell starts one: nothing ignored (SIGPIPE, which
+// the programs here ignore, above all), whatever the caller ignores or
+// handles, and with nothing blocked; only a SIGHUP the caller ignores
+// (nohup) stays ignored.
+void reportSignalsCommandsIgnore() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, SIG_IGN);
+    std::signal(SIGRTMIN + 3, SIG_IGN);
+    std::signal(SIGTERM, ignoreNothingInParticular);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : {SIGUSR2, SIGINT, SIGCHLD}) sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    std::fprintf(stderr, "%s\n", signalsACommandIgnores().c_str());
+    std::signal(SIGHUP, SIG_IGN);
+    std::fprintf(stderr, "%s\n", signalsACommandIgnores().c_str());
+    std::_Exit(0);
+}
+
+TEST(ShellCommandDeathTest, CommandsStartWithEverySignalAtItsDefault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(reportSignalsCommandsIgnore(), testing::ExitedWithCode(0),
+                "^ignored 0\nignored 1\n$");
+}
+
 // A shell that cannot be started (no process left to the user) is reported
 // as the C library's system() reports it: as a shell that ended with 127.
 // Root is not held to the limit, so a test run as root drops to nobody.

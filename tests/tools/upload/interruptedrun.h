@@ -255,7 +255,7 @@ class GroupRun {
             for (int fd : {in, o, e})
                 if (fd > 2) ::close(fd);
             for (int fd : streams.closed) ::close(fd);
-            for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, SIG_DFL);
             for (int signal : streams.ignored) ::signal(signal, SIG_IGN);
             ::execv(args[0], args.data());
             ::_exit(127);
@@ -314,24 +314,14 @@ class GroupRun {
     // The exit status, or -1 when the program died of a signal or was still
     // running after the time limit (it is killed then).
     int wait(int timeoutMs = kPeerWaitMs) {
-        if (pid_ <= 0) return -1;
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         int status = 0;
-        for (;;) {
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) break;
-            if (done < 0 && errno != EINTR) return -1;
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::killpg(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                pid_ = -1;
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return reap_(timeoutMs, status) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The signal the program died of, or -1 when it exited or was still
+    // running after the time limit (it is killed then).
+    int waitForItsSignal(int timeoutMs = kPeerWaitMs) {
+        int status = 0;
+        return reap_(timeoutMs, status) && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
     }
 
     // Waits until the standard output holds text; false when it did not
@@ -350,6 +340,28 @@ class GroupRun {
     std::string err() const { return read_("err.txt"); }
 
   private:
+    // Waits for the program's end and reaps it; false when it did not end
+    // within the time limit (it is killed and reaped then).
+    bool reap_(int timeoutMs, int& status) {
+        if (pid_ <= 0) return false;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) break;
+            if (done < 0 && errno != EINTR) return false;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::killpg(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = -1;
+        return true;
+    }
+
     static Streams withInput(const std::string& input) {
         Streams streams;
         streams.input = input;
