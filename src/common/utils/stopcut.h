@@ -21,8 +21,9 @@
 //    until the write has returned: a write that took nothing fails with
 //    EINTR, one that took part of the bytes returns their count.
 //
-// Neither holds a place when there is none left (or, for writes, when the
-// thread could not be started): listed() is false, and the caller waits the
+// Each kind has 32 places, one for each call in progress. Neither holds a
+// place when there is none left (or, for writes, when the thread could not
+// be started): listed() is false, and the caller waits the
 // stoppable way (pollUnlessStopped) instead.
 
 class CutReadOnStop {
