@@ -279,7 +279,8 @@ bool Socket::keepDescriptorBlocking(bool on) {
     }
     if (!blocking_ && !set_blocking_(fd(), false)) return false;
     descriptorKeptBlocking_ = false;
-    return true;
+    // The descriptor gets back the receive time-out readWaiting replaced.
+    return applyReceiveTimeout_(receiveTimeoutMs_);
 }
 
 int Socket::readWaiting(char* buffer, int size, const timeval* limit) {

@@ -53,7 +53,7 @@ class Socket : public OdFile {
     // mode is carried by each read and write instead (MSG_DONTWAIT), so that
     // a read can be the wait for input (readWaiting) without switching modes
     // around it. Turning it off gives the descriptor the mode of isBlocking()
-    // again.
+    // and the receive time-out of the blocking reads again.
     bool keepDescriptorBlocking(bool on);
     bool keepsDescriptorBlocking() const { return descriptorKeptBlocking_; }
     // A read that waits for input at most limit (nil: without limit), as
