@@ -1,8 +1,9 @@
 // The system calls a socket read costs against a peer whose reply is not
 // there yet when the read begins: one blocking recv, with no poll() before
 // it (a stop now cuts the recv itself short), and the receive time-out set
-// once, not at every read. Counted by strace on socket_call_probe (beside
-// this test in the build folder).
+// once, not at every read. A line to standard error costs one plain write,
+// wherever the descriptor goes. Counted by strace on socket_call_probe
+// (beside this test in the build folder).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -90,5 +91,30 @@ TEST(SocketCallsTest, AReadAfterOneThatFilledItsBufferCostsOneReadToo) {
         EXPECT_EQ(calls["recvfrom"], 2 * kRounds);
         EXPECT_EQ(waits(calls), 0);
         EXPECT_EQ(calls["setsockopt"], mode.timeOutsSet);
+    }
+}
+
+// One write(2) a line to /dev/null, a regular file and a pipe, with no look
+// at the descriptor, no poll() and no write of another kind.
+TEST(SocketCallsTest, ALineToStandardErrorCostsOnePlainWrite) {
+    const std::string base = ::testing::TempDir() + "standard_calls_" + std::to_string(::getpid());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string outputs[] = {"2>/dev/null >/dev/null", "2>" + base + ".out >/dev/null",
+                                   "2>&1 >/dev/null | cat >/dev/null"};
+    for (const std::string& to : outputs) {
+        SCOPED_TRACE(to);
+        const std::string trace = base + ".trace";
+        const std::string command =
+            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0 strace -qq -o " +
+            trace +
+            " -e trace=getppid,write,writev,pwrite64,pwritev,pwritev2,poll,ppoll,fstat,newfstatat,"
+            "statx,fcntl ./socket_call_probe standard " +
+            std::to_string(kRounds) + " " + to;
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        std::map<std::string, int> calls = callsBetweenMarks(trace);
+        ASSERT_FALSE(calls.empty()) << "no marks in the trace";
+        EXPECT_EQ(calls["write"], kRounds);
+        EXPECT_EQ(calls.size(), 1u) << "calls of other kinds between the marks";
     }
 }
