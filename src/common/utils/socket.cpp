@@ -123,8 +123,9 @@ long long deadlineOf(int timeoutMs) {
 // deadlineUs, -1 for none), that a stop now cuts short (CutReadOnStop): no
 // poll() comes before it. The call's result, or -1 with errno EAGAIN after
 // the time-out, ECANCELED for a stop now, EINTR for a signal when
-// endOnSignal. Without a place to list the read, and after a signal that
-// does not end it, the read waits in poll() for what is left of the time.
+// endOnSignal. Without a place to list the read (where a signal does not
+// end it), and after a signal that does not end it, the read waits in poll()
+// for what is left of the time.
 template <class Call>
 ssize_t readCutOnStop(int fd, long long deadlineUs, bool endOnSignal, Call call) {
     ssize_t n;
@@ -288,19 +289,19 @@ int Socket::readWaiting(char* buffer, int size, const timeval* limit) {
     QD_ASSERT(descriptorKeptBlocking_, "Socket::readWaiting(): descriptor not kept blocking");
     const size_t chunk = size_t(size < kMaxTransfer ? size : kMaxTransfer);
     const auto receive = [&](int flags) { return ::recv(fd(), buffer, chunk, flags); };
-    ssize_t n;
+    ssize_t n = -1;
     if (limit && (limit->tv_sec < 0 || (limit->tv_sec == 0 && limit->tv_usec <= 0))) {
         // No time left: the read must not wait at all.
-        n = stopNow() ? (errno = ECANCELED, -1) : receive(MSG_DONTWAIT);
-    } else {
+        if (stopNow())
+            errno = ECANCELED;
+        else
+            n = receive(MSG_DONTWAIT);
+    } else if (applyReceiveTimeout_(limit ? limitMs(limit) : kLongestTimeoutMs)) {
         // The wait is the read itself, with the limit as the receive
         // time-out (set only when it changes); a signal ends it.
         const long long deadline =
             limit ? monotonicUs() + limit->tv_sec * 1000000LL + limit->tv_usec : -1;
-        n = applyReceiveTimeout_(limit ? limitMs(limit) : kLongestTimeoutMs)
-                ? readCutOnStop(fd(), deadline, true, receive)
-                : -1;
-        if (n < 0 && !limit && (errno == EAGAIN || errno == EWOULDBLOCK)) errno = EAGAIN;
+        n = readCutOnStop(fd(), deadline, true, receive);
     }
     if (n >= 0) {
         QD_VERBOSE_LINE("Socket::readWaiting() read %d bytes", int(n));

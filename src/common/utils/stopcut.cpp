@@ -50,7 +50,7 @@ constexpr int kResignalMs = 1;
 // How often it looks for new listings while the stop stands.
 constexpr int kLookAgainMs = 10;
 
-void pause(int ms) {
+void sleepMs(int ms) {
     const timespec piece{0, long(ms) * 1000000L};
     ::nanosleep(&piece, nullptr);
 }
@@ -72,13 +72,13 @@ void* cutWrites(void*) {
     const int stopFd = stopDescriptor();
     for (;;) {
         pollfd stop{stopFd, POLLIN, 0};
-        if (::poll(&stop, 1, -1) < 0 && errno != EINTR) return nullptr;
-        if (!stopNow()) {
-            // The descriptor is being drained by withdrawStop.
-            pause(kResignalMs);
+        if (::poll(&stop, 1, -1) < 0 || !stopNow()) {
+            // A poll that failed for want of memory, or a descriptor that
+            // withdrawStop is draining: look again in a moment.
+            sleepMs(kResignalMs);
             continue;
         }
-        while (stopNow()) pause(signalWriters() ? kResignalMs : kLookAgainMs);
+        while (stopNow()) sleepMs(signalWriters() ? kResignalMs : kLookAgainMs);
     }
 }
 
