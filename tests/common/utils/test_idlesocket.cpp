@@ -85,6 +85,32 @@ TEST_F(IdleSocketTest, ALoweredLimitEndsTheNextWaitOnASilentPeer) {
     }
 }
 
+// The limit is on silence, not on the exchange: a peer that sends a byte
+// every quarter of a second is read for twice the limit, in either mode.
+TEST_F(IdleSocketTest, APeerThatKeepsSendingSlowlyIsNeverCutOff) {
+    setenv(IDLE_TIMEOUT_SETTING, "1", 1);
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+        ASSERT_TRUE(socket_->blocking(blocking));
+        const int peer = peer_;
+        std::thread slow([peer] {
+            for (int i = 0; i < 8; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                (void)!::send(peer, "s", 1, MSG_NOSIGNAL);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        int got = 0;
+        char byte = 0;
+        while (got < 8 && socket_->read(&byte, 1) == 1) ++got;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        slow.join();
+        EXPECT_EQ(got, 8) << "error " << socket_->error();
+        EXPECT_GE(seconds, 1.5) << "the exchange outlasted the limit";
+    }
+}
+
 TEST_F(IdleSocketTest, AWriteToAPeerThatStopsReadingEndsAfterTheLimit) {
     setenv(IDLE_TIMEOUT_SETTING, "1", 1);
     const std::string block(1 << 20, 'w');
