@@ -16,21 +16,22 @@ namespace {
 // One write at a time, so that lines of different threads do not mix.
 std::mutex writeLock;
 
-// The descriptor's description is non-blocking (another program sharing it
-// set O_NONBLOCK): room is waited for, stoppably.
+// Waits until the file has room, stoppably; a file with room now goes on
+// also while a stop now stands. False with errno ECANCELED for the stop.
 bool waitForRoom(int fd) {
     pollfd room{fd, POLLOUT, 0};
+    if (::poll(&room, 1, 0) > 0) return true;
     return pollUnlessStopped(&room, 1, -1) >= 0;
 }
 
 // One write to fd that a stop now ends: the count, or -1 with errno (EINTR
-// when a signal or the stop interrupted it, EAGAIN for a non-blocking
-// description without room).
+// when a signal or the stop interrupted it, EAGAIN for a description that
+// another program made non-blocking, ECANCELED).
 ssize_t writeOnce(int fd, const char* data, size_t length) {
     CutWriteOnStop cut;
     if (cut.listed()) return ::write(fd, data, length);
-    // Nothing can cut a write that blocks: it goes once the file has room,
-    // no more than a pipe takes without blocking then.
+    // Nothing cuts this write: it goes only when the file has room, and no
+    // more than a pipe then takes without blocking.
     if (!waitForRoom(fd)) return -1;
     return ::write(fd, data, std::min<size_t>(length, PIPE_BUF));
 }

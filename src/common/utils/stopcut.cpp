@@ -126,6 +126,18 @@ int ownThreadId() {
     return id;
 }
 
+// Whether the calling thread takes the signal, as it stood at its first
+// listed write (a thread made with every signal blocked, as the programs'
+// own helper threads are, never does).
+bool takesCutSignal() {
+    thread_local const bool takes = [] {
+        sigset_t mask;
+        return ::pthread_sigmask(SIG_BLOCK, nullptr, &mask) == 0 &&
+               sigismember(&mask, kCutSignal) == 0;
+    }();
+    return takes;
+}
+
 }  // namespace
 
 CutReadOnStop::CutReadOnStop(int fd) {
@@ -137,7 +149,10 @@ CutReadOnStop::~CutReadOnStop() {
 }
 
 CutWriteOnStop::CutWriteOnStop() {
-    if (cutterReady()) place_ = takePlace(writers, ownThreadId());
+    // A write that begins while a stop now stands is not listed: it must not
+    // wait at all.
+    if (stopNow() || !takesCutSignal() || !cutterReady()) return;
+    place_ = takePlace(writers, ownThreadId());
 }
 
 CutWriteOnStop::~CutWriteOnStop() {

@@ -22,8 +22,9 @@
 //    EINTR, one that took part of the bytes returns their count.
 //
 // Each kind has 32 places, one for each call in progress. Neither holds a
-// place when there is none left (or, for writes, when the thread could not
-// be started): listed() is false, and the caller waits the
+// place when there is none left; a write holds none either when the thread
+// could not be started, when the calling thread blocks the signal, or when a
+// stop now stands already. listed() is then false, and the caller waits the
 // stoppable way (pollUnlessStopped) instead.
 
 class CutReadOnStop {

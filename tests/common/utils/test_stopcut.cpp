@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -162,14 +164,16 @@ TEST_F(StopCutTest, AReadWithoutAPlaceStillEndsOnAStopNow) {
     EXPECT_EQ(::recv(pairs[0]->ends[0], &byte, 1, MSG_DONTWAIT), 0);
 }
 
-// A listed write sleeping on a full pipe returns when the stop comes, and
-// one that begins while the stop stands returns too; what went before is
-// not touched.
+// A listed write sleeping on a full pipe returns when the stop comes; so
+// does one whose thread took the first signal a moment before it entered
+// the kernel (here: in a sleep of its own, which that signal ended). What
+// went before is not touched, and no write is listed once the stop stands.
 TEST_F(StopCutTest, AStopNowEndsTheListedWritesThatWait) {
     FullPipe pipe;
     ASSERT_GE(pipe.ends[1], 0);
-    for (const char* moment : {"stop during the write", "stop standing"}) {
-        SCOPED_TRACE(moment);
+    for (const bool signalledBefore : {false, true}) {
+        SCOPED_TRACE(signalledBefore ? "signalled before the write" : "stop during the write");
+        withdrawStop();
         ssize_t written = -2;
         int error = 0;
         {
@@ -177,17 +181,64 @@ TEST_F(StopCutTest, AStopNowEndsTheListedWritesThatWait) {
             CutWriteOnStop listed;
             ASSERT_TRUE(listed.listed());
             std::unique_ptr<WhenAsleep> stop;
-            if (!stopNow()) stop.reset(new WhenAsleep(stopNowAction()));
+            if (signalledBefore) {
+                requestStop(true);
+                timespec long_{kPeerWaitMs / 1000, 0};
+                EXPECT_EQ(::nanosleep(&long_, nullptr), -1);
+                EXPECT_EQ(errno, EINTR);
+            } else {
+                stop.reset(new WhenAsleep(stopNowAction()));
+            }
             written = ::write(pipe.ends[1], "x", 1);
             error = errno;
         }
         EXPECT_EQ(written, -1);
         EXPECT_EQ(error, EINTR);
+        EXPECT_FALSE(CutWriteOnStop().listed()) << "listed while the stop stands";
     }
     withdrawStop();
+    EXPECT_TRUE(CutWriteOnStop().listed());
     char bytes[8];
     EXPECT_EQ(::read(pipe.ends[0], bytes, sizeof bytes), ssize_t(sizeof bytes));
     EXPECT_EQ(std::string(bytes, sizeof bytes), std::string(sizeof bytes, 'f'));
+}
+
+// A thread that blocks the signal gets no place: its standard writes wait
+// the stoppable way, and one on a full pipe still ends on a stop now; what
+// has room still goes while the stop stands.
+TEST_F(StopCutTest, AThreadThatBlocksTheSignalWritesTheStoppableWay) {
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    bool listed = true, written = true, roomWent = false;
+    int error = 0;
+    std::string room;
+    {
+        FullPipe pipe;
+        FreeAfterThePeerWait guard(pipe.ends[0]);
+        ::dup2(pipe.ends[1], STDERR_FILENO);
+        sigset_t urgent, previous;
+        sigemptyset(&urgent);
+        sigaddset(&urgent, SIGURG);
+        ::pthread_sigmask(SIG_BLOCK, &urgent, &previous);
+        std::thread blocking([&] {
+            listed = CutWriteOnStop().listed();
+            written = callStopped(StopMoment::DURING,
+                                  [] { return writeStandard(STDERR_FILENO, "x", 1); });
+            error = errno;
+            // The stop stands: a write with room goes.
+            char bytes[4096];
+            (void)!::read(pipe.ends[0], bytes, sizeof bytes);
+            roomWent = writeStandard(STDERR_FILENO, "room", 4);
+        });
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        blocking.join();
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    EXPECT_FALSE(listed);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, ECANCELED);
+    EXPECT_TRUE(roomWent);
 }
 
 // With every writer's place taken, standard output waits for room in
