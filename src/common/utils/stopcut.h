@@ -19,7 +19,9 @@
 //    started at the first such write and waiting on the stop descriptor,
 //    sends the listed thread a signal (SIGURG, handled without SA_RESTART)
 //    until the write has returned: a write that took nothing fails with
-//    EINTR, one that took part of the bytes returns their count.
+//    EINTR, one that took part of the bytes returns their count. A signal
+//    sent as the write returned may end the thread's next call instead,
+//    during the stop now, when every wait gives up anyway.
 //
 // Each kind has 32 places, one for each call in progress. Neither holds a
 // place when there is none left; a write holds none either when the thread
