@@ -53,16 +53,21 @@ ssize_t IdleLimitSocket::transfer_(short event, bool waitFirst, Call call) {
     }
 }
 
-// Against a peer the answer is seldom there yet when a read begins: the
-// wait comes first, so a read costs the blocking read's call and one poll().
-// After a read that filled its buffer more is likely queued, and the read is
-// tried first.
+// On a blocking descriptor the read is the one blocking recv, with the
+// inactivity limit as the socket's receive time-out and cut short by a stop
+// now: a reply costs that one call. On a non-blocking one it waits first
+// in poll(), as the answer is seldom there yet when a read begins.
 int IdleLimitSocket::read(char* buffer, int size) {
-    const ssize_t n = transfer_(POLLIN, !lastReadFilled_, [&](int flags) {
-        return ::recv(fd(), buffer, size_t(size), flags);
-    });
-    lastReadFilled_ = n > 0 && n == size;
-    return int(n);
+    if (isBlocking() || keepsDescriptorBlocking()) {
+        const int seconds = idleTimeoutSeconds();
+        const ssize_t n =
+            receive_(buffer, size_t(size), seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000);
+        if (n >= 0) return int(n);
+        setError(errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno);
+        return -1;
+    }
+    return int(transfer_(POLLIN, true,
+                         [&](int flags) { return ::recv(fd(), buffer, size_t(size), flags); }));
 }
 
 int IdleLimitSocket::readv(const iovec* buffers, int count) {

@@ -9,11 +9,11 @@
 // away fail with EPIPE instead of raising SIGPIPE.
 //
 // A stop now (common/utils/stoprequest.h) ends every wait at once, also one
-// that began before it, with error() ECANCELED. In either descriptor mode
-// the calls themselves never wait; poll() does, for the peer and the stop: a
-// write is tried first, a read waits first (but for a read that follows one
-// that filled its buffer), so that it costs one call more than a blocking
-// read.
+// that began before it, with error() ECANCELED. On a blocking descriptor a
+// read is one blocking recv whose receive time-out is the inactivity limit,
+// cut short by a stop now (common/utils/stopcut.h); on a non-blocking one it
+// waits first in poll(). A write is tried first and waits for room in
+// poll().
 
 #include "common/utils/inetsocket.h"
 
@@ -28,8 +28,9 @@ class IdleLimitSocket : public INETSocket {
     // INETSocket::connect, where a time-out of 0 means the inactivity limit.
     bool connectWithin(const char* host, int port, unsigned long timeout);
 
-    // Waits for readable bytes, then one read: the count, 0 at the end of the
-    // stream, -1 with error() set (ETIMEDOUT after the inactivity limit).
+    // One read that waits for bytes at most the inactivity limit: the count,
+    // 0 at the end of the stream, -1 with error() set (ETIMEDOUT after the
+    // limit, ECANCELED for a stop now).
     int read(char* buffer, int size) override;
     // read() into the first buffer, so that every read waits the same way.
     int readv(const iovec* buffers, int count) override;
@@ -52,7 +53,6 @@ class IdleLimitSocket : public INETSocket {
     ssize_t transfer_(short event, bool waitFirst, Call call);
 
     int written_ = 0;
-    bool lastReadFilled_ = false;
 };
 
 typedef SmartPtr<IdleLimitSocket> IdleLimitSocketPtr;

@@ -12,9 +12,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "common/utils/qdassert.h"
+#include "common/utils/stopcut.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
@@ -91,22 +93,67 @@ ssize_t callBlocking(int fd, short event, bool waitFirst, int timeoutMs, Call ca
     }
 }
 
-// One poll() for the event on fd that also ends on a stop now and, unlike
-// pollUnlessStopped, on a signal: 1 ready, 0 timed out, -1 with errno (EINTR,
-// ECANCELED).
-int pollOnceUnlessStopped(int fd, short event, int timeoutMs) {
-    pollfd watched[2] = {{fd, event, 0}, {stopDescriptor(), POLLIN, 0}};
-    if (stopNow()) {
-        errno = ECANCELED;
-        return -1;
+// The longest receive time-out a read that waits without limit sets: a
+// time-out set on the socket keeps a signal ending the read (recv is not
+// restarted then), and this one is never reached in practice.
+const int kLongestTimeoutMs = INT_MAX;
+
+long long monotonicUs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Milliseconds from now to deadlineUs (-1: none), rounded up; 0 when past.
+int msUntil(long long deadlineUs) {
+    if (deadlineUs < 0) return -1;
+    const long long left = deadlineUs - monotonicUs();
+    if (left <= 0) return 0;
+    const long long ms = (left + 999) / 1000;
+    return ms > INT_MAX ? INT_MAX : int(ms);
+}
+
+// When a wait of timeoutMs (-1: none) that begins now ends: -1 for none.
+long long deadlineOf(int timeoutMs) {
+    return timeoutMs < 0 ? -1 : monotonicUs() + timeoutMs * 1000LL;
+}
+
+// A read of a blocking descriptor as one blocking call(flags), within the
+// socket's receive time-out (which the caller has set to end at
+// deadlineUs, -1 for none), that a stop now cuts short (CutReadOnStop): no
+// poll() comes before it. The call's result, or -1 with errno EAGAIN after
+// the time-out, ECANCELED for a stop now, EINTR for a signal when
+// endOnSignal. Without a place to list the read (where a signal does not
+// end it), and after a signal that does not end it, the read waits in poll()
+// for what is left of the time.
+template <class Call>
+ssize_t readCutOnStop(int fd, long long deadlineUs, bool endOnSignal, Call call) {
+    ssize_t n;
+    {
+        CutReadOnStop cut(fd);
+        if (!cut.listed()) return callBlocking(fd, POLLIN, true, msUntil(deadlineUs), call);
+        if (stopNow()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        n = call(0);
     }
-    // A negative descriptor (no stop descriptor) is left out by poll().
-    const int ready = ::poll(watched, 2, timeoutMs);
-    if ((ready > 0 && watched[1].revents != 0) || (ready < 0 && errno == EINTR && stopNow())) {
-        errno = ECANCELED;
-        return -1;
+    // A cut read sees the end of the stream.
+    if (n >= 0 || errno == EINTR) {
+        if (stopNow()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        if (n >= 0 || endOnSignal) return n;
+        return callBlocking(fd, POLLIN, true, msUntil(deadlineUs), call);
     }
-    return ready > 0 ? 1 : ready;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    // The kernel counts the time-out in clock ticks and may end it up to one
+    // tick early: what is left is waited out.
+    if (deadlineUs >= 0 && monotonicUs() < deadlineUs)
+        return callBlocking(fd, POLLIN, true, msUntil(deadlineUs), call);
+    errno = EAGAIN;
+    return -1;
 }
 
 }  // namespace
@@ -181,20 +228,33 @@ void Socket::attach(int fd) {
     OdFile::attach(fd);
     blocking_ = check_blocking_(fd);
     receiveTimeoutMs_ = ownTimeoutMs(fd, POLLIN);
-    lastReadFilled_ = false;
+    appliedTimeoutMs_ = receiveTimeoutMs_;
 }
 
 bool Socket::setReceiveTimeout(const timeval& limit) {
-    if (::setsockopt(fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
-        saveErrno_();
-        return false;
-    }
-    receiveTimeoutMs_ = limit.tv_sec == 0 && limit.tv_usec == 0 ? -1 : limitMs(&limit);
+    const int wanted = limit.tv_sec == 0 && limit.tv_usec == 0 ? -1 : limitMs(&limit);
+    appliedTimeoutMs_ = kTimeoutUnknown;  // set again, whatever the socket has
+    if (!applyReceiveTimeout_(wanted)) return false;
+    receiveTimeoutMs_ = wanted;
     return true;
 }
 
-void Socket::noteRead_(ssize_t got, size_t asked) {
-    lastReadFilled_ = got > 0 && size_t(got) == asked;
+bool Socket::applyReceiveTimeout_(int ms) {
+    if (ms == appliedTimeoutMs_) return true;
+    const timeval limit = ms < 0 ? timeval{0, 0} : timeval{ms / 1000, (ms % 1000) * 1000};
+    if (::setsockopt(fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+        saveErrno_();
+        appliedTimeoutMs_ = kTimeoutUnknown;
+        return false;
+    }
+    appliedTimeoutMs_ = ms;
+    return true;
+}
+
+ssize_t Socket::receive_(char* buffer, size_t size, int timeoutMs) {
+    if (!applyReceiveTimeout_(timeoutMs)) return -1;
+    return readCutOnStop(fd(), deadlineOf(timeoutMs), false,
+                         [&](int flags) { return ::recv(fd(), buffer, size, flags); });
 }
 
 bool Socket::blocking(bool on) {
@@ -220,35 +280,32 @@ bool Socket::keepDescriptorBlocking(bool on) {
     }
     if (!blocking_ && !set_blocking_(fd(), false)) return false;
     descriptorKeptBlocking_ = false;
-    return true;
+    // The descriptor gets back the receive time-out readWaiting replaced.
+    return applyReceiveTimeout_(receiveTimeoutMs_);
 }
 
 int Socket::readWaiting(char* buffer, int size, const timeval* limit) {
     QD_ASSERT(valid(), "Socket::readWaiting(): invalid file number");
     QD_ASSERT(descriptorKeptBlocking_, "Socket::readWaiting(): descriptor not kept blocking");
     const size_t chunk = size_t(size < kMaxTransfer ? size : kMaxTransfer);
-    // Without time left the read must not wait at all.
-    const bool noTimeLeft =
-        limit && (limit->tv_sec < 0 || (limit->tv_sec == 0 && limit->tv_usec <= 0));
-    // The one wait, first unless more input is likely queued (see
-    // callBlocking); a spurious wake-up reads as the end of the limit.
-    const bool waitFirst = !noTimeLeft && !lastReadFilled_;
-    for (bool wait = waitFirst;; wait = true) {
-        if (wait) {
-            const int ready = pollOnceUnlessStopped(fd(), POLLIN, limitMs(limit));
-            if (ready == 0) errno = EAGAIN;
-            if (ready <= 0) break;
-        } else if (stopNow()) {
-            setError(ECANCELED);
-            return -1;
-        }
-        const ssize_t n = ::recv(fd(), buffer, chunk, MSG_DONTWAIT);
-        if (n >= 0) {
-            noteRead_(n, chunk);
-            QD_VERBOSE_LINE("Socket::readWaiting() read %d bytes", int(n));
-            return int(n);
-        }
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || noTimeLeft || wait) break;
+    const auto receive = [&](int flags) { return ::recv(fd(), buffer, chunk, flags); };
+    ssize_t n = -1;
+    if (limit && (limit->tv_sec < 0 || (limit->tv_sec == 0 && limit->tv_usec <= 0))) {
+        // No time left: the read must not wait at all.
+        if (stopNow())
+            errno = ECANCELED;
+        else
+            n = receive(MSG_DONTWAIT);
+    } else if (applyReceiveTimeout_(limit ? limitMs(limit) : kLongestTimeoutMs)) {
+        // The wait is the read itself, with the limit as the receive
+        // time-out (set only when it changes); a signal ends it.
+        const long long deadline =
+            limit ? monotonicUs() + limit->tv_sec * 1000000LL + limit->tv_usec : -1;
+        n = readCutOnStop(fd(), deadline, true, receive);
+    }
+    if (n >= 0) {
+        QD_VERBOSE_LINE("Socket::readWaiting() read %d bytes", int(n));
+        return int(n);
     }
     saveErrno_();
     QD_VERBOSE_LINE("Socket::readWaiting(): errno=%d", error());
@@ -314,14 +371,11 @@ int Socket::read(char* buffer, int size) {
     int result = transferWithRecovery(
         fd(), "read", false,
         [&] {
-            if (blocking_)
-                return callBlocking(fd(), POLLIN, !lastReadFilled_, receiveTimeoutMs_,
-                                    [&](int flags) { return ::recv(fd(), buffer, chunk, flags); });
+            if (blocking_) return receive_(buffer, chunk, receiveTimeoutMs_);
             return descriptorKeptBlocking_ ? ::recv(fd(), buffer, chunk, MSG_DONTWAIT)
                                            : ::read(fd(), buffer, chunk);
         },
         error, waits);
-    noteRead_(result, chunk);
     if (waits > 0) QD_VERBOSE_LINE("Socket::read(): end loop after %d retries", waits);
     if (result < 0) {
         setError(error);
@@ -336,8 +390,6 @@ int Socket::readv(const iovec* buffers, int count) {
     QD_ASSERT(valid(), "Socket::readv(): invalid file number");
     QD_ASSERT(count > 0, "Socket::readv(): no buffer");
     const int used = count < IOV_MAX ? count : IOV_MAX;
-    size_t asked = 0;
-    for (int i = 0; i < used; ++i) asked += buffers[i].iov_len;
     int waits = 0, error = 0;
     int result = transferWithRecovery(
         fd(), "readv", false,
@@ -347,11 +399,11 @@ int Socket::readv(const iovec* buffers, int count) {
             message.msg_iov = const_cast<iovec*>(buffers);
             message.msg_iovlen = size_t(used);
             if (!blocking_) return ::recvmsg(fd(), &message, MSG_DONTWAIT);
-            return callBlocking(fd(), POLLIN, !lastReadFilled_, receiveTimeoutMs_,
-                                [&](int flags) { return ::recvmsg(fd(), &message, flags); });
+            if (!applyReceiveTimeout_(receiveTimeoutMs_)) return ssize_t(-1);
+            return readCutOnStop(fd(), deadlineOf(receiveTimeoutMs_), false,
+                                 [&](int flags) { return ::recvmsg(fd(), &message, flags); });
         },
         error, waits);
-    noteRead_(result, asked);
     if (result < 0) setError(error);
     QD_VERBOSE_LINE("Socket::readv() read %d bytes", result);
     return result;
@@ -362,12 +414,9 @@ int Socket::readRaw(char* buffer, int size) {
     QD_ASSERT(valid(), "Socket::readRaw(): invalid file number");
     ssize_t n;
     do {
-        n = blocking_
-                ? callBlocking(fd(), POLLIN, !lastReadFilled_, receiveTimeoutMs_,
-                               [&](int flags) { return ::recv(fd(), buffer, size_t(size), flags); })
-                : ::read(fd(), buffer, size_t(size));
+        n = blocking_ ? receive_(buffer, size_t(size), receiveTimeoutMs_)
+                      : ::read(fd(), buffer, size_t(size));
     } while (n < 0 && errno == EINTR);
-    noteRead_(n, size_t(size));
     if (n < 0) {
         saveErrno_();
         QD_VERBOSE_LINE("Socket::readRaw(): errno=%d", error());

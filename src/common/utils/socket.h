@@ -14,11 +14,10 @@
 //
 // Every wait also ends on a stop now (common/utils/stoprequest.h): the call
 // then fails with error() ECANCELED, also when the stop came before it. In
-// blocking mode a call waits as the blocking system call would (at most the
-// socket's own receive or send time-out), but in poll(). A read waits first
-// and then reads, the poll() being its one call more than the blocking read;
-// only after a read that filled its buffer, when more input is likely
-// queued, is the read tried first. A write is tried first.
+// blocking mode a read is the blocking system call itself, at most the
+// socket's own receive time-out, which the stop cuts short
+// (common/utils/stopcut.h): a reply costs one call. A write is tried first
+// and waits for room in poll().
 class Socket : public OdFile {
   public:
     Socket() = default;
@@ -38,9 +37,9 @@ class Socket : public OdFile {
     // Takes over an open descriptor and reads its blocking mode and its
     // receive time-out.
     void attach(int fd);
-    // Sets the receive time-out (zero: none) the blocking reads keep. A
-    // time-out set on the descriptor behind the object's back after attach()
-    // is not seen by them.
+    // Sets the receive time-out (zero: none, otherwise whole milliseconds,
+    // rounded up) the blocking reads keep. A time-out set on the descriptor
+    // behind the object's back after attach() may be replaced by it.
     bool setReceiveTimeout(const timeval& limit);
 
     bool blocking(bool on);
@@ -54,16 +53,16 @@ class Socket : public OdFile {
     // mode is carried by each read and write instead (MSG_DONTWAIT), so that
     // a read can be the wait for input (readWaiting) without switching modes
     // around it. Turning it off gives the descriptor the mode of isBlocking()
-    // again.
+    // and the receive time-out of the blocking reads again.
     bool keepDescriptorBlocking(bool on);
     bool keepsDescriptorBlocking() const { return descriptorKeptBlocking_; }
-    // A read that waits for input at most limit (nil: without limit): one
-    // poll() for it (which a signal or a stop now ends) and one recv(2); the
-    // recv(2) alone when the limit leaves no time, or first after a read
-    // that filled its buffer. The count, 0 at the end of the
-    // stream, or -1 with error() EAGAIN when the limit passed, EINTR after a
-    // signal, ECANCELED for a stop now, or the read's error. Only while the
-    // descriptor is kept blocking.
+    // A read that waits for input at most limit (nil: without limit), as
+    // one blocking recv(2) whose receive time-out is the limit (set only when
+    // it changes; the blocking reads set their own again); a signal or a
+    // stop now ends it. Without time left, one recv(2) that does not wait.
+    // The count, 0 at the end of the stream, or -1 with error() EAGAIN when
+    // the limit passed, EINTR after a signal, ECANCELED for a stop now, or
+    // the read's error. Only while the descriptor is kept blocking.
     int readWaiting(char* buffer, int size, const timeval* limit);
     bool isListening() const { return listening_; }
     void setListening(bool on) { set_listening_(on); }
@@ -86,14 +85,23 @@ class Socket : public OdFile {
     // The blocking write of writeFully_, ended by a stop now.
     ssize_t writeSome_(const char* data, size_t length) override;
 
+    // One read of a blocking descriptor that waits at most timeoutMs (-1:
+    // without limit), the receive time-out it sets first (see
+    // applyReceiveTimeout_): the count, 0 at the end of the stream, or -1
+    // with errno EAGAIN after the limit or ECANCELED for a stop now.
+    ssize_t receive_(char* buffer, size_t size, int timeoutMs);
+    // Gives the socket the receive time-out of timeoutMs (-1: none); a
+    // system call only when it has another one.
+    bool applyReceiveTimeout_(int timeoutMs);
+
   private:
-    void noteRead_(ssize_t got, size_t asked);
+    static constexpr int kTimeoutUnknown = -2;
 
     bool blocking_ = true;
     bool listening_ = false;
     bool descriptorKeptBlocking_ = false;
     int receiveTimeoutMs_ = -1;  // of the blocking reads; -1 none
-    bool lastReadFilled_ = false;
+    int appliedTimeoutMs_ = -1;  // what the socket has; -1 none
 };
 
 typedef SmartPtr<Socket> SocketPtr;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/utils/stopcut.h"
 #include "common/utils/timeval.h"
 
 namespace {
@@ -71,7 +72,10 @@ void requestStop(bool now) {
     int held = strength.load();
     while (held < wanted && !strength.compare_exchange_weak(held, wanted)) {
     }
-    if (now) wakeWaits();
+    if (!now) return;
+    wakeWaits();
+    // The reads made as one blocking call watch no descriptor.
+    cutListedReads();
 }
 
 bool stopRequested() {

@@ -262,7 +262,7 @@ TEST_F(AwaitedReplyTest, PeerThatClosesIsReportedOnceAndTheDescriptorIsReleased)
     EXPECT_EQ(reader_->closed, 1);
     // The reader went: later blocking reads wait as before the waits, with
     // the receive time-out the connection was made with (the waits in the
-    // read are poll()'s and leave it alone).
+    // read set their limit, and the descriptor gets its own back).
     EXPECT_EQ(channel_->reader(), nullptr);
     EXPECT_FALSE(socket_->keepsDescriptorBlocking());
     timeval timeout{-1, -1};

@@ -2,6 +2,7 @@
 // the system calls of each read under strace:
 //
 //   socket_call_probe blocking|waiting|idle ROUNDS [filled]
+//   socket_call_probe standard ROUNDS
 //
 // Each round the main thread sends a one-byte request and reads the reply.
 // The peer is a thread (strace without -f leaves it untraced) that answers
@@ -9,7 +10,9 @@
 // when the read begins, as against a real server. With "filled" a reply is
 // one byte more than a read asks, so the second read follows one that filled
 // its buffer. getppid() marks the beginning and the end of the rounds in the
-// trace. Exits 0 when every reply came whole.
+// trace. Exits 0 when every reply came whole. "standard" writes ROUNDS
+// short lines to standard error through writeStandard instead, between the
+// same marks.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -27,6 +30,7 @@
 
 #include "common/utils/idlesocket.h"
 #include "common/utils/socket.h"
+#include "common/utils/standardoutput.h"
 
 namespace {
 
@@ -88,11 +92,20 @@ bool readReply(Read read, int size) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: socket_call_probe blocking|waiting|idle ROUNDS [filled]\n");
+        std::fprintf(
+            stderr,
+            "usage: socket_call_probe blocking|waiting|idle ROUNDS [filled] | standard ROUNDS\n");
         return 2;
     }
     const std::string mode = argv[1];
     const int rounds = std::atoi(argv[2]);
+    if (mode == "standard") {
+        bool all = true;
+        ::getppid();
+        for (int i = 0; i < rounds; ++i) all = writeStandard(STDERR_FILENO, "line\n", 5) && all;
+        ::getppid();
+        return all ? 0 : 1;
+    }
     const bool filled = argc == 4 && std::strcmp(argv[3], "filled") == 0;
     const int replySize = filled ? kAsked + 1 : kAsked / 2;
     const long reader = ::syscall(SYS_gettid);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -24,7 +25,13 @@ class IdleSocketTest : public ::testing::Test {
         int port = 0;
         listener_ = listenLoopback(port);
         ASSERT_GE(listener_, 0);
-        socket_ = new IdleLimitSocket("127.0.0.1", port);
+        port_ = port;
+        newConnection();
+    }
+    // A new connection in place of the one before.
+    void newConnection() {
+        if (peer_ >= 0) close(peer_);
+        socket_ = new IdleLimitSocket("127.0.0.1", port_);
         ASSERT_TRUE(socket_->valid());
         peer_ = acceptWithin(listener_);
         ASSERT_GE(peer_, 0);
@@ -39,6 +46,7 @@ class IdleSocketTest : public ::testing::Test {
     }
 
     int listener_ = -1;
+    int port_ = 0;
     int peer_ = -1;
     IdleLimitSocketPtr socket_;
 };
@@ -68,8 +76,38 @@ TEST_F(IdleSocketTest, ALoweredLimitEndsTheNextWaitOnASilentPeer) {
         char byte = 0;
         ASSERT_EQ(socket_->read(&byte, 1), 1);
         setenv(IDLE_TIMEOUT_SETTING, "1", 1);
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(socket_->read(&byte, 1), -1);
         EXPECT_EQ(socket_->error(), ETIMEDOUT);
+        // The whole second: the limit is given in seconds.
+        EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  1.0);
+    }
+}
+
+// The limit is on silence, not on the exchange: a peer that sends a byte
+// every quarter of a second is read for twice the limit, in either mode.
+TEST_F(IdleSocketTest, APeerThatKeepsSendingSlowlyIsNeverCutOff) {
+    setenv(IDLE_TIMEOUT_SETTING, "1", 1);
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+        ASSERT_TRUE(socket_->blocking(blocking));
+        const int peer = peer_;
+        std::thread slow([peer] {
+            for (int i = 0; i < 8; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                (void)!::send(peer, "s", 1, MSG_NOSIGNAL);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        int got = 0;
+        char byte = 0;
+        while (got < 8 && socket_->read(&byte, 1) == 1) ++got;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        slow.join();
+        EXPECT_EQ(got, 8) << "error " << socket_->error();
+        EXPECT_GE(seconds, 1.5) << "the exchange outlasted the limit";
     }
 }
 
@@ -106,7 +144,8 @@ TEST_F(IdleSocketTest, IdleAndOpenOnlyWhileNothingWaitsAndThePeerStays) {
 
 // A stop now ends a wait on the silent peer at once with ECANCELED, in
 // either mode, whether it came before the wait or during it; a stop between
-// tasks lets the wait go on to the peer's answer.
+// tasks lets the wait go on to the peer's answer. A stop now gives the
+// connection up (its reads are cut for good): each case has its own.
 class IdleSocketStopTest : public IdleSocketTest {
   protected:
     void SetUp() override {
@@ -133,6 +172,7 @@ TEST_F(IdleSocketStopTest, AStopNowEndsReadsAndWrites) {
             SCOPED_TRACE(std::string(blocking ? "blocking, " : "non-blocking, ") +
                          momentName(moment));
             withdrawStop();
+            newConnection();
             ASSERT_TRUE(socket_->blocking(blocking));
             char byte = 0;
             EXPECT_EQ(callStopped(moment, [&] { return socket_->read(&byte, 1); }), -1);

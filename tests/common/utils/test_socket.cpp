@@ -308,41 +308,68 @@ TEST(SocketTest, ReadWaitingEndsAtItsLimitAndTakesWhatIsQueued) {
     }
 }
 
-// The wait is poll()'s: the socket's receive time-out, whatever it is, is
-// neither used nor changed, and costs no call.
-TEST(SocketTest, ReadWaitingLeavesTheReceiveTimeOutAlone) {
+// A blocking read is the recv itself, within the receive time-out the
+// object keeps: a time-out of 2 s is waited out in full (a hang guard above),
+// by read(2)'s one call as by the time-out a later read sets again.
+TEST(SocketTest, ABlockingReadWaitsOutItsWholeReceiveTimeOut) {
     Connected c;
-    const int fd = c.ours->fd();
+    ASSERT_TRUE(c.ours->setReceiveTimeout(timeval{2, 0}));
+    EXPECT_EQ(receiveTimeout(c.ours->fd()).tv_sec, 2);
+    char buffer[4];
+    for (const char* moment : {"first read", "after a readWaiting set its limit"}) {
+        SCOPED_TRACE(moment);
+        // The event the wait is measured from: the peer's byte is taken.
+        ASSERT_EQ(::write(c.peer, "e", 1), 1);
+        ASSERT_EQ(c.ours->readRaw(buffer, 1), 1);
+        const auto start = Clock::now();
+        EXPECT_EQ(c.ours->readRaw(buffer, 1), -1);
+        EXPECT_EQ(c.ours->error(), EAGAIN);
+        EXPECT_GE(secondsSince(start), 2.0);
+        EXPECT_LT(secondsSince(start), 60.0);
+        // readWaiting has the socket wait for its own limit.
+        ASSERT_TRUE(c.ours->keepDescriptorBlocking(true));
+        const timeval short_{0, 100000};
+        EXPECT_EQ(c.ours->readWaiting(buffer, 1, &short_), -1);
+        EXPECT_EQ(c.ours->error(), EAGAIN);
+        ASSERT_TRUE(c.ours->keepDescriptorBlocking(false));
+    }
+}
+
+// readWaiting waits for its limit, not for the receive time-out of the
+// blocking reads, and they wait for theirs again afterwards; no limit takes
+// late input.
+TEST(SocketTest, ReadWaitingAndTheBlockingReadsKeepTheirOwnTimeOuts) {
+    Connected c;
+    ASSERT_TRUE(c.ours->setReceiveTimeout(timeval{1, 0}));
     ASSERT_TRUE(c.ours->keepDescriptorBlocking(true));
     char buffer[4];
     const timeval short_{0, 200000};
-    // Set behind the object's back, far longer than the limit.
-    const timeval marker{7, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &marker, sizeof marker);
     auto start = Clock::now();
     EXPECT_EQ(c.ours->readWaiting(buffer, 1, &short_), -1);
     EXPECT_EQ(c.ours->error(), EAGAIN);
-    EXPECT_LT(secondsSince(start), 5.0);
-    EXPECT_EQ(receiveTimeout(fd).tv_sec, 7);
+    EXPECT_GE(secondsSince(start), 0.2);
+    EXPECT_LT(secondsSince(start), 0.9) << "waited for the blocking reads' time-out";
     ASSERT_EQ(::write(c.peer, "xy", 2), 2);
     EXPECT_EQ(c.ours->readWaiting(buffer, 1, &short_), 1);
     EXPECT_EQ(c.ours->readWaiting(buffer, 1, nullptr), 1);
-    EXPECT_EQ(receiveTimeout(fd).tv_sec, 7);
 
     // No limit: late input is still taken.
     const int peer = c.peer;
     std::thread late([peer] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         (void)!::write(peer, "z", 1);
     });
     start = Clock::now();
     EXPECT_EQ(c.ours->readWaiting(buffer, 1, nullptr), 1);
-    EXPECT_GE(secondsSince(start), 0.4);
+    EXPECT_GE(secondsSince(start), 1.4);
     late.join();
     EXPECT_EQ(buffer[0], 'z');
 
-    ASSERT_TRUE(c.ours->keepDescriptorBlocking(false));
-    EXPECT_EQ(receiveTimeout(fd).tv_sec, 7);
+    start = Clock::now();
+    EXPECT_EQ(c.ours->readRaw(buffer, 1), -1);
+    EXPECT_EQ(c.ours->error(), EAGAIN);
+    EXPECT_GE(secondsSince(start), 1.0) << "the blocking read kept readWaiting's limit";
+    EXPECT_EQ(receiveTimeout(c.ours->fd()).tv_sec, 1);
 }
 
 TEST(SocketTest, ReadWaitingIsNotRestartedAfterASignal) {

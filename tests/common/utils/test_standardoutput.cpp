@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/utils/interrupter.h"
 #include "common/utils/standardoutput.h"
 #include "support/stopwhen.h"
 
@@ -85,6 +87,54 @@ TEST_F(StandardOutputTest, AFullPipeIsWaitedForAndKeepsItsFlags) {
         }
         EXPECT_EQ(read, std::string(filled, 'f') + "hello");
         EXPECT_TRUE(blocking(STDERR_FILENO)) << "the shared description lost its blocking";
+    }
+}
+
+// More than a pipe or socket takes at once, written while the file takes it
+// in parts: a signal ends a blocked write after part of the bytes, and a
+// description another program made non-blocking takes what has room. Every
+// byte reaches the reader, in order, and the description keeps its flags.
+TEST_F(StandardOutputTest, EveryByteOfALongWriteReachesTheReader) {
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 23);
+    struct Case {
+        const char* name;
+        bool socket;
+        bool nonBlocking;  // set on the shared description
+        bool interrupted;  // a signal while the write waits, before the reader reads
+    };
+    const Case cases[] = {
+        {"pipe read along", false, false, false},
+        {"pipe, a signal while it waits", false, false, true},
+        {"socket, a signal while it waits", true, false, true},
+        {"non-blocking pipe", false, true, false},
+        {"non-blocking socket", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int reader = onAPipe(c.socket);
+        if (c.nonBlocking) ::fcntl(STDERR_FILENO, F_SETFL, O_NONBLOCK);
+        // Read to the end, which comes once standard error is put back.
+        std::string read;
+        const auto readAll = [&] { read = readExactly(reader, bytes.size() + 1); };
+        bool written = false;
+        if (c.interrupted) {
+            Interrupter interrupter(1, readAll);
+            written = writeStandard(STDERR_FILENO, bytes.data(), bytes.size());
+            EXPECT_EQ(::fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK, 0);
+            ::dup2(saved_, STDERR_FILENO);
+            interrupter.join();
+            EXPECT_EQ(Interrupter::delivered().load(), 1);
+        } else {
+            std::thread drain(readAll);
+            written = writeStandard(STDERR_FILENO, bytes.data(), bytes.size());
+            EXPECT_EQ(::fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK, c.nonBlocking ? O_NONBLOCK : 0);
+            ::dup2(saved_, STDERR_FILENO);
+            drain.join();
+        }
+        EXPECT_TRUE(written);
+        EXPECT_EQ(read.size(), bytes.size());
+        EXPECT_TRUE(read == bytes) << "the bytes came changed or out of order";
     }
 }
 
