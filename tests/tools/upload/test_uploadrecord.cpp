@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/upload/uploadrecord.h"
+#include "tools/upload/uploadstop.h"
 #include "tools/upload/uploadtest.h"
 
 namespace {
@@ -295,6 +296,70 @@ TEST_F(UploadRecordTest, AStateFolderThatCannotBeMadeGivesAWarningAndNoRecord) {
     EXPECT_FALSE(nowhere.open());
     EXPECT_NE(nowhere.warning().find("neither XDG_STATE_HOME nor HOME is set"), std::string::npos)
         << nowhere.warning();
+}
+
+}  // namespace
+
+namespace {
+
+// How the walk's progress keeps the record: what a run leaves for the next
+// one after each way an object ends.
+class UploadProgressRecordTest : public UploadRecordTest {};
+
+std::string text(const RString& s) {
+    return std::string(s.c_str(), size_t(s.length()));
+}
+
+TEST_F(UploadProgressRecordTest, OnlyAnObjectLeftIncompleteStaysRecorded) {
+    const struct {
+        const char* name;
+        void (*end)(UploadProgress&);
+        bool leftForTheNextRun;
+    } cases[] = {
+        {"stored whole", [](UploadProgress& p) { p.stored(); }, false},
+        {"refused by the server", [](UploadProgress& p) { p.dropped(); }, false},
+        {"the server lost", [](UploadProgress& p) { p.lost(); }, true},
+        {"nothing more done (SIGKILL)", [](UploadProgress&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            UploadRecord record(kKey);
+            ASSERT_TRUE(record.open());
+            UploadProgress progress(&record);
+            progress.writing("a.txt", "/tmp/tree/a.txt");
+            progress.stored();
+            progress.writing("guide/big.html", "/tmp/tree/guide/big.html");
+            c.end(progress);
+        }
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_EQ(next.leftIncomplete("guide/big.html"), c.leftForTheNextRun);
+        EXPECT_FALSE(next.leftIncomplete("a.txt"));
+        UploadProgress completing(&next);
+        EXPECT_EQ(completing.completes("guide/big.html"), c.leftForTheNextRun);
+        EXPECT_FALSE(completing.completes("a.txt"));
+        completing.writing("guide/big.html", "/tmp/tree/guide/big.html");
+        completing.stored();
+        next.close();
+        EXPECT_TRUE(records().empty());
+    }
+}
+
+TEST_F(UploadProgressRecordTest, ALostServersReportNamesTheObjectItLeftIncomplete) {
+    UploadProgress progress;
+    EXPECT_EQ(text(progress.lostReport("Server not responding")), "Server not responding");
+    progress.writing("a.txt");
+    progress.stored();
+    EXPECT_EQ(text(progress.lostReport("Server not responding")), "Server not responding");
+    progress.writing("guide/big.html");
+    progress.lost();
+    EXPECT_EQ(text(progress.incomplete()), "guide/big.html");
+    EXPECT_EQ(text(progress.lostReport("Server not responding")),
+              "Server not responding; guide/big.html is left incomplete; the same command again "
+              "with -exist completes it");
+    // Without a record nothing is taken for completing.
+    EXPECT_FALSE(progress.completes("guide/big.html"));
 }
 
 }  // namespace
