@@ -216,7 +216,7 @@ TEST_F(UploadRecordTest, ATornOrForeignRecordNamesNoObject) {
     const struct {
         const char* name;
         long truncateTo;  // -1: the size it has
-        long flipAt;      // -1: no byte changed; -2: the last but one
+        long flipAt;      // -1: no byte changed
     } cases[] = {
         {"cut in its head", 10, -1},
         {"cut in its payload", 40, -1},
@@ -224,7 +224,7 @@ TEST_F(UploadRecordTest, ATornOrForeignRecordNamesNoObject) {
         {"a magic byte changed", -1, 0},
         {"the length changed", -1, 8},
         {"the checksum changed", -1, 12},
-        {"a payload byte changed", -1, -2},
+        {"a payload byte changed", -1, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,7 +238,6 @@ TEST_F(UploadRecordTest, ATornOrForeignRecordNamesNoObject) {
         }
         if (c.truncateTo >= 0) bytes.resize(size_t(c.truncateTo));
         if (c.flipAt >= 0) bytes[size_t(c.flipAt)] ^= 0x01;
-        if (c.flipAt == -2) bytes[bytes.size() - 2] ^= 0x01;
         std::ofstream(files[0], std::ios::binary | std::ios::trunc) << bytes;
         EXPECT_FALSE(takenBy(kKey, "big.html"));
         EXPECT_TRUE(records().empty());
@@ -274,6 +273,28 @@ TEST_F(UploadRecordTest, ARecordUpToTheLargestSizeIsRead) {
         EXPECT_EQ(takenBy(kKey, nameFilling(size, child)), size == largest);
         std::system(("rm -f '" + folder() + "'/*.rec").c_str());
     }
+}
+
+TEST_F(UploadRecordTest, AShortRecordAfterALongOneIsReadByItsOwnLength) {
+    // The long one does not fit the mapped page and is written with
+    // pwrite; the short one after it goes into the page, before the long
+    // one's tail.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UploadRecord record(kKey);
+        if (!record.open()) ::_exit(1);
+        record.writing(std::string(5000, 'l'), "");
+        record.cleared(std::string(5000, 'l'), true);
+        record.writing("big.html", "/tmp/tree/big.html");
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    UploadRecord next(kKey);
+    ASSERT_TRUE(next.open());
+    EXPECT_TRUE(next.leftIncomplete("big.html"));
+    EXPECT_FALSE(next.leftIncomplete(std::string(5000, 'l')));
 }
 
 TEST_F(UploadRecordTest, AStateFolderThatCannotBeMadeGivesAWarningAndNoRecord) {
