@@ -132,6 +132,13 @@ std::string UploadRecord::stateFolder() {
     return base + "/qd-uploads";
 }
 
+std::string UploadRecord::realPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::string resolved = real ? real : path;
+    std::free(real);
+    return resolved;
+}
+
 // The runs over one key share the beginning of their file names: a hash of
 // the key (the key itself is in the record, and compared).
 std::string UploadRecord::fileNamePrefix_() const {

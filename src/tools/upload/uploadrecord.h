@@ -42,6 +42,9 @@ class UploadRecord {
     // absolute path, else $HOME/.local/state; then the uploaders' subfolder.
     // Empty when neither is set.
     static std::string stateFolder();
+    // What names a tree whatever way it was given: its real path, or the
+    // path as given when it has none.
+    static std::string realPath(const std::string& path);
 
     // Takes the records that earlier runs over the same key left, and makes
     // this run's own. False when the state folder or the file cannot be

@@ -3,6 +3,7 @@
 // still lives keeps to itself, and a state folder that cannot be written.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -381,6 +382,26 @@ TEST_F(UploadProgressRecordTest, ALostServersReportNamesTheObjectItLeftIncomplet
               "with -exist completes it");
     // Without a record nothing is taken for completing.
     EXPECT_FALSE(progress.completes("guide/big.html"));
+}
+
+}  // namespace
+
+namespace {
+
+class UploadRecordTreeTest : public UploadTempDir {};
+
+TEST_F(UploadRecordTreeTest, ATreeIsNamedByItsRealPathWhateverWayItIsGiven) {
+    makeDir("www");
+    ASSERT_EQ(::symlink(path("www").c_str(), path("link").c_str()), 0);
+    char* real = ::realpath(path("www").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string www = real;
+    std::free(real);
+    for (const std::string& given :
+         {path("www"), path("www/"), path("link"), path("www/../www"), path("./www")})
+        EXPECT_EQ(UploadRecord::realPath(given), www) << given;
+    // A path that names nothing stays as it is given.
+    EXPECT_EQ(UploadRecord::realPath(path("gone")), path("gone"));
 }
 
 }  // namespace
