@@ -132,6 +132,9 @@ class APIUpload {
     // two entries of a folder that differ only in it would be one object.
     bool namesIgnoreCase = false;
     APIUploadUser* user;
+    // Where the object on its way is recorded for the next run (none: not
+    // recorded); the caller's.
+    UploadRecord* record = nullptr;
     // Attribute texts ("name=value") every inserted object gets; empty in
     // qdupload.
     QD_API_StringArray extraAttributes;

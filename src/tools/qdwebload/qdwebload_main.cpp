@@ -19,6 +19,7 @@
 #include "tools/upload/tfileio.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
+#include "tools/upload/uploadrecord.h"
 #include "tools/upload/uploadstop.h"
 
 namespace {
@@ -235,12 +236,22 @@ int main(int argc, char** argv) {
         if (!prefix.isEmpty() && prefix[prefix.length() - 1] != '/') prefix += "/";
         load.prefix = prefix;
     }
+    // The object on its way is recorded for the next run over the same
+    // tree; the record lives until the process ends (a fatal error too).
+    const RString& archive = settings.string(kOptTarFile);
+    const std::string tree = archive.isEmpty() ? UploadRecord::realPath(load.basedir.c_str())
+                                               : "tar " + UploadRecord::realPath(archive.c_str());
+    static UploadRecord record({settings.string(kOptQdHost).c_str() + std::string(":") +
+                                    std::to_string(settings.integer(kOptQdPort)),
+                                "native", settings.string(kOptParent).c_str(), tree});
+    if (!load.noChanges && record.open()) load.record = &record;
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.
     stopUploadOnSignals();
     const bool loaded = load.load();
     const UploadProgress& progress = load.progress();
-    if (!loaded && !progress.stopped()) fatalError(load.errorMessage().c_str(), -15);
+    if (!loaded && !progress.stopped())
+        fatalError(progress.lostReport(load.errorMessage()).c_str(), -15);
     if (progress.stopped()) printMessage(progress.report().c_str());
     if (settings.flag(kOptStatistics))
         std::cout << "\nStatistics:\n" << load.statistics().toRecord() << "\n" << std::flush;
