@@ -235,7 +235,14 @@ TEST_F(RerunAfterAnEnd, AnEndWhileAPageIsOnItsWayThenTheRerunCompletesThePage) {
                 GroupRun run(argv(mode, server, false), folder);
                 ASSERT_TRUE(run.started());
                 ASSERT_EQ(server.events("held").size(), 1u);
-                for (int signal : end.signals) run.signal(signal);
+                // A second signal is a second stop only a while after the
+                // first (one act, as timeout's two, is one stop).
+                for (size_t i = 0; i < end.signals.size(); ++i) {
+                    if (i == 0)
+                        run.signal(end.signals[i]);
+                    else
+                        ASSERT_TRUE(run.signalAfter(end.signals[i], interrupttest::kSecondActMs));
+                }
                 EXPECT_EQ(run.wait(), end.status);
                 // The last line says what the end left.
                 std::string err = run.err();
