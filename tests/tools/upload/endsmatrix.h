@@ -1,0 +1,715 @@
+#ifndef QD_TESTS_TOOLS_UPLOAD_ENDSMATRIX_H
+#define QD_TESTS_TOOLS_UPLOAD_ENDSMATRIX_H
+
+// The ends of an upload, through the real programs, in every mode (qdupload
+// over the native protocol and over QDTP, qdwebload from the disk and from a
+// tar archive): a run that a user, the system or the network ends in the
+// middle of the tree, then the rerun the README gives (the same command with
+// -exist, straight to the server). After the rerun the store, read back
+// through the client API, must equal what an uninterrupted upload of the
+// same tree stores: every object, every page with all its anchors, every
+// document with all its bytes.
+//
+// The ends: a second stop (Ctrl-C twice, 0.3 s apart) while a page is on its
+// way; GNU timeout's own end; the terminal of an interactive shell closed
+// while the upload is its foreground job; SIGKILL to the group in a page's
+// anchors, between a document's insertion and its content, and at a
+// collection; the server lost at a byte of either direction, by a proxy that
+// closes, resets or stalls the connection.
+//
+// A file of tests takes one mode and some of the rows, so that ctest runs
+// the matrix side by side.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/qdtp/apiqdtp.h"
+#include "support/cutproxy.h"
+#include "support/peerprocess.h"
+#include "tools/upload/interruptedrun.h"
+
+namespace endsmatrix {
+
+using interrupttest::GroupRun;
+
+constexpr char kQdupload[] = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
+constexpr char kQdwebload[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+
+// ---------------------------------------------------------------------------
+// The modes
+
+struct Mode {
+    const char* name;
+    bool webload;
+    bool qdtp;
+    bool tar;
+
+    const char* program() const { return webload ? kQdwebload : kQdupload; }
+};
+
+constexpr Mode kQduploadNative{"qdupload_native", false, false, false};
+constexpr Mode kQduploadQdtp{"qdupload_qdtp", false, true, false};
+constexpr Mode kQdwebloadDisk{"qdwebload_disk", true, false, false};
+constexpr Mode kQdwebloadTar{"qdwebload_tar", true, false, true};
+
+// ---------------------------------------------------------------------------
+// The tree: the stop tests' tree (a page of many links among small pages,
+// documents and a collection) and a document large enough that its content
+// takes many writes after its insertion.
+
+constexpr size_t kLargeBytes = 300000;
+
+inline std::vector<std::string> treeNames() {
+    std::vector<std::string> names;
+    for (const auto& object : interrupttest::treeObjects()) names.push_back(object.name);
+    names.push_back("large.txt");
+    return names;
+}
+
+// Lines of text of a known pattern, so that a document cut short or shifted
+// never reads the same.
+inline std::string largeText() {
+    std::string text;
+    for (size_t line = 0; text.size() < kLargeBytes; ++line)
+        text += "line " + std::to_string(line) + " of the large document\n";
+    text.resize(kLargeBytes - 1);
+    return text + "\n";
+}
+
+inline void writeTree(const std::string& folder, bool tar) {
+    const std::string www = folder + "/www";
+    interrupttest::writeTree(www);
+    std::ofstream(www + "/large.txt", std::ios::binary) << largeText();
+    if (tar) {
+        const std::string command = "cd '" + www + "' && tar -cf ../www.tar .";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---------------------------------------------------------------------------
+// The store read back
+
+// What one object is on the server, as text: "missing", or its type with,
+// for a page, its anchors (each by the attributes that say where it points)
+// and its content, for a document its content.
+using Store = std::map<std::string, std::string>;
+
+inline std::string attributeValue(const QD_API_Object& object, const char* key) {
+    QD_API_String value;
+    return object.value(key, value) ? std::string(value.string(), value.length()) : "";
+}
+
+inline std::string contentOf(QD_API& api, const std::string& name) {
+    QD_API_content_In in;
+    in.objectIdentifier = name.c_str();
+    QD_API_content_Out out = api.content(in);
+    if (out.error.error()) return "<no content>";
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const int n = out.content.read(buffer, int(sizeof buffer));
+        if (n < 0) return "<content failed after " + std::to_string(bytes.size()) + " bytes>";
+        if (n == 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    return bytes;
+}
+
+// A document's bytes, shortened for the message of a failure: its size and,
+// when it is large, its start and end.
+inline std::string bytesText(const std::string& bytes) {
+    if (bytes.size() <= 200) return bytes;
+    return std::to_string(bytes.size()) + " bytes: " + bytes.substr(0, 60) + "..." +
+           bytes.substr(bytes.size() - 60);
+}
+
+inline std::string anchorsText(QD_API& api, const std::string& name) {
+    QD_API_srcAnchors_In in;
+    in.objectIdentifier = name.c_str();
+    const QD_API_srcAnchors_Out out = api.srcAnchors(in);
+    if (out.error.error()) return "<no anchors>";
+    std::vector<std::string> anchors;
+    for (int i = 0; i < out.objects.count(); ++i) {
+        QD_API_Object anchor;
+        out.objects.object(i, anchor);
+        anchors.push_back(attributeValue(anchor, "Position") + " -> " +
+                          attributeValue(anchor, "Hint"));
+    }
+    std::sort(anchors.begin(), anchors.end());
+    std::string text = std::to_string(anchors.size()) + " anchors";
+    for (const std::string& one : anchors) text += "\n  " + one;
+    return text;
+}
+
+inline Store readStore(const Mode& mode, int port) {
+    std::unique_ptr<QD_API> api;
+    if (mode.qdtp)
+        api.reset(new QD_API_QDTP("127.0.0.1", port));
+    else
+        api.reset(new QD_API_ODCSP("127.0.0.1", port));
+    Store store;
+    for (const std::string& name : treeNames()) {
+        QD_API_object_In find;
+        find.objectIdentifier = name.c_str();
+        const QD_API_object_Out found = api->object(find);
+        if (found.error.error()) {
+            store[name] = "missing";
+            continue;
+        }
+        const std::string type = attributeValue(found.object, "DocumentType");
+        std::string text = type;
+        if (type == "collection") {
+            store[name] = text;
+            continue;
+        }
+        // Over QDTP the server makes a page's anchors itself, which the test
+        // server does not: there a page is its content.
+        if (!mode.qdtp && name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
+            text += ", " + anchorsText(*api, name);
+        store[name] = text + ", content " + bytesText(contentOf(*api, name));
+    }
+    return store;
+}
+
+// ---------------------------------------------------------------------------
+// The rows
+
+enum class End { secondStop, timeout, terminalClosed, kill, cut };
+
+// Where the server holds the run for the ends that come at a chosen moment.
+enum class Moment { page, document, collection };
+
+struct Row {
+    End end;
+    Moment moment = Moment::page;
+    CutProxy::Kind kind = CutProxy::Kind::close;
+    CutProxy::Direction direction = CutProxy::Direction::up;
+    int percent = 0;  // the cut's byte, in percent of the direction's bytes of a whole run
+};
+
+inline std::string rowName(const Row& row) {
+    static const char* const moments[] = {"InAPagesAnchors", "BetweenADocumentAndItsContent",
+                                          "AtACollection"};
+    switch (row.end) {
+        case End::secondStop:
+            return "SecondStop";
+        case End::timeout:
+            return "Timeout";
+        case End::terminalClosed:
+            return "TerminalClosed";
+        case End::kill:
+            return std::string("Kill") + moments[int(row.moment)];
+        case End::cut:
+            break;
+    }
+    std::string kind = CutProxy::kindName(row.kind);
+    kind[0] = char(kind[0] - 'a' + 'A');
+    return kind + (row.direction == CutProxy::Direction::up ? "Request" : "Answer") + "At" +
+           std::to_string(row.percent) + "Percent";
+}
+
+inline void PrintTo(const Row& row, std::ostream* out) {
+    *out << rowName(row);
+}
+
+struct RowName {
+    std::string operator()(const testing::TestParamInfo<Row>& info) const {
+        return rowName(info.param);
+    }
+};
+
+// The ends a user or the system makes.
+inline std::vector<Row> stopRows() {
+    return {{End::secondStop}, {End::timeout}, {End::terminalClosed}};
+}
+inline std::vector<Row> killRows() {
+    return {
+        {End::kill, Moment::page}, {End::kill, Moment::document}, {End::kill, Moment::collection}};
+}
+// The server lost: each kind at two bytes, in the requests and in the
+// answers.
+inline std::vector<Row> cutRows() {
+    using K = CutProxy::Kind;
+    using D = CutProxy::Direction;
+    return {{End::cut, Moment::page, K::close, D::up, 50},
+            {End::cut, Moment::page, K::close, D::down, 30},
+            {End::cut, Moment::page, K::reset, D::up, 75},
+            {End::cut, Moment::page, K::reset, D::down, 60},
+            {End::cut, Moment::page, K::stall, D::up, 40},
+            {End::cut, Moment::page, K::stall, D::down, 85}};
+}
+
+// ---------------------------------------------------------------------------
+// Waits on processes, all with the peers' time limit
+
+using Clock = std::chrono::steady_clock;
+
+inline Clock::time_point deadline() {
+    return Clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+}
+
+// A field of /proc/PID/status as a mask ("SigIgn:", "ShdPnd:" ...); 0 when
+// the process is gone.
+inline unsigned long long statusMask(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, field.size(), field) == 0)
+            return std::strtoull(line.c_str() + field.size(), nullptr, 16);
+    return 0;
+}
+
+inline bool hasBit(unsigned long long mask, int signal) {
+    return (mask >> (signal - 1)) & 1;
+}
+
+// The first child of a process; -1 when it has none within the time limit.
+inline pid_t childOf(pid_t parent) {
+    const std::string path =
+        "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    const auto limit = deadline();
+    while (Clock::now() < limit) {
+        std::ifstream children(path);
+        long child = 0;
+        if (children >> child) return pid_t(child);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+// Waits until a signal sent to a process is pending no more (or the process
+// has ended): the process has taken it.
+inline bool signalTaken(pid_t pid, int signal) {
+    const auto limit = deadline();
+    while (hasBit(statusMask(pid, "ShdPnd:"), signal) ||
+           hasBit(statusMask(pid, "SigPnd:"), signal)) {
+        if (Clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The exit status of a process that this one reaps (a child, or an orphan
+// that came to this process as its subreaper); -1 when it died of a signal,
+// -2 when it was not reaped within the time limit.
+inline int reap(pid_t pid) {
+    const auto limit = deadline();
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0 && errno != ECHILD && errno != EINTR) return -2;
+        if (Clock::now() > limit) return -2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// An interactive shell on a terminal: what a user has in a terminal window
+// or an ssh session. The test types a command (the shell runs it as its
+// foreground job, in a group of its own) and closes the terminal: the kernel
+// hangs it up, the shell passes SIGHUP on to its job and ends, and every
+// later write of the job to the terminal fails. The job is reaped here,
+// since this process is made the subreaper of its orphans.
+class ShellOnTerminal {
+  public:
+    explicit ShellOnTerminal(const std::string& directory) {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        const std::string slave = ::ptsname(master_);
+        shell_ = ::fork();
+        if (shell_ == 0) {
+            // A session of its own, the terminal its controlling one.
+            const int fd = ::setsid() < 0 ? -1 : ::open(slave.c_str(), O_RDWR);
+            if (fd < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+            ::dup2(fd, 0), ::dup2(fd, 1), ::dup2(fd, 2);
+            if (fd > 2) ::close(fd);
+            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+            ::execl("/bin/bash", "bash", "--norc", "--noprofile", "-i", nullptr);
+            ::_exit(127);
+        }
+        // What the shell and its job write is read, so that the terminal
+        // never fills.
+        if (shell_ > 0) reader_ = std::thread([this] { readTerminal_(); });
+    }
+    ~ShellOnTerminal() {
+        hangUp();
+        if (shell_ > 0) {
+            ::kill(shell_, SIGKILL);
+            reap(shell_);
+        }
+    }
+    ShellOnTerminal(const ShellOnTerminal&) = delete;
+    ShellOnTerminal& operator=(const ShellOnTerminal&) = delete;
+
+    bool started() const { return shell_ > 0; }
+    pid_t shell() const { return shell_; }
+
+    bool type(const std::string& line) {
+        return master_ >= 0 && ::write(master_, line.data(), line.size()) == ssize_t(line.size());
+    }
+
+    // Closes the terminal, as its window closes or its connection drops.
+    void hangUp() {
+        reading_ = false;
+        if (reader_.joinable()) reader_.join();
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+    // The shell's own end: its exit status, -1 for a signal.
+    int waitShell() {
+        const int status = reap(shell_);
+        shell_ = -1;
+        return status;
+    }
+
+  private:
+    void readTerminal_() {
+        char buffer[4096];
+        while (reading_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0 && ::read(master_, buffer, sizeof buffer) <= 0) break;
+        }
+    }
+
+    int master_ = -1;
+    pid_t shell_ = -1;
+    std::atomic<bool> reading_{true};
+    std::thread reader_;
+};
+
+// ---------------------------------------------------------------------------
+// The matrix
+
+// A shell word of a path or argument.
+inline std::string shellWord(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// What an uninterrupted upload of the tree gives for a mode: the store, and
+// the bytes each way through the proxy.
+struct Reference {
+    Store store;
+    CutProxy::Totals totals;
+};
+
+class EndsMatrix : public testing::TestWithParam<Row> {
+  protected:
+    virtual const Mode& mode() const = 0;
+
+    void SetUp() override {
+        // A server or proxy that ends must not end the test with it.
+        ::signal(SIGPIPE, SIG_IGN);
+        std::string pattern = "/tmp/qd-ends-XXXXXX";
+        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
+        root_ = pattern;
+        fixEnvironment_(root_);
+    }
+    void TearDown() override {
+        unsetenv("QD_IDLE_TIMEOUT");
+        std::system(("rm -rf " + shellWord(root_)).c_str());
+    }
+
+    // The whole row: the end, then the rerun, then the store against the
+    // reference.
+    void runRow(const Row& row) {
+        const Reference& reference = referenceOf_();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string folder = freshFolder_("row");
+        ASSERT_NO_FATAL_FAILURE(writeTree(folder, mode().tar));
+        std::unique_ptr<TestServer> server = serverFor_(row);
+        ASSERT_TRUE(server->ok());
+        switch (row.end) {
+            case End::secondStop:
+                secondStop_(*server, folder);
+                break;
+            case End::timeout:
+                timeoutEnds_(*server, folder);
+                break;
+            case End::terminalClosed:
+                terminalCloses_(*server, folder);
+                break;
+            case End::kill:
+                killed_(*server, folder);
+                break;
+            case End::cut:
+                serverLost_(*server, folder, row, reference.totals);
+                break;
+        }
+        if (HasFatalFailure()) return;
+        rerunCompletes_(*server, folder);
+        EXPECT_EQ(readStore(mode(), server->port()), reference.store);
+    }
+
+  private:
+    // The environment the programs read: HOME and the state folder of this
+    // test, the time zone, the locale, and none of the settings that would
+    // change a run.
+    static void fixEnvironment_(const std::string& root) {
+        for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
+                                 "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
+            unsetenv(name);
+        const std::string home = root + "/home", state = home + "/.local/state";
+        ::mkdir(home.c_str(), 0755);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
+    }
+
+    std::string freshFolder_(const std::string& name) const {
+        const std::string folder = root_ + "/" + name;
+        ::mkdir(folder.c_str(), 0755);
+        return folder;
+    }
+
+    std::vector<std::string> serverArguments_(const std::string& hold = "") const {
+        std::vector<std::string> arguments = {mode().qdtp ? "qdtp" : "native", "--shared-store"};
+        // The anchors get their kind as a server gives it, which the
+        // read-back asks for.
+        if (!mode().qdtp) arguments.insert(arguments.end(), {"--dcache", "--anchor-records"});
+        if (!hold.empty()) arguments.insert(arguments.end(), {"--hold", hold});
+        return arguments;
+    }
+
+    // Where the server holds the run for a moment: the request that stores
+    // the object, or over the native protocol for a page its third anchor.
+    std::string holdAt_(Moment moment) const {
+        static const char* const names[] = {"big.html", "large.txt", "sub"};
+        const std::string name = names[int(moment)];
+        if (mode().qdtp) return "request:1:" + TestServer::hex("Name=" + name + "\n");
+        if (moment == Moment::page) return "insert:3:\"parameters\": \"Doc=";
+        return "insert:1:Name=" + name + "\\n";
+    }
+
+    std::unique_ptr<TestServer> serverFor_(const Row& row) const {
+        const bool held = row.end != End::cut;
+        return std::unique_ptr<TestServer>(
+            new TestServer(serverArguments_(held ? holdAt_(row.moment) : "")));
+    }
+
+    std::vector<std::string> argv_(int port) const {
+        std::vector<std::string> args = {mode().program(), "-qdport", std::to_string(port)};
+        if (mode().webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
+        if (mode().qdtp) args.push_back("-qdtp");
+        if (mode().tar)
+            args.insert(args.end(), {"-tarfile", "www.tar"});
+        else
+            args.insert(args.end(), {"-basedir", "www"});
+        args.push_back("-statistics");
+        return args;
+    }
+
+    // The lines of a run's standard error, the last one last.
+    static std::vector<std::string> lines_(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) lines.push_back(line);
+        return lines;
+    }
+    static std::string lastLine_(const std::string& text) {
+        const std::vector<std::string> lines = lines_(text);
+        return lines.empty() ? "" : lines.back();
+    }
+
+    // The name of what the walk stores last before big.html, the page that
+    // the stop rows hold: qdupload takes a folder's documents before its
+    // pages, qdwebload the root's pages first.
+    std::string storedBeforeThePage_() const {
+        return mode().webload ? "no object was stored" : "the last object stored is large.txt";
+    }
+
+    // Ctrl-C, and again 0.3 s later, while the page is on its way: two acts
+    // of the user, so the second ends the run at once and the last line
+    // names the page as left incomplete.
+    void secondStop_(TestServer& server, const std::string& folder) {
+        GroupRun run(argv_(server.port()), folder);
+        ASSERT_TRUE(run.started());
+        ASSERT_EQ(server.events("held").size(), 1u);
+        ASSERT_TRUE(run.signal(SIGINT));
+        // The time between the two presses is the input of this row: a
+        // second press comes later than one keystroke's repeat.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(run.signal(SIGINT));
+        const int status = run.wait();
+        ASSERT_TRUE(server.release());
+        EXPECT_EQ(status, 130) << run.out() << run.err();
+        EXPECT_EQ(lastLine_(run.err()), std::string(mode().program()) +
+                                            ": interrupted; big.html is left incomplete; " +
+                                            storedBeforeThePage_())
+            << run.err();
+    }
+
+    // GNU timeout's end while the page is on its way: timeout sends SIGTERM
+    // to the program and then to its whole group, which is one stop: the
+    // page is finished and the run ends with 143 (--preserve-status gives
+    // the program's own status). The test makes timeout's timer expire now,
+    // with the signal the timer itself sends.
+    void timeoutEnds_(TestServer& server, const std::string& folder) {
+        std::vector<std::string> args = {"/usr/bin/timeout", "--preserve-status", "600"};
+        for (const std::string& arg : argv_(server.port())) args.push_back(arg);
+        GroupRun run(args, folder);
+        ASSERT_TRUE(run.started());
+        ASSERT_EQ(server.events("held").size(), 1u);
+        const pid_t program = childOf(run.pid());
+        ASSERT_GT(program, 0);
+        ASSERT_EQ(::kill(run.pid(), SIGALRM), 0);
+        // timeout ignores each signal it sends to its group before sending
+        // it, SIGCONT last: once that is ignored both SIGTERMs are out.
+        const auto limit = deadline();
+        while (!hasBit(statusMask(run.pid(), "SigIgn:"), SIGCONT) && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(hasBit(statusMask(run.pid(), "SigIgn:"), SIGCONT));
+        ASSERT_TRUE(signalTaken(program, SIGTERM));
+        ASSERT_TRUE(server.release());
+        EXPECT_EQ(run.wait(), 143) << run.out() << run.err();
+        EXPECT_EQ(lastLine_(run.err()), std::string(mode().program()) +
+                                            ": interrupted; the last object stored is big.html")
+            << run.err();
+    }
+
+    // The terminal of an interactive shell closed while the upload is the
+    // shell's foreground job, its output on the terminal: one stop, the page
+    // is finished and the run ends with 129. Nobody sees its last line.
+    void terminalCloses_(TestServer& server, const std::string& folder) {
+        ShellOnTerminal shell(folder);
+        ASSERT_TRUE(shell.started());
+        std::string command;
+        for (const std::string& arg : argv_(server.port())) command += shellWord(arg) + " ";
+        ASSERT_TRUE(shell.type(command + "\n"));
+        ASSERT_EQ(server.events("held").size(), 1u);
+        const pid_t program = childOf(shell.shell());
+        ASSERT_GT(program, 0);
+        shell.hangUp();
+        // The shell passes SIGHUP on to its job before it ends.
+        EXPECT_EQ(shell.waitShell(), -1);
+        ASSERT_TRUE(signalTaken(program, SIGHUP));
+        ASSERT_TRUE(server.release());
+        EXPECT_EQ(reap(program), 129);
+    }
+
+    // SIGKILL to the group at the moment the server holds: nothing of the
+    // program runs after it.
+    void killed_(TestServer& server, const std::string& folder) {
+        GroupRun run(argv_(server.port()), folder);
+        ASSERT_TRUE(run.started());
+        ASSERT_EQ(server.events("held").size(), 1u);
+        ASSERT_EQ(::killpg(run.pid(), SIGKILL), 0);
+        EXPECT_EQ(run.wait(), -1);
+        ASSERT_TRUE(server.release());
+    }
+
+    // The server lost at the row's byte: the run ends at once with the fatal
+    // error and 241. A stalled server is given up after the idle limit.
+    void serverLost_(TestServer& server, const std::string& folder, const Row& row,
+                     const CutProxy::Totals& whole) {
+        const long bytes = row.direction == CutProxy::Direction::up ? whole.up : whole.down;
+        CutProxy proxy(server.port(), {row.kind, row.direction, bytes * row.percent / 100});
+        ASSERT_TRUE(proxy.ok());
+        if (row.kind == CutProxy::Kind::stall) setenv("QD_IDLE_TIMEOUT", "1", 1);
+        GroupRun run(argv_(proxy.port()), folder);
+        const int status = run.wait();
+        unsetenv("QD_IDLE_TIMEOUT");
+        ASSERT_TRUE(proxy.totals().cut) << "the run ended before the cut\n" << run.err();
+        EXPECT_EQ(status, 241) << run.out() << run.err();
+        const std::vector<std::string> lines = lines_(run.err());
+        ASSERT_GE(lines.size(), 2u) << run.err();
+        // The fatal error's two lines, the second with the status as the
+        // program's exit value (-15, which the shell sees as 241).
+        EXPECT_EQ(lines.back(), std::string(mode().program()) + " terminated with exit code -15.")
+            << run.err();
+        EXPECT_EQ(interrupttest::occurrences(run.err(), ". Fatal error: "), 1) << run.err();
+        EXPECT_EQ(run.out().find("gnore or"), std::string::npos) << run.out();
+    }
+
+    // The README's rerun: the same command with -exist, straight to the
+    // server, ends 0 with no error.
+    void rerunCompletes_(const TestServer& server, const std::string& folder) {
+        std::vector<std::string> args = argv_(server.port());
+        args.push_back("-exist");
+        GroupRun rerun(args, folder);
+        EXPECT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+        EXPECT_EQ(interrupttest::statistic(rerun.out(), "errors"), 0) << rerun.out();
+        EXPECT_EQ(interrupttest::occurrences(rerun.out() + rerun.err(), "rror:"), 0)
+            << rerun.out() << rerun.err();
+    }
+
+    // The uninterrupted upload of the mode, made once for the file through
+    // a proxy that forwards everything: the store it leaves, checked against
+    // the tree itself, and its bytes each way.
+    const Reference& referenceOf_() {
+        static std::map<std::string, Reference> references;
+        auto known = references.find(mode().name);
+        if (known != references.end()) return known->second;
+        Reference& reference = references[mode().name];
+        const std::string folder = freshFolder_("reference");
+        writeTree(folder, mode().tar);
+        TestServer server(serverArguments_());
+        EXPECT_TRUE(server.ok());
+        CutProxy proxy(server.port());
+        EXPECT_TRUE(proxy.ok());
+        GroupRun run(argv_(proxy.port()), folder);
+        EXPECT_EQ(run.wait(), 0) << run.out() << run.err();
+        reference.totals = proxy.totals();
+        reference.store = readStore(mode(), server.port());
+        checkAgainstTheTree_(reference.store, folder + "/www");
+        return reference;
+    }
+
+    // Every object of the tree is there, every page with one anchor a link,
+    // every document with the bytes of its file.
+    void checkAgainstTheTree_(const Store& store, const std::string& www) const {
+        for (const auto& object : interrupttest::treeObjects()) {
+            const std::string& text = store.at(object.name);
+            EXPECT_NE(text, "missing") << object.name;
+            if (object.links > 0 && !mode().qdtp) {
+                EXPECT_NE(text.find(", " + std::to_string(object.links) + " anchors\n"),
+                          std::string::npos)
+                    << object.name << ": " << text;
+            }
+        }
+        for (const char* document : {"a.txt", "sub/d.txt", "large.txt"})
+            EXPECT_EQ(store.at(document),
+                      "text, content " + bytesText(readFile(www + "/" + document)))
+                << document;
+    }
+
+    std::string root_;
+};
+
+}  // namespace endsmatrix
+
+#endif
