@@ -203,7 +203,7 @@ inline Store readStore(const Mode& mode, int port) {
 // ---------------------------------------------------------------------------
 // The rows
 
-enum class End { secondStop, timeout, terminalClosed, kill, cut };
+enum class End { secondStop, timeout, timeoutApart, terminalClosed, kill, cut };
 
 // Where the server holds the run for the ends that come at a chosen moment.
 enum class Moment { page, document, collection };
@@ -224,6 +224,8 @@ inline std::string rowName(const Row& row) {
             return "SecondStop";
         case End::timeout:
             return "Timeout";
+        case End::timeoutApart:
+            return "TimeoutWithItsSignalsApart";
         case End::terminalClosed:
             return "TerminalClosed";
         case End::kill:
@@ -249,7 +251,7 @@ struct RowName {
 
 // The ends a user or the system makes.
 inline std::vector<Row> stopRows() {
-    return {{End::secondStop}, {End::timeout}, {End::terminalClosed}};
+    return {{End::secondStop}, {End::timeout}, {End::timeoutApart}, {End::terminalClosed}};
 }
 inline std::vector<Row> killRows() {
     return {
@@ -331,6 +333,19 @@ inline int reap(pid_t pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
+
+// Kills a process group when it goes: the processes a row started in a
+// group other than its run's.
+class GroupKiller {
+  public:
+    explicit GroupKiller(pid_t group) : group_(group) {}
+    ~GroupKiller() { ::killpg(group_, SIGKILL); }
+    GroupKiller(const GroupKiller&) = delete;
+    GroupKiller& operator=(const GroupKiller&) = delete;
+
+  private:
+    pid_t group_;
+};
 
 // ---------------------------------------------------------------------------
 // An interactive shell on a terminal: what a user has in a terminal window
@@ -456,7 +471,10 @@ class EndsMatrix : public testing::TestWithParam<Row> {
                 secondStop_(*server, folder);
                 break;
             case End::timeout:
-                timeoutEnds_(*server, folder);
+                timeoutEnds_(*server, folder, false);
+                break;
+            case End::timeoutApart:
+                timeoutEnds_(*server, folder, true);
                 break;
             case End::terminalClosed:
                 terminalCloses_(*server, folder);
@@ -577,22 +595,40 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     // to the program and then to its whole group, which is one stop: the
     // page is finished and the run ends with 143 (--preserve-status gives
     // the program's own status). The test makes timeout's timer expire now,
-    // with the signal the timer itself sends.
-    void timeoutEnds_(TestServer& server, const std::string& folder) {
-        std::vector<std::string> args = {"/usr/bin/timeout", "--preserve-status", "600"};
+    // with the signal the timer itself sends. Whether the program takes the
+    // two SIGTERMs as one pending signal or one after the other depends on
+    // the machine; apart, timeout runs under strace, which holds each of its
+    // kill calls for 50 ms, so that the program takes each on its own.
+    void timeoutEnds_(TestServer& server, const std::string& folder, bool apart) {
+        std::vector<std::string> args;
+        if (apart)
+            args = {"/usr/bin/strace",
+                    "-qq",
+                    "-o",
+                    "/dev/null",
+                    "-e",
+                    "trace=kill",
+                    "-e",
+                    "inject=kill:delay_enter=50000"};
+        for (const char* arg : {"/usr/bin/timeout", "--preserve-status", "600"})
+            args.push_back(arg);
         for (const std::string& arg : argv_(server.port())) args.push_back(arg);
         GroupRun run(args, folder);
         ASSERT_TRUE(run.started());
         ASSERT_EQ(server.events("held").size(), 1u);
-        const pid_t program = childOf(run.pid());
+        const pid_t timeout = apart ? childOf(run.pid()) : run.pid();
+        ASSERT_GT(timeout, 0);
+        // timeout leads a group of its own, which the run's end must take too.
+        const GroupKiller timeoutGroup(timeout);
+        const pid_t program = childOf(timeout);
         ASSERT_GT(program, 0);
-        ASSERT_EQ(::kill(run.pid(), SIGALRM), 0);
+        ASSERT_EQ(::kill(timeout, SIGALRM), 0);
         // timeout ignores each signal it sends to its group before sending
         // it, SIGCONT last: once that is ignored both SIGTERMs are out.
         const auto limit = deadline();
-        while (!hasBit(statusMask(run.pid(), "SigIgn:"), SIGCONT) && Clock::now() < limit)
+        while (!hasBit(statusMask(timeout, "SigIgn:"), SIGCONT) && Clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(hasBit(statusMask(run.pid(), "SigIgn:"), SIGCONT));
+        ASSERT_TRUE(hasBit(statusMask(timeout, "SigIgn:"), SIGCONT));
         ASSERT_TRUE(signalTaken(program, SIGTERM));
         ASSERT_TRUE(server.release());
         EXPECT_EQ(run.wait(), 143) << run.out() << run.err();
