@@ -38,6 +38,12 @@ Besides the generic faults, this protocol has:
   wrong-version=N     answer with Version=N
   wrong-type          (--store) the first result object has another wire type
   reason-count=N      (--store) announce N reasons in ReasonCount, whatever follows
+  cut-body=K:N        the K-th reply counted over the whole server (from 1): send
+                      its head and N bytes of its body, then close
+  reset-body=K:N      the same, then reset the connection (a close with linger 0)
+  stall-body=K:N      the same, then send nothing more and keep the connection
+                      open until the client closes it (or the idle time-out);
+                      event "stalled" gives the seconds it was kept
 
 With --store the messages are answered by the object store of qdtpstore.py
 (the operations of version 3; see there) instead of the echo; --error-results
@@ -46,6 +52,7 @@ makes it send empty results of the right types after a server error.
 
 import base64
 import socket
+import struct
 import threading
 import time
 
@@ -65,7 +72,13 @@ FAULTS = {
     "wrong-version": "=N: answer with Version=N",
     "wrong-type": "(--store) the first result object has another wire type",
     "reason-count": "=N: (--store) announce N reasons in ReasonCount",
+    "cut-body": "=K:N: the K-th reply over the whole server: its head, N body bytes, a close",
+    "reset-body": "=K:N: the K-th reply over the whole server: its head, N body bytes, a reset",
+    "stall-body": "=K:N: the K-th reply over the whole server: its head, N body bytes, silence",
 }
+# The faults that break one reply in its body. The reply is counted over the
+# whole server, since a client may open a connection a request.
+BODY_FAULTS = ("cut-body", "reset-body", "stall-body")
 
 # The one object store of --store, shared by every connection.
 STORE = None
@@ -82,6 +95,49 @@ MAX_BODY = 64 * 1024 * 1024
 
 class BadRequest(Exception):
     pass
+
+
+class ReplyCount:
+    """The replies of every connection together, numbered from 1."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.count = 0
+
+    def next(self):
+        with self.lock:
+            self.count += 1
+            return self.count
+
+
+REPLIES = ReplyCount()
+
+
+def body_fault(faults, reply):
+    """(name, N) of the body fault that breaks this reply, or None."""
+    for name in BODY_FAULTS:
+        value = faults.get(name)
+        if value is None:
+            continue
+        which, colon, count = value.partition(":")
+        if not colon:
+            raise ValueError("%s needs K:N, not %r" % (name, value))
+        if int(which, 0) == reply:
+            return name, int(count, 0)
+    return None
+
+
+def break_body(connection, name, data, log):
+    """Sends data (the head and the first body bytes) and breaks the reply
+    as the fault says; the connection ends after it. A stall is logged with
+    the seconds the client kept the silent connection (event "stalled")."""
+    connection.send(data)
+    if name == "reset-body":
+        connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    elif name == "stall-body":
+        began = time.monotonic()
+        connection.linger()
+        log.write(event="stalled", seconds=round(time.monotonic() - began, 3))
 
 
 def add_arguments(parser):
@@ -351,6 +407,12 @@ def send_answer(connection, arguments, index, status, payload, keep, log):
     if faults.get("close-mid-body", index) is not None:
         connection.fault("close-mid-body", index)
         connection.send(data[:head_length + len(payload) // 2])
+        return False
+    broken = body_fault(faults, REPLIES.next())
+    if broken is not None:
+        name, count = broken
+        connection.fault(name, index)
+        break_body(connection, name, data[:head_length + min(count, len(payload))], log)
         return False
     if not connection.answer(data, index):
         return False

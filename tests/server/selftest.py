@@ -583,6 +583,43 @@ class QdtpTest(unittest.TestCase):
         self.assertEqual(reader.rest(), b"!")
         self.assertEqual(len(server.log("extra-byte")), 1)
 
+    def test_body_faults_break_the_kth_reply_over_the_whole_server(self):
+        # Each request on a connection of its own: the third reply is the
+        # broken one, after 10 of its 83 body bytes.
+        request = post(qdtp_body())
+        for fault in ("cut-body", "reset-body", "stall-body"):
+            with self.subTest(fault=fault):
+                server = self.server("--fault", fault + "=3:10")
+                for _ in range(2):
+                    self.assertTrue(self.ask(server, request)[2].endswith(b"abc\n\n"))
+                sock = server.connect()
+                sock.sendall(request)
+                # Silence can only be seen as a wait that ends without a byte.
+                sock.settimeout(0.5)
+                data = b""
+                try:
+                    while len(data) < 200:
+                        piece = sock.recv(65536)
+                        if not piece:
+                            break
+                        data += piece
+                    ended = "closed"
+                except ConnectionResetError:
+                    ended = "reset"
+                except socket.timeout:
+                    ended = "silent"
+                head, _, body = data.partition(b"\r\n\r\n")
+                self.assertIn(b"Content-Length: 83", head)
+                self.assertEqual(body, b"Version=8\n")
+                self.assertEqual(ended, {"cut-body": "closed", "reset-body": "reset",
+                                         "stall-body": "silent"}[fault])
+                sock.close()
+                self.assertEqual(server.log("fault")[0]["name"], fault)
+                self.assertEqual(len(server.log("closed", 3)), 3)
+                if fault == "stall-body":
+                    # The client gave up after its half second of silence.
+                    self.assertGreaterEqual(server.log("stalled")[0]["seconds"], 0.45)
+
 
 class QdtpStoreTest(unittest.TestCase):
     """The object store of --store, driven with plain version-3 messages."""

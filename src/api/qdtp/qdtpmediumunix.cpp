@@ -14,6 +14,7 @@
 #include "api/cplusplus/private/content_tio.h"
 #include "api/qdtp/qdtpobject.h"
 #include "api/qdtp/qdtpproterror.h"
+#include "api/qdtp/qdtpreplybody.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/Dispatch/tsockio.h"
 #include "common/http/base64.h"
@@ -25,13 +26,16 @@ namespace {
 
 const char* const kCategory = "QDTPMEDIUM";
 
-// Why a reply head is incomplete, in words for the reason's quote: a head
-// that is no HTTP, a read that failed (a silent server ends in a time-out),
-// or a server that closed the connection first.
-std::string headFailure(bool readable, int lastRead, int socketError) {
-    if (!readable) return "the head is no HTTP reply head";
-    if (lastRead < 0) return std::strerror(socketError);
-    return "the server closed the connection before the head's end";
+// Why a reply head is incomplete: a silent server times out (reason 21);
+// otherwise, in words for reason 13's quote, a head that is no HTTP, a read
+// that failed, or a server that closed the connection first.
+ErrorPrivate headFailure(bool readable, int lastRead, int socketError, int received) {
+    if (readable && lastRead < 0 && socketError == ETIMEDOUT)
+        return makeQDTPError(QDTP_REPLY_TIMED_OUT, timedOutQuote(replyPlace("head", received, -1)));
+    const char* why = !readable      ? "the head is no HTTP reply head"
+                      : lastRead < 0 ? std::strerror(socketError)
+                                     : "the server closed the connection before the head's end";
+    return makeQDTPError(QDTP_HTTP_HEAD_FAILED, RString(why));
 }
 
 const char* const kPath = "/cgi-bin/QD_API_QDTP";
@@ -127,7 +131,7 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     if (length > 0) {
         // Dropping the content reads and discards the reply's body, so the
         // connection is clean for the next request.
-        ContentPrivate discarded(ContentImplPtr(new ContentImpl_TIO_Cleanup(reply, length)),
+        ContentPrivate discarded(ContentImplPtr(new QDTPReplyBody(reply, length, socket_)),
                                  nullptr);
     }
     if (statusIsSuccess(response)) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
@@ -149,7 +153,7 @@ QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
         error.add(makeQDTPError(QDTP_HTTP_STATUS, response.status()));
         return QDTPResponsePtr(new QDTPResponse(error));
     }
-    ContentImplPtr content(new ContentImpl_TIO_Cleanup(reply, replyLength(response)));
+    ContentImplPtr content(new QDTPReplyBody(reply, replyLength(response), socket_));
     return QDTPResponsePtr(new QDTPResponse(ContentPrivate(content, nullptr)));
 }
 
@@ -312,16 +316,17 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
     TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
     SmartPtr<TransparentBReadIO> reader(new TransparentBReadIO(channel));
     int got = 0;
+    int received = 0;
     while (!response.complete() && response.ok()) {
         got = reader->read(buffer_, kBufferSize);
         if (got <= 0) break;
+        received += got;
         const int used = response.add(buffer_, got);
         if (response.complete() && used < got) reader->putBack(buffer_ + used, got - used);
     }
     if (!response.complete()) {
         QD_TRACE(kCategory, "QDTPMediumUnix: no complete reply head");
-        error.add(makeQDTPError(QDTP_HTTP_HEAD_FAILED,
-                                headFailure(response.ok(), got, socket_->error()).c_str()));
+        error.add(headFailure(response.ok(), got, socket_->error(), received));
         fail_();
         return TransparentIOPtr();
     }

@@ -7,7 +7,8 @@
 // keep-alive is wished), Content-length and User-Agent. The reply head is
 // read with the HTTP response parser; the body stays on the connection and
 // is handed out as a stream that reads no further than the reply's
-// Content-length (or to the close without one).
+// Content-length (or to the close without one); a body that breaks off or
+// stalls fails its stream and closes the connection (QDTPReplyBody).
 //
 // A connection is reused only when keep-alive is wished and the server
 // agreed to it on the previous reply; before reuse a look at the connection

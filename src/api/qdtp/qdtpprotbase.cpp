@@ -9,6 +9,7 @@
 #include "api/cplusplus/public/qd_api_error.h"
 #include "api/qdtp/qdtpprot8.h"
 #include "api/qdtp/qdtpproterror.h"
+#include "api/qdtp/qdtpreplybody.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
@@ -26,6 +27,14 @@ int clampToInt(long value) {
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return int(value);
+}
+
+// A reply whose connection failed inside it says so after the reader's own
+// reason: the exchange broke on the way, which is more than a malformed
+// reply (an uploader takes it for a lost server).
+void addReplyBreak(ErrorPrivate& error, ContentPrivate* stream) {
+    QDTPReplyBody* body = dynamic_cast<QDTPReplyBody*>(stream->impl().get());
+    if (body != nullptr) error.add(body->takeFailure());
 }
 
 void assertResponse(const QDTPResponsePtr& response, const char* reader) {
@@ -299,6 +308,7 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
         QD_TRACE(kCategory, "QDTPProtocolBase::read_object_(): read " << n << " bytes");
         if (n <= 0) {
             error.add(makeQDTPWarning(QDTP_OBJECT_DATA_ENDED, n, errno));
+            addReplyBreak(error, stream);
             return false;
         }
         QD_TRACE("DEB", "QDTPProtocolBase::read_object_(): "
@@ -321,6 +331,7 @@ bool QDTPProtocolBase::read_object_(ErrorPrivate& error, QDTPObject* object,
     }
     if (object->complete()) return true;
     error.add(makeQDTPWarning(QDTP_OBJECT_DATA_ENDED, n, errno));
+    addReplyBreak(error, stream);
     return false;
 }
 

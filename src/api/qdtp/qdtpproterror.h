@@ -40,6 +40,12 @@ enum QDTPReasonCode {
     // warning: the caller set a field that the agreed version's request has
     // no place for; the request went without it. quote: the field's name.
     QDTP_FIELD_DROPPED = 19,
+    // The connection failed inside a reply whose head had begun: the server
+    // closed or reset it before the reply's end. quote: how, and where.
+    QDTP_REPLY_BROKEN = 20,
+    // The server stayed silent for the inactivity limit inside a reply.
+    // quote: how long, and where.
+    QDTP_REPLY_TIMED_OUT = 21,
 };
 
 // One reason of the client as an error or a warning of its own; x and y

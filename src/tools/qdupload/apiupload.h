@@ -39,8 +39,8 @@ class APIUpload {
     Attributes statistics();
 
     // The text of every reason of the error in the upload language, one a
-    // line.
-    RString errorText(const QD_API_Error& error) const;
+    // line; with onlyLostServer, of those that find the server lost.
+    RString errorText(const QD_API_Error& error, bool onlyLostServer = false) const;
     // Adds the collection's Rights to the list unless it holds Rights.
     bool inheritRights(const RString& collection, Attributes& list);
     // The directory of the running program, ending in "/".

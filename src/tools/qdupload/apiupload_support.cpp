@@ -11,21 +11,24 @@
 #include "tools/qdupload/serverlost.h"
 #include "tools/upload/qdmfile.h"
 
-RString APIUpload::errorText(const QD_API_Error& error) const {
+RString APIUpload::errorText(const QD_API_Error& error, bool onlyLostServer) const {
     RString text;
     for (int i = 0; i < error.count(); ++i) {
         QD_API_Reason reason;
         if (!error.reason(i, reason)) continue;
+        if (onlyLostServer && !isServerLost(reason)) continue;
         if (!text.isEmpty()) text += "\n";
         text += plainString(reason.description(apiString(language_)));
     }
     return text;
 }
 
+// The fatal error of a lost server says why the run ends: the reasons that
+// found it lost, without those of the reader that met the broken reply.
 bool APIUpload::noteServerLost_(const QD_API_Error& error) {
     if (!findsServerLost(error)) return false;
     serverLost_ = true;
-    errormessage_ = errorText(error);
+    errormessage_ = errorText(error, true);
     return true;
 }
 

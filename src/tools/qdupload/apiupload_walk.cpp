@@ -72,7 +72,8 @@ bool APIUpload::load() {
         started = loadDir(startdir);
     }
     if (!started && !progress_.stopped()) {
-        user->fatal(errormessage_);
+        // A lost server's one fatal error is the program's own.
+        if (!serverLost_) user->fatal(errormessage_);
         return false;
     }
     if (started && !walkLevels_() && !progress_.stopped()) return false;

@@ -10,7 +10,8 @@
 
 // A reason that says so: over the native protocol a lost server's state
 // (reported as reasons of module 1), over QDTP a refused connection, a
-// failed write, or a reply that never came (the idle limit) or broke off.
+// failed write, or a reply (its head or its body) that never came, stalled
+// for the idle limit, or broke off.
 bool isServerLost(const QD_API_Reason& reason);
 
 // Whether any reason of the error says so.

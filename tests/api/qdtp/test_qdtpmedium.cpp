@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,8 +162,7 @@ TEST_F(QDTPMediumTest, RefusedConnectIsReason11WithHostAndPort) {
 // ----------------------------------------------------------- broken replies
 
 TEST_F(QDTPMediumTest, BrokenOrMissingReplyHeadIsReason13) {
-    setenv("QD_IDLE_TIMEOUT", "1", 1);
-    for (const char* fault : {"close-mid-head", "bad-status-line", "truncate=0", "stall"}) {
+    for (const char* fault : {"close-mid-head", "bad-status-line", "truncate=0"}) {
         SCOPED_TRACE(fault);
         TestServer server({"qdtp", "--fault", fault});
         ASSERT_TRUE(server.ok());
@@ -170,6 +170,41 @@ TEST_F(QDTPMediumTest, BrokenOrMissingReplyHeadIsReason13) {
         medium.open("127.0.0.1", server.port());
         QDTPResponsePtr response = exchange(medium);
         EXPECT_EQ(reasons(response->error), Codes{"10003:13"});
+        EXPECT_FALSE(response->content.impl().ok());
+    }
+}
+
+// A server silent before the head is whole times out, and the reason says
+// so: silent from the start, and after half of the head.
+TEST_F(QDTPMediumTest, ASilentReplyHeadIsReason21ThatSaysItTimedOut) {
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    struct Case {
+        const char* fault;
+        std::string quote;
+    };
+    const Case cases[] = {
+        {"delay=5000", "nothing came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of the reply head"},
+        // The first half of the answer holds part of the head.
+        {"split=5000", "nothing came for 1 s (QD_IDLE_TIMEOUT) after "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TestServer server({"qdtp", "--fault", c.fault});
+        ASSERT_TRUE(server.ok());
+        QDTPMediumUnix medium;
+        medium.open("127.0.0.1", server.port());
+        QDTPResponsePtr response = exchange(medium);
+        EXPECT_EQ(reasons(response->error), Codes{"10003:21"});
+        const std::string quote = str(lastReason(response->error).quote());
+        if (c.quote.back() == ' ') {
+            const std::string tail = " bytes of the reply head";
+            ASSERT_GT(quote.size(), c.quote.size() + tail.size()) << quote;
+            EXPECT_EQ(quote.substr(0, c.quote.size()), c.quote);
+            EXPECT_EQ(quote.substr(quote.size() - tail.size()), tail);
+            EXPECT_GT(std::atoi(quote.c_str() + c.quote.size()), 0) << quote;
+        } else {
+            EXPECT_EQ(quote, c.quote);
+        }
         EXPECT_FALSE(response->content.impl().ok());
     }
 }
@@ -212,7 +247,71 @@ TEST_F(QDTPMediumTest, BodyCutShortFailsTheStream) {
     const BodyRead read = readBody(response->content);
     EXPECT_EQ(read.last, -1);
     EXPECT_LT(read.bytes.size(), echoOf(kObjects).size());
-    EXPECT_EQ(reasons(response->content.error()), Codes{"50002:4"});
+    EXPECT_EQ(reasons(response->content.error()), (Codes{"50002:4", "10003:20"}));
+}
+
+// A body that breaks off after its head (closed, reset, silent for the
+// idle limit) fails its stream with a reason that says how and where, every
+// later read fails without touching the connection, and the next request of
+// a kept-alive medium goes on a new connection. The silent one is waited
+// for once: dropping its content reads nothing more.
+TEST_F(QDTPMediumTest, ABodyThatBreaksOffFailsItsStreamAndItsConnection) {
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    const int length = int(echoOf(kObjects).size());
+    const std::string of = " of " + std::to_string(length) + " bytes of the reply body";
+    const std::string last = std::to_string(length - 1);
+    struct Case {
+        std::string fault;
+        const char* code;
+        std::string quote;
+    };
+    const Case cases[] = {
+        {"cut-body=2:10", "10003:20", "the server closed the connection after 10" + of},
+        {"reset-body=2:10", "10003:20", "Connection reset by peer, after 10" + of},
+        {"stall-body=2:10", "10003:21", "nothing came for 1 s (QD_IDLE_TIMEOUT) after 10" + of},
+        // The body's first and last byte.
+        {"cut-body=2:0", "10003:20", "the server closed the connection after 0" + of},
+        {"cut-body=2:" + last, "10003:20", "the server closed the connection after " + last + of},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TestServer server({"qdtp", "--fault", c.fault});
+        ASSERT_TRUE(server.ok());
+        QDTPMediumUnix medium;
+        medium.setKeepAlive(true);
+        medium.open("127.0.0.1", server.port());
+        exchangeOk(medium);
+        {
+            QDTPResponsePtr response = exchange(medium);
+            ASSERT_EQ(reasons(response->error), Codes{});
+            const BodyRead read = readBody(response->content);
+            EXPECT_EQ(read.last, -1);
+            EXPECT_EQ(read.bytes, echoOf(kObjects).substr(0, read.bytes.size()));
+            const ErrorPrivate& error = response->content.error();
+            ASSERT_FALSE(error.reasons().count() == 0);
+            EXPECT_EQ(reasons(error).back(), c.code);
+            EXPECT_EQ(str(lastReason(error).quote()), c.quote);
+            char byte;
+            EXPECT_EQ(response->content.read(&byte, 1), -1);
+            EXPECT_EQ(reasons(response->content.error()).size(), reasons(error).size());
+        }
+        exchangeOk(medium);
+        EXPECT_EQ(medium.connectionsOpened(), 2);
+        EXPECT_EQ(connections(server), 2u);
+    }
+    // Dropped unread: the silent body is given up once, and the next request
+    // is not sent on its connection.
+    TestServer server({"qdtp", "--fault", "stall-body=1:10"});
+    ASSERT_TRUE(server.ok());
+    QDTPMediumUnix medium;
+    medium.setKeepAlive(true);
+    medium.open("127.0.0.1", server.port());
+    EXPECT_EQ(reasons(exchange(medium)->error), Codes{});
+    exchangeOk(medium);
+    EXPECT_EQ(medium.connectionsOpened(), 2);
+    const std::vector<std::string> stalled = server.events("stalled");
+    ASSERT_EQ(stalled.size(), 1u);
+    EXPECT_LT(std::atof(field(stalled[0], "seconds").c_str()), 1.5);
 }
 
 // --------------------------------------------------------------- keep-alive

@@ -238,8 +238,9 @@ TEST_F(Protocol3ServerTest, MisbehavingServer) {
         // Content-length 0 reads as an unknown length: the end shows at the
         // first read.
         {"body=", {"10003:8", "10003:3"}},
-        {"truncate=150", {"10003:8", "10003:3"}},  // inside the header block
-        {"truncate=190", {"10003:8", "10003:9"}},  // inside the result
+        // A close inside the body adds that the reply broke off.
+        {"truncate=150", {"10003:8", "10003:20", "10003:3"}},  // inside the header block
+        {"truncate=190", {"10003:8", "10003:20", "10003:9"}},  // inside the result
         {"status=500", {"10003:14"}},
     };
     for (const Case& c : cases) {

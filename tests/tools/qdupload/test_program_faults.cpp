@@ -286,8 +286,9 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_EQ(countOf(stall.out + stall.err, "- document:"), 1) << stall.out;
     EXPECT_EQ(countOf(stall.err, "Fatal error: "), 1) << stall.err;
     EXPECT_EQ(
-        countOf(stall.err, GetParam().qdtp ? "Fatal error: The HTTP reply head ended early or "
-                                             "is malformed: Connection timed out\n"
+        countOf(stall.err, GetParam().qdtp ? "Fatal error: The server's reply timed out: nothing "
+                                             "came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of "
+                                             "the reply head\n"
                                            : "Fatal error: Server not responding"),
         1)
         << stall.err;

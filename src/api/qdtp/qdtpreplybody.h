@@ -1,0 +1,53 @@
+#ifndef QD_API_QDTP_QDTPREPLYBODY_H
+#define QD_API_QDTP_QDTPREPLYBODY_H
+
+// The body of a QDTP reply, read off its connection up to the reply's
+// Content-length (or to the close without one).
+//
+// A body that breaks off (the server closes or resets the connection before
+// the announced end) or stalls for the inactivity limit is a failed
+// exchange, not a short reply: from then on every read gives -1, the
+// content's error holds the reason (QDTP_REPLY_BROKEN or
+// QDTP_REPLY_TIMED_OUT), and the connection is closed, so that nothing
+// waits on it a second time and the next request opens a new one. The rest
+// of a body nobody read is drained when the last holder goes, as for every
+// known-length body; a failure there closes the connection too.
+
+#include "api/cplusplus/private/content_tio.h"
+#include "api/qdtp/qdtpsocket.h"
+
+class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
+  public:
+    // length: the reply's Content-length, or -1 when it has none.
+    QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket);
+
+    int read(char* buffer, int n) override;
+    void putback(const char* data, int n) override;
+    void cleanup() override;
+
+    bool broken() const { return broken_; }
+    // The reason of the break, handed out once, so that the operation that
+    // finds the body broken reports it a single time; empty otherwise.
+    ErrorPrivate takeFailure();
+
+  private:
+    // Notes the break (socketError 0: the server closed the connection) and
+    // closes the connection.
+    void breakOff_(int socketError);
+
+    QDTPSocketPtr socket_;
+    const int announced_;
+    int bodyRead_ = 0;
+    bool broken_ = false;
+    ErrorPrivate failure_;
+};
+
+// Where a reply stands when it fails, for the quotes of reasons 20 and 21:
+// "after 40 of 120 bytes of the reply body" (without a known length: "after
+// 40 bytes of the reply body").
+RString replyPlace(const char* part, int read, int announced);
+// The quote of a time-out: "nothing came for 2 s (QD_IDLE_TIMEOUT) " and the
+// place.
+RString timedOutQuote(const RString& place);
+
+#endif
