@@ -213,7 +213,12 @@ struct Row {
     Moment moment = Moment::page;
     CutProxy::Kind kind = CutProxy::Kind::close;
     CutProxy::Direction direction = CutProxy::Direction::up;
-    int percent = 0;  // the cut's byte, in percent of the direction's bytes of a whole run
+    // The cut's byte: in percent of the direction's bytes of a whole run, or
+    // (at the moment) the bytes of the direction that had gone through when
+    // the server held the run at the row's moment, so that the held request
+    // goes through whole and nothing of its answer does.
+    int percent = 0;
+    bool atTheMoment = false;
 };
 
 inline std::string rowName(const Row& row) {
@@ -235,8 +240,9 @@ inline std::string rowName(const Row& row) {
     }
     std::string kind = CutProxy::kindName(row.kind);
     kind[0] = char(kind[0] - 'a' + 'A');
-    return kind + (row.direction == CutProxy::Direction::up ? "Request" : "Answer") + "At" +
-           std::to_string(row.percent) + "Percent";
+    kind += row.direction == CutProxy::Direction::up ? "Requests" : "Answers";
+    if (row.atTheMoment) return kind + moments[int(row.moment)];
+    return kind + "At" + std::to_string(row.percent) + "Percent";
 }
 
 inline void PrintTo(const Row& row, std::ostream* out) {
@@ -258,16 +264,21 @@ inline std::vector<Row> killRows() {
         {End::kill, Moment::page}, {End::kill, Moment::document}, {End::kill, Moment::collection}};
 }
 // The server lost: each kind at two bytes, in the requests and in the
-// answers.
+// answers; and each kind right after the insertion of the large document
+// (the request whole, its answer not begun).
 inline std::vector<Row> cutRows() {
     using K = CutProxy::Kind;
     using D = CutProxy::Direction;
-    return {{End::cut, Moment::page, K::close, D::up, 50},
-            {End::cut, Moment::page, K::close, D::down, 30},
-            {End::cut, Moment::page, K::reset, D::up, 75},
-            {End::cut, Moment::page, K::reset, D::down, 60},
-            {End::cut, Moment::page, K::stall, D::up, 40},
-            {End::cut, Moment::page, K::stall, D::down, 85}};
+    const Moment page = Moment::page, document = Moment::document;
+    return {{End::cut, page, K::close, D::up, 50},
+            {End::cut, page, K::close, D::down, 30},
+            {End::cut, page, K::reset, D::up, 75},
+            {End::cut, page, K::reset, D::down, 60},
+            {End::cut, page, K::stall, D::up, 40},
+            {End::cut, page, K::stall, D::down, 85},
+            {End::cut, document, K::close, D::up, 0, true},
+            {End::cut, document, K::reset, D::down, 0, true},
+            {End::cut, document, K::stall, D::up, 0, true}};
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +494,7 @@ class EndsMatrix : public testing::TestWithParam<Row> {
                 killed_(*server, folder);
                 break;
             case End::cut:
-                serverLost_(*server, folder, row, reference.totals);
+                serverLost_(*server, folder, row, cutByte_(row, reference));
                 break;
         }
         if (HasFatalFailure()) return;
@@ -670,10 +681,9 @@ class EndsMatrix : public testing::TestWithParam<Row> {
 
     // The server lost at the row's byte: the run ends at once with the fatal
     // error and 241. A stalled server is given up after the idle limit.
-    void serverLost_(TestServer& server, const std::string& folder, const Row& row,
-                     const CutProxy::Totals& whole) {
-        const long bytes = row.direction == CutProxy::Direction::up ? whole.up : whole.down;
-        CutProxy proxy(server.port(), {row.kind, row.direction, bytes * row.percent / 100});
+    void serverLost_(TestServer& server, const std::string& folder, const Row& row, long byte) {
+        ASSERT_GT(byte, 0);
+        CutProxy proxy(server.port(), {row.kind, row.direction, byte});
         ASSERT_TRUE(proxy.ok());
         if (row.kind == CutProxy::Kind::stall) setenv("QD_IDLE_TIMEOUT", "1", 1);
         GroupRun run(argv_(proxy.port()), folder);
@@ -689,6 +699,34 @@ class EndsMatrix : public testing::TestWithParam<Row> {
             << run.err();
         EXPECT_EQ(interrupttest::occurrences(run.err(), ". Fatal error: "), 1) << run.err();
         EXPECT_EQ(run.out().find("gnore or"), std::string::npos) << run.out();
+    }
+
+    long cutByte_(const Row& row, const Reference& reference) {
+        const CutProxy::Totals totals =
+            row.atTheMoment ? totalsAtTheMoment_(row.moment) : reference.totals;
+        const long bytes = row.direction == CutProxy::Direction::up ? totals.up : totals.down;
+        return row.atTheMoment ? bytes : bytes * row.percent / 100;
+    }
+
+    // The bytes each way when the server holds an uninterrupted run at the
+    // moment, made once for the file.
+    CutProxy::Totals totalsAtTheMoment_(Moment moment) {
+        static std::map<std::pair<std::string, int>, CutProxy::Totals> known;
+        const auto key = std::make_pair(std::string(mode().name), int(moment));
+        const auto found = known.find(key);
+        if (found != known.end()) return found->second;
+        const std::string folder = freshFolder_("moment");
+        writeTree(folder, mode().tar);
+        TestServer server(serverArguments_(holdAt_(moment)));
+        EXPECT_TRUE(server.ok());
+        CutProxy proxy(server.port());
+        EXPECT_TRUE(proxy.ok());
+        GroupRun run(argv_(proxy.port()), folder);
+        EXPECT_EQ(server.events("held").size(), 1u);
+        const CutProxy::Totals totals = proxy.totals();
+        EXPECT_TRUE(server.release());
+        EXPECT_EQ(run.wait(), 0) << run.out() << run.err();
+        return known[key] = totals;
     }
 
     // The README's rerun: the same command with -exist, straight to the
