@@ -129,6 +129,9 @@ class APIUpload {
     // Over QDTP the server takes a page's links from the page and its base.
     bool serverTakesLinks = false;
     APIUploadUser* user;
+    // Where the object on its way is recorded for the next run (none: not
+    // recorded); the caller's.
+    UploadRecord* record = nullptr;
     // Attribute texts ("name=value") every inserted object gets; empty in
     // qdupload.
     QD_API_StringArray extraAttributes;

@@ -155,8 +155,12 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     if (exists) {
         ++existingCount;
         inserter.setObject(found);
-        if (exist) return QD_API_Error();
-        if (!replaceDocs) {
+        if (progress_.completes(pathName)) {
+            answer = APIUploadUser::Replace;
+            replaceMark = true;
+        } else if (exist) {
+            return QD_API_Error();
+        } else if (!replaceDocs) {
             answer =
                 user->askReplace("collection " + pathName + " exists\r\nreplace this collection ?");
             if (answer == APIUploadUser::Ignore) temporaryNames.remove(pathName);
@@ -165,7 +169,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     }
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return QD_API_Error();
-    progress_.writing(pathName);
+    progress_.writing(pathName, dir);
     bool done = false;
     while (!done && (answer == APIUploadUser::Retry || answer == APIUploadUser::Replace)) {
         const bool replacing = exists && (replaceDocs || replaceMark);
@@ -183,8 +187,9 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
     if (done) progress_.stored();
+    if (!done && serverLost_) progress_.lost();
     // A collection the stop cut short is named as incomplete, not counted.
-    if (!done && !progress_.stopped()) {
+    if (!done && !progress_.stopped() && !serverLost_) {
         progress_.dropped();
         // An existing collection the answer left as it is.
         if (exists && errormessage_.isEmpty())
@@ -221,6 +226,13 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
     if (lookupLost_()) return false;
     if (!exists) return true;
     ++existingCount;
+    inserter.setObject(found);
+    // Half stored by an earlier run: stored whole again, whatever -older,
+    // -exist or a question would have done.
+    if (progress_.completes(name)) {
+        answer = APIUploadUser::Replace;
+        return true;
+    }
     const long fileTime = older ? files_->mtime(path) : -1;
     if (fileTime != -1) {
         if (olderThanServer(fileTime, found)) {
@@ -229,7 +241,6 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
         }
         statisticsList.add("NewerFiles", file);
     }
-    inserter.setObject(found);
     if (exist) return false;
     if (replaceDocs) return true;
     answer = user->askReplace(
@@ -296,7 +307,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     bool replaceMark = answer == APIUploadUser::Replace;
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return QD_API_Error();
-    progress_.writing(documentName);
+    progress_.writing(documentName, path);
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
     QD_API_Error result;
@@ -321,7 +332,6 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
     if (done) {
-        progress_.stored();
         const RString warnings = errorText(result);
         if (!warnings.isEmpty()) {
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: warnings = " << warnings);
@@ -335,6 +345,10 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
              lower == "welcome.htm") &&
             addCollHead(documentName))
             user->message("HTML document is FullCollectionHead");
+        // The page is whole once its folder names it as its head.
+        progress_.stored();
+    } else if (serverLost_) {
+        progress_.lost();
     } else if (!progress_.stopped()) {
         // A page the stop cut short is named as incomplete, not counted.
         progress_.dropped();
@@ -395,7 +409,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     bool replaceWanted = answer == APIUploadUser::Replace;
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return QD_API_Error();
-    progress_.writing(generatedName);
+    progress_.writing(generatedName, path);
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
     bool done = false;
@@ -417,6 +431,8 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     }
     if (done) {
         progress_.stored();
+    } else if (serverLost_) {
+        progress_.lost();
     } else if (!progress_.stopped()) {
         // A document the stop cut short is named as incomplete, not counted.
         progress_.dropped();

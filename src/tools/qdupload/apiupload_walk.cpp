@@ -42,7 +42,7 @@ bool APIUpload::changeDirectory_(const RString& dir) {
 bool APIUpload::load() {
     runIdle = false;
     serverLost_ = false;
-    progress_ = UploadProgress();
+    progress_ = UploadProgress(record);
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     walked_.clear();

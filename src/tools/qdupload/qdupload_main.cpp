@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
+#include "tools/upload/uploadrecord.h"
 #include "tools/upload/uploadstop.h"
 
 namespace {
@@ -99,6 +101,14 @@ std::string usageText(const char* program) {
         if (line.kind == kSeparator) text += std::string(81, '-') + "\n";
     }
     return text + "\n";
+}
+
+// The tree's real path: what names it whatever way it was given.
+std::string realTree(const RString& basedir) {
+    char* real = ::realpath(basedir.c_str(), nullptr);
+    const std::string tree = real ? real : basedir.c_str();
+    std::free(real);
+    return tree;
 }
 
 // Sends standard output and standard error into the log file. The
@@ -211,13 +221,21 @@ int main(int argc, char** argv) {
     }
     upload.inheritRightsOn = true;
 
+    // The object on its way is recorded for the next run over the same
+    // tree; the record lives until the process ends (a fatal error too).
+    static UploadRecord record(
+        {settings.string(kOptQdHost).c_str() + std::string(":") + std::to_string(port),
+         settings.flag(kOptQdtp) ? "qdtp" : "native", settings.string(kOptParent).c_str(),
+         realTree(upload.basedir)});
+    if (!upload.noChanges && record.open()) upload.record = &record;
+
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.
     stopUploadOnSignals();
     const bool loaded = upload.load();
     const UploadProgress& progress = upload.progress();
     if (!loaded && !progress.stopped()) {
-        const RString text = upload.errorMessage();
+        const RString text = progress.lostReport(upload.errorMessage());
         connection.reset();
         fatalError(text.c_str(), -15);
     }

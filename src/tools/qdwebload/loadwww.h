@@ -96,6 +96,9 @@ class LoadWWW {
     bool older = false;         // -older
     RString defaultAttributes;  // an object record every inserter receives
     LoadWWWUser* user;
+    // Where the object on its way is recorded for the next run (none: not
+    // recorded); the caller's.
+    UploadRecord* record = nullptr;
 
   private:
     enum Counter {
@@ -130,12 +133,13 @@ class LoadWWW {
     // The -older check: true when the file is older than the server's object
     // (listed under "OlderFiles"), false otherwise.
     bool olderThanServer_(const RString& file, const ObjectID& id);
-    // The document of file is on the server already (found): counted, and
-    // false when it stays as it is (older file, or -exist); else answer is
-    // the user's choice, asked unless -replace. kind names the document in
+    // The document of file is on the server already (found, by its server
+    // name): counted, and false when it stays as it is (older file, or
+    // -exist); else answer is the user's choice, asked unless -replace, or
+    // Replace for a document an earlier run left incomplete. kind names the document in
     // the question ("document", "HTML document").
-    bool replaceExisting_(const RString& file, const ObjectID& found, const char* kind,
-                          int& answer);
+    bool replaceExisting_(const RString& file, const RString& name, const ObjectID& found,
+                          const char* kind, int& answer);
     // After a failed write of the object under way: whether it is given up
     // without a question. So it is once a stop was requested or the server
     // is lost; a stop that caused the failure (a stop now, or the server

@@ -187,13 +187,17 @@ bool LoadWWW::insertColl(const RString& directory) {
         if (found != 0) {
             ++counters_[EXISTING];
             inserter.setReplacedId(found);
-            if (exist) return true;
-            if (!replaceDocs) answer = user->askReplace("collection " + collection + " exists");
+            if (progress_.completes(collection))
+                answer = LoadWWWUser::Replace;
+            else if (exist)
+                return true;
+            else if (!replaceDocs)
+                answer = user->askReplace("collection " + collection + " exists");
         }
         const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
         // A stop now that came during the look-ups leaves nothing of it.
         if (progress_.cutByStop(false)) return true;
-        progress_.writing(collection);
+        progress_.writing(collection, directory);
         while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
             user->message(replacing ? "replacing attributes" : "inserting collection");
             if (inserter.insert()) {
@@ -209,6 +213,7 @@ bool LoadWWW::insertColl(const RString& directory) {
         // A collection the stop cut short is named as incomplete, not
         // counted.
         if (progress_.stopped()) return true;
+        if (!done && serverLost_()) progress_.lost();
         progress_.dropped();
         // An existing collection the answer left as it is.
         if (!done && found != 0 && errormessage_.isEmpty())
@@ -254,12 +259,12 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     if (found != 0) {
         // A local id: resolving its text would map it as a global one.
         inserter.setReplacedId(found);
-        if (!replaceExisting_(file, found, "document", answer)) return !serverLost_();
+        if (!replaceExisting_(file, name, found, "document", answer)) return !serverLost_();
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return true;
-    progress_.writing(name);
+    progress_.writing(name, directory + "/" + file);
     bool done = false;
     keepReasons_(true);
     while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
@@ -286,14 +291,21 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     keepReasons_(false);
     // A document the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
+    if (!done && serverLost_()) progress_.lost();
     if (!done) progress_.dropped();
     if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
     return true;
 }
 
-bool LoadWWW::replaceExisting_(const RString& file, const ObjectID& found, const char* kind,
-                               int& answer) {
+bool LoadWWW::replaceExisting_(const RString& file, const RString& name, const ObjectID& found,
+                               const char* kind, int& answer) {
     ++counters_[EXISTING];
+    // Half stored by an earlier run: stored whole again, whatever -older,
+    // -exist or a question would have done.
+    if (progress_.completes(name)) {
+        answer = LoadWWWUser::Replace;
+        return true;
+    }
     if (olderThanServer_(file, found) || exist) return false;
     if (!replaceDocs)
         answer = user->askReplace(older ? "modification date of original file newer\nreplace " +
@@ -352,12 +364,12 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     if (serverLost_()) return false;
     if (found != 0) {
         inserter.setReplaceId(found);
-        if (!replaceExisting_(file, found, "HTML document", answer)) return !serverLost_();
+        if (!replaceExisting_(file, name, found, "HTML document", answer)) return !serverLost_();
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return true;
-    progress_.writing(name);
+    progress_.writing(name, directory + "/" + file);
     bool done = false;
     RString reasons;
     keepReasons_(true);
@@ -376,7 +388,6 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
             const RString warnings = keptWarnings_();
             if (!warnings.isEmpty()) user->message(warnings);
             ++counters_[replacing ? REPLACED : INSERTED];
-            progress_.stored();
         } else if (good) {
             reasons = keptErrors_();
             fail_(
@@ -393,6 +404,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     keepReasons_(false);
     // A page the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
+    if (!done && serverLost_()) progress_.lost();
     if (!done) progress_.dropped();
     RString lower = file;
     lower.toLower();
@@ -401,6 +413,8 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
          lower == "welcome.htm") &&
         addCollHead(name))
         user->message("HTML document is FullCollectionHead");
+    // The page is whole once its folder names it as its head.
+    if (done) progress_.stored();
     if (!done && !reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
     return true;
 }

@@ -59,7 +59,7 @@ ObjectID LoadWWW::lookup_(const RString& name) {
 bool LoadWWW::load() {
     clearError_();
     resetStatistics();
-    progress_ = UploadProgress();
+    progress_ = UploadProgress(record);
     walked_.clear();
     if (tarMode_() && !startdir.isEmpty() && !startdir.startsWith("/")) startdir = "/" + startdir;
     if (startdir.isEmpty()) startdir = basedir;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "tools/upload/tfileio.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
+#include "tools/upload/uploadrecord.h"
 #include "tools/upload/uploadstop.h"
 
 namespace {
@@ -174,6 +176,16 @@ TarPtr openArchive(const ToolSettings& settings) {
     return archive;
 }
 
+// What names the tree whatever way it was given: the real path of the
+// archive or of the base directory.
+std::string realTree(const ToolSettings& settings, const RString& basedir) {
+    const RString& archive = settings.string(kOptTarFile);
+    char* real = ::realpath(archive.isEmpty() ? basedir.c_str() : archive.c_str(), nullptr);
+    const std::string tree = real ? real : (archive.isEmpty() ? basedir : archive).c_str();
+    std::free(real);
+    return archive.isEmpty() ? tree : "tar " + tree;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,12 +247,20 @@ int main(int argc, char** argv) {
         if (!prefix.isEmpty() && prefix[prefix.length() - 1] != '/') prefix += "/";
         load.prefix = prefix;
     }
+    // The object on its way is recorded for the next run over the same
+    // tree; the record lives until the process ends (a fatal error too).
+    static UploadRecord record({settings.string(kOptQdHost).c_str() + std::string(":") +
+                                    std::to_string(settings.integer(kOptQdPort)),
+                                "native", settings.string(kOptParent).c_str(),
+                                realTree(settings, load.basedir)});
+    if (!load.noChanges && record.open()) load.record = &record;
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.
     stopUploadOnSignals();
     const bool loaded = load.load();
     const UploadProgress& progress = load.progress();
-    if (!loaded && !progress.stopped()) fatalError(load.errorMessage().c_str(), -15);
+    if (!loaded && !progress.stopped())
+        fatalError(progress.lostReport(load.errorMessage()).c_str(), -15);
     if (progress.stopped()) printMessage(progress.report().c_str());
     if (settings.flag(kOptStatistics))
         std::cout << "\nStatistics:\n" << load.statistics().toRecord() << "\n" << std::flush;

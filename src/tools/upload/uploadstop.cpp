@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "common/errorhandler/programerror.h"
 #include "common/utils/stoprequest.h"
+#include "tools/upload/uploadrecord.h"
 
 namespace {
 
@@ -25,9 +27,33 @@ void stopUploadOnSignals() {
     handleStopSignals(takeStopSignal);
 }
 
+void UploadProgress::writing(const RString& name, const RString& localPath) {
+    writing_ = name;
+    if (record_) record_->writing(name.c_str(), localPath.c_str());
+}
+
 void UploadProgress::stored() {
+    if (record_) record_->cleared(writing_.c_str(), true);
     lastStored_ = writing_;
     writing_ = RString();
+}
+
+void UploadProgress::dropped() {
+    if (writing_.isEmpty()) return;
+    if (record_) record_->cleared(writing_.c_str(), false);
+    writing_ = RString();
+}
+
+void UploadProgress::lost() {
+    if (writing_.isEmpty()) return;
+    incomplete_ = writing_;
+    writing_ = RString();
+}
+
+bool UploadProgress::completes(const RString& name) {
+    if (!record_ || !record_->leftIncomplete(name.c_str())) return false;
+    printMessage(("completing " + name + ", left incomplete by an earlier run").c_str());
+    return true;
 }
 
 bool UploadProgress::stopHere() {
@@ -41,6 +67,12 @@ bool UploadProgress::cutByStop(bool serverLost) {
     incomplete_ = writing_;
     writing_ = RString();
     return true;
+}
+
+RString UploadProgress::lostReport(const RString& error) const {
+    if (incomplete_.isEmpty()) return error;
+    return error + "; " + incomplete_ +
+           " is left incomplete; the same command again with -exist completes it";
 }
 
 RString UploadProgress::report() const {

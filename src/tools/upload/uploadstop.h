@@ -3,6 +3,8 @@
 
 #include "common/utils/str.h"
 
+class UploadRecord;
+
 // The stop signals in the uploaders (Ctrl-C, SIGTERM, SIGHUP: see
 // common/utils/stoprequest.h). The first one is a stop between objects: the
 // object in progress (a page with all its anchors, a document, a
@@ -17,16 +19,28 @@ void stopUploadOnSignals();
 
 // Where a walk is, for the line that says where a Ctrl-C ended it: the
 // object it stored last and the one whose writes are under way, each by its
-// name on the server.
+// name on the server. With a record (see uploadrecord.h), the object under
+// way is also kept in the state file until it is stored whole, and the
+// objects an earlier run left incomplete are stored whole again.
 class UploadProgress {
   public:
-    // The writes of an object begin.
-    void writing(const RString& name) { writing_ = name; }
-    // The object under way is stored whole.
+    explicit UploadProgress(UploadRecord* record = nullptr) : record_(record) {}
+
+    // The writes of an object begin: before its first request.
+    void writing(const RString& name, const RString& localPath = RString());
+    // The object under way is stored whole: after its last request.
     void stored();
     // The object under way ended without being stored, for a reason of its
     // own (refused, say): nothing of it is under way any more.
-    void dropped() { writing_ = RString(); }
+    void dropped();
+    // The server was lost with the object under way: it is left incomplete,
+    // and its record stays for the next run.
+    void lost();
+
+    // Asked when the object of that name exists on the server: true when an
+    // earlier run left it incomplete, and it is then replaced whole without
+    // a question (a line says so).
+    bool completes(const RString& name);
 
     // Asked between objects: true when a stop was requested; the walk then
     // ends here.
@@ -41,8 +55,13 @@ class UploadProgress {
     bool stopped() const { return stopped_; }
     // The line that says so, without the program's name.
     RString report() const;
+    // The object a stop or a lost server left incomplete; empty when none.
+    const RString& incomplete() const { return incomplete_; }
+    // A lost server's fatal error, with the object it left incomplete.
+    RString lostReport(const RString& error) const;
 
   private:
+    UploadRecord* record_;
     RString lastStored_;
     RString writing_;
     RString incomplete_;

@@ -40,6 +40,9 @@ class QdUploadProgram : public UploadTempDir {
     void SetUp() override {
         UploadTempDir::SetUp();
         quietEnvironment();
+        // The records of the objects on their way go to the test's folder
+        // (HOME is a folder that does not exist).
+        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
     }
 
     // Runs qdupload with the arguments (shell words), standard input empty;

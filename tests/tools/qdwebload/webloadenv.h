@@ -25,11 +25,11 @@ inline void PrintTo(const Source& source, std::ostream* out) {
 constexpr Source kSources[] = {{"disk", false}, {"tar", true}};
 
 // The environment the program reads, fixed for a test: HOME (where it looks
-// for its settings), the time zone, the locale, and none of the settings
-// that would change a run.
+// for its settings and keeps the record of the object on its way), the time zone, the locale, and
+// none of the settings that would change a run.
 inline void fixEnvironment(const std::string& home) {
     for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT", "QDVERBOSE",
-                             "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
+                             "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED", "XDG_STATE_HOME"})
         unsetenv(name);
     setenv("HOME", home.c_str(), 1);
     setenv("TZ", "UTC", 1);

@@ -1,0 +1,344 @@
+// The rerun the README gives (the same command with -exist) after a run
+// that ended in the middle of an object, for every uploader and mode
+// (qdupload over the native protocol and over QDTP, qdwebload from the disk
+// and from a tar archive): SIGKILL while a page's anchors are on their way,
+// the server lost among them, the server lost between a document's
+// insertion and its content. The rerun stores the object whole again, says
+// so, and ends 0; the store then holds what an uninterrupted upload stores,
+// and no record is left. Beside them: two runs at once keep to their own
+// objects, and a state folder that cannot be written costs one warning.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/qdtp/apiqdtp.h"
+#include "support/peerprocess.h"
+#include "tools/qdupload/programfixture.h"
+#include "tools/upload/interruptedrun.h"
+
+namespace {
+
+using interrupttest::GroupRun;
+using interrupttest::kBigLinks;
+using interrupttest::pagesMissingAnchors;
+using interrupttest::StoredObject;
+using interrupttest::treeObjects;
+using qduploadtest::QdUploadProgram;
+
+const std::string kWebload = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+
+struct RerunMode {
+    const char* name;
+    bool webload;
+    bool qdtp;
+    bool tar;
+};
+
+const RerunMode kRerunModes[] = {{"qdupload native", false, false, false},
+                                 {"qdupload qdtp", false, true, false},
+                                 {"qdwebload disk", true, false, false},
+                                 {"qdwebload tar", true, false, true}};
+
+// The documents of the tree and the bytes writeTree gives them.
+const std::map<std::string, std::string> kDocumentBytes = {{"a.txt", "text\n"},
+                                                           {"sub/d.txt", "more text\n"}};
+
+std::string completedLine(const std::string& name) {
+    return "completing " + name + ", left incomplete by an earlier run";
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class RerunAfterAnEnd : public QdUploadProgram {
+  protected:
+    void SetUp() override {
+        QdUploadProgram::SetUp();
+        // A server that the test ends must not end the test with it.
+        signal(SIGPIPE, SIG_IGN);
+        unsetenv("QD_IDLE_TIMEOUT");
+    }
+
+    // A folder of its own for the runs of one case, with the tree on disk
+    // and in an archive.
+    std::string treeFolder(const std::string& name) {
+        makeDir(name);
+        const std::string folder = path(name);
+        interrupttest::writeTree(folder + "/www");
+        mustRun("cd '" + folder + "/www' && tar -cf ../www.tar .");
+        return folder;
+    }
+
+    static std::vector<std::string> serverArguments(const RerunMode& mode,
+                                                    const std::vector<std::string>& more) {
+        std::vector<std::string> arguments = {mode.qdtp ? "qdtp" : "native", "--shared-store"};
+        // The anchors get their kind as a server gives it, which the read-back
+        // asks for.
+        if (!mode.qdtp) arguments.insert(arguments.end(), {"--dcache", "--anchor-records"});
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+
+    static std::vector<std::string> argv(const RerunMode& mode, const TestServer& server,
+                                         bool exist) {
+        std::vector<std::string> args = {mode.webload ? kWebload : qduploadtest::kProgram,
+                                         "-qdport", std::to_string(server.port()), "-statistics"};
+        if (mode.qdtp) args.push_back("-qdtp");
+        if (mode.webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
+        if (mode.tar)
+            args.insert(args.end(), {"-tarfile", "www.tar"});
+        else
+            args.insert(args.end(), {"-basedir", "www"});
+        if (exist) args.push_back("-exist");
+        return args;
+    }
+
+    static std::unique_ptr<QD_API> client(const RerunMode& mode, const TestServer& server) {
+        if (mode.qdtp) return std::unique_ptr<QD_API>(new QD_API_QDTP("127.0.0.1", server.port()));
+        return std::unique_ptr<QD_API>(new QD_API_ODCSP("127.0.0.1", server.port()));
+    }
+
+    static std::string contentOf(QD_API& api, const std::string& name) {
+        QD_API_content_In in;
+        in.objectIdentifier = name.c_str();
+        QD_API_content_Out out = api.content(in);
+        if (out.error.error()) return "(no content: " + name + ")";
+        std::string bytes;
+        char buffer[256];
+        for (int n; (n = out.content.read(buffer, int(sizeof buffer))) > 0;)
+            bytes.append(buffer, n);
+        return bytes;
+    }
+
+    // The store holds what an uninterrupted upload stores: every object of
+    // the tree, every page with all its anchors (over QDTP the server makes
+    // them, which the test server does not), every document with its bytes.
+    static void treeStoredWhole(const RerunMode& mode, const TestServer& server) {
+        std::unique_ptr<QD_API> api = client(mode, server);
+        const std::map<std::string, StoredObject> stored = interrupttest::readBack(*api);
+        for (const auto& object : treeObjects())
+            EXPECT_TRUE(stored.at(object.name).found) << object.name;
+        if (!mode.qdtp) {
+            EXPECT_EQ(pagesMissingAnchors(stored), "");
+            EXPECT_EQ(stored.at("big.html").anchors, kBigLinks);
+        }
+        for (const auto& document : kDocumentBytes)
+            EXPECT_EQ(contentOf(*api, document.first), document.second) << document.first;
+    }
+
+    static bool storedNow(const RerunMode& mode, const TestServer& server,
+                          const std::string& name) {
+        std::unique_ptr<QD_API> api = client(mode, server);
+        return interrupttest::readBack(*api).at(name).found;
+    }
+
+    // The record files in the state folder.
+    std::vector<std::string> records() const {
+        std::vector<std::string> found;
+        const std::string folder = path("state") + "/qd-uploads";
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return found;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0)
+                found.push_back(name);
+        }
+        ::closedir(dir);
+        return found;
+    }
+
+    // Waits until the server has closed every connection it accepted: a
+    // dead client's held request is then served to its end.
+    static bool everyConnectionClosed(const TestServer& server) {
+        const size_t accepted = server.events("accepted", 0).size();
+        return server.events("closed", accepted).size() == accepted;
+    }
+
+    // The rerun: status 0, the line that says which object it completed
+    // (when the server held it), no error, the store whole and no record
+    // left.
+    void rerunCompletes(const RerunMode& mode, const TestServer& server, const std::string& folder,
+                        const std::string& object) {
+        const bool objectOnServer = storedNow(mode, server, object);
+        // Over the native protocol the object was inserted before the end.
+        if (!mode.qdtp) {
+            EXPECT_TRUE(objectOnServer) << object;
+        }
+        GroupRun again(argv(mode, server, true), folder);
+        ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
+        const std::string output = again.out() + again.err();
+        EXPECT_EQ(occurrences(output, completedLine(object)), objectOnServer ? 1u : 0u) << output;
+        EXPECT_EQ(occurrences(output, "completing "), objectOnServer ? 1u : 0u) << output;
+        EXPECT_NE(output.find("\nerrors=0\n"), std::string::npos) << output;
+        treeStoredWhole(mode, server);
+        EXPECT_TRUE(records().empty());
+    }
+};
+
+// The number of the request (counted over the whole server, from 1) that
+// carries the point of a run without a fault: the middle anchor of
+// big.html (QDTP: the page), or the request after a.txt's insertion.
+int requestOf(const RerunMode& mode, const std::vector<std::string>& log, bool content) {
+    int requests = 0, anchors = 0;
+    bool afterInsertion = false;
+    for (const std::string& line : log) {
+        if (line.find("\"event\": \"request\"") != std::string::npos) {
+            ++requests;
+            if (afterInsertion) return requests;
+        }
+        if (mode.qdtp) {
+            if (line.find("\"event\": \"request\"") != std::string::npos &&
+                line.find(TestServer::hex("Name=big.html\n")) != std::string::npos)
+                return requests;
+            continue;
+        }
+        if (line.find("\"event\": \"insert\"") == std::string::npos) continue;
+        if (content && line.find("Name=a.txt\\n") != std::string::npos) afterInsertion = true;
+        if (!content && line.find("\"parameters\": \"Doc=") != std::string::npos &&
+            ++anchors == kBigLinks / 2)
+            return requests;
+    }
+    return -1;
+}
+
+TEST_F(RerunAfterAnEnd, SigkillAmongAPagesAnchorsThenTheRerunCompletesThePage) {
+    for (const RerunMode& mode : kRerunModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("kill-") + mode.name);
+        // Held at the page on its way: native, its third anchor; QDTP, its
+        // insertion.
+        const std::string hold = mode.qdtp ? "request:1:" + TestServer::hex("Name=big.html")
+                                           : "insert:3:\"parameters\": \"Doc=";
+        TestServer server(serverArguments(mode, {"--hold", hold}));
+        ASSERT_TRUE(server.ok());
+        {
+            GroupRun run(argv(mode, server, false), folder);
+            ASSERT_TRUE(run.started());
+            ASSERT_EQ(server.events("held").size(), 1u);
+            run.signal(SIGKILL);
+            EXPECT_EQ(run.wait(), -1);
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_TRUE(everyConnectionClosed(server));
+        // What SIGKILL left: the page's record, the page short of anchors.
+        EXPECT_EQ(records().size(), 1u);
+        if (!mode.qdtp) {
+            std::unique_ptr<QD_API> api = client(mode, server);
+            EXPECT_LT(interrupttest::readBack(*api).at("big.html").anchors, kBigLinks);
+        }
+        rerunCompletes(mode, server, folder, "big.html");
+        mustRun("rm -rf '" + path("state") + "'");
+    }
+}
+
+TEST_F(RerunAfterAnEnd, AServerLostInAnObjectThenTheRerunCompletesIt) {
+    const struct {
+        const char* name;
+        bool content;  // between a.txt's insertion and its content, else in big.html
+        const char* object;
+    } points[] = {{"among big.html's anchors", false, "big.html"},
+                  {"between a.txt's insertion and its content", true, "a.txt"}};
+    for (const RerunMode& mode : kRerunModes) {
+        TestServer reference(serverArguments(mode, {}));
+        ASSERT_TRUE(reference.ok());
+        {
+            GroupRun run(argv(mode, reference, false), treeFolder(std::string("ref-") + mode.name));
+            ASSERT_EQ(run.wait(), 0) << run.err();
+        }
+        mustRun("rm -rf '" + path("state") + "'");
+        for (const auto& point : points) {
+            // QDTP sends a document in one request.
+            if (point.content && mode.qdtp) continue;
+            SCOPED_TRACE(std::string(mode.name) + ", the server lost " + point.name);
+            const int at = requestOf(mode, reference.lines(), point.content);
+            ASSERT_GT(at, 1);
+            const std::string folder =
+                treeFolder(std::string("lost-") + mode.name + (point.content ? "-content" : ""));
+            TestServer server(
+                serverArguments(mode, {"--fault", "gone-after=" + std::to_string(at - 1)}));
+            ASSERT_TRUE(server.ok());
+            {
+                GroupRun run(argv(mode, server, false), folder);
+                ASSERT_EQ(run.wait(), 241) << run.err();
+                // The last line of the fatal error names the object.
+                const std::string err = run.err();
+                EXPECT_NE(err.find("; " + std::string(point.object) +
+                                   " is left incomplete; the same command again with -exist "
+                                   "completes it\n"),
+                          std::string::npos)
+                    << err;
+            }
+            EXPECT_EQ(records().size(), 1u);
+            ASSERT_TRUE(server.heal());
+            rerunCompletes(mode, server, folder, point.object);
+            mustRun("rm -rf '" + path("state") + "'");
+        }
+    }
+}
+
+TEST_F(RerunAfterAnEnd, TwoRunsAtOnceKeepToTheirOwnObjects) {
+    for (const RerunMode& mode : {kRerunModes[0], kRerunModes[2]}) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("two-") + mode.name);
+        TestServer server(serverArguments(mode, {"--hold", "insert:3:\"parameters\": \"Doc="}));
+        ASSERT_TRUE(server.ok());
+        GroupRun first(argv(mode, server, true), folder);
+        ASSERT_TRUE(first.started());
+        ASSERT_EQ(server.events("held").size(), 1u);
+        // The first run stops in the middle of big.html's anchors (the
+        // held request lets every other one wait for it), and the second
+        // meets the page while the first still holds it: the first run's
+        // record is not its to take.
+        ASSERT_TRUE(first.signal(SIGSTOP));
+        ASSERT_TRUE(server.release());
+        // Its own folder for its output, the same tree through a link.
+        const std::string secondFolder = path(std::string("two-") + mode.name + "-second");
+        makeDir(std::string("two-") + mode.name + "-second");
+        mustRun("ln -s '" + folder + "/www' '" + secondFolder + "/www'");
+        {
+            GroupRun second(argv(mode, server, true), secondFolder);
+            ASSERT_EQ(second.wait(), 0) << second.err();
+            EXPECT_EQ(occurrences(second.out() + second.err(), "completing "), 0u) << second.err();
+        }
+        EXPECT_EQ(records().size(), 1u);
+        ASSERT_TRUE(first.signal(SIGCONT));
+        ASSERT_EQ(first.wait(), 0) << first.err();
+        EXPECT_EQ(occurrences(first.out() + first.err(), "completing "), 0u) << first.err();
+        treeStoredWhole(mode, server);
+        EXPECT_TRUE(records().empty());
+    }
+}
+
+TEST_F(RerunAfterAnEnd, AStateFolderThatCannotBeWrittenCostsOneWarning) {
+    writeFile("file", "not a folder\n");
+    setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
+    for (const RerunMode& mode : kRerunModes) {
+        SCOPED_TRACE(mode.name);
+        TestServer server(serverArguments(mode, {}));
+        ASSERT_TRUE(server.ok());
+        GroupRun run(argv(mode, server, false), treeFolder(std::string("nostate-") + mode.name));
+        ASSERT_EQ(run.wait(), 0) << run.err();
+        const std::string output = run.out() + run.err();
+        EXPECT_EQ(
+            occurrences(output, "warning: cannot keep the record of the object in progress in " +
+                                    path("file/state") +
+                                    "/qd-uploads (Not a directory); "
+                                    "the upload goes on without it\n"),
+            1u)
+            << output;
+        EXPECT_EQ(occurrences(output, "warning:"), 1u) << output;
+        EXPECT_NE(output.find("\nerrors=0\n"), std::string::npos) << output;
+        treeStoredWhole(mode, server);
+    }
+}
+
+}  // namespace
