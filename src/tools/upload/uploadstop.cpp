@@ -1,22 +1,22 @@
 #include "tools/upload/uploadstop.h"
 
-#include <atomic>
-
 #include "common/errorhandler/programerror.h"
 #include "common/utils/stoprequest.h"
+#include "common/utils/timeval.h"
+#include "tools/upload/samestop.h"
 #include "tools/upload/uploadrecord.h"
 
 namespace {
 
-// Stop signals taken so far. Counted, not read from the request, so that two
-// taken at once on two threads still make a stop now.
-std::atomic<int> interrupts{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler counts");
+// The stop signals of the run: those of one act (timeout's two, a closed
+// terminal's two SIGHUPs) are one stop.
+SameStopWindow stopSignals;
 
-// The first signal stops between objects, any later one at once. Nothing
-// else happens here: the walk and the waits look at the request.
+// The first signal, and those that come with it, stop between objects; a
+// later one stops at once. Nothing else happens here: the walk and the
+// waits look at the request.
 void takeStopSignal(int) {
-    requestStop(interrupts.fetch_add(1) > 0);
+    requestStop(stopSignals.isSecondStop(monotonicMs()));
 }
 
 }  // namespace

@@ -9,10 +9,11 @@ class UploadRecord;
 // common/utils/stoprequest.h). The first one is a stop between objects: the
 // object in progress (a page with all its anchors, a document, a
 // collection) is finished, and the walk ends before the next one. The
-// second one, of any of the three, is a stop now: every wait gives up, and
-// the walk ends with the object in progress left incomplete. The run then
-// ends with stoppedStatus(), as a shell reports a program the first signal
-// ended.
+// signals of one act that come with it (timeout's two, a closed terminal's
+// two SIGHUPs: see samestop.h) are part of it. A second stop, of any of the
+// three, is a stop now: every wait gives up, and the walk ends with the
+// object in progress left incomplete. The run then ends with
+// stoppedStatus(), as a shell reports a program the first signal ended.
 
 // Takes the stop signals as the stop request, for the whole run.
 void stopUploadOnSignals();

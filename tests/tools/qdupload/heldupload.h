@@ -149,6 +149,58 @@ class HeldUpload : public QdUploadProgram {
             EXPECT_EQ(pagesMissingAnchors(objects), "");
         }
     }
+
+    // What a run says that one stop ended while big.html was on its way:
+    // the page finished, with no error, and the statistics of a.txt and
+    // the page.
+    static void saysThePageWasFinished(const std::string& out, const std::string& err) {
+        EXPECT_EQ(interrupttest::occurrences(
+                      err, "qdupload: interrupted; the last object stored is big.html\n"),
+                  1)
+            << err;
+        EXPECT_EQ(interrupttest::occurrences(err, "interrupted"), 1) << err;
+        EXPECT_EQ(interrupttest::occurrences(err, "rror:"), 0) << err;
+        EXPECT_EQ(interrupttest::statistic(out, "inserted"), 2) << out;
+        EXPECT_EQ(interrupttest::statistic(out, "errors"), 0) << out;
+    }
+    // What a run says that a second stop ended while big.html was on its
+    // way: the page named as left incomplete, with no error line for it,
+    // and a.txt the one object inserted.
+    static void saysThePageIsLeftIncomplete(const std::string& out, const std::string& err) {
+        EXPECT_EQ(interrupttest::occurrences(err,
+                                             "qdupload: interrupted; big.html is left incomplete; "
+                                             "the last object stored is a.txt\n"),
+                  1)
+            << err;
+        EXPECT_EQ(interrupttest::occurrences(err, "rror:"), 0) << err;
+        EXPECT_EQ(interrupttest::statistic(out, "inserted"), 1) << out;
+        EXPECT_EQ(interrupttest::statistic(out, "errors"), 0) << out;
+    }
+    // Nothing was sent after the held request (read before the server goes
+    // on): native, the document, the held anchor and the two before it;
+    // QDTP, up to the held insertion.
+    void nothingSentAfterTheHeldRequest(const TestServer& server) const {
+        const std::vector<std::string> all = server.events(qdtp() ? "request" : "insert", 0);
+        ASSERT_FALSE(all.empty());
+        if (qdtp()) {
+            EXPECT_NE(all.back().find(TestServer::hex("Name=big.html")), std::string::npos)
+                << all.back();
+        } else {
+            EXPECT_EQ(all.size(), 2u + 3u);
+        }
+    }
+    // The rerun the README gives, the same command with `option` (-exist
+    // after a first stop, -replace after a second one), stores the whole
+    // tree without an error.
+    void rerunCompletes(const TestServer& server, const std::string& option) {
+        std::vector<std::string> args = argv(server);
+        args.push_back(option);
+        GroupRun again(args, dir_);
+        ASSERT_EQ(again.wait(), 0) << again.err();
+        EXPECT_EQ(again.err().find("interrupted"), std::string::npos) << again.err();
+        EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << again.out();
+        treeStoredWhole(server);
+    }
 };
 
 }  // namespace heldupload

@@ -140,7 +140,7 @@ class QdUploadQuestion : public QdUploadProgram {
 // A question waits on the terminal (the tree is stored already, so each
 // object is asked about): the first Ctrl-C leaves it to be answered, and
 // the object is finished as answered before the run stops; a second Ctrl-C
-// ends the wait for the answer and the run at once.
+// (0.3 s later) ends the wait for the answer and the run at once.
 TEST_F(QdUploadQuestion, CtrlCDuringAQuestionOnTheTerminal) {
     TestServer server({"native", "--shared-store", "--dcache"});
     ASSERT_TRUE(server.ok());
@@ -168,7 +168,7 @@ TEST_F(QdUploadQuestion, CtrlCDuringAQuestionOnTheTerminal) {
     GroupRun cut(argv(server), dir_, terminal.path());
     ASSERT_TRUE(cut.waitForOutput(kPrompt)) << cut.out();
     ASSERT_TRUE(cut.interrupt());
-    ASSERT_TRUE(cut.interrupt());
+    ASSERT_TRUE(cut.signalAfter(SIGINT, interrupttest::kSecondActMs));
     ASSERT_EQ(cut.wait(), 130) << cut.err();
     EXPECT_EQ(occurrences(cut.err(), "qdupload: interrupted; no object was stored\n"), 1)
         << cut.err();

@@ -75,8 +75,9 @@ TEST_P(StopSignalsOverBothProtocols, FirstSignalFinishesThePageAndStops) {
     secondRunCompletes(*server);
 }
 
-// A second signal, of another kind, while the server holds the page ends
-// the run at once, with the idle limit far off: the page is named as left
+// A second signal, of another kind, 0.3 s after the first (a second act
+// of the user's) while the server holds the page ends the run at once,
+// with the idle limit far off: the page is named as left
 // incomplete, with no error line for it, nothing more is sent, the
 // statistics are printed and the run ends with 128 + the first signal's
 // number. A second run with -replace stores the page whole.
@@ -85,7 +86,7 @@ TEST_P(StopSignalsOverBothProtocols, SecondSignalEndsAtOnceAndNamesThePageLeftIn
     ASSERT_TRUE(server->ok());
     GroupRun run(argv(*server), dir_);
     signalWhenHeld(run, *server, signals().first);
-    ASSERT_TRUE(run.signal(signals().second));
+    ASSERT_TRUE(run.signalAfter(signals().second, interrupttest::kSecondActMs));
     ASSERT_EQ(run.wait(), stoppedStatus(signals().first)) << run.err();
     const size_t sent = requests(*server);
     ASSERT_TRUE(server->release());

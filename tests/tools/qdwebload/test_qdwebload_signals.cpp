@@ -69,8 +69,9 @@ TEST_P(QdwebloadStopSignals, FirstSignalFinishesThePageAndStops) {
     runCompletes(*server, argv(*server));
 }
 
-// A second signal, of another kind, while the server holds the page ends
-// the run at once, with the idle limit far off: the page is named as left
+// A second signal, of another kind, 0.3 s after the first (a second act
+// of the user's) while the server holds the page ends the run at once,
+// with the idle limit far off: the page is named as left
 // incomplete, with no error line for it, nothing more is sent, the
 // statistics are printed and the run ends with 128 + the first signal's
 // number. A second run with -replace stores the page whole.
@@ -79,7 +80,7 @@ TEST_P(QdwebloadStopSignals, SecondSignalEndsAtOnceAndNamesThePageLeftIncomplete
     ASSERT_TRUE(server->ok());
     GroupRun run(argv(*server), root_);
     signalWhenHeld(run, *server, signals().first);
-    ASSERT_TRUE(run.signal(signals().second));
+    ASSERT_TRUE(run.signalAfter(signals().second, interrupttest::kSecondActMs));
     ASSERT_EQ(run.wait(), stoppedStatus(signals().first)) << run.out() << run.err();
     // The page and its first three anchors, the last of them held.
     EXPECT_EQ(server->events("insert", 0).size(), 1u + 3u);

@@ -111,6 +111,47 @@ inline int stoppedStatus(int signal) {
     return 128 + signal;
 }
 
+// The uploaders take the stop signals that come within a short window of
+// the first one as that one stop (the signals one act sends: timeout's two,
+// a closed terminal's two SIGHUPs) and a signal 0.2 s or more after the
+// first as a second stop. A second stop in the tests comes so much later.
+constexpr int kSecondActMs = 300;
+
+// Whether a signal sent to the process waits to be taken: its bit in the
+// signals pending for the whole process. A process that has ended takes
+// none.
+inline bool signalPending(pid_t pid, int number) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "State:") == 0 && line.find('Z') != std::string::npos) return false;
+        if (line.compare(0, 7, "ShdPnd:") != 0) continue;
+        const unsigned long long pending = std::strtoull(line.c_str() + 7, nullptr, 16);
+        return (pending >> (number - 1)) & 1;
+    }
+    return false;
+}
+
+// Waits until the process has taken a signal sent to it; false when it is
+// still pending after the time limit.
+inline bool signalTaken(pid_t pid, int number) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+    while (signalPending(pid, number)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// How far apart a program took two signals, as far as the test that sent
+// them can tell: no less than from the first one's being seen taken to the
+// second one's sending, no more than from the first one's sending to the
+// second one's being seen taken.
+struct SignalGap {
+    long long atLeastMs = 0;
+    long long atMostMs = 0;
+};
+
 // A terminal: a program runs on its slave side, and the test types into its
 // master side or closes it (the terminal goes away, as when its window is
 // closed or the connection of a remote session drops).
@@ -244,19 +285,33 @@ class GroupRun {
     // True once the program has taken it (it is pending no more): what the
     // test does next comes after the handler, and a second signal is one of
     // its own, never merged with the first.
-    bool signal(int number) { return pid_ > 0 && ::killpg(pid_, number) == 0 && taken(number); }
+    bool signal(int number) {
+        if (pid_ <= 0) return false;
+        lastSent_ = std::chrono::steady_clock::now();
+        if (::killpg(pid_, number) != 0 || !taken(number)) return false;
+        lastTaken_ = std::chrono::steady_clock::now();
+        return true;
+    }
 
-    // Waits until the program has taken a signal sent to it (by the test or
-    // by the kernel); false when it is still pending after the time limit.
-    bool taken(int number) const {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
-        while (pending_(number)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The signal to the whole group `gapMs` after the program took the one
+    // the test sent before (0: as soon as it took it, as `kill; kill` sends
+    // two), and true once the program has taken this one too. `gap`, when
+    // given, says how far apart the program took the two.
+    bool signalAfter(int number, int gapMs, SignalGap* gap = nullptr) {
+        const auto firstSent = lastSent_, firstTaken = lastTaken_;
+        std::this_thread::sleep_until(firstTaken + std::chrono::milliseconds(gapMs));
+        if (!signal(number)) return false;
+        if (gap) {
+            gap->atLeastMs = millisecondsBetween(firstTaken, lastSent_);
+            gap->atMostMs =
+                std::chrono::ceil<std::chrono::milliseconds>(lastTaken_ - firstSent).count();
         }
         return true;
     }
+
+    // Waits until the program has taken a signal sent to it (by the test or
+    // by the kernel); false when it is still pending after the time limit.
+    bool taken(int number) const { return signalTaken(pid_, number); }
     // The exit status, or -1 when the program died of a signal or was still
     // running after the time limit (it is killed then).
     int wait(int timeoutMs = kPeerWaitMs) {
@@ -302,20 +357,9 @@ class GroupRun {
         return streams;
     }
 
-    // Whether a signal sent to the process waits to be taken: its bit in
-    // the signals pending for the whole process. A process that has ended
-    // takes none.
-    bool pending_(int number) const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.compare(0, 6, "State:") == 0 && line.find('Z') != std::string::npos)
-                return false;
-            if (line.compare(0, 7, "ShdPnd:") != 0) continue;
-            const unsigned long long pending = std::strtoull(line.c_str() + 7, nullptr, 16);
-            return (pending >> (number - 1)) & 1;
-        }
-        return false;
+    static long long millisecondsBetween(std::chrono::steady_clock::time_point from,
+                                         std::chrono::steady_clock::time_point to) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
     }
 
     std::string read_(const char* name) const {
@@ -327,6 +371,8 @@ class GroupRun {
 
     std::string directory_;
     pid_t pid_ = -1;
+    // When the test sent the last signal, and when it saw it taken.
+    std::chrono::steady_clock::time_point lastSent_, lastTaken_;
 };
 
 // A statistics counter from a program's output ("inserted=3"); -1 when it
