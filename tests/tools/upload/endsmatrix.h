@@ -491,18 +491,27 @@ class EndsMatrix : public testing::TestWithParam<Row> {
                 terminalCloses_(*server, folder);
                 break;
             case End::kill:
-                killed_(*server, folder);
+                killed_(*server, folder, row.moment);
                 break;
             case End::cut:
                 serverLost_(*server, folder, row, cutByte_(row, reference));
                 break;
         }
         if (HasFatalFailure()) return;
-        rerunCompletes_(*server, folder);
+        // The same command again: through the proxy, healed, when the run
+        // went through one, since the record of the object on its way names
+        // the server the command names.
+        ASSERT_TRUE(!proxy_ || proxy_->heal());
+        rerunCompletes_(proxy_ ? proxy_->port() : server->port(), folder);
         EXPECT_EQ(readStore(mode(), server->port()), reference.store);
     }
 
   private:
+    // What the row's end left: the object its run left incomplete, as its
+    // end names it (empty for none), and for a lost server the proxy.
+    std::string incomplete_;
+    std::unique_ptr<CutProxy> proxy_;
+
     // The environment the programs read: HOME and the state folder of this
     // test, the time zone, the locale, and none of the settings that would
     // change a run.
@@ -535,9 +544,12 @@ class EndsMatrix : public testing::TestWithParam<Row> {
 
     // Where the server holds the run for a moment: the request that stores
     // the object, or over the native protocol for a page its third anchor.
-    std::string holdAt_(Moment moment) const {
+    static std::string heldObject_(Moment moment) {
         static const char* const names[] = {"big.html", "large.txt", "sub"};
-        const std::string name = names[int(moment)];
+        return names[int(moment)];
+    }
+    std::string holdAt_(Moment moment) const {
+        const std::string name = heldObject_(moment);
         if (mode().qdtp) return "request:1:" + TestServer::hex("Name=" + name + "\n");
         if (moment == Moment::page) return "insert:3:\"parameters\": \"Doc=";
         return "insert:1:Name=" + name + "\\n";
@@ -600,6 +612,7 @@ class EndsMatrix : public testing::TestWithParam<Row> {
                                             ": interrupted; big.html is left incomplete; " +
                                             storedBeforeThePage_())
             << run.err();
+        incomplete_ = "big.html";
     }
 
     // GNU timeout's end while the page is on its way: timeout sends SIGTERM
@@ -670,26 +683,27 @@ class EndsMatrix : public testing::TestWithParam<Row> {
 
     // SIGKILL to the group at the moment the server holds: nothing of the
     // program runs after it.
-    void killed_(TestServer& server, const std::string& folder) {
+    void killed_(TestServer& server, const std::string& folder, Moment moment) {
         GroupRun run(argv_(server.port()), folder);
         ASSERT_TRUE(run.started());
         ASSERT_EQ(server.events("held").size(), 1u);
         ASSERT_EQ(::killpg(run.pid(), SIGKILL), 0);
         EXPECT_EQ(run.wait(), -1);
         ASSERT_TRUE(server.release());
+        incomplete_ = heldObject_(moment);
     }
 
     // The server lost at the row's byte: the run ends at once with the fatal
     // error and 241. A stalled server is given up after the idle limit.
     void serverLost_(TestServer& server, const std::string& folder, const Row& row, long byte) {
         ASSERT_GT(byte, 0);
-        CutProxy proxy(server.port(), {row.kind, row.direction, byte});
-        ASSERT_TRUE(proxy.ok());
+        proxy_.reset(new CutProxy(server.port(), {row.kind, row.direction, byte}));
+        ASSERT_TRUE(proxy_->ok());
         if (row.kind == CutProxy::Kind::stall) setenv("QD_IDLE_TIMEOUT", "1", 1);
-        GroupRun run(argv_(proxy.port()), folder);
+        GroupRun run(argv_(proxy_->port()), folder);
         const int status = run.wait();
         unsetenv("QD_IDLE_TIMEOUT");
-        ASSERT_TRUE(proxy.totals().cut) << "the run ended before the cut\n" << run.err();
+        ASSERT_TRUE(proxy_->totals().cut) << "the run ended before the cut\n" << run.err();
         EXPECT_EQ(status, 241) << run.out() << run.err();
         const std::vector<std::string> lines = lines_(run.err());
         ASSERT_GE(lines.size(), 2u) << run.err();
@@ -699,6 +713,27 @@ class EndsMatrix : public testing::TestWithParam<Row> {
             << run.err();
         EXPECT_EQ(interrupttest::occurrences(run.err(), ". Fatal error: "), 1) << run.err();
         EXPECT_EQ(run.out().find("gnore or"), std::string::npos) << run.out();
+        incomplete_ = leftIncompleteBy_(lines[lines.size() - 2]);
+        // An object named so that the server holds nothing of (a request cut
+        // before the server took it) is stored by the rerun as any missing
+        // object is, with no line of its own.
+        const Store before = readStore(mode(), server.port());
+        const auto named = before.find(incomplete_);
+        if (named != before.end() && named->second == "missing") incomplete_.clear();
+    }
+
+    // The object a fatal error names as left incomplete ("<error>; NAME is
+    // left incomplete; the same command again with -exist completes it"),
+    // or "" for none.
+    static std::string leftIncompleteBy_(const std::string& fatal) {
+        static const std::string tail =
+            " is left incomplete; the same command again with -exist completes it";
+        if (fatal.size() < tail.size() ||
+            fatal.compare(fatal.size() - tail.size(), tail.size(), tail) != 0)
+            return "";
+        const std::string head = fatal.substr(0, fatal.size() - tail.size());
+        const size_t name = head.rfind("; ");
+        return name == std::string::npos ? "" : head.substr(name + 2);
     }
 
     long cutByte_(const Row& row, const Reference& reference) {
@@ -729,16 +764,28 @@ class EndsMatrix : public testing::TestWithParam<Row> {
         return known[key] = totals;
     }
 
-    // The README's rerun: the same command with -exist, straight to the
-    // server, ends 0 with no error.
-    void rerunCompletes_(const TestServer& server, const std::string& folder) {
-        std::vector<std::string> args = argv_(server.port());
+    // The README's rerun: the same command with -exist ends 0 with no
+    // error, and says that it completes the object the row's end left
+    // incomplete (and no other).
+    void rerunCompletes_(int port, const std::string& folder) {
+        std::vector<std::string> args = argv_(port);
         args.push_back("-exist");
         GroupRun rerun(args, folder);
         EXPECT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
         EXPECT_EQ(interrupttest::statistic(rerun.out(), "errors"), 0) << rerun.out();
         EXPECT_EQ(interrupttest::occurrences(rerun.out() + rerun.err(), "rror:"), 0)
             << rerun.out() << rerun.err();
+        const std::string completing = std::string(mode().program()) + ": completing ";
+        if (incomplete_.empty()) {
+            EXPECT_EQ(interrupttest::occurrences(rerun.err(), completing), 0) << rerun.err();
+        } else {
+            EXPECT_EQ(interrupttest::occurrences(rerun.err(), completing + incomplete_ +
+                                                                  ", left incomplete by an "
+                                                                  "earlier run\n"),
+                      1)
+                << rerun.err();
+            EXPECT_EQ(interrupttest::occurrences(rerun.err(), completing), 1) << rerun.err();
+        }
     }
 
     // The uninterrupted upload of the mode, made once for the file through
