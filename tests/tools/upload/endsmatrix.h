@@ -5,13 +5,15 @@
 // over the native protocol and over QDTP, qdwebload from the disk and from a
 // tar archive): a run that a user, the system or the network ends in the
 // middle of the tree, then the rerun the README gives (the same command with
-// -exist, straight to the server). After the rerun the store, read back
-// through the client API, must equal what an uninterrupted upload of the
-// same tree stores: every object, every page with all its anchors, every
-// document with all its bytes.
+// -exist). Each end's status and last line are as the README gives them,
+// the rerun ends 0 and says it completes the object the end left
+// incomplete, and the store, read back through the client API, equals what
+// an uninterrupted upload of the same tree stores: every object, every page
+// with all its anchors, every document with all its bytes.
 //
 // The ends: a second stop (Ctrl-C twice, 0.3 s apart) while a page is on its
-// way; GNU timeout's own end; the terminal of an interactive shell closed
+// way; GNU timeout's own end (as it comes, and with its two SIGTERMs taken
+// apart); the terminal of an interactive shell closed
 // while the upload is its foreground job; SIGKILL to the group in a page's
 // anchors, between a document's insertion and its content, and at a
 // collection; the server lost at a byte of either direction, by a proxy that
@@ -20,34 +22,27 @@
 // A file of tests takes one mode and some of the rows, so that ctest runs
 // the matrix side by side.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
-#include "api/qdtp/apiqdtp.h"
 #include "support/cutproxy.h"
 #include "support/peerprocess.h"
+#include "tools/upload/endprocesses.h"
+#include "tools/upload/endstore.h"
 #include "tools/upload/interruptedrun.h"
 
 namespace endsmatrix {
@@ -73,132 +68,6 @@ constexpr Mode kQduploadNative{"qdupload_native", false, false, false};
 constexpr Mode kQduploadQdtp{"qdupload_qdtp", false, true, false};
 constexpr Mode kQdwebloadDisk{"qdwebload_disk", true, false, false};
 constexpr Mode kQdwebloadTar{"qdwebload_tar", true, false, true};
-
-// ---------------------------------------------------------------------------
-// The tree: the stop tests' tree (a page of many links among small pages,
-// documents and a collection) and a document large enough that its content
-// takes many writes after its insertion.
-
-constexpr size_t kLargeBytes = 300000;
-
-inline std::vector<std::string> treeNames() {
-    std::vector<std::string> names;
-    for (const auto& object : interrupttest::treeObjects()) names.push_back(object.name);
-    names.push_back("large.txt");
-    return names;
-}
-
-// Lines of text of a known pattern, so that a document cut short or shifted
-// never reads the same.
-inline std::string largeText() {
-    std::string text;
-    for (size_t line = 0; text.size() < kLargeBytes; ++line)
-        text += "line " + std::to_string(line) + " of the large document\n";
-    text.resize(kLargeBytes - 1);
-    return text + "\n";
-}
-
-inline void writeTree(const std::string& folder, bool tar) {
-    const std::string www = folder + "/www";
-    interrupttest::writeTree(www);
-    std::ofstream(www + "/large.txt", std::ios::binary) << largeText();
-    if (tar) {
-        const std::string command = "cd '" + www + "' && tar -cf ../www.tar .";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// ---------------------------------------------------------------------------
-// The store read back
-
-// What one object is on the server, as text: "missing", or its type with,
-// for a page, its anchors (each by the attributes that say where it points)
-// and its content, for a document its content.
-using Store = std::map<std::string, std::string>;
-
-inline std::string attributeValue(const QD_API_Object& object, const char* key) {
-    QD_API_String value;
-    return object.value(key, value) ? std::string(value.string(), value.length()) : "";
-}
-
-inline std::string contentOf(QD_API& api, const std::string& name) {
-    QD_API_content_In in;
-    in.objectIdentifier = name.c_str();
-    QD_API_content_Out out = api.content(in);
-    if (out.error.error()) return "<no content>";
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const int n = out.content.read(buffer, int(sizeof buffer));
-        if (n < 0) return "<content failed after " + std::to_string(bytes.size()) + " bytes>";
-        if (n == 0) break;
-        bytes.append(buffer, size_t(n));
-    }
-    return bytes;
-}
-
-// A document's bytes, shortened for the message of a failure: its size and,
-// when it is large, its start and end.
-inline std::string bytesText(const std::string& bytes) {
-    if (bytes.size() <= 200) return bytes;
-    return std::to_string(bytes.size()) + " bytes: " + bytes.substr(0, 60) + "..." +
-           bytes.substr(bytes.size() - 60);
-}
-
-inline std::string anchorsText(QD_API& api, const std::string& name) {
-    QD_API_srcAnchors_In in;
-    in.objectIdentifier = name.c_str();
-    const QD_API_srcAnchors_Out out = api.srcAnchors(in);
-    if (out.error.error()) return "<no anchors>";
-    std::vector<std::string> anchors;
-    for (int i = 0; i < out.objects.count(); ++i) {
-        QD_API_Object anchor;
-        out.objects.object(i, anchor);
-        anchors.push_back(attributeValue(anchor, "Position") + " -> " +
-                          attributeValue(anchor, "Hint"));
-    }
-    std::sort(anchors.begin(), anchors.end());
-    std::string text = std::to_string(anchors.size()) + " anchors";
-    for (const std::string& one : anchors) text += "\n  " + one;
-    return text;
-}
-
-inline Store readStore(const Mode& mode, int port) {
-    std::unique_ptr<QD_API> api;
-    if (mode.qdtp)
-        api.reset(new QD_API_QDTP("127.0.0.1", port));
-    else
-        api.reset(new QD_API_ODCSP("127.0.0.1", port));
-    Store store;
-    for (const std::string& name : treeNames()) {
-        QD_API_object_In find;
-        find.objectIdentifier = name.c_str();
-        const QD_API_object_Out found = api->object(find);
-        if (found.error.error()) {
-            store[name] = "missing";
-            continue;
-        }
-        const std::string type = attributeValue(found.object, "DocumentType");
-        std::string text = type;
-        if (type == "collection") {
-            store[name] = text;
-            continue;
-        }
-        // Over QDTP the server makes a page's anchors itself, which the test
-        // server does not: there a page is its content.
-        if (!mode.qdtp && name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
-            text += ", " + anchorsText(*api, name);
-        store[name] = text + ", content " + bytesText(contentOf(*api, name));
-    }
-    return store;
-}
 
 // ---------------------------------------------------------------------------
 // The rows
@@ -282,159 +151,6 @@ inline std::vector<Row> cutRows() {
 }
 
 // ---------------------------------------------------------------------------
-// Waits on processes, all with the peers' time limit
-
-using Clock = std::chrono::steady_clock;
-
-inline Clock::time_point deadline() {
-    return Clock::now() + std::chrono::milliseconds(kPeerWaitMs);
-}
-
-// A field of /proc/PID/status as a mask ("SigIgn:", "ShdPnd:" ...); 0 when
-// the process is gone.
-inline unsigned long long statusMask(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.compare(0, field.size(), field) == 0)
-            return std::strtoull(line.c_str() + field.size(), nullptr, 16);
-    return 0;
-}
-
-inline bool hasBit(unsigned long long mask, int signal) {
-    return (mask >> (signal - 1)) & 1;
-}
-
-// The first child of a process; -1 when it has none within the time limit.
-inline pid_t childOf(pid_t parent) {
-    const std::string path =
-        "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-    const auto limit = deadline();
-    while (Clock::now() < limit) {
-        std::ifstream children(path);
-        long child = 0;
-        if (children >> child) return pid_t(child);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-}
-
-// Waits until a signal sent to a process is pending no more (or the process
-// has ended): the process has taken it.
-inline bool signalTaken(pid_t pid, int signal) {
-    const auto limit = deadline();
-    while (hasBit(statusMask(pid, "ShdPnd:"), signal) ||
-           hasBit(statusMask(pid, "SigPnd:"), signal)) {
-        if (Clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// The exit status of a process that this one reaps (a child, or an orphan
-// that came to this process as its subreaper); -1 when it died of a signal,
-// -2 when it was not reaped within the time limit.
-inline int reap(pid_t pid) {
-    const auto limit = deadline();
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0 && errno != ECHILD && errno != EINTR) return -2;
-        if (Clock::now() > limit) return -2;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-// Kills a process group when it goes: the processes a row started in a
-// group other than its run's.
-class GroupKiller {
-  public:
-    explicit GroupKiller(pid_t group) : group_(group) {}
-    ~GroupKiller() { ::killpg(group_, SIGKILL); }
-    GroupKiller(const GroupKiller&) = delete;
-    GroupKiller& operator=(const GroupKiller&) = delete;
-
-  private:
-    pid_t group_;
-};
-
-// ---------------------------------------------------------------------------
-// An interactive shell on a terminal: what a user has in a terminal window
-// or an ssh session. The test types a command (the shell runs it as its
-// foreground job, in a group of its own) and closes the terminal: the kernel
-// hangs it up, the shell passes SIGHUP on to its job and ends, and every
-// later write of the job to the terminal fails. The job is reaped here,
-// since this process is made the subreaper of its orphans.
-class ShellOnTerminal {
-  public:
-    explicit ShellOnTerminal(const std::string& directory) {
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-        const std::string slave = ::ptsname(master_);
-        shell_ = ::fork();
-        if (shell_ == 0) {
-            // A session of its own, the terminal its controlling one.
-            const int fd = ::setsid() < 0 ? -1 : ::open(slave.c_str(), O_RDWR);
-            if (fd < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
-            ::dup2(fd, 0), ::dup2(fd, 1), ::dup2(fd, 2);
-            if (fd > 2) ::close(fd);
-            for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
-            ::execl("/bin/bash", "bash", "--norc", "--noprofile", "-i", nullptr);
-            ::_exit(127);
-        }
-        // What the shell and its job write is read, so that the terminal
-        // never fills.
-        if (shell_ > 0) reader_ = std::thread([this] { readTerminal_(); });
-    }
-    ~ShellOnTerminal() {
-        hangUp();
-        if (shell_ > 0) {
-            ::kill(shell_, SIGKILL);
-            reap(shell_);
-        }
-    }
-    ShellOnTerminal(const ShellOnTerminal&) = delete;
-    ShellOnTerminal& operator=(const ShellOnTerminal&) = delete;
-
-    bool started() const { return shell_ > 0; }
-    pid_t shell() const { return shell_; }
-
-    bool type(const std::string& line) {
-        return master_ >= 0 && ::write(master_, line.data(), line.size()) == ssize_t(line.size());
-    }
-
-    // Closes the terminal, as its window closes or its connection drops.
-    void hangUp() {
-        reading_ = false;
-        if (reader_.joinable()) reader_.join();
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-
-    // The shell's own end: its exit status, -1 for a signal.
-    int waitShell() {
-        const int status = reap(shell_);
-        shell_ = -1;
-        return status;
-    }
-
-  private:
-    void readTerminal_() {
-        char buffer[4096];
-        while (reading_) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0 && ::read(master_, buffer, sizeof buffer) <= 0) break;
-        }
-    }
-
-    int master_ = -1;
-    pid_t shell_ = -1;
-    std::atomic<bool> reading_{true};
-    std::thread reader_;
-};
-
-// ---------------------------------------------------------------------------
 // The matrix
 
 // A shell word of a path or argument.
@@ -503,7 +219,7 @@ class EndsMatrix : public testing::TestWithParam<Row> {
         // the server the command names.
         ASSERT_TRUE(!proxy_ || proxy_->heal());
         rerunCompletes_(proxy_ ? proxy_->port() : server->port(), folder);
-        EXPECT_EQ(readStore(mode(), server->port()), reference.store);
+        EXPECT_EQ(readStore(mode().qdtp, server->port()), reference.store);
     }
 
   private:
@@ -717,7 +433,7 @@ class EndsMatrix : public testing::TestWithParam<Row> {
         // An object named so that the server holds nothing of (a request cut
         // before the server took it) is stored by the rerun as any missing
         // object is, with no line of its own.
-        const Store before = readStore(mode(), server.port());
+        const Store before = readStore(mode().qdtp, server.port());
         const auto named = before.find(incomplete_);
         if (named != before.end() && named->second == "missing") incomplete_.clear();
     }
@@ -805,7 +521,7 @@ class EndsMatrix : public testing::TestWithParam<Row> {
         GroupRun run(argv_(proxy.port()), folder);
         EXPECT_EQ(run.wait(), 0) << run.out() << run.err();
         reference.totals = proxy.totals();
-        reference.store = readStore(mode(), server.port());
+        reference.store = readStore(mode().qdtp, server.port());
         checkAgainstTheTree_(reference.store, folder + "/www");
         return reference;
     }
