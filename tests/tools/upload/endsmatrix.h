@@ -317,8 +317,9 @@ class EndsMatrix : public testing::TestWithParam<Row> {
         ASSERT_TRUE(run.started());
         ASSERT_EQ(server.events("held").size(), 1u);
         ASSERT_TRUE(run.signal(SIGINT));
-        // The time between the two presses is the input of this row: a
-        // second press comes later than one keystroke's repeat.
+        // The time between the two presses is the input of this row: signals
+        // this far apart are two acts of the user, not the two signals of
+        // one (as timeout and a closed terminal send).
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(run.signal(SIGINT));
         const int status = run.wait();
