@@ -11,12 +11,13 @@ from the disk or a tar archive) and an end, at random:
           (closed, reset or stalled, by tests/support/cutproxy.py; a stall
           with QD_IDLE_TIMEOUT=1): the run must end 241;
   signal  SIGINT, SIGTERM or SIGHUP to the group at a random moment: 128 + the
-          signal's number, or 0 when the run was over before it;
+          signal's number (or death by it, when it came before the program
+          set its handlers), or 0 when the run was over before it;
   pair    two of them, 0 to 0.5 s apart: the same, for the first;
   kill    SIGKILL to the group at a random moment.
 
-Then the README's rerun (the same command with -exist, straight to the
-server) must end 0, and the store it leaves, read back through the client
+Then the README's rerun (the same command with -exist; after a lost server
+through the proxy, healed) must end 0, and the store it leaves, read back through the client
 API (qdjs and upload_ends_readback.js: every object, every page's anchors,
 every document's bytes), must equal that of an uninterrupted upload of the
 same tree. The trials stop at --trials or after --seconds, whichever comes
@@ -186,7 +187,9 @@ def reference(build, mode, folder, names):
 
 
 def first_run(build, mode, end, rng, folder, peer, ref):
-    """The interrupted run: what it was, and what is wrong with its end."""
+    """The interrupted run: what it was, what is wrong with its end, and the
+    port the same command names (for a lost server the proxy's, healed, as
+    the record of the object on its way names the server of the command)."""
     _, up, down, took = ref
     if end == "cut":
         kind = rng.choice(("close", "reset", "stall"))
@@ -198,10 +201,10 @@ def first_run(build, mode, end, rng, folder, peer, ref):
         env = environment(folder, "1" if kind == "stall" else None)
         status, out, err = finish(start(command(build, mode, proxy.port), folder, env))
         cut = any(line.startswith("cut ") for line in proxy.ask("totals", "totals"))
-        proxy.end()
+        proxy.ask("heal", "healed")
         if not cut:
-            return what, "ended %s before the cut" % status
-        return what, None if status == 241 else "status %s, not 241" % status
+            return what, "ended %s before the cut" % status, proxy
+        return what, None if status == 241 else "status %s, not 241" % status, proxy
     run = start(command(build, mode, peer.port), folder, environment(folder))
     moment = rng.uniform(0, took)
     time.sleep(moment)
@@ -209,7 +212,7 @@ def first_run(build, mode, end, rng, folder, peer, ref):
         what = "SIGKILL at %.3f s" % moment
         os.killpg(run.pid, signal.SIGKILL)
         status, _, _ = finish(run)
-        return what, None if status in (0, -signal.SIGKILL) else "status %s" % status
+        return what, None if status in (0, -signal.SIGKILL) else "status %s" % status, None
     first = rng.choice(STOPS)
     what = "%s at %.3f s" % (signal.Signals(first).name, moment)
     try:
@@ -223,7 +226,11 @@ def first_run(build, mode, end, rng, folder, peer, ref):
     except ProcessLookupError:
         pass
     status, _, _ = finish(run)
-    return what, None if status in (0, 128 + first) else "status %s, not %d" % (status, 128 + first)
+    # A signal before the program has set its handlers ends it as the
+    # signal's default does, which the shell reports as 128 + its number too.
+    wrong = None if status in (0, 128 + first, -first) else "status %s, not %d" % (status,
+                                                                                   128 + first)
+    return what, wrong, None
 
 
 def trial(build, mode, end, seed, names, ref, scratch):
@@ -236,12 +243,14 @@ def trial(build, mode, end, seed, names, ref, scratch):
         else:
             shutil.copy(src, os.path.join(folder, entry))
     peer = server(mode)
+    proxy = None
     try:
-        what, wrong = first_run(build, mode, end, rng, folder, peer, ref)
+        what, wrong, proxy = first_run(build, mode, end, rng, folder, peer, ref)
         failures = []
         if wrong:
             failures.append(("first run", wrong))
-        status, out, err = finish(start(command(build, mode, peer.port) + ["-exist"], folder,
+        port = proxy.port if proxy else peer.port
+        status, out, err = finish(start(command(build, mode, port) + ["-exist"], folder,
                                         environment(folder)))
         if status != 0:
             failures.append(("rerun", "status %s: %s" % (status, err.decode()[-300:])))
@@ -252,6 +261,8 @@ def trial(build, mode, end, seed, names, ref, scratch):
             failures.append(("store", "; ".join(differ)[:500]))
         return what, failures
     finally:
+        if proxy:
+            proxy.end()
         peer.end()
         shutil.rmtree(folder, ignore_errors=True)
 
