@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -101,14 +100,6 @@ std::string usageText(const char* program) {
         if (line.kind == kSeparator) text += std::string(81, '-') + "\n";
     }
     return text + "\n";
-}
-
-// The tree's real path: what names it whatever way it was given.
-std::string realTree(const RString& basedir) {
-    char* real = ::realpath(basedir.c_str(), nullptr);
-    const std::string tree = real ? real : basedir.c_str();
-    std::free(real);
-    return tree;
 }
 
 // Sends standard output and standard error into the log file. The
@@ -226,7 +217,7 @@ int main(int argc, char** argv) {
     static UploadRecord record(
         {settings.string(kOptQdHost).c_str() + std::string(":") + std::to_string(port),
          settings.flag(kOptQdtp) ? "qdtp" : "native", settings.string(kOptParent).c_str(),
-         realTree(upload.basedir)});
+         UploadRecord::realPath(upload.basedir.c_str())});
     if (!upload.noChanges && record.open()) upload.record = &record;
 
     // Until the walk begins nothing is stored, and a stop signal ends the

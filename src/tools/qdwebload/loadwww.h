@@ -136,8 +136,8 @@ class LoadWWW {
     // The document of file is on the server already (found, by its server
     // name): counted, and false when it stays as it is (older file, or
     // -exist); else answer is the user's choice, asked unless -replace, or
-    // Replace for a document an earlier run left incomplete. kind names the document in
-    // the question ("document", "HTML document").
+    // Replace for a document an earlier run left incomplete. kind names the
+    // document in the question ("document", "HTML document").
     bool replaceExisting_(const RString& file, const RString& name, const ObjectID& found,
                           const char* kind, int& answer);
     // After a failed write of the object under way: whether it is given up

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -176,16 +175,6 @@ TarPtr openArchive(const ToolSettings& settings) {
     return archive;
 }
 
-// What names the tree whatever way it was given: the real path of the
-// archive or of the base directory.
-std::string realTree(const ToolSettings& settings, const RString& basedir) {
-    const RString& archive = settings.string(kOptTarFile);
-    char* real = ::realpath(archive.isEmpty() ? basedir.c_str() : archive.c_str(), nullptr);
-    const std::string tree = real ? real : (archive.isEmpty() ? basedir : archive).c_str();
-    std::free(real);
-    return archive.isEmpty() ? tree : "tar " + tree;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,10 +238,12 @@ int main(int argc, char** argv) {
     }
     // The object on its way is recorded for the next run over the same
     // tree; the record lives until the process ends (a fatal error too).
+    const RString& archive = settings.string(kOptTarFile);
+    const std::string tree = archive.isEmpty() ? UploadRecord::realPath(load.basedir.c_str())
+                                               : "tar " + UploadRecord::realPath(archive.c_str());
     static UploadRecord record({settings.string(kOptQdHost).c_str() + std::string(":") +
                                     std::to_string(settings.integer(kOptQdPort)),
-                                "native", settings.string(kOptParent).c_str(),
-                                realTree(settings, load.basedir)});
+                                "native", settings.string(kOptParent).c_str(), tree});
     if (!load.noChanges && record.open()) load.record = &record;
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@ constexpr char kMagic[8] = {'Q', 'D', 'U', 'P', 'R', 'E', 'C', '1'};
 constexpr size_t kHeadSize = sizeof kMagic + 2 * sizeof(uint32_t);
 // No record of ours comes near this; a larger file is none of ours.
 constexpr size_t kLargestRecord = 1 << 20;
+// The part of the file that a run maps: every record of a usual size fits.
+constexpr size_t kMappedSize = 4096;
 
 enum Field { kServer, kProtocol, kParent, kTree, kProcess, kObject, kLocalPath, kFields };
 
@@ -129,6 +132,13 @@ std::string UploadRecord::stateFolder() {
     return base + "/qd-uploads";
 }
 
+std::string UploadRecord::realPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::string resolved = real ? real : path;
+    std::free(real);
+    return resolved;
+}
+
 // The runs over one key share the beginning of their file names: a hash of
 // the key (the key itself is in the record, and compared).
 std::string UploadRecord::fileNamePrefix_() const {
@@ -169,6 +179,7 @@ bool UploadRecord::open() {
         return false;
     }
     path_ = folder_ + "/" + fileNamePrefix_() + unique + ".rec";
+    mapFile_();
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !write_("", "") ||
         ::rename(temporary.c_str(), path_.c_str()) != 0) {
         const int error = errno;
@@ -221,10 +232,31 @@ void UploadRecord::takeEarlierRecords_() {
     ::closedir(folder);
 }
 
+// The blocks are reserved first: a store into a mapped page the file system
+// has no room for would end the process with SIGBUS. Without the mapping
+// every record is written with pwrite.
+void UploadRecord::mapFile_() {
+    if (::posix_fallocate(fd_, 0, off_t(kMappedSize)) != 0) return;
+    void* map = ::mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (map != MAP_FAILED) map_ = static_cast<char*>(map);
+}
+
+void UploadRecord::unmapFile_() {
+    if (map_) ::munmap(map_, kMappedSize);
+    map_ = nullptr;
+}
+
 bool UploadRecord::write_(const std::string& name, const std::string& localPath) {
     if (fd_ < 0) return false;
     const std::string record = encode({key_.server, key_.protocol, key_.parent, key_.tree,
                                        std::to_string(::getpid()), name, localPath});
+    // A store into the mapped page is in the file's page cache at once: it
+    // costs no system call and outlives the process as a write does.
+    if (map_ && record.size() <= kMappedSize) {
+        std::memcpy(map_, record.data(), record.size());
+        holdsObject_ = !name.empty();
+        return true;
+    }
     // One write puts the whole record in place; the length in front of the
     // payload says where it ends when an earlier record was longer.
     ssize_t written;
@@ -242,6 +274,7 @@ bool UploadRecord::write_(const std::string& name, const std::string& localPath)
 void UploadRecord::giveUp_(const std::string& what, int error) {
     warn_("cannot keep the record of the object in progress in " + what + " (" +
           std::strerror(error) + "); the upload goes on without it");
+    unmapFile_();
     if (fd_ >= 0) {
         ::close(fd_);
         if (!path_.empty()) ::unlink(path_.c_str());
@@ -285,6 +318,7 @@ void UploadRecord::close() {
     taken_.clear();
     if (fd_ < 0) return;
     if (!holdsObject_) ::unlink(path_.c_str());
+    unmapFile_();
     ::close(fd_);
     fd_ = -1;
 }

@@ -14,12 +14,15 @@
 // by a hash of the run's key (server, protocol, parent, tree), its process
 // id and a unique part. The run holds an exclusive flock on it for its whole
 // life; a record whose lock nobody holds is an earlier run's. The record is
-// rewritten in place with one pwrite before the first request of every
-// object and after its last: a process that dies keeps what it wrote (the
-// kernel's page cache outlives the process), and a record torn by a crash in
-// the middle of its write fails its checksum. A torn record stands for no
-// object, which holds: every object's record is written while no object is
-// under way, and cleared only once its object is whole.
+// rewritten in place before the first request of every object and after
+// its last, into the file's first page mapped shared (one pwrite where the
+// mapping cannot be made, or for a record larger than the page): no system
+// call per object, and a process that dies keeps what it wrote (the kernel's
+// page cache outlives the process; only a power loss would need an fsync per
+// object, which costs more than the upload can spare). A record torn by a
+// crash in the middle of its write fails its checksum. A torn record stands
+// for no object, which holds: every object's record is written while no
+// object is under way, and cleared only once its object is whole.
 class UploadRecord {
   public:
     // What makes two runs uploads of the same objects.
@@ -39,6 +42,9 @@ class UploadRecord {
     // absolute path, else $HOME/.local/state; then the uploaders' subfolder.
     // Empty when neither is set.
     static std::string stateFolder();
+    // What names a tree whatever way it was given: its real path, or the
+    // path as given when it has none.
+    static std::string realPath(const std::string& path);
 
     // Takes the records that earlier runs over the same key left, and makes
     // this run's own. False when the state folder or the file cannot be
@@ -79,6 +85,8 @@ class UploadRecord {
     // warning set and the record given up, when the write failed.
     bool write_(const std::string& name, const std::string& localPath);
     void giveUp_(const std::string& what, int error);
+    void mapFile_();
+    void unmapFile_();
     // The one warning line of a run whose record cannot be kept.
     void warn_(const std::string& text);
 
@@ -86,6 +94,7 @@ class UploadRecord {
     std::string folder_;
     std::string path_;
     int fd_ = -1;
+    char* map_ = nullptr;  // the file's first page, when mapped
     bool holdsObject_ = false;
     std::string warning_;
     std::vector<Taken> taken_;

@@ -1,8 +1,8 @@
 // The rerun the README gives (the same command with -exist) after a run
 // that ended in the middle of an object, for every uploader and mode
 // (qdupload over the native protocol and over QDTP, qdwebload from the disk
-// and from a tar archive): SIGKILL while a page's anchors are on their way,
-// the server lost among them, the server lost between a document's
+// and from a tar archive): SIGKILL or a second stop while a page is on its
+// way, the server lost among its anchors, the server lost between a document's
 // insertion and its content. The rerun stores the object whole again, says
 // so, and ends 0; the store then holds what an uninterrupted upload stores,
 // and no record is left. Beside them: two runs at once keep to their own
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -210,33 +211,50 @@ int requestOf(const RerunMode& mode, const std::vector<std::string>& log, bool c
     return -1;
 }
 
-TEST_F(RerunAfterAnEnd, SigkillAmongAPagesAnchorsThenTheRerunCompletesThePage) {
-    for (const RerunMode& mode : kRerunModes) {
-        SCOPED_TRACE(mode.name);
-        const std::string folder = treeFolder(std::string("kill-") + mode.name);
-        // Held at the page on its way: native, its third anchor; QDTP, its
-        // insertion.
-        const std::string hold = mode.qdtp ? "request:1:" + TestServer::hex("Name=big.html")
-                                           : "insert:3:\"parameters\": \"Doc=";
-        TestServer server(serverArguments(mode, {"--hold", hold}));
-        ASSERT_TRUE(server.ok());
-        {
-            GroupRun run(argv(mode, server, false), folder);
-            ASSERT_TRUE(run.started());
-            ASSERT_EQ(server.events("held").size(), 1u);
-            run.signal(SIGKILL);
-            EXPECT_EQ(run.wait(), -1);
+TEST_F(RerunAfterAnEnd, AnEndWhileAPageIsOnItsWayThenTheRerunCompletesThePage) {
+    const struct {
+        const char* name;
+        std::vector<int> signals;  // to the program's group, one after the other
+        int status;                // -1: ended by the signal
+        const char* lastLine;      // what the last line of the output holds
+    } ends[] = {
+        {"SIGKILL", {SIGKILL}, -1, ""},
+        {"a second stop", {SIGINT, SIGTERM}, 130, ": interrupted; big.html is left incomplete; "},
+    };
+    for (const auto& end : ends) {
+        for (const RerunMode& mode : kRerunModes) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + end.name);
+            const std::string folder = treeFolder(std::string("held-") + mode.name + end.name);
+            // Held at the page on its way: native, its third anchor; QDTP,
+            // its insertion.
+            const std::string hold = mode.qdtp ? "request:1:" + TestServer::hex("Name=big.html")
+                                               : "insert:3:\"parameters\": \"Doc=";
+            TestServer server(serverArguments(mode, {"--hold", hold}));
+            ASSERT_TRUE(server.ok());
+            {
+                GroupRun run(argv(mode, server, false), folder);
+                ASSERT_TRUE(run.started());
+                ASSERT_EQ(server.events("held").size(), 1u);
+                for (int signal : end.signals) run.signal(signal);
+                EXPECT_EQ(run.wait(), end.status);
+                // The last line says what the end left.
+                std::string err = run.err();
+                if (!err.empty() && err.back() == '\n') err.pop_back();
+                const std::string last = err.substr(err.rfind('\n') + 1);
+                EXPECT_NE(last.find(end.lastLine), std::string::npos) << err;
+            }
+            ASSERT_TRUE(server.release());
+            ASSERT_TRUE(everyConnectionClosed(server));
+            // What the end left: the page's record, the page short of
+            // anchors.
+            EXPECT_EQ(records().size(), 1u);
+            if (!mode.qdtp) {
+                std::unique_ptr<QD_API> api = client(mode, server);
+                EXPECT_LT(interrupttest::readBack(*api).at("big.html").anchors, kBigLinks);
+            }
+            rerunCompletes(mode, server, folder, "big.html");
+            mustRun("rm -rf '" + path("state") + "'");
         }
-        ASSERT_TRUE(server.release());
-        ASSERT_TRUE(everyConnectionClosed(server));
-        // What SIGKILL left: the page's record, the page short of anchors.
-        EXPECT_EQ(records().size(), 1u);
-        if (!mode.qdtp) {
-            std::unique_ptr<QD_API> api = client(mode, server);
-            EXPECT_LT(interrupttest::readBack(*api).at("big.html").anchors, kBigLinks);
-        }
-        rerunCompletes(mode, server, folder, "big.html");
-        mustRun("rm -rf '" + path("state") + "'");
     }
 }
 

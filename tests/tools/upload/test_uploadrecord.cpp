@@ -3,6 +3,7 @@
 // still lives keeps to itself, and a state folder that cannot be written.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tools/upload/uploadrecord.h"
+#include "tools/upload/uploadstop.h"
 #include "tools/upload/uploadtest.h"
 
 namespace {
@@ -215,7 +217,7 @@ TEST_F(UploadRecordTest, ATornOrForeignRecordNamesNoObject) {
     const struct {
         const char* name;
         long truncateTo;  // -1: the size it has
-        long flipAt;      // -1: no byte changed; -2: the last but one
+        long flipAt;      // -1: no byte changed
     } cases[] = {
         {"cut in its head", 10, -1},
         {"cut in its payload", 40, -1},
@@ -223,7 +225,7 @@ TEST_F(UploadRecordTest, ATornOrForeignRecordNamesNoObject) {
         {"a magic byte changed", -1, 0},
         {"the length changed", -1, 8},
         {"the checksum changed", -1, 12},
-        {"a payload byte changed", -1, -2},
+        {"a payload byte changed", -1, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +239,6 @@ TEST_F(UploadRecordTest, ATornOrForeignRecordNamesNoObject) {
         }
         if (c.truncateTo >= 0) bytes.resize(size_t(c.truncateTo));
         if (c.flipAt >= 0) bytes[size_t(c.flipAt)] ^= 0x01;
-        if (c.flipAt == -2) bytes[bytes.size() - 2] ^= 0x01;
         std::ofstream(files[0], std::ios::binary | std::ios::trunc) << bytes;
         EXPECT_FALSE(takenBy(kKey, "big.html"));
         EXPECT_TRUE(records().empty());
@@ -275,6 +276,28 @@ TEST_F(UploadRecordTest, ARecordUpToTheLargestSizeIsRead) {
     }
 }
 
+TEST_F(UploadRecordTest, AShortRecordAfterALongOneIsReadByItsOwnLength) {
+    // The long one does not fit the mapped page and is written with
+    // pwrite; the short one after it goes into the page, before the long
+    // one's tail.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UploadRecord record(kKey);
+        if (!record.open()) ::_exit(1);
+        record.writing(std::string(5000, 'l'), "");
+        record.cleared(std::string(5000, 'l'), true);
+        record.writing("big.html", "/tmp/tree/big.html");
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    UploadRecord next(kKey);
+    ASSERT_TRUE(next.open());
+    EXPECT_TRUE(next.leftIncomplete("big.html"));
+    EXPECT_FALSE(next.leftIncomplete(std::string(5000, 'l')));
+}
+
 TEST_F(UploadRecordTest, AStateFolderThatCannotBeMadeGivesAWarningAndNoRecord) {
     writeFile("file", "not a folder\n");
     setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
@@ -295,6 +318,90 @@ TEST_F(UploadRecordTest, AStateFolderThatCannotBeMadeGivesAWarningAndNoRecord) {
     EXPECT_FALSE(nowhere.open());
     EXPECT_NE(nowhere.warning().find("neither XDG_STATE_HOME nor HOME is set"), std::string::npos)
         << nowhere.warning();
+}
+
+}  // namespace
+
+namespace {
+
+// How the walk's progress keeps the record: what a run leaves for the next
+// one after each way an object ends.
+class UploadProgressRecordTest : public UploadRecordTest {};
+
+std::string text(const RString& s) {
+    return std::string(s.c_str(), size_t(s.length()));
+}
+
+TEST_F(UploadProgressRecordTest, OnlyAnObjectLeftIncompleteStaysRecorded) {
+    const struct {
+        const char* name;
+        void (*end)(UploadProgress&);
+        bool leftForTheNextRun;
+    } cases[] = {
+        {"stored whole", [](UploadProgress& p) { p.stored(); }, false},
+        {"refused by the server", [](UploadProgress& p) { p.dropped(); }, false},
+        {"the server lost", [](UploadProgress& p) { p.lost(); }, true},
+        {"nothing more done (SIGKILL)", [](UploadProgress&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            UploadRecord record(kKey);
+            ASSERT_TRUE(record.open());
+            UploadProgress progress(&record);
+            progress.writing("a.txt", "/tmp/tree/a.txt");
+            progress.stored();
+            progress.writing("guide/big.html", "/tmp/tree/guide/big.html");
+            c.end(progress);
+        }
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_EQ(next.leftIncomplete("guide/big.html"), c.leftForTheNextRun);
+        EXPECT_FALSE(next.leftIncomplete("a.txt"));
+        UploadProgress completing(&next);
+        EXPECT_EQ(completing.completes("guide/big.html"), c.leftForTheNextRun);
+        EXPECT_FALSE(completing.completes("a.txt"));
+        completing.writing("guide/big.html", "/tmp/tree/guide/big.html");
+        completing.stored();
+        next.close();
+        EXPECT_TRUE(records().empty());
+    }
+}
+
+TEST_F(UploadProgressRecordTest, ALostServersReportNamesTheObjectItLeftIncomplete) {
+    UploadProgress progress;
+    EXPECT_EQ(text(progress.lostReport("Server not responding")), "Server not responding");
+    progress.writing("a.txt");
+    progress.stored();
+    EXPECT_EQ(text(progress.lostReport("Server not responding")), "Server not responding");
+    progress.writing("guide/big.html");
+    progress.lost();
+    EXPECT_EQ(text(progress.incomplete()), "guide/big.html");
+    EXPECT_EQ(text(progress.lostReport("Server not responding")),
+              "Server not responding; guide/big.html is left incomplete; the same command again "
+              "with -exist completes it");
+    // Without a record nothing is taken for completing.
+    EXPECT_FALSE(progress.completes("guide/big.html"));
+}
+
+}  // namespace
+
+namespace {
+
+class UploadRecordTreeTest : public UploadTempDir {};
+
+TEST_F(UploadRecordTreeTest, ATreeIsNamedByItsRealPathWhateverWayItIsGiven) {
+    makeDir("www");
+    ASSERT_EQ(::symlink(path("www").c_str(), path("link").c_str()), 0);
+    char* real = ::realpath(path("www").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string www = real;
+    std::free(real);
+    for (const std::string& given :
+         {path("www"), path("www/"), path("link"), path("www/../www"), path("./www")})
+        EXPECT_EQ(UploadRecord::realPath(given), www) << given;
+    // A path that names nothing stays as it is given.
+    EXPECT_EQ(UploadRecord::realPath(path("gone")), path("gone"));
 }
 
 }  // namespace
