@@ -24,6 +24,9 @@ using heldupload::HeldUpload;
 using heldupload::kProtocols;
 using heldupload::Protocol;
 using interrupttest::GroupRun;
+using interrupttest::kSameStopMs;
+using interrupttest::kSecondSignals;
+using interrupttest::SecondSignal;
 using interrupttest::ShellJob;
 using interrupttest::SignalGap;
 using interrupttest::stoppedStatus;
@@ -82,31 +85,6 @@ TEST_P(OneActOverBothProtocols, ATerminalClosedUnderAnInteractiveShellIsOneStop)
     storedUpToThePage(*server);
     rerunCompletes(*server, "-exist");
 }
-
-// Two signals, the second some time after the program took the first:
-// whether that is one stop or a second one.
-struct SecondSignal {
-    const char* name;
-    int first;
-    int second;
-    int gapMs;
-    bool secondStop;
-};
-
-void PrintTo(const SecondSignal& row, std::ostream* out) {
-    *out << row.name;
-}
-
-// Signals within a short window of the first are the same stop; one that
-// comes 0.2 s after the first or later is a second stop.
-constexpr SecondSignal kSecondSignals[] = {
-    {"KillTwiceBackToBack", SIGTERM, SIGTERM, 0, false},
-    {"CtrlCAgainJustInsideTheWindow", SIGINT, SIGINT, 100, false},
-    {"CtrlCAgainAFifthOfASecondLater", SIGINT, SIGINT, 200, true},
-};
-
-// Below this gap the uploaders take two signals as one stop.
-constexpr long long kSameStopMs = 150;
 
 class SecondSignalOverBothProtocols
     : public HeldUpload,

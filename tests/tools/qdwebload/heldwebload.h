@@ -112,6 +112,49 @@ class HeldWebload : public testing::Test {
         EXPECT_EQ(pagesMissingAnchors(objects), "");
     }
 
+    // What a run says that one stop ended while big.html was on its way:
+    // the page finished, with no error, and the page the one object
+    // inserted (the root's pages come first).
+    static void saysThePageWasFinished(const std::string& out, const std::string& err) {
+        EXPECT_EQ(interrupttest::occurrences(
+                      err, "qdwebload: interrupted; the last object stored is big.html\n"),
+                  1)
+            << err;
+        EXPECT_EQ(interrupttest::occurrences(out + err, "interrupted"), 1) << out << err;
+        EXPECT_EQ(interrupttest::occurrences(out + err, "rror:"), 0) << out << err;
+        EXPECT_EQ(interrupttest::statistic(out, "inserted"), 1) << out;
+        EXPECT_EQ(interrupttest::statistic(out, "errors"), 0) << out;
+    }
+    // What a run says that a second stop ended while big.html was on its
+    // way: the page named as left incomplete, with no error line for it.
+    static void saysThePageIsLeftIncomplete(const std::string& out, const std::string& err) {
+        EXPECT_EQ(interrupttest::occurrences(err,
+                                             "qdwebload: interrupted; big.html is left "
+                                             "incomplete; no object was stored\n"),
+                  1)
+            << err;
+        EXPECT_EQ(interrupttest::occurrences(out + err, "rror:"), 0) << out << err;
+        EXPECT_EQ(interrupttest::statistic(out, "inserted"), 0) << out;
+        EXPECT_EQ(interrupttest::statistic(out, "errors"), 0) << out;
+    }
+    // Nothing was sent after the held anchor (read before the server goes
+    // on): the page and its first three anchors.
+    static void nothingSentAfterTheHeldRequest(const TestServer& server) {
+        EXPECT_EQ(server.events("insert", 0).size(), 1u + 3u);
+    }
+    // The rerun the README gives, the same command with `option` (-exist
+    // after a first stop, -replace after a second one), stores the whole
+    // tree without an error.
+    void rerunCompletes(const TestServer& server, const std::string& option) {
+        std::vector<std::string> args = argv(server);
+        args.push_back(option);
+        GroupRun again(args, root_);
+        ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
+        EXPECT_EQ((again.out() + again.err()).find("interrupted"), std::string::npos);
+        EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << again.out();
+        treeStoredWhole(server);
+    }
+
     std::string root_;
 };
 

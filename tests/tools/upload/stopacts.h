@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +29,31 @@
 extern char** environ;
 
 namespace interrupttest {
+
+// Two signals, the second some time after the program took the first:
+// whether that is one stop or a second one.
+struct SecondSignal {
+    const char* name;
+    int first;
+    int second;
+    int gapMs;
+    bool secondStop;
+};
+
+inline void PrintTo(const SecondSignal& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Signals within a short window of the first are the same stop; one that
+// comes 0.2 s after the first or later is a second stop.
+constexpr SecondSignal kSecondSignals[] = {
+    {"KillTwiceBackToBack", SIGTERM, SIGTERM, 0, false},
+    {"CtrlCAgainJustInsideTheWindow", SIGINT, SIGINT, 100, false},
+    {"CtrlCAgainAFifthOfASecondLater", SIGINT, SIGINT, 200, true},
+};
+
+// Below this gap the uploaders take two signals as one stop.
+constexpr long long kSameStopMs = 150;
 
 // The first child of a process (bash's job, strace's tracee, timeout's
 // command); -1 when it has none.
