@@ -22,6 +22,8 @@ generic faults, this protocol has (each may be limited to request K with @K):
   stray           first send a reply of the same type numbered n+1000
   duplicate       send the reply twice
   unknown-type    first send a message of type 13, which has no reply family
+  silent-negotiation  send no letter of the stream's negotiation: stay silent
+                  until the client closes
 
 The directory request (92) is answered by the QDDAP engine (qddapengine.py),
 one directory per connection; its faults qddap-status=N, qddap-no-version,
@@ -45,11 +47,12 @@ import nativestore
 import nativetransfer
 import qddapengine
 import sharedstore
-from rpcserver import serve_requests
+from rpcserver import NEGOTIATION_FAULTS, serve_requests
 from rpcstream import Decoder, Encoder, frame
 
 FAULTS = {
     **nativetransfer.FAULTS,
+    **NEGOTIATION_FAULTS,
     "error": "=CODE: answer with this error code (where the reply has one)",
     "no-reply": "read the request but send nothing for it",
     "stray": "first send a reply of the same type numbered n+1000",

@@ -11,6 +11,7 @@ generic faults, this protocol has:
   two-replies     answer with two echoes, numbered n and n+1, in one send
   mode-letter=X   send X instead of this side's mode letter
   order-letter=X  send X instead of this side's byte-order letter
+  silent-negotiation  send no letter: stay silent until the client closes
 """
 
 from rpcstream import (Decoder, Encoder, Mode, ProtocolError, encode_length, frame,
@@ -23,6 +24,11 @@ FAULTS = {
     "mode-letter": "=X: send X instead of this side's mode letter",
     "order-letter": "=X: send X instead of this side's byte-order letter",
 }
+# The faults of the negotiation, which every protocol on the RPC stream has.
+NEGOTIATION_FAULTS = {
+    "silent-negotiation": "send no letter: stay silent until the client closes",
+}
+FAULTS.update(NEGOTIATION_FAULTS)
 
 
 def add_arguments(parser):
@@ -37,6 +43,10 @@ def add_arguments(parser):
 def negotiate(connection, arguments, log):
     """Both sides send their letter first, then read the other's."""
     faults = arguments.faults
+    if faults.get("silent-negotiation") is not None:
+        log.write(event="fault", name="silent-negotiation", request=0)
+        connection.linger()
+        raise ProtocolError("the negotiation was left silent on purpose")
     own_mode = (faults.get("mode-letter") or arguments.mode).encode("latin-1")[:1]
     connection.send(own_mode)
     peer_mode = connection.read_byte()

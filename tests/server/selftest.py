@@ -168,6 +168,24 @@ class NegotiationTest(unittest.TestCase):
         finally:
             server.stop()
 
+    def test_a_silent_negotiation_sends_no_letter_until_the_close(self):
+        for protocol in ("rpc", "native"):
+            with self.subTest(protocol=protocol):
+                server = Server("--fault", "silent-negotiation", protocol=protocol)
+                try:
+                    sock = server.connect()
+                    sock.sendall(b"T")
+                    # Silence can only be seen as a wait that ends without a byte.
+                    sock.settimeout(0.5)
+                    with self.assertRaises(socket.timeout):
+                        sock.recv(1)
+                    self.assertEqual(server.log("fault")[0]["name"], "silent-negotiation")
+                    sock.close()
+                    self.assertEqual(len(server.log("closed")), 1)
+                    self.assertEqual(server.log("negotiated", count=0), [])
+                finally:
+                    server.stop()
+
 
 def negotiate(sock, mode, order=b"l"):
     sock.sendall(mode)

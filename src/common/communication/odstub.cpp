@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -56,7 +57,7 @@ OdStub::OdStub(const RString& host, int port, bool binaryMode, bool distributed,
     : TIORpcWriter() {
     open_(host, port, binaryMode);
     setUp_(host, port, version, timeout);
-    if (init(distributed, compress)) identify(RString(), RString());
+    openSession_(RString(), RString(), distributed, compress);
 }
 
 OdStub::OdStub(const RString& host, int port, const RString& clientString, bool binaryMode,
@@ -65,7 +66,7 @@ OdStub::OdStub(const RString& host, int port, const RString& clientString, bool 
     open_(host, port, binaryMode);
     clientString_ = clientString;
     setUp_(host, port, version, timeout);
-    if (init(distributed, compress)) identify(RString(), RString());
+    openSession_(RString(), RString(), distributed, compress);
 }
 
 OdStub::OdStub(const RString& user, const RString& passwd, const RString& host, int port,
@@ -73,7 +74,7 @@ OdStub::OdStub(const RString& user, const RString& passwd, const RString& host, 
     : TIORpcWriter() {
     open_(host, port, binaryMode);
     setUp_(host, port, version, timeout);
-    if (init(distributed, compress)) identify(user, passwd);
+    openSession_(user, passwd, distributed, compress);
 }
 
 OdStub::OdStub(const RString& host, int port, bool binaryMode, bool distributed, bool compress,
@@ -111,11 +112,30 @@ void OdStub::open_(const RString& host, int port, bool binary) {
     const SocketPtr socket = channel ? channel->socket() : SocketPtr();
     if (socket.ok()) socket->setReceiveTimeout(timeval{idleTimeoutSeconds(), 0});
     const bool negotiated = connect_(io, binary);
+    if (!negotiated && socket.ok()) {
+        const int error = socket->error();
+        negotiationTimedOut_ = error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT;
+    }
     if (socket.ok()) socket->setReceiveTimeout(timeval{0, 0});
     if (!negotiated) {
         QD_VERBOSE_LINE("OdStub::open_(): negotiate error");
         fail_(false);
     }
+}
+
+// The opening handshake ends with the answer to the identification: until
+// then no request of the caller has gone out. A server silent anywhere in
+// it (the stream's negotiation, the READY answer, the identification's
+// answer) has timed out, state 16; one that closed the connection is not
+// responding, state 7. Either way the stub sends nothing more.
+void OdStub::openSession_(const RString& user, const RString& passwd, bool distributed,
+                          bool compress) {
+    if (init(distributed, compress)) {
+        waitTimedOut_ = false;
+        identify(user, passwd);
+        if (state_ == OD_SERVER_NOT_RESPONDING && waitTimedOut_) state_ = OD_CONNECTION_TIMED_OUT;
+    }
+    openingFailed_ = state_ == OD_SERVER_NOT_RESPONDING || state_ == OD_CONNECTION_TIMED_OUT;
 }
 
 void OdStub::setUp_(const RString& host, int port, int version, int timeout) {
@@ -153,7 +173,7 @@ bool OdStub::init(bool distributed, bool compress) {
     waitState_ = OD_IDLE;
     awaitedRequest_ = 0;
     if (!stream_ || stream_->fail()) {
-        state_ = OD_SERVER_NOT_RESPONDING;
+        state_ = negotiationTimedOut_ ? OD_CONNECTION_TIMED_OUT : OD_SERVER_NOT_RESPONDING;
         return false;
     }
     delete reader_;
@@ -312,7 +332,7 @@ Request* OdStub::newRequest_(int32_t requestId, int32_t type) {
     if (isBusy()) return nullptr;
     // A stub whose connection failed at the handshake has nothing to send on,
     // nor one whose server is lost (state 7 stays): no reply could come.
-    if (!encoder_ || state_ == OD_SERVER_NOT_RESPONDING) return nullptr;
+    if (!encoder_ || state_ == OD_SERVER_NOT_RESPONDING || openingFailed_) return nullptr;
     if (version() <= 704) {
         if (find_(recQueue_, 0, type) || find_(waitQueue_, 0, type)) {
             setState_(OD_PRIOR_REQUEST_NOT_FINISHED);
@@ -359,6 +379,7 @@ bool OdStub::dispatchOnce_() {
     if (seconds != 0 || (timeout_ <= 0 && microseconds != 0)) return true;
     QD_VERBOSE_LINE("OdStub::waitRequ(): timed out");
     state_ = OD_SERVER_NOT_RESPONDING;
+    waitTimedOut_ = true;
     return false;
 }
 

@@ -462,6 +462,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
 
     // Connects and negotiates the stream, bounded by the inactivity limit.
     void open_(const RString& host, int port, bool binary);
+    // The READY handshake and the identification, the connection's opening.
+    void openSession_(const RString& user, const RString& passwd, bool distributed, bool compress);
     void setUp_(const RString& host, int port, int version, int timeout);
     void setState_(int code) {
         if (state_ != OD_SERVER_NOT_RESPONDING) state_ = code;
@@ -503,6 +505,12 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     RString serverString_;
     RString clientString_;
     bool readyReceived_ = false;
+    // The stream's negotiation ended in the inactivity limit.
+    bool negotiationTimedOut_ = false;
+    // The last wait that gave up did so at the end of its time.
+    bool waitTimedOut_ = false;
+    // The opening ended with the server lost: nothing more is sent.
+    bool openingFailed_ = false;
     RString serverMessage_;
     bool serverMessagePending_ = false;
     OdVersionWord versionWord_;

@@ -128,6 +128,9 @@ class APIUpload {
     bool older = false;
     // Over QDTP the server takes a page's links from the page and its base.
     bool serverTakesLinks = false;
+    // Over the native protocol the server finds names without letter case:
+    // two entries of a folder that differ only in it would be one object.
+    bool namesIgnoreCase = false;
     APIUploadUser* user;
     // Where the object on its way is recorded for the next run (none: not
     // recorded); the caller's.

@@ -189,7 +189,7 @@ bool APIUpload::loadDir(const RString& dir) {
 }
 
 void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& entries) {
-    ServerNameOwners owners;
+    ServerNameOwners owners(!namesIgnoreCase);
     std::vector<RString> kept;
     for (const RString& entry : entries) {
         const RString owner = owners.claim(entry);
@@ -197,10 +197,13 @@ void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& en
             kept.push_back(entry);
             continue;
         }
+        const RString both = dir + "/" + owner + " and " + dir + "/" + entry;
         const QD_API_Error error = errorWithReason(
             QD_API_Error(),
-            uploadReasonQuoting(11, dir + "/" + owner + " and " + dir + "/" + entry + " are both " +
-                                        serverNameOf(entry)));
+            uploadReasonQuoting(11, differInLetterCaseOnly(owner, entry)
+                                        ? both + " differ only in letter case, which the "
+                                                 "server's names do not tell apart"
+                                        : both + " are both " + serverNameOf(entry)));
         const bool directory = files_->isDir(dir + "/" + entry);
         countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));
         user->error(errorText(error));

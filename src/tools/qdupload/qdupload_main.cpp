@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     static QdUploadUser user;
     APIUpload upload(connection.get(), argv[0]);
     upload.serverTakesLinks = settings.flag(kOptQdtp);
+    upload.namesIgnoreCase = !settings.flag(kOptQdtp);
     upload.checkout = settings.flag(kOptCheckout);
     upload.checkin = settings.flag(kOptCheckin);
     upload.forcedCheckin = settings.flag(kOptForcedCheckin);

@@ -149,14 +149,20 @@ bool LoadWWW::loadDir(const RString& directory) {
         entries.insert(name);
     }
     SortedArray<RString> links, subdirectories, fileList;
-    ServerNameOwners owners;
+    // The native protocol finds names without letter case.
+    ServerNameOwners owners(false);
     for (int i = 0; i < entries.count(); ++i) {
         RString name = entries[i];
         const RString owner = owners.claim(name);
         if (!owner.isEmpty()) {
-            // "a b" and "a%20b" would be one object: the second is an error.
+            // "a b" and "a%20b", or "x.h" and "X.h", would be one object:
+            // the second is an error.
             fail_(joinPath(directory, owner) + " and " + joinPath(directory, name) +
-                  " get the same server name; the second is not stored");
+                  " get the same server name" +
+                  (differInLetterCaseOnly(owner, name)
+                       ? " (the server's names do not tell letter case apart)"
+                       : "") +
+                  "; the second is not stored");
             countError_(files_->isDir(name) ? "ErrorsCollections" : "ErrorsDocuments", name,
                         errormessage_);
             user->error(errormessage_);

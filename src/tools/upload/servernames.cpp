@@ -71,9 +71,27 @@ RString urlPathOfServerName(const RString& serverName) {
     return RString(path.data(), int(path.size()));
 }
 
+namespace {
+
+// The text with A to Z written in lower case, as the server compares names.
+RString lettersFolded(const RString& text) {
+    std::string folded(text.c_str(), size_t(text.length()));
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return RString(folded.data(), int(folded.size()));
+}
+
+}  // namespace
+
 RString ServerNameOwners::claim(const RString& entry) {
-    const auto owner = owners_.emplace(serverNameOf(entry), entry);
+    const RString name = serverNameOf(entry);
+    const auto owner = owners_.emplace(caseApart_ ? name : lettersFolded(name), entry);
     return owner.second ? RString() : owner.first->second;
+}
+
+bool differInLetterCaseOnly(const RString& one, const RString& other) {
+    const RString first = serverNameOf(one), second = serverNameOf(other);
+    return !(first == second) && lettersFolded(first) == lettersFolded(second);
 }
 
 RString unreadableReason(const RString& path) {

@@ -29,16 +29,26 @@ RString serverNameOf(const RString& localName);
 RString urlPathOfServerName(const RString& serverName);
 
 // The entries of one folder by their server names: "a b" and "a%20b" would
-// be one object on the server. The first entry of a name keeps it.
+// be one object on the server. So would "x.h" and "X.h" on a server whose
+// names do not tell letter case apart: the native protocol finds an object
+// by Name without it. The first entry of a name keeps it.
 class ServerNameOwners {
   public:
+    // caseApart: whether the server tells names apart that differ only in
+    // the letter case of A to Z.
+    explicit ServerNameOwners(bool caseApart = true) : caseApart_(caseApart) {}
+
     // Empty when the entry's server name was free (it is the entry's now),
     // else the entry that has it.
     RString claim(const RString& entry);
 
   private:
+    bool caseApart_;
     std::map<RString, RString> owners_;
 };
+
+// Whether two local names have server names that differ in letter case only.
+bool differInLetterCaseOnly(const RString& one, const RString& other);
 
 // Why the file at path cannot be uploaded, empty when it can: it must be a
 // regular file that opens for reading. Nothing else is opened (see

@@ -1,12 +1,14 @@
 // The native stub's slow time-outs, apart so that each test program stays
-// well inside its time limit: the READY timer (20 seconds) and a peer that
-// never negotiates.
+// well inside its time limit: the READY timer (20 seconds), a peer that
+// never negotiates, and one that never answers the identification.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "common/communication/nativetestenv.h"
 #include "common/communication/oderror.h"
@@ -40,9 +42,32 @@ TEST(OdStubTimeouts, PeerThatNeverNegotiatesIsGivenUp) {
     OdStubPtr stub(new OdStub("alice", "wonder", "127.0.0.1", ntohs(address.sin_port), true, false,
                               false, 752, 0));
     unsetenv("QD_IDLE_TIMEOUT");
-    EXPECT_EQ(stub->state(), OD_SERVER_NOT_RESPONDING);
+    // A silence in the opening handshake is its time-out.
+    EXPECT_EQ(stub->state(), OD_CONNECTION_TIMED_OUT);
     EXPECT_FALSE(stub->good());
     close(listener);
+}
+
+// The opening ends with the identification's answer: a server silent there
+// has timed out as one silent before READY, and the stub sends nothing
+// more; one that closes the connection there is not responding.
+TEST(OdStubTimeouts, AnIdentificationWithoutAnswerTimesOutWith16AndEndsTheStub) {
+    NativeTestEnv env;
+    for (const char* fault : {"stall@2", "close-after=1"}) {
+        SCOPED_TRACE(fault);
+        TestServer server({"native", "--fault", fault});
+        ASSERT_TRUE(server.ok());
+        setenv("QD_IDLE_TIMEOUT", "1", 1);
+        OdStubPtr stub(
+            new OdStub("alice", "wonder", "127.0.0.1", server.port(), true, false, false, 752, 0));
+        unsetenv("QD_IDLE_TIMEOUT");
+        const bool silent = std::string(fault) == "stall@2";
+        EXPECT_EQ(stub->state(), silent ? OD_CONNECTION_TIMED_OUT : OD_SERVER_NOT_RESPONDING);
+        RString reply;
+        stub->command("stat", reply);
+        EXPECT_EQ(server.events("request", 0).size(), 2u);  // READY and IDENTIFY only
+        EXPECT_EQ(stub->state(), silent ? OD_CONNECTION_TIMED_OUT : OD_SERVER_NOT_RESPONDING);
+    }
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ struct Reference {
     // The number of the request that inserts each object.
     std::map<std::string, int> insertedAt;
     int parentLookUpOfB = -1;  // the last look-up of "sub" before sub/b.txt's own
+    int lookUpOfB = -1;        // the look-up of sub/b.txt itself
     int last = -1;
 };
 
@@ -68,6 +69,8 @@ Reference referenceOf(const std::vector<std::string>& log) {
         if (carries(line, "QD_API_QDTP_OBJECT") && carries(line, "String\nsub\n\n") &&
             reference.insertedAt.count("sub") > 0)
             reference.parentLookUpOfB = number;
+        if (carries(line, "QD_API_QDTP_OBJECT") && carries(line, "String\nsub/b.txt\n\n"))
+            reference.lookUpOfB = number;
     }
     reference.last = int(reference.requests.size());
     return reference;
@@ -109,13 +112,14 @@ class QdtpBrokenReply : public QdUploadProgram {
     }
 
     // One run in folder against the server (both output streams together).
-    static int upload(const TestServer& server, const std::string& folder, std::string& output) {
-        const std::string command = "cd '" + folder +
-                                    "' && QD_IDLE_TIMEOUT=" + std::to_string(kIdleLimit) +
-                                    " timeout -s KILL 120 '" + qduploadtest::kProgram +
-                                    "' -qdtp -qdport " + std::to_string(server.port()) +
-                                    " -statistics -basedir www < /dev/null > output.txt 2>&1;"
-                                    " echo $? > status.txt";
+    static int upload(const TestServer& server, const std::string& folder, std::string& output,
+                      const std::string& more = "") {
+        const std::string command =
+            "cd '" + folder + "' && QD_IDLE_TIMEOUT=" + std::to_string(kIdleLimit) +
+            " timeout -s KILL 120 '" + qduploadtest::kProgram + "' -qdtp -qdport " +
+            std::to_string(server.port()) + " -statistics -basedir www" + more +
+            " < /dev/null > output.txt 2>&1;"
+            " echo $? > status.txt";
         std::system(command.c_str());
         auto read = [&](const char* name) {
             std::ifstream in(folder + "/" + name, std::ios::binary);
@@ -151,13 +155,15 @@ TEST_F(QdtpBrokenReply, EndsTheRunAsALostServerWhicheverReplyBreaks) {
     }
     ASSERT_EQ(reference.insertedAt.size(), 3u);
     ASSERT_GT(reference.parentLookUpOfB, reference.insertedAt["sub"]);
-    ASSERT_LT(reference.parentLookUpOfB, reference.insertedAt["sub/b.txt"]);
+    ASSERT_LT(reference.parentLookUpOfB, reference.lookUpOfB);
+    ASSERT_LT(reference.lookUpOfB, reference.insertedAt["sub/b.txt"]);
     ASSERT_EQ(reference.last, reference.insertedAt["sub/b.txt"]);
 
     std::vector<Case> cases;
     const std::pair<int, const char*> replies[] = {
         {reference.insertedAt["a.txt"], "a.txt's insertion"},
-        {reference.parentLookUpOfB, "the look-up before sub/b.txt"},
+        {reference.parentLookUpOfB, "the look-up of sub/b.txt's folder"},
+        {reference.lookUpOfB, "the look-up of sub/b.txt"},
         {reference.last, "the last reply"}};
     for (const auto& reply : replies)
         // In the reply's header block, and in its result objects.
@@ -176,18 +182,20 @@ TEST_F(QdtpBrokenReply, EndsTheRunAsALostServerWhicheverReplyBreaks) {
         ASSERT_TRUE(outcomes[i].server->ok());
     }
     // A few runs at a time, each on a thread of its own; the client library
-    // is used on the test's thread only, for the read-back.
-    const size_t width = 6;
-    for (size_t first = 0; first < cases.size(); first += width) {
-        std::vector<std::thread> threads;
-        for (size_t i = first; i < cases.size() && i < first + width; ++i)
-            threads.emplace_back([&outcomes, i] {
-                Outcome& o = outcomes[i];
-                o.status = upload(*o.server, o.folder, o.output);
-                o.log = o.server->lines();
-            });
-        for (std::thread& thread : threads) thread.join();
-    }
+    // is used on the test's thread only, for the read-backs.
+    auto inParallel = [&outcomes](const std::function<void(Outcome&)>& job) {
+        const size_t width = 6;
+        for (size_t first = 0; first < outcomes.size(); first += width) {
+            std::vector<std::thread> threads;
+            for (size_t i = first; i < outcomes.size() && i < first + width; ++i)
+                threads.emplace_back([&job, &outcomes, i] { job(outcomes[i]); });
+            for (std::thread& thread : threads) thread.join();
+        }
+    };
+    inParallel([](Outcome& o) {
+        o.status = upload(*o.server, o.folder, o.output);
+        o.log = o.server->lines();
+    });
 
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -247,6 +255,18 @@ TEST_F(QdtpBrokenReply, EndsTheRunAsALostServerWhicheverReplyBreaks) {
         o.stored = storedIn(*o.server);
         for (const char* name : kObjects)
             EXPECT_EQ(o.stored[name], reference.insertedAt[name] <= c.reply) << name;
+    }
+
+    // The README's rerun, the same command with -exist, completes the tree.
+    inParallel([](Outcome& o) { o.status = upload(*o.server, o.folder, o.output, " -exist"); });
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Outcome& o = outcomes[i];
+        SCOPED_TRACE(std::string("the rerun after ") + kFaultNames[cases[i].how] + " in " +
+                     cases[i].which + " after " + std::to_string(cases[i].bodyBytes) +
+                     " body bytes");
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_NE(o.output.find("\nerrors=0\n"), std::string::npos) << o.output;
+        for (const auto& stored : storedIn(*o.server)) EXPECT_TRUE(stored.second) << stored.first;
     }
 }
 

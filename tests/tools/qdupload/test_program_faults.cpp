@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/nativelog.h"
@@ -247,6 +248,78 @@ TEST_P(FaultsOverBothProtocols, TwoFilesWithOneServerNameAreAnError) {
     EXPECT_EQ(count(run, "inserted"), 4) << run.out;
 }
 
+// The native protocol finds a name without its letter case, so
+// "xt_CONNMARK.txt" and "xt_connmark.txt" (and the folders "Sub" and "sub")
+// would be one object there: the first in name order is stored, the second
+// is an error that names both and says why, never an object that exists,
+// also in a rerun with -exist. QDTP tells them apart and stores both, in
+// both runs.
+TEST_P(FaultsOverBothProtocols, TwoNamesThatDifferInLetterCaseOnly) {
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/xt_CONNMARK.txt", "upper\n");
+    writeFile("www/xt_connmark.txt", "lower\n");
+    makeDir("www/Sub");
+    makeDir("www/sub");
+    writeFile("www/Sub/in-upper.txt", "1\n");
+    writeFile("www/sub/in-lower.txt", "2\n");
+    const bool qdtp = GetParam().qdtp;
+    const std::string www = dir_ + "/www/";
+    for (const char* rerun : {"", " -exist"}) {
+        SCOPED_TRACE(*rerun ? "the rerun with -exist" : "the first run");
+        const ProgramRun run = qdupload(options(server.port()) + rerun);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string all = run.out + run.err;
+        EXPECT_EQ(all.find("gnore or"), std::string::npos) << all;
+        EXPECT_EQ(count(run, "errors"), qdtp ? 0 : 2) << run.out;
+        // What exists in the rerun is what the first run stored.
+        EXPECT_EQ(count(run, "existing"), *rerun ? (qdtp ? 6 : 3) : 0) << run.out;
+        for (const char* pair : {"xt_CONNMARK.txt and ", "Sub and "}) {
+            const std::string second = std::string(pair) == "Sub and " ? "sub" : "xt_connmark.txt";
+            EXPECT_EQ(countOf(run.err,
+                              "Error: Two files of one folder get the same server "
+                              "name; the second is not stored: " +
+                                  www + pair + www + second +
+                                  " differ only in letter case, which the server's names "
+                                  "do not tell apart\n"),
+                      qdtp ? 0u : 1u)
+                << run.err;
+        }
+    }
+    EXPECT_TRUE(stored(server, qdtp, "en:xt_CONNMARK.txt"));
+    EXPECT_EQ(stored(server, qdtp, "en:xt_connmark.txt"), qdtp);
+    EXPECT_TRUE(stored(server, qdtp, "in-upper.txt"));
+    EXPECT_EQ(stored(server, qdtp, "in-lower.txt"), qdtp);
+}
+
+// Links that name each other (l1.txt -> l2.txt -> l1.txt) lead to no
+// object: each is a broken link, an error of the name pass naming the name
+// where the circle closes; the run ends, and a chain beside them
+// (la.txt -> lb.txt -> a.txt) gets its names.
+TEST_P(FaultsOverBothProtocols, LinksThatNameEachOtherAreBrokenLinks) {
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    for (const auto& link :
+         {std::make_pair("l2.txt", "www/l1.txt"), std::make_pair("l1.txt", "www/l2.txt"),
+          std::make_pair("lb.txt", "www/la.txt"), std::make_pair("a.txt", "www/lb.txt")})
+        ASSERT_EQ(symlink(link.first, path(link.second).c_str()), 0);
+    // A chain followed for ever would hang: the limit only catches that.
+    const ProgramRun run = qdupload(options(server.port()), "timeout -s KILL 60");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string none =
+        GetParam().qdtp ? "The server gives no object by this name: " : "No object: ";
+    EXPECT_EQ(countOf(run.out, "ErrorsNames=l1.txt : " + none + "l2.txt\n"), 1u) << run.out;
+    EXPECT_EQ(countOf(run.out, "ErrorsNames=l2.txt : " + none + "l1.txt\n"), 1u) << run.out;
+    EXPECT_EQ(countOf(run.out, "ErrorsNames="), 2u) << run.out;
+    EXPECT_EQ(countOf(run.out + run.err, "name added\n"), 2u) << run.err;
+    EXPECT_EQ(count(run, "errors"), 2) << run.out;
+    // a.txt and the chain's two names.
+    EXPECT_EQ(count(run, "inserted"), 3) << run.out;
+}
+
 // A server that is not there, or that takes requests and does not answer
 // within the idle limit, ends the run at the first request that fails: one
 // message and status 241, no question, not a wait per file.
@@ -276,7 +349,8 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     }
 
     // The server takes the requests and answers none within the idle
-    // limit (native: from the second request on, after the handshake).
+    // limit (native: from the second request on, the identification that
+    // ends the handshake, which times out).
     TestServer stalled(
         serverArguments({"--fault", GetParam().qdtp ? "delay=60000" : "delay=60000@2"}));
     ASSERT_TRUE(stalled.ok());
@@ -289,7 +363,7 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
         countOf(stall.err, GetParam().qdtp ? "Fatal error: The server's reply timed out: nothing "
                                              "came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of "
                                              "the reply head\n"
-                                           : "Fatal error: Server not responding"),
+                                           : "Fatal error: Connection timed out"),
         1)
         << stall.err;
     EXPECT_LE(stalled.events("request", 0).size(), 3u);

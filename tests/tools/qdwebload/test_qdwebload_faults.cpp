@@ -22,6 +22,12 @@ namespace {
 
 const std::string kProgram = webloadenv::kProgram;
 
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 class QdwebloadFaults : public UploadTempDir {
   protected:
     void SetUp() override {
@@ -230,6 +236,166 @@ TEST_F(QdwebloadFaults, TwoFilesWithOneServerNameAreAnError) {
     EXPECT_EQ(stored.find("Title=en:a%20b.txt"), std::string::npos) << stored;
 }
 
+// The native protocol finds a name without its letter case: of
+// "xt_CONNMARK.txt" and "xt_connmark.txt" (and the folders "Sub" and "sub")
+// the first in name order is stored and the second is an error that names
+// both and says why, never an object that exists, also in a rerun with
+// -exist; from the disk and from an archive.
+TEST_F(QdwebloadFaults, TwoNamesThatDifferInLetterCaseOnlyAreAnError) {
+    makeDir("www");
+    writeFile("www/xt_CONNMARK.txt", "upper\n");
+    writeFile("www/xt_connmark.txt", "lower\n");
+    makeDir("www/Sub");
+    makeDir("www/sub");
+    writeFile("www/Sub/in-upper.txt", "1\n");
+    writeFile("www/sub/in-lower.txt", "2\n");
+    int status = -1;
+    run("tar -cf www.tar -C www .", &status);
+    ASSERT_EQ(status, 0);
+    const std::string why =
+        " get the same server name (the server's names do not tell letter case apart); the "
+        "second is not stored\n";
+    for (const char* source : {"-basedir www", "-tarfile www.tar"}) {
+        TestServer server({"native", "--shared-store", "--dcache"});
+        ASSERT_TRUE(server.ok());
+        const std::string base =
+            "-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) + " -statistics ";
+        for (const char* rerun : {"", " -exist"}) {
+            SCOPED_TRACE(std::string(source) + rerun);
+            EXPECT_EQ(qdwebload(base + source + rerun), 0) << output_;
+            EXPECT_EQ(std::count(output_.begin(), output_.end(), '?'), 0) << output_;
+            EXPECT_NE(output_.find("errors=2\n"), std::string::npos) << output_;
+            EXPECT_NE(output_.find(*rerun ? "existing=3\n" : "existing=0\n"), std::string::npos)
+                << output_;
+            for (const char* first : {"/xt_CONNMARK.txt and ", "/Sub"}) {
+                // An archive names a folder with its "/".
+                const bool folder = std::string(first) == "/Sub";
+                const std::string second = folder ? "sub" : "xt_connmark.txt";
+                size_t at = output_.find(second + why);
+                if (folder && at == std::string::npos) at = output_.find(second + "/" + why);
+                ASSERT_NE(at, std::string::npos) << output_;
+                const size_t line = output_.rfind("\nError: ", at);
+                ASSERT_NE(line, std::string::npos) << output_;
+                EXPECT_NE(output_.substr(line, at - line).find(first), std::string::npos)
+                    << output_;
+            }
+        }
+        const std::string stored = inserts(server);
+        EXPECT_NE(stored.find("Title=en:xt_CONNMARK.txt"), std::string::npos) << stored;
+        EXPECT_EQ(stored.find("Title=en:xt_connmark.txt"), std::string::npos) << stored;
+        EXPECT_NE(stored.find("in-upper.txt"), std::string::npos) << stored;
+        EXPECT_EQ(stored.find("in-lower.txt"), std::string::npos) << stored;
+    }
+}
+
+// A link to a link, l1.txt -> l2.txt -> a.txt, gives the name pass its
+// work after the walk. The server is gone (or silent) once the pass's first
+// look-up is answered: the run ends there with the fatal error and 241,
+// sends nothing more and adds no name; from the disk and from an archive.
+TEST_F(QdwebloadFaults, AServerLostInTheNamePassEndsTheRun) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    ASSERT_EQ(symlink("l2.txt", path("www/l1.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", path("www/l2.txt").c_str()), 0);
+    int status = -1;
+    run("tar -cf www.tar -C www .", &status);
+    ASSERT_EQ(status, 0);
+    const std::string firstLookUp = TestServer::hex("Name=l1.txt");
+    auto isRequest = [](const std::string& line) {
+        return line.find("\"event\": \"request\"") != std::string::npos;
+    };
+    for (const char* source : {"-basedir www", "-tarfile www.tar"}) {
+        // The number of requests up to the name pass's first look-up.
+        int answered = 0;
+        {
+            TestServer server({"native", "--shared-store", "--dcache"});
+            ASSERT_TRUE(server.ok());
+            ASSERT_EQ(qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                " -statistics " + source),
+                      0)
+                << output_;
+            ASSERT_NE(output_.find("name added\n"), std::string::npos) << output_;
+            for (const std::string& line : server.lines()) {
+                if (!isRequest(line)) continue;
+                ++answered;
+                if (line.find(firstLookUp) != std::string::npos) break;
+            }
+        }
+        for (const char* fault : {"gone-after=", "silent-after="}) {
+            SCOPED_TRACE(std::string(source) + ", " + fault + std::to_string(answered));
+            TestServer server({"native", "--shared-store", "--dcache", "--fault",
+                               fault + std::to_string(answered)});
+            ASSERT_TRUE(server.ok());
+            EXPECT_EQ(qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                    " -statistics " + source,
+                                "QD_IDLE_TIMEOUT=1 timeout -s KILL 60"),
+                      241)
+                << output_;
+            EXPECT_EQ(countOf(output_, "Fatal error: server not responding\n"), 1u) << output_;
+            EXPECT_EQ(countOf("\n" + output_, "\nError: "), 0u) << output_;
+            EXPECT_EQ(output_.find("name added"), std::string::npos) << output_;
+            const std::vector<std::string> log = server.lines();
+            size_t at = 0;
+            while (at < log.size() && log[at].find("\"event\": \"fault\"") == std::string::npos)
+                ++at;
+            ASSERT_LT(at, log.size()) << "the fault never came";
+            std::string later;
+            for (size_t l = at + 1; l < log.size(); ++l)
+                if (isRequest(log[l]) ||
+                    log[l].find("\"event\": \"accepted\"") != std::string::npos)
+                    later += log[l].substr(0, 160) + "\n";
+            EXPECT_EQ(later, "");
+        }
+    }
+}
+
+// Links that name each other (l1.txt -> l2.txt -> l1.txt) lead to no
+// object: each is a broken link, an error of the name pass that says no
+// object has the name where the circle closes; the run ends, and a chain
+// beside them (la.txt -> lb.txt -> a.txt) gets its names.
+TEST_F(QdwebloadFaults, LinksThatNameEachOtherAreBrokenLinks) {
+    TestServer server({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    ASSERT_EQ(symlink("l2.txt", path("www/l1.txt").c_str()), 0);
+    ASSERT_EQ(symlink("l1.txt", path("www/l2.txt").c_str()), 0);
+    ASSERT_EQ(symlink("lb.txt", path("www/la.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", path("www/lb.txt").c_str()), 0);
+    // A chain followed for ever would hang: the limit only catches that.
+    EXPECT_EQ(qdwebload(options(server), "timeout -s KILL 60"), 0) << output_;
+    EXPECT_EQ(countOf(output_, "ErrorsNames=l1.txt : no object is named l2.txt\n"), 1u) << output_;
+    EXPECT_EQ(countOf(output_, "ErrorsNames=l2.txt : no object is named l1.txt\n"), 1u) << output_;
+    EXPECT_EQ(countOf(output_, "ErrorsNames="), 2u) << output_;
+    EXPECT_EQ(countOf(output_, "name added\n"), 2u) << output_;
+    EXPECT_NE(output_.find("\nerrors=2\n"), std::string::npos) << output_;
+}
+
+// An existing collection whose replace the server refuses, and then the
+// answer ignore: the statistics keep the server's refusal, not the words
+// for a collection that was only left as it is.
+TEST_F(QdwebloadFaults, ARefusedReplaceOfACollectionKeepsTheServersReason) {
+    // Every lock is refused with "access denied"; a first run inserts
+    // without one.
+    TestServer server({"native", "--shared-store", "--dcache", "--type-error", "29=1"});
+    ASSERT_TRUE(server.ok());
+    makeDir("www");
+    makeDir("www/sub");
+    writeFile("www/sub/x.txt", "x\n");
+    ASSERT_EQ(qdwebload(options(server)), 0) << output_;
+    ASSERT_NE(output_.find("\nerrors=0\n"), std::string::npos) << output_;
+    int status = -1;
+    // Replace the collection; when that fails, ignore; ignore the document.
+    output_ = run("printf 'r\\ni\\n' | '" + kProgram + "' " + options(server) + " 2>&1", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output_;
+    EXPECT_NE(output_.find("replacing attributes\n"), std::string::npos) << output_;
+    EXPECT_EQ(countOf(output_, "ErrorsCollections=sub : ErrorCode: 1 - Error: access denied\n"), 1u)
+        << output_;
+    EXPECT_EQ(countOf(output_, "ErrorsCollections="), 1u) << output_;
+    EXPECT_EQ(output_.find("left as it is"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("\nerrors=1\n"), std::string::npos) << output_;
+}
+
 // A server that never answers the handshake's READY request is given up
 // after the idle limit when that is shorter than the handshake's own: the
 // client leaves before the server's ten seconds of patience run out.
@@ -244,6 +410,46 @@ TEST_F(QdwebloadFaults, ASilentHandshakeEndsAfterTheIdleLimit) {
     ASSERT_EQ(silent.events("ready").size(), 1u);
     ASSERT_EQ(silent.events("closed").size(), 1u);
     EXPECT_TRUE(silent.events("idle", 0).empty());
+}
+
+// The opening handshake ends with the answer to the identification that
+// follows READY. A server silent anywhere in it, from the stream's
+// negotiation to the identification's answer, has timed out: "connection
+// timed out", 16. One that closes the connection there is not responding:
+// 7. Nothing is stored, and nothing is sent after the request that found it.
+TEST_F(QdwebloadFaults, TheHandshakeEndsWithTheIdentification) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    struct Case {
+        const char* fault;
+        const char* where;
+        int status;
+    };
+    // READY is the connection's first request, the identification its second.
+    const Case cases[] = {
+        {"silent-negotiation", "silent in the stream's negotiation", 16},
+        {"stall@1", "silent before READY's answer", 16},
+        {"split=5000@1", "silent in READY's answer", 16},
+        {"stall@2", "silent before the identification's answer", 16},
+        {"split=5000@2", "silent in the identification's answer", 16},
+        {"truncate=4@1", "closed in READY's answer", 7},
+        {"close-after=1", "closed before the identification's answer", 7},
+        {"truncate=4@2", "closed in the identification's answer", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + ": " + c.where);
+        TestServer server({"native", "--shared-store", "--dcache", "--fault", c.fault});
+        ASSERT_TRUE(server.ok());
+        EXPECT_EQ(qdwebload(options(server), "QD_IDLE_TIMEOUT=1 timeout -s KILL 60"), c.status)
+            << output_;
+        EXPECT_EQ(countOf(output_, std::string("Fatal error: ") +
+                                       (c.status == 16 ? "connection timed out\n"
+                                                       : "server not responding\n")),
+                  1u)
+            << output_;
+        EXPECT_LE(server.events("request", 0).size(), 2u);
+        EXPECT_TRUE(server.events("insert", 0).empty());
+    }
 }
 
 // A server that closes the connection before the handshake is done is one

@@ -25,6 +25,11 @@ using webloadenv::kProgram;
 const char kQdupload[] = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
 // A small HTML tree that every Debian system with libffi-dev installs.
 const char kDocTree[] = "/usr/share/doc/libffi-dev/html";
+// It holds Index.html and index.html, which the native protocol's names do
+// not tell apart: the second is the run's one error, and is not stored.
+const char kCaseCollision[] =
+    "index.html get the same server name (the server's names do not tell letter case apart); "
+    "the second is not stored\n";
 
 std::string shellQuoted(const std::string& text) {
     return "'" + text + "'";
@@ -140,7 +145,8 @@ TEST_F(QdwebloadProgramTest, TreeFromDiskAndFromEveryTarFormatGivesTheSameServer
             << output;
         const std::string log = read(root_ + "/disk.log");
         EXPECT_NE(log.find("AddNames=1\n"), std::string::npos) << log;
-        EXPECT_NE(log.find("errors=0\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("errors=1\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(kCaseCollision), std::string::npos) << log;
         EXPECT_NE(log.find("name added"), std::string::npos) << log;
         EXPECT_NE(log.find("document copied"), std::string::npos) << log;
         fromDisk = made(*disk);
@@ -272,7 +278,8 @@ TEST_F(QdwebloadProgramTest, LogFileRunsAnswerEveryQuestionThemselves) {
     const std::string replaceText = read(replaced);
     EXPECT_NE(replaceText.find("replacing document\n"), std::string::npos);
     EXPECT_NE(replaceText.find("replacing attributes\n"), std::string::npos);
-    EXPECT_NE(replaceText.find("errors=0\n"), std::string::npos) << replaceText;
+    EXPECT_NE(replaceText.find("errors=1\n"), std::string::npos) << replaceText;
+    EXPECT_NE(replaceText.find(kCaseCollision), std::string::npos) << replaceText;
     size_t notesMade = 0;
     for (const std::string& line : twice->events("insert", 0))
         if (TestServer::field(line, "record").find("Name=sub%20dir/notes.txt\\n") !=
@@ -362,7 +369,8 @@ TEST_F(QdwebloadProgramTest, ArchivesWithoutDirectoryEntriesUploadTheWholeTree) 
                   0)
             << output;
         EXPECT_FALSE(contains(output, "warning")) << output;
-        EXPECT_TRUE(contains(read(log), "errors=0\n")) << read(log);
+        EXPECT_TRUE(contains(read(log), "errors=1\n")) << read(log);
+        EXPECT_TRUE(contains(read(log), kCaseCollision)) << read(log);
         EXPECT_EQ(sortedMade(*tar), fromDisk);
     }
 }

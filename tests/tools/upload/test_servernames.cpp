@@ -153,6 +153,36 @@ TEST(ServerNames, TheFirstEntryOfAServerNameKeepsIt) {
     EXPECT_STREQ(owners.claim("A b.txt").c_str(), "");  // names are case-sensitive
 }
 
+// A server that finds names without letter case makes one name of entries
+// that differ in A to Z only, blanks and escapes folded as before; bytes
+// beyond ASCII keep their case.
+TEST(ServerNames, NamesWithoutLetterCaseMakeOneOfUpperAndLower) {
+    ServerNameOwners owners(false);
+    EXPECT_STREQ(owners.claim("xt_CONNMARK.h").c_str(), "");
+    EXPECT_STREQ(owners.claim("xt_connmark.h").c_str(), "xt_CONNMARK.h");
+    EXPECT_STREQ(owners.claim("XT_Connmark.H").c_str(), "xt_CONNMARK.h");
+    EXPECT_STREQ(owners.claim("A b.txt").c_str(), "");
+    EXPECT_STREQ(owners.claim("a%20B.txt").c_str(), "A b.txt");
+    EXPECT_STREQ(owners.claim("\xc4.txt").c_str(), "");
+    EXPECT_STREQ(owners.claim("\xe4.txt").c_str(), "");
+    // "@" and "[" sit beside "A" and "Z": they are no letters.
+    EXPECT_STREQ(owners.claim("@[.txt").c_str(), "");
+    EXPECT_STREQ(owners.claim("`{.txt").c_str(), "");
+
+    const struct {
+        const char* one;
+        const char* other;
+        bool caseOnly;
+    } pairs[] = {
+        {"x.h", "X.h", true},  {"a b", "A%20B", true}, {"a b", "a%20b", false},
+        {"x.h", "x.h", false}, {"x.h", "y.h", false},  {"\xc4", "\xe4", false},
+        {"az", "AZ", true},    {"@", "`", false},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_EQ(differInLetterCaseOnly(pair.one, pair.other), pair.caseOnly)
+            << pair.one << " / " << pair.other;
+}
+
 class UnreadableFiles : public UploadTempDir {};
 
 TEST_F(UnreadableFiles, OnlyRegularFilesThatOpenAreReadable) {
