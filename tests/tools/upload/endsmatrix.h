@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -41,9 +42,9 @@
 
 #include "support/cutproxy.h"
 #include "support/peerprocess.h"
-#include "tools/upload/endprocesses.h"
 #include "tools/upload/endstore.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/stopacts.h"
 
 namespace endsmatrix {
 
@@ -338,39 +339,45 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     // the program's own status). The test makes timeout's timer expire now,
     // with the signal the timer itself sends. Whether the program takes the
     // two SIGTERMs as one pending signal or one after the other depends on
-    // the machine; apart, timeout runs under strace, which holds each of its
-    // kill calls for 50 ms, so that the program takes each on its own.
+    // the machine: apart, timeout runs as TimeoutRun runs it, which holds
+    // each of its kill calls so that the program takes each on its own.
     void timeoutEnds_(TestServer& server, const std::string& folder, bool apart) {
-        std::vector<std::string> args;
-        if (apart)
-            args = {"/usr/bin/strace",
-                    "-qq",
-                    "-o",
-                    "/dev/null",
-                    "-e",
-                    "trace=kill",
-                    "-e",
-                    "inject=kill:delay_enter=50000"};
-        for (const char* arg : {"/usr/bin/timeout", "--preserve-status", "600"})
-            args.push_back(arg);
+        if (apart) {
+            interrupttest::TimeoutRun run(argv_(server.port()), folder);
+            ASSERT_TRUE(run.started());
+            ASSERT_EQ(server.events("held").size(), 1u);
+            ASSERT_TRUE(run.fire());
+            timeoutEnded_(server, run);
+            return;
+        }
+        std::vector<std::string> args = {"/usr/bin/timeout", "--preserve-status", "600"};
         for (const std::string& arg : argv_(server.port())) args.push_back(arg);
         GroupRun run(args, folder);
         ASSERT_TRUE(run.started());
         ASSERT_EQ(server.events("held").size(), 1u);
-        const pid_t timeout = apart ? childOf(run.pid()) : run.pid();
-        ASSERT_GT(timeout, 0);
-        // timeout leads a group of its own, which the run's end must take too.
-        const GroupKiller timeoutGroup(timeout);
-        const pid_t program = childOf(timeout);
+        const pid_t program = interrupttest::waitForChild(run.pid());
         ASSERT_GT(program, 0);
-        ASSERT_EQ(::kill(timeout, SIGALRM), 0);
+        ASSERT_EQ(::kill(run.pid(), SIGALRM), 0);
         // timeout ignores each signal it sends to its group before sending
         // it, SIGCONT last: once that is ignored both SIGTERMs are out.
-        const auto limit = deadline();
-        while (!hasBit(statusMask(timeout, "SigIgn:"), SIGCONT) && Clock::now() < limit)
+        const auto limit =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+        while (!ignores_(run.pid(), SIGCONT) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(hasBit(statusMask(timeout, "SigIgn:"), SIGCONT));
-        ASSERT_TRUE(signalTaken(program, SIGTERM));
+        ASSERT_TRUE(ignores_(run.pid(), SIGCONT));
+        ASSERT_TRUE(interrupttest::signalTaken(program, SIGTERM));
+        timeoutEnded_(server, run);
+    }
+    // Whether a process ignores a signal: its bit in /proc's SigIgn mask.
+    static bool ignores_(pid_t pid, int signal) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, 7, "SigIgn:") == 0)
+                return (std::strtoull(line.c_str() + 7, nullptr, 16) >> (signal - 1)) & 1;
+        return false;
+    }
+    template <typename Run>
+    void timeoutEnded_(TestServer& server, Run& run) {
         ASSERT_TRUE(server.release());
         EXPECT_EQ(run.wait(), 143) << run.out() << run.err();
         EXPECT_EQ(lastLine_(run.err()), std::string(mode().program()) +
@@ -379,23 +386,16 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     }
 
     // The terminal of an interactive shell closed while the upload is the
-    // shell's foreground job, its output on the terminal: one stop, the page
-    // is finished and the run ends with 129. Nobody sees its last line.
+    // shell's foreground job: one stop, the page is finished and the run
+    // ends with 129. Nobody sees its last line.
     void terminalCloses_(TestServer& server, const std::string& folder) {
-        ShellOnTerminal shell(folder);
-        ASSERT_TRUE(shell.started());
-        std::string command;
-        for (const std::string& arg : argv_(server.port())) command += shellWord(arg) + " ";
-        ASSERT_TRUE(shell.type(command + "\n"));
+        interrupttest::ShellJob job(argv_(server.port()), folder);
+        ASSERT_TRUE(job.started());
         ASSERT_EQ(server.events("held").size(), 1u);
-        const pid_t program = childOf(shell.shell());
-        ASSERT_GT(program, 0);
-        shell.hangUp();
-        // The shell passes SIGHUP on to its job before it ends.
-        EXPECT_EQ(shell.waitShell(), -1);
-        ASSERT_TRUE(signalTaken(program, SIGHUP));
+        ASSERT_TRUE(job.jobStarted());
+        ASSERT_TRUE(job.closeTerminal());
         ASSERT_TRUE(server.release());
-        EXPECT_EQ(reap(program), 129);
+        EXPECT_EQ(job.wait(), 129) << job.out();
     }
 
     // SIGKILL to the group at the moment the server holds: nothing of the
