@@ -46,12 +46,12 @@ uint32_t numberAt(const std::string& bytes, size_t at) {
     return value;
 }
 
-std::string encode(const std::vector<std::string>& fields) {
-    std::string payload;
-    for (const std::string& field : fields) {
-        appendNumber(payload, uint32_t(field.size()));
-        payload += field;
-    }
+void appendField(std::string& payload, const std::string& field) {
+    appendNumber(payload, uint32_t(field.size()));
+    payload += field;
+}
+
+std::string withHead(const std::string& payload) {
     std::string record(kMagic, sizeof kMagic);
     appendNumber(record, uint32_t(payload.size()));
     appendNumber(record, checksum(payload));
@@ -164,6 +164,11 @@ bool UploadRecord::open() {
         return false;
     }
     takeEarlierRecords_();
+    // What every record of the run begins with, made once.
+    fixedFields_.clear();
+    for (const std::string& field :
+         {key_.server, key_.protocol, key_.parent, key_.tree, std::to_string(::getpid())})
+        appendField(fixedFields_, field);
     // Made under a name no other run looks at, locked and written, and only
     // then given its real name: a run that looks for earlier records never
     // meets this one unlocked or empty.
@@ -248,8 +253,10 @@ void UploadRecord::unmapFile_() {
 
 bool UploadRecord::write_(const std::string& name, const std::string& localPath) {
     if (fd_ < 0) return false;
-    const std::string record = encode({key_.server, key_.protocol, key_.parent, key_.tree,
-                                       std::to_string(::getpid()), name, localPath});
+    std::string payload = fixedFields_;
+    appendField(payload, name);
+    appendField(payload, localPath);
+    const std::string record = withHead(payload);
     // A store into the mapped page is in the file's page cache at once: it
     // costs no system call and outlives the process as a write does.
     if (map_ && record.size() <= kMappedSize) {

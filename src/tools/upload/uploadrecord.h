@@ -93,6 +93,8 @@ class UploadRecord {
     Key key_;
     std::string folder_;
     std::string path_;
+    // The key's fields and the process id, as every record holds them.
+    std::string fixedFields_;
     int fd_ = -1;
     char* map_ = nullptr;  // the file's first page, when mapped
     bool holdsObject_ = false;
