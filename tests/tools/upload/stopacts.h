@@ -186,7 +186,7 @@ class ShellJob {
         std::remove(out_.c_str());
         if (!terminal_.ok() || ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return;
         // Everything the child needs is made before the fork.
-        const std::vector<std::string> environment = shellEnvironment(directory);
+        const std::vector<std::string> environment = shellEnvironment();
         std::vector<char*> envp;
         for (const std::string& entry : environment)
             envp.push_back(const_cast<char*>(entry.c_str()));
@@ -262,15 +262,15 @@ class ShellJob {
     }
 
   private:
-    static std::vector<std::string> shellEnvironment(const std::string& directory) {
+    // The test's environment, which the job inherits, with a plain prompt
+    // and terminal.
+    static std::vector<std::string> shellEnvironment() {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
-            if (text.compare(0, 5, "HOME=") != 0 && text.compare(0, 4, "PS1=") != 0 &&
-                text.compare(0, 5, "TERM=") != 0)
+            if (text.compare(0, 4, "PS1=") != 0 && text.compare(0, 5, "TERM=") != 0)
                 environment.push_back(text);
         }
-        environment.push_back("HOME=" + directory);
         environment.push_back("PS1=$ ");
         environment.push_back("TERM=dumb");
         return environment;
