@@ -347,6 +347,7 @@ class EndsMatrix : public testing::TestWithParam<Row> {
             ASSERT_TRUE(run.started());
             ASSERT_EQ(server.events("held").size(), 1u);
             ASSERT_TRUE(run.fire());
+            ASSERT_TRUE(continuesSent_(folder + "/timeout-kills.txt"));
             timeoutEnded_(server, run);
             return;
         }
@@ -359,14 +360,46 @@ class EndsMatrix : public testing::TestWithParam<Row> {
         ASSERT_GT(program, 0);
         ASSERT_EQ(::kill(run.pid(), SIGALRM), 0);
         // timeout ignores each signal it sends to its group before sending
-        // it, SIGCONT last: once that is ignored both SIGTERMs are out.
+        // it, SIGCONT last, and then waits for its command again: once it
+        // ignores SIGCONT and waits, every signal is out (see
+        // continuesSent_ for why the page must wait for the last SIGCONT).
         const auto limit =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
-        while (!ignores_(run.pid(), SIGCONT) && std::chrono::steady_clock::now() < limit)
+        while (!(ignores_(run.pid(), SIGCONT) && waitsForSignals_(run.pid())) &&
+               std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(ignores_(run.pid(), SIGCONT));
+        ASSERT_TRUE(ignores_(run.pid(), SIGCONT) && waitsForSignals_(run.pid()));
         ASSERT_TRUE(interrupttest::signalTaken(program, SIGTERM));
         timeoutEnded_(server, run);
+    }
+    // Waits until timeout, held by strace at each kill call, has sent its
+    // two SIGCONTs too (to the program, then to its group), as its trace
+    // says. Only then may the page be finished: a SIGCONT that came while
+    // the program ends would cancel the stop that the leak checker of the
+    // sanitizer build sends the process it inspects, and the checker would
+    // wait for it for ever.
+    static bool continuesSent_(const std::string& trace) {
+        const auto limit =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
+        for (;;) {
+            std::ifstream in(trace);
+            int sent = 0;
+            for (std::string line; std::getline(in, line);)
+                sent += line.compare(0, 5, "kill(") == 0 &&
+                        line.find(", SIGCONT)") != std::string::npos &&
+                        line.find(" = 0") != std::string::npos;
+            if (sent >= 2) return true;
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // Whether a process sleeps in sigsuspend, as timeout does while its
+    // command runs.
+    static bool waitsForSignals_(pid_t pid) {
+        std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+        std::string where;
+        wchan >> where;
+        return where.find("sigsuspend") != std::string::npos;
     }
     // Whether a process ignores a signal: its bit in /proc's SigIgn mask.
     static bool ignores_(pid_t pid, int signal) {
