@@ -275,6 +275,7 @@ class GroupRun {
     GroupRun& operator=(const GroupRun&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The process started (the group's leader), for a signal to it alone.
     pid_t pid() const { return pid_; }
 
     // Ctrl-C as a terminal sends it: SIGINT to the whole group.
