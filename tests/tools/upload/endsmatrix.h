@@ -347,7 +347,6 @@ class EndsMatrix : public testing::TestWithParam<Row> {
             ASSERT_TRUE(run.started());
             ASSERT_EQ(server.events("held").size(), 1u);
             ASSERT_TRUE(run.fire());
-            ASSERT_TRUE(continuesSent_(folder + "/timeout-kills.txt"));
             timeoutEnded_(server, run);
             return;
         }
@@ -362,7 +361,7 @@ class EndsMatrix : public testing::TestWithParam<Row> {
         // timeout ignores each signal it sends to its group before sending
         // it, SIGCONT last, and then waits for its command again: once it
         // ignores SIGCONT and waits, every signal is out (see
-        // continuesSent_ for why the page must wait for the last SIGCONT).
+        // TimeoutRun::fire for why the page must wait for the last SIGCONT).
         const auto limit =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
         while (!(ignores_(run.pid(), SIGCONT) && waitsForSignals_(run.pid())) &&
@@ -371,27 +370,6 @@ class EndsMatrix : public testing::TestWithParam<Row> {
         ASSERT_TRUE(ignores_(run.pid(), SIGCONT) && waitsForSignals_(run.pid()));
         ASSERT_TRUE(interrupttest::signalTaken(program, SIGTERM));
         timeoutEnded_(server, run);
-    }
-    // Waits until timeout, held by strace at each kill call, has sent its
-    // two SIGCONTs too (to the program, then to its group), as its trace
-    // says. Only then may the page be finished: a SIGCONT that came while
-    // the program ends would cancel the stop that the leak checker of the
-    // sanitizer build sends the process it inspects, and the checker would
-    // wait for it for ever.
-    static bool continuesSent_(const std::string& trace) {
-        const auto limit =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
-        for (;;) {
-            std::ifstream in(trace);
-            int sent = 0;
-            for (std::string line; std::getline(in, line);)
-                sent += line.compare(0, 5, "kill(") == 0 &&
-                        line.find(", SIGCONT)") != std::string::npos &&
-                        line.find(" = 0") != std::string::npos;
-            if (sent >= 2) return true;
-            if (std::chrono::steady_clock::now() > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
     }
     // Whether a process sleeps in sigsuspend, as timeout does while its
     // command runs.

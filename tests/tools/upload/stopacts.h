@@ -108,8 +108,9 @@ class TimeoutRun {
     TimeoutRun(const std::vector<std::string>& argv, const std::string& directory)
         : trace_(directory + "/timeout-kills.txt"), run_(command(argv, trace_), directory) {}
     ~TimeoutRun() {
-        // timeout's group holds the program; the test's group only strace.
-        const pid_t timeout = firstChild(tracer());
+        // timeout's group holds the program; the test's group only strace,
+        // which may have ended already (so timeout is remembered).
+        const pid_t timeout = timeout_ > 0 ? timeout_ : firstChild(tracer());
         if (timeout > 0) ::killpg(timeout, SIGKILL);
     }
     TimeoutRun(const TimeoutRun&) = delete;
@@ -117,14 +118,18 @@ class TimeoutRun {
 
     bool started() const { return run_.started(); }
 
-    // Fires the timer, waits until timeout has sent both SIGTERMs (to the
-    // program, then to its group) and the program has taken them.
+    // Fires the timer, waits until timeout has sent both SIGTERMs and both
+    // SIGCONTs (each to the program, then to its group) and the program has
+    // taken the SIGTERM. Only then may the test let the program end: a
+    // SIGCONT that came while it ends would cancel the stop that the leak
+    // checker of the sanitizer build sends the process it inspects, and the
+    // checker would wait for it for ever.
     bool fire() {
-        const pid_t timeout = waitForChild(tracer());
-        if (timeout <= 0) return false;
-        const pid_t program = waitForChild(timeout);
-        if (program <= 0 || ::kill(timeout, SIGALRM) != 0) return false;
-        return bothSent_() && signalTaken(program, SIGTERM);
+        timeout_ = waitForChild(tracer());
+        if (timeout_ <= 0) return false;
+        const pid_t program = waitForChild(timeout_);
+        if (program <= 0 || ::kill(timeout_, SIGALRM) != 0) return false;
+        return bothSent_("SIGTERM") && bothSent_("SIGCONT") && signalTaken(program, SIGTERM);
     }
     // The status of the program, as timeout passes it on.
     int wait() { return run_.wait(); }
@@ -150,8 +155,8 @@ class TimeoutRun {
         return all;
     }
     pid_t tracer() const { return run_.pid(); }
-    // The two kill calls with SIGTERM logged, each once it has returned.
-    bool bothSent_() const {
+    // The two kill calls with the signal logged, each once it has returned.
+    bool bothSent_(const char* signal) const {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs);
         for (;;) {
@@ -159,7 +164,7 @@ class TimeoutRun {
             std::string line;
             int sent = 0;
             while (std::getline(in, line))
-                if (line.find("SIGTERM") != std::string::npos &&
+                if (line.compare(0, 5, "kill(") == 0 && line.find(signal) != std::string::npos &&
                     line.find(" = 0") != std::string::npos)
                     ++sent;
             if (sent >= 2) return true;
@@ -170,6 +175,7 @@ class TimeoutRun {
 
     std::string trace_;
     GroupRun run_;
+    pid_t timeout_ = -1;
 };
 
 // An interactive bash (no start-up files) on a terminal of its own, as in a
