@@ -191,6 +191,17 @@ class APIUpload {
     // name an earlier entry has already ("a b" and "a%20b"): it is counted
     // as an error that names both, and not stored.
     void dropNameCollisions_(const RString& dir, std::vector<RString>& entries);
+    // Counts and shows the error of an entry that is not stored because
+    // another has its server name already; `clash` names both and says why.
+    void reportSameServerName_(const RString& entry, const RString& clash, bool directory);
+    // Set by insertColl when the folder is not stored and its walk ends.
+    bool folderLeftOut_ = false;
+    // True, with the error counted and shown, when the object a look-up by
+    // `asked` found is named so only in another letter case (a name of an
+    // earlier run that the native protocol's look-up takes for this one):
+    // that object is not this entry's and stays as it is.
+    bool storedInOtherCase_(const QD_API_Object& found, const RString& asked, const RString& path,
+                            const RString& entry, bool directory);
     // True, with the error counted and in error, when the file at path
     // cannot be read.
     bool unreadable_(const RString& path, const RString& file, QD_API_Error& error);

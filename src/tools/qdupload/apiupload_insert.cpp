@@ -148,8 +148,15 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
 
     QD_API_Object found;
     bool exists = !side.firstName.isEmpty() && insBase_.object(side.firstName, found);
+    const RString asked = exists ? side.firstName : pathName;
     if (!exists) exists = insBase_.object(pathName, found);
     if (lookupLost_()) return insBase_.error();
+    // Another folder's: neither this folder nor what it holds goes in, as
+    // they would land in that one.
+    if (exists && storedInOtherCase_(found, asked, dir, directoryName, true)) {
+        folderLeftOut_ = true;
+        return QD_API_Error();
+    }
     int answer = APIUploadUser::Retry;
     bool replaceMark = false;
     if (exists) {
@@ -222,9 +229,11 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
                                   bool& exists, int& answer) {
     QD_API_Object found;
     exists = !sideName.isEmpty() && insBase_.object(sideName, found);
+    const RString asked = exists ? sideName : name;
     if (!exists) exists = insBase_.object(name, found);
     if (lookupLost_()) return false;
     if (!exists) return true;
+    if (storedInOtherCase_(found, asked, path, file, false)) return false;
     ++existingCount;
     inserter.setObject(found);
     // Half stored by an earlier run: stored whole again, whatever -older,

@@ -136,7 +136,12 @@ bool APIUpload::loadDir(const RString& dir) {
         }
     }
     if (collections) {
+        folderLeftOut_ = false;
         const QD_API_Error error = insertColl(dir);
+        if (folderLeftOut_) {
+            files_->closeDir();
+            return true;
+        }
         if (error.error() || progress_.stopped()) {
             errormessage_ = errorText(error);
             QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
@@ -188,6 +193,13 @@ bool APIUpload::loadDir(const RString& dir) {
     return loadFiles(fileNames, subdirectories, dir, false);
 }
 
+namespace {
+
+const char kLetterCaseOnly[] =
+    " differ only in letter case, which the server's names do not tell apart";
+
+}  // namespace
+
 void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& entries) {
     ServerNameOwners owners(!namesIgnoreCase);
     std::vector<RString> kept;
@@ -198,17 +210,40 @@ void APIUpload::dropNameCollisions_(const RString& dir, std::vector<RString>& en
             continue;
         }
         const RString both = dir + "/" + owner + " and " + dir + "/" + entry;
-        const QD_API_Error error = errorWithReason(
-            QD_API_Error(),
-            uploadReasonQuoting(11, differInLetterCaseOnly(owner, entry)
-                                        ? both + " differ only in letter case, which the "
-                                                 "server's names do not tell apart"
-                                        : both + " are both " + serverNameOf(entry)));
-        const bool directory = files_->isDir(dir + "/" + entry);
-        countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));
-        user->error(errorText(error));
+        reportSameServerName_(entry,
+                              differInLetterCaseOnly(owner, entry)
+                                  ? both + kLetterCaseOnly
+                                  : both + " are both " + serverNameOf(entry),
+                              files_->isDir(dir + "/" + entry));
     }
     entries.swap(kept);
+}
+
+void APIUpload::reportSameServerName_(const RString& entry, const RString& clash, bool directory) {
+    const QD_API_Error error = errorWithReason(QD_API_Error(), uploadReasonQuoting(11, clash));
+    countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errorText(error));
+    user->error(errorText(error));
+}
+
+bool APIUpload::storedInOtherCase_(const QD_API_Object& found, const RString& asked,
+                                   const RString& path, const RString& entry, bool directory) {
+    if (!namesIgnoreCase) return false;
+    QD_API_Attribute names;
+    if (!found.attribute(QD_API_String("Name"), names)) return false;
+    const QD_API_StringArray values = names.values();
+    RString twin;
+    for (int i = 0; i < values.count(); ++i) {
+        QD_API_String value;
+        if (!values.string(i, value)) continue;
+        const RString stored = plainString(value);
+        // The object holds the name itself: it is this entry's.
+        if (stored == asked) return false;
+        if (twin.isEmpty() && differInLetterCaseOnly(stored, asked)) twin = stored;
+    }
+    if (twin.isEmpty()) return false;
+    reportSameServerName_(entry, "the stored " + twin + " and " + path + kLetterCaseOnly,
+                          directory);
+    return true;
 }
 
 bool APIUpload::followLink(const RString& dir, const RString& link, RString& file) {

@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/qdtp/apiqdtp.h"
 #include "support/nativelog.h"
 #include "support/peerprocess.h"
 #include "tools/qdupload/apiserverlinks.h"
@@ -318,6 +321,111 @@ TEST_P(FaultsOverBothProtocols, LinksThatNameEachOtherAreBrokenLinks) {
     EXPECT_EQ(count(run, "errors"), 2) << run.out;
     // a.txt and the chain's two names.
     EXPECT_EQ(count(run, "inserted"), 3) << run.out;
+}
+
+// The bytes the store holds for a document, or a text that says there is
+// none.
+std::string contentOf(QD_API& api, const std::string& name) {
+    QD_API_content_In in;
+    in.objectIdentifier = name.c_str();
+    QD_API_content_Out out = api.content(in);
+    if (out.error.error()) return "(no content: " + name + ")";
+    std::string bytes;
+    char buffer[256];
+    for (int n; (n = out.content.read(buffer, int(sizeof buffer))) > 0;) bytes.append(buffer, n);
+    return bytes;
+}
+
+// The Name values of the object a name finds, one a line; empty when none
+// is found.
+std::string namesOf(QD_API& api, const std::string& name) {
+    QD_API_object_In in;
+    in.objectIdentifier = name.c_str();
+    const QD_API_object_Out out = api.object(in);
+    QD_API_Attribute names;
+    if (out.error.error() || !out.object.attribute(QD_API_String("Name"), names)) return "";
+    std::string lines;
+    const QD_API_StringArray values = names.values();
+    for (int i = 0; i < values.count(); ++i) {
+        QD_API_String value;
+        if (values.string(i, value))
+            lines += std::string(value.string(), size_t(value.length())) + "\n";
+    }
+    return lines;
+}
+
+// What an earlier run stored as "xt_CONNMARK.h" (and the folder "Sub") the
+// native protocol's look-up finds for a later tree's "xt_connmark.h" (and
+// "sub"): that object is not the later entry's. Over the native protocol the
+// later entry is an error naming both, never counted as existing, with or
+// without -exist or -replace, no question, and the earlier object keeps its
+// name and bytes; the later folder's files are not stored into the earlier
+// folder. A rerun of the first tree still finds its own objects existing.
+// QDTP tells the names apart and stores both.
+TEST_P(FaultsOverBothProtocols, ALaterRunsNameInAnotherLetterCaseIsNotTheStoredObject) {
+    TestServer server(serverArguments());
+    ASSERT_TRUE(server.ok());
+    const bool qdtp = GetParam().qdtp;
+    makeDir("www");
+    writeFile("www/xt_CONNMARK.h", "upper\n");
+    makeDir("www/Sub");
+    writeFile("www/Sub/in.txt", "upper inner\n");
+    makeDir("www2");
+    writeFile("www2/xt_connmark.h", "lower\n");
+    makeDir("www2/sub");
+    writeFile("www2/sub/inner.txt", "lower inner\n");
+    const std::string port = "-qdport " + std::to_string(server.port());
+    const std::string protocol = qdtp ? "-qdtp " : "";
+    {
+        const ProgramRun first = qdupload(options(server.port()));
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_EQ(count(first, "inserted"), 3) << first.out;
+    }
+    const std::string www2 = dir_ + "/www2/";
+    for (const char* mode : {"", " -exist", " -replace"}) {
+        SCOPED_TRACE(*mode ? mode : "no option");
+        const ProgramRun run = qdupload(protocol + port + " -statistics -basedir www2" + mode);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string all = run.out + run.err;
+        EXPECT_EQ(all.find("gnore or"), std::string::npos) << all;
+        EXPECT_EQ(all.find("exists"), std::string::npos) << all;
+        EXPECT_EQ(count(run, "errors"), qdtp ? 0 : 2) << run.out;
+        EXPECT_EQ(count(run, "existing"), qdtp && *mode ? 3 : 0) << run.out;
+        EXPECT_EQ(count(run, "replaced"), qdtp && std::string(mode) == " -replace" ? 3 : 0)
+            << run.out;
+        for (const std::string& pair :
+             {"xt_CONNMARK.h and " + www2 + "xt_connmark.h", "Sub and " + www2 + "sub"})
+            EXPECT_EQ(countOf(run.err,
+                              "Error: Two files of one folder get the same server name; the "
+                              "second is not stored: the stored " +
+                                  pair +
+                                  " differ only in letter case, which the server's names do "
+                                  "not tell apart\n"),
+                      qdtp ? 0u : 1u)
+                << run.err;
+    }
+    {
+        SCOPED_TRACE("the first tree again, with -exist");
+        const ProgramRun rerun = qdupload(options(server.port()) + " -exist");
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        EXPECT_EQ(count(rerun, "existing"), 3) << rerun.out;
+        EXPECT_EQ(count(rerun, "errors"), 0) << rerun.out;
+    }
+    std::unique_ptr<QD_API> api;
+    if (qdtp)
+        api.reset(new QD_API_QDTP("127.0.0.1", server.port()));
+    else
+        api.reset(new QD_API_ODCSP("127.0.0.1", server.port()));
+    EXPECT_EQ(contentOf(*api, "xt_CONNMARK.h"), "upper\n");
+    EXPECT_EQ(contentOf(*api, "Sub/in.txt"), "upper inner\n");
+    if (qdtp) {
+        EXPECT_EQ(contentOf(*api, "xt_connmark.h"), "lower\n");
+        EXPECT_EQ(contentOf(*api, "sub/inner.txt"), "lower inner\n");
+    } else {
+        EXPECT_EQ(namesOf(*api, "xt_CONNMARK.h"), "xt_CONNMARK.h\n");
+        EXPECT_EQ(namesOf(*api, "Sub"), "Sub\n");
+        EXPECT_EQ(namesOf(*api, "sub/inner.txt"), "");
+    }
 }
 
 // A server that is not there, or that takes requests and does not answer
