@@ -10,6 +10,7 @@ collection before every failing allocation.
 """
 
 import concurrent.futures
+import contextlib
 import datetime
 import fcntl
 import os
@@ -90,6 +91,26 @@ class QdjsTest(unittest.TestCase):
                                 capture_output=True, cwd=cwd or self.dir, env=env,
                                 timeout=timeout)
         return result.stdout, result.stderr, result.returncode
+
+    @contextlib.contextmanager
+    def class_store_server(self):
+        """The loopback test server (native, with the document cache) holding
+        the class store, for scripts that call stored methods: yields its
+        port and the environment a run against it needs."""
+        store = os.path.join(self.dir, "store.json")
+        with open(store, "w") as f:
+            f.write(CLASS_STORE)
+        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "120", "native",
+                               "--dcache", "--shared-store", "--user", "alice:secret",
+                               "--fixture", store],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
+            try:
+                port = int(server.stdout.readline())
+                env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
+                env.update(HOME=self.dir, TZ="UTC", LC_ALL="C")
+                yield port, env
+            finally:
+                server.stdin.close()
 
     def expect(self, args, stdout=b"", stderr=b"", status=0, **kw):
         self.assertEqual(self.run_qdjs(args, **kw), (stdout, stderr, status), args)
@@ -678,32 +699,20 @@ class InterruptedWaits(QdjsTest):
             "  exit(0);\n}).then(function () { print('went on'); });\n")
 
     def test_a_stored_method_that_sleeps(self):
-        store = os.path.join(self.dir, "store.json")
-        with open(store, "w") as f:
-            f.write(CLASS_STORE)
-        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "120", "native",
-                               "--dcache", "--shared-store", "--user", "alice:secret",
-                               "--fixture", store],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
-            try:
-                port = int(server.stdout.readline())
-                env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
-                env.update(HOME=self.dir, TZ="UTC", LC_ALL="C")
-                for trust in ["0", "1"]:
-                    env["QD_TRUST_STORED_METHODS"] = trust
-                    self.expect_interrupted(
-                        "include(%r);\nvar s = classServer(%d);\n"
-                        "storeClass(s, 'SleeperRUN%s', []);\n"
-                        "storeMethod(s, 'SleeperRUN%s', 'nap', 'function nap(server, a) {"
-                        " print(\"ready\"); sleep(30); print(\"the method went on\"); }\\n',"
-                        " [], {QD_DC_Static: 'true'});\n"
-                        "if (failures.length) print(failures.join('\\n'));\ns.raw = false;\n"
-                        % (SERVER_HELPERS, port, trust, trust)
-                        + (self.AROUND % ("s.call({classname: 'SleeperRUN%s', methodname: 'nap'});"
-                                          " exit(0)" % trust)).replace("print('ready');\n", ""),
-                        env=env)
-            finally:
-                server.stdin.close()
+        with self.class_store_server() as (port, env):
+            for trust in ["0", "1"]:
+                env["QD_TRUST_STORED_METHODS"] = trust
+                self.expect_interrupted(
+                    "include(%r);\nvar s = classServer(%d);\n"
+                    "storeClass(s, 'SleeperRUN%s', []);\n"
+                    "storeMethod(s, 'SleeperRUN%s', 'nap', 'function nap(server, a) {"
+                    " print(\"ready\"); sleep(30); print(\"the method went on\"); }\\n',"
+                    " [], {QD_DC_Static: 'true'});\n"
+                    "if (failures.length) print(failures.join('\\n'));\ns.raw = false;\n"
+                    % (SERVER_HELPERS, port, trust, trust)
+                    + (self.AROUND % ("s.call({classname: 'SleeperRUN%s', methodname: 'nap'});"
+                                      " exit(0)" % trust)).replace("print('ready');\n", ""),
+                    env=env)
 
 
 class InterruptedOutput(QdjsTest):
@@ -2062,25 +2071,13 @@ class MemoryAcrossStoredMethods(QdjsTest):
         (trusted, variable, stdout, stderr) case against one server, with the
         variable as argv[1] and a class of its own a run; the script ends with
         status 101."""
-        store = os.path.join(self.dir, "store.json")
-        with open(store, "w") as f:
-            f.write(CLASS_STORE)
-        with subprocess.Popen([sys.executable, TEST_SERVER, "--lifetime", "120", "native",
-                               "--dcache", "--shared-store", "--user", "alice:secret",
-                               "--fixture", store],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE) as server:
-            try:
-                port = int(server.stdout.readline())
-                env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
-                env.update(HOME=self.dir, TZ="UTC", LC_ALL="C")
-                for run, (trust, variable, stdout, stderr) in enumerate(cases):
-                    with self.subTest(trusted=trust, variable=variable):
-                        env["QD_TRUST_STORED_METHODS"] = trust
-                        name = self.script("s.js", text % (SERVER_HELPERS, port, "Run%d" % run))
-                        self.expect([name, variable], stdout, stderr + EVALUATION_FAILED, 101,
-                                    env=env)
-            finally:
-                server.stdin.close()
+        with self.class_store_server() as (port, env):
+            for run, (trust, variable, stdout, stderr) in enumerate(cases):
+                with self.subTest(trusted=trust, variable=variable):
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    name = self.script("s.js", text % (SERVER_HELPERS, port, "Run%d" % run))
+                    self.expect([name, variable], stdout, stderr + EVALUATION_FAILED, 101,
+                                env=env)
 
     # The script runs out of memory at line 8 and catches it, with what
     # it keeps still filling the heap; a call of a method that returns at
