@@ -24,6 +24,7 @@
 #include "support/peerprocess.h"
 #include "tools/qdupload/programfixture.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/uploadmode.h"
 
 namespace {
 
@@ -34,19 +35,8 @@ using interrupttest::StoredObject;
 using interrupttest::treeObjects;
 using qduploadtest::QdUploadProgram;
 
-const std::string kQdwebload = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
-
-struct Mode {
-    const char* name;
-    bool webload;
-    bool qdtp;
-    bool tar;
-};
-
-const Mode kModes[] = {{"qdupload native", false, false, false},
-                       {"qdupload qdtp", false, true, false},
-                       {"qdwebload disk", true, false, false},
-                       {"qdwebload tar", true, false, true}};
+using uploadmode::kModes;
+using uploadmode::Mode;
 
 // Where the loss comes: the request that carries it, found in the log of a
 // run without a fault.
@@ -82,12 +72,8 @@ size_t countOf(const std::string& text, const std::string& part) {
 }
 
 std::vector<std::string> serverArguments(const Mode& mode, const std::string& fault) {
-    std::vector<std::string> arguments = {mode.qdtp ? "qdtp" : "native", "--shared-store"};
-    // The anchors get their kind as a server gives it, which the read-back
-    // asks for.
-    if (!mode.qdtp) arguments.insert(arguments.end(), {"--dcache", "--anchor-records"});
-    if (!fault.empty()) arguments.insert(arguments.end(), {"--fault", fault});
-    return arguments;
+    if (fault.empty()) return uploadmode::serverArguments(mode);
+    return uploadmode::serverArguments(mode, {"--fault", fault});
 }
 
 // Runs the mode's program in folder (which holds www and www.tar) against
@@ -95,12 +81,9 @@ std::vector<std::string> serverArguments(const Mode& mode, const std::string& fa
 int runProgram(const Mode& mode, const TestServer& server, const std::string& folder,
                bool shortIdleLimit, std::string& output) {
     std::string command = "cd '" + folder + "' && " + (shortIdleLimit ? "QD_IDLE_TIMEOUT=1 " : "") +
-                          "timeout -s KILL 120 '" +
-                          (mode.webload ? kQdwebload : qduploadtest::kProgram) + "' -qdport " +
-                          std::to_string(server.port()) + " -statistics";
-    if (mode.qdtp) command += " -qdtp";
-    if (mode.webload) command += " -qdhost 127.0.0.1";
-    command += mode.tar ? " -tarfile www.tar" : " -basedir www";
+                          "timeout -s KILL 120";
+    for (const std::string& arg : uploadmode::programArguments(mode, server.port()))
+        command += " '" + arg + "'";
     command += " < /dev/null > output.txt 2>&1; echo $? > status.txt";
     std::system(command.c_str());
     auto read = [&](const char* name) {

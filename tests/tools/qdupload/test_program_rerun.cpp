@@ -22,6 +22,7 @@
 #include "support/peerprocess.h"
 #include "tools/qdupload/programfixture.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/uploadmode.h"
 
 namespace {
 
@@ -32,19 +33,9 @@ using interrupttest::StoredObject;
 using interrupttest::treeObjects;
 using qduploadtest::QdUploadProgram;
 
-const std::string kWebload = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
-
-struct RerunMode {
-    const char* name;
-    bool webload;
-    bool qdtp;
-    bool tar;
-};
-
-const RerunMode kRerunModes[] = {{"qdupload native", false, false, false},
-                                 {"qdupload qdtp", false, true, false},
-                                 {"qdwebload disk", true, false, false},
-                                 {"qdwebload tar", true, false, true}};
+using RerunMode = uploadmode::Mode;
+using uploadmode::kModes;
+using uploadmode::serverArguments;
 
 // The documents of the tree and the bytes writeTree gives them.
 const std::map<std::string, std::string> kDocumentBytes = {{"a.txt", "text\n"},
@@ -79,26 +70,9 @@ class RerunAfterAnEnd : public QdUploadProgram {
         return folder;
     }
 
-    static std::vector<std::string> serverArguments(const RerunMode& mode,
-                                                    const std::vector<std::string>& more) {
-        std::vector<std::string> arguments = {mode.qdtp ? "qdtp" : "native", "--shared-store"};
-        // The anchors get their kind as a server gives it, which the read-back
-        // asks for.
-        if (!mode.qdtp) arguments.insert(arguments.end(), {"--dcache", "--anchor-records"});
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        return arguments;
-    }
-
     static std::vector<std::string> argv(const RerunMode& mode, const TestServer& server,
                                          bool exist) {
-        std::vector<std::string> args = {mode.webload ? kWebload : qduploadtest::kProgram,
-                                         "-qdport", std::to_string(server.port()), "-statistics"};
-        if (mode.qdtp) args.push_back("-qdtp");
-        if (mode.webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
-        if (mode.tar)
-            args.insert(args.end(), {"-tarfile", "www.tar"});
-        else
-            args.insert(args.end(), {"-basedir", "www"});
+        std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
         if (exist) args.push_back("-exist");
         return args;
     }
@@ -222,7 +196,7 @@ TEST_F(RerunAfterAnEnd, AnEndWhileAPageIsOnItsWayThenTheRerunCompletesThePage) {
         {"a second stop", {SIGINT, SIGTERM}, 130, ": interrupted; big.html is left incomplete; "},
     };
     for (const auto& end : ends) {
-        for (const RerunMode& mode : kRerunModes) {
+        for (const RerunMode& mode : kModes) {
             SCOPED_TRACE(std::string(mode.name) + ", " + end.name);
             const std::string folder = treeFolder(std::string("held-") + mode.name + end.name);
             // Held at the page on its way: native, its third anchor; QDTP,
@@ -272,7 +246,7 @@ TEST_F(RerunAfterAnEnd, AServerLostInAnObjectThenTheRerunCompletesIt) {
         const char* object;
     } points[] = {{"among big.html's anchors", false, "big.html"},
                   {"between a.txt's insertion and its content", true, "a.txt"}};
-    for (const RerunMode& mode : kRerunModes) {
+    for (const RerunMode& mode : kModes) {
         TestServer reference(serverArguments(mode, {}));
         ASSERT_TRUE(reference.ok());
         {
@@ -311,7 +285,7 @@ TEST_F(RerunAfterAnEnd, AServerLostInAnObjectThenTheRerunCompletesIt) {
 }
 
 TEST_F(RerunAfterAnEnd, TwoRunsAtOnceKeepToTheirOwnObjects) {
-    for (const RerunMode& mode : {kRerunModes[0], kRerunModes[2]}) {
+    for (const RerunMode& mode : {kModes[0], kModes[2]}) {
         SCOPED_TRACE(mode.name);
         const std::string folder = treeFolder(std::string("two-") + mode.name);
         TestServer server(serverArguments(mode, {"--hold", "insert:3:\"parameters\": \"Doc="}));
@@ -346,7 +320,7 @@ TEST_F(RerunAfterAnEnd, TwoRunsAtOnceKeepToTheirOwnObjects) {
 TEST_F(RerunAfterAnEnd, AStateFolderThatCannotBeWrittenCostsOneWarning) {
     writeFile("file", "not a folder\n");
     setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
-    for (const RerunMode& mode : kRerunModes) {
+    for (const RerunMode& mode : kModes) {
         SCOPED_TRACE(mode.name);
         TestServer server(serverArguments(mode, {}));
         ASSERT_TRUE(server.ok());

@@ -45,30 +45,20 @@
 #include "tools/upload/endstore.h"
 #include "tools/upload/interruptedrun.h"
 #include "tools/upload/stopacts.h"
+#include "tools/upload/uploadmode.h"
 
 namespace endsmatrix {
 
 using interrupttest::GroupRun;
 
-constexpr char kQdupload[] = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
-constexpr char kQdwebload[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
-
 // ---------------------------------------------------------------------------
 // The modes
 
-struct Mode {
-    const char* name;
-    bool webload;
-    bool qdtp;
-    bool tar;
-
-    const char* program() const { return webload ? kQdwebload : kQdupload; }
-};
-
-constexpr Mode kQduploadNative{"qdupload_native", false, false, false};
-constexpr Mode kQduploadQdtp{"qdupload_qdtp", false, true, false};
-constexpr Mode kQdwebloadDisk{"qdwebload_disk", true, false, false};
-constexpr Mode kQdwebloadTar{"qdwebload_tar", true, false, true};
+using uploadmode::kQduploadNative;
+using uploadmode::kQduploadQdtp;
+using uploadmode::kQdwebloadDisk;
+using uploadmode::kQdwebloadTar;
+using uploadmode::Mode;
 
 // ---------------------------------------------------------------------------
 // The rows
@@ -251,12 +241,8 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     }
 
     std::vector<std::string> serverArguments_(const std::string& hold = "") const {
-        std::vector<std::string> arguments = {mode().qdtp ? "qdtp" : "native", "--shared-store"};
-        // The anchors get their kind as a server gives it, which the
-        // read-back asks for.
-        if (!mode().qdtp) arguments.insert(arguments.end(), {"--dcache", "--anchor-records"});
-        if (!hold.empty()) arguments.insert(arguments.end(), {"--hold", hold});
-        return arguments;
+        if (hold.empty()) return uploadmode::serverArguments(mode());
+        return uploadmode::serverArguments(mode(), {"--hold", hold});
     }
 
     // Where the server holds the run for a moment: the request that stores
@@ -279,15 +265,7 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     }
 
     std::vector<std::string> argv_(int port) const {
-        std::vector<std::string> args = {mode().program(), "-qdport", std::to_string(port)};
-        if (mode().webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
-        if (mode().qdtp) args.push_back("-qdtp");
-        if (mode().tar)
-            args.insert(args.end(), {"-tarfile", "www.tar"});
-        else
-            args.insert(args.end(), {"-basedir", "www"});
-        args.push_back("-statistics");
-        return args;
+        return uploadmode::programArguments(mode(), port);
     }
 
     // The lines of a run's standard error, the last one last.

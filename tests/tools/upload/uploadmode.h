@@ -1,0 +1,59 @@
+#ifndef QD_TESTS_TOOLS_UPLOAD_UPLOADMODE_H
+#define QD_TESTS_TOOLS_UPLOAD_UPLOADMODE_H
+
+// The four ways the end-of-run tests upload one tree: qdupload over the
+// native protocol and over QDTP, qdwebload from the folder www and from its
+// archive www.tar (both in the run's folder), each against a loopback test
+// server that keeps what the read-back asks for.
+
+#include <string>
+#include <vector>
+
+namespace uploadmode {
+
+constexpr char kQdupload[] = QD_BINARY_DIR "/src/tools/qdupload/qdupload";
+constexpr char kQdwebload[] = QD_BINARY_DIR "/src/tools/qdwebload/qdwebload";
+
+struct Mode {
+    const char* name;
+    bool webload;
+    bool qdtp;
+    bool tar;
+
+    const char* program() const { return webload ? kQdwebload : kQdupload; }
+};
+
+constexpr Mode kQduploadNative{"qdupload native", false, false, false};
+constexpr Mode kQduploadQdtp{"qdupload qdtp", false, true, false};
+constexpr Mode kQdwebloadDisk{"qdwebload disk", true, false, false};
+constexpr Mode kQdwebloadTar{"qdwebload tar", true, false, true};
+constexpr Mode kModes[] = {kQduploadNative, kQduploadQdtp, kQdwebloadDisk, kQdwebloadTar};
+
+// The test server's arguments for the mode, then `more`.
+inline std::vector<std::string> serverArguments(const Mode& mode,
+                                                const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {mode.qdtp ? "qdtp" : "native", "--shared-store"};
+    // The anchors get their kind as a server gives it, which the read-back
+    // asks for.
+    if (!mode.qdtp) arguments.insert(arguments.end(), {"--dcache", "--anchor-records"});
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// The command line of the mode's upload of the tree to the server at
+// `port`, the program first, with the statistics.
+inline std::vector<std::string> programArguments(const Mode& mode, int port) {
+    std::vector<std::string> args = {mode.program(), "-qdport", std::to_string(port),
+                                     "-statistics"};
+    if (mode.qdtp) args.push_back("-qdtp");
+    if (mode.webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
+    if (mode.tar)
+        args.insert(args.end(), {"-tarfile", "www.tar"});
+    else
+        args.insert(args.end(), {"-basedir", "www"});
+    return args;
+}
+
+}  // namespace uploadmode
+
+#endif
