@@ -123,14 +123,7 @@ class HeldUpload : public QdUploadProgram {
     // one logged big.html's (read before the store is read back) (native: a.txt, the page and its
     // anchors; QDTP: the page's insertion, after which the server makes the anchors).
     void noRequestAfterThePage(const TestServer& server) const {
-        const std::vector<std::string> all = server.events(qdtp() ? "request" : "insert", 0);
-        ASSERT_FALSE(all.empty());
-        if (qdtp()) {
-            EXPECT_NE(all.back().find(TestServer::hex("Name=big.html")), std::string::npos)
-                << all.back();
-        } else {
-            EXPECT_EQ(all.size(), 2u + kBigLinks);
-        }
+        lastRequestIsThePage(server, 2u + kBigLinks);
     }
 
     // A second run completes the tree: every object is there, every page
@@ -180,13 +173,18 @@ class HeldUpload : public QdUploadProgram {
     // on): native, the document, the held anchor and the two before it;
     // QDTP, up to the held insertion.
     void nothingSentAfterTheHeldRequest(const TestServer& server) const {
+        lastRequestIsThePage(server, 2u + 3u);
+    }
+    // Over QDTP the last request logged is big.html's insertion; over the
+    // native protocol `inserts` insertions were logged.
+    void lastRequestIsThePage(const TestServer& server, size_t inserts) const {
         const std::vector<std::string> all = server.events(qdtp() ? "request" : "insert", 0);
         ASSERT_FALSE(all.empty());
         if (qdtp()) {
             EXPECT_NE(all.back().find(TestServer::hex("Name=big.html")), std::string::npos)
                 << all.back();
         } else {
-            EXPECT_EQ(all.size(), 2u + 3u);
+            EXPECT_EQ(all.size(), inserts);
         }
     }
     // The rerun the README gives, the same command with `option` (-exist
