@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -337,4 +339,67 @@ TEST_F(ToolParserTest, OtherRows) {
     EXPECT_EQ(errors_, "Parser: no argument for -attributes\n");
 }
 
+// The cells of a Markdown table row, trimmed; "\\|" is a bar inside a cell.
+std::vector<std::string> tableCells(const std::string& row) {
+    std::vector<std::string> cells;
+    std::string cell;
+    for (size_t at = 1; at < row.size(); ++at) {
+        if (row[at] != '|' || row[at - 1] == '\\') {
+            cell += row[at];
+            continue;
+        }
+        const size_t first = cell.find_first_not_of(' ');
+        cells.push_back(first == std::string::npos
+                            ? ""
+                            : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+        cell.clear();
+    }
+    return cells;
+}
+
 }  // namespace
+
+// docs/options.md is where every option is described, since -help leaves
+// some out: each option a program takes has a row there naming that
+// program, and the page names no option a program does not take.
+TEST(ToolOptionsPage, DescribesEveryOptionOfEachProgram) {
+    std::ifstream page(QD_SOURCE_DIR "/docs/options.md");
+    ASSERT_TRUE(page.is_open());
+    std::map<std::string, std::string> programsOf;  // option name -> programs cell
+    std::string line;
+    while (std::getline(page, line)) {
+        if (line.compare(0, 3, "| `") != 0) continue;
+        const std::vector<std::string> cells = tableCells(line);
+        ASSERT_GE(cells.size(), 3u) << line;
+        // The first cell names the option, with the prefix -help shows in
+        // parentheses, or several options separated by commas.
+        const std::string names = cells[0].substr(0, cells[0].find(" ("));
+        for (size_t open = names.find('`'); open != std::string::npos;) {
+            const size_t close = names.find('`', open + 1);
+            ASSERT_NE(close, std::string::npos) << line;
+            programsOf[names.substr(open + 1, close - open - 1)] = cells[2];
+            open = names.find('`', close + 1);
+        }
+    }
+    struct Program {
+        const char* name;
+        const int32_t* ids;
+    } programs[] = {{"qdupload", kQdUploadOptions}, {"qdwebload", kQdWebloadOptions}};
+    std::map<std::string, int> taken;
+    for (const Program& program : programs) {
+        for (const int32_t* id = program.ids; *id; ++id) {
+            std::string name;
+            for (const ToolOptionRow* row = toolOptionTable(); row->name; ++row)
+                if (row->id == *id) name = row->name;
+            while (!name.empty() && name.back() == ' ') name.pop_back();
+            ++taken[name];
+            ASSERT_TRUE(programsOf.count(name)) << program.name << " " << name;
+            const std::string& cell = programsOf[name];
+            EXPECT_TRUE(cell == "both" || cell == program.name) << name << ": " << cell;
+        }
+    }
+    for (const auto& [name, cell] : programsOf) {
+        ASSERT_TRUE(taken.count(name)) << name << " is no option of either program";
+        EXPECT_EQ(cell == "both", taken[name] == 2) << name << ": " << cell;
+    }
+}
