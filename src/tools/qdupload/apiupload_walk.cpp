@@ -225,24 +225,69 @@ void APIUpload::reportSameServerName_(const RString& entry, const RString& clash
     user->error(errorText(error));
 }
 
-bool APIUpload::storedInOtherCase_(const QD_API_Object& found, const RString& asked,
-                                   const RString& path, const RString& entry, bool directory) {
-    if (!namesIgnoreCase) return false;
-    QD_API_Attribute names;
-    if (!found.attribute(QD_API_String("Name"), names)) return false;
-    const QD_API_StringArray values = names.values();
-    RString twin;
+namespace {
+
+// The Name values of an object.
+std::vector<RString> namesOf(const QD_API_Object& object) {
+    std::vector<RString> names;
+    QD_API_Attribute attribute;
+    if (!object.attribute(QD_API_String("Name"), attribute)) return names;
+    const QD_API_StringArray values = attribute.values();
     for (int i = 0; i < values.count(); ++i) {
         QD_API_String value;
-        if (!values.string(i, value)) continue;
-        const RString stored = plainString(value);
-        // The object holds the name itself: it is this entry's.
-        if (stored == asked) return false;
+        if (values.string(i, value)) names.push_back(plainString(value));
+    }
+    return names;
+}
+
+// The name of the object that differs from `asked` only in letter case;
+// empty when the object holds `asked` itself (whichever of its names comes
+// first) or no such name.
+RString otherCaseName(const QD_API_Object& object, const RString& asked) {
+    RString twin;
+    for (const RString& stored : namesOf(object)) {
+        if (stored == asked) return RString();
         if (twin.isEmpty() && differInLetterCaseOnly(stored, asked)) twin = stored;
     }
+    return twin;
+}
+
+}  // namespace
+
+bool APIUpload::objectOfThisName_(QD_API_Object& found, const RString& asked) {
+    QD_API_find_In in;
+    in.keyQuery = apiString("Name=" + asked);
+    in.languages.insert(apiString(language_.isEmpty() ? RString("en") : language_));
+    const QD_API_find_Out result = connection_->find(in);
+    if (result.error.error()) return false;
+    for (int i = 0; i < result.objects.count(); ++i) {
+        QD_API_Object object;
+        if (!result.objects.object(i, object)) continue;
+        const std::vector<RString> names = namesOf(object);
+        if (std::find(names.begin(), names.end(), asked) == names.end()) continue;
+        // The object as the look-up by name gives it, so that it is
+        // replaced as any other.
+        return insBase_.object(objectValue(object, "GOid"), found);
+    }
+    return false;
+}
+
+bool APIUpload::storedInOtherCase_(QD_API_Object& found, const RString& asked, const RString& entry,
+                                   bool directory) {
+    if (!namesIgnoreCase) return false;
+    const RString twin = otherCaseName(found, asked);
     if (twin.isEmpty()) return false;
-    reportSameServerName_(entry, "the stored " + twin + " and " + path + kLetterCaseOnly,
-                          directory);
+    // A name that several objects share gives the oldest: another of them
+    // may hold the name in this very spelling.
+    if (objectOfThisName_(found, asked)) return false;
+    // -replace renames it: the object gets the entry's name and content.
+    if (replaceDocs) return false;
+    const RString text = "the server holds " + twin + " from an earlier upload; " + asked +
+                         " differs from it only in letter case and is not stored: -replace "
+                         "stores it in " +
+                         twin + "'s place";
+    countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, text);
+    user->error(text);
     return true;
 }
 

@@ -56,6 +56,55 @@ ObjectID LoadWWW::lookup_(const RString& name) {
     return stub_->countByQuery(RString("Name=") + name, ids) > 0 ? ids[0] : ObjectID(uint32_t(0));
 }
 
+namespace {
+
+// The stored name of a record that differs from `name` only in letter case;
+// empty when the record holds `name` itself (whichever of its names comes
+// first) or no such name.
+RString otherCaseName(const RString& record, const RString& name) {
+    const Attributes attributes = Attributes::parse(record);
+    const AttributeEntry* names = attributes.get(RString("Name"));
+    if (!names) return RString();
+    RString twin;
+    for (int i = 0; i < names->values().count(); ++i) {
+        const RString& stored = names->values()[i];
+        if (stored == name) return RString();
+        if (twin.isEmpty() && differInLetterCaseOnly(stored, name)) twin = stored;
+    }
+    return twin;
+}
+
+}  // namespace
+
+ObjectID LoadWWW::existing_(const RString& name, RString& otherCase) {
+    otherCase = RString();
+    if (!isPlainQueryValue(name) || serverLost_()) return ObjectID(uint32_t(0));
+    ObjIdArray ids;
+    if (stub_->countByQuery(RString("Name=") + name, ids) <= 0) return ObjectID(uint32_t(0));
+    for (int i = 0; i < ids.count(); ++i) {
+        RString record;
+        if (!stub_->GetObject(ids[i], record)) break;
+        const RString twin = otherCaseName(record, name);
+        if (twin.isEmpty()) {
+            otherCase = RString();
+            return ids[i];
+        }
+        if (otherCase.isEmpty()) otherCase = twin;
+    }
+    return ids[0];
+}
+
+bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, const RString& entry,
+                               bool directory) {
+    // -replace renames it: the object gets the entry's name and content.
+    if (otherCase.isEmpty() || replaceDocs) return false;
+    fail_("the server holds " + otherCase + " from an earlier upload; " + name +
+          " differs from it only in letter case and is not stored: -replace stores it in " +
+          otherCase + "'s place");
+    countError_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errormessage_);
+    return true;
+}
+
 bool LoadWWW::load() {
     clearError_();
     resetStatistics();
@@ -133,12 +182,17 @@ bool LoadWWW::loadDir(const RString& directory) {
     // holds a query operator cannot be found as a parent), and the rest of
     // the tree goes in. A stop or a lost server ends the walk here.
     if (collections) {
+        folderLeftOut_ = false;
         const bool placed = insertColl(directory);
         if (walkEnds_()) {
             files_->closeDir();
             return false;
         }
         if (!placed) user->error(errormessage_);
+        if (folderLeftOut_) {
+            files_->closeDir();
+            return true;
+        }
     }
     if (sideFiles && files_->chdir(directory) != 0) return fail(directory);
 
