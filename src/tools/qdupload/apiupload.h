@@ -204,13 +204,9 @@ class APIUpload {
     // `asked` found is named so only in another letter case (a name of an
     // earlier run that the native protocol's look-up takes for this one) and
     // -replace is not given: that object is not this entry's and stays as it
-    // is. With -replace it is the entry's, renamed by the replacement. When
-    // another object holds `asked` itself, found becomes that one.
-    bool storedInOtherCase_(QD_API_Object& found, const RString& asked, const RString& entry,
+    // is. With -replace it is the entry's, renamed by the replacement.
+    bool storedInOtherCase_(const QD_API_Object& found, const RString& asked, const RString& entry,
                             bool directory);
-    // Among the objects a name finds, the one that holds it in this very
-    // spelling, into found; false when none does.
-    bool objectOfThisName_(QD_API_Object& found, const RString& asked);
     // True, with the error counted and in error, when the file at path
     // cannot be read.
     bool unreadable_(const RString& path, const RString& file, QD_API_Error& error);

@@ -239,7 +239,9 @@ bool APIUpload::addCollHead(const RString& name) {
     }
     object.insert(QD_API_Attribute("PresentationHints", "FullCollectionHead"));
     QD_API_replace_In in;
-    in.objectIdentifier = apiString(name);
+    // By its id: its name could find another object spelt otherwise.
+    const RString id = objectValue(object, "GOid");
+    in.objectIdentifier = apiString(id.isEmpty() ? name : id);
     in.object = object;
     in.parameters = strictReplaceParameters();
     const QD_API_Error error = connection_->replace(in).error;

@@ -254,32 +254,11 @@ RString otherCaseName(const QD_API_Object& object, const RString& asked) {
 
 }  // namespace
 
-bool APIUpload::objectOfThisName_(QD_API_Object& found, const RString& asked) {
-    QD_API_find_In in;
-    in.keyQuery = apiString("Name=" + asked);
-    in.languages.insert(apiString(language_.isEmpty() ? RString("en") : language_));
-    const QD_API_find_Out result = connection_->find(in);
-    if (result.error.error()) return false;
-    for (int i = 0; i < result.objects.count(); ++i) {
-        QD_API_Object object;
-        if (!result.objects.object(i, object)) continue;
-        const std::vector<RString> names = namesOf(object);
-        if (std::find(names.begin(), names.end(), asked) == names.end()) continue;
-        // The object as the look-up by name gives it, so that it is
-        // replaced as any other.
-        return insBase_.object(objectValue(object, "GOid"), found);
-    }
-    return false;
-}
-
-bool APIUpload::storedInOtherCase_(QD_API_Object& found, const RString& asked, const RString& entry,
-                                   bool directory) {
+bool APIUpload::storedInOtherCase_(const QD_API_Object& found, const RString& asked,
+                                   const RString& entry, bool directory) {
     if (!namesIgnoreCase) return false;
     const RString twin = otherCaseName(found, asked);
     if (twin.isEmpty()) return false;
-    // A name that several objects share gives the oldest: another of them
-    // may hold the name in this very spelling.
-    if (objectOfThisName_(found, asked)) return false;
     // -replace renames it: the object gets the entry's name and content.
     if (replaceDocs) return false;
     const RString text = "the server holds " + twin + " from an earlier upload; " + asked +

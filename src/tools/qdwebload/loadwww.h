@@ -123,11 +123,9 @@ class LoadWWW {
     // disk, its path in an archive.
     std::string walkKey_(const RString& directory) const;
     ObjectID lookup_(const RString& name);
-    // The object that stores the entry of server name `name`: among those
-    // the name finds (the native protocol's names ignore letter case), the
-    // one that holds it in this very spelling, else the first; 0 when none.
-    // otherCase is then the stored name when the object holds the entry's
-    // only in another letter case.
+    // The object that stores the entry of server name `name` (as lookup_
+    // finds it), 0 when none; otherCase is the stored name when the object
+    // holds the entry's only in another letter case.
     ObjectID existing_(const RString& name, RString& otherCase);
     // True, with the error counted and in errormessage_, when the object
     // found for `name` holds it only as `otherCase` (an earlier upload's

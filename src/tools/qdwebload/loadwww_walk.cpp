@@ -53,45 +53,17 @@ ObjectID LoadWWW::lookup_(const RString& name) {
     // would ask for something else. Nothing is asked of a lost server.
     if (!isPlainQueryValue(name) || serverLost_()) return ObjectID(uint32_t(0));
     ObjIdArray ids;
-    return stub_->countByQuery(RString("Name=") + name, ids) > 0 ? ids[0] : ObjectID(uint32_t(0));
+    if (stub_->countByQuery(RString("Name=") + name, ids) <= 0) return ObjectID(uint32_t(0));
+    return nativeinsert::namedExactly(*stub_, ids, name);
 }
-
-namespace {
-
-// The stored name of a record that differs from `name` only in letter case;
-// empty when the record holds `name` itself (whichever of its names comes
-// first) or no such name.
-RString otherCaseName(const RString& record, const RString& name) {
-    const Attributes attributes = Attributes::parse(record);
-    const AttributeEntry* names = attributes.get(RString("Name"));
-    if (!names) return RString();
-    RString twin;
-    for (int i = 0; i < names->values().count(); ++i) {
-        const RString& stored = names->values()[i];
-        if (stored == name) return RString();
-        if (twin.isEmpty() && differInLetterCaseOnly(stored, name)) twin = stored;
-    }
-    return twin;
-}
-
-}  // namespace
 
 ObjectID LoadWWW::existing_(const RString& name, RString& otherCase) {
     otherCase = RString();
-    if (!isPlainQueryValue(name) || serverLost_()) return ObjectID(uint32_t(0));
-    ObjIdArray ids;
-    if (stub_->countByQuery(RString("Name=") + name, ids) <= 0) return ObjectID(uint32_t(0));
-    for (int i = 0; i < ids.count(); ++i) {
-        RString record;
-        if (!stub_->GetObject(ids[i], record)) break;
-        const RString twin = otherCaseName(record, name);
-        if (twin.isEmpty()) {
-            otherCase = RString();
-            return ids[i];
-        }
-        if (otherCase.isEmpty()) otherCase = twin;
-    }
-    return ids[0];
+    const ObjectID found = lookup_(name);
+    RString record;
+    if (found != 0 && stub_->GetObject(found, record))
+        otherCase = nativeinsert::otherCaseName(record, name);
+    return found;
 }
 
 bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, const RString& entry,

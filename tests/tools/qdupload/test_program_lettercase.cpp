@@ -101,6 +101,25 @@ class RenamedInLetterCase : public QdUploadProgram {
         return lines;
     }
 
+    // The names of the one folder that holds the object, one a line.
+    static std::string parentOf(QD_API& api, const std::string& name) {
+        QD_API_parents_In in;
+        in.objectIdentifier = name.c_str();
+        const QD_API_parents_Out out = api.parents(in);
+        QD_API_Object parent;
+        if (out.error.error() || out.objects.count() != 1 || !out.objects.object(0, parent))
+            return "(not one parent)";
+        QD_API_Attribute names;
+        if (!parent.attribute(QD_API_String("Name"), names)) return "";
+        std::string lines;
+        for (int i = 0; i < names.values().count(); ++i) {
+            QD_API_String value;
+            if (names.values().string(i, value))
+                lines += std::string(value.string(), size_t(value.length())) + "\n";
+        }
+        return lines;
+    }
+
     static std::string contentOf(QD_API& api, const std::string& name) {
         QD_API_content_In in;
         in.objectIdentifier = name.c_str();
@@ -191,7 +210,7 @@ TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithRe
 // A name that several objects share finds the oldest first: a folder that
 // holds both "Sub" and "sub" (stored by hand, the older first) and an upload
 // of "sub" with -exist: the object named "sub" is the entry's, counted as
-// existing, with no error, and the folder's file is stored.
+// existing, with no error, and the folder's document and page go into it.
 TEST_F(RenamedInLetterCase, OfTwoSpellingsOnTheServerTheEntrysOwnIsFound) {
     for (const Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
         SCOPED_TRACE(mode.name);
@@ -201,6 +220,8 @@ TEST_F(RenamedInLetterCase, OfTwoSpellingsOnTheServerTheEntrysOwnIsFound) {
         makeDir(std::string("both-") + (mode.webload ? "web" : "up") + "/www/sub");
         writeFile(std::string("both-") + (mode.webload ? "web" : "up") + "/www/sub/b.txt",
                   "new b\n");
+        writeFile(std::string("both-") + (mode.webload ? "web" : "up") + "/www/sub/c.html",
+                  page("New"));
         TestServer server(uploadmode::serverArguments(mode));
         ASSERT_TRUE(server.ok());
         std::unique_ptr<QD_API> api = client(mode, server);
@@ -214,9 +235,11 @@ TEST_F(RenamedInLetterCase, OfTwoSpellingsOnTheServerTheEntrysOwnIsFound) {
         const std::string run = upload(mode, server, folder, "-exist");
         EXPECT_EQ(statistic(run, "errors"), 0) << run;
         EXPECT_EQ(statistic(run, "existing"), 1) << run;
-        EXPECT_EQ(statistic(run, "inserted"), 1) << run;
+        EXPECT_EQ(statistic(run, "inserted"), 2) << run;
         EXPECT_EQ(run.find("rror:"), std::string::npos) << run;
         EXPECT_EQ(contentOf(*api, "sub/b.txt"), "new b\n");
+        for (const char* name : {"sub/b.txt", "sub/c.html"})
+            EXPECT_EQ(parentOf(*api, name), "sub\n") << name;
     }
 }
 
