@@ -31,15 +31,18 @@ using uploadmode::Mode;
 // is the one in lower case and sorts after the new one.
 struct Renaming {
     const char* name;
-    const char* tag;  // for the case's folder
+    const char* tag;       // for the case's folder
+    const char* keptWith;  // the option of the run that keeps the stored site
     const char* folderBefore;
     const char* pageBefore;
     const char* folderAfter;
     const char* pageAfter;
 };
 
-const Renaming kToLowerCase = {"to lower case", "lower", "Sub", "Index.html", "sub", "index.html"};
-const Renaming kToUpperCase = {"to upper case", "upper", "sub", "index.html", "Sub", "Index.html"};
+const Renaming kToLowerCase = {"to lower case", "lower", "-exist",    "Sub",
+                               "Index.html",    "sub",   "index.html"};
+const Renaming kToUpperCase = {"to upper case", "upper", "",          "sub",
+                               "index.html",    "Sub",   "Index.html"};
 
 std::string page(const char* title) {
     return std::string("<html><title>") + title + "</title><body>" + title + "</body></html>\n";
@@ -161,8 +164,9 @@ class RenamedInLetterCase : public QdUploadProgram {
     }
 };
 
-// Over the native protocol: -exist keeps the stored folder and page as they
-// are, says so for each and stores nothing of the renamed folder; -replace
+// Over the native protocol: a run without -replace (with -exist, or one that
+// would ask) keeps the stored folder and page as they are, says so for each
+// without a question and stores nothing of the renamed folder; -replace
 // then renames and replaces both (a folder's content goes into it), and the
 // old folder's files stay in it.
 TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithReplace) {
@@ -176,7 +180,9 @@ TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithRe
             upload(mode, server, folder + "/before", "");
             std::unique_ptr<QD_API> api = client(mode, server);
 
-            const std::string kept = upload(mode, server, folder + "/after", "-exist");
+            // Without -replace, with -exist or asking: the same.
+            const std::string kept = upload(mode, server, folder + "/after", renaming.keptWith);
+            EXPECT_EQ(kept.find("gnore or"), std::string::npos) << kept;
             EXPECT_EQ(statistic(kept, "errors"), 2) << kept;
             EXPECT_EQ(statistic(kept, "inserted"), 0) << kept;
             for (const auto& pair : {std::make_pair(renaming.folderBefore, renaming.folderAfter),
