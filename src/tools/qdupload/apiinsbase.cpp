@@ -2,6 +2,7 @@
 
 #include "api/qdtp/qdtpproterror.h"
 #include "tools/qdupload/apiconvert.h"
+#include "tools/upload/servernames.h"
 
 namespace {
 
@@ -21,12 +22,49 @@ bool refusedWithoutResult(const QD_API_Error& error) {
     return false;
 }
 
-}  // namespace
+// Whether the object holds the name only in another letter case.
+bool namedInOtherCaseOnly(const QD_API_Object& object, const RString& name) {
+    QD_API_Attribute attribute;
+    if (!object.attribute(QD_API_String("Name"), attribute)) return false;
+    const QD_API_StringArray values = attribute.values();
+    bool otherCase = false;
+    for (int i = 0; i < values.count(); ++i) {
+        QD_API_String value;
+        if (!values.string(i, value)) continue;
+        const RString stored = plainString(value);
+        // Whichever of its names comes first.
+        if (stored == name) return false;
+        if (differInLetterCaseOnly(stored, name)) otherCase = true;
+    }
+    return otherCase;
+}
 
-bool APIInsBase::object(const RString& identifier, QD_API_Object& out) {
+QD_API_object_Out objectById(QD_API& connection, const RString& identifier) {
     QD_API_object_In in;
     in.objectIdentifier = apiString(identifier);
-    const QD_API_object_Out result = connection_->object(in);
+    return connection.object(in);
+}
+
+}  // namespace
+
+QD_API_object_Out objectByName(QD_API& connection, const RString& identifier) {
+    const QD_API_object_Out first = objectById(connection, identifier);
+    if (first.error.error() || !namedInOtherCaseOnly(first.object, identifier)) return first;
+    QD_API_find_In in;
+    in.keyQuery = apiString("Name=" + identifier);
+    in.languages.insert(apiString("en"));
+    const QD_API_find_Out found = connection.find(in);
+    for (int i = 0; !found.error.error() && i < found.objects.count(); ++i) {
+        QD_API_Object object;
+        if (!found.objects.object(i, object) || namedInOtherCaseOnly(object, identifier)) continue;
+        const QD_API_object_Out own = objectById(connection, objectValue(object, "GOid"));
+        if (!own.error.error()) return own;
+    }
+    return first;
+}
+
+bool APIInsBase::object(const RString& identifier, QD_API_Object& out) {
+    const QD_API_object_Out result = objectByName(*connection_, identifier);
     if (!refusedWithoutResult(result.error)) return keep_(result.error, result.object, out);
     // Said in words the caller can act on: which name the server refused.
     return keep_(errorWithReason(result.error, uploadReasonQuoting(13, identifier)), result.object,

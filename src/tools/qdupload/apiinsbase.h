@@ -4,6 +4,13 @@
 #include "api/cplusplus/public/qd_api.h"
 #include "common/utils/str.h"
 
+// The object a name finds, as the server's look-up gives it, but for one
+// case: the native protocol finds names without their letter case and gives
+// the oldest of the objects a name finds, so when that one holds the name
+// only in another spelling ("Sub" for "sub"), the object that holds it in
+// this one, if any, is asked for and given instead.
+QD_API_object_Out objectByName(QD_API& connection, const RString& identifier);
+
 // Single questions to the server outside the inserters: fetch an object,
 // replace an object's attributes, find objects. Keeps the error of its last
 // operation so that a caller can ask for its text afterwards.

@@ -3,6 +3,7 @@
 #include "common/communication/userauthor.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/apiinsbase.h"
 #include "tools/qdupload/serverlost.h"
 
 const SortedArray<RString>& APIInsHTML::managedNames() {
@@ -104,9 +105,7 @@ int APIInsHTML::replaceMode_() const {
 QD_API_Error APIInsHTML::replace_(Attributes list, const RString& user, const RString& path) {
     const Attributes& old = objectAttributes(*replacing_);
     const RString identifier = old.contains("Name") ? old.value("Name") : old.value("GOid");
-    QD_API_object_In fetch;
-    fetch.objectIdentifier = apiString(identifier);
-    QD_API_object_Out current = connection_->object(fetch);
+    const QD_API_object_Out current = objectByName(*connection_, identifier);
     if (current.error.error())
         return errorWithReason(current.error, uploadReasonQuoting(7, identifier));
     const Attributes& fetched = objectAttributes(current.object);
@@ -122,7 +121,9 @@ QD_API_Error APIInsHTML::replace_(Attributes list, const RString& user, const RS
     QD_TRACE("DEB_APIUPLOAD", "APIInsHTML::flush replace_attrs: " << list.toRecord());
 
     QD_API_replace_In in;
-    in.objectIdentifier = apiString(identifier);
+    // By its id: its name could find another object spelt otherwise.
+    const RString id = fetched.value("GOid");
+    in.objectIdentifier = apiString(id.isEmpty() ? identifier : id);
     in.object = apiObject(list);
     in.content = QD_API_Content(QD_API_Content::File(), apiString(path));
     in.parameters = parameters_(true);
@@ -139,14 +140,14 @@ QD_API_Error APIInsHTML::insert_(Attributes list, const RString& path) {
     list.add("MimeType", "text/html");
     if (!timeCreated_.isEmpty()) list.add("TimeCreated", timeCreated_);
 
-    QD_API_object_In fetch;
-    fetch.objectIdentifier = apiString(parent_);
-    QD_API_object_Out parent = connection_->object(fetch);
+    const QD_API_object_Out parent = objectByName(*connection_, parent_);
     if (parent.error.error()) return errorWithReason(parent.error, uploadReasonQuoting(2, parent_));
 
     QD_API_insertDocument_In in;
     in.object = apiObject(list);
-    in.parentIdentifier = apiString(parent_);
+    // By its id: its name could find another folder spelt otherwise.
+    const RString parentId = objectValue(parent.object, "GOid");
+    in.parentIdentifier = apiString(parentId.isEmpty() ? parent_ : parentId);
     in.content = QD_API_Content(QD_API_Content::File(), apiString(path));
     in.parameters = parameters_(false);
     in.mode = (forcedCheckin_ ? 1 : 0) + (checkin_ ? 0 : 2);

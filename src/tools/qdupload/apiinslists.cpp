@@ -1,6 +1,7 @@
 #include "tools/qdupload/apiinslists.h"
 
 #include "tools/qdupload/apiconvert.h"
+#include "tools/qdupload/apiinsbase.h"
 
 void APIInsLists::addList(Attributes& to, const Attributes& list) {
     for (int i = 0; i < list.count(); ++i) to.insert(list.entry(i));
@@ -27,9 +28,7 @@ RString APIInsLists::userName(QD_API_Error* error) const {
 }
 
 QD_API_Error APIInsLists::lookUpParent(const RString& name) {
-    QD_API_object_In in;
-    in.objectIdentifier = apiString(name);
-    QD_API_object_Out result = connection_->object(in);
+    const QD_API_object_Out result = objectByName(*connection_, name);
     if (result.error.error()) return result.error;
     parent_ = objectValue(result.object, "GOid");
     return QD_API_Error();

@@ -169,6 +169,10 @@ class APIUpload {
                            const RString& name, const RString& sideName, const char* kind,
                            bool& exists, int& answer);
     void clearError_();
+    // Makes a page named as a folder's head (index.html and the like) its
+    // folder's head: false when the server was lost or a stop now came at
+    // that request, the page then left incomplete.
+    bool headOfItsFolder_(const RString& file, const RString& documentName);
     // Notes a failure that says the server cannot be reached; true when
     // error is one. errormessage_ then says why.
     bool noteServerLost_(const QD_API_Error& error);
@@ -198,10 +202,11 @@ class APIUpload {
     bool folderLeftOut_ = false;
     // True, with the error counted and shown, when the object a look-up by
     // `asked` found is named so only in another letter case (a name of an
-    // earlier run that the native protocol's look-up takes for this one):
-    // that object is not this entry's and stays as it is.
-    bool storedInOtherCase_(const QD_API_Object& found, const RString& asked, const RString& path,
-                            const RString& entry, bool directory);
+    // earlier run that the native protocol's look-up takes for this one) and
+    // -replace is not given: that object is not this entry's and stays as it
+    // is. With -replace it is the entry's, renamed by the replacement.
+    bool storedInOtherCase_(const QD_API_Object& found, const RString& asked, const RString& entry,
+                            bool directory);
     // True, with the error counted and in error, when the file at path
     // cannot be read.
     bool unreadable_(const RString& path, const RString& file, QD_API_Error& error);

@@ -151,9 +151,12 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     const RString asked = exists ? side.firstName : pathName;
     if (!exists) exists = insBase_.object(pathName, found);
     if (lookupLost_()) return insBase_.error();
+    // An earlier run's own writes of this folder are completed whatever its
+    // stored name's letter case.
+    const bool completing = exists && progress_.completes(pathName);
     // Another folder's: neither this folder nor what it holds goes in, as
     // they would land in that one.
-    if (exists && storedInOtherCase_(found, asked, dir, directoryName, true)) {
+    if (exists && !completing && storedInOtherCase_(found, asked, directoryName, true)) {
         folderLeftOut_ = true;
         return QD_API_Error();
     }
@@ -162,7 +165,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     if (exists) {
         ++existingCount;
         inserter.setObject(found);
-        if (progress_.completes(pathName)) {
+        if (completing) {
             answer = APIUploadUser::Replace;
             replaceMark = true;
         } else if (exist) {
@@ -207,12 +210,38 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     return result;
 }
 
+bool APIUpload::headOfItsFolder_(const RString& file, const RString& documentName) {
+    RString lower = file;
+    lower.toLower();
+    if (!collectionHeads || !(lower == "index.html" || lower == "index.htm" ||
+                              lower == "welcome.html" || lower == "welcome.htm"))
+        return true;
+    if (addCollHead(documentName)) {
+        user->message("HTML document is FullCollectionHead");
+        return true;
+    }
+    // A refusal leaves the page as it is stored; a lost server or a stop
+    // now leaves it incomplete, so that the rerun names it.
+    if (progress_.cutByStop(serverLost_)) return false;
+    if (!serverLost_) return true;
+    progress_.lost();
+    return false;
+}
+
 bool APIUpload::addCollHead(const RString& name) {
     QD_API_Object object;
-    insBase_.object(name, object);
+    // Without the object's attributes the strict replacement would take
+    // them away.
+    if (!insBase_.object(name, object)) {
+        errormessage_ = "Error: " + insBase_.errorText(language_);
+        noteServerLost_(insBase_.error());
+        return false;
+    }
     object.insert(QD_API_Attribute("PresentationHints", "FullCollectionHead"));
     QD_API_replace_In in;
-    in.objectIdentifier = apiString(name);
+    // By its id: its name could find another object spelt otherwise.
+    const RString id = objectValue(object, "GOid");
+    in.objectIdentifier = apiString(id.isEmpty() ? name : id);
     in.object = object;
     in.parameters = strictReplaceParameters();
     const QD_API_Error error = connection_->replace(in).error;
@@ -221,6 +250,7 @@ bool APIUpload::addCollHead(const RString& name) {
     errormessage_ = "Error: " + plainString(reason.description(apiString(language_)));
     errorCode_ = reason.code();
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::addCollHead: errormessage_ = " << errormessage_);
+    noteServerLost_(error);
     return false;
 }
 
@@ -233,12 +263,13 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
     if (!exists) exists = insBase_.object(name, found);
     if (lookupLost_()) return false;
     if (!exists) return true;
-    if (storedInOtherCase_(found, asked, path, file, false)) return false;
+    const bool completing = progress_.completes(name);
+    if (!completing && storedInOtherCase_(found, asked, file, false)) return false;
     ++existingCount;
     inserter.setObject(found);
     // Half stored by an earlier run: stored whole again, whatever -older,
     // -exist or a question would have done.
-    if (progress_.completes(name)) {
+    if (completing) {
         answer = APIUploadUser::Replace;
         return true;
     }
@@ -347,15 +378,8 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
             user->message(warnings);
         }
         ++(replacing ? replacedCount : insertedCount);
-        RString lower = file;
-        lower.toLower();
-        if (collectionHeads &&
-            (lower == "index.html" || lower == "index.htm" || lower == "welcome.html" ||
-             lower == "welcome.htm") &&
-            addCollHead(documentName))
-            user->message("HTML document is FullCollectionHead");
         // The page is whole once its folder names it as its head.
-        progress_.stored();
+        if (headOfItsFolder_(file, documentName)) progress_.stored();
     } else if (serverLost_) {
         progress_.lost();
     } else if (!progress_.stopped()) {

@@ -123,6 +123,20 @@ class LoadWWW {
     // disk, its path in an archive.
     std::string walkKey_(const RString& directory) const;
     ObjectID lookup_(const RString& name);
+    // The object that stores the entry of server name `name` (as lookup_
+    // finds it), 0 when none; otherCase is the stored name when the object
+    // holds the entry's only in another letter case.
+    ObjectID existing_(const RString& name, RString& otherCase);
+    // True, with the error counted and in errormessage_, when the object
+    // found for `name` holds it only as `otherCase` (an earlier upload's
+    // spelling) and -replace is not given: the object stays as it is and
+    // the entry is not stored.
+    bool keptInOtherCase_(const RString& otherCase, const RString& name, const RString& entry,
+                          bool directory);
+    // Makes a page named as a folder's head (index.html and the like) its
+    // folder's head: false when the server was lost or a stop now came at
+    // that request, the page then left incomplete.
+    bool headOfItsFolder_(const RString& file, const RString& documentName);
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);
     // A file that cannot be read, for the reason given: an error counted
@@ -135,11 +149,12 @@ class LoadWWW {
     bool olderThanServer_(const RString& file, const ObjectID& id);
     // The document of file is on the server already (found, by its server
     // name): counted, and false when it stays as it is (older file, or
-    // -exist); else answer is the user's choice, asked unless -replace, or
+    // -exist, or stored in another letter case without -replace); else
+    // answer is the user's choice, asked unless -replace, or
     // Replace for a document an earlier run left incomplete. kind names the
     // document in the question ("document", "HTML document").
     bool replaceExisting_(const RString& file, const RString& name, const ObjectID& found,
-                          const char* kind, int& answer);
+                          const RString& otherCase, const char* kind, int& answer);
     // After a failed write of the object under way: whether it is given up
     // without a question. So it is once a stop was requested or the server
     // is lost; a stop that caused the failure (a stop now, or the server
@@ -169,6 +184,8 @@ class LoadWWW {
                         Attributes& extra);
     void copyPass_(Attributes& copies, bool documents);
 
+    // Set by insertColl when the folder is not stored and its walk ends.
+    bool folderLeftOut_ = false;
     OdStub* stub_;
     RString programPath_;
     TFileIO* files_;

@@ -182,12 +182,22 @@ bool LoadWWW::insertColl(const RString& directory) {
         }
         inserter.setTitle(fullTitle ? rest : own);
         int answer = LoadWWWUser::Retry;
-        const ObjectID found = lookup_(collection);
+        RString otherCase;
+        const ObjectID found = existing_(collection, otherCase);
         if (serverLost_()) return false;
+        // An earlier run's own writes of this folder are completed whatever
+        // its stored name's letter case.
+        const bool completing = found != 0 && progress_.completes(collection);
+        // Another folder's: neither this folder nor what it holds goes in,
+        // as they would land in that one.
+        if (found != 0 && !completing && keptInOtherCase_(otherCase, collection, own, true)) {
+            folderLeftOut_ = true;
+            return false;
+        }
         if (found != 0) {
             ++counters_[EXISTING];
             inserter.setReplacedId(found);
-            if (progress_.completes(collection))
+            if (completing)
                 answer = LoadWWWUser::Replace;
             else if (exist)
                 return true;
@@ -254,12 +264,14 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     inserter.setTitle(file);
     inserter.addAttributes(extra.toRecord());
     int answer = LoadWWWUser::Retry;
-    const ObjectID found = lookup_(name);
+    RString otherCase;
+    const ObjectID found = existing_(name, otherCase);
     if (serverLost_()) return false;
     if (found != 0) {
         // A local id: resolving its text would map it as a global one.
         inserter.setReplacedId(found);
-        if (!replaceExisting_(file, name, found, "document", answer)) return !serverLost_();
+        if (!replaceExisting_(file, name, found, otherCase, "document", answer))
+            return !serverLost_();
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
@@ -298,11 +310,16 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
 }
 
 bool LoadWWW::replaceExisting_(const RString& file, const RString& name, const ObjectID& found,
-                               const char* kind, int& answer) {
+                               const RString& otherCase, const char* kind, int& answer) {
+    const bool completing = progress_.completes(name);
+    if (!completing && keptInOtherCase_(otherCase, name, file, false)) {
+        user->error(errormessage_);
+        return false;
+    }
     ++counters_[EXISTING];
     // Half stored by an earlier run: stored whole again, whatever -older,
     // -exist or a question would have done.
-    if (progress_.completes(name)) {
+    if (completing) {
         answer = LoadWWWUser::Replace;
         return true;
     }
@@ -360,11 +377,13 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     }
     inserter.setParentId(parentId);
     int answer = LoadWWWUser::Retry;
-    const ObjectID found = lookup_(name);
+    RString otherCase;
+    const ObjectID found = existing_(name, otherCase);
     if (serverLost_()) return false;
     if (found != 0) {
         inserter.setReplaceId(found);
-        if (!replaceExisting_(file, name, found, "HTML document", answer)) return !serverLost_();
+        if (!replaceExisting_(file, name, found, otherCase, "HTML document", answer))
+            return !serverLost_();
     }
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
@@ -406,17 +425,28 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
     if (!done) progress_.dropped();
-    RString lower = file;
-    lower.toLower();
-    if (done && collectionHeads &&
-        (lower == "index.html" || lower == "index.htm" || lower == "welcome.html" ||
-         lower == "welcome.htm") &&
-        addCollHead(name))
-        user->message("HTML document is FullCollectionHead");
     // The page is whole once its folder names it as its head.
-    if (done) progress_.stored();
+    if (done && headOfItsFolder_(file, name)) progress_.stored();
     if (!done && !reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
     return true;
+}
+
+bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName) {
+    RString lower = file;
+    lower.toLower();
+    if (!collectionHeads || !(lower == "index.html" || lower == "index.htm" ||
+                              lower == "welcome.html" || lower == "welcome.htm"))
+        return true;
+    if (addCollHead(documentName)) {
+        user->message("HTML document is FullCollectionHead");
+        return true;
+    }
+    // A refusal leaves the page as it is stored; a lost server or a stop
+    // now leaves it incomplete, so that the rerun names it.
+    if (progress_.cutByStop(serverLost_())) return false;
+    if (!serverLost_()) return true;
+    progress_.lost();
+    return false;
 }
 
 bool LoadWWW::addCollHead(const RString& documentName) {

@@ -53,7 +53,28 @@ ObjectID LoadWWW::lookup_(const RString& name) {
     // would ask for something else. Nothing is asked of a lost server.
     if (!isPlainQueryValue(name) || serverLost_()) return ObjectID(uint32_t(0));
     ObjIdArray ids;
-    return stub_->countByQuery(RString("Name=") + name, ids) > 0 ? ids[0] : ObjectID(uint32_t(0));
+    if (stub_->countByQuery(RString("Name=") + name, ids) <= 0) return ObjectID(uint32_t(0));
+    return nativeinsert::namedExactly(*stub_, ids, name);
+}
+
+ObjectID LoadWWW::existing_(const RString& name, RString& otherCase) {
+    otherCase = RString();
+    const ObjectID found = lookup_(name);
+    RString record;
+    if (found != 0 && stub_->GetObject(found, record))
+        otherCase = nativeinsert::otherCaseName(record, name);
+    return found;
+}
+
+bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, const RString& entry,
+                               bool directory) {
+    // -replace renames it: the object gets the entry's name and content.
+    if (otherCase.isEmpty() || replaceDocs) return false;
+    fail_("the server holds " + otherCase + " from an earlier upload; " + name +
+          " differs from it only in letter case and is not stored: -replace stores it in " +
+          otherCase + "'s place");
+    countError_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errormessage_);
+    return true;
 }
 
 bool LoadWWW::load() {
@@ -133,12 +154,17 @@ bool LoadWWW::loadDir(const RString& directory) {
     // holds a query operator cannot be found as a parent), and the rest of
     // the tree goes in. A stop or a lost server ends the walk here.
     if (collections) {
+        folderLeftOut_ = false;
         const bool placed = insertColl(directory);
         if (walkEnds_()) {
             files_->closeDir();
             return false;
         }
         if (!placed) user->error(errormessage_);
+        if (folderLeftOut_) {
+            files_->closeDir();
+            return true;
+        }
     }
     if (sideFiles && files_->chdir(directory) != 0) return fail(directory);
 

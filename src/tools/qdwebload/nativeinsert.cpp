@@ -20,8 +20,31 @@ ObjectID lookup(OdStub& stub, const RString& name) {
     const RString serverName = serverNameOf(name);
     if (!isPlainQueryValue(serverName)) return ObjectID(uint32_t(0));
     ObjIdArray ids;
-    if (stub.countByQuery(RString("Name=") + serverName, ids) > 0) return ids[0];
+    if (stub.countByQuery(RString("Name=") + serverName, ids) > 0)
+        return namedExactly(stub, ids, serverName);
     return ObjectID(uint32_t(0));
+}
+
+ObjectID namedExactly(OdStub& stub, const ObjIdArray& ids, const RString& name) {
+    for (int i = 0; ids.count() > 1 && i < ids.count(); ++i) {
+        RString record;
+        if (!stub.GetObject(ids[i], record)) break;
+        if (otherCaseName(record, name).isEmpty()) return ids[i];
+    }
+    return ids[0];
+}
+
+RString otherCaseName(const RString& record, const RString& name) {
+    const Attributes attributes = Attributes::parse(record);
+    const AttributeEntry* names = attributes.get(RString("Name"));
+    if (!names) return RString();
+    RString twin;
+    for (int i = 0; i < names->values().count(); ++i) {
+        const RString& stored = names->values()[i];
+        if (stored == name) return RString();
+        if (twin.isEmpty() && differInLetterCaseOnly(stored, name)) twin = stored;
+    }
+    return twin;
 }
 
 RString failureText(const OdStub& stub, const RString& what) {

@@ -19,6 +19,17 @@ namespace nativeinsert {
 // a query operator ("&&", "||", "&!"), which cannot be found by name.
 ObjectID lookup(OdStub& stub, const RString& name);
 
+// Of the objects a server name finds (ids, at least one), the one that
+// holds it in this very spelling: the native protocol finds names without
+// their letter case, so "sub" finds "Sub" too. The first when none does;
+// only then is an object asked for.
+ObjectID namedExactly(OdStub& stub, const ObjIdArray& ids, const RString& name);
+
+// The name of an object record that differs from `name` only in letter
+// case; empty when the record holds `name` itself (whichever of its names
+// comes first) or no such name.
+RString otherCaseName(const RString& record, const RString& name);
+
 // Why a request of the stub failed: the text of the stub's error code, or
 // `what` (the step that failed, in words) when the stub holds no code, so
 // that a failure never reads "no error".

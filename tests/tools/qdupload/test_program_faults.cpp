@@ -356,12 +356,13 @@ std::string namesOf(QD_API& api, const std::string& name) {
 
 // What an earlier run stored as "xt_CONNMARK.h" (and the folder "Sub") the
 // native protocol's look-up finds for a later tree's "xt_connmark.h" (and
-// "sub"): that object is not the later entry's. Over the native protocol the
-// later entry is an error naming both, never counted as existing, with or
-// without -exist or -replace, no question, and the earlier object keeps its
-// name and bytes; the later folder's files are not stored into the earlier
-// folder. A rerun of the first tree still finds its own objects existing.
-// QDTP tells the names apart and stores both.
+// "sub"): without -replace that object is not the later entry's. Over the
+// native protocol the later entry is an error that says what the server holds
+// and what to do, never counted as existing, with or without -exist, no
+// question, and the earlier object keeps its name and bytes; the later
+// folder's files are not stored into the earlier folder. A rerun of the first
+// tree still finds its own objects existing. QDTP tells the names apart and
+// stores both. (-replace: test_program_lettercase.cpp.)
 TEST_P(FaultsOverBothProtocols, ALaterRunsNameInAnotherLetterCaseIsNotTheStoredObject) {
     TestServer server(serverArguments());
     ASSERT_TRUE(server.ok());
@@ -382,7 +383,7 @@ TEST_P(FaultsOverBothProtocols, ALaterRunsNameInAnotherLetterCaseIsNotTheStoredO
         ASSERT_EQ(count(first, "inserted"), 3) << first.out;
     }
     const std::string www2 = dir_ + "/www2/";
-    for (const char* mode : {"", " -exist", " -replace"}) {
+    for (const char* mode : {"", " -exist"}) {
         SCOPED_TRACE(*mode ? mode : "no option");
         const ProgramRun run = qdupload(protocol + port + " -statistics -basedir www2" + mode);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -391,18 +392,17 @@ TEST_P(FaultsOverBothProtocols, ALaterRunsNameInAnotherLetterCaseIsNotTheStoredO
         EXPECT_EQ(all.find("exists"), std::string::npos) << all;
         EXPECT_EQ(count(run, "errors"), qdtp ? 0 : 2) << run.out;
         EXPECT_EQ(count(run, "existing"), qdtp && *mode ? 3 : 0) << run.out;
-        EXPECT_EQ(count(run, "replaced"), qdtp && std::string(mode) == " -replace" ? 3 : 0)
-            << run.out;
-        for (const std::string& pair :
-             {"xt_CONNMARK.h and " + www2 + "xt_connmark.h", "Sub and " + www2 + "sub"})
-            EXPECT_EQ(countOf(run.err,
-                              "Error: Two files of one folder get the same server name; the "
-                              "second is not stored: the stored " +
-                                  pair +
-                                  " differ only in letter case, which the server's names do "
-                                  "not tell apart\n"),
+        EXPECT_EQ(count(run, "replaced"), 0) << run.out;
+        for (const auto& pair :
+             {std::make_pair("xt_CONNMARK.h", "xt_connmark.h"), std::make_pair("Sub", "sub")})
+            EXPECT_EQ(countOf(run.err, "Error: the server holds " + std::string(pair.first) +
+                                           " from an earlier upload; " + pair.second +
+                                           " differs from it only in letter case and is not "
+                                           "stored: -replace stores it in " +
+                                           pair.first + "'s place\n"),
                       qdtp ? 0u : 1u)
                 << run.err;
+        EXPECT_EQ(run.err.find("Two files of one folder"), std::string::npos) << run.err;
     }
     {
         SCOPED_TRACE("the first tree again, with -exist");

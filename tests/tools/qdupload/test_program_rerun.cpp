@@ -284,6 +284,97 @@ TEST_F(RerunAfterAnEnd, AServerLostInAnObjectThenTheRerunCompletesIt) {
     }
 }
 
+// The request that makes index.html its folder's head: its log line carries
+// the hint (native: in the request's bytes; QDTP: in its objects).
+const std::string kHeadRequest = TestServer::hex("FullCollectionHead");
+
+// The number (counted over the whole server, from 1) of the first request of
+// the step that makes index.html its folder's head, in a run's log; -1 when
+// none was sent. qdwebload looks the page up and locks it first: a lock
+// taken for a run that then ends would stay.
+int headStepOf(const RerunMode& mode, const std::vector<std::string>& log) {
+    int requests = 0;
+    for (const std::string& line : log) {
+        if (line.find("\"event\": \"request\"") == std::string::npos) continue;
+        ++requests;
+        if (line.find(kHeadRequest) != std::string::npos)
+            return mode.webload ? requests - 2 : requests;
+    }
+    return -1;
+}
+
+// A page is whole only once its folder names it as its head: a run killed
+// while the server holds that step, a second stop there, or the server lost
+// there leaves index.html recorded, and the rerun with -exist completes it,
+// the head named.
+TEST_F(RerunAfterAnEnd, AnEndAtTheRequestThatMakesAPageItsFoldersHeadThenTheRerunMakesIt) {
+    enum End { kKill, kSecondStop, kLost };
+    const struct {
+        const char* name;
+        End end;
+    } ends[] = {{"SIGKILL", kKill}, {"a second stop", kSecondStop}, {"the server lost", kLost}};
+    for (const RerunMode& mode : {kModes[0], kModes[1], kModes[2]}) {
+        TestServer reference(serverArguments(mode, {}));
+        ASSERT_TRUE(reference.ok());
+        {
+            GroupRun run(argv(mode, reference, false),
+                         treeFolder(std::string("head-ref-") + mode.name));
+            ASSERT_EQ(run.wait(), 0) << run.err();
+        }
+        mustRun("rm -rf '" + path("state") + "'");
+        const int headStep = headStepOf(mode, reference.lines());
+        ASSERT_GT(headStep, 1);
+        for (const auto& end : ends) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + end.name);
+            const std::string folder = treeFolder(std::string("head-") + mode.name + end.name);
+            TestServer server(serverArguments(
+                mode,
+                end.end == kLost
+                    ? std::vector<std::string>{"--fault",
+                                               "gone-after=" + std::to_string(headStep - 1)}
+                    : std::vector<std::string>{"--hold", "request:" + std::to_string(headStep)}));
+            ASSERT_TRUE(server.ok());
+            {
+                GroupRun run(argv(mode, server, false), folder);
+                if (end.end == kLost) {
+                    ASSERT_EQ(run.wait(), 241) << run.err();
+                    EXPECT_NE(run.err().find("; index.html "), std::string::npos) << run.err();
+                } else {
+                    ASSERT_TRUE(run.started());
+                    ASSERT_EQ(server.events("held").size(), 1u);
+                    if (end.end == kKill) {
+                        ASSERT_TRUE(run.signal(SIGKILL));
+                        EXPECT_EQ(run.wait(), -1);
+                    } else {
+                        ASSERT_TRUE(run.signal(SIGINT));
+                        ASSERT_TRUE(run.signalAfter(SIGTERM, interrupttest::kSecondActMs));
+                        EXPECT_EQ(run.wait(), 130);
+                        EXPECT_NE(run.err().find(": interrupted; index.html is left incomplete; "),
+                                  std::string::npos)
+                            << run.err();
+                    }
+                }
+            }
+            if (end.end == kLost) {
+                ASSERT_TRUE(server.heal());
+            } else {
+                ASSERT_TRUE(server.release());
+                ASSERT_TRUE(everyConnectionClosed(server));
+            }
+            EXPECT_EQ(records().size(), 1u);
+            rerunCompletes(mode, server, folder, "index.html");
+            std::unique_ptr<QD_API> api = client(mode, server);
+            QD_API_object_In in;
+            in.objectIdentifier = "index.html";
+            const QD_API_object_Out page = api->object(in);
+            ASSERT_FALSE(page.error.error());
+            QD_API_Attribute hints;
+            EXPECT_TRUE(page.object.attribute(QD_API_String("PresentationHints"), hints));
+            mustRun("rm -rf '" + path("state") + "'");
+        }
+    }
+}
+
 TEST_F(RerunAfterAnEnd, TwoRunsAtOnceKeepToTheirOwnObjects) {
     for (const RerunMode& mode : {kModes[0], kModes[2]}) {
         SCOPED_TRACE(mode.name);
