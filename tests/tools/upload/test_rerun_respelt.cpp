@@ -312,7 +312,8 @@ TEST_F(RerunRespelt, TheRerunTypedAnotherWayCompletesThePage) {
             if (HasFatalFailure()) return;
         }
     }
-    EXPECT_GE(cases, 30);
+    // Every spelling in every mode it applies to.
+    EXPECT_EQ(cases, machineName ? 34 : 30);
 }
 
 }  // namespace
