@@ -213,7 +213,9 @@ class RerunRespelt : public UploadTempDir {
         // server does not.
         const int anchors = anchorsOf(mode, held.server, page);
         ASSERT_GE(anchors, 0) << page;
-        if (!mode.qdtp) ASSERT_LT(anchors, kLinks);
+        if (!mode.qdtp) {
+            ASSERT_LT(anchors, kLinks);
+        }
     }
 
     // A rerun with -exist that must leave the record to another: it
@@ -290,10 +292,11 @@ TEST_F(RerunRespelt, TheRerunTypedAnotherWayCompletesThePage) {
                 command(mode, spelling.first, port, folder, false);
             killedInThePage(mode, held, first, folder, page);
             if (HasFatalFailure()) return;
-            if (std::string(spelling.first).find("no-such-parent") != std::string::npos)
+            if (std::string(spelling.first).find("no-such-parent") != std::string::npos) {
                 EXPECT_NE(readFile(tag + "/err.txt")
                               .find("specified parent does not exist - default parent is used"),
                           std::string::npos);
+            }
             if (!otherRunsDone) {
                 // The same tree to another server, and another tree of the
                 // same names to the same server, typed as the first run was.

@@ -25,9 +25,12 @@ TEST(UploadServerKey, TheMachineNameIsTheServerOfItsAddresses) {
     std::string wanted;
     for (const INETAddress& address : addresses)
         wanted += (wanted.empty() ? "" : ",") + std::string(address.host());
-    if (addresses.size() == 1) EXPECT_EQ(uploadServerKey(name, 418, false), wanted + ":418");
-    if (wanted == "127.0.0.1")
+    if (addresses.size() == 1) {
+        EXPECT_EQ(uploadServerKey(name, 418, false), wanted + ":418");
+    }
+    if (wanted == "127.0.0.1") {
         EXPECT_EQ(uploadServerKey(name, 418, false), uploadServerKey("localhost", 418, false));
+    }
 }
 
 TEST(UploadServerKey, AnotherAddressOrPortIsAnotherServer) {
