@@ -91,13 +91,20 @@ def hold_type(text):
         raise argparse.ArgumentTypeError(str(error))
 
 
-def end_when_stdin_closes(hold, log):
+def end_when_stdin_closes(log):
     """Ends the server when standard input closes; a line "go" releases the
-    hold, a line "heal" ends the server-wide faults (logged as `healed`)."""
+    hold, a line "hold EVENT:N[:TEXT]" puts a new hold in its place, counted
+    from then on (logged as `armed`), so that one server holds one run after
+    another; a line "heal" ends the server-wide faults (logged as `healed`)."""
     try:
         for line in sys.stdin.buffer:
-            if line.strip() == b"go" and hold is not None:
-                hold.release()
+            if line.strip() == b"go" and log.hold is not None:
+                log.hold.release()
+            if line.startswith(b"hold "):
+                hold = Hold(line[5:].rstrip(b"\n").decode("utf-8"))
+                with log.lock:
+                    log.hold = hold
+                log.write(event="armed")
             if line.strip() == b"heal":
                 SERVER_REQUESTS.healed = True
                 log.write(event="healed")
@@ -158,7 +165,7 @@ def main(argv):
         os.replace(arguments.port_file + ".tmp", arguments.port_file)
     print(port, flush=True)
 
-    threading.Thread(target=end_when_stdin_closes, args=(arguments.hold, log), daemon=True).start()
+    threading.Thread(target=end_when_stdin_closes, args=(log,), daemon=True).start()
     end_when_unused(arguments.lifetime)
 
     number = 0

@@ -248,6 +248,13 @@ class TestServer {
     // silent-after), so that the test can read the store back; the log's
     // `healed` entry says when.
     bool heal() { return process_.write("heal\n") && !events("healed").empty(); }
+    // Puts a new hold (EVENT:N[:TEXT], as --hold takes it) in the place of
+    // the last, counted from now on; true once the server has it.
+    bool hold(const std::string& spec) {
+        if (!process_.write("hold " + spec + "\n")) return false;
+        ++armed_;
+        return events("armed", armed_).size() >= armed_;
+    }
 
     // The log lines of this event, waiting until at least `count` of them
     // are there (or the time limit passes). With count 0 it only reads: use
@@ -304,6 +311,7 @@ class TestServer {
   private:
     PeerProcess process_;
     std::string logPath_;
+    size_t armed_ = 0;  // holds put in place by hold()
     int port_ = 0;
 };
 

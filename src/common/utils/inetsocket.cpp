@@ -81,21 +81,38 @@ bool INETSocket::connect(const char* host, int port, unsigned long timeout) {
         setError(EFAULT);
         return false;
     }
+    const std::vector<INETAddress> found = nameAddresses_(host, port);
+    if (found.empty()) return false;
+    return connect(found[0], timeout);
+}
+
+std::vector<INETAddress> INETSocket::addressesOf(const char* host, int port) {
+    INETAddress dotted(host, port);
+    if (dotted.isSet()) return {dotted};
+    if (std::strpbrk(host, " \t\n") != nullptr) return {};
+    return nameAddresses_(host, port);
+}
+
+std::vector<INETAddress> INETSocket::nameAddresses_(const char* host, int port) {
     hostent* entry = ::gethostbyname(host);
     if (entry == nullptr) {
         QD_VERBOSE_TEXT("INETSocket::connect(): no such host");
-        return false;
+        return {};
     }
     if (entry->h_addrtype != AF_INET || entry->h_length != int(sizeof(in_addr))) {
         QD_VERBOSE_TEXT("INETSocket::connect(): not an internet host");
-        return false;
+        return {};
     }
-    sockaddr_in resolved;
-    std::memset(&resolved, 0, sizeof resolved);
-    resolved.sin_family = AF_INET;
-    resolved.sin_port = htons(uint16_t(port));
-    std::memcpy(&resolved.sin_addr, entry->h_addr_list[0], sizeof resolved.sin_addr);
-    return connect(INETAddress(resolved), timeout);
+    std::vector<INETAddress> addresses;
+    for (char** address = entry->h_addr_list; *address != nullptr; ++address) {
+        sockaddr_in resolved;
+        std::memset(&resolved, 0, sizeof resolved);
+        resolved.sin_family = AF_INET;
+        resolved.sin_port = htons(uint16_t(port));
+        std::memcpy(&resolved.sin_addr, *address, sizeof resolved.sin_addr);
+        addresses.emplace_back(resolved);
+    }
+    return addresses;
 }
 
 bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {

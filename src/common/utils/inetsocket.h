@@ -2,6 +2,7 @@
 #define QD_COMMON_UTILS_INETSOCKET_H
 
 #include <memory>
+#include <vector>
 
 #include "common/utils/inetaddr.h"
 #include "common/utils/socket.h"
@@ -28,6 +29,11 @@ class INETSocket : public Socket {
     // wait for the peer with error() ECANCELED.
     bool connect(const char* host, int port, unsigned long timeout);
     bool connect(const INETAddress& address, unsigned long timeout);
+    // The addresses connect(host, ...) may reach, resolved as it resolves
+    // them: a dotted address as it stands, else the name's IPv4 addresses in
+    // the resolver's order (connect takes the first). Empty when the host
+    // stands for none.
+    static std::vector<INETAddress> addressesOf(const char* host, int port);
 
     // The endpoints, fetched once per object and cached; null when they
     // cannot be had.
@@ -53,6 +59,8 @@ class INETSocket : public Socket {
     // The endpoint in cache, asked of the system on first use.
     const INETAddress* endpoint_(std::unique_ptr<INETAddress>& cache, AddressQuery query,
                                  const char* lengthAssertion, const char* failure);
+    // A host name's IPv4 addresses; empty when it has none.
+    static std::vector<INETAddress> nameAddresses_(const char* host, int port);
     // Closes a descriptor that never became the object's, keeping errno.
     static void discard_(int fd);
     bool connectWithTimeout_(int fd, const INETAddress& address, unsigned long timeout);

@@ -250,6 +250,13 @@ bool APIUpload::setParent(const RString& name) {
     return true;
 }
 
+RString APIUpload::resolvedParent() {
+    if (parent == "/") return parent;
+    QD_API_Object root;
+    if (insBase_.object("/", root) && objectValue(root, "Name") == parent) return "/";
+    return parent;
+}
+
 void APIUpload::update() {
     if (enabledTypes_.count() == 0) enabledTypes_ = types_;
     for (int i = 0; i < addedTypes_.count(); ++i) enabledTypes_.insert(addedTypes_.entry(i));

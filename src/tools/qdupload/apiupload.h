@@ -33,6 +33,11 @@ class APIUpload {
     bool selectType(const RString& type, const RString& extension);
     bool addtype(const RString& type, const RString& extension, const RString& mimeType);
     bool setParent(const RString& parent);
+    // The parent as the server resolves it, for the record's key: "/" for
+    // the default parent and for a given one that is the object "/" stands
+    // for (whose Name may be another, as "rootcollection"), else the Name
+    // the given parent resolved to, by which every insertion names it.
+    RString resolvedParent();
     void update();
     void resetStatistics();
     // The statistics list with the seven counters added to it.

@@ -21,6 +21,7 @@
 #include "tools/qdupload/apiupload.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
+#include "tools/upload/uploadkey.h"
 #include "tools/upload/uploadrecord.h"
 #include "tools/upload/uploadstop.h"
 
@@ -214,11 +215,13 @@ int main(int argc, char** argv) {
     upload.inheritRightsOn = true;
 
     // The object on its way is recorded for the next run over the same
-    // tree; the record lives until the process ends (a fatal error too).
-    static UploadRecord record(
-        {settings.string(kOptQdHost).c_str() + std::string(":") + std::to_string(port),
-         settings.flag(kOptQdtp) ? "qdtp" : "native", settings.string(kOptParent).c_str(),
-         UploadRecord::realPath(upload.basedir.c_str())});
+    // tree, server and parent, however they were written; the record lives
+    // until the process ends (a fatal error too).
+    const bool proxied = settings.flag(kOptQdtp) && !settings.string(kOptProxy).isEmpty();
+    static UploadRecord record({uploadServerKey(settings.string(kOptQdHost).c_str(), port, proxied),
+                                settings.flag(kOptQdtp) ? "qdtp" : "native",
+                                upload.resolvedParent().c_str(),
+                                UploadRecord::realPath(upload.basedir.c_str())});
     if (!upload.noChanges && record.open()) upload.record = &record;
 
     // Until the walk begins nothing is stored, and a stop signal ends the

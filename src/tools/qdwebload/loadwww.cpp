@@ -208,13 +208,20 @@ bool LoadWWW::addtype(const RString& type, const RString& extension, const RStri
 
 bool LoadWWW::setParent(const RString& parent) {
     clearError_();
-    if (nativeinsert::lookup(*stub_, parent) == 0) {
+    const ObjectID found = nativeinsert::lookup(*stub_, parent);
+    if (found == 0) {
         fail_("specified parent does not exist");
         return false;
     }
     parent_ = parent;
+    parentId_ = found;
     parentPending_ = true;
     return true;
+}
+
+RString LoadWWW::resolvedParent() {
+    if (parent_ == "/" || nativeinsert::lookup(*stub_, "/") == parentId_) return "/";
+    return parentId_.string();
 }
 
 void LoadWWW::update() {

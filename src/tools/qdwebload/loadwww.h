@@ -35,6 +35,10 @@ class LoadWWW {
     bool addtype(const RString& type, const RString& extension, const RString& mimeType);
     bool selectType(const RString& type, const RString& extension);
     bool setParent(const RString& parent);
+    // The parent as the server resolves it, for the record's key: "/" for
+    // the default parent and for a given one that is the object "/" stands
+    // for, else the id of the object the given name or id stands for.
+    RString resolvedParent();
     void update();
     void resetStatistics();
     Attributes statistics();
@@ -192,6 +196,7 @@ class LoadWWW {
     SortedArray<RString> pending_;
     WalkedDirectories walked_;
     RString parent_ = "/";
+    ObjectID parentId_;  // of a given parent
     bool parentPending_ = false;
     Attributes typeTable_, mimeTable_, enabled_, added_;
     Attributes addNames_, collCopies_, docCopies_;

@@ -19,6 +19,7 @@
 #include "tools/upload/tfileio.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
+#include "tools/upload/uploadkey.h"
 #include "tools/upload/uploadrecord.h"
 #include "tools/upload/uploadstop.h"
 
@@ -237,13 +238,14 @@ int main(int argc, char** argv) {
         load.prefix = prefix;
     }
     // The object on its way is recorded for the next run over the same
-    // tree; the record lives until the process ends (a fatal error too).
+    // tree, server and parent, however they were written; the record lives
+    // until the process ends (a fatal error too).
     const RString& archive = settings.string(kOptTarFile);
     const std::string tree = archive.isEmpty() ? UploadRecord::realPath(load.basedir.c_str())
                                                : "tar " + UploadRecord::realPath(archive.c_str());
-    static UploadRecord record({settings.string(kOptQdHost).c_str() + std::string(":") +
-                                    std::to_string(settings.integer(kOptQdPort)),
-                                "native", settings.string(kOptParent).c_str(), tree});
+    static UploadRecord record(
+        {uploadServerKey(settings.string(kOptQdHost).c_str(), settings.integer(kOptQdPort), false),
+         "native", load.resolvedParent().c_str(), tree});
     if (!load.noChanges && record.open()) load.record = &record;
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.

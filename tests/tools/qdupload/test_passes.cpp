@@ -343,4 +343,35 @@ TEST_F(UploadPasses, SetParentTakesTheFirstNameOfTheObject) {
     EXPECT_EQ(other.errorMessage(), "specified parent does not exist");
 }
 
+// The record's key names the parent as the server resolves it: the root by
+// any name of it is the default parent, and another by the Name it
+// resolved to. The default asks nothing.
+TEST_F(UploadPasses, TheResolvedParentIsTheDefaultForTheRootByAnyName) {
+    EXPECT_EQ(upload.resolvedParent(), "/");
+    EXPECT_EQ(api.count(Op::object), 0u);
+    holds({{"/", "Name=rootcollection\n"},
+           {"rootcollection", "Name=rootcollection\n"},
+           {"web", "Name=web\n"},
+           {"WEB", "Name=web\n"},
+           {"0x7f000001 0x00000200", "Name=web\n"}});
+    const struct {
+        const char* given;
+        const char* resolved;
+    } cases[] = {{"/", "/"},
+                 {"rootcollection", "/"},
+                 {"web", "web"},
+                 {"WEB", "web"},
+                 {"0x7f000001 0x00000200", "web"}};
+    for (const auto& c : cases) {
+        APIUpload given(&api, "/nonexistent/qdupload");
+        ASSERT_TRUE(given.setParent(c.given)) << c.given;
+        EXPECT_EQ(given.resolvedParent(), c.resolved) << c.given;
+    }
+    // A server that cannot say what "/" is: the Name stands.
+    APIUpload lost(&api, "/nonexistent/qdupload");
+    ASSERT_TRUE(lost.setParent("rootcollection"));
+    api.failNext(Op::object, notFound("/"));
+    EXPECT_EQ(lost.resolvedParent(), "rootcollection");
+}
+
 }  // namespace

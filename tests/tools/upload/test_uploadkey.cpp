@@ -1,0 +1,61 @@
+// The server of the record's key, which a command line writes in many ways,
+// by the addresses its name reaches.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/utils/inetsocket.h"
+#include "tools/upload/uploadkey.h"
+
+namespace {
+
+TEST(UploadServerKey, OneAddressWrittenAnyWayIsOneServer) {
+    const std::string loopback = uploadServerKey("127.0.0.1", 418, false);
+    EXPECT_EQ(loopback, "127.0.0.1:418");
+    for (const char* host : {"localhost", "LocalHost", "127.1", "127.0.0.1"})
+        EXPECT_EQ(uploadServerKey(host, 418, false), loopback) << host;
+}
+
+TEST(UploadServerKey, TheMachineNameIsTheServerOfItsAddresses) {
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    const std::vector<INETAddress> addresses = INETSocket::addressesOf(name, 418);
+    if (addresses.empty()) GTEST_SKIP() << name << " resolves to no address here";
+    std::string wanted;
+    for (const INETAddress& address : addresses)
+        wanted += (wanted.empty() ? "" : ",") + std::string(address.host());
+    if (addresses.size() == 1) {
+        EXPECT_EQ(uploadServerKey(name, 418, false), wanted + ":418");
+    }
+    if (wanted == "127.0.0.1") {
+        EXPECT_EQ(uploadServerKey(name, 418, false), uploadServerKey("localhost", 418, false));
+    }
+}
+
+TEST(UploadServerKey, AnotherAddressOrPortIsAnotherServer) {
+    const std::string loopback = uploadServerKey("127.0.0.1", 418, false);
+    EXPECT_NE(uploadServerKey("127.0.0.2", 418, false), loopback);
+    EXPECT_NE(uploadServerKey("127.0.0.1", 419, false), loopback);
+    EXPECT_NE(uploadServerKey("localhost", 417, false), loopback);
+    EXPECT_EQ(uploadServerKey("127.0.0.1", 65535, false), "127.0.0.1:65535");
+    // The connection reaches IPv4 addresses alone; the IPv6 loopback is
+    // another address, never 127.0.0.1.
+    EXPECT_NE(uploadServerKey("::1", 418, false), loopback);
+    EXPECT_EQ(uploadServerKey("::1", 418, false), "::1:418");
+}
+
+TEST(UploadServerKey, ANameWithoutAddressOrThroughAProxyIsTheNameInLowerCase) {
+    // A name the connection refuses reaches no address.
+    EXPECT_EQ(uploadServerKey("No Such Host", 418, false), "no such host:418");
+    EXPECT_EQ(uploadServerKey("WWW.Example.ORG", 80, true), "www.example.org:80 through a proxy");
+    EXPECT_EQ(uploadServerKey("www.example.org", 80, true),
+              uploadServerKey("WWW.EXAMPLE.ORG", 80, true));
+    // The proxy's loopback is another machine's: never the server reached
+    // directly.
+    EXPECT_NE(uploadServerKey("127.0.0.1", 80, true), uploadServerKey("127.0.0.1", 80, false));
+    EXPECT_NE(uploadServerKey("www.example.org", 81, true),
+              uploadServerKey("www.example.org", 80, true));
+}
+
+}  // namespace
