@@ -197,7 +197,9 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
     if (done) progress_.stored();
-    if (!done && serverLost_) progress_.lost();
+    // Over QDTP (the protocol whose server takes the links) an object goes in
+    // one request: lost there, its reply, which would tell, never came.
+    if (!done && serverLost_) progress_.lost(serverTakesLinks);
     // A collection the stop cut short is named as incomplete, not counted.
     if (!done && !progress_.stopped() && !serverLost_) {
         progress_.dropped();
@@ -224,7 +226,7 @@ bool APIUpload::headOfItsFolder_(const RString& file, const RString& documentNam
     // now leaves it incomplete, so that the rerun names it.
     if (progress_.cutByStop(serverLost_)) return false;
     if (!serverLost_) return true;
-    progress_.lost();
+    progress_.lost(serverTakesLinks);
     return false;
 }
 
@@ -381,7 +383,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
         // The page is whole once its folder names it as its head.
         if (headOfItsFolder_(file, documentName)) progress_.stored();
     } else if (serverLost_) {
-        progress_.lost();
+        progress_.lost(serverTakesLinks);
     } else if (!progress_.stopped()) {
         // A page the stop cut short is named as incomplete, not counted.
         progress_.dropped();
@@ -465,7 +467,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     if (done) {
         progress_.stored();
     } else if (serverLost_) {
-        progress_.lost();
+        progress_.lost(serverTakesLinks);
     } else if (!progress_.stopped()) {
         // A document the stop cut short is named as incomplete, not counted.
         progress_.dropped();

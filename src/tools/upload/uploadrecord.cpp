@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -23,10 +26,12 @@ namespace {
 // bytes.
 constexpr char kMagic[8] = {'Q', 'D', 'U', 'P', 'R', 'E', 'C', '1'};
 constexpr size_t kHeadSize = sizeof kMagic + 2 * sizeof(uint32_t);
-// No record of ours comes near this; a larger file is none of ours.
+// No record of ours comes near this; a larger file is a damaged one.
 constexpr size_t kLargestRecord = 1 << 20;
-// The part of the file that a run maps: every record of a usual size fits.
-constexpr size_t kMappedSize = 4096;
+// What a run without a record costs, as its warning says.
+const char kWithout[] =
+    ": a run that ends in the middle of an object cannot be completed by -exist; the upload goes "
+    "on without the record";
 
 enum Field { kServer, kProtocol, kParent, kTree, kProcess, kObject, kLocalPath, kFields };
 
@@ -110,6 +115,65 @@ std::string hex(uint64_t value, int digits) {
     return text;
 }
 
+// A file of ours by its name: the key's hash (16 hexadecimal digits), "-",
+// the process id and the unique part, ".rec".
+bool isRecordName(const std::string& name) {
+    if (name.size() < 16 + 1 + 1 + 4 || name[16] != '-' ||
+        name.compare(name.size() - 4, 4, ".rec") != 0)
+        return false;
+    for (size_t i = 0; i < 16; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// Whether the process of a ".new-PID-..." name may still live: it does, or
+// the name gives no process id.
+bool processMayLive(const std::string& name) {
+    const size_t start = sizeof ".new-" - 1;
+    size_t end = start;
+    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+    if (end == start || end - start > 9 || end >= name.size() || name[end] != '-') return true;
+    const pid_t pid = pid_t(std::atol(name.substr(start, end - start).c_str()));
+    return pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// SIGXFSZ held off the calling thread while it lasts, when asked: a write
+// past the file-size limit then fails with EFBIG instead of ending the
+// process, and the signal it made pending is taken here.
+class FileSizeSignalHeld {
+  public:
+    explicit FileSizeSignalHeld(bool hold) : held_(hold) {
+        if (!held_) return;
+        sigemptyset(&signal_);
+        sigaddset(&signal_, SIGXFSZ);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &signal_, &before_) == 0;
+    }
+    ~FileSizeSignalHeld() {
+        if (!held_) return;
+        // A thread that held it off before keeps it pending, as it would be.
+        if (exceeded_ && !sigismember(&before_, SIGXFSZ)) {
+            const timespec none = {0, 0};
+            while (::sigtimedwait(&signal_, nullptr, &none) == SIGXFSZ) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+    void failed(int error) { exceeded_ = exceeded_ || error == EFBIG; }
+
+  private:
+    bool held_;
+    bool exceeded_ = false;
+    sigset_t signal_;
+    sigset_t before_;
+};
+
+std::string errorText(int error) {
+    return std::strerror(error);
+}
+
 }  // namespace
 
 UploadRecord::UploadRecord(const Key& key) : key_(key) {}
@@ -132,6 +196,32 @@ std::string UploadRecord::stateFolder() {
     return base + "/qd-uploads";
 }
 
+std::string UploadRecord::temporaryFolder() {
+    const char* given = std::getenv("TMPDIR");
+    std::string base = given && given[0] == '/' ? given : "/tmp";
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/qd-uploads-" + std::to_string(::geteuid());
+}
+
+// As tmux and ssh-agent keep their folders under /tmp: lstat, so that a
+// link someone put in its place is never followed, and the owner and the
+// mode checked.
+std::string UploadRecord::privateFolderProblem(const std::string& folder, bool make) {
+    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errorText(errno);
+    struct stat status;
+    if (::lstat(folder.c_str(), &status) != 0) return errorText(errno);
+    if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+    if (!S_ISDIR(status.st_mode)) return "it is not a folder";
+    if (status.st_uid != ::geteuid())
+        return "it belongs to user " + std::to_string(status.st_uid) + ", not to you";
+    if ((status.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+        return std::string("its mode is ") + mode + ", not 0700";
+    }
+    return "";
+}
+
 std::string UploadRecord::realPath(const std::string& path) {
     char* real = ::realpath(path.c_str(), nullptr);
     const std::string resolved = real ? real : path;
@@ -152,141 +242,180 @@ std::string UploadRecord::fileNamePrefix_() const {
 
 bool UploadRecord::open() {
     if (fd_ >= 0) return true;
-    folder_ = stateFolder();
-    if (folder_.empty()) {
-        warn_(
-            "cannot keep the record of the object in progress: neither XDG_STATE_HOME nor "
-            "HOME is set; the upload goes on without it");
-        return false;
-    }
-    if (!makeFolders(folder_)) {
-        giveUp_(folder_, errno);
-        return false;
-    }
-    takeEarlierRecords_();
+    struct rlimit limit;
+    sizeLimited_ = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+    const std::string state = stateFolder();
+    const std::string temporary = temporaryFolder();
+    // An earlier run kept its record in whichever of the two took it.
+    if (!state.empty()) takeEarlierRecords_(state);
+    if (privateFolderProblem(temporary, false).empty()) takeEarlierRecords_(temporary);
     // What every record of the run begins with, made once.
     fixedFields_.clear();
     for (const std::string& field :
          {key_.server, key_.protocol, key_.parent, key_.tree, std::to_string(::getpid())})
         appendField(fixedFields_, field);
-    // Made under a name no other run looks at, locked and written, and only
-    // then given its real name: a run that looks for earlier records never
-    // meets this one unlocked or empty.
+    std::string stateProblem = "neither XDG_STATE_HOME nor HOME is set";
+    if (!state.empty()) {
+        stateProblem = makeFolders(state) ? makeOwn_(state) : errorText(errno);
+        if (stateProblem.empty()) return true;
+    }
+    std::string temporaryProblem = privateFolderProblem(temporary, true);
+    if (temporaryProblem.empty()) temporaryProblem = makeOwn_(temporary);
+    if (temporaryProblem.empty()) return true;
+    warn_("cannot keep the record of the object in progress in " +
+          (state.empty() ? std::string("the state folder") : state) + " (" + stateProblem +
+          ") nor in " + temporary + " (" + temporaryProblem + ")" + kWithout);
+    return false;
+}
+
+std::string UploadRecord::makeOwn_(const std::string& folder) {
+    // Made under a name no other run takes for a record, locked before
+    // anything else is done with it, written, and only then given its real
+    // name: a run that looks for earlier records never meets this one
+    // unlocked or empty, and removes a ".new-" file only when it can lock it
+    // (a run killed before the rename).
     static int made = 0;
     const std::string unique =
         std::to_string(::getpid()) + "-" +
         hex(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()), 12) +
         std::to_string(made++);
-    const std::string temporary = folder_ + "/.new-" + unique;
-    fd_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        giveUp_(temporary, errno);
-        return false;
-    }
-    path_ = folder_ + "/" + fileNamePrefix_() + unique + ".rec";
-    mapFile_();
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !write_("", "") ||
-        ::rename(temporary.c_str(), path_.c_str()) != 0) {
+    const std::string temporary = folder + "/.new-" + unique;
+    const int fd =
+        ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return errorText(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        if (fd_ >= 0) giveUp_(path_, error);
-        path_.clear();
-        return false;
+        ::close(fd);
+        return errorText(error);
     }
-    return true;
+    fd_ = fd;
+    int error = put_("", "");
+    const std::string named = folder + "/" + fileNamePrefix_() + unique + ".rec";
+    if (error == 0 && ::rename(temporary.c_str(), named.c_str()) != 0) error = errno;
+    if (error == 0) {
+        path_ = named;
+        return "";
+    }
+    ::unlink(temporary.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    return errorText(error);
 }
 
-void UploadRecord::takeEarlierRecords_() {
-    DIR* folder = ::opendir(folder_.c_str());
+void UploadRecord::takeEarlierRecords_(const std::string& folderPath) {
+    DIR* folder = ::opendir(folderPath.c_str());
     if (!folder) return;
     const std::string prefix = fileNamePrefix_();
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < 4 ||
-            name.compare(name.size() - 4, 4, ".rec") != 0)
+        const std::string path = folderPath + "/" + name;
+        if (name.compare(0, 5, ".new-") == 0) {
+            removeStray_(path, name);
             continue;
-        const std::string path = folder_ + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        }
+        // Another upload's record, whole or not, is left for its own runs:
+        // only they can tell their user which upload it was.
+        if (!isRecordName(name) || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         // A run that still holds its lock is at work: its object is its own.
         // A file already removed was taken and completed by another run.
         struct stat status;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &status) != 0 ||
-            status.st_nlink == 0) {
+            !S_ISREG(status.st_mode) || status.st_nlink == 0) {
             ::close(fd);
             continue;
         }
         std::string bytes;
         std::vector<std::string> fields;
-        const bool whole = readWhole(fd, bytes) && decode(bytes, fields);
-        if (whole && (fields[kServer] != key_.server || fields[kProtocol] != key_.protocol ||
-                      fields[kParent] != key_.parent || fields[kTree] != key_.tree)) {
+        if (!readWhole(fd, bytes) || !decode(bytes, fields)) {
+            // Cut, zeroed, emptied or changed: whatever it named is lost, so
+            // the user is told what that may mean before it goes.
+            const std::string line =
+                path +
+                ", the record of an earlier run of this upload, is damaged: an object that run "
+                "left may be incomplete, and which one cannot be told; the same command again "
+                "with -replace stores every object whole; the record is removed";
+            damaged_.push_back(line);
+            printMessage(("warning: " + line).c_str());
+            ::unlink(path.c_str());
+            ::close(fd);
+            continue;
+        }
+        if (fields[kServer] != key_.server || fields[kProtocol] != key_.protocol ||
+            fields[kParent] != key_.parent || fields[kTree] != key_.tree) {
             // Another key with the same hash: that upload's business.
             ::close(fd);
             continue;
         }
-        if (whole && !fields[kObject].empty()) {
+        if (!fields[kObject].empty()) {
             taken_.push_back({fd, path, fields[kObject]});
             continue;
         }
-        // An earlier run that had no object on its way (or died while its
-        // record was written, when none was either).
+        // An earlier run that had no object on its way.
         ::unlink(path.c_str());
         ::close(fd);
     }
     ::closedir(folder);
 }
 
-// The blocks are reserved first: a store into a mapped page the file system
-// has no room for would end the process with SIGBUS. Without the mapping
-// every record is written with pwrite.
-void UploadRecord::mapFile_() {
-    if (::posix_fallocate(fd_, 0, off_t(kMappedSize)) != 0) return;
-    void* map = ::mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (map != MAP_FAILED) map_ = static_cast<char*>(map);
+// A ".new-" file holds no object (it is named before the first one), so
+// one that no run holds is removed without a word. Its run's process is
+// asked first, as the lock is taken only right after the file is made.
+void UploadRecord::removeStray_(const std::string& path, const std::string& name) {
+    if (processMayLive(name)) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat status;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 &&
+        S_ISREG(status.st_mode) && status.st_nlink > 0)
+        ::unlink(path.c_str());
+    ::close(fd);
 }
 
-void UploadRecord::unmapFile_() {
-    if (map_) ::munmap(map_, kMappedSize);
-    map_ = nullptr;
-}
-
-bool UploadRecord::write_(const std::string& name, const std::string& localPath) {
-    if (fd_ < 0) return false;
+int UploadRecord::put_(const std::string& name, const std::string& localPath) {
     std::string payload = fixedFields_;
     appendField(payload, name);
     appendField(payload, localPath);
     const std::string record = withHead(payload);
-    // A store into the mapped page is in the file's page cache at once: it
-    // costs no system call and outlives the process as a write does.
-    if (map_ && record.size() <= kMappedSize) {
-        std::memcpy(map_, record.data(), record.size());
-        holdsObject_ = !name.empty();
-        return true;
-    }
     // One write puts the whole record in place; the length in front of the
-    // payload says where it ends when an earlier record was longer.
-    ssize_t written;
-    do {
-        written = ::pwrite(fd_, record.data(), record.size(), 0);
-    } while (written < 0 && errno == EINTR);
-    if (written == ssize_t(record.size())) {
+    // payload says where it ends when an earlier record was longer. A file
+    // cut under the run is simply written again from its start.
+    FileSizeSignalHeld held(sizeLimited_);
+    size_t written = 0;
+    while (written < record.size()) {
+        const ssize_t n =
+            ::pwrite(fd_, record.data() + written, record.size() - written, off_t(written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            held.failed(error);
+            return error;
+        }
+        written += size_t(n);
+    }
+    return 0;
+}
+
+bool UploadRecord::write_(const std::string& name, const std::string& localPath) {
+    if (fd_ < 0) return false;
+    const int error = put_(name, localPath);
+    if (error == 0) {
         holdsObject_ = !name.empty();
         return true;
     }
-    giveUp_(path_.empty() ? folder_ : path_, written < 0 ? errno : ENOSPC);
+    giveUp_(error);
     return false;
 }
 
-void UploadRecord::giveUp_(const std::string& what, int error) {
-    warn_("cannot keep the record of the object in progress in " + what + " (" +
-          std::strerror(error) + "); the upload goes on without it");
-    unmapFile_();
-    if (fd_ >= 0) {
-        ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
+void UploadRecord::giveUp_(int error) {
+    warn_("cannot keep the record of the object in progress in " + path_ + " (" + errorText(error) +
+          ")" + kWithout);
+    ::unlink(path_.c_str());
+    ::close(fd_);
     fd_ = -1;
+    path_.clear();
     holdsObject_ = false;
 }
 
@@ -325,7 +454,6 @@ void UploadRecord::close() {
     taken_.clear();
     if (fd_ < 0) return;
     if (!holdsObject_) ::unlink(path_.c_str());
-    unmapFile_();
     ::close(fd_);
     fd_ = -1;
 }

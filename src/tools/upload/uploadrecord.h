@@ -10,19 +10,30 @@
 // server which object it left incomplete; that run then stores it whole.
 //
 // Each run has one file of its own in the uploaders' state folder
-// ($XDG_STATE_HOME/qd-uploads, by default ~/.local/state/qd-uploads), named
-// by a hash of the run's key (server, protocol, parent, tree), its process
-// id and a unique part. The run holds an exclusive flock on it for its whole
-// life; a record whose lock nobody holds is an earlier run's. The record is
-// rewritten in place before the first request of every object and after
-// its last, into the file's first page mapped shared (one pwrite where the
-// mapping cannot be made, or for a record larger than the page): no system
-// call per object, and a process that dies keeps what it wrote (the kernel's
-// page cache outlives the process; only a power loss would need an fsync per
-// object, which costs more than the upload can spare). A record torn by a
-// crash in the middle of its write fails its checksum. A torn record stands
-// for no object, which holds: every object's record is written while no
-// object is under way, and cleared only once its object is whole.
+// ($XDG_STATE_HOME/qd-uploads, by default ~/.local/state/qd-uploads), or,
+// when that folder cannot be made or written, in a private folder of the
+// user's under the temporary folder ($TMPDIR, else /tmp: qd-uploads-UID,
+// mode 0700, refused when it is a link, no folder, another user's or open
+// to others). A run looks for earlier records in both. The file is named by
+// a hash of the run's key (server, protocol, parent, tree), its process id
+// and a unique part. The run holds an exclusive flock on it for its whole
+// life, taken right after the file is made under a name of its own
+// (".new-PID-..."); a record whose lock nobody holds is an earlier run's, and
+// a ".new-" file nobody holds (a run killed before it named its file) is
+// removed. The record is rewritten in place with one pwrite before the first
+// request of every object and after its last: no mapping, no reserved
+// blocks, no signal (SIGXFSZ is held off the write under a file-size limit,
+// which then fails the write with EFBIG), so that nothing done to the file
+// ends the upload: a file truncated under the run is written again whole,
+// and a write that fails gives one warning and the run goes on without the
+// record. A process that dies keeps what it wrote (the kernel's page cache
+// outlives the process; only a power loss would need an fsync per object,
+// which costs more than the upload can spare). A record torn by a crash in
+// its write stands for no object, since every object's record is written
+// while no object is under way and cleared only once its object is whole;
+// but a record damaged otherwise (cut, zeroed, a bit flipped) may have named
+// one, so a run that finds one of its upload's records damaged says so, and
+// removes it.
 class UploadRecord {
   public:
     // What makes two runs uploads of the same objects.
@@ -42,18 +53,33 @@ class UploadRecord {
     // absolute path, else $HOME/.local/state; then the uploaders' subfolder.
     // Empty when neither is set.
     static std::string stateFolder();
+    // The folder a record goes to when the state folder cannot be written:
+    // qd-uploads-UID in $TMPDIR when it is an absolute path, else in /tmp.
+    static std::string temporaryFolder();
+    // Why a folder cannot hold the records of a run (empty when it can): it
+    // must be a folder (not a link to one) of the user's own that no one else
+    // may read or enter. With make, a missing one is made, with mode 0700
+    // (its parent is not).
+    static std::string privateFolderProblem(const std::string& folder, bool make);
     // What names a tree whatever way it was given: its real path, or the
     // path as given when it has none.
     static std::string realPath(const std::string& path);
 
-    // Takes the records that earlier runs over the same key left, and makes
-    // this run's own. False when the state folder or the file cannot be
-    // written: one warning line (warning() holds it) says why, and the run
-    // goes on without a record.
+    // Takes the records that earlier runs over the same key left (in the
+    // state folder and in the temporary one), and makes this run's own, in
+    // the first of the two that takes it. False when neither does: one
+    // warning line (warning() holds it) says why and what that costs, and
+    // the run goes on without a record.
     bool open();
     const std::string& warning() const { return warning_; }
-    // The path of this run's own record file (empty before open()).
+    // The lines that named damaged records of earlier runs, one a record.
+    const std::vector<std::string>& damaged() const { return damaged_; }
+    // The path of this run's own record file (empty before open(), or when
+    // no record is kept).
     const std::string& path() const { return path_; }
+    // Whether the run keeps its record: open() made it, and no write has
+    // failed since.
+    bool keeps() const { return fd_ >= 0; }
 
     // Before the first request of an object: its name on the server and its
     // local path.
@@ -80,25 +106,30 @@ class UploadRecord {
     };
 
     std::string fileNamePrefix_() const;
-    void takeEarlierRecords_();
-    // Writes the record naming the object (empty: none); false, with the
-    // warning set and the record given up, when the write failed.
+    void takeEarlierRecords_(const std::string& folder);
+    void removeStray_(const std::string& path, const std::string& name);
+    // Makes the run's own record in the folder: empty when done, else why
+    // not.
+    std::string makeOwn_(const std::string& folder);
+    // Writes the record naming the object (empty: none): 0, or the error.
+    int put_(const std::string& name, const std::string& localPath);
+    // put_, and the record given up with the warning when it failed.
     bool write_(const std::string& name, const std::string& localPath);
-    void giveUp_(const std::string& what, int error);
-    void mapFile_();
-    void unmapFile_();
+    void giveUp_(int error);
     // The one warning line of a run whose record cannot be kept.
     void warn_(const std::string& text);
 
     Key key_;
-    std::string folder_;
     std::string path_;
     // The key's fields and the process id, as every record holds them.
     std::string fixedFields_;
     int fd_ = -1;
-    char* map_ = nullptr;  // the file's first page, when mapped
+    // Whether a file-size limit was set when the run began: the writes then
+    // hold off SIGXFSZ.
+    bool sizeLimited_ = false;
     bool holdsObject_ = false;
     std::string warning_;
+    std::vector<std::string> damaged_;
     std::vector<Taken> taken_;
 };
 

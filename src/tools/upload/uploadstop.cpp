@@ -44,9 +44,15 @@ void UploadProgress::dropped() {
     writing_ = RString();
 }
 
-void UploadProgress::lost() {
+void UploadProgress::lost(bool unanswered) {
     if (writing_.isEmpty()) return;
+    leftIncomplete_(unanswered);
+}
+
+void UploadProgress::leftIncomplete_(bool unanswered) {
     incomplete_ = writing_;
+    incompleteUnanswered_ = unanswered && !writing_.isEmpty();
+    incompleteRecorded_ = record_ && record_->keeps();
     writing_ = RString();
 }
 
@@ -64,20 +70,31 @@ bool UploadProgress::stopHere() {
 bool UploadProgress::cutByStop(bool serverLost) {
     if (!stopNow() && !(serverLost && stopRequested())) return false;
     stopped_ = true;
-    incomplete_ = writing_;
-    writing_ = RString();
+    leftIncomplete_(false);
     return true;
+}
+
+// One wording for both lines: the rerun the README gives (-exist) where the
+// record was kept; where it was not, nothing would tell that run, so the
+// line names what does store the object whole.
+RString UploadProgress::incompleteText_() const {
+    const RString left =
+        incomplete_ + (incompleteUnanswered_ ? " may be left incomplete" : " is left incomplete");
+    if (incompleteRecorded_) return left;
+    return left +
+           " and no record of it could be kept: the same command again with -replace stores it "
+           "whole";
 }
 
 RString UploadProgress::lostReport(const RString& error) const {
     if (incomplete_.isEmpty()) return error;
-    return error + "; " + incomplete_ +
-           " is left incomplete; the same command again with -exist completes it";
+    const RString text = error + "; " + incompleteText_();
+    return incompleteRecorded_ ? text + "; the same command again with -exist completes it" : text;
 }
 
 RString UploadProgress::report() const {
     const RString last = lastStored_.isEmpty() ? RString("no object was stored")
                                                : "the last object stored is " + lastStored_;
     if (incomplete_.isEmpty()) return "interrupted; " + last;
-    return "interrupted; " + incomplete_ + " is left incomplete; " + last;
+    return "interrupted; " + incompleteText_() + "; " + last;
 }

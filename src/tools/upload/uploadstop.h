@@ -35,8 +35,10 @@ class UploadProgress {
     // own (refused, say): nothing of it is under way any more.
     void dropped();
     // The server was lost with the object under way: it is left incomplete,
-    // and its record stays for the next run.
-    void lost();
+    // and its record stays for the next run. unanswered says that the reply
+    // that would tell whether the server took the object never came (over
+    // QDTP an object goes in one request): it may be left incomplete.
+    void lost(bool unanswered = false);
 
     // Asked when the object of that name exists on the server: true when an
     // earlier run left it incomplete, and it is then replaced whole without
@@ -58,14 +60,25 @@ class UploadProgress {
     RString report() const;
     // The object a stop or a lost server left incomplete; empty when none.
     const RString& incomplete() const { return incomplete_; }
-    // A lost server's fatal error, with the object it left incomplete.
+    // A lost server's fatal error, with the object it left incomplete. Both
+    // lines say what stores that object whole: -exist where the record of it
+    // was kept, else -replace.
     RString lostReport(const RString& error) const;
 
   private:
+    // The object left incomplete, from the moment its end is known.
+    void leftIncomplete_(bool unanswered);
+    // What the lines say of it: "NAME is left incomplete", and without a
+    // record of it, why and what completes it.
+    RString incompleteText_() const;
+
     UploadRecord* record_;
     RString lastStored_;
     RString writing_;
     RString incomplete_;
+    bool incompleteUnanswered_ = false;
+    // Whether the record of the incomplete object was kept.
+    bool incompleteRecorded_ = false;
     bool stopped_ = false;
 };
 

@@ -6,7 +6,7 @@
 // insertion and its content. The rerun stores the object whole again, says
 // so, and ends 0; the store then holds what an uninterrupted upload stores,
 // and no record is left. Beside them: two runs at once keep to their own
-// objects, and a state folder that cannot be written costs one warning.
+// objects, and no folder that can keep the record costs one warning.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -268,12 +268,15 @@ TEST_F(RerunAfterAnEnd, AServerLostInAnObjectThenTheRerunCompletesIt) {
             {
                 GroupRun run(argv(mode, server, false), folder);
                 ASSERT_EQ(run.wait(), 241) << run.err();
-                // The last line of the fatal error names the object.
+                // The last line of the fatal error names the object; over
+                // QDTP the reply that would tell whether it arrived never
+                // came.
                 const std::string err = run.err();
-                EXPECT_NE(err.find("; " + std::string(point.object) +
-                                   " is left incomplete; the same command again with -exist "
-                                   "completes it\n"),
-                          std::string::npos)
+                EXPECT_NE(
+                    err.find("; " + std::string(point.object) + (mode.qdtp ? " may be" : " is") +
+                             " left incomplete; the same command again with -exist "
+                             "completes it\n"),
+                    std::string::npos)
                     << err;
             }
             EXPECT_EQ(records().size(), 1u);
@@ -408,9 +411,11 @@ TEST_F(RerunAfterAnEnd, TwoRunsAtOnceKeepToTheirOwnObjects) {
     }
 }
 
-TEST_F(RerunAfterAnEnd, AStateFolderThatCannotBeWrittenCostsOneWarning) {
+// (The temporary folder that keeps the record then: test_record_kept.cpp.)
+TEST_F(RerunAfterAnEnd, NoFolderForTheRecordCostsOneWarning) {
     writeFile("file", "not a folder\n");
     setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
+    setenv("TMPDIR", path("missing").c_str(), 1);
     for (const RerunMode& mode : kModes) {
         SCOPED_TRACE(mode.name);
         TestServer server(serverArguments(mode, {}));
@@ -420,15 +425,18 @@ TEST_F(RerunAfterAnEnd, AStateFolderThatCannotBeWrittenCostsOneWarning) {
         const std::string output = run.out() + run.err();
         EXPECT_EQ(
             occurrences(output, "warning: cannot keep the record of the object in progress in " +
-                                    path("file/state") +
-                                    "/qd-uploads (Not a directory); "
-                                    "the upload goes on without it\n"),
+                                    path("file/state") + "/qd-uploads (Not a directory) nor in " +
+                                    path("missing") + "/qd-uploads-" + std::to_string(::geteuid()) +
+                                    " (No such file or directory): a run that ends in the middle "
+                                    "of an object cannot be completed by -exist; the upload goes "
+                                    "on without the record\n"),
             1u)
             << output;
         EXPECT_EQ(occurrences(output, "warning:"), 1u) << output;
         EXPECT_NE(output.find("\nerrors=0\n"), std::string::npos) << output;
         treeStoredWhole(mode, server);
     }
+    unsetenv("TMPDIR");
 }
 
 }  // namespace

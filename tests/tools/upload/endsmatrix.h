@@ -429,15 +429,23 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     }
 
     // The object a fatal error names as left incomplete ("<error>; NAME is
-    // left incomplete; the same command again with -exist completes it"),
-    // or "" for none.
+    // left incomplete; the same command again with -exist completes it", or
+    // over QDTP, where the reply that would tell never came, "NAME may be
+    // left incomplete; ..."), or "" for none.
     static std::string leftIncompleteBy_(const std::string& fatal) {
         static const std::string tail =
-            " is left incomplete; the same command again with -exist completes it";
+            " left incomplete; the same command again with -exist completes it";
         if (fatal.size() < tail.size() ||
             fatal.compare(fatal.size() - tail.size(), tail.size(), tail) != 0)
             return "";
-        const std::string head = fatal.substr(0, fatal.size() - tail.size());
+        std::string head = fatal.substr(0, fatal.size() - tail.size());
+        for (const std::string verb : {" is", " may be"}) {
+            if (head.size() > verb.size() &&
+                head.compare(head.size() - verb.size(), verb.size(), verb) == 0) {
+                head.resize(head.size() - verb.size());
+                break;
+            }
+        }
         const size_t name = head.rfind("; ");
         return name == std::string::npos ? "" : head.substr(name + 2);
     }

@@ -1,17 +1,30 @@
 // The record of the object an upload has on its way: what a run that died
 // leaves for the next one over the same tree and server, what a run that
-// still lives keeps to itself, and a state folder that cannot be written.
+// still lives keeps to itself, a state folder that cannot be written (the
+// temporary folder then, and what its refusals cost), a damaged record, a
+// stray ".new-" file, and a record file that fails under the run.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "common/utils/stoprequest.h"
 #include "tools/upload/uploadrecord.h"
 #include "tools/upload/uploadstop.h"
 #include "tools/upload/uploadtest.h"
@@ -28,13 +41,20 @@ class UploadRecordTest : public UploadTempDir {
         UploadTempDir::SetUp();
         setenv("HOME", path("home").c_str(), 1);
         setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        // The temporary folder of the test's own.
+        makeDir("tmp");
+        setenv("TMPDIR", path("tmp").c_str(), 1);
     }
     void TearDown() override {
         unsetenv("XDG_STATE_HOME");
+        unsetenv("TMPDIR");
         UploadTempDir::TearDown();
     }
 
     std::string folder() const { return path("state") + "/qd-uploads"; }
+    std::string temporary() const {
+        return path("tmp") + "/qd-uploads-" + std::to_string(::geteuid());
+    }
 
     // A run that dies with the object on its way: a process of its own that
     // writes the record and ends without closing it, as SIGKILL leaves it.
@@ -51,18 +71,41 @@ class UploadRecordTest : public UploadTempDir {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    // The record files in the state folder.
-    std::vector<std::string> records() const {
+    // The record files in the state folder (or in another).
+    std::vector<std::string> records() const { return recordsIn(folder()); }
+    static std::vector<std::string> recordsIn(const std::string& where, const char* end = ".rec") {
         std::vector<std::string> found;
-        DIR* dir = ::opendir(folder().c_str());
+        DIR* dir = ::opendir(where.c_str());
         if (!dir) return found;
+        const std::string tail = end;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0)
-                found.push_back(folder() + "/" + name);
+            if (name != "." && name != ".." && name.size() > tail.size() &&
+                name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+                found.push_back(where + "/" + name);
         }
         ::closedir(dir);
         return found;
+    }
+    // Every file of a folder but "." and "..".
+    static std::vector<std::string> filesIn(const std::string& where) {
+        return recordsIn(where, "");
+    }
+
+    static std::string bytesOf(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void putBytes(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // The process id of a process that has ended.
+    static pid_t endedProcess() {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
     }
 
     static bool takenBy(const Key& key, const std::string& object) {
@@ -213,35 +256,265 @@ TEST_F(UploadRecordTest, ARunThatEndsBetweenObjectsLeavesNoRecord) {
     EXPECT_TRUE(records().empty());
 }
 
-TEST_F(UploadRecordTest, ATornOrForeignRecordNamesNoObject) {
+// Every way a record can be damaged that fails its decoding: the next run
+// over its upload names the file, says what that may mean and removes it.
+TEST_F(UploadRecordTest, ADamagedRecordIsNamedThenRemoved) {
+    std::mt19937 random(20240101);
     const struct {
         const char* name;
-        long truncateTo;  // -1: the size it has
-        long flipAt;      // -1: no byte changed
+        std::string (*damage)(const std::string&, std::mt19937&);
     } cases[] = {
-        {"cut in its head", 10, -1},
-        {"cut in its payload", 40, -1},
-        {"empty", 0, -1},
-        {"a magic byte changed", -1, 0},
-        {"the length changed", -1, 8},
-        {"the checksum changed", -1, 12},
-        {"a payload byte changed", -1, 20},
+        {"cut in its head", [](const std::string& b, std::mt19937&) { return b.substr(0, 10); }},
+        {"cut in its payload",
+         [](const std::string& b, std::mt19937&) { return b.substr(0, b.size() - 5); }},
+        {"emptied", [](const std::string&, std::mt19937&) { return std::string(); }},
+        {"zeroed", [](const std::string& b, std::mt19937&) { return std::string(b.size(), '\0'); }},
+        {"random bytes",
+         [](const std::string& b, std::mt19937& r) {
+             std::string bytes(b.size(), '\0');
+             for (char& c : bytes) c = char(r() & 0xff);
+             return bytes;
+         }},
+        {"a bit of its magic flipped",
+         [](const std::string& b, std::mt19937&) {
+             return std::string(b).replace(0, 1, 1, char(b[0] ^ 0x01));
+         }},
+        {"a bit of its length flipped",
+         [](const std::string& b, std::mt19937&) {
+             return std::string(b).replace(8, 1, 1, char(b[8] ^ 0x01));
+         }},
+        {"a bit of its checksum flipped",
+         [](const std::string& b, std::mt19937&) {
+             return std::string(b).replace(12, 1, 1, char(b[12] ^ 0x80));
+         }},
+        {"a bit of the server flipped",
+         [](const std::string& b, std::mt19937&) {
+             return std::string(b).replace(20, 1, 1, char(b[20] ^ 0x04));
+         }},
+        {"a bit of the object's name flipped",
+         [](const std::string& b, std::mt19937&) {
+             const size_t at = b.find("big.html");
+             return std::string(b).replace(at, 1, 1, char(b[at] ^ 0x20));
+         }},
+        {"a bit of its last byte flipped",
+         [](const std::string& b, std::mt19937&) {
+             return std::string(b).replace(b.size() - 1, 1, 1, char(b.back() ^ 0x01));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         deadRun(kKey, "big.html");
         const std::vector<std::string> files = records();
         ASSERT_EQ(files.size(), 1u);
-        std::string bytes;
-        {
-            std::ifstream in(files[0], std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        if (c.truncateTo >= 0) bytes.resize(size_t(c.truncateTo));
-        if (c.flipAt >= 0) bytes[size_t(c.flipAt)] ^= 0x01;
-        std::ofstream(files[0], std::ios::binary | std::ios::trunc) << bytes;
-        EXPECT_FALSE(takenBy(kKey, "big.html"));
+        putBytes(files[0], c.damage(bytesOf(files[0]), random));
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_FALSE(next.leftIncomplete("big.html"));
+        ASSERT_EQ(next.damaged().size(), 1u);
+        EXPECT_EQ(next.damaged()[0],
+                  files[0] +
+                      ", the record of an earlier run of this upload, is damaged: an object that "
+                      "run left may be incomplete, and which one cannot be told; the same command "
+                      "again with -replace stores every object whole; the record is removed");
+        // It is not the run's one warning: the run keeps its own record.
+        EXPECT_EQ(next.warning(), "");
+        EXPECT_EQ(records(), std::vector<std::string>{next.path()});
+        next.close();
         EXPECT_TRUE(records().empty());
+    }
+}
+
+TEST_F(UploadRecordTest, ADamagedRecordOfAnotherUploadOrOfARunAtWorkIsLeftAlone) {
+    // Another upload's: that upload's run says it, where it can tell the
+    // user which upload it was.
+    const Key other = {kKey.server, kKey.protocol, "/web", kKey.tree};
+    deadRun(other, "big.html");
+    const std::vector<std::string> others = records();
+    ASSERT_EQ(others.size(), 1u);
+    putBytes(others[0], "");
+    {
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_TRUE(next.damaged().empty());
+        EXPECT_EQ(records().size(), 2u);
+    }
+    EXPECT_EQ(records(), others);
+    {
+        UploadRecord own(other);
+        ASSERT_TRUE(own.open());
+        EXPECT_EQ(own.damaged().size(), 1u);
+    }
+    EXPECT_TRUE(records().empty());
+
+    // A run at work holds its lock: its file is never read, whatever it
+    // holds at the moment.
+    UploadRecord atWork(kKey);
+    ASSERT_TRUE(atWork.open());
+    atWork.writing("big.html", "");
+    putBytes(atWork.path(), "");
+    {
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_TRUE(next.damaged().empty());
+    }
+    EXPECT_EQ(records(), std::vector<std::string>{atWork.path()});
+}
+
+TEST_F(UploadRecordTest, AStrayNewFileIsRemovedOnceNoProcessHoldsIt) {
+    ASSERT_EQ(::mkdir(path("state").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(folder().c_str(), 0700), 0);
+    const std::string dead =
+        folder() + "/.new-" + std::to_string(endedProcess()) + "-0a1b2c3d4e5f0";
+    const std::string deadEmpty =
+        folder() + "/.new-" + std::to_string(endedProcess()) + "-0a1b2c3d4e5f1";
+    // A file of a process that lives (this one), unlocked: it may be a
+    // run's between making its file and locking it.
+    const std::string living = folder() + "/.new-" + std::to_string(::getpid()) + "-0a1b2c3d4e5f2";
+    // A file some process holds locked: a run at work whose process id the
+    // name does not give (another process namespace).
+    const std::string held =
+        folder() + "/.new-" + std::to_string(endedProcess()) + "-0a1b2c3d4e5f3";
+    // A name of no run of ours.
+    const std::string foreign = folder() + "/.new-notes";
+    putBytes(dead, "QDUPREC1 half made");
+    putBytes(deadEmpty, "");
+    putBytes(living, "");
+    putBytes(held, "");
+    putBytes(foreign, "");
+    const int holder = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    {
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_EQ(next.warning(), "");
+        EXPECT_TRUE(next.damaged().empty());
+        std::vector<std::string> left = filesIn(folder());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> wanted = {next.path(), living, held, foreign};
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(left, wanted);
+    }
+    ::close(holder);
+    {
+        UploadRecord later(kKey);
+        ASSERT_TRUE(later.open());
+    }
+    std::vector<std::string> left = filesIn(folder());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> wanted = {living, foreign};
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(left, wanted);
+}
+
+TEST_F(UploadRecordTest, ARunLeavesNoNewFileAndHoldsItsOwnLocked) {
+    UploadRecord run(kKey);
+    ASSERT_TRUE(run.open());
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{run.path()});
+    const int fd = ::open(run.path().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+TEST_F(UploadRecordTest, ARecordFileCutUnderTheRunIsWrittenAgainWhole) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UploadRecord record(kKey);
+        if (!record.open()) ::_exit(1);
+        record.writing("a.txt", "/tmp/tree/a.txt");
+        // Cut to nothing, and to a part of its head, under the run.
+        if (::truncate(record.path().c_str(), 0) != 0) ::_exit(2);
+        record.cleared("a.txt", true);
+        if (::truncate(record.path().c_str(), 5) != 0) ::_exit(3);
+        record.writing("big.html", "/tmp/tree/big.html");
+        if (!record.keeps() || !record.warning().empty()) ::_exit(4);
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    UploadRecord next(kKey);
+    ASSERT_TRUE(next.open());
+    EXPECT_TRUE(next.damaged().empty());
+    EXPECT_TRUE(next.leftIncomplete("big.html"));
+    EXPECT_FALSE(next.leftIncomplete("a.txt"));
+}
+
+// A file-size limit (ulimit -f) under the record's size: the write fails
+// with "File too large" instead of SIGXFSZ ending the process, the run's
+// one warning says so, and nothing of the record stays.
+TEST_F(UploadRecordTest, AFileSizeLimitCostsTheRecordAndEndsNothing) {
+    const struct {
+        const char* name;
+        rlim_t limit;
+        size_t object;  // the size of the object's name written
+        int openFails;
+    } cases[] = {
+        {"no byte", 0, 8, 1},
+        {"shorter than the first record", 20, 8, 1},
+        {"shorter than an object's record", 1024, 2000, 0},
+        {"room for the record", 1024, 8, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(out[0]);
+            // The warning goes to standard error, which must not be a file
+            // the limit holds too.
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null < 0 || ::dup2(null, 2) < 0) ::_exit(9);
+            struct rlimit limit = {c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+            ::signal(SIGXFSZ, SIG_DFL);
+            UploadRecord record(kKey);
+            const bool opened = record.open();
+            if (opened != (c.openFails != 1)) ::_exit(11);
+            record.writing(std::string(c.object, 'n'), "");
+            const std::string message = record.warning() + "\n" + record.path();
+            if (::write(out[1], message.data(), message.size()) < 0) ::_exit(12);
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGXFSZ)) ::_exit(13);
+            ::_exit(record.keeps() ? 20 : 21);
+        }
+        ::close(out[1]);
+        std::string message;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+        ::close(out[0]);
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const bool kept = c.openFails == -1;
+        EXPECT_EQ(WEXITSTATUS(status), kept ? 20 : 21) << message;
+        const std::string warning = message.substr(0, message.find('\n'));
+        if (kept) {
+            EXPECT_EQ(warning, "");
+        } else {
+            EXPECT_NE(warning.find("(File too large)"), std::string::npos) << warning;
+            EXPECT_NE(warning.find(": a run that ends in the middle of an object cannot be "
+                                   "completed by -exist; the upload goes on without the record"),
+                      std::string::npos)
+                << warning;
+        }
+        if (c.openFails == 1) {
+            // Neither folder took it.
+            EXPECT_NE(warning.find(" in " + folder() + " (File too large) nor in " + temporary() +
+                                   " (File too large)"),
+                      std::string::npos)
+                << warning;
+        }
+        // The record of the dead process is whole, or there is none; no
+        // ".new-" file is left.
+        EXPECT_EQ(records().size(), kept ? 1u : 0u);
+        EXPECT_TRUE(recordsIn(folder(), "").size() == records().size());
+        EXPECT_TRUE(filesIn(temporary()).empty());
+        std::system(("rm -f '" + folder() + "'/*.rec").c_str());
     }
 }
 
@@ -277,9 +550,8 @@ TEST_F(UploadRecordTest, ARecordUpToTheLargestSizeIsRead) {
 }
 
 TEST_F(UploadRecordTest, AShortRecordAfterALongOneIsReadByItsOwnLength) {
-    // The long one does not fit the mapped page and is written with
-    // pwrite; the short one after it goes into the page, before the long
-    // one's tail.
+    // The short one is written over the long one's start: the file keeps
+    // the long one's tail.
     const pid_t child = ::fork();
     if (child == 0) {
         UploadRecord record(kKey);
@@ -298,26 +570,172 @@ TEST_F(UploadRecordTest, AShortRecordAfterALongOneIsReadByItsOwnLength) {
     EXPECT_FALSE(next.leftIncomplete(std::string(5000, 'l')));
 }
 
-TEST_F(UploadRecordTest, AStateFolderThatCannotBeMadeGivesAWarningAndNoRecord) {
+// A state folder that cannot be made: the record goes to the temporary
+// folder, made private, without a word; a later run finds it there, with
+// the state folder writable again or not.
+TEST_F(UploadRecordTest, AStateFolderThatCannotBeMadeSendsTheRecordToTheTemporaryFolder) {
+    writeFile("file", "not a folder\n");
+    const struct {
+        const char* name;
+        std::function<void()> set;
+    } unusable[] = {
+        {"a file on its path", [&] { setenv("XDG_STATE_HOME", path("file/state").c_str(), 1); }},
+        {"~/.local/state a file",
+         [&] {
+             unsetenv("XDG_STATE_HOME");
+             makeDir("home");
+             makeDir("home/.local");
+             writeFile("home/.local/state", "a file\n");
+         }},
+        {"HOME and XDG_STATE_HOME unset",
+         [&] {
+             unsetenv("XDG_STATE_HOME");
+             unsetenv("HOME");
+         }},
+    };
+    for (const auto& u : unusable) {
+        SCOPED_TRACE(u.name);
+        u.set();
+        deadRun(kKey, "big.html");
+        const std::vector<std::string> kept = recordsIn(temporary());
+        ASSERT_EQ(kept.size(), 1u);
+        struct stat status;
+        ASSERT_EQ(::lstat(temporary().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        EXPECT_EQ(status.st_mode & S_IFMT, unsigned(S_IFDIR));
+        {
+            UploadRecord next(kKey);
+            ASSERT_TRUE(next.open());
+            EXPECT_EQ(next.warning(), "");
+            EXPECT_EQ(next.path().compare(0, temporary().size() + 1, temporary() + "/"), 0u)
+                << next.path();
+            EXPECT_TRUE(next.leftIncomplete("big.html"));
+        }
+        // The state folder usable again: the earlier record is found in the
+        // temporary folder, and completed.
+        setenv("HOME", path("home").c_str(), 1);
+        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        {
+            UploadRecord again(kKey);
+            ASSERT_TRUE(again.open());
+            EXPECT_EQ(again.path().compare(0, folder().size() + 1, folder() + "/"), 0u)
+                << again.path();
+            EXPECT_TRUE(again.leftIncomplete("big.html"));
+            again.writing("big.html", "");
+            again.cleared("big.html", true);
+        }
+        EXPECT_TRUE(filesIn(temporary()).empty());
+        EXPECT_TRUE(records().empty());
+        mustRun("rm -rf '" + path("home") + "' '" + temporary() + "'");
+    }
+}
+
+// The temporary folder is refused as tmux and ssh-agent refuse theirs: a
+// link, something other than a folder, another user's, or one others may
+// use. The run then keeps no record, its one warning says why and what
+// that costs, and a record in a refused folder is never taken.
+TEST_F(UploadRecordTest, ATemporaryFolderThatIsNotPrivateIsRefused) {
     writeFile("file", "not a folder\n");
     setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
-    UploadRecord record(kKey);
-    EXPECT_FALSE(record.open());
-    EXPECT_NE(record.warning().find(path("file/state") + "/qd-uploads"), std::string::npos)
-        << record.warning();
-    EXPECT_NE(record.warning().find("Not a directory"), std::string::npos) << record.warning();
-    // The run goes on; nothing is kept.
-    record.writing("big.html", "");
-    record.cleared("big.html", true);
-    EXPECT_FALSE(record.leftIncomplete("big.html"));
-    EXPECT_EQ(record.path(), "");
-
+    const struct {
+        const char* name;
+        std::function<bool()> make;  // false: cannot be made here
+        const char* why;
+    } refusals[] = {
+        {"a symbolic link to a private folder",
+         [&] {
+             makeDir("elsewhere");
+             ::chmod(path("elsewhere").c_str(), 0700);
+             return ::symlink(path("elsewhere").c_str(), temporary().c_str()) == 0;
+         },
+         "it is a symbolic link"},
+        {"a file",
+         [&] {
+             writeFile("tmp/" + temporary().substr(path("tmp/").size()), "x\n");
+             return true;
+         },
+         "it is not a folder"},
+        {"open to others",
+         [&] {
+             return ::mkdir(temporary().c_str(), 0700) == 0 &&
+                    ::chmod(temporary().c_str(), 0755) == 0;
+         },
+         "its mode is 0755, not 0700"},
+        {"open to the group",
+         [&] {
+             return ::mkdir(temporary().c_str(), 0700) == 0 &&
+                    ::chmod(temporary().c_str(), 0710) == 0;
+         },
+         "its mode is 0710, not 0700"},
+        {"another user's",
+         [&] {
+             // Only root can give a folder away.
+             return ::geteuid() == 0 && ::mkdir(temporary().c_str(), 0700) == 0 &&
+                    ::chown(temporary().c_str(), 65534, 65534) == 0;
+         },
+         "it belongs to user 65534, not to you"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        if (!r.make()) {
+            ASSERT_NE(::geteuid(), 0u) << "cannot make it";
+            std::cout << "not tried (not root): " << r.name << "\n";
+            continue;
+        }
+        EXPECT_EQ(UploadRecord::privateFolderProblem(temporary(), true), r.why);
+        EXPECT_EQ(UploadRecord::privateFolderProblem(temporary(), false), r.why);
+        UploadRecord record(kKey);
+        EXPECT_FALSE(record.open());
+        EXPECT_EQ(record.warning(),
+                  "cannot keep the record of the object in progress in " + path("file/state") +
+                      "/qd-uploads (Not a directory) nor in " + temporary() + " (" + r.why +
+                      "): a run that ends in the middle of an object cannot be completed by "
+                      "-exist; the upload goes on without the record");
+        EXPECT_FALSE(record.keeps());
+        // The run goes on; nothing is kept.
+        record.writing("big.html", "");
+        record.cleared("big.html", true);
+        EXPECT_FALSE(record.leftIncomplete("big.html"));
+        EXPECT_EQ(record.path(), "");
+        mustRun("rm -rf '" + temporary() + "' '" + path("elsewhere") + "'");
+    }
+    // A record in the folder a link leads to is not taken.
+    makeDir("elsewhere");
+    ::chmod(path("elsewhere").c_str(), 0700);
     unsetenv("XDG_STATE_HOME");
     unsetenv("HOME");
+    setenv("TMPDIR", path("elsewhere").c_str(), 1);
+    deadRun(kKey, "big.html");
+    ASSERT_EQ(::symlink(path("elsewhere/qd-uploads-" + std::to_string(::geteuid())).c_str(),
+                        temporary().c_str()),
+              0);
+    setenv("TMPDIR", path("tmp").c_str(), 1);
+    EXPECT_FALSE(takenBy(kKey, "big.html"));
+}
+
+TEST_F(UploadRecordTest, NoRecordAnywhereGivesOneWarningThatSaysWhatItCosts) {
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("HOME");
+    setenv("TMPDIR", path("missing").c_str(), 1);
     UploadRecord nowhere(kKey);
     EXPECT_FALSE(nowhere.open());
-    EXPECT_NE(nowhere.warning().find("neither XDG_STATE_HOME nor HOME is set"), std::string::npos)
-        << nowhere.warning();
+    EXPECT_EQ(nowhere.warning(),
+              "cannot keep the record of the object in progress in the state folder (neither "
+              "XDG_STATE_HOME nor HOME is set) nor in " +
+                  path("missing") + "/qd-uploads-" + std::to_string(::geteuid()) +
+                  " (No such file or directory): a run that ends in the middle of an object "
+                  "cannot be completed by -exist; the upload goes on without the record");
+    EXPECT_EQ(UploadRecord::temporaryFolder(),
+              path("missing") + "/qd-uploads-" + std::to_string(::geteuid()));
+    for (const char* tmpdir : {"", "relative/tmp"}) {
+        setenv("TMPDIR", tmpdir, 1);
+        EXPECT_EQ(UploadRecord::temporaryFolder(),
+                  "/tmp/qd-uploads-" + std::to_string(::geteuid()));
+    }
+    unsetenv("TMPDIR");
+    EXPECT_EQ(UploadRecord::temporaryFolder(), "/tmp/qd-uploads-" + std::to_string(::geteuid()));
+    setenv("TMPDIR", (path("tmp") + "//").c_str(), 1);
+    EXPECT_EQ(UploadRecord::temporaryFolder(), temporary());
 }
 
 }  // namespace
@@ -369,7 +787,9 @@ TEST_F(UploadProgressRecordTest, OnlyAnObjectLeftIncompleteStaysRecorded) {
 }
 
 TEST_F(UploadProgressRecordTest, ALostServersReportNamesTheObjectItLeftIncomplete) {
-    UploadProgress progress;
+    UploadRecord record(kKey);
+    ASSERT_TRUE(record.open());
+    UploadProgress progress(&record);
     EXPECT_EQ(text(progress.lostReport("Server not responding")), "Server not responding");
     progress.writing("a.txt");
     progress.stored();
@@ -380,8 +800,96 @@ TEST_F(UploadProgressRecordTest, ALostServersReportNamesTheObjectItLeftIncomplet
     EXPECT_EQ(text(progress.lostReport("Server not responding")),
               "Server not responding; guide/big.html is left incomplete; the same command again "
               "with -exist completes it");
-    // Without a record nothing is taken for completing.
-    EXPECT_FALSE(progress.completes("guide/big.html"));
+    // The reply that would tell never came (QDTP).
+    UploadProgress unanswered(&record);
+    unanswered.writing("guide/big.html");
+    unanswered.lost(true);
+    EXPECT_EQ(text(unanswered.lostReport("The server's reply timed out")),
+              "The server's reply timed out; guide/big.html may be left incomplete; the same "
+              "command again with -exist completes it");
+}
+
+// Without a record of the object, no line promises that -exist completes
+// it: the lost server's fatal error and the second stop's line say what
+// does, in one wording.
+TEST_F(UploadProgressRecordTest, WithoutARecordTheLinesNameReplaceForTheObject) {
+    const std::string kNoRecord =
+        " and no record of it could be kept: the same command again with -replace stores it whole";
+    {
+        SCOPED_TRACE("no record at all");
+        UploadProgress progress;
+        progress.writing("a.txt");
+        progress.stored();
+        progress.writing("guide/big.html");
+        progress.lost();
+        EXPECT_EQ(text(progress.lostReport("Server not responding")),
+                  "Server not responding; guide/big.html is left incomplete" + kNoRecord);
+        UploadProgress unanswered;
+        unanswered.writing("guide/big.html");
+        unanswered.lost(true);
+        EXPECT_EQ(
+            text(unanswered.lostReport("The server's reply timed out")),
+            "The server's reply timed out; guide/big.html may be left incomplete" + kNoRecord);
+    }
+    {
+        SCOPED_TRACE("a record given up at the object");
+        // A file-size limit that the object's record exceeds (SIGXFSZ held
+        // off the test's own writes meanwhile).
+        sigset_t xfsz, before;
+        sigemptyset(&xfsz);
+        sigaddset(&xfsz, SIGXFSZ);
+        ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &xfsz, &before), 0);
+        struct rlimit unlimited;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        struct rlimit limit = unlimited;
+        limit.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        UploadRecord record(kKey);
+        const bool opened = record.open();
+        UploadProgress progress(&record);
+        progress.writing("a.txt", "/tmp/tree/a.txt");
+        progress.stored();
+        const bool keptBefore = record.keeps();
+        progress.writing("guide/big.html", std::string(2000, 'p').c_str());
+        const bool keptAfter = record.keeps();
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        // What the record's write (or the warning, to an output file past
+        // the limit) made pending stays so while the thread holds it off.
+        const timespec none = {0, 0};
+        while (::sigtimedwait(&xfsz, nullptr, &none) == SIGXFSZ) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(keptBefore);
+        EXPECT_FALSE(keptAfter);
+        progress.lost();
+        EXPECT_EQ(text(progress.lostReport("Server not responding")),
+                  "Server not responding; guide/big.html is left incomplete" + kNoRecord);
+    }
+    // A second stop: the stop's line.
+    UploadProgress stopped;
+    stopped.writing("a.txt");
+    stopped.stored();
+    stopped.writing("guide/big.html");
+    requestStop(false);
+    requestStop(true);
+    EXPECT_TRUE(stopped.cutByStop(false));
+    withdrawStop();
+    EXPECT_EQ(text(stopped.report()), "interrupted; guide/big.html is left incomplete" + kNoRecord +
+                                          "; the last object stored is a.txt");
+    // With the record kept, as before.
+    UploadRecord record(kKey);
+    ASSERT_TRUE(record.open());
+    UploadProgress kept(&record);
+    kept.writing("guide/big.html");
+    requestStop(false);
+    requestStop(true);
+    EXPECT_TRUE(kept.cutByStop(false));
+    withdrawStop();
+    EXPECT_EQ(text(kept.report()),
+              "interrupted; guide/big.html is left incomplete; no object was stored");
+    // Without a record, nothing is taken for completing.
+    EXPECT_FALSE(stopped.completes("guide/big.html"));
 }
 
 }  // namespace

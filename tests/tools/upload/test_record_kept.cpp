@@ -1,0 +1,558 @@
+// The record of the object on its way kept wherever the user can write,
+// through the real programs in every mode (qdupload over the native protocol
+// and over QDTP, qdwebload from the disk and from a tar archive): with HOME
+// read-only, HOME and XDG_STATE_HOME unset, or ~/.local/state a file, the
+// record goes to the user's private folder under TMPDIR, and the rerun with
+// -exist after SIGKILL in the middle of a page completes the page. Where no
+// record can be kept anywhere, the one warning says what that costs, and
+// neither the lost server's fatal error nor the second stop's line promises
+// -exist: they name -replace, which stores the page whole. And nothing done
+// to the record file ends a run: a damaged record of an earlier run is named
+// and removed, a stray ".new-" file removed, a record file cut under a run
+// at work written again, and a file-size limit (ulimit -f) costs at most the
+// one warning.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/qdtp/apiqdtp.h"
+#include "support/peerprocess.h"
+#include "tools/upload/interruptedrun.h"
+#include "tools/upload/uploadmode.h"
+#include "tools/upload/uploadtest.h"
+
+namespace {
+
+using interrupttest::GroupRun;
+using interrupttest::kBigLinks;
+using interrupttest::occurrences;
+using uploadmode::kModes;
+using uploadmode::Mode;
+
+// The documents of the tree and the bytes writeTree gives them.
+const std::map<std::string, std::string> kDocumentBytes = {{"a.txt", "text\n"},
+                                                           {"sub/d.txt", "more text\n"}};
+
+const char kWithoutRecord[] =
+    " and no record of it could be kept: the same command again with -replace stores it whole";
+
+// Shared by the record's program tests: a folder of the test's own, a
+// fixed environment, the tree, the runs and the store read back.
+class RecordProgramTest : public UploadTempDir {
+  protected:
+    void SetUp() override {
+        UploadTempDir::SetUp();
+        // A server that the test ends must not end the test with it.
+        signal(SIGPIPE, SIG_IGN);
+        for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
+                                 "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
+            unsetenv(name);
+        setenv("TZ", "UTC", 1);
+        setenv("LC_ALL", "C", 1);
+        // Another user (see asNobody) reaches the test's folder and the
+        // temporary folder in it, as /tmp.
+        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+        makeDir("tmp");
+        ASSERT_EQ(::chmod(path("tmp").c_str(), 01777), 0);
+        setenv("TMPDIR", path("tmp").c_str(), 1);
+        setenv("HOME", path("home").c_str(), 1);
+        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        makeDir("home");
+    }
+    void TearDown() override {
+        for (const char* name : {"TMPDIR", "XDG_STATE_HOME", "QD_IDLE_TIMEOUT"}) unsetenv(name);
+        UploadTempDir::TearDown();
+    }
+
+    // A folder of its own for the runs of one case, with the tree on disk
+    // and in an archive, readable by everyone.
+    std::string treeFolder(const std::string& name) {
+        makeDir(name);
+        const std::string folder = path(name);
+        interrupttest::writeTree(folder + "/www");
+        mustRun("cd '" + folder + "/www' && tar -cf ../www.tar . && chmod -R a+rX '" + folder +
+                "'");
+        return folder;
+    }
+
+    // The record files (and any ".new-" file) in a folder.
+    static std::vector<std::string> filesIn(const std::string& folder) {
+        std::vector<std::string> found;
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return found;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") found.push_back(name);
+        }
+        ::closedir(dir);
+        return found;
+    }
+    static size_t recordsIn(const std::string& folder) {
+        size_t n = 0;
+        for (const std::string& name : filesIn(folder))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0) ++n;
+        return n;
+    }
+    std::string stateFolder() const { return path("state") + "/qd-uploads"; }
+    std::string temporaryFolder(uid_t uid) const {
+        return path("tmp") + "/qd-uploads-" + std::to_string(uid);
+    }
+
+    // The mode's command line, with `more` after it and `launcher` in front.
+    static std::vector<std::string> argv(const Mode& mode, const TestServer& server,
+                                         const std::vector<std::string>& more = {},
+                                         const std::vector<std::string>& launcher = {}) {
+        std::vector<std::string> args = launcher;
+        const std::vector<std::string> program = uploadmode::programArguments(mode, server.port());
+        args.insert(args.end(), program.begin(), program.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    static std::unique_ptr<QD_API> client(const Mode& mode, const TestServer& server) {
+        if (mode.qdtp) return std::unique_ptr<QD_API>(new QD_API_QDTP("127.0.0.1", server.port()));
+        return std::unique_ptr<QD_API>(new QD_API_ODCSP("127.0.0.1", server.port()));
+    }
+
+    static std::string contentOf(QD_API& api, const std::string& name) {
+        QD_API_content_In in;
+        in.objectIdentifier = name.c_str();
+        QD_API_content_Out out = api.content(in);
+        if (out.error.error()) return "(no content: " + name + ")";
+        std::string bytes;
+        char buffer[256];
+        for (int n; (n = out.content.read(buffer, int(sizeof buffer))) > 0;)
+            bytes.append(buffer, n);
+        return bytes;
+    }
+
+    // The store holds what an uninterrupted upload stores: every object of
+    // the tree, every page with all its anchors (over QDTP the server makes
+    // them, which the test server does not), every document with its bytes.
+    // With pageShort, big.html is there short of anchors (native only).
+    static void storeHolds(const Mode& mode, const TestServer& server, bool pageShort = false) {
+        std::unique_ptr<QD_API> api = client(mode, server);
+        const std::map<std::string, interrupttest::StoredObject> stored =
+            interrupttest::readBack(*api);
+        for (const auto& object : interrupttest::treeObjects())
+            EXPECT_TRUE(stored.at(object.name).found) << object.name;
+        if (!mode.qdtp) {
+            if (pageShort) {
+                EXPECT_LT(stored.at("big.html").anchors, kBigLinks);
+            } else {
+                EXPECT_EQ(interrupttest::pagesMissingAnchors(stored), "");
+                EXPECT_EQ(stored.at("big.html").anchors, kBigLinks);
+            }
+        }
+        for (const auto& document : kDocumentBytes)
+            EXPECT_EQ(contentOf(*api, document.first), document.second) << document.first;
+    }
+
+    static bool storedNow(const Mode& mode, const TestServer& server, const std::string& name) {
+        std::unique_ptr<QD_API> api = client(mode, server);
+        return interrupttest::readBack(*api).at(name).found;
+    }
+
+    // Waits until the server has closed every connection it accepted: a
+    // dead client's held request is then served to its end.
+    static bool everyConnectionClosed(const TestServer& server) {
+        const size_t accepted = server.events("accepted", 0).size();
+        return server.events("closed", accepted).size() == accepted;
+    }
+
+    // Where the server holds a run in big.html: over the native protocol its
+    // third anchor, over QDTP its one request.
+    static std::string holdInThePage(const Mode& mode) {
+        return mode.qdtp ? "request:1:" + TestServer::hex("Name=big.html")
+                         : "insert:3:\"parameters\": \"Doc=";
+    }
+
+    // A run killed with SIGKILL while the server holds big.html; the server
+    // then serves the held request to its end.
+    void killedInThePage(const Mode& mode, TestServer& server, const std::string& folder,
+                         const std::vector<std::string>& launcher = {}) {
+        {
+            GroupRun run(argv(mode, server, {}, launcher), folder);
+            ASSERT_TRUE(run.started());
+            ASSERT_EQ(server.events("held").size(), 1u) << run.err();
+            ASSERT_TRUE(run.signal(SIGKILL));
+            EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_TRUE(everyConnectionClosed(server));
+        if (!mode.qdtp) {
+            std::unique_ptr<QD_API> api = client(mode, server);
+            EXPECT_LT(interrupttest::readBack(*api).at("big.html").anchors, kBigLinks);
+        }
+    }
+
+    // The README's rerun: status 0, no error and no warning, the line that
+    // says it completes big.html (when the server holds it), and the store
+    // whole.
+    void rerunCompletesThePage(const Mode& mode, const TestServer& server,
+                               const std::string& folder,
+                               const std::vector<std::string>& launcher = {}) {
+        const bool onServer = storedNow(mode, server, "big.html");
+        if (!mode.qdtp) EXPECT_TRUE(onServer);
+        GroupRun again(argv(mode, server, {"-exist"}, launcher), folder);
+        ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
+        const std::string output = again.out() + again.err();
+        EXPECT_EQ(occurrences(output, ": completing big.html, left incomplete by an earlier run\n"),
+                  onServer ? 1 : 0)
+            << output;
+        EXPECT_EQ(occurrences(output, "completing "), onServer ? 1 : 0) << output;
+        EXPECT_EQ(occurrences(output, "warning:"), 0) << output;
+        EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << output;
+        storeHolds(mode, server);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// A state folder that cannot be written: the temporary folder keeps it.
+
+class RecordInTheTemporaryFolder : public RecordProgramTest {};
+
+TEST_F(RecordInTheTemporaryFolder,
+       TheRerunCompletesThePageKilledWhereTheStateFolderCannotBeWritten) {
+    // Root writes where permissions forbid: HOME read-only is tried as user
+    // nobody then (setpriv, from util-linux), HOME a folder of root's.
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::access("/usr/bin/setpriv", X_OK), 0) << "setpriv (util-linux) is needed";
+    const uid_t user = root ? 65534 : ::geteuid();
+    const std::vector<std::string> asUser =
+        root ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups"}
+             : std::vector<std::string>{};
+    const struct {
+        const char* name;
+        bool readOnlyHome;
+        bool homeSet;
+        bool stateAFile;
+    } setups[] = {
+        {"HOME read-only", true, true, false},
+        {"HOME and XDG_STATE_HOME unset", false, false, false},
+        {"~/.local/state a file", false, true, true},
+    };
+    for (const auto& setup : setups) {
+        const std::string home = path(std::string("home-") + (setup.stateAFile ? "file" : "ro"));
+        unsetenv("XDG_STATE_HOME");
+        if (setup.homeSet) {
+            setenv("HOME", home.c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+        if (setup.readOnlyHome) {
+            ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+            if (!root) ASSERT_EQ(::chmod(home.c_str(), 0555), 0);
+        }
+        if (setup.stateAFile) {
+            ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir((home + "/.local").c_str(), 0755), 0);
+            writeFile(home.substr(dir_.size() + 1) + "/.local/state", "a file\n");
+        }
+        const std::vector<std::string> launcher =
+            setup.readOnlyHome ? asUser : std::vector<std::string>{};
+        const uid_t runner = setup.readOnlyHome ? user : ::geteuid();
+        for (const Mode& mode : kModes) {
+            SCOPED_TRACE(std::string(setup.name) + ", " + mode.name);
+            const std::string folder = treeFolder(std::string("kept-") + mode.name + "-" +
+                                                  std::to_string(&setup - setups));
+            TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+            ASSERT_TRUE(server.ok());
+            killedInThePage(mode, server, folder, launcher);
+            // The page's record, in the user's private temporary folder.
+            EXPECT_EQ(recordsIn(temporaryFolder(runner)), 1u);
+            struct stat status;
+            ASSERT_EQ(::lstat(temporaryFolder(runner).c_str(), &status), 0);
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, 0700u);
+            EXPECT_EQ(status.st_uid, runner);
+            rerunCompletesThePage(mode, server, folder, launcher);
+            EXPECT_EQ(filesIn(temporaryFolder(runner)), std::vector<std::string>{});
+            // Nothing went into HOME.
+            if (setup.readOnlyHome) EXPECT_EQ(filesIn(home), std::vector<std::string>{});
+        }
+        if (!root && setup.readOnlyHome) ::chmod(home.c_str(), 0755);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// No record anywhere: the one warning, and lines that name -replace.
+
+class NoRecordAnywhere : public RecordProgramTest {
+  protected:
+    void SetUp() override {
+        RecordProgramTest::SetUp();
+        unsetenv("XDG_STATE_HOME");
+        unsetenv("HOME");
+        setenv("TMPDIR", path("missing").c_str(), 1);
+    }
+
+    std::string warning() const {
+        return "warning: cannot keep the record of the object in progress in the state folder "
+               "(neither XDG_STATE_HOME nor HOME is set) nor in " +
+               path("missing") + "/qd-uploads-" + std::to_string(::geteuid()) +
+               " (No such file or directory): a run that ends in the middle of an object cannot "
+               "be completed by -exist; the upload goes on without the record\n";
+    }
+
+    // The rerun the line names: -replace stores the tree whole, with the
+    // same warning.
+    void replaceStoresItWhole(const Mode& mode, const TestServer& server,
+                              const std::string& folder) {
+        GroupRun again(argv(mode, server, {"-replace"}), folder);
+        ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
+        const std::string output = again.out() + again.err();
+        EXPECT_EQ(occurrences(output, warning()), 1) << output;
+        EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << output;
+        storeHolds(mode, server);
+    }
+};
+
+TEST_F(NoRecordAnywhere, ALostServerNamesReplaceForThePage) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("lost-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        {
+            // The server silent in the page: lost after a second.
+            setenv("QD_IDLE_TIMEOUT", "1", 1);
+            GroupRun run(argv(mode, server), folder);
+            unsetenv("QD_IDLE_TIMEOUT");
+            ASSERT_EQ(server.events("held").size(), 1u);
+            EXPECT_EQ(run.wait(), 241) << run.err();
+            const std::string err = run.err();
+            EXPECT_EQ(occurrences(err, warning()), 1) << err;
+            // Over QDTP the page's one request had no reply: it may be
+            // incomplete.
+            EXPECT_EQ(occurrences(err, std::string("; big.html ") + (mode.qdtp ? "may be" : "is") +
+                                           " left incomplete" + kWithoutRecord + "\n"),
+                      1)
+                << err;
+            EXPECT_EQ(occurrences(err, "-exist"), 1) << err;  // in the warning only
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_TRUE(everyConnectionClosed(server));
+        replaceStoresItWhole(mode, server, folder);
+    }
+}
+
+TEST_F(NoRecordAnywhere, ASecondStopNamesReplaceForThePage) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("stop-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        {
+            GroupRun run(argv(mode, server), folder);
+            ASSERT_EQ(server.events("held").size(), 1u);
+            ASSERT_TRUE(run.signal(SIGINT));
+            ASSERT_TRUE(run.signalAfter(SIGTERM, interrupttest::kSecondActMs));
+            EXPECT_EQ(run.wait(), 130) << run.err();
+            const std::string err = run.err();
+            EXPECT_EQ(occurrences(err, warning()), 1) << err;
+            EXPECT_EQ(occurrences(err, std::string(": interrupted; big.html is left incomplete") +
+                                           kWithoutRecord + "; "),
+                      1)
+                << err;
+            EXPECT_EQ(occurrences(err, "-exist"), 1) << err;
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_TRUE(everyConnectionClosed(server));
+        replaceStoresItWhole(mode, server, folder);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Nothing done to the record file ends the run.
+
+class RecordFileTroubles : public RecordProgramTest {
+  protected:
+    // The one record file in the state folder, by its path.
+    std::string theRecord() const {
+        std::vector<std::string> found;
+        for (const std::string& name : filesIn(stateFolder()))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0)
+                found.push_back(stateFolder() + "/" + name);
+        return found.size() == 1 ? found[0] : "";
+    }
+    static std::string bytesOf(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void putBytes(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+};
+
+// Every way a record can be damaged (in qdupload over the native protocol,
+// and emptied in every mode): the rerun with -exist names the record file,
+// says that an object may be incomplete and what stores it whole, removes
+// the record and goes on; the page stays as the killed run left it, and
+// -replace then stores the tree whole.
+TEST_F(RecordFileTroubles, ADamagedRecordIsNamedThenRemovedAndTheRunGoesOn) {
+    const struct {
+        const char* name;
+        std::string (*damage)(const std::string&);
+    } kinds[] = {
+        {"emptied", [](const std::string&) { return std::string(); }},
+        {"cut in its head", [](const std::string& b) { return b.substr(0, 10); }},
+        {"cut in its payload", [](const std::string& b) { return b.substr(0, b.size() - 3); }},
+        {"zeroed", [](const std::string& b) { return std::string(b.size(), '\0'); }},
+        {"random bytes",
+         [](const std::string& b) {
+             std::string bytes(b.size(), '\0');
+             unsigned seed = 12345;
+             for (char& c : bytes) c = char((seed = seed * 1103515245u + 12345u) >> 16);
+             return bytes;
+         }},
+        {"one bit of the object's name flipped",
+         [](const std::string& b) {
+             std::string bytes = b;
+             bytes[b.find("big.html")] ^= 0x01;
+             return bytes;
+         }},
+    };
+    for (const Mode& mode : kModes) {
+        const std::string folder = treeFolder(std::string("damaged-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        killedInThePage(mode, server, folder);
+        const std::string record = theRecord();
+        ASSERT_NE(record, "");
+        const std::string whole = bytesOf(record);
+        for (const auto& kind : kinds) {
+            if (&mode != &kModes[0] && &kind != &kinds[0]) break;
+            SCOPED_TRACE(std::string(mode.name) + ", " + kind.name);
+            putBytes(record, kind.damage(whole));
+            GroupRun again(argv(mode, server, {"-exist"}), folder);
+            ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
+            const std::string output = again.out() + again.err();
+            EXPECT_EQ(
+                occurrences(output, ": warning: " + record +
+                                        ", the record of an earlier run of this upload, is "
+                                        "damaged: an object that run left may be incomplete, and "
+                                        "which one cannot be told; the same command again with "
+                                        "-replace stores every object whole; the record is "
+                                        "removed\n"),
+                1)
+                << output;
+            EXPECT_EQ(occurrences(output, "warning:"), 1) << output;
+            EXPECT_EQ(occurrences(output, "completing "), 0) << output;
+            EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << output;
+            EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+            storeHolds(mode, server, !mode.qdtp);
+        }
+        GroupRun replace(argv(mode, server, {"-replace"}), folder);
+        ASSERT_EQ(replace.wait(), 0) << replace.out() << replace.err();
+        EXPECT_EQ(occurrences(replace.out() + replace.err(), "warning:"), 0) << replace.err();
+        storeHolds(mode, server);
+    }
+}
+
+// A run killed between making its record file and naming it leaves a
+// ".new-" file; the next run removes it without a word (it can name no
+// object), and leaves one that a live process may still hold.
+TEST_F(RecordFileTroubles, AStrayNewFileIsRemovedByTheNextRun) {
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+        SCOPED_TRACE(mode.name);
+        mustRun("mkdir -p -m 0700 '" + stateFolder() + "'");
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        const std::string stray = ".new-" + std::to_string(child) + "-0a1b2c3d4e5f0";
+        const std::string living = ".new-" + std::to_string(::getpid()) + "-0a1b2c3d4e5f1";
+        putBytes(stateFolder() + "/" + stray, "QDUPREC1");
+        putBytes(stateFolder() + "/" + living, "");
+        const std::string folder = treeFolder(std::string("stray-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        GroupRun run(argv(mode, server), folder);
+        ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+        EXPECT_EQ(occurrences(run.out() + run.err(), "warning:"), 0) << run.err();
+        EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{living});
+        storeHolds(mode, server);
+        mustRun("rm -rf '" + stateFolder() + "'");
+    }
+}
+
+// The record file of a run at work cut to nothing while the server holds
+// its page: the run goes on to its end, as if nothing happened.
+TEST_F(RecordFileTroubles, ARecordFileCutUnderARunAtWorkEndsNothing) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("cut-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        GroupRun run(argv(mode, server), folder);
+        ASSERT_EQ(server.events("held").size(), 1u);
+        const std::string record = theRecord();
+        ASSERT_NE(record, "");
+        EXPECT_NE(bytesOf(record).find("big.html"), std::string::npos);
+        ASSERT_EQ(::truncate(record.c_str(), 0), 0);
+        ASSERT_TRUE(server.release());
+        ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+        EXPECT_EQ(occurrences(run.out() + run.err(), "warning:"), 0) << run.err();
+        EXPECT_EQ(interrupttest::statistic(run.out(), "errors"), 0) << run.out();
+        EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+        storeHolds(mode, server);
+    }
+}
+
+// A file-size limit (ulimit -f, in blocks of 1024 bytes): one block holds
+// the record, and the run keeps it as without a limit; none fails every
+// write of it with "File too large" (SIGXFSZ held off), which costs the one
+// warning, and the upload goes on. The output goes to a pipe, which no
+// limit holds.
+TEST_F(RecordFileTroubles, AFileSizeLimitEndsNoRun) {
+    for (const Mode& mode : kModes) {
+        for (const int blocks : {1, 0}) {
+            SCOPED_TRACE(std::string(mode.name) + ", ulimit -f " + std::to_string(blocks));
+            const std::string folder =
+                treeFolder(std::string("limit-") + mode.name + std::to_string(blocks));
+            TestServer server(uploadmode::serverArguments(mode));
+            ASSERT_TRUE(server.ok());
+            std::string command = "(ulimit -f " + std::to_string(blocks) + " && exec";
+            for (const std::string& arg : argv(mode, server)) command += " '" + arg + "'";
+            command += ") </dev/null 2>&1";
+            int status = -1;
+            const std::string output = run("cd '" + folder + "' && " + command, &status);
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
+                                           << output;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+            EXPECT_EQ(interrupttest::statistic(output, "errors"), 0) << output;
+            if (blocks > 0) {
+                EXPECT_EQ(occurrences(output, "warning:"), 0) << output;
+            } else {
+                EXPECT_EQ(occurrences(output, "warning:"), 1) << output;
+                EXPECT_EQ(occurrences(output,
+                                      "warning: cannot keep the record of the object in "
+                                      "progress in " +
+                                          stateFolder() + " (File too large) nor in " +
+                                          temporaryFolder(::geteuid()) +
+                                          " (File too large): a run that ends in the middle of an "
+                                          "object cannot be completed by -exist; the upload goes "
+                                          "on without the record\n"),
+                          1)
+                    << output;
+            }
+            // No record and no ".new-" file is left.
+            EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+            EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
+            storeHolds(mode, server);
+        }
+    }
+}
+
+}  // namespace
