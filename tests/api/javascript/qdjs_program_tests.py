@@ -1323,6 +1323,57 @@ class AFileWaitingOnAPipe(QdjsTest):
                 self.assertEqual(len(run.read) + int(unwritten.group(1)), 19 * self.BLOCK)
 
 
+class ALastFlushThatFails(QdjsTest):
+    """A File the script leaves open, whose last flush at the end fails (the
+    file reaches the size limit, /dev/full takes nothing): the line of its
+    bytes not written names only those missing, so the file's bytes and the
+    ones named add up to what the script wrote, and the file holds a first
+    part of them."""
+
+    LIMIT = 10000
+    # The file size limit, with SIGXFSZ ignored as a shell's `ulimit -f`
+    # leaves it when the shell ignores it: a write past the limit fails.
+    LIMITED = ("import os, resource, signal, sys\n"
+               "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+               "resource.setrlimit(resource.RLIMIT_FSIZE, (%d, %d))\n"
+               "os.execv(sys.argv[1], ['qdjs'] + sys.argv[2:])\n" % (LIMIT, LIMIT))
+
+    # name, what the file held before, its mode, the script's writes.
+    CASES = [
+        # 9000 bytes go on their way, 3000 are held: of those the file
+        # takes 1000.
+        ("out", b"", "w", (9000, 3000)),
+        # 5000 bytes there, 4096 appended when the stream fills, 1904 held.
+        ("out", b"p" * 5000, "a", (3000, 3000)),
+        ("/dev/full", None, "w", (3000,)),
+    ]
+
+    def test_the_bytes_named_are_those_missing(self):
+        for name, before, mode, writes in self.CASES:
+            with self.subTest(name=name, mode=mode, writes=writes):
+                path = os.path.join(self.dir, name)
+                if before is not None:
+                    with open(path, "wb") as f:
+                        f.write(before)
+                script = self.script("flush.js", "var f = new File(%r);\nf.open(%r);\n" % (name, mode)
+                                     + "".join("f.write('w'.repeat(%d));\n" % n for n in writes))
+                result = subprocess.run([sys.executable, "-c", self.LIMITED, QDJS, script],
+                                        cwd=self.dir, stdin=subprocess.DEVNULL,
+                                        capture_output=True, timeout=WAIT)
+                named = re.fullmatch(rb"qdjs\. Error: File %s: (\d+) bytes not written \(.+\)\n"
+                                     % re.escape(name.encode()), result.stderr)
+                self.assertIsNotNone(named, result.stderr)
+                self.assertEqual((result.stdout, result.returncode), (b"", 0))
+                written = b"w" * sum(writes)
+                if before is None:
+                    self.assertEqual(int(named.group(1)), len(written))
+                    continue
+                with open(path, "rb") as f:
+                    held = f.read()[len(before):]
+                self.assertEqual(len(held) + int(named.group(1)), len(written))
+                self.assertEqual(held, written[:len(held)])
+
+
 class QuitSignal(QdjsTest):
     """SIGQUIT (Ctrl-\\) is none of qdjs's stop signals: it keeps its default
     and ends qdjs as it ends any program, during a wait of the script as
