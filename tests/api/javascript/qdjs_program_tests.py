@@ -12,6 +12,7 @@ collection before every failing allocation.
 import concurrent.futures
 import contextlib
 import datetime
+import errno
 import fcntl
 import os
 import pty
@@ -1348,6 +1349,11 @@ class ALastFlushThatFails(QdjsTest):
         ("/dev/full", None, "w", (3000,)),
     ]
 
+    def run_limited(self, text):
+        script = self.script("flush.js", text)
+        return subprocess.run([sys.executable, "-c", self.LIMITED, QDJS, script], cwd=self.dir,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT)
+
     def test_the_bytes_named_are_those_missing(self):
         for name, before, mode, writes in self.CASES:
             with self.subTest(name=name, mode=mode, writes=writes):
@@ -1355,11 +1361,9 @@ class ALastFlushThatFails(QdjsTest):
                 if before is not None:
                     with open(path, "wb") as f:
                         f.write(before)
-                script = self.script("flush.js", "var f = new File(%r);\nf.open(%r);\n" % (name, mode)
-                                     + "".join("f.write('w'.repeat(%d));\n" % n for n in writes))
-                result = subprocess.run([sys.executable, "-c", self.LIMITED, QDJS, script],
-                                        cwd=self.dir, stdin=subprocess.DEVNULL,
-                                        capture_output=True, timeout=WAIT)
+                result = self.run_limited("var f = new File(%r);\nf.open(%r);\n" % (name, mode)
+                                          + "".join("f.write('w'.repeat(%d));\n" % n
+                                                    for n in writes))
                 named = re.fullmatch(rb"qdjs\. Error: File %s: (\d+) bytes not written \(.+\)\n"
                                      % re.escape(name.encode()), result.stderr)
                 self.assertIsNotNone(named, result.stderr)
@@ -1372,6 +1376,23 @@ class ALastFlushThatFails(QdjsTest):
                     held = f.read()[len(before):]
                 self.assertEqual(len(held) + int(named.group(1)), len(written))
                 self.assertEqual(held, written[:len(held)])
+
+
+    def test_a_write_the_file_takes_a_part_of_fails_in_every_update_mode(self):
+        """In an update mode each write ends with a seek, which writes out
+        what the stream holds: when the file refuses part of it, the write
+        is false and error() gives the reason; nothing is left to name at
+        the end."""
+        for mode in ("w+", "a+", "r+"):
+            with self.subTest(mode=mode):
+                path = os.path.join(self.dir, "out")
+                open(path, "wb").close()
+                result = self.run_limited(
+                    "var f = new File('out');\nf.open(%r);\nprint(f.write('w'.repeat(9000)));\n"
+                    "print(f.writeln('w'.repeat(2999)));\nprint(f.error());\n" % mode)
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (b"true\nfalse\n%d\n" % errno.EFBIG, b"", 0))
+                self.assertEqual(os.path.getsize(path), self.LIMIT)
 
 
 class QuitSignal(QdjsTest):
