@@ -53,6 +53,7 @@ void onCutSignal(int) {}
 std::atomic<bool> cutSignalTaken{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler takes the signal");
 struct sigaction cutSignalBefore;  // what takeCutSignal replaced
+
 // How often the cutting thread signals a listed write while a stop now
 // stands: the write may have been listed a moment before it entered the
 // kernel, where the first signal found it still running.

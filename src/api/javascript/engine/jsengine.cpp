@@ -171,9 +171,9 @@ void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
 
 // The seconds the engine lets pass between full collections before an
 // allocation fails. Setting a collector parameter waits for the collector's
-// work in the background and takes its lock: a stored method's call, which
-// restores its caller's failure state, set it on every call. Only a change
-// is set now.
+// background work and takes its lock, and every stored method's call
+// restores its caller's failure state, nearly always to the same period:
+// only a change is set.
 void setLastDitchPeriod(JSContext* cx, OutOfMemory& failure, uint32_t seconds) {
     if (failure.lastDitchPeriod == seconds) return;
     failure.lastDitchPeriod = seconds;
