@@ -58,11 +58,21 @@ bool requireOpen(const jse::NativeArgs& args, const QDJS_FilePrivate& file) {
 }
 
 // In update mode every read and write ends with a seek to where the stream
-// is, so that the next call may change direction.
-void reposition(QDJS_FilePrivate& file) {
-    if (!file.update) return;
+// is, so that the next call may change direction. The seek writes out what
+// the stream holds: its errno when that fails (a full file system), else 0.
+int reposition(QDJS_FilePrivate& file) {
+    if (!file.update) return 0;
     QDJS_BlockingCall blocking;
-    ::fseeko(file.file, ::ftello(file.file), SEEK_SET);
+    return ::fseeko(file.file, ::ftello(file.file), SEEK_SET) == 0 ? 0 : errno;
+}
+
+// A write's result once the stream is repositioned: the bytes it handed the
+// stream have not all arrived when the seek's flush failed.
+bool repositionAfterWrite(QDJS_FilePrivate& file, bool written) {
+    const int flushError = reposition(file);
+    if (!written || flushError == 0) return written;
+    file.lastErrno = flushError;
+    return false;
 }
 
 bool statOf(const RString& path, FileStat& status, QDJS_FilePrivate& file) {
@@ -368,9 +378,8 @@ bool write(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
     traceEntry("write");
     jse::NativeArgs args(cx, call, "File.write");
     if (!requireOpen(args, file)) return false;
-    bool written = writeValues(cx, call, file);
-    reposition(file);
-    return returnBoolean(call, written);
+    const bool written = writeValues(cx, call, file);
+    return returnBoolean(call, repositionAfterWrite(file, written));
 }
 
 bool writeln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
@@ -382,8 +391,7 @@ bool writeln(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
         file.lastErrno = errno;
         written = false;
     }
-    reposition(file);
-    return returnBoolean(call, written);
+    return returnBoolean(call, repositionAfterWrite(file, written));
 }
 
 bool error(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {

@@ -43,6 +43,17 @@ constexpr int kCutSignal = SIGURG;
 // Does nothing: the signal's work is to end the system call it interrupts.
 void onCutSignal(int) {}
 
+// Installed without SA_RESTART, the handler ends the write it interrupts;
+// it would end any other wait as well (an open of a FIFO, a read, a
+// connect) that such a signal from outside lands in (kill -URG, a socket's
+// urgent data). So it is installed only while a stop now stands, when every
+// wait gives up anyway; at any other time the signal keeps the disposition
+// it had, ignored by default, and ends nothing. Read in signal handlers: no
+// lock.
+std::atomic<bool> cutSignalTaken{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler takes the signal");
+struct sigaction cutSignalBefore;  // what takeCutSignal replaced
+
 // How often the cutting thread signals a listed write while a stop now
 // stands: the write may have been listed a moment before it entered the
 // kernel, where the first signal found it still running.
@@ -96,12 +107,6 @@ bool startCutter() {
     std::lock_guard<std::mutex> hold(startLock);
     if (cutterRunning.load()) return true;
     if (stopDescriptor() < 0) return false;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onCutSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: the interrupted write returns
-    if (::sigaction(kCutSignal, &action, nullptr) != 0) return false;
     if (!forkHandlerSet) forkHandlerSet = ::pthread_atfork(nullptr, nullptr, forgetCutter) == 0;
     // The thread takes no signal meant for the process: those go to the
     // threads whose waits they end.
@@ -168,4 +173,24 @@ void cutListedReads() {
         if (listed > 0) ::shutdown(listed - 1, SHUT_RD);
     }
     errno = saved;
+}
+
+void takeCutSignal() {
+    bool taken = false;
+    if (!cutSignalTaken.compare_exchange_strong(taken, true)) return;
+    const int saved = errno;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onCutSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the interrupted write returns
+    ::sigaction(kCutSignal, &action, &cutSignalBefore);
+    errno = saved;
+}
+
+void leaveCutSignal() {
+    if (!cutSignalTaken.load()) return;
+    // A signal still pending is dropped with the handler.
+    ::sigaction(kCutSignal, &cutSignalBefore, nullptr);
+    cutSignalTaken.store(false);
 }

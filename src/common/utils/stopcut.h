@@ -21,7 +21,9 @@
 //    until the write has returned: a write that took nothing fails with
 //    EINTR, one that took part of the bytes returns their count. A signal
 //    sent as the write returned may end the thread's next call instead,
-//    during the stop now, when every wait gives up anyway.
+//    during the stop now, when every wait gives up anyway. The signal is
+//    handled only while a stop now stands: at any other time it keeps its
+//    default (ignored), so that one sent from outside ends no call.
 //
 // Each kind has 32 places, one for each call in progress. Neither holds a
 // place when there is none left; a write holds none either when the thread
@@ -58,5 +60,11 @@ class CutWriteOnStop {
 // Shuts the reading side of every listed socket. requestStop(true) calls
 // it; safe in a signal handler and on any thread.
 void cutListedReads();
+
+// The signal that cuts the listed writes is handled from a stop now on
+// (requestStop(true) calls it first; safe in a signal handler) until the
+// stop is withdrawn (withdrawStop calls leaveCutSignal).
+void takeCutSignal();
+void leaveCutSignal();
 
 #endif

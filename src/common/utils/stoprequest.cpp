@@ -73,6 +73,8 @@ void requestStop(bool now) {
     while (held < wanted && !strength.compare_exchange_weak(held, wanted)) {
     }
     if (!now) return;
+    // Before the cutting thread wakes: its signal must find the handler.
+    takeCutSignal();
     wakeWaits();
     // The reads made as one blocking call watch no descriptor.
     cutListedReads();
@@ -117,6 +119,7 @@ int stoppedStatus() {
 }
 
 void withdrawStop() {
+    leaveCutSignal();
     strength.store(NONE);
     firstSignal.store(0);
     const int fd = stopDescriptor();

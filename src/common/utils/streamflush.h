@@ -7,7 +7,8 @@
 // blocks on a reader that does not read.
 //
 // A stream on a regular file is flushed as always: such a file never keeps
-// its writer waiting, so its bytes are written whole. One on a pipe, FIFO,
+// its writer waiting, so its bytes are written whole, or as many as the file
+// took before it failed (full, or at the size limit). One on a pipe, FIFO,
 // terminal or socket is written without blocking; once a stop now stands
 // it takes what it can at once, and the rest is dropped from the stream
 // (so that closing it later does not wait either).

@@ -12,6 +12,7 @@ collection before every failing allocation.
 import concurrent.futures
 import contextlib
 import datetime
+import errno
 import fcntl
 import os
 import pty
@@ -55,6 +56,16 @@ CLASS_STORE = ('{"records": {'
 # What the scripts that store classes and methods include.
 SERVER_HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts",
                               "server_helpers.js")
+
+
+def process_state(pid):
+    """The state letter of the process (of its main thread), "gone" once
+    it has been reaped."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "gone"
 
 
 def fatal(message):
@@ -721,11 +732,11 @@ class InterruptedOutput(QdjsTest):
     the last byte), do not hold it up; a second Ctrl-C changes nothing."""
 
     @staticmethod
-    def pending_interrupt(pid):
-        """Whether SIGINT still waits to be delivered to the process."""
+    def pending_signal(pid, number=signal.SIGINT):
+        """Whether the signal still waits to be delivered to the process."""
         with open("/proc/%d/status" % pid) as f:
             fields = dict(line.split(":", 1) for line in f if ":" in line)
-        bit = 1 << (signal.SIGINT - 1)
+        bit = 1 << (number - 1)
         return any(int(fields[name], 16) & bit for name in ("SigPnd", "ShdPnd"))
 
     @staticmethod
@@ -755,7 +766,7 @@ class InterruptedOutput(QdjsTest):
                 os.close(writing)
                 writing = None
                 qdjs.send_signal(signal.SIGINT)
-                while self.pending_interrupt(qdjs.pid):
+                while self.pending_signal(qdjs.pid):
                     self.assertLess(time.monotonic(), deadline, "SIGINT never arrived")
                     time.sleep(0.001)
                 # Handled, the first Ctrl-C ends qdjs; this one comes while
@@ -770,6 +781,166 @@ class InterruptedOutput(QdjsTest):
             os.close(reading)
             if writing is not None:
                 os.close(writing)
+
+
+class AnUrgentSignalFromOutside(QdjsTest):
+    """SIGURG, the signal qdjs sends itself to cut a standard write short at
+    a stop, sent from outside (kill -URG; the kernel sends it for a socket's
+    urgent data to a process that owns the socket) while the script waits,
+    after a print: the wait goes on and ends as it would have (an open of a
+    FIFO when the other end comes, a read when the bytes come, a command when
+    it ends, a connect when it is taken, a sleep when its time is up). The
+    waits run side by side."""
+
+    SIGNALS = 3
+
+    class Wait:
+        """The script up to print('ready') and the wait after it, what ends
+        the wait, and what the script prints after "ready"."""
+
+        def __init__(self, before, wait, finish, printed, ready=None, stdin=subprocess.DEVNULL):
+            self.script = before + "print('ready');\n" + wait
+            self.finish, self.printed = finish, printed
+            self.ready, self.stdin = ready or (lambda pid: True), stdin
+
+    @staticmethod
+    def send_a_line(fifo):
+        """Into the FIFO, whose reader waits in its open (which counts as
+        one: the open for writing goes at once)."""
+        with os.fdopen(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK), "wb") as f:
+            f.write(b"line\n")
+
+    def fifo_open_for_writing(self, fifo):
+        def take_what_comes():
+            reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            os.set_blocking(reader, True)
+            with os.fdopen(reader, "rb") as f:
+                self.assertEqual(f.read(), b"sent")
+        return self.Wait("var f = new File('fifo');\n",
+                         "print(f.open('w'));\nf.write('sent');\nf.close();\n",
+                         take_what_comes, b"true\n")
+
+    def fifo_open_for_reading(self, fifo):
+        return self.Wait("var f = new File('fifo');\n", "print(f.open('r'));\nprint(f.readln());\n",
+                         lambda: self.send_a_line(fifo), b"true\nline\n")
+
+    def file_read(self, fifo):
+        # Held open for reading and writing, the FIFO has a writer: the
+        # script's open goes at once, and its read waits.
+        held = os.open(fifo, os.O_RDWR)
+        self.addCleanup(os.close, held)
+        return self.Wait("var f = new File('fifo');\nf.open('r');\n", "print(f.readln());\n",
+                         lambda: os.write(held, b"line\n"), b"line\n")
+
+    def readln(self, _):
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+
+        def type_a_line():
+            os.write(writer, b"typed\n")
+            os.close(writer)
+        return self.Wait("", "print(readln());\n", type_a_line, b"typed\n", stdin=reader)
+
+    def sleep(self, _):
+        return self.Wait("var t = Date.now();\n", "msleep(1000);\nprint(Date.now() - t >= 1000);\n",
+                         lambda: None, b"true\n")
+
+    def command(self, fifo):
+        def its_shell_waits(pid):
+            return any(member != pid and process_state(member) == "S"
+                       for member in InterruptedWaits.live_members(pid))
+        return self.Wait("", "print(system('read line < fifo && test \"$line\" = line'));\n",
+                         lambda: self.send_a_line(fifo), b"0\n", ready=its_shell_waits)
+
+    def socket_read(self, _):
+        listener = socket.socket()
+        self.addCleanup(listener.close)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+
+        def answer():
+            peer, _ = listener.accept()
+            self.addCleanup(peer.close)
+            peer.sendall(b"hello")
+        return self.Wait("var s = new Socket();\ns.open('127.0.0.1', %d);\n"
+                         % listener.getsockname()[1], "print(s.read(5));\n", answer, b"hello\n")
+
+    def socket_connect(self, _):
+        # A full listen queue takes the connect once it has room again.
+        full = socket.socket()
+        self.addCleanup(full.close)
+        fillers = InterruptedWaits.fill_listen_queue(full)
+        self.addCleanup(lambda: [f.close() for f in fillers])
+        full.settimeout(WAIT)
+
+        def take_them_all():
+            for _ in range(len(fillers) + 1):
+                peer, _ = full.accept()
+                self.addCleanup(peer.close)
+        return self.Wait("var s = new Socket();\n",
+                         "print(s.open('127.0.0.1', %d));\n" % full.getsockname()[1],
+                         take_them_all, b"true\n")
+
+    WAITS = {"a FIFO's open for writing": fifo_open_for_writing,
+             "a FIFO's open for reading": fifo_open_for_reading,
+             "a File's read of a FIFO": file_read,
+             "readln() of the input": readln,
+             "a sleep": sleep,
+             "a command": command,
+             "a Socket's read": socket_read,
+             "a Socket's connect": socket_connect}
+
+    def run_wait(self, directory, wait):
+        """Runs the script until it waits, sends the signals one at a time
+        (each once it is taken, if it ever is), ends the wait; what qdjs
+        printed, wrote to its errors and its status."""
+        with open(os.path.join(directory, "s.js"), "w") as f:
+            f.write(wait.script)
+        with subprocess.Popen(["qdjs", "s.js"], executable=QDJS, cwd=directory,
+                              stdin=wait.stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              start_new_session=True) as qdjs:
+            try:
+                first = qdjs.stdout.readline()
+                deadline = time.monotonic() + WAIT
+                for _ in range(self.SIGNALS):
+                    while qdjs.poll() is None and not (process_state(qdjs.pid) == "S"
+                                                       and wait.ready(qdjs.pid)):
+                        self.assertLess(time.monotonic(), deadline, "never waited")
+                        time.sleep(0.002)
+                    qdjs.send_signal(signal.SIGURG)
+                    while qdjs.poll() is None and InterruptedOutput.pending_signal(
+                            qdjs.pid, signal.SIGURG):
+                        self.assertLess(time.monotonic(), deadline, "SIGURG never arrived")
+                        time.sleep(0.001)
+                unfinished = None
+                try:
+                    wait.finish()
+                except (OSError, AssertionError) as failure:
+                    unfinished = failure
+                out, err = qdjs.communicate(timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    os.killpg(qdjs.pid, signal.SIGKILL)
+                    qdjs.wait()
+        if unfinished:
+            raise AssertionError("the wait could not be ended (%s); qdjs wrote %r and %r"
+                                 % (unfinished, first + out, err))
+        return first + out, err, qdjs.returncode
+
+    def test_every_wait_goes_on(self):
+        waits = {}
+        for name, make in self.WAITS.items():
+            directory = tempfile.mkdtemp(dir=self.dir)
+            fifo = os.path.join(directory, "fifo")
+            os.mkfifo(fifo)
+            waits[name] = make(self, fifo)
+            waits[name].directory = directory
+        with concurrent.futures.ThreadPoolExecutor(len(waits)) as pool:
+            runs = {name: pool.submit(self.run_wait, wait.directory, wait)
+                    for name, wait in waits.items()}
+        for name, wait in waits.items():
+            with self.subTest(wait=name):
+                self.assertEqual(runs[name].result(), (b"ready\n" + wait.printed, b"", 0))
 
 
 class RunEnding:
@@ -863,11 +1034,7 @@ class RunEnding:
             taken += piece
 
     def state(self, pid=None):
-        try:
-            with open("/proc/%d/stat" % (pid or self.qdjs.pid)) as f:
-                return f.read().rsplit(")", 1)[1].split()[0]
-        except OSError:
-            return "gone"
+        return process_state(pid or self.qdjs.pid)
 
     def wait_until(self, condition, what):
         deadline = time.monotonic() + WAIT
@@ -1155,6 +1322,77 @@ class AFileWaitingOnAPipe(QdjsTest):
                     rb"qdjs terminated with exit code %d\.\n" % (128 + stop), end)
                 self.assertIsNotNone(unwritten, end)
                 self.assertEqual(len(run.read) + int(unwritten.group(1)), 19 * self.BLOCK)
+
+
+class ALastFlushThatFails(QdjsTest):
+    """A File the script leaves open, whose last flush at the end fails (the
+    file reaches the size limit, /dev/full takes nothing): the line of its
+    bytes not written names only those missing, so the file's bytes and the
+    ones named add up to what the script wrote, and the file holds a first
+    part of them."""
+
+    LIMIT = 10000
+    # The file size limit, with SIGXFSZ ignored as a shell's `ulimit -f`
+    # leaves it when the shell ignores it: a write past the limit fails.
+    LIMITED = ("import os, resource, signal, sys\n"
+               "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+               "resource.setrlimit(resource.RLIMIT_FSIZE, (%d, %d))\n"
+               "os.execv(sys.argv[1], ['qdjs'] + sys.argv[2:])\n" % (LIMIT, LIMIT))
+
+    # name, what the file held before, its mode, the script's writes.
+    CASES = [
+        # 9000 bytes go on their way, 3000 are held: of those the file
+        # takes 1000.
+        ("out", b"", "w", (9000, 3000)),
+        # 5000 bytes there, 4096 appended when the stream fills, 1904 held.
+        ("out", b"p" * 5000, "a", (3000, 3000)),
+        ("/dev/full", None, "w", (3000,)),
+    ]
+
+    def run_limited(self, text):
+        script = self.script("flush.js", text)
+        return subprocess.run([sys.executable, "-c", self.LIMITED, QDJS, script], cwd=self.dir,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT)
+
+    def test_the_bytes_named_are_those_missing(self):
+        for name, before, mode, writes in self.CASES:
+            with self.subTest(name=name, mode=mode, writes=writes):
+                path = os.path.join(self.dir, name)
+                if before is not None:
+                    with open(path, "wb") as f:
+                        f.write(before)
+                result = self.run_limited("var f = new File(%r);\nf.open(%r);\n" % (name, mode)
+                                          + "".join("f.write('w'.repeat(%d));\n" % n
+                                                    for n in writes))
+                named = re.fullmatch(rb"qdjs\. Error: File %s: (\d+) bytes not written \(.+\)\n"
+                                     % re.escape(name.encode()), result.stderr)
+                self.assertIsNotNone(named, result.stderr)
+                self.assertEqual((result.stdout, result.returncode), (b"", 0))
+                written = b"w" * sum(writes)
+                if before is None:
+                    self.assertEqual(int(named.group(1)), len(written))
+                    continue
+                with open(path, "rb") as f:
+                    held = f.read()[len(before):]
+                self.assertEqual(len(held) + int(named.group(1)), len(written))
+                self.assertEqual(held, written[:len(held)])
+
+
+    def test_a_write_the_file_takes_a_part_of_fails_in_every_update_mode(self):
+        """In an update mode each write ends with a seek, which writes out
+        what the stream holds: when the file refuses part of it, the write
+        is false and error() gives the reason; nothing is left to name at
+        the end."""
+        for mode in ("w+", "a+", "r+"):
+            with self.subTest(mode=mode):
+                path = os.path.join(self.dir, "out")
+                open(path, "wb").close()
+                result = self.run_limited(
+                    "var f = new File('out');\nf.open(%r);\nprint(f.write('w'.repeat(9000)));\n"
+                    "print(f.writeln('w'.repeat(2999)));\nprint(f.error());\n" % mode)
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (b"true\nfalse\n%d\n" % errno.EFBIG, b"", 0))
+                self.assertEqual(os.path.getsize(path), self.LIMIT)
 
 
 class QuitSignal(QdjsTest):

@@ -7,11 +7,14 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -201,6 +204,40 @@ TEST_F(StopCutTest, AStopNowEndsTheListedWritesThatWait) {
     char bytes[8];
     EXPECT_EQ(::read(pipe.ends[0], bytes, sizeof bytes), ssize_t(sizeof bytes));
     EXPECT_EQ(std::string(bytes, sizeof bytes), std::string(sizeof bytes, 'f'));
+}
+
+// Whether the thread has a signal of this number still to take.
+bool pendingFor(long thread, int number) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 7, "SigPnd:") == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1;
+    return false;
+}
+
+// Once the cutting thread runs, the signal it cuts with, sent from outside
+// while no stop stands, ends no wait: the read goes on and takes its byte.
+TEST_F(StopCutTest, TheCutSignalFromOutsideEndsNoWaitWithoutAStop) {
+    { ASSERT_TRUE(CutWriteOnStop().listed()); }
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const long reader = ::syscall(SYS_gettid);
+    char byte = 0;
+    ssize_t got = -2;
+    {
+        WhenAsleep signalThenWrite([&] {
+            for (int i = 0; i < 3; ++i) {
+                ::syscall(SYS_tgkill, ::getpid(), reader, SIGURG);
+                while (pendingFor(reader, SIGURG)) std::this_thread::yield();
+            }
+            (void)!::write(ends[1], "r", 1);
+        });
+        got = ::read(ends[0], &byte, 1);
+    }
+    EXPECT_EQ(got, 1) << std::strerror(errno);
+    EXPECT_EQ(byte, 'r');
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 // A thread that blocks the signal gets no place: its standard writes wait

@@ -69,6 +69,9 @@ struct OutOfMemory : OutOfMemoryFailure {
     uint64_t failuresWhenOver = 0;  // at the last outOfMemoryIsOver
     std::chrono::steady_clock::time_point lastCollectionStart;
     std::chrono::steady_clock::time_point lastCollectionEnd;
+    // The engine's JSGC_MIN_LAST_DITCH_GC_PERIOD as last set (newContext
+    // sets 0).
+    uint32_t lastDitchPeriod = 0;
 };
 
 // What the layer keeps per context, reached through the context's private
@@ -166,6 +169,17 @@ void warningReporter(JSContext* cx, JSErrorReport* engineReport) {
     deliver(cx, message.c_str(), report);
 }
 
+// The seconds the engine lets pass between full collections before an
+// allocation fails. Setting a collector parameter waits for the collector's
+// background work and takes its lock, and every stored method's call
+// restores its caller's failure state, nearly always to the same period:
+// only a change is set.
+void setLastDitchPeriod(JSContext* cx, OutOfMemory& failure, uint32_t seconds) {
+    if (failure.lastDitchPeriod == seconds) return;
+    failure.lastDitchPeriod = seconds;
+    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, seconds);
+}
+
 // Notes a failed allocation, and the first place of the failure a script
 // could see. A place that cannot be found (the process is out of memory as
 // well) is none, and the failure counts as seen, so that it never fails a
@@ -204,7 +218,7 @@ void recordFailure(JSContext* cx, OutOfMemory& failure) {
 // as it always has.
 void beginFailure(JSContext* cx, OutOfMemory& failure) {
     failure.ongoing = true;
-    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, GIVE_UP_SECONDS);
+    setLastDitchPeriod(cx, failure, GIVE_UP_SECONDS);
     JS_SetGCParameter(cx, JSGC_LARGE_HEAP_INCREMENTAL_LIMIT, 100);
 }
 
@@ -217,7 +231,7 @@ void endFailure(JSContext* cx, OutOfMemory& failure) {
     failure.nextRearm = {};
     if (!failure.ongoing) return;
     failure.ongoing = false;
-    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+    setLastDitchPeriod(cx, failure, 0);
 }
 
 // The caller's failure in progress as it was before a piece of work began,
@@ -226,7 +240,7 @@ void endFailure(JSContext* cx, OutOfMemory& failure) {
 void resumeFailure(JSContext* cx, OutOfMemory& failure, const OutOfMemoryFailure& caller) {
     static_cast<OutOfMemoryFailure&>(failure) = caller;
     const bool collectsFirst = !failure.ongoing || failure.rearmed;
-    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, collectsFirst ? 0 : GIVE_UP_SECONDS);
+    setLastDitchPeriod(cx, failure, collectsFirst ? 0 : GIVE_UP_SECONDS);
     if (failure.rearmDue) JS_RequestInterruptCallback(cx);
 }
 
@@ -266,7 +280,7 @@ void rearmAfterFailure(JSContext* cx) {
     failure.rearmDue = false;
     if (!failure.ongoing || failure.rearmed) return;
     failure.rearmed = true;
-    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);
+    setLastDitchPeriod(cx, failure, 0);
 }
 
 // The rearmed collection has been made and the failure goes on.
@@ -276,7 +290,7 @@ void holdOffCollections(JSContext* cx, OutOfMemory& failure) {
     const auto length = failure.lastCollectionEnd - failure.lastCollectionStart;
     failure.nextRearm =
         std::chrono::steady_clock::now() + (FUTILE_COLLECTION_PAUSE << doublings) * length;
-    JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, GIVE_UP_SECONDS);
+    setLastDitchPeriod(cx, failure, GIVE_UP_SECONDS);
 }
 
 void outOfMemoryCallback(JSContext* cx, void*) {
