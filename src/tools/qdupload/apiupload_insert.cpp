@@ -213,11 +213,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
 }
 
 bool APIUpload::headOfItsFolder_(const RString& file, const RString& documentName) {
-    RString lower = file;
-    lower.toLower();
-    if (!collectionHeads || !(lower == "index.html" || lower == "index.htm" ||
-                              lower == "welcome.html" || lower == "welcome.htm"))
-        return true;
+    if (!collectionHeads || !namesFolderHead(file)) return true;
     if (addCollHead(documentName)) {
         user->message("HTML document is FullCollectionHead");
         return true;

@@ -432,11 +432,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
 }
 
 bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName) {
-    RString lower = file;
-    lower.toLower();
-    if (!collectionHeads || !(lower == "index.html" || lower == "index.htm" ||
-                              lower == "welcome.html" || lower == "welcome.htm"))
-        return true;
+    if (!collectionHeads || !namesFolderHead(file)) return true;
     if (addCollHead(documentName)) {
         user->message("HTML document is FullCollectionHead");
         return true;

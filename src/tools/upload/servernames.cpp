@@ -100,3 +100,10 @@ RString unreadableReason(const RString& path) {
     if (fd >= 0) ::close(fd);
     return reason;
 }
+
+bool namesFolderHead(const RString& fileName) {
+    RString lower = fileName;
+    lower.toLower();
+    return lower == "index.html" || lower == "index.htm" || lower == "welcome.html" ||
+           lower == "welcome.htm";
+}

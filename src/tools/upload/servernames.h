@@ -50,6 +50,10 @@ class ServerNameOwners {
 // Whether two local names have server names that differ in letter case only.
 bool differInLetterCaseOnly(const RString& one, const RString& other);
 
+// Whether a page of that file name is its folder's head (the page a folder
+// shows as its own): index.html, welcome.htm and the like, in any case.
+bool namesFolderHead(const RString& fileName);
+
 // Why the file at path cannot be uploaded, empty when it can: it must be a
 // regular file that opens for reading. Nothing else is opened (see
 // openRegularFile), so a FIFO never stops the walk.

@@ -183,6 +183,20 @@ TEST(ServerNames, NamesWithoutLetterCaseMakeOneOfUpperAndLower) {
             << pair.one << " / " << pair.other;
 }
 
+TEST(ServerNames, FolderHeadsAreTheIndexAndWelcomePagesInAnyCase) {
+    const struct {
+        const char* name;
+        bool head;
+    } cases[] = {
+        {"index.html", true},    {"INDEX.HTM", true},
+        {"Welcome.html", true},  {"welcome.htm", true},
+        {"index.shtml", false},  {"index.html5", false},
+        {"myindex.html", false}, {"index.html.bak", false},
+        {"index", false},        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(namesFolderHead(c.name), c.head) << c.name;
+}
+
 class UnreadableFiles : public UploadTempDir {};
 
 TEST_F(UnreadableFiles, OnlyRegularFilesThatOpenAreReadable) {
