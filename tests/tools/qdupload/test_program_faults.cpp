@@ -21,6 +21,7 @@
 #include "tools/qdupload/apiserverlinks.h"
 #include "tools/qdupload/programfixture.h"
 #include "tools/upload/linktree.h"
+#include "tools/upload/storeclient.h"
 
 namespace {
 
@@ -323,19 +324,6 @@ TEST_P(FaultsOverBothProtocols, LinksThatNameEachOtherAreBrokenLinks) {
     EXPECT_EQ(count(run, "inserted"), 3) << run.out;
 }
 
-// The bytes the store holds for a document, or a text that says there is
-// none.
-std::string contentOf(QD_API& api, const std::string& name) {
-    QD_API_content_In in;
-    in.objectIdentifier = name.c_str();
-    QD_API_content_Out out = api.content(in);
-    if (out.error.error()) return "(no content: " + name + ")";
-    std::string bytes;
-    char buffer[256];
-    for (int n; (n = out.content.read(buffer, int(sizeof buffer))) > 0;) bytes.append(buffer, n);
-    return bytes;
-}
-
 // The Name values of the object a name finds, one a line; empty when none
 // is found.
 std::string namesOf(QD_API& api, const std::string& name) {
@@ -411,16 +399,12 @@ TEST_P(FaultsOverBothProtocols, ALaterRunsNameInAnotherLetterCaseIsNotTheStoredO
         EXPECT_EQ(count(rerun, "existing"), 3) << rerun.out;
         EXPECT_EQ(count(rerun, "errors"), 0) << rerun.out;
     }
-    std::unique_ptr<QD_API> api;
-    if (qdtp)
-        api.reset(new QD_API_QDTP("127.0.0.1", server.port()));
-    else
-        api.reset(new QD_API_ODCSP("127.0.0.1", server.port()));
-    EXPECT_EQ(contentOf(*api, "xt_CONNMARK.h"), "upper\n");
-    EXPECT_EQ(contentOf(*api, "Sub/in.txt"), "upper inner\n");
+    const std::unique_ptr<QD_API> api = storeclient::connect(qdtp, server.port());
+    EXPECT_EQ(storeclient::contentOf(*api, "xt_CONNMARK.h"), "upper\n");
+    EXPECT_EQ(storeclient::contentOf(*api, "Sub/in.txt"), "upper inner\n");
     if (qdtp) {
-        EXPECT_EQ(contentOf(*api, "xt_connmark.h"), "lower\n");
-        EXPECT_EQ(contentOf(*api, "sub/inner.txt"), "lower inner\n");
+        EXPECT_EQ(storeclient::contentOf(*api, "xt_connmark.h"), "lower\n");
+        EXPECT_EQ(storeclient::contentOf(*api, "sub/inner.txt"), "lower inner\n");
     } else {
         EXPECT_EQ(namesOf(*api, "xt_CONNMARK.h"), "xt_CONNMARK.h\n");
         EXPECT_EQ(namesOf(*api, "Sub"), "Sub\n");

@@ -12,11 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
-#include "api/qdtp/apiqdtp.h"
 #include "support/peerprocess.h"
 #include "tools/qdupload/programfixture.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 
 namespace {
@@ -81,8 +80,7 @@ class RenamedInLetterCase : public QdUploadProgram {
     }
 
     static std::unique_ptr<QD_API> client(const Mode& mode, const TestServer& server) {
-        if (mode.qdtp) return std::unique_ptr<QD_API>(new QD_API_QDTP("127.0.0.1", server.port()));
-        return std::unique_ptr<QD_API>(new QD_API_ODCSP("127.0.0.1", server.port()));
+        return storeclient::connect(mode.qdtp, server.port());
     }
 
     // The values of one attribute of the object a name finds, one a line;
@@ -123,18 +121,6 @@ class RenamedInLetterCase : public QdUploadProgram {
         return lines;
     }
 
-    static std::string contentOf(QD_API& api, const std::string& name) {
-        QD_API_content_In in;
-        in.objectIdentifier = name.c_str();
-        QD_API_content_Out out = api.content(in);
-        if (out.error.error()) return "(no content)";
-        std::string bytes;
-        char buffer[256];
-        for (int n; (n = out.content.read(buffer, int(sizeof buffer))) > 0;)
-            bytes.append(buffer, n);
-        return bytes;
-    }
-
     // The line that says the stored object is kept as it is.
     static std::string keptLine(const std::string& stored, const std::string& entry) {
         return "Error: the server holds " + stored + " from an earlier upload; " + entry +
@@ -148,7 +134,7 @@ class RenamedInLetterCase : public QdUploadProgram {
     static void isThePage(const Mode& mode, QD_API& api, const std::string& name,
                           const char* title) {
         if (mode.qdtp)
-            EXPECT_EQ(contentOf(api, name), page(title)) << name;
+            EXPECT_EQ(storeclient::contentOf(api, name), page(title)) << name;
         else
             EXPECT_EQ(valuesOf(api, name, "Title"), "en:" + std::string(title) + "\n") << name;
     }
@@ -160,7 +146,8 @@ class RenamedInLetterCase : public QdUploadProgram {
         isThePage(mode, api, renaming.pageBefore, "Old");
         EXPECT_EQ(valuesOf(api, renaming.folderBefore, "Name"),
                   renaming.folderBefore + std::string("\n"));
-        EXPECT_EQ(contentOf(api, renaming.folderBefore + std::string("/a.txt")), "old a\n");
+        EXPECT_EQ(storeclient::contentOf(api, renaming.folderBefore + std::string("/a.txt")),
+                  "old a\n");
     }
 };
 
@@ -191,8 +178,8 @@ TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithRe
             EXPECT_EQ(kept.find("Two files of one folder"), std::string::npos) << kept;
             EXPECT_EQ(kept.find("get the same server name"), std::string::npos) << kept;
             holdsTheOldSite(mode, *api, renaming);
-            EXPECT_EQ(contentOf(*api, renaming.folderAfter + std::string("/b.txt")),
-                      "(no content)");
+            EXPECT_EQ(storeclient::contentOf(*api, renaming.folderAfter + std::string("/b.txt")),
+                      storeclient::kNoContent);
 
             const std::string replaced = upload(mode, server, folder + "/after", "-replace");
             EXPECT_EQ(statistic(replaced, "errors"), 0) << replaced;
@@ -207,8 +194,10 @@ TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithRe
                 EXPECT_EQ(valuesOf(*api, name, "Name"), renaming.pageAfter + std::string("\n"));
                 isThePage(mode, *api, name, "New");
             }
-            EXPECT_EQ(contentOf(*api, renaming.folderAfter + std::string("/b.txt")), "new b\n");
-            EXPECT_EQ(contentOf(*api, renaming.folderBefore + std::string("/a.txt")), "old a\n");
+            EXPECT_EQ(storeclient::contentOf(*api, renaming.folderAfter + std::string("/b.txt")),
+                      "new b\n");
+            EXPECT_EQ(storeclient::contentOf(*api, renaming.folderBefore + std::string("/a.txt")),
+                      "old a\n");
         }
     }
 }
@@ -243,7 +232,7 @@ TEST_F(RenamedInLetterCase, OfTwoSpellingsOnTheServerTheEntrysOwnIsFound) {
         EXPECT_EQ(statistic(run, "existing"), 1) << run;
         EXPECT_EQ(statistic(run, "inserted"), 2) << run;
         EXPECT_EQ(run.find("rror:"), std::string::npos) << run;
-        EXPECT_EQ(contentOf(*api, "sub/b.txt"), "new b\n");
+        EXPECT_EQ(storeclient::contentOf(*api, "sub/b.txt"), "new b\n");
         for (const char* name : {"sub/b.txt", "sub/c.html"})
             EXPECT_EQ(parentOf(*api, name), "sub\n") << name;
     }
@@ -273,7 +262,8 @@ TEST_F(RenamedInLetterCase, QdtpStoresBothSpellings) {
         isThePage(mode, *api, renaming.pageAfter, "New");
         EXPECT_EQ(valuesOf(*api, renaming.folderAfter, "Name"),
                   renaming.folderAfter + std::string("\n"));
-        EXPECT_EQ(contentOf(*api, renaming.folderAfter + std::string("/b.txt")), "new b\n");
+        EXPECT_EQ(storeclient::contentOf(*api, renaming.folderAfter + std::string("/b.txt")),
+                  "new b\n");
     }
 }
 

@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
-#include "api/qdtp/apiqdtp.h"
 #include "support/peerprocess.h"
 #include "tools/qdupload/programfixture.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 
 namespace {
@@ -78,20 +77,7 @@ class RerunAfterAnEnd : public QdUploadProgram {
     }
 
     static std::unique_ptr<QD_API> client(const RerunMode& mode, const TestServer& server) {
-        if (mode.qdtp) return std::unique_ptr<QD_API>(new QD_API_QDTP("127.0.0.1", server.port()));
-        return std::unique_ptr<QD_API>(new QD_API_ODCSP("127.0.0.1", server.port()));
-    }
-
-    static std::string contentOf(QD_API& api, const std::string& name) {
-        QD_API_content_In in;
-        in.objectIdentifier = name.c_str();
-        QD_API_content_Out out = api.content(in);
-        if (out.error.error()) return "(no content: " + name + ")";
-        std::string bytes;
-        char buffer[256];
-        for (int n; (n = out.content.read(buffer, int(sizeof buffer))) > 0;)
-            bytes.append(buffer, n);
-        return bytes;
+        return storeclient::connect(mode.qdtp, server.port());
     }
 
     // The store holds what an uninterrupted upload stores: every object of
@@ -107,7 +93,8 @@ class RerunAfterAnEnd : public QdUploadProgram {
             EXPECT_EQ(stored.at("big.html").anchors, kBigLinks);
         }
         for (const auto& document : kDocumentBytes)
-            EXPECT_EQ(contentOf(*api, document.first), document.second) << document.first;
+            EXPECT_EQ(storeclient::contentOf(*api, document.first), document.second)
+                << document.first;
     }
 
     static bool storedNow(const RerunMode& mode, const TestServer& server,

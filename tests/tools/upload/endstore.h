@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
-#include "api/qdtp/apiqdtp.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/storeclient.h"
 
 namespace endsmatrix {
 
@@ -74,22 +73,6 @@ inline std::string attributeValue(const QD_API_Object& object, const char* key) 
     return object.value(key, value) ? std::string(value.string(), value.length()) : "";
 }
 
-inline std::string contentOf(QD_API& api, const std::string& name) {
-    QD_API_content_In in;
-    in.objectIdentifier = name.c_str();
-    QD_API_content_Out out = api.content(in);
-    if (out.error.error()) return "<no content>";
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const int n = out.content.read(buffer, int(sizeof buffer));
-        if (n < 0) return "<content failed after " + std::to_string(bytes.size()) + " bytes>";
-        if (n == 0) break;
-        bytes.append(buffer, size_t(n));
-    }
-    return bytes;
-}
-
 // A document's bytes, shortened for the message of a failure: its size and,
 // when it is large, its start and end.
 inline std::string bytesText(const std::string& bytes) {
@@ -117,11 +100,7 @@ inline std::string anchorsText(QD_API& api, const std::string& name) {
 }
 
 inline Store readStore(bool qdtp, int port) {
-    std::unique_ptr<QD_API> api;
-    if (qdtp)
-        api.reset(new QD_API_QDTP("127.0.0.1", port));
-    else
-        api.reset(new QD_API_ODCSP("127.0.0.1", port));
+    const std::unique_ptr<QD_API> api = storeclient::connect(qdtp, port);
     Store store;
     for (const std::string& name : treeNames()) {
         QD_API_object_In find;
@@ -141,7 +120,7 @@ inline Store readStore(bool qdtp, int port) {
         // server does not: there a page is its content.
         if (!qdtp && name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0)
             text += ", " + anchorsText(*api, name);
-        store[name] = text + ", content " + bytesText(contentOf(*api, name));
+        store[name] = text + ", content " + bytesText(storeclient::contentOf(*api, name));
     }
     return store;
 }

@@ -24,10 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
-#include "api/qdtp/apiqdtp.h"
 #include "support/peerprocess.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
 
@@ -120,20 +119,7 @@ class RecordProgramTest : public UploadTempDir {
     }
 
     static std::unique_ptr<QD_API> client(const Mode& mode, const TestServer& server) {
-        if (mode.qdtp) return std::unique_ptr<QD_API>(new QD_API_QDTP("127.0.0.1", server.port()));
-        return std::unique_ptr<QD_API>(new QD_API_ODCSP("127.0.0.1", server.port()));
-    }
-
-    static std::string contentOf(QD_API& api, const std::string& name) {
-        QD_API_content_In in;
-        in.objectIdentifier = name.c_str();
-        QD_API_content_Out out = api.content(in);
-        if (out.error.error()) return "(no content: " + name + ")";
-        std::string bytes;
-        char buffer[256];
-        for (int n; (n = out.content.read(buffer, int(sizeof buffer))) > 0;)
-            bytes.append(buffer, n);
-        return bytes;
+        return storeclient::connect(mode.qdtp, server.port());
     }
 
     // The store holds what an uninterrupted upload stores: every object of
@@ -155,7 +141,8 @@ class RecordProgramTest : public UploadTempDir {
             }
         }
         for (const auto& document : kDocumentBytes)
-            EXPECT_EQ(contentOf(*api, document.first), document.second) << document.first;
+            EXPECT_EQ(storeclient::contentOf(*api, document.first), document.second)
+                << document.first;
     }
 
     static bool storedNow(const Mode& mode, const TestServer& server, const std::string& name) {

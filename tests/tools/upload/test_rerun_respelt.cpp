@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
-#include "api/qdtp/apiqdtp.h"
 #include "common/utils/inetsocket.h"
 #include "support/peerprocess.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
 
@@ -156,8 +155,7 @@ class RerunRespelt : public UploadTempDir {
     }
 
     static std::unique_ptr<QD_API> client(const Mode& mode, const TestServer& server) {
-        if (mode.qdtp) return std::unique_ptr<QD_API>(new QD_API_QDTP("127.0.0.1", server.port()));
-        return std::unique_ptr<QD_API>(new QD_API_ODCSP("127.0.0.1", server.port()));
+        return storeclient::connect(mode.qdtp, server.port());
     }
 
     static bool stored(const Mode& mode, const TestServer& server, const std::string& name) {

@@ -1,0 +1,43 @@
+#ifndef QD_TESTS_TOOLS_UPLOAD_STORECLIENT_H
+#define QD_TESTS_TOOLS_UPLOAD_STORECLIENT_H
+
+// Reading back what an upload stored: a client of the loopback test server
+// over the protocol the upload spoke, and a document's bytes.
+
+#include <memory>
+#include <string>
+
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/qdtp/apiqdtp.h"
+
+namespace storeclient {
+
+// What contentOf gives for a name the store holds no content for.
+constexpr char kNoContent[] = "<no content>";
+
+inline std::unique_ptr<QD_API> connect(bool qdtp, int port) {
+    if (qdtp) return std::unique_ptr<QD_API>(new QD_API_QDTP("127.0.0.1", port));
+    return std::unique_ptr<QD_API>(new QD_API_ODCSP("127.0.0.1", port));
+}
+
+// The bytes the store holds for a document; kNoContent when it holds none,
+// and a text that says so when the content breaks off.
+inline std::string contentOf(QD_API& api, const std::string& name) {
+    QD_API_content_In in;
+    in.objectIdentifier = name.c_str();
+    QD_API_content_Out out = api.content(in);
+    if (out.error.error()) return kNoContent;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const int n = out.content.read(buffer, int(sizeof buffer));
+        if (n < 0) return "<content failed after " + std::to_string(bytes.size()) + " bytes>";
+        if (n == 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    return bytes;
+}
+
+}  // namespace storeclient
+
+#endif
