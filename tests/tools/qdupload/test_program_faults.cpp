@@ -324,24 +324,6 @@ TEST_P(FaultsOverBothProtocols, LinksThatNameEachOtherAreBrokenLinks) {
     EXPECT_EQ(count(run, "inserted"), 3) << run.out;
 }
 
-// The Name values of the object a name finds, one a line; empty when none
-// is found.
-std::string namesOf(QD_API& api, const std::string& name) {
-    QD_API_object_In in;
-    in.objectIdentifier = name.c_str();
-    const QD_API_object_Out out = api.object(in);
-    QD_API_Attribute names;
-    if (out.error.error() || !out.object.attribute(QD_API_String("Name"), names)) return "";
-    std::string lines;
-    const QD_API_StringArray values = names.values();
-    for (int i = 0; i < values.count(); ++i) {
-        QD_API_String value;
-        if (values.string(i, value))
-            lines += std::string(value.string(), size_t(value.length())) + "\n";
-    }
-    return lines;
-}
-
 // What an earlier run stored as "xt_CONNMARK.h" (and the folder "Sub") the
 // native protocol's look-up finds for a later tree's "xt_connmark.h" (and
 // "sub"): without -replace that object is not the later entry's. Over the
@@ -406,9 +388,9 @@ TEST_P(FaultsOverBothProtocols, ALaterRunsNameInAnotherLetterCaseIsNotTheStoredO
         EXPECT_EQ(storeclient::contentOf(*api, "xt_connmark.h"), "lower\n");
         EXPECT_EQ(storeclient::contentOf(*api, "sub/inner.txt"), "lower inner\n");
     } else {
-        EXPECT_EQ(namesOf(*api, "xt_CONNMARK.h"), "xt_CONNMARK.h\n");
-        EXPECT_EQ(namesOf(*api, "Sub"), "Sub\n");
-        EXPECT_EQ(namesOf(*api, "sub/inner.txt"), "");
+        EXPECT_EQ(storeclient::valuesOf(*api, "xt_CONNMARK.h", "Name"), "xt_CONNMARK.h\n");
+        EXPECT_EQ(storeclient::valuesOf(*api, "Sub", "Name"), "Sub\n");
+        EXPECT_EQ(storeclient::valuesOf(*api, "sub/inner.txt", "Name"), storeclient::kNoObject);
     }
 }
 

@@ -83,25 +83,6 @@ class RenamedInLetterCase : public QdUploadProgram {
         return storeclient::connect(mode.qdtp, server.port());
     }
 
-    // The values of one attribute of the object a name finds, one a line;
-    // "(none)" when no object is found.
-    static std::string valuesOf(QD_API& api, const std::string& name, const char* key) {
-        QD_API_object_In in;
-        in.objectIdentifier = name.c_str();
-        const QD_API_object_Out out = api.object(in);
-        if (out.error.error()) return "(none)";
-        QD_API_Attribute attribute;
-        if (!out.object.attribute(QD_API_String(key), attribute)) return "";
-        std::string lines;
-        const QD_API_StringArray values = attribute.values();
-        for (int i = 0; i < values.count(); ++i) {
-            QD_API_String value;
-            if (values.string(i, value))
-                lines += std::string(value.string(), size_t(value.length())) + "\n";
-        }
-        return lines;
-    }
-
     // The names of the one folder that holds the object, one a line.
     static std::string parentOf(QD_API& api, const std::string& name) {
         QD_API_parents_In in;
@@ -136,15 +117,16 @@ class RenamedInLetterCase : public QdUploadProgram {
         if (mode.qdtp)
             EXPECT_EQ(storeclient::contentOf(api, name), page(title)) << name;
         else
-            EXPECT_EQ(valuesOf(api, name, "Title"), "en:" + std::string(title) + "\n") << name;
+            EXPECT_EQ(storeclient::valuesOf(api, name, "Title"), "en:" + std::string(title) + "\n")
+                << name;
     }
 
     // The store holds the site as it was before the renaming.
     static void holdsTheOldSite(const Mode& mode, QD_API& api, const Renaming& renaming) {
-        EXPECT_EQ(valuesOf(api, renaming.pageBefore, "Name"),
+        EXPECT_EQ(storeclient::valuesOf(api, renaming.pageBefore, "Name"),
                   renaming.pageBefore + std::string("\n"));
         isThePage(mode, api, renaming.pageBefore, "Old");
-        EXPECT_EQ(valuesOf(api, renaming.folderBefore, "Name"),
+        EXPECT_EQ(storeclient::valuesOf(api, renaming.folderBefore, "Name"),
                   renaming.folderBefore + std::string("\n"));
         EXPECT_EQ(storeclient::contentOf(api, renaming.folderBefore + std::string("/a.txt")),
                   "old a\n");
@@ -189,9 +171,11 @@ TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithRe
             // One folder and one page, in the new spelling, whichever
             // spelling finds them.
             for (const char* name : {renaming.folderBefore, renaming.folderAfter})
-                EXPECT_EQ(valuesOf(*api, name, "Name"), renaming.folderAfter + std::string("\n"));
+                EXPECT_EQ(storeclient::valuesOf(*api, name, "Name"),
+                          renaming.folderAfter + std::string("\n"));
             for (const char* name : {renaming.pageBefore, renaming.pageAfter}) {
-                EXPECT_EQ(valuesOf(*api, name, "Name"), renaming.pageAfter + std::string("\n"));
+                EXPECT_EQ(storeclient::valuesOf(*api, name, "Name"),
+                          renaming.pageAfter + std::string("\n"));
                 isThePage(mode, *api, name, "New");
             }
             EXPECT_EQ(storeclient::contentOf(*api, renaming.folderAfter + std::string("/b.txt")),
@@ -257,10 +241,10 @@ TEST_F(RenamedInLetterCase, QdtpStoresBothSpellings) {
         EXPECT_EQ(statistic(run, "replaced"), replace ? 3 : 0) << run;
         EXPECT_EQ(run.find("rror:"), std::string::npos) << run;
         holdsTheOldSite(mode, *api, renaming);
-        EXPECT_EQ(valuesOf(*api, renaming.pageAfter, "Name"),
+        EXPECT_EQ(storeclient::valuesOf(*api, renaming.pageAfter, "Name"),
                   renaming.pageAfter + std::string("\n"));
         isThePage(mode, *api, renaming.pageAfter, "New");
-        EXPECT_EQ(valuesOf(*api, renaming.folderAfter, "Name"),
+        EXPECT_EQ(storeclient::valuesOf(*api, renaming.folderAfter, "Name"),
                   renaming.folderAfter + std::string("\n"));
         EXPECT_EQ(storeclient::contentOf(*api, renaming.folderAfter + std::string("/b.txt")),
                   "new b\n");

@@ -12,8 +12,10 @@
 
 namespace storeclient {
 
-// What contentOf gives for a name the store holds no content for.
+// What contentOf gives for a name the store holds no content for, and
+// valuesOf for a name that finds no object.
 constexpr char kNoContent[] = "<no content>";
+constexpr char kNoObject[] = "<no object>";
 
 inline std::unique_ptr<QD_API> connect(bool qdtp, int port) {
     if (qdtp) return std::unique_ptr<QD_API>(new QD_API_QDTP("127.0.0.1", port));
@@ -36,6 +38,25 @@ inline std::string contentOf(QD_API& api, const std::string& name) {
         bytes.append(buffer, size_t(n));
     }
     return bytes;
+}
+
+// The values of one attribute of the object a name finds, one a line;
+// empty when the object has no such attribute.
+inline std::string valuesOf(QD_API& api, const std::string& name, const char* key) {
+    QD_API_object_In in;
+    in.objectIdentifier = name.c_str();
+    const QD_API_object_Out out = api.object(in);
+    if (out.error.error()) return kNoObject;
+    QD_API_Attribute attribute;
+    if (!out.object.attribute(QD_API_String(key), attribute)) return "";
+    std::string lines;
+    const QD_API_StringArray values = attribute.values();
+    for (int i = 0; i < values.count(); ++i) {
+        QD_API_String value;
+        if (values.string(i, value))
+            lines += std::string(value.string(), size_t(value.length())) + "\n";
+    }
+    return lines;
 }
 
 }  // namespace storeclient
