@@ -74,6 +74,7 @@ function(qd_add_tests)
     return()
   endif()
   qd_test_main()
+  qd_recording_api()
   set(program "${prefix}_tests")
   add_executable(${program})
   target_link_libraries(${program} PRIVATE qd_test_main ${QD_LIBS} Threads::Threads)
@@ -125,6 +126,22 @@ function(qd_test_main)
   target_link_libraries(qd_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
   target_compile_options(qd_test_main PUBLIC ${QD_TEST_CODE_FLAGS})
   target_precompile_headers(qd_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+# qd_recording_api()
+# The library qd_recording_api: the client API's recording stand-in
+# (tests/support/recording_api.h) for the test and benchmark programs that
+# link it. Its answer to each operation instantiates that operation's
+# records, queue and handler; compiled here once, they cost no compile time
+# in the files that make a stand-in.
+function(qd_recording_api)
+  if(TARGET qd_recording_api)
+    return()
+  endif()
+  add_library(qd_recording_api STATIC "${CMAKE_SOURCE_DIR}/tests/support/recording_api.cpp")
+  target_include_directories(qd_recording_api PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+  target_link_libraries(qd_recording_api PUBLIC qd_api GTest::gtest)
+  target_compile_options(qd_recording_api PRIVATE ${QD_TEST_CODE_FLAGS})
 endfunction()
 
 # qd_benchmark(NAME <target> SOURCES <files...> LIBS <targets...>)
