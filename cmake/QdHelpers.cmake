@@ -129,18 +129,19 @@ function(qd_test_main)
 endfunction()
 
 # qd_recording_api()
-# The library qd_recording_api: the client API's recording stand-in
-# (tests/support/recording_api.h) for the test and benchmark programs that
-# link it. Its answer to each operation instantiates that operation's
-# records, queue and handler; compiled here once, they cost no compile time
-# in the files that make a stand-in.
+# The library qd_recording_api: the recording stand-ins of the client API
+# and of the directory client (tests/support/recording_api.h) for the test
+# and benchmark programs that link it. Their answer to each operation
+# instantiates that operation's records, queue and handler; compiled here
+# once, they cost no compile time in the files that make a stand-in.
 function(qd_recording_api)
   if(TARGET qd_recording_api)
     return()
   endif()
-  add_library(qd_recording_api STATIC "${CMAKE_SOURCE_DIR}/tests/support/recording_api.cpp")
+  add_library(qd_recording_api STATIC "${CMAKE_SOURCE_DIR}/tests/support/recording_api.cpp"
+                                      "${CMAKE_SOURCE_DIR}/tests/support/recording_dap.cpp")
   target_include_directories(qd_recording_api PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
-  target_link_libraries(qd_recording_api PUBLIC qd_api GTest::gtest)
+  target_link_libraries(qd_recording_api PUBLIC qd_api qd_qddap GTest::gtest)
   target_compile_options(qd_recording_api PRIVATE ${QD_TEST_CODE_FLAGS})
 endfunction()
 

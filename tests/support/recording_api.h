@@ -235,14 +235,11 @@ class RecordingDAP : public QD_DAP {
         replies_.push_back({name, std::make_shared<const Out>(out)});
     }
 
-    int version() override { return 1; }
-
-#define RECORDING_DAP_DEFINE_(name)                                        \
-    QD_DAP_SIGNATURE(name) override {                                      \
-        return answer<QD_DAP_##name##_In, QD_DAP_##name##_Out>(#name, in); \
-    }
-    QD_DAP_OPERATIONS(RECORDING_DAP_DEFINE_)
-#undef RECORDING_DAP_DEFINE_
+    // Defined in recording_dap.cpp, compiled once.
+    int version() override;
+#define RECORDING_DAP_DECLARE_(name) QD_DAP_SIGNATURE(name) override;
+    QD_DAP_OPERATIONS(RECORDING_DAP_DECLARE_)
+#undef RECORDING_DAP_DECLARE_
 
   private:
     struct Call {
@@ -251,16 +248,7 @@ class RecordingDAP : public QD_DAP {
     };
 
     template <typename In, typename Out>
-    Out answer(const char* name, const In& in) {
-        calls_.push_back({name, std::make_shared<const In>(in)});
-        for (auto it = replies_.begin(); it != replies_.end(); ++it) {
-            if (it->name != name) continue;
-            Out out = *static_cast<const Out*>(it->input.get());
-            replies_.erase(it);
-            return out;
-        }
-        return Out{};
-    }
+    Out answer(const char* name, const In& in);
 
     std::vector<Call> calls_;
     std::deque<Call> replies_;  // the output records, by operation name
