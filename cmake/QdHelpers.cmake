@@ -114,7 +114,9 @@ function(qd_add_python_test)
 endfunction()
 
 # The main routine of every test program (made once), with the GoogleTest
-# headers precompiled for all test files.
+# headers precompiled for all test files, and the standard headers that
+# about half of them include besides (the files, the clock and the threads
+# of the tests that run programs and peers).
 function(qd_test_main)
   if(TARGET qd_test_main)
     return()
@@ -125,7 +127,7 @@ function(qd_test_main)
     QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(qd_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
   target_compile_options(qd_test_main PUBLIC ${QD_TEST_CODE_FLAGS})
-  target_precompile_headers(qd_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_precompile_headers(qd_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h> <chrono> <fstream> <thread>)
 endfunction()
 
 # qd_recording_api()
