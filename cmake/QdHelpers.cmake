@@ -98,6 +98,15 @@ endfunction()
 # running every n-th test class, which ctest runs side by side.
 function(qd_add_python_test)
   cmake_parse_arguments(QD "" "NAME;SCRIPT;PARTS" "ARGS" ${ARGN})
+  # The system interpreter, where there is one, as the C++ tests take it for
+  # their peers (tests/support/peerprocess.h): the drivers start their
+  # servers and helpers with the interpreter that runs them, hundreds of
+  # times, and another python3 first on PATH (a version manager's shim, an
+  # interpreter whose site-packages load modules at start) may take several
+  # times as long to start.
+  if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+    set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python interpreter of the test drivers")
+  endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   file(RELATIVE_PATH label "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT QD_PARTS)
