@@ -198,8 +198,8 @@ bool EndsMatrix::ignores_(pid_t pid, int signal) {
     return false;
 }
 
-template <typename Run>
-void EndsMatrix::timeoutEnded_(TestServer& server, Run& run) {
+template <typename Upload>
+void EndsMatrix::timeoutEnded_(TestServer& server, Upload& run) {
     ASSERT_TRUE(server.release());
     EXPECT_EQ(run.wait(), 143) << run.out() << run.err();
     EXPECT_EQ(lastLine_(run.err()),

@@ -210,8 +210,8 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     static bool waitsForSignals_(pid_t pid);
     // Whether a process ignores a signal: its bit in /proc's SigIgn mask.
     static bool ignores_(pid_t pid, int signal);
-    template <typename Run>
-    void timeoutEnded_(TestServer& server, Run& run);
+    template <typename Upload>
+    void timeoutEnded_(TestServer& server, Upload& run);
 
     // The terminal of an interactive shell closed while the upload is the
     // shell's foreground job: one stop, the page is finished and the run
