@@ -74,6 +74,7 @@ function(qd_add_tests)
     return()
   endif()
   qd_test_main()
+  qd_recording_api()
   set(program "${prefix}_tests")
   add_executable(${program})
   target_link_libraries(${program} PRIVATE qd_test_main ${QD_LIBS} Threads::Threads)
@@ -97,6 +98,15 @@ endfunction()
 # running every n-th test class, which ctest runs side by side.
 function(qd_add_python_test)
   cmake_parse_arguments(QD "" "NAME;SCRIPT;PARTS" "ARGS" ${ARGN})
+  # The system interpreter, where there is one, as the C++ tests take it for
+  # their peers (tests/support/peerprocess.h): the drivers start their
+  # servers and helpers with the interpreter that runs them, hundreds of
+  # times, and another python3 first on PATH (a version manager's shim, an
+  # interpreter whose site-packages load modules at start) may take several
+  # times as long to start.
+  if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+    set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python interpreter of the test drivers")
+  endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   file(RELATIVE_PATH label "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT QD_PARTS)
@@ -113,7 +123,9 @@ function(qd_add_python_test)
 endfunction()
 
 # The main routine of every test program (made once), with the GoogleTest
-# headers precompiled for all test files.
+# headers precompiled for all test files, and the standard headers that
+# about half of them include besides (the files, the clock and the threads
+# of the tests that run programs and peers).
 function(qd_test_main)
   if(TARGET qd_test_main)
     return()
@@ -124,7 +136,24 @@ function(qd_test_main)
     QD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QD_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(qd_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
   target_compile_options(qd_test_main PUBLIC ${QD_TEST_CODE_FLAGS})
-  target_precompile_headers(qd_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_precompile_headers(qd_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h> <chrono> <fstream> <thread>)
+endfunction()
+
+# qd_recording_api()
+# The library qd_recording_api: the recording stand-ins of the client API
+# and of the directory client (tests/support/recording_api.h) for the test
+# and benchmark programs that link it. Their answer to each operation
+# instantiates that operation's records, queue and handler; compiled here
+# once, they cost no compile time in the files that make a stand-in.
+function(qd_recording_api)
+  if(TARGET qd_recording_api)
+    return()
+  endif()
+  add_library(qd_recording_api STATIC "${CMAKE_SOURCE_DIR}/tests/support/recording_api.cpp"
+                                      "${CMAKE_SOURCE_DIR}/tests/support/recording_dap.cpp")
+  target_include_directories(qd_recording_api PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+  target_link_libraries(qd_recording_api PUBLIC qd_api qd_qddap GTest::gtest)
+  target_compile_options(qd_recording_api PRIVATE ${QD_TEST_CODE_FLAGS})
 endfunction()
 
 # qd_benchmark(NAME <target> SOURCES <files...> LIBS <targets...>)

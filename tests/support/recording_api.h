@@ -140,26 +140,19 @@ class RecordingAPI : public QD_API {
 
     // -- QD_API --------------------------------------------------------------
 
-#define RECORDING_API_DEFINE_(name, kind) RECORDING_API_DEFINE_##kind##_(name)
-#define RECORDING_API_DEFINE_REQUIRED_(name)       \
-    QD_API_SIGNATURE(name) override {              \
-        return answer<QD_API_Operation::name>(in); \
-    }
-#define RECORDING_API_DEFINE_DERIVED_(name)
-#define RECORDING_API_DEFINE_OPTIONAL_(name)
-    QD_API_OPERATIONS(RECORDING_API_DEFINE_)
-#undef RECORDING_API_DEFINE_
-#undef RECORDING_API_DEFINE_REQUIRED_
-#undef RECORDING_API_DEFINE_DERIVED_
-#undef RECORDING_API_DEFINE_OPTIONAL_
+    // Defined in recording_api.cpp: each operation's answer is instantiated
+    // once there, not in every test file that makes a RecordingAPI.
+#define RECORDING_API_DECLARE_(name, kind) RECORDING_API_DECLARE_##kind##_(name)
+#define RECORDING_API_DECLARE_REQUIRED_(name) QD_API_SIGNATURE(name) override;
+#define RECORDING_API_DECLARE_DERIVED_(name)
+#define RECORDING_API_DECLARE_OPTIONAL_(name)
+    QD_API_OPERATIONS(RECORDING_API_DECLARE_)
+#undef RECORDING_API_DECLARE_
+#undef RECORDING_API_DECLARE_REQUIRED_
+#undef RECORDING_API_DECLARE_DERIVED_
+#undef RECORDING_API_DECLARE_OPTIONAL_
 
-    QD_API_clone_Out clone(const QD_API_clone_In& in) override {
-        record<QD_API_Operation::clone>(in);
-        if (!state_->cloneable) return QD_API::clone(in);
-        QD_API_clone_Out out;
-        out.api = new RecordingAPI(state_);
-        return out;
-    }
+    QD_API_clone_Out clone(const QD_API_clone_In& in) override;
 
   private:
     struct Failure {
@@ -200,25 +193,7 @@ class RecordingAPI : public QD_API {
     }
 
     template <QD_API_Operation op>
-    Out<op> answer(const In<op>& in) {
-        record<op>(in);
-        for (auto it = state_->failures.begin(); it != state_->failures.end(); ++it) {
-            if (it->operation != op) continue;
-            Out<op> failed{};
-            failed.error = it->error;
-            state_->failures.erase(it);
-            return failed;
-        }
-        Replies<op>& arranged = replies<op>();
-        if (!arranged.queued.empty()) {
-            Out<op> out = arranged.queued.front();
-            arranged.queued.pop_front();
-            return out;
-        }
-        if (arranged.handler) return arranged.handler(in);
-        if (arranged.standing) return *arranged.standing;
-        return Out<op>{};
-    }
+    Out<op> answer(const In<op>& in);
 
     std::shared_ptr<State> state_;
 };
@@ -260,14 +235,11 @@ class RecordingDAP : public QD_DAP {
         replies_.push_back({name, std::make_shared<const Out>(out)});
     }
 
-    int version() override { return 1; }
-
-#define RECORDING_DAP_DEFINE_(name)                                        \
-    QD_DAP_SIGNATURE(name) override {                                      \
-        return answer<QD_DAP_##name##_In, QD_DAP_##name##_Out>(#name, in); \
-    }
-    QD_DAP_OPERATIONS(RECORDING_DAP_DEFINE_)
-#undef RECORDING_DAP_DEFINE_
+    // Defined in recording_dap.cpp, compiled once.
+    int version() override;
+#define RECORDING_DAP_DECLARE_(name) QD_DAP_SIGNATURE(name) override;
+    QD_DAP_OPERATIONS(RECORDING_DAP_DECLARE_)
+#undef RECORDING_DAP_DECLARE_
 
   private:
     struct Call {
@@ -276,16 +248,7 @@ class RecordingDAP : public QD_DAP {
     };
 
     template <typename In, typename Out>
-    Out answer(const char* name, const In& in) {
-        calls_.push_back({name, std::make_shared<const In>(in)});
-        for (auto it = replies_.begin(); it != replies_.end(); ++it) {
-            if (it->name != name) continue;
-            Out out = *static_cast<const Out*>(it->input.get());
-            replies_.erase(it);
-            return out;
-        }
-        return Out{};
-    }
+    Out answer(const char* name, const In& in);
 
     std::vector<Call> calls_;
     std::deque<Call> replies_;  // the output records, by operation name

@@ -186,6 +186,10 @@ class Source:
                                  r'|\bQD_TARGET_READER\(\s*(\w+)\s*,[^,]+,\s*(\d+)\s*\)', text):
                 name, number = (m.group(1), m.group(2)) if m.group(1) else (m.group(3), m.group(4))
                 self.class_modules.setdefault(name, {})['kModule'] = int(number)
+        # What the scan asks again and again of the same file or function,
+        # worked out once: the scan of every file is rerun for each round
+        # of new passers.
+        self.local_constants_of, self.declared_in_header = {}, {}
 
     @staticmethod
     def header_of(path):
@@ -197,11 +201,13 @@ class Source:
         return None
 
     def local_constants(self, path):
-        out = {}
-        for p in (path, self.header_of(path)):
-            for m in CONSTANT.finditer(self.files.get(p, '')):
-                out.setdefault(m.group(1), int(m.group(2)))
-        return out
+        if path not in self.local_constants_of:
+            out = {}
+            for p in (path, self.header_of(path)):
+                for m in CONSTANT.finditer(self.files.get(p, '')):
+                    out.setdefault(m.group(1), int(m.group(2)))
+            self.local_constants_of[path] = out
+        return self.local_constants_of[path]
 
     def module(self, path, position, expr):
         if re.fullmatch(r'\d+', expr):
@@ -263,8 +269,11 @@ class Source:
         (and always for a member function defined here) in its own file and
         the files that include its header."""
         member = re.search(r'\b\w+::' + function + r'\s*\(', self.files[path])
-        declared = any(re.search(r'\b' + function + r'\s*\(', t)
-                       for p, t in self.files.items() if p.endswith('.h'))
+        if function not in self.declared_in_header:
+            call = re.compile(r'\b' + function + r'\s*\(')
+            self.declared_in_header[function] = any(call.search(t) for p, t in self.files.items()
+                                                    if p.endswith('.h'))
+        declared = self.declared_in_header[function]
         return None if declared and len(function) >= 8 and not member else self.users(path)
 
 
@@ -309,60 +318,89 @@ def raised_codes(source, passers=()):
     passers: further makers, as raised_codes finds them itself."""
     makers = [(pattern, module, code_at, module_at, None, None)
               for pattern, module, code_at, module_at in MAKERS] + list(passers)
+    # Each round reads every file with every maker again; what a maker
+    # finds in a file is the same in every round, so it is read once.
+    calls = {}
     while True:
         found, unread, passers = {}, [], []
         for path, text in sorted(source.files.items()):
-            reason_sources = dict(re.findall(r'\bReasonSource\s+(\w+)\s*\(\s*([\w:]+)', text))
-            for pattern, module, code_at, module_at, reach, fixed in makers:
+            reason_sources = None
+            for maker in makers:
+                reach = maker[4]
                 if reach is not None and path not in reach:
                     continue
-                for m in re.finditer(pattern, text):
-                    if module == REASON_SOURCE and m.group(1) not in reason_sources:
-                        continue
-                    args = arguments(text, m.end() - 1)
-                    if is_declaration(text, m.start(), args):
-                        continue
-                    if len(args) <= max(code_at if code_at is not None else 0, module_at or 0):
-                        continue
-                    where = '%s:%d' % (path, text.count('\n', 0, m.start()) + 1)
-                    module_expr = args[module_at] if module_at is not None else \
-                        reason_sources.get(m.group(1)) if module == REASON_SOURCE else None
-                    code_expr = reason_code(text, m.start(), args[code_at]) if code_at is not None else None
-                    if path + '|' + str(module_expr) in HANDED_ON or path + '|' + str(code_expr) in HANDED_ON:
-                        continue
-                    modules = {module} if module not in (None, REASON_SOURCE) else \
-                        source.module(path, m.start(), module_expr)
-                    if modules is None and path + '|' + module_expr in COMPUTED_MODULES:
-                        names = [n for t in source.files.values()
-                                 for n in re.findall(COMPUTED_MODULES[path + '|' + module_expr], t)]
-                        modules = set().union(*(source.global_constant(n) or set() for n in names))
-                    codes = fixed if fixed is not None else (
-                        set(COMPUTED[path + '|' + code_expr]) if path + '|' + code_expr in COMPUTED
-                        else source.code(path, code_expr))
-                    if modules and codes:
-                        for module_number in modules:
-                            for code in codes:
-                                found.setdefault((module_number, code), []).append(where)
-                        continue
-                    # A function that hands its own parameter on as the code
-                    # or the module raises what its callers give it.
-                    function, parameters = enclosing_function(text, m.start())
-                    code_passed = codes is None and code_expr in parameters
-                    module_passed = modules is None and module_expr in parameters
-                    if function and (codes or code_passed) and (modules or module_passed) and \
-                            len(modules or ()) <= 1:
-                        passers.append((r'\b' + function + r'\s*\(',
-                                        next(iter(modules)) if modules else None,
-                                        parameters.index(code_expr) if code_passed else None,
-                                        parameters.index(module_expr) if module_passed else None,
-                                        source.reach(function, path),
-                                        frozenset(codes) if codes else None))
-                        continue
-                    unread.append('%s: module %s, code %s' % (where, module_expr or module, code_expr))
+                if (path, maker) not in calls:
+                    if reason_sources is None:
+                        reason_sources = dict(re.findall(r'\bReasonSource\s+(\w+)\s*\(\s*([\w:]+)', text))
+                    calls[(path, maker)] = maker_calls(source, path, text, reason_sources, maker)
+                for kind, value, where in calls[(path, maker)]:
+                    if kind == 'found':
+                        found.setdefault(value, []).append(where)
+                    elif kind == 'passer':
+                        passers.append(value)
+                    else:
+                        unread.append(value)
         new = [p for p in passers if p not in makers]
         if not new:
             return found, unread
         makers += new
+
+
+def maker_calls(source, path, text, reason_sources, maker):
+    """What the calls of one maker in one file raise, in order: ('found',
+    (module, code), where), ('passer', maker, None) for a function that hands
+    its parameter on, ('unread', what, None)."""
+    pattern, module, code_at, module_at, reach, fixed = maker
+    out = []
+    # A file without the name a maker's pattern starts with has no call of
+    # it: a test much cheaper than the pattern, which most files fail.
+    name = re.match(r'\\b([\w:]+)[(\\]', pattern)
+    if name and name.group(1) not in text:
+        return out
+    for m in re.finditer(pattern, text):
+        if module == REASON_SOURCE and m.group(1) not in reason_sources:
+            continue
+        args = arguments(text, m.end() - 1)
+        if is_declaration(text, m.start(), args):
+            continue
+        if len(args) <= max(code_at if code_at is not None else 0, module_at or 0):
+            continue
+        where = '%s:%d' % (path, text.count('\n', 0, m.start()) + 1)
+        module_expr = args[module_at] if module_at is not None else \
+            reason_sources.get(m.group(1)) if module == REASON_SOURCE else None
+        code_expr = reason_code(text, m.start(), args[code_at]) if code_at is not None else None
+        if path + '|' + str(module_expr) in HANDED_ON or path + '|' + str(code_expr) in HANDED_ON:
+            continue
+        modules = {module} if module not in (None, REASON_SOURCE) else \
+            source.module(path, m.start(), module_expr)
+        if modules is None and path + '|' + module_expr in COMPUTED_MODULES:
+            names = [n for t in source.files.values()
+                     for n in re.findall(COMPUTED_MODULES[path + '|' + module_expr], t)]
+            modules = set().union(*(source.global_constant(n) or set() for n in names))
+        codes = fixed if fixed is not None else (
+            set(COMPUTED[path + '|' + code_expr]) if path + '|' + code_expr in COMPUTED
+            else source.code(path, code_expr))
+        if modules and codes:
+            for module_number in modules:
+                for code in codes:
+                    out.append(('found', (module_number, code), where))
+            continue
+        # A function that hands its own parameter on as the code or the
+        # module raises what its callers give it.
+        function, parameters = enclosing_function(text, m.start())
+        code_passed = codes is None and code_expr in parameters
+        module_passed = modules is None and module_expr in parameters
+        if function and (codes or code_passed) and (modules or module_passed) and \
+                len(modules or ()) <= 1:
+            out.append(('passer', (r'\b' + function + r'\s*\(',
+                                   next(iter(modules)) if modules else None,
+                                   parameters.index(code_expr) if code_passed else None,
+                                   parameters.index(module_expr) if module_passed else None,
+                                   source.reach(function, path),
+                                   frozenset(codes) if codes else None), None))
+            continue
+        out.append(('unread', '%s: module %s, code %s' % (where, module_expr or module, code_expr), None))
+    return out
 
 
 # ssp_readExpected(stream, module, {'c', endReason, "trace", otherReason, "trace"})
