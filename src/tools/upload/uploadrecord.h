@@ -38,9 +38,9 @@ class UploadRecord {
   public:
     // What makes two runs uploads of the same objects.
     struct Key {
-        std::string server;    // host:port
+        std::string server;    // the addresses and port it reaches (uploadkey.h)
         std::string protocol;  // "native" or "qdtp"
-        std::string parent;    // the -parent collection
+        std::string parent;    // the parent as the server resolved it
         std::string tree;      // the local tree: its real path, or the archive's
     };
 
