@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -71,14 +72,23 @@ void EndsMatrix::runRow(const Row& row) {
     EXPECT_EQ(readStore(mode().qdtp, server->port()), reference.store);
 }
 
-void EndsMatrix::fixEnvironment_(const std::string& root) {
+void EndsMatrix::fixEnvironment_(const std::string& root) const {
     for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT", "QDVERBOSE",
                              "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
         unsetenv(name);
     const std::string home = root + "/home", state = home + "/.local/state";
+    const std::string temporary = root + "/tmp";
     ::mkdir(home.c_str(), 0755);
+    ::mkdir(temporary.c_str(), 0755);
     setenv("HOME", home.c_str(), 1);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    if (homeWritable_()) {
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    } else {
+        unsetenv("XDG_STATE_HOME");
+        ::mkdir((home + "/.local").c_str(), 0755);
+        std::ofstream(state) << "not a folder\n";
+    }
     setenv("TZ", "UTC", 1);
     setenv("LC_ALL", "C", 1);
 }
@@ -299,9 +309,28 @@ CutProxy::Totals EndsMatrix::totalsAtTheMoment_(Moment moment) {
     return known[key] = totals;
 }
 
+std::vector<std::string> EndsMatrix::respelt_(int port) const {
+    std::vector<std::string> args;
+    const std::vector<std::string> first = argv_(port);
+    for (size_t i = 0; i < first.size(); ++i) {
+        const std::string& arg = first[i];
+        const std::string before = i > 0 ? first[i - 1] : "";
+        if (before == "-qdhost")
+            args.push_back(arg == "localhost" ? "127.0.0.1" : "localhost");
+        else if (before == "-basedir" || before == "-tarfile")
+            args.push_back("./" + arg + (before == "-basedir" ? "/" : ""));
+        else
+            args.push_back(arg);
+    }
+    // qdupload's first run takes the default host.
+    if (std::find(first.begin(), first.end(), "-qdhost") == first.end())
+        args.insert(args.end(), {"-qdhost", "127.0.0.1"});
+    args.insert(args.end(), {"-parent", "/", "-exist"});
+    return args;
+}
+
 void EndsMatrix::rerunCompletes_(int port, const std::string& folder) {
-    std::vector<std::string> args = argv_(port);
-    args.push_back("-exist");
+    const std::vector<std::string> args = respelt_(port);
     GroupRun rerun(args, folder);
     EXPECT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
     EXPECT_EQ(interrupttest::statistic(rerun.out(), "errors"), 0) << rerun.out();

@@ -164,10 +164,14 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     std::string incomplete_;
     std::unique_ptr<CutProxy> proxy_;
 
-    // The environment the programs read: HOME and the state folder of this
-    // test, the time zone, the locale, and none of the settings that would
-    // change a run.
-    static void fixEnvironment_(const std::string& root);
+    // The environment the programs read: HOME of this test, the time zone,
+    // the locale, and none of the settings that would change a run. The
+    // state folder is HOME's, or, in the modes that run without a writable
+    // one (qdupload over QDTP, qdwebload from the archive), cannot be made
+    // (~/.local/state is a file), so that the record goes to the test's
+    // TMPDIR: every end is taken with both in each program.
+    void fixEnvironment_(const std::string& root) const;
+    bool homeWritable_() const { return !mode().qdtp && !mode().tar; }
 
     std::string freshFolder_(const std::string& name) const;
 
@@ -240,8 +244,11 @@ class EndsMatrix : public testing::TestWithParam<Row> {
 
     // The README's rerun: the same command with -exist ends 0 with no
     // error, and says that it completes the object the row's end left
-    // incomplete (and no other).
+    // incomplete (and no other). It is typed another way than the first
+    // run (the server by another of its names, the default parent given,
+    // the tree's path written otherwise), as the same upload.
     void rerunCompletes_(int port, const std::string& folder);
+    std::vector<std::string> respelt_(int port) const;
 
     // The uninterrupted upload of the mode, made once for the file through
     // a proxy that forwards everything: the store it leaves, checked against
