@@ -13,6 +13,11 @@ const Attributes& objectAttributes(const QD_API_Object& object) {
     return object.impl_().attributes();
 }
 
+RString otherCaseName(const QD_API_Object& object, const RString& name) {
+    const AttributeEntry* names = objectAttributes(object).get(RString("Name"));
+    return names ? otherCaseSpelling(names->values(), name) : RString();
+}
+
 RString objectValue(const QD_API_Object& object, const char* key) {
     RString value;
     object.impl_().value(RString(key), value);

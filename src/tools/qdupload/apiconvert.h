@@ -25,6 +25,9 @@ QD_API_Object apiObject(const Attributes& attributes);
 const Attributes& objectAttributes(const QD_API_Object& object);
 // The first value of the attribute, empty when absent.
 RString objectValue(const QD_API_Object& object, const char* key);
+// The object's stored name that differs from `name` only in letter case;
+// empty when it holds `name` itself or no such name (see otherCaseSpelling).
+RString otherCaseName(const QD_API_Object& object, const RString& name);
 
 // The object holding just "strictreplace" = "true".
 QD_API_Object strictReplaceParameters();

@@ -22,23 +22,6 @@ bool refusedWithoutResult(const QD_API_Error& error) {
     return false;
 }
 
-// Whether the object holds the name only in another letter case.
-bool namedInOtherCaseOnly(const QD_API_Object& object, const RString& name) {
-    QD_API_Attribute attribute;
-    if (!object.attribute(QD_API_String("Name"), attribute)) return false;
-    const QD_API_StringArray values = attribute.values();
-    bool otherCase = false;
-    for (int i = 0; i < values.count(); ++i) {
-        QD_API_String value;
-        if (!values.string(i, value)) continue;
-        const RString stored = plainString(value);
-        // Whichever of its names comes first.
-        if (stored == name) return false;
-        if (differInLetterCaseOnly(stored, name)) otherCase = true;
-    }
-    return otherCase;
-}
-
 QD_API_object_Out objectById(QD_API& connection, const RString& identifier) {
     QD_API_object_In in;
     in.objectIdentifier = apiString(identifier);
@@ -49,14 +32,15 @@ QD_API_object_Out objectById(QD_API& connection, const RString& identifier) {
 
 QD_API_object_Out objectByName(QD_API& connection, const RString& identifier) {
     const QD_API_object_Out first = objectById(connection, identifier);
-    if (first.error.error() || !namedInOtherCaseOnly(first.object, identifier)) return first;
+    if (first.error.error() || !!otherCaseName(first.object, identifier).isEmpty()) return first;
     QD_API_find_In in;
     in.keyQuery = apiString("Name=" + identifier);
     in.languages.insert(apiString("en"));
     const QD_API_find_Out found = connection.find(in);
     for (int i = 0; !found.error.error() && i < found.objects.count(); ++i) {
         QD_API_Object object;
-        if (!found.objects.object(i, object) || namedInOtherCaseOnly(object, identifier)) continue;
+        if (!found.objects.object(i, object) || !otherCaseName(object, identifier).isEmpty())
+            continue;
         const QD_API_object_Out own = objectById(connection, objectValue(object, "GOid"));
         if (!own.error.error()) return own;
     }

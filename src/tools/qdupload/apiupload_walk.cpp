@@ -225,35 +225,6 @@ void APIUpload::reportSameServerName_(const RString& entry, const RString& clash
     user->error(errorText(error));
 }
 
-namespace {
-
-// The Name values of an object.
-std::vector<RString> namesOf(const QD_API_Object& object) {
-    std::vector<RString> names;
-    QD_API_Attribute attribute;
-    if (!object.attribute(QD_API_String("Name"), attribute)) return names;
-    const QD_API_StringArray values = attribute.values();
-    for (int i = 0; i < values.count(); ++i) {
-        QD_API_String value;
-        if (values.string(i, value)) names.push_back(plainString(value));
-    }
-    return names;
-}
-
-// The name of the object that differs from `asked` only in letter case;
-// empty when the object holds `asked` itself (whichever of its names comes
-// first) or no such name.
-RString otherCaseName(const QD_API_Object& object, const RString& asked) {
-    RString twin;
-    for (const RString& stored : namesOf(object)) {
-        if (stored == asked) return RString();
-        if (twin.isEmpty() && differInLetterCaseOnly(stored, asked)) twin = stored;
-    }
-    return twin;
-}
-
-}  // namespace
-
 bool APIUpload::storedInOtherCase_(const QD_API_Object& found, const RString& asked,
                                    const RString& entry, bool directory) {
     if (!namesIgnoreCase) return false;
@@ -261,10 +232,7 @@ bool APIUpload::storedInOtherCase_(const QD_API_Object& found, const RString& as
     if (twin.isEmpty()) return false;
     // -replace renames it: the object gets the entry's name and content.
     if (replaceDocs) return false;
-    const RString text = "the server holds " + twin + " from an earlier upload; " + asked +
-                         " differs from it only in letter case and is not stored: -replace "
-                         "stores it in " +
-                         twin + "'s place";
+    const RString text = keptInOtherCaseText(twin, asked);
     countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, text);
     user->error(text);
     return true;

@@ -129,7 +129,8 @@ class LoadWWW {
     ObjectID lookup_(const RString& name);
     // The object that stores the entry of server name `name` (as lookup_
     // finds it), 0 when none; otherCase is the stored name when the object
-    // holds the entry's only in another letter case.
+    // holds the entry's only in another letter case (asked only without
+    // -replace, which stores the entry in its place).
     ObjectID existing_(const RString& name, RString& otherCase);
     // True, with the error counted and in errormessage_, when the object
     // found for `name` holds it only as `otherCase` (an earlier upload's

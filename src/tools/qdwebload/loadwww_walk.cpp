@@ -60,8 +60,10 @@ ObjectID LoadWWW::lookup_(const RString& name) {
 ObjectID LoadWWW::existing_(const RString& name, RString& otherCase) {
     otherCase = RString();
     const ObjectID found = lookup_(name);
+    // Only a run without -replace keeps an object of another spelling, so
+    // only it reads the found object's names.
     RString record;
-    if (found != 0 && stub_->GetObject(found, record))
+    if (found != 0 && !replaceDocs && stub_->GetObject(found, record))
         otherCase = nativeinsert::otherCaseName(record, name);
     return found;
 }
@@ -70,9 +72,7 @@ bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, co
                                bool directory) {
     // -replace renames it: the object gets the entry's name and content.
     if (otherCase.isEmpty() || replaceDocs) return false;
-    fail_("the server holds " + otherCase + " from an earlier upload; " + name +
-          " differs from it only in letter case and is not stored: -replace stores it in " +
-          otherCase + "'s place");
+    fail_(keptInOtherCaseText(otherCase, name));
     countError_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, errormessage_);
     return true;
 }

@@ -37,14 +37,7 @@ ObjectID namedExactly(OdStub& stub, const ObjIdArray& ids, const RString& name) 
 RString otherCaseName(const RString& record, const RString& name) {
     const Attributes attributes = Attributes::parse(record);
     const AttributeEntry* names = attributes.get(RString("Name"));
-    if (!names) return RString();
-    RString twin;
-    for (int i = 0; i < names->values().count(); ++i) {
-        const RString& stored = names->values()[i];
-        if (stored == name) return RString();
-        if (twin.isEmpty() && differInLetterCaseOnly(stored, name)) twin = stored;
-    }
-    return twin;
+    return names ? otherCaseSpelling(names->values(), name) : RString();
 }
 
 RString failureText(const OdStub& stub, const RString& what) {

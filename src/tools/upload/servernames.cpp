@@ -107,3 +107,19 @@ bool namesFolderHead(const RString& fileName) {
     return lower == "index.html" || lower == "index.htm" || lower == "welcome.html" ||
            lower == "welcome.htm";
 }
+
+RString otherCaseSpelling(const SortedArray<RString>& storedNames, const RString& name) {
+    RString twin;
+    for (int i = 0; i < storedNames.count(); ++i) {
+        const RString& stored = storedNames[i];
+        if (stored == name) return RString();
+        if (twin.isEmpty() && differInLetterCaseOnly(stored, name)) twin = stored;
+    }
+    return twin;
+}
+
+RString keptInOtherCaseText(const RString& stored, const RString& name) {
+    return "the server holds " + stored + " from an earlier upload; " + name +
+           " differs from it only in letter case and is not stored: -replace stores it in " +
+           stored + "'s place";
+}

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
 // The uploaders name each file on the server by its path below the base
@@ -49,6 +50,15 @@ class ServerNameOwners {
 
 // Whether two local names have server names that differ in letter case only.
 bool differInLetterCaseOnly(const RString& one, const RString& other);
+
+// Of an object's stored names, the one that differs from `name` only in
+// letter case (an earlier upload's spelling, which the native protocol's
+// look-up finds for `name`); empty when the object holds `name` itself or
+// no such name.
+RString otherCaseSpelling(const SortedArray<RString>& storedNames, const RString& name);
+// The error of an entry that is not stored because the server holds it in
+// another letter case and -replace was not given.
+RString keptInOtherCaseText(const RString& stored, const RString& name);
 
 // Whether a page of that file name is its folder's head (the page a folder
 // shows as its own): index.html, welcome.htm and the like, in any case.
