@@ -334,7 +334,7 @@ TEST_F(RerunAfterAnEnd, AnEndAtTheRequestThatMakesAPageItsFoldersHeadThenTheReru
                     ASSERT_EQ(server.events("held").size(), 1u);
                     if (end.end == kKill) {
                         ASSERT_TRUE(run.signal(SIGKILL));
-                        EXPECT_EQ(run.wait(), -1);
+                        EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
                     } else {
                         ASSERT_TRUE(run.signal(SIGINT));
                         ASSERT_TRUE(run.signalAfter(SIGTERM, interrupttest::kSecondActMs));

@@ -1,36 +1,31 @@
 // The server of the record's key, which a command line writes in many ways,
 // by the addresses its name reaches.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
-#include "common/utils/inetsocket.h"
+#include "support/isolatednames.h"
 #include "tools/upload/uploadkey.h"
 
 namespace {
 
-TEST(UploadServerKey, OneAddressWrittenAnyWayIsOneServer) {
+// The names are looked up in a hosts file of the test's own
+// (kIsolatedHosts), never in the machine's files or a resolver.
+TEST(UploadServerKey, Names) {
+    EXPECT_EQ(runWithIsolatedNames("UploadServerKeyNamesChild.*"), 0);
+}
+
+TEST(UploadServerKeyNamesChild, OneAddressWrittenAnyWayIsOneServer) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by UploadServerKey.Names";
     const std::string loopback = uploadServerKey("127.0.0.1", 418, false);
     EXPECT_EQ(loopback, "127.0.0.1:418");
     for (const char* host : {"localhost", "LocalHost", "127.1", "127.0.0.1"})
         EXPECT_EQ(uploadServerKey(host, 418, false), loopback) << host;
-}
-
-TEST(UploadServerKey, TheMachineNameIsTheServerOfItsAddresses) {
-    char name[256] = {};
-    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
-    const std::vector<INETAddress> addresses = INETSocket::addressesOf(name, 418);
-    if (addresses.empty()) GTEST_SKIP() << name << " resolves to no address here";
-    std::string wanted;
-    for (const INETAddress& address : addresses)
-        wanted += (wanted.empty() ? "" : ",") + std::string(address.host());
-    if (addresses.size() == 1) {
-        EXPECT_EQ(uploadServerKey(name, 418, false), wanted + ":418");
-    }
-    if (wanted == "127.0.0.1") {
-        EXPECT_EQ(uploadServerKey(name, 418, false), uploadServerKey("localhost", 418, false));
-    }
+    // Two names of one machine, whatever their letter case.
+    for (const char* host : {"qd-test-host", "qd-test-alias", "QD-Test-Host", "10.11.12.13"})
+        EXPECT_EQ(uploadServerKey(host, 418, false), "10.11.12.13:418") << host;
+    // A name that reaches nothing stands for itself.
+    EXPECT_EQ(uploadServerKey("QD-No-Such-Host", 418, false), "qd-no-such-host:418");
 }
 
 TEST(UploadServerKey, AnotherAddressOrPortIsAnotherServer) {
