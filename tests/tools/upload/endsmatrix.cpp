@@ -149,10 +149,10 @@ void EndsMatrix::secondStop_(TestServer& server, const std::string& folder) {
     ASSERT_EQ(server.events("held").size(), 1u);
     ASSERT_TRUE(run.signal(SIGINT));
     // The time between the two presses is the input of this row: signals
-    // this far apart are two acts of the user, not the two signals of
-    // one (as timeout and a closed terminal send).
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(run.signal(SIGINT));
+    // this far apart (from when the first was taken) are two acts of the
+    // user, not the two signals of one (as timeout and a closed terminal
+    // send).
+    ASSERT_TRUE(run.signalAfter(SIGINT, interrupttest::kSecondActMs));
     const int status = run.wait();
     ASSERT_TRUE(server.release());
     EXPECT_EQ(status, 130) << run.out() << run.err();

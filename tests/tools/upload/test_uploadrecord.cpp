@@ -512,9 +512,9 @@ TEST_F(UploadRecordTest, AFileSizeLimitCostsTheRecordAndEndsNothing) {
         // The record of the dead process is whole, or there is none; no
         // ".new-" file is left.
         EXPECT_EQ(records().size(), kept ? 1u : 0u);
-        EXPECT_TRUE(recordsIn(folder(), "").size() == records().size());
+        EXPECT_EQ(recordsIn(folder(), "").size(), records().size());
         EXPECT_TRUE(filesIn(temporary()).empty());
-        std::system(("rm -f '" + folder() + "'/*.rec").c_str());
+        mustRun("rm -f '" + folder() + "'/*.rec");
     }
 }
 
