@@ -73,24 +73,15 @@ void EndsMatrix::runRow(const Row& row) {
 }
 
 void EndsMatrix::fixEnvironment_(const std::string& root) const {
-    for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT", "QDVERBOSE",
-                             "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
-        unsetenv(name);
     const std::string home = root + "/home", state = home + "/.local/state";
     const std::string temporary = root + "/tmp";
     ::mkdir(home.c_str(), 0755);
     ::mkdir(temporary.c_str(), 0755);
-    setenv("HOME", home.c_str(), 1);
-    setenv("TMPDIR", temporary.c_str(), 1);
-    if (homeWritable_()) {
-        setenv("XDG_STATE_HOME", state.c_str(), 1);
-    } else {
-        unsetenv("XDG_STATE_HOME");
+    uploadmode::fixEnvironment(home, homeWritable_() ? state : "", temporary);
+    if (!homeWritable_()) {
         ::mkdir((home + "/.local").c_str(), 0755);
         std::ofstream(state) << "not a folder\n";
     }
-    setenv("TZ", "UTC", 1);
-    setenv("LC_ALL", "C", 1);
 }
 
 std::string EndsMatrix::freshFolder_(const std::string& name) const {

@@ -53,20 +53,13 @@ class RecordProgramTest : public UploadTempDir {
         UploadTempDir::SetUp();
         // A server that the test ends must not end the test with it.
         signal(SIGPIPE, SIG_IGN);
-        for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                 "QDVERBOSE", "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
-            unsetenv(name);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
         // Another user (see asNobody) reaches the test's folder and the
         // temporary folder in it, as /tmp.
         ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
         makeDir("tmp");
         ASSERT_EQ(::chmod(path("tmp").c_str(), 01777), 0);
-        setenv("TMPDIR", path("tmp").c_str(), 1);
-        setenv("HOME", path("home").c_str(), 1);
-        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
         makeDir("home");
+        uploadmode::fixEnvironment(path("home"), path("state"), path("tmp"));
     }
     void TearDown() override {
         for (const char* name : {"TMPDIR", "XDG_STATE_HOME", "QD_IDLE_TIMEOUT"}) unsetenv(name);

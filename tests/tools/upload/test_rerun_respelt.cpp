@@ -100,13 +100,8 @@ class RerunRespelt : public UploadTempDir {
         UploadTempDir::SetUp();
         // A server that the test ends must not end the test with it.
         signal(SIGPIPE, SIG_IGN);
-        for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT",
-                                 "QDVERBOSE", "QD_IDLE_TIMEOUT"})
-            unsetenv(name);
-        setenv("HOME", "/nonexistent", 1);
-        setenv("TZ", "UTC", 1);
-        setenv("LC_ALL", "C", 1);
-        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        makeDir("tmp");
+        uploadmode::fixEnvironment("/nonexistent", path("state"), path("tmp"));
     }
 
     // A folder of its own for one case: a document and a page of many links

@@ -6,6 +6,8 @@
 // archive www.tar (both in the run's folder), each against a loopback test
 // server that keeps what the read-back asks for.
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -52,6 +54,25 @@ inline std::vector<std::string> programArguments(const Mode& mode, int port) {
     else
         args.insert(args.end(), {"-basedir", "www"});
     return args;
+}
+
+// The environment the uploaders read, fixed for a test: HOME, the state
+// folder (empty: XDG_STATE_HOME unset, the one under HOME then), the
+// temporary folder of the fallback record, the time zone, the locale, and
+// none of the settings that would change a run.
+inline void fixEnvironment(const std::string& home, const std::string& state,
+                           const std::string& temporary) {
+    for (const char* name : {"QDUSER", "QDHOST", "QDPORT", "QDLANGUAGE", "QDPARENT", "QDVERBOSE",
+                             "QD_IDLE_TIMEOUT", "ODCOMPRESS", "ODDISTRIBUTED"})
+        unsetenv(name);
+    setenv("HOME", home.c_str(), 1);
+    if (state.empty())
+        unsetenv("XDG_STATE_HOME");
+    else
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    setenv("LC_ALL", "C", 1);
 }
 
 }  // namespace uploadmode
