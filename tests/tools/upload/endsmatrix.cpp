@@ -44,6 +44,9 @@ void EndsMatrix::runRow(const Row& row) {
     std::unique_ptr<TestServer> server = serverFor_(row);
     ASSERT_TRUE(server->ok());
     switch (row.end) {
+        case End::firstStop:
+            firstStop_(*server, folder, row.signal);
+            break;
         case End::secondStop:
             secondStop_(*server, folder);
             break;
@@ -132,6 +135,18 @@ std::string EndsMatrix::lastLine_(const std::string& text) {
 
 std::string EndsMatrix::storedBeforeThePage_() const {
     return mode().webload ? "no object was stored" : "the last object stored is large.txt";
+}
+
+void EndsMatrix::firstStop_(TestServer& server, const std::string& folder, int signal) {
+    GroupRun run(argv_(server.port()), folder);
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(server.events("held").size(), 1u);
+    ASSERT_TRUE(run.signal(signal));
+    ASSERT_TRUE(server.release());
+    EXPECT_EQ(run.wait(), 128 + signal) << run.out() << run.err();
+    EXPECT_EQ(lastLine_(run.err()),
+              std::string(mode().program()) + ": interrupted; the last object stored is big.html")
+        << run.err();
 }
 
 void EndsMatrix::secondStop_(TestServer& server, const std::string& folder) {

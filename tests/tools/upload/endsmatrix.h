@@ -23,6 +23,7 @@
 // the matrix side by side.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -49,7 +50,7 @@ using uploadmode::Mode;
 // ---------------------------------------------------------------------------
 // The rows
 
-enum class End { secondStop, timeout, timeoutApart, terminalClosed, kill, cut };
+enum class End { firstStop, secondStop, timeout, timeoutApart, terminalClosed, kill, cut };
 
 // Where the server holds the run for the ends that come at a chosen moment.
 enum class Moment { page, document, collection };
@@ -65,12 +66,18 @@ struct Row {
     // goes through whole and nothing of its answer does.
     int percent = 0;
     bool atTheMoment = false;
+    // The signal of a first stop: Ctrl-C, SIGTERM or SIGHUP.
+    int signal = 0;
 };
 
 inline std::string rowName(const Row& row) {
     static const char* const moments[] = {"InAPagesAnchors", "BetweenADocumentAndItsContent",
                                           "AtACollection"};
     switch (row.end) {
+        case End::firstStop:
+            return row.signal == SIGINT    ? "FirstStopByCtrlC"
+                   : row.signal == SIGTERM ? "FirstStopBySIGTERM"
+                                           : "FirstStopBySIGHUP";
         case End::secondStop:
             return "SecondStop";
         case End::timeout:
@@ -103,7 +110,13 @@ struct RowName {
 
 // The ends a user or the system makes.
 inline std::vector<Row> stopRows() {
-    return {{End::secondStop}, {End::timeout}, {End::timeoutApart}, {End::terminalClosed}};
+    auto firstStop = [](int signal) {
+        Row row{End::firstStop};
+        row.signal = signal;
+        return row;
+    };
+    return {firstStop(SIGINT), firstStop(SIGTERM),  firstStop(SIGHUP),    {End::secondStop},
+            {End::timeout},    {End::timeoutApart}, {End::terminalClosed}};
 }
 inline std::vector<Row> killRows() {
     return {
@@ -199,6 +212,9 @@ class EndsMatrix : public testing::TestWithParam<Row> {
     // of the user, so the second ends the run at once and the last line
     // names the page as left incomplete.
     void secondStop_(TestServer& server, const std::string& folder);
+    // One stop signal while the server holds the page: the page is finished,
+    // and the run ends with the signal's status.
+    void firstStop_(TestServer& server, const std::string& folder, int signal);
 
     // GNU timeout's end while the page is on its way: timeout sends SIGTERM
     // to the program and then to its whole group, which is one stop: the
