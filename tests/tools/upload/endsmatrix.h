@@ -12,11 +12,10 @@
 // with all its anchors, every document with all its bytes.
 //
 // The ends: a first Ctrl-C, SIGTERM or SIGHUP and a second stop (Ctrl-C
-// twice, 0.3 s apart) while a page is on its way; GNU timeout's own end (as it comes, and with its two SIGTERMs taken
-// apart); the terminal of an interactive shell closed
-// while the upload is its foreground job; SIGKILL to the group in a page's
-// anchors, between a document's insertion and its content, and at a
-// collection; the server lost at a byte of either direction, by a proxy that
+// twice, 0.3 s apart) while a page is on its way; GNU timeout's own end (as it comes, and with its
+// two SIGTERMs taken apart); the terminal of an interactive shell closed while the upload is its
+// foreground job; SIGKILL to the group in a page's anchors, between a document's insertion and its
+// content, and at a collection; the server lost at a byte of either direction, by a proxy that
 // closes, resets or stalls the connection.
 //
 // A file of tests takes one mode and some of the rows, so that ctest runs
