@@ -18,16 +18,18 @@ std::string errorText(int error) {
 // The folder of a path, as a descriptor good for the *at calls alone, its
 // missing parts made with mode 0700 when asked. The path is the user's own
 // choice (HOME, XDG_STATE_HOME, TMPDIR), so links on it are followed; only
-// the records' folder itself is opened without following one. -1 with errno
-// when it cannot be opened.
+// the records' folder itself is opened without following one. A relative
+// path (HOME may be one) is read from the working folder; an empty one is
+// the root's part of "/name". -1 with errno when it cannot be opened.
 int openPath(const std::string& path, bool makeMissing) {
-    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    size_t start = 0;
-    while (fd >= 0 && start < path.size()) {
-        size_t end = path.find('/', start);
+    const char* start = path.empty() || path[0] == '/' ? "/" : ".";
+    int fd = ::open(start, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t from = 0;
+    while (fd >= 0 && from < path.size()) {
+        size_t end = path.find('/', from);
         if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(start, end - start);
-        start = end + 1;
+        const std::string part = path.substr(from, end - from);
+        from = end + 1;
         if (part.empty()) continue;
         if (makeMissing && ::mkdirat(fd, part.c_str(), 0700) != 0 && errno != EEXIST) {
             const int error = errno;

@@ -584,7 +584,9 @@ TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRun
             SCOPED_TRACE(std::string(mode.name) + ", " + swap.when);
             mustRun("rm -rf '" + own + "' '" + aside + "' '" + theirs + "' && mkdir -m 0700 '" +
                     own + "' && mkdir -m 0777 '" + theirs + "'");
-            if (::geteuid() == 0) ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+            }
             std::ofstream(theirs + "/.new-" + std::to_string(endedProcess()) + "-0a1b2c3d4e5f0")
                 << "QDUPREC1";
             std::ofstream(theirs + "/notes") << "their notes\n";
