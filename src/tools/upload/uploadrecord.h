@@ -16,11 +16,7 @@
 // when that folder cannot be made or written, in a private folder of the
 // user's under the temporary folder ($TMPDIR, else /tmp: qd-uploads-UID,
 // mode 0700, refused when it is a link, no folder, another user's or open
-// to others; the state folder is refused when it is a link, no folder,
-// another user's or open to others' writes). Each folder is opened once and
-// everything is done in the folder opened (recordfolder.h), and only the
-// user's own files in it are taken. A run looks for earlier records in both.
-// The file is named by
+// to others). A run looks for earlier records in both. The file is named by
 // a hash of the run's key (server, protocol, parent, tree), its process id
 // and a unique part. The run holds an exclusive flock on it for its whole
 // life, taken right after the file is made under a name of its own
@@ -40,6 +36,11 @@
 // but a record damaged otherwise (cut, zeroed, a bit flipped) may have named
 // one, so a run that finds one of its upload's records damaged says so, and
 // removes it.
+//
+// Each folder is opened once, without following a link, and checked and
+// used by what was opened (recordfolder.h): the state folder is refused
+// when it is a link, no folder, another user's or open to others' writes,
+// and only the user's own files in either folder are taken.
 class UploadRecord {
   public:
     // What makes two runs uploads of the same objects.
