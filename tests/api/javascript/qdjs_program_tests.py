@@ -1577,6 +1577,197 @@ class FilesOnAPeer(QdjsTest):
                                  (self.WRITTEN, b"true\ntrue\ntrue\n0\ntrue\n0\n", b"", 0))
 
 
+class ALastFlushToAReaderThatLeaves(QdjsTest):
+    """A File on a FIFO or a pipe that the script leaves holding bytes, the
+    FIFO full: the end's last flush waits for room, and the reader takes N
+    bytes and then closes. The line of the File's bytes not written names
+    exactly those that did not go, so the bytes read, those the FIFO held
+    when the reader closed and those named add up to what the script
+    wrote. (A write of at most a page goes into a pipe whole or not at all:
+    the held bytes go whole once a page is read.) A terminal takes part of
+    a write: there the flush that fails when the terminal hangs up has
+    placed some of the held bytes first, and the line names only the
+    rest."""
+
+    CAPACITY = 65536
+    HELD = 3000
+    SCRIPT = ("var f = new File(argv[1]);\nf.open('w');\nf.write('x'.repeat(%d));\n"
+              "f.write('y'.repeat(%d));\nprint('ready');\n" % (CAPACITY, HELD))
+    WRITTEN = b"x" * CAPACITY + b"y" * HELD
+
+    @contextlib.contextmanager
+    def fifo(self):
+        path = os.path.join(self.dir, "fifo")
+        os.mkfifo(path)
+        # Open before qdjs opens its end, so that neither waits.
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            yield "fifo", reader, ()
+        finally:
+            os.unlink(path)
+
+    @contextlib.contextmanager
+    def pipe(self):
+        reading, writing = os.pipe()
+        os.set_blocking(reading, False)
+        yield "/dev/fd/%d" % writing, reading, (writing,)
+
+    PEERS = {"FIFO": fifo, "pipe": pipe}
+    # The bytes the reader takes before it closes; whether the held bytes
+    # then go.
+    TAKEN = [(0, False), (100, False), (4095, False), (4096, True)]
+
+    def take(self, reader, count):
+        taken = b""
+        deadline = time.monotonic() + WAIT
+        while len(taken) < count:
+            self.assertLess(time.monotonic(), deadline, "the bytes never came")
+            if select.select([reader], [], [], 0.1)[0]:
+                taken += os.read(reader, count - len(taken))
+        return taken
+
+    def run_with_a_reader_that_leaves(self, peer, count, the_held_go):
+        """The bytes the reader took, the bytes its peer held when it
+        closed (read once qdjs has ended when the held bytes go, else only
+        counted: the close loses them), qdjs's output, errors and status."""
+        with self.PEERS[peer](self) as (name, reader, inherited):
+            fcntl.fcntl(reader, 1031, self.CAPACITY)  # F_SETPIPE_SZ
+            try:
+                qdjs = subprocess.Popen(["qdjs", self.script("leave.js", self.SCRIPT), name],
+                                        executable=QDJS, cwd=self.dir,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, pass_fds=inherited)
+            finally:
+                for fd in inherited:
+                    os.close(fd)
+            try:
+                self.assertEqual(qdjs.stdout.readline(), b"ready\n")
+                deadline = time.monotonic() + WAIT
+                # The last flush waits: the FIFO full, qdjs asleep.
+                while not (RunEnding.held_in(reader) == self.CAPACITY
+                           and process_state(qdjs.pid) == "S"):
+                    self.assertIsNone(qdjs.poll())
+                    self.assertLess(time.monotonic(), deadline, "the last flush never waited")
+                    time.sleep(0.002)
+                taken = self.take(reader, count)
+                if the_held_go:
+                    qdjs.wait(timeout=WAIT)
+                    held = RunEnding.drain(reader)
+                else:
+                    # No page was freed: nothing more can go.
+                    held = RunEnding.held_in(reader)
+                os.close(reader)
+                out, err = qdjs.communicate(timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+                    qdjs.wait()
+        return taken, held, out, err, qdjs.returncode
+
+    def test_the_line_names_the_bytes_that_did_not_go(self):
+        for peer, (count, the_held_go) in itertools.product(self.PEERS, self.TAKEN):
+            with self.subTest(peer=peer, taken=count):
+                taken, held, out, err, status = self.run_with_a_reader_that_leaves(
+                    peer, count, the_held_go)
+                self.assertEqual((out, status), (b"", 0))
+                self.assertEqual(taken, self.WRITTEN[:count])
+                if the_held_go:
+                    self.assertEqual((taken + held, err), (self.WRITTEN, b""))
+                    continue
+                named = re.fullmatch(rb"qdjs\. Error: File \S+: (\d+) bytes not written "
+                                     rb"\(Broken pipe\)\n", err)
+                self.assertIsNotNone(named, err)
+                self.assertEqual(count + held + int(named.group(1)), len(self.WRITTEN))
+                self.assertEqual(int(named.group(1)), self.HELD)
+
+    # A part of the line the terminal's File holds (its buffer is the
+    # terminal's block, 1024 bytes).
+    LINE = 1000
+    ON_A_TERMINAL = ("var t = new File(argv[1]);\nt.open('w');\nt.write('x'.repeat(%d));\n"
+                     "print('ready');\nreadln();\n" % LINE)
+
+    @staticmethod
+    def written_by(pid):
+        """The bytes the process's writes have taken so far."""
+        with open("/proc/%d/io" % pid) as f:
+            return int(next(line for line in f if line.startswith("wchar:")).split()[1])
+
+    @staticmethod
+    def fill_until_no_room(writer):
+        """Single bytes into the terminal until poll sees no room: the
+        terminal's buffers then reach their limit, and the byte that did
+        it began a new buffer. The bytes written after that, until the
+        write waits."""
+        while select.select([], [writer], [], 0)[1]:
+            os.write(writer, b"p")
+        after = 0
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                os.write(writer, b"p")
+                after += 1
+        return after
+
+    @contextlib.contextmanager
+    def terminal_writer(self):
+        """A pseudo-terminal that passes the bytes as written, and a
+        non-blocking writer of its own: its master, name and the writer."""
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        writer = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            yield master, os.ttyname(slave), writer
+        finally:
+            os.close(writer)
+            os.close(slave)
+            with contextlib.suppress(OSError):
+                os.close(master)
+
+    def test_on_a_terminal_the_line_names_what_the_failed_flush_left(self):
+        """The terminal's buffers reach their limit with room left in the
+        last one, fewer bytes than the File holds; the end's flush places
+        what fits and waits, and the terminal hangs up: the line names the
+        held bytes less those placed (counted by the kernel's tally of
+        qdjs's writes)."""
+        # A first terminal shows where this kernel's buffers fill: past
+        # the limit after half the bytes a last buffer takes once poll sees
+        # no room (with a buffer more when the limit let one more begin).
+        with self.terminal_writer() as (_, _, writer):
+            after = self.fill_until_no_room(writer)
+        with self.terminal_writer() as (master, name, writer):
+            qdjs = subprocess.Popen(["qdjs", self.script("t.js", self.ON_A_TERMINAL), name],
+                                    executable=QDJS, cwd=self.dir, stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertEqual(qdjs.stdout.readline(), b"ready\n")
+                while select.select([], [writer], [], 0)[1]:
+                    os.write(writer, b"p")
+                for _ in range((after + 1) // 2):
+                    os.write(writer, b"p")
+                before = self.written_by(qdjs.pid)
+                qdjs.stdin.write(b"\n")
+                qdjs.stdin.flush()
+                deadline = time.monotonic() + WAIT
+                # The flush placed what fits and waits for more room.
+                while not (self.written_by(qdjs.pid) > before
+                           and process_state(qdjs.pid) == "S"):
+                    self.assertIsNone(qdjs.poll(), "the terminal took the held bytes whole")
+                    self.assertLess(time.monotonic(), deadline, "the flush never placed a byte")
+                    time.sleep(0.002)
+                placed = self.written_by(qdjs.pid) - before
+                os.close(master)
+                out, err = qdjs.communicate(timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+                    qdjs.wait()
+        self.assertLess(placed, self.LINE)
+        self.assertEqual((out, qdjs.returncode), (b"", 0))
+        self.assertEqual(err, b"qdjs. Error: File %s: %d bytes not written (%s)\n"
+                         % (name.encode(), self.LINE - placed, os.strerror(errno.EIO).encode()))
+
+
 class QuitSignal(QdjsTest):
     """SIGQUIT (Ctrl-\\) is none of qdjs's stop signals: it keeps its default
     and ends qdjs as it ends any program, during a wait of the script as
