@@ -1522,11 +1522,13 @@ class FilesOnAPeer(QdjsTest):
         attributes = termios.tcgetattr(slave)
         attributes[1] &= ~termios.OPOST  # the bytes as written
         termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        # The test keeps the slave open: the terminal never hangs up.
+        # The test keeps the slave open: the terminal hangs up only when
+        # the test closes the master.
         try:
             yield os.ttyname(slave), master, ()
         finally:
-            os.close(master)
+            with contextlib.suppress(OSError):
+                os.close(master)
             os.close(slave)
 
     PEERS = {"FIFO": fifo, "pipe": pipe, "terminal": terminal}
@@ -1575,6 +1577,29 @@ class FilesOnAPeer(QdjsTest):
             with self.subTest(peer=peer, mode=mode):
                 self.assertEqual(self.run_on(peer, mode),
                                  (self.WRITTEN, b"true\ntrue\ntrue\n0\ntrue\n0\n", b"", 0))
+
+    def test_a_write_that_does_not_go_is_false_in_every_mode(self):
+        """A terminal that hung up takes no byte: each write is false with
+        the reason in error(), in an update mode as in the others."""
+        script = ("var f = new File(argv[1]);\nprint(f.open(argv[2]));\nreadln();\n"
+                  "print(f.writeln('x'));\nprint(f.error());\n")
+        for mode in self.MODES:
+            with self.subTest(mode=mode):
+                with self.terminal() as (name, master, _):
+                    qdjs = subprocess.Popen(["qdjs", self.script("hung.js", script), name, mode],
+                                            executable=QDJS, cwd=self.dir,
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
+                    try:
+                        self.assertEqual(qdjs.stdout.readline(), b"true\n")
+                        os.close(master)
+                        out, err = qdjs.communicate(b"\n", timeout=WAIT)
+                    finally:
+                        if qdjs.poll() is None:
+                            qdjs.kill()
+                            qdjs.wait()
+                self.assertEqual((out, err, qdjs.returncode),
+                                 (b"false\n%d\n" % errno.EIO, b"", 0))
 
 
 class ALastFlushToAReaderThatLeaves(QdjsTest):
