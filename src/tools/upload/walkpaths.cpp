@@ -2,12 +2,21 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "tools/upload/uploadrecord.h"
 
 std::string realPathOf(const RString& path) {
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) ? resolved : path.c_str();
+}
+
+RString refusedStepText(const RString& what, int error) {
+    return error == 0 ? what : what + " (" + std::strerror(error) + ")";
 }
 
 bool isLeadingPath(const std::string& base, const std::string& path) {
@@ -61,4 +70,32 @@ bool WalkedDirectories::leadsBack(const std::string& key, const RString& target,
     if (back && reported_.insert(key).second)
         warning = "link to " + target + " leads back into the walk; not followed";
     return back;
+}
+
+void PassedOverFolders::noteStateFolders() {
+    folders_.clear();
+    note(UploadRecord::stateFolder());
+    note(UploadRecord::temporaryFolder());
+}
+
+void PassedOverFolders::note(const std::string& path) {
+    struct stat status;
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
+    folders_.emplace_back(status.st_dev, status.st_ino);
+}
+
+bool PassedOverFolders::holds(const std::string& path) const {
+    struct stat status;
+    if (folders_.empty() || ::stat(path.c_str(), &status) != 0) return false;
+    return std::find(folders_.begin(), folders_.end(),
+                     std::make_pair(status.st_dev, status.st_ino)) != folders_.end();
+}
+
+bool PassedOverFolders::within(const std::string& path) const {
+    if (folders_.empty()) return false;
+    for (std::string part = path; !part.empty(); part = part.substr(0, part.rfind('/'))) {
+        if (holds(part)) return true;
+        if (part.find('/') == std::string::npos) break;
+    }
+    return false;
 }

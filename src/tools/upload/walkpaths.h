@@ -1,8 +1,12 @@
 #ifndef QD_TOOLS_UPLOAD_WALKPATHS_H
 #define QD_TOOLS_UPLOAD_WALKPATHS_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "common/utils/str.h"
 
@@ -24,6 +28,12 @@ bool isLeadingPath(const std::string& base, const std::string& path);
 bool resolvePath(const RString& path, RString& resolved);
 RString resolvedPath(const RString& path);
 
+// The line of a step of the walk that the system refused: what failed and,
+// when error is not 0, the system's reason ("change directory failed:
+// tutorial (No such file or directory)"). An archive's steps have no
+// system reason: they pass 0.
+RString refusedStepText(const RString& what, int error);
+
 // The directories entered by one walk, each by a key that is the same for
 // every path to it (its real path on disk, its path in an archive).
 class WalkedDirectories {
@@ -39,6 +49,25 @@ class WalkedDirectories {
   private:
     std::unordered_set<std::string> entered_;
     std::unordered_set<std::string> reported_;
+};
+
+// The folders an upload walk passes over wherever they lie in its tree: the
+// uploaders' state folders, which the run itself writes (its record is made
+// there before the walk begins). Each is known by its device and inode, so
+// that every spelling of the tree, and a link that leads there, meets it.
+class PassedOverFolders {
+  public:
+    // The state folders as they are now: those that do not exist are left
+    // out.
+    void noteStateFolders();
+    void note(const std::string& path);
+    // Whether path (a final link followed) is one of the folders.
+    bool holds(const std::string& path) const;
+    // Whether path is one of them or lies inside one.
+    bool within(const std::string& path) const;
+
+  private:
+    std::vector<std::pair<dev_t, ino_t>> folders_;
 };
 
 #endif
