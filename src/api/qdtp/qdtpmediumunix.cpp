@@ -139,7 +139,8 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     QD_TRACE(kCategory, "QDTPMediumUnix::identify(): refused with status "
                             << response.status().c_str() << "; credential forgotten");
     authorization_ = RString();
-    error.add(makeQDTPError(QDTP_IDENTIFY_REFUSED));
+    // The reason names the user whose credential was refused.
+    error.add(makeQDTPError(QDTP_IDENTIFY_REFUSED, user));
     return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 }
 
