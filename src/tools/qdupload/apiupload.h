@@ -237,8 +237,8 @@ class APIUpload {
     bool magicLoaded_ = false;
     // The directories scanned so far, by their real paths.
     WalkedDirectories walked_;
-    // The state folders, which the walk passes over.
-    PassedOverFolders passedOver_;
+    // What the run writes itself, which the walk passes over.
+    PassedOver passedOver_;
     RString errormessage_;
     int32_t errorCode_ = 0;
     bool serverLost_ = false;

@@ -52,9 +52,9 @@ bool APIUpload::load() {
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     walked_.clear();
-    // The run's record is made before the walk: a tree that holds the state
-    // folder (a home folder) must not store it, nor the record in progress.
-    passedOver_.noteStateFolders();
+    // A tree that holds the state folder (a home folder) or the run's log
+    // must not store them.
+    passedOver_.noteRunsOwn();
     if (startdir.isEmpty()) startdir = basedir;
     if (!(startdir == basedir)) collections = true;
 
@@ -182,10 +182,10 @@ bool APIUpload::loadDir(const RString& dir) {
         if (files_->isLink(path)) {
             links.push_back(name);
         } else if (files_->isDir(path)) {
-            if (passedOver_.holds(path.c_str())) continue;
+            if (passedOver_.holdsFolder(path.c_str())) continue;
             subdirectories.push_back(name);
             pendingDirectories.insert(path);
-        } else {
+        } else if (!passedOver_.holdsFile(path.c_str())) {
             fileNames.push_back(name);
         }
     }

@@ -199,8 +199,8 @@ class LoadWWW {
     TFileIO* files_;
     SortedArray<RString> pending_;
     WalkedDirectories walked_;
-    // The state folders, which a walk of the disk passes over.
-    PassedOverFolders passedOver_;
+    // What the run writes itself, which a walk of the disk passes over.
+    PassedOver passedOver_;
     RString parent_ = "/";
     ObjectID parentId_;  // of a given parent
     bool parentPending_ = false;

@@ -87,13 +87,13 @@ bool LoadWWW::load() {
     resetStatistics();
     progress_ = UploadProgress(record);
     walked_.clear();
-    // The run's record is made before the walk: a tree that holds the state
-    // folder (a home folder) must not store it, nor the record in progress.
-    // An archive holds no live state folder: its names are all its own.
+    // A tree that holds the state folder (a home folder) or the run's log
+    // must not store them. An archive holds neither: its names are all its
+    // own.
     if (tarMode_())
-        passedOver_ = PassedOverFolders();
+        passedOver_ = PassedOver();
     else
-        passedOver_.noteStateFolders();
+        passedOver_.noteRunsOwn();
     if (tarMode_() && !startdir.isEmpty() && !startdir.startsWith("/")) startdir = "/" + startdir;
     if (startdir.isEmpty()) startdir = basedir;
     if (startdir != basedir) collections = true;
@@ -212,11 +212,11 @@ bool LoadWWW::loadDir(const RString& directory) {
         if (files_->isLink(name)) {
             links.insert(name);
         } else if (files_->isDir(name)) {
-            if (passedOver_.holds(joinPath(directory, name).c_str())) continue;
+            if (passedOver_.holdsFolder(joinPath(directory, name).c_str())) continue;
             if (name[name.length() - 1] == '/') name = name.substring(0, name.length() - 2);
             subdirectories.insert(name);
             pending_.insert(joinPath(directory, name));
-        } else {
+        } else if (!passedOver_.holdsFile(joinPath(directory, name).c_str())) {
             fileList.insert(name);
         }
     }

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -72,29 +73,38 @@ bool WalkedDirectories::leadsBack(const std::string& key, const RString& target,
     return back;
 }
 
-void PassedOverFolders::noteStateFolders() {
+void PassedOver::noteRunsOwn() {
     folders_.clear();
-    note(UploadRecord::stateFolder());
-    note(UploadRecord::temporaryFolder());
-}
-
-void PassedOverFolders::note(const std::string& path) {
+    files_.clear();
     struct stat status;
-    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
-    folders_.emplace_back(status.st_dev, status.st_ino);
+    for (const std::string& folder : {UploadRecord::stateFolder(), UploadRecord::temporaryFolder()})
+        if (!folder.empty() && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            folders_.emplace_back(status.st_dev, status.st_ino);
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+            files_.emplace_back(status.st_dev, status.st_ino);
 }
 
-bool PassedOverFolders::holds(const std::string& path) const {
+bool PassedOver::holds_(const std::vector<Identity>& identities, const std::string& path) {
     struct stat status;
-    if (folders_.empty() || ::stat(path.c_str(), &status) != 0) return false;
-    return std::find(folders_.begin(), folders_.end(),
-                     std::make_pair(status.st_dev, status.st_ino)) != folders_.end();
+    if (identities.empty() || ::stat(path.c_str(), &status) != 0) return false;
+    return std::find(identities.begin(), identities.end(),
+                     Identity(status.st_dev, status.st_ino)) != identities.end();
 }
 
-bool PassedOverFolders::within(const std::string& path) const {
+bool PassedOver::holdsFolder(const std::string& path) const {
+    return holds_(folders_, path);
+}
+
+bool PassedOver::holdsFile(const std::string& path) const {
+    return holds_(files_, path);
+}
+
+bool PassedOver::within(const std::string& path) const {
+    if (holdsFile(path)) return true;
     if (folders_.empty()) return false;
     for (std::string part = path; !part.empty(); part = part.substr(0, part.rfind('/'))) {
-        if (holds(part)) return true;
+        if (holdsFolder(part)) return true;
         if (part.find('/') == std::string::npos) break;
     }
     return false;

@@ -51,23 +51,30 @@ class WalkedDirectories {
     std::unordered_set<std::string> reported_;
 };
 
-// The folders an upload walk passes over wherever they lie in its tree: the
-// uploaders' state folders, which the run itself writes (its record is made
-// there before the walk begins). Each is known by its device and inode, so
-// that every spelling of the tree, and a link that leads there, meets it.
-class PassedOverFolders {
+// What an upload walk passes over wherever it lies in its tree: what the
+// run itself writes. That is the uploaders' state folders (the run's record
+// is made there before the walk begins) and the run's standard output and
+// error where they are files (-logfile, or "> upload.log" in the shell):
+// storing them would store a record or a log half written. Each is known by
+// its device and inode, so that every spelling of the tree, and a link that
+// leads there, meets it.
+class PassedOver {
   public:
-    // The state folders as they are now: those that do not exist are left
-    // out.
-    void noteStateFolders();
-    void note(const std::string& path);
+    // The run's own folders and files as they are now: those that do not
+    // exist are left out.
+    void noteRunsOwn();
     // Whether path (a final link followed) is one of the folders.
-    bool holds(const std::string& path) const;
-    // Whether path is one of them or lies inside one.
+    bool holdsFolder(const std::string& path) const;
+    // Whether path (a final link followed) is one of the files.
+    bool holdsFile(const std::string& path) const;
+    // Whether path is one of the folders or files, or lies inside a folder.
     bool within(const std::string& path) const;
 
   private:
-    std::vector<std::pair<dev_t, ino_t>> folders_;
+    using Identity = std::pair<dev_t, ino_t>;
+    static bool holds_(const std::vector<Identity>& identities, const std::string& path);
+    std::vector<Identity> folders_;
+    std::vector<Identity> files_;
 };
 
 #endif

@@ -5,7 +5,8 @@
 // one each run). Wherever the folder lies in the tree, and however its path
 // is spelt (through a link to the tree), every walk of the disk passes over
 // it, and over the fallback folder under TMPDIR too; an archive's names
-// are all its own.
+// are all its own. So with the run's log: its -logfile, or its output
+// written to a file in the tree.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ struct Placement {
     const char* tree;
 };
 
-class StateFolderInTree : public UploadTempDir {
+class OwnFilesInTree : public UploadTempDir {
   protected:
     void SetUp() override {
         UploadTempDir::SetUp();
@@ -90,7 +91,7 @@ class StateFolderInTree : public UploadTempDir {
     }
 };
 
-TEST_F(StateFolderInTree, EveryWalkOfTheDiskPassesOverTheStateFolders) {
+TEST_F(OwnFilesInTree, EveryWalkOfTheDiskPassesOverTheStateFolders) {
     makeHome();
     if (HasFatalFailure()) return;
     const Placement placements[] = {
@@ -144,7 +145,7 @@ TEST_F(StateFolderInTree, EveryWalkOfTheDiskPassesOverTheStateFolders) {
 
 // An archive holds no live state folder: a folder of it at the very path of
 // the live fallback folder is the archive's own, and goes in.
-TEST_F(StateFolderInTree, AnArchiveKeepsAFolderAtTheStateFolderPath) {
+TEST_F(OwnFilesInTree, AnArchiveKeepsAFolderAtTheStateFolderPath) {
     makeHome();
     if (HasFatalFailure()) return;
     const std::string uid = std::to_string(::geteuid());
@@ -166,6 +167,41 @@ TEST_F(StateFolderInTree, AnArchiveKeepsAFolderAtTheStateFolderPath) {
     std::unique_ptr<QD_API> api = storeclient::connect(false, server.port());
     const std::string kept = live.substr(1) + "/kept.html";
     EXPECT_EQ(nameOf(api, kept), kept + "\n");
+}
+
+// The run's output in a file of the tree: written by the shell ("-basedir
+// ." where the output goes to out.txt and err.txt) or by -logfile. The walk
+// would store a log half written (an empty one is an error of its own).
+TEST_F(OwnFilesInTree, TheRunsOwnLogIsNotStored) {
+    makeHome();
+    if (HasFatalFailure()) return;
+    uploadmode::fixEnvironment(path("home"), "", path("home/tmp"));
+    for (const Mode& mode :
+         {uploadmode::kQduploadNative, uploadmode::kQduploadQdtp, uploadmode::kQdwebloadDisk}) {
+        SCOPED_TRACE(mode.name);
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        {
+            GroupRun run(command(mode, server.port(), "."), path("home"));
+            ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+            EXPECT_NE(run.out().find("\nerrors=0\n"), std::string::npos) << run.out();
+        }
+        std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
+        EXPECT_EQ(nameOf(api, "index.html"), "index.html\n");
+        for (const char* log : {"out.txt", "err.txt"})
+            EXPECT_EQ(nameOf(api, log), storeclient::kNoObject) << log;
+        // They are files like any other to the next run, which logs
+        // elsewhere.
+        mustRun("rm '" + path("home/out.txt") + "' '" + path("home/err.txt") + "'");
+        std::vector<std::string> logged = command(mode, server.port(), "home");
+        logged.insert(logged.end(), {"-logfile", "home/upload.log", "-exist"});
+        GroupRun run(logged, dir_);
+        ASSERT_EQ(run.wait(), 0) << readFile("home/upload.log");
+        EXPECT_NE(readFile("home/upload.log").find("\nerrors=0\n"), std::string::npos)
+            << readFile("home/upload.log");
+        EXPECT_EQ(nameOf(api, "upload.log"), storeclient::kNoObject);
+        mustRun("rm -rf '" + path("home/.local") + "' '" + path("home/upload.log") + "'");
+    }
 }
 
 }  // namespace
