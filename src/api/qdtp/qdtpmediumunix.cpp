@@ -139,8 +139,7 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     QD_TRACE(kCategory, "QDTPMediumUnix::identify(): refused with status "
                             << response.status().c_str() << "; credential forgotten");
     authorization_ = RString();
-    // The reason names the user whose credential was refused.
-    error.add(makeQDTPError(QDTP_IDENTIFY_REFUSED, user));
+    error.add(makeQDTPError(QDTP_IDENTIFY_REFUSED));
     return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 }
 

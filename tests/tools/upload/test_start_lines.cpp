@@ -3,7 +3,7 @@
 // either end of the list goes, one outside it ends the run with the codes
 // there are), a -startdir that cannot be entered (read from the working
 // folder, the system's reason in the line) and a refused -identify (the
-// line names the user).
+// line is whole, no colon left dangling).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -135,18 +135,19 @@ TEST_F(StartLines, AStartFolderThatCannotBeEnteredSaysWhy) {
     }
 }
 
-// qdupload ends at a refused identification (status 255); its line names
-// the user whom the connection does not act for, over either protocol.
-TEST_F(StartLines, ARefusedIdentificationNamesTheUser) {
+// qdupload ends at a refused identification (status 255) with a line that
+// is whole, over either protocol: its reason has no quote to end it.
+TEST_F(StartLines, ARefusedIdentificationEndsWithAWholeLine) {
     const struct {
         Mode mode;
         const char* line;
     } cases[] = {
         {uploadmode::kQduploadNative,
          "QD_API_Error: The identification was refused: the connection does not act for the "
-         "user: alice\n"},
+         "user asked for\n"},
         {uploadmode::kQduploadQdtp,
-         "QD_API_Error: Identify refused (the credential was refused and is forgotten): alice\n"},
+         "QD_API_Error: Identify refused: the server refused the credential, which is "
+         "forgotten\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode.name);

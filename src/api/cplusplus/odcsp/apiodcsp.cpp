@@ -84,12 +84,10 @@ QD_API_DEFINITION(QD_API_ODCSP, identify) {
         } else {
             const RString& given = in.password.impl_();
             stub.identify_(user, given.isEmpty() ? OdStub::placeholderPassword() : given, 0);
-            // The reason names the user asked for, which the reply did not
-            // give.
             if (actsFor(stub.user(), user))
                 op.clearCache();
             else
-                op.addApiError(QD_API_NOT_IDENTIFIED, user);
+                op.addApiError(QD_API_NOT_IDENTIFIED);
         }
     });
 }
