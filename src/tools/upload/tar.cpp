@@ -422,9 +422,13 @@ bool Tar::readEntry_(long& headerOffset, long& nextOffset) {
 // ---------------------------------------------------------------- index
 
 bool Tar::splitName(const RString& name, RString& directory, RString& component) {
-    int cut = -1;
-    for (int i = 0; i < name.length() - 1; ++i)
-        if (name[i] == '/') cut = i;
+    // Searched from the end: the walk up a deep path splits each of its
+    // directories in turn, and a scan from the front would read the whole
+    // path every time.
+    const char* text = name.c_str();
+    int cut = name.length() - 2;
+    while (cut >= 0 && text[cut] != '/') --cut;
+    if (cut < 0) cut = -1;
     directory = cut < 0 ? RString() : name.substring(0, cut);
     component = name.substring(cut + 1);
     return name.length() > 0 && name[name.length() - 1] == '/';
