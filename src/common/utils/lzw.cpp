@@ -161,11 +161,15 @@ LZWEncodeTable::LZWEncodeTable(uint16_t bits, void* work) : LZWTable(bits, work,
     int doublings = 0;
     for (long f = size_; f < 65536; f *= 2) ++doublings;
     hashShift_ = 8 - doublings;
-    clear();
+    std::fill(hashCodes_, hashCodes_ + size_, -1);
 }
 
+// A dictionary that holds nothing is empty already. The switching mode
+// clears its second dictionary at every switch, and at a width that leaves
+// no room for any string it switches after every code or two: emptying the
+// whole table each time would cost far more than the coding.
 void LZWEncodeTable::clear() {
-    std::fill(hashCodes_, hashCodes_ + size_, -1);
+    if (nextFree_ > LZW_FIRST) std::fill(hashCodes_, hashCodes_ + size_, -1);
     nextFree_ = LZW_FIRST;
     ratio_ = 0;
 }
@@ -243,6 +247,11 @@ void LZWDecodeTable::clear() {
 
 void LZWDecodeTable::rebuildFrom(const LZWEncodeTable& learnt) {
     int highest = LZW_FIRST - 1;
+    // Nothing learnt, nothing to look for (see LZWEncodeTable::clear).
+    if (learnt.nextFree() == LZW_FIRST) {
+        nextFree_ = LZW_FIRST;
+        return;
+    }
     for (int slot = 0; slot < learnt.size(); ++slot) {
         int32_t hashCode = learnt.hashCodeAt(slot);
         if (hashCode < 0) continue;

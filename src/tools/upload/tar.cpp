@@ -422,9 +422,13 @@ bool Tar::readEntry_(long& headerOffset, long& nextOffset) {
 // ---------------------------------------------------------------- index
 
 bool Tar::splitName(const RString& name, RString& directory, RString& component) {
-    int cut = -1;
-    for (int i = 0; i < name.length() - 1; ++i)
-        if (name[i] == '/') cut = i;
+    // Searched from the end: the walk up a deep path splits each of its
+    // directories in turn, and a scan from the front would read the whole
+    // path every time.
+    const char* text = name.c_str();
+    int cut = name.length() - 2;
+    while (cut >= 0 && text[cut] != '/') --cut;
+    if (cut < 0) cut = -1;
     directory = cut < 0 ? RString() : name.substring(0, cut);
     component = name.substring(cut + 1);
     return name.length() > 0 && name[name.length() - 1] == '/';
@@ -512,22 +516,29 @@ TarDirectoryPtr Tar::listing_(const RString& directory) {
 // nothing added, when the path runs through a name that is not a directory
 // (tar cannot extract beneath it).
 bool Tar::addImpliedDirectories_(const RString& directory) {
-    std::vector<RString> missing;
-    for (RString path = directory; !path.isEmpty() && !(path == "/") && !index_.contains(path);) {
-        missing.push_back(path);
+    // Walking up, each directory is split once: its parent is the next one
+    // up, and the listing made for a directory is the one its child goes
+    // in, so a deep path costs no more look-ups than it has directories.
+    struct Missing {
+        RString path, component;
+    };
+    std::vector<Missing> missing;
+    RString path = directory;
+    while (!path.isEmpty() && !(path == "/") && !index_.contains(path)) {
         RString parent, component;
         splitName(path, parent, component);
+        missing.push_back(Missing{path, component});
         path = parent;
     }
-    for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
-        RString parent, component;
-        splitName(*path, parent, component);
-        const TarDirectoryPtr listing = listing_(parent);
-        const TarDirEntry* same = listing->find(component);
+    if (missing.empty()) return true;
+    TarDirectoryPtr listing = listing_(path);
+    for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
+        const TarDirEntry* same = listing->find(step->component);
         if (same && !same->directory) return false;
         // A directory stored without its final "/" is listed as stored.
-        if (!same) listing->add(TarDirEntry{component, kImplied, true});
-        index_.insert(*path, TarDirectoryPtr(new TarDirectory));
+        if (!same) listing->add(TarDirEntry{step->component, kImplied, true});
+        listing = TarDirectoryPtr(new TarDirectory);
+        index_.insert(step->path, listing);
     }
     return true;
 }

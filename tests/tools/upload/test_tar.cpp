@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <vector>
 
 #include "tools/upload/tar.h"
@@ -427,6 +428,69 @@ TEST_F(TarTest, AVeryDeepImpliedPath) {
     EXPECT_TRUE(tar->isDir(directory.c_str()));
     EXPECT_EQ(listing(*tar, directory.c_str()), std::vector<std::string>{"f"});
     EXPECT_EQ(readEntry(*tar, (directory + "f").c_str()), "f");
+}
+
+// A tree many levels deep, stored by GNU tar with long names: every
+// directory lists what GNU tar lists beneath it, in the archive's order.
+TEST_F(TarTest, ADeepTreeIsListedAsGnuTarListsIt) {
+    std::string directory = "t";
+    for (int depth = 0; depth < 120; ++depth) {
+        directory += "/d" + std::to_string(depth % 10);
+        if (depth % 40 == 0 || depth == 119) {
+            mustRun("mkdir -p " + directory);
+            writeFile(directory + "/f", std::to_string(depth));
+        }
+    }
+    for (const char* format : {"gnu", "pax"}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string(format) + ".tar";
+        mustRun(std::string("tar --format=") + format + " -cf " + name + " t");
+        std::map<std::string, std::vector<std::string>> members;
+        std::istringstream names(run("tar -tf " + name));
+        for (std::string line; std::getline(names, line);) {
+            const size_t cut = line.rfind('/', line.size() - 2);
+            const size_t start = cut == std::string::npos ? 0 : cut + 1;
+            members[line.substr(0, start)].push_back(line.substr(start));
+        }
+        ASSERT_EQ(members.size(), 122u);  // the root, t/ and its 120 levels
+        TarPtr tar = openArchive(name);
+        for (const auto& [parent, children] : members)
+            EXPECT_EQ(listing(*tar, parent.c_str()), children) << parent;
+        EXPECT_EQ(readEntry(*tar, (directory + "/f").c_str()), "119");
+        EXPECT_EQ(problems(*tar), "");
+    }
+}
+
+// A name splits at its last "/" short of the final character: the
+// directory keeps that "/", the rest keeps a final one.
+TEST_F(TarTest, SplitNameCutsAtTheLastInnerSlash) {
+    const struct {
+        const char* name;
+        const char* directory;
+        const char* component;
+        bool endsInSlash;
+    } cases[] = {
+        {"", "", "", false},
+        {"a", "", "a", false},
+        {"/", "", "/", true},
+        {"a/", "", "a/", true},
+        {"ab/", "", "ab/", true},
+        {"/a", "/", "a", false},
+        {"//", "/", "/", true},
+        {"a//", "a/", "/", true},
+        {"a/b", "a/", "b", false},
+        {"a/b/", "a/", "b/", true},
+        {"a/bc", "a/", "bc", false},
+        {"ab/c/d", "ab/c/", "d", false},
+        {"a/b/c/", "a/b/", "c/", true},
+        {"a//b", "a//", "b", false},
+    };
+    for (const auto& c : cases) {
+        RString directory = "stale", component = "stale";
+        EXPECT_EQ(Tar::splitName(c.name, directory, component), c.endsInSlash) << c.name;
+        EXPECT_STREQ(directory.c_str(), c.directory) << c.name;
+        EXPECT_STREQ(component.c_str(), c.component) << c.name;
+    }
 }
 
 // Some old writers summed the header as signed bytes; the archive may also
