@@ -121,7 +121,9 @@ LoadWWW::LoadWWW(OdStub* stub, const RString& programPath, TFileIO* files)
     if (tester->status() != 0) magicTest_ = false;
 }
 
-LoadWWW::~LoadWWW() = default;
+LoadWWW::~LoadWWW() {
+    stub_->watchLocks(nullptr);
+}
 
 void LoadWWW::clearError_() {
     errormessage_ = RString();

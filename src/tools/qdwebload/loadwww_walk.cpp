@@ -81,6 +81,11 @@ bool LoadWWW::load() {
     clearError_();
     resetStatistics();
     progress_ = UploadProgress(record);
+    locks_.setRecord(record);
+    stub_->watchLocks(&locks_);
+    // Before anything else: an earlier run's lock would refuse this one its
+    // object.
+    if (record && !RecordedLocks::releaseLeft(*stub_, *record) && walkEnds_()) return false;
     walked_.clear();
     if (tarMode_() && !startdir.isEmpty() && !startdir.startsWith("/")) startdir = "/" + startdir;
     if (startdir.isEmpty()) startdir = basedir;
@@ -437,11 +442,13 @@ void LoadWWW::addNames() {
         RString why = "no object is named " + end;
         if (targets.count() > 0) {
             RString record;
+            locks_.forgetRefusal();
             if (!stub_->GetAndLock(targets[0], record)) {
                 if (serverLost_()) return;
                 fail_(nativeinsert::failureText(*stub_, "the object could not be locked"),
                       stub_->state());
                 user->error(errormessage_);
+                saysLockedElsewhere_(end);
                 list_("ErrorsNames", errormessage_);
                 ++counters_[ERRORS];
                 continue;

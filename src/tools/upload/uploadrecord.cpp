@@ -23,7 +23,8 @@ namespace {
 
 // The file: the magic text, the payload's length and checksum (both
 // little-endian), then the payload: the fields, each as its length and its
-// bytes.
+// bytes. The last field, the locks the run holds (one a line), came later:
+// a record without it holds none.
 constexpr char kMagic[8] = {'Q', 'D', 'U', 'P', 'R', 'E', 'C', '1'};
 constexpr size_t kHeadSize = sizeof kMagic + 2 * sizeof(uint32_t);
 // No record of ours comes near this; a larger file is a damaged one.
@@ -33,7 +34,7 @@ const char kWithout[] =
     ": a run that ends in the middle of an object cannot be completed by -exist; the upload goes "
     "on without the record";
 
-enum Field { kServer, kProtocol, kParent, kTree, kProcess, kObject, kLocalPath, kFields };
+enum Field { kServer, kProtocol, kParent, kTree, kProcess, kObject, kLocalPath, kLocks, kFields };
 
 uint32_t checksum(const std::string& bytes) {
     uint32_t hash = 2166136261u;  // FNV-1a
@@ -81,7 +82,19 @@ bool decode(const std::string& bytes, std::vector<std::string>& fields) {
         fields.push_back(payload.substr(at, size));
         at += size;
     }
+    if (fields.size() == kFields - 1) fields.emplace_back();
     return fields.size() == kFields;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }
 
 bool readWhole(int fd, std::string& bytes) {
@@ -349,11 +362,11 @@ void UploadRecord::takeEarlierRecords_(const std::string& folderPath) {
             ::close(fd);
             continue;
         }
-        if (!fields[kObject].empty()) {
-            taken_.push_back({fd, path, fields[kObject]});
+        if (!fields[kObject].empty() || !fields[kLocks].empty()) {
+            taken_.push_back({fd, path, fields[kObject], linesOf(fields[kLocks])});
             continue;
         }
-        // An earlier run that had no object on its way.
+        // An earlier run that had no object on its way and held no lock.
         ::unlink(path.c_str());
         ::close(fd);
     }
@@ -378,6 +391,9 @@ int UploadRecord::put_(const std::string& name, const std::string& localPath) {
     std::string payload = fixedFields_;
     appendField(payload, name);
     appendField(payload, localPath);
+    std::string locks;
+    for (const std::string& lock : locks_) locks += lock + "\n";
+    appendField(payload, locks);
     const std::string record = withHead(payload);
     // One write puts the whole record in place; the length in front of the
     // payload says where it ends when an earlier record was longer. A file
@@ -426,14 +442,55 @@ void UploadRecord::warn_(const std::string& text) {
 }
 
 void UploadRecord::writing(const std::string& name, const std::string& localPath) {
+    object_ = name;
+    objectPath_ = localPath;
     write_(name, localPath);
 }
 
 void UploadRecord::cleared(const std::string& name, bool whole) {
+    object_.clear();
+    objectPath_.clear();
     if (holdsObject_) write_("", "");
     if (!whole) return;
     for (size_t i = 0; i < taken_.size();) {
-        if (taken_[i].name != name) {
+        // A record that names only locks is done with once they are given
+        // back (locksReleased), never by a store.
+        if (taken_[i].name.empty() || taken_[i].name != name) {
+            ++i;
+            continue;
+        }
+        ::unlink(taken_[i].path.c_str());
+        ::close(taken_[i].fd);
+        taken_.erase(taken_.begin() + long(i));
+    }
+}
+
+void UploadRecord::locking(const std::string& lock) {
+    locks_.push_back(lock);
+    write_(object_, objectPath_);
+}
+
+void UploadRecord::unlocked(const std::string& lock) {
+    for (auto held = locks_.begin(); held != locks_.end(); ++held) {
+        if (*held != lock) continue;
+        locks_.erase(held);
+        write_(object_, objectPath_);
+        return;
+    }
+}
+
+std::vector<std::string> UploadRecord::locksLeft() const {
+    std::vector<std::string> locks;
+    for (const Taken& taken : taken_)
+        locks.insert(locks.end(), taken.locks.begin(), taken.locks.end());
+    return locks;
+}
+
+void UploadRecord::locksReleased() {
+    for (size_t i = 0; i < taken_.size();) {
+        taken_[i].locks.clear();
+        // A record that named no object has nothing more to tell.
+        if (!taken_[i].name.empty()) {
             ++i;
             continue;
         }
@@ -445,7 +502,7 @@ void UploadRecord::cleared(const std::string& name, bool whole) {
 
 bool UploadRecord::leftIncomplete(const std::string& name) const {
     for (const Taken& taken : taken_)
-        if (taken.name == name) return true;
+        if (!taken.name.empty() && taken.name == name) return true;
     return false;
 }
 
@@ -453,7 +510,7 @@ void UploadRecord::close() {
     for (const Taken& taken : taken_) ::close(taken.fd);
     taken_.clear();
     if (fd_ < 0) return;
-    if (!holdsObject_) ::unlink(path_.c_str());
+    if (!holdsObject_ && locks_.empty()) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
 }

@@ -21,7 +21,8 @@
 // (".new-PID-..."); a record whose lock nobody holds is an earlier run's, and
 // a ".new-" file nobody holds (a run killed before it named its file) is
 // removed. The record is rewritten in place with one pwrite before the first
-// request of every object and after its last: no mapping, no reserved
+// request of every object and after its last, and before a lock on the
+// server is asked for and after it is given back: no mapping, no reserved
 // blocks, no signal (SIGXFSZ is held off the write under a file-size limit,
 // which then fails the write with EFBIG), so that nothing done to the file
 // ends the upload: a file truncated under the run is written again whole,
@@ -91,6 +92,21 @@ class UploadRecord {
     // Whether an earlier run left the object of that name incomplete.
     bool leftIncomplete(const std::string& name) const;
 
+    // The locks the run holds on the server, each named by a text of the
+    // caller's (one line): kept in the record from before the request that
+    // takes it goes out until it is given back, so that a run that dies
+    // holding one tells the next which it was.
+    void locking(const std::string& lock);
+    void unlocked(const std::string& lock);
+    // The locks that the records of earlier runs name, which those runs may
+    // have died holding.
+    std::vector<std::string> locksLeft() const;
+    // They were given back: the records that named only locks are removed.
+    // One that names an object too still names its locks in its file until
+    // that object is stored whole, so a run that ends before that gives
+    // them back again.
+    void locksReleased();
+
     // Ends this run's record: removed unless it names an object, which stays
     // for the next run. The records of earlier runs that were not completed
     // are left for a later one. The destructor does this too.
@@ -103,6 +119,7 @@ class UploadRecord {
         int fd;
         std::string path;
         std::string name;
+        std::vector<std::string> locks;
     };
 
     std::string fileNamePrefix_() const;
@@ -128,6 +145,11 @@ class UploadRecord {
     // hold off SIGXFSZ.
     bool sizeLimited_ = false;
     bool holdsObject_ = false;
+    // The object under way and the locks held, which every write of the
+    // record names.
+    std::string object_;
+    std::string objectPath_;
+    std::vector<std::string> locks_;
     std::string warning_;
     std::vector<std::string> damaged_;
     std::vector<Taken> taken_;
