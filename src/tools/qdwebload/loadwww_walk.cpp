@@ -443,7 +443,9 @@ void LoadWWW::addNames() {
         if (targets.count() > 0) {
             RString record;
             locks_.forgetRefusal();
+            locks_.setSubject(end);
             if (!stub_->GetAndLock(targets[0], record)) {
+                locks_.setSubject(RString());
                 if (serverLost_()) return;
                 fail_(nativeinsert::failureText(*stub_, "the object could not be locked"),
                       stub_->state());
@@ -470,6 +472,7 @@ void LoadWWW::addNames() {
             }
             if (serverLost_()) return;
             stub_->unlock(targets[0]);
+            locks_.setSubject(RString());
         }
         if (!done) {
             list_("ErrorsNames", name + " : " + why);

@@ -37,8 +37,8 @@ bool giveBack(OdStub& stub, int32_t type, const ObjectID& id) {
 }  // namespace
 
 void RecordedLocks::locking(int32_t type, const ObjectID& id) {
-    const std::string text =
-        std::to_string(type) + " " + id.string().c_str() + " " + progress_.underWay().c_str();
+    const RString& name = progress_.underWay().isEmpty() ? subject_ : progress_.underWay();
+    const std::string text = std::to_string(type) + " " + id.string().c_str() + " " + name.c_str();
     held_[{type, id.id()}] = text;
     if (record_) record_->locking(text);
 }

@@ -25,6 +25,9 @@ class RecordedLocks : public OdLockWatch {
 
     // Where the locks are kept (nil: nowhere); the caller's.
     void setRecord(UploadRecord* record) { record_ = record; }
+    // What the locks taken while no object is under way are for (a name
+    // added to its target: the target's name); empty: none.
+    void setSubject(const RString& name) { subject_ = name; }
 
     void locking(int32_t type, const ObjectID& id) override;
     void notLocked(int32_t type, const ObjectID& id, int32_t code) override;
@@ -46,6 +49,7 @@ class RecordedLocks : public OdLockWatch {
   private:
     const UploadProgress& progress_;
     UploadRecord* record_ = nullptr;
+    RString subject_;
     // The held locks by request and id, each with its text in the record.
     std::map<std::pair<int32_t, uint32_t>, std::string> held_;
     ObjectID refused_;
