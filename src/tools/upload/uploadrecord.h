@@ -30,11 +30,11 @@
 // record. A process that dies keeps what it wrote (the kernel's page cache
 // outlives the process; only a power loss would need an fsync per object,
 // which costs more than the upload can spare). A record torn by a crash in
-// its write stands for no object, since every object's record is written
-// while no object is under way and cleared only once its object is whole;
-// but a record damaged otherwise (cut, zeroed, a bit flipped) may have named
-// one, so a run that finds one of its upload's records damaged says so, and
-// removes it.
+// its write of an object stands for no object, since every object's record
+// is written while no object is under way and cleared only once its object
+// is whole; but one torn in the write of a lock, or damaged otherwise (cut,
+// zeroed, a bit flipped), may have named one, so a run that finds one of its
+// upload's records damaged says so, and removes it.
 class UploadRecord {
   public:
     // What makes two runs uploads of the same objects.
