@@ -10,6 +10,8 @@
 //   TEST(ThingNamesChild, LooksUpAName) {
 //       if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by ThingTest.Names";
 //       ... "qd-test-host" is 10.11.12.13 here, nothing else resolves ...
+//       ... "qd-test-pair" and "qd-test-pair-reversed" are 10.20.30.1 and
+//       10.20.30.2, written in the hosts file in the two orders ...
 //   }
 //   TEST(ThingTest, Names) { EXPECT_EQ(runWithIsolatedNames("ThingNamesChild.*"), 0); }
 
@@ -22,11 +24,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-// The hosts file of the child: every name a test may look up.
+// The hosts file of the child: every name a test may look up. A name on
+// several lines has every address of them (host.conf's "multi on", which
+// the child is given too), in the order of the lines.
 constexpr const char* kIsolatedHosts =
     "127.0.0.1 localhost\n"
-    "10.11.12.13 qd-test-host qd-test-alias\n";
+    "10.11.12.13 qd-test-host qd-test-alias\n"
+    "10.20.30.1 qd-test-pair\n"
+    "10.20.30.2 qd-test-pair qd-test-pair-reversed\n"
+    "10.20.30.1 qd-test-pair-reversed\n";
 
 inline bool inIsolatedNamesChild() {
     return std::getenv("QD_ISOLATED_NAMES") != nullptr;
@@ -67,8 +75,22 @@ inline int runWithIsolatedNames(const std::string& filter) {
     using namespace isolated_names_detail;
     const std::string hosts = scratchFile(kIsolatedHosts);
     const std::string nsswitch = scratchFile("hosts: files\n");
-    if (hosts.empty() || nsswitch.empty()) return 101;
+    const std::string hostConf = scratchFile("multi on\n");
+    if (hosts.empty() || nsswitch.empty() || hostConf.empty()) return 101;
     const std::string filterOption = "--gtest_filter=" + filter;
+    // Everything the child needs is made before the fork: a child forked
+    // while another thread holds a lock (the sanitizers' allocator's, a
+    // stream's) must take none before its exec. The child's own variables
+    // come first, where a lookup finds them; RESOLV_HOST_CONF is the C
+    // library's way to read another host.conf.
+    std::vector<std::string> environment = {"QD_ISOLATED_NAMES=1", "RESOLV_HOST_CONF=" + hostConf};
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    char program[] = "isolated-names";
+    char* const argv[] = {program, const_cast<char*>(filterOption.c_str()), nullptr};
+    static const char kRefused[] = "isolated names: no private mount namespace allowed\n";
     int output[2];
     if (pipe(output) != 0) return 101;
     const pid_t child = fork();
@@ -77,11 +99,11 @@ inline int runWithIsolatedNames(const std::string& filter) {
         close(output[0]);
         close(output[1]);
         if (!bindOver(hosts, nsswitch)) {
-            std::perror("isolated names: private mount namespace");
+            ssize_t ignored = write(2, kRefused, sizeof kRefused - 1);
+            (void)ignored;
             _exit(102);
         }
-        setenv("QD_ISOLATED_NAMES", "1", 1);
-        execl("/proc/self/exe", "isolated-names", filterOption.c_str(), nullptr);
+        execve("/proc/self/exe", argv, envp.data());
         _exit(103);
     }
     close(output[1]);
@@ -97,6 +119,7 @@ inline int runWithIsolatedNames(const std::string& filter) {
     const bool reaped = child > 0 && waitpid(child, &status, 0) == child;
     unlink(hosts.c_str());
     unlink(nsswitch.c_str());
+    unlink(hostConf.c_str());
     if (!reaped) return 104;
     if (!WIFEXITED(status)) return 105;
     if (WEXITSTATUS(status) == 0 && report.find("[       OK ] ") == std::string::npos) return 106;

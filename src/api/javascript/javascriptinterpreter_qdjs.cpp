@@ -183,6 +183,11 @@ int main(int argc, char** argv) {
     ignore.sa_handler = SIG_IGN;
     sigfillset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    // Under a file-size limit (ulimit -f) a write past it fails with EFBIG,
+    // a File's write returns false and the run goes on, instead of the
+    // signal ending qdjs and the other Files losing what they held. The
+    // commands of system() start with it at its default again.
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 
     // Released last, after the engine: it keeps the resource cache alive.
     ResInitPtr resourceRepository = new ResInit();

@@ -60,10 +60,15 @@ bool requireOpen(const jse::NativeArgs& args, const QDJS_FilePrivate& file) {
 // In update mode every read and write ends with a seek to where the stream
 // is, so that the next call may change direction. The seek writes out what
 // the stream holds: its errno when that fails (a full file system), else 0.
+// A FIFO, pipe or terminal has no position to seek to: a flush is all the
+// change of direction it needs (it keeps what was read ahead), and only its
+// failure is one.
 int reposition(QDJS_FilePrivate& file) {
     if (!file.update) return 0;
     QDJS_BlockingCall blocking;
-    return ::fseeko(file.file, ::ftello(file.file), SEEK_SET) == 0 ? 0 : errno;
+    const off_t at = ::ftello(file.file);
+    if (at < 0 && errno == ESPIPE) return std::fflush(file.file) == 0 ? 0 : errno;
+    return ::fseeko(file.file, at, SEEK_SET) == 0 ? 0 : errno;
 }
 
 // A write's result once the stream is repositioned: the bytes it handed the

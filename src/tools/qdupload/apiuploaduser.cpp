@@ -57,7 +57,9 @@ void APIUploadUser::message(const RString& text) {
 }
 
 void APIUploadUser::error(const RString& text) {
-    std::cerr << "Error: " << text << '\n' << std::flush;
+    // Many of the inserters' texts say "Error: " themselves; the line says
+    // it once.
+    std::cerr << (text.startsWith("Error: ") ? "" : "Error: ") << text << '\n' << std::flush;
 }
 
 void APIUploadUser::fatal(const RString& text) {

@@ -117,6 +117,27 @@ void openLogFile(const RString& path, QdUploadUser& user) {
     redirectToolOutput(path);
 }
 
+// The options of the shared table that qdupload takes and cannot act on:
+// each given on the command line is named with what does the job, and the
+// run ends as for a wrong option, before anything is connected. The
+// environment's QDUSER, a default for qdwebload, is no request.
+bool refusesUnhonouredOptions(const ToolSettings& settings) {
+    bool refused = false;
+    if (settings.given(kOptTarFile)) {
+        printMessage(
+            "-tarfile is not taken: qdupload reads no tar archive; qdwebload -tarfile uploads "
+            "from one, or unpack the archive and give its folder with -basedir");
+        refused = true;
+    }
+    if (settings.given(kOptUser)) {
+        printMessage(
+            "-user is not taken: qdupload shifts no identification; qdwebload -user does, and "
+            "qdupload -identify 'user password' identifies as that user");
+        refused = true;
+    }
+    return refused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +149,7 @@ int main(int argc, char** argv) {
         startToolCommandLine(argc, argv, kQdUploadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;
     const ToolSettings& settings = toolSettings();
+    if (refusesUnhonouredOptions(settings)) return 1;
     const bool verbose = settings.flag(kOptVerbose);
 
     QD_API_init_In init;

@@ -24,7 +24,7 @@ bool InsColl::setParent(const RString& name) {
     // leaves the one set before.
     if (found != 0 || name.startsWith("0x")) parent_ = found;
     if (parent_ == 0) {
-        errorText_ = "Error: Parent does not exist";
+        errorText_ = nativeinsert::parentMissingText(name);
         return false;
     }
     return true;

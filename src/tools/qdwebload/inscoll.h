@@ -22,7 +22,8 @@ class InsColl : public NativeObjectWriter {
     void setCluster(bool on) { cluster_ = on; }
     void setKeepAuthor(bool on) { keepAuthor_ = on; }
 
-    // By name or "0x" id; false with "Error: Parent does not exist".
+    // By name or "0x" id; false with "Error: Parent does not exist: " and
+    // the name.
     bool setParent(const RString& name);
     bool insert();
 

@@ -95,7 +95,7 @@ InsDoc::InsDoc(OdStub* stub, TFileIO* files)
 
 InsDoc::~InsDoc() = default;
 
-bool InsDoc::lookup_(const RString& name, ObjectID& field, const char* missing) {
+bool InsDoc::lookup_(const RString& name, ObjectID& field, const RString& missing) {
     clearError_();
     field = nativeinsert::lookup(*stub_, name);
     if (field != 0) return true;
@@ -104,7 +104,7 @@ bool InsDoc::lookup_(const RString& name, ObjectID& field, const char* missing) 
 }
 
 bool InsDoc::setParent(const RString& name) {
-    return lookup_(name, parent_, "Error: Parent does not exist");
+    return lookup_(name, parent_, nativeinsert::parentMissingText(name));
 }
 
 bool InsDoc::setReplaced(const RString& name) {

@@ -51,7 +51,8 @@ class InsDoc : public NativeObjectWriter {
 
     void addMimeType(const RString& type) { attributes_.add("MimeType", type); }
 
-    // By name or "0x" id; false with "Error: Parent does not exist".
+    // By name or "0x" id; false with "Error: Parent does not exist: " and
+    // the name.
     bool setParent(const RString& name);
     // By name or "0x" id; false with "Error: Document to replace does not exist".
     bool setReplaced(const RString& name);
@@ -63,7 +64,7 @@ class InsDoc : public NativeObjectWriter {
     const ObjectID& parent() const { return parent_; }
 
   private:
-    bool lookup_(const RString& name, ObjectID& field, const char* missing);
+    bool lookup_(const RString& name, ObjectID& field, const RString& missing);
     // Replacement: lock, check the type, send the attribute differences.
     bool lockAndUpdate_(QDVersionControl& control, bool systemUser);
     // Insertion: the object without content.

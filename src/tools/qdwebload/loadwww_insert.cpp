@@ -370,14 +370,15 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // theirs: a look-up by the name's transliterated key (which folds an
     // accented letter to its plain one) could miss it or meet another
     // collection.
+    const RString parentName = collection.startsWith("0x") ? collection : serverNameOf(collection);
     const ObjectID parentId =
-        collection.startsWith("0x") ? ObjectID(collection) : lookup_(serverNameOf(collection));
+        collection.startsWith("0x") ? ObjectID(collection) : lookup_(parentName);
     if (serverLost_()) return false;
     // As for the other documents: without its parent the page is an error
     // of its own, and no question is asked, since a retry would not find it
     // either.
     if (parentId == 0) {
-        fail_("Error: Parent does not exist");
+        fail_(nativeinsert::parentMissingText(parentName));
         countError_("ErrorsDocuments", file, errormessage_);
         return false;
     }

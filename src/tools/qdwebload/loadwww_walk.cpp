@@ -45,6 +45,9 @@ int LoadWWW::cut_(const RString& path) const {
 }
 
 RString LoadWWW::relative_(const RString& path) const {
+    // The archive's root is the base itself, as the base directory is on
+    // disk: it has no part of its own and gets no collection.
+    if (tarMode_() && path == "/") return RString();
     return path.substring(cut_(path));
 }
 
@@ -87,7 +90,13 @@ bool LoadWWW::load() {
     // object.
     if (record && !RecordedLocks::releaseLeft(*stub_, *record) && walkEnds_()) return false;
     walked_.clear();
-    if (tarMode_() && !startdir.isEmpty() && !startdir.startsWith("/")) startdir = "/" + startdir;
+    // In an archive both name its folders from its root, however they are
+    // written: "site", "site/", "./site" and "/site" are /site, "/" and "."
+    // the root.
+    if (tarMode_()) {
+        basedir = resolvedPath(basedir);
+        if (!startdir.isEmpty()) startdir = resolvedPath(startdir);
+    }
     if (startdir.isEmpty()) startdir = basedir;
     if (startdir != basedir) collections = true;
     RString invoked;

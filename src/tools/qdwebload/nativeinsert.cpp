@@ -40,6 +40,10 @@ RString otherCaseName(const RString& record, const RString& name) {
     return names ? otherCaseSpelling(names->values(), name) : RString();
 }
 
+RString parentMissingText(const RString& parent) {
+    return "Error: Parent does not exist: " + parent;
+}
+
 RString failureText(const OdStub& stub, const RString& what) {
     return stub.state() != 0 ? odErrorDescription(stub.state()) : what;
 }

@@ -30,6 +30,10 @@ ObjectID namedExactly(OdStub& stub, const ObjIdArray& ids, const RString& name);
 // comes first) or no such name.
 RString otherCaseName(const RString& record, const RString& name);
 
+// The error of an object whose parent collection is not found: the text
+// names the parent, so that a line shows which collection is missing.
+RString parentMissingText(const RString& parent);
+
 // Why a request of the stub failed: the text of the stub's error code, or
 // `what` (the step that failed, in words) when the stub holds no code, so
 // that a failure never reads "no error".

@@ -22,6 +22,7 @@
 #include "tools/upload/uploadkey.h"
 #include "tools/upload/uploadrecord.h"
 #include "tools/upload/uploadstop.h"
+#include "tools/upload/walkpaths.h"
 
 namespace {
 
@@ -176,6 +177,22 @@ TarPtr openArchive(const ToolSettings& settings) {
     return archive;
 }
 
+// -basedir and -startdir name folders of the archive, from its root and
+// however they are written: one the archive does not hold ends the run
+// before anything is sent, naming the archive, since a folder of the disk
+// by that name is never read.
+void requireArchiveFolder(Tar& archive, const ToolSettings& settings, int option) {
+    const RString& given = settings.string(option);
+    if (given.isEmpty()) return;
+    RString folder;
+    if (resolvePath(given, folder) && archive.openDir(folder)) {
+        archive.closeDir();
+        return;
+    }
+    fatalError(
+        ("the archive " + settings.string(kOptTarFile) + " holds no folder " + given).c_str(), -15);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,7 +214,11 @@ int main(int argc, char** argv) {
     // The archive is read before the connection: one that cannot be used
     // ends the run before anything is sent.
     static TFileIO files;
-    if (!settings.string(kOptTarFile).isEmpty()) files.setArchive(openArchive(settings));
+    if (!settings.string(kOptTarFile).isEmpty()) {
+        files.setArchive(openArchive(settings));
+        requireArchiveFolder(*files.archive(), settings, kOptBaseDir);
+        requireArchiveFolder(*files.archive(), settings, kOptStartDir);
+    }
 
     OdStubPtr stub = new OdStub(settings.string(kOptQdHost), settings.integer(kOptQdPort), true,
                                 false, true, OdStub::CLIENT_VERSION, 0);

@@ -423,6 +423,7 @@ int ToolParser::parse() {
 int ToolParser::store_(const ToolOptionRow& row, const char* word) {
     ToolSettings& settings = toolSettings();
     const int id = row.id;
+    settings.given_[id] = true;
     switch (row.kind) {
         case kHelp:
             return 1;

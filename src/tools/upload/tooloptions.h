@@ -102,6 +102,9 @@ class ToolSettings {
     const Array<RString>& list(int id) const { return lists_[id]; }
     const RString& moveSource() const { return moveSource_; }
     const RString& moveDestination() const { return moveDestination_; }
+    // Whether the command line gave the option (an environment default
+    // alone does not count).
+    bool given(int id) const { return given_[id]; }
 
     // The process's settings; reset() gives them their defaults again.
     static ToolSettings& instance();
@@ -110,6 +113,7 @@ class ToolSettings {
   private:
     friend class ToolParser;
     bool flags_[kOptMaxId + 1] = {};
+    bool given_[kOptMaxId + 1] = {};
     RString strings_[kOptMaxId + 1];
     int32_t integers_[kOptMaxId + 1] = {};
     SortedArray<RString> sets_[kOptMaxId + 1];

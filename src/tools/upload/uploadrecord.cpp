@@ -1,6 +1,5 @@
 #include "tools/upload/uploadrecord.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -112,16 +111,6 @@ bool readWhole(int fd, std::string& bytes) {
     return true;
 }
 
-// Makes the folder and its missing parents, private to the user as the
-// state folder's are.
-bool makeFolders(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
 std::string hex(uint64_t value, int digits) {
     char text[17];
     std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
@@ -216,23 +205,11 @@ std::string UploadRecord::temporaryFolder() {
     return base + "/qd-uploads-" + std::to_string(::geteuid());
 }
 
-// As tmux and ssh-agent keep their folders under /tmp: lstat, so that a
-// link someone put in its place is never followed, and the owner and the
-// mode checked.
+// As tmux and ssh-agent keep their folders under /tmp: never through a
+// link someone put in its place, the owner and the mode checked.
 std::string UploadRecord::privateFolderProblem(const std::string& folder, bool make) {
-    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errorText(errno);
-    struct stat status;
-    if (::lstat(folder.c_str(), &status) != 0) return errorText(errno);
-    if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
-    if (!S_ISDIR(status.st_mode)) return "it is not a folder";
-    if (status.st_uid != ::geteuid())
-        return "it belongs to user " + std::to_string(status.st_uid) + ", not to you";
-    if ((status.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
-        return std::string("its mode is ") + mode + ", not 0700";
-    }
-    return "";
+    RecordFolder opened;
+    return opened.open(folder, RecordFolder::Privacy::kPrivate, make);
 }
 
 std::string UploadRecord::realPath(const std::string& path) {
@@ -259,21 +236,26 @@ bool UploadRecord::open() {
     sizeLimited_ = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
     const std::string state = stateFolder();
     const std::string temporary = temporaryFolder();
+    std::string stateProblem = "neither XDG_STATE_HOME nor HOME is set";
+    if (!state.empty())
+        stateProblem = stateRecords_.open(state, RecordFolder::Privacy::kNoOtherWriter, true);
+    std::string temporaryProblem =
+        temporaryRecords_.open(temporary, RecordFolder::Privacy::kPrivate, false);
     // An earlier run kept its record in whichever of the two took it.
-    if (!state.empty()) takeEarlierRecords_(state);
-    if (privateFolderProblem(temporary, false).empty()) takeEarlierRecords_(temporary);
+    if (stateRecords_.isOpen()) takeEarlierRecords_(stateRecords_);
+    if (temporaryRecords_.isOpen()) takeEarlierRecords_(temporaryRecords_);
     // What every record of the run begins with, made once.
     fixedFields_.clear();
     for (const std::string& field :
          {key_.server, key_.protocol, key_.parent, key_.tree, std::to_string(::getpid())})
         appendField(fixedFields_, field);
-    std::string stateProblem = "neither XDG_STATE_HOME nor HOME is set";
-    if (!state.empty()) {
-        stateProblem = makeFolders(state) ? makeOwn_(state) : errorText(errno);
+    if (stateRecords_.isOpen()) {
+        stateProblem = makeOwn_(stateRecords_);
         if (stateProblem.empty()) return true;
     }
-    std::string temporaryProblem = privateFolderProblem(temporary, true);
-    if (temporaryProblem.empty()) temporaryProblem = makeOwn_(temporary);
+    if (!temporaryRecords_.isOpen())
+        temporaryProblem = temporaryRecords_.open(temporary, RecordFolder::Privacy::kPrivate, true);
+    if (temporaryRecords_.isOpen()) temporaryProblem = makeOwn_(temporaryRecords_);
     if (temporaryProblem.empty()) return true;
     warn_("cannot keep the record of the object in progress in " +
           (state.empty() ? std::string("the state folder") : state) + " (" + stateProblem +
@@ -281,7 +263,7 @@ bool UploadRecord::open() {
     return false;
 }
 
-std::string UploadRecord::makeOwn_(const std::string& folder) {
+std::string UploadRecord::makeOwn_(const RecordFolder& folder) {
     // Made under a name no other run takes for a record, locked before
     // anything else is done with it, written, and only then given its real
     // name: a run that looks for earlier records never meets this one
@@ -292,67 +274,57 @@ std::string UploadRecord::makeOwn_(const std::string& folder) {
         std::to_string(::getpid()) + "-" +
         hex(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()), 12) +
         std::to_string(made++);
-    const std::string temporary = folder + "/.new-" + unique;
-    const int fd =
-        ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string temporary = ".new-" + unique;
+    const int fd = folder.create(temporary);
     if (fd < 0) return errorText(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        folder.remove(temporary, fd);
         ::close(fd);
         return errorText(error);
     }
     fd_ = fd;
     int error = put_("", "");
-    const std::string named = folder + "/" + fileNamePrefix_() + unique + ".rec";
-    if (error == 0 && ::rename(temporary.c_str(), named.c_str()) != 0) error = errno;
+    const std::string named = fileNamePrefix_() + unique + ".rec";
+    if (error == 0) error = folder.rename(temporary, named);
     if (error == 0) {
-        path_ = named;
+        ownFolder_ = &folder;
+        ownName_ = named;
+        path_ = folder.pathOf(named);
         return "";
     }
-    ::unlink(temporary.c_str());
+    folder.remove(temporary, fd_);
     ::close(fd_);
     fd_ = -1;
     return errorText(error);
 }
 
-void UploadRecord::takeEarlierRecords_(const std::string& folderPath) {
-    DIR* folder = ::opendir(folderPath.c_str());
-    if (!folder) return;
+void UploadRecord::takeEarlierRecords_(const RecordFolder& folder) {
     const std::string prefix = fileNamePrefix_();
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        const std::string path = folderPath + "/" + name;
+    for (const std::string& name : folder.names()) {
         if (name.compare(0, 5, ".new-") == 0) {
-            removeStray_(path, name);
+            removeStray_(folder, name);
             continue;
         }
         // Another upload's record, whole or not, is left for its own runs:
         // only they can tell their user which upload it was.
         if (!isRecordName(name) || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
         // A run that still holds its lock is at work: its object is its own.
-        // A file already removed was taken and completed by another run.
-        struct stat status;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &status) != 0 ||
-            !S_ISREG(status.st_mode) || status.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
+        const int fd = folder.takeUnheld(name);
+        if (fd < 0) continue;
         std::string bytes;
         std::vector<std::string> fields;
         if (!readWhole(fd, bytes) || !decode(bytes, fields)) {
             // Cut, zeroed, emptied or changed: whatever it named is lost, so
             // the user is told what that may mean before it goes.
             const std::string line =
-                path +
+                folder.pathOf(name) +
                 ", the record of an earlier run of this upload, is damaged: an object that run "
                 "left may be incomplete, and which one cannot be told; the same command again "
                 "with -replace stores every object whole; the record is removed";
             damaged_.push_back(line);
             printMessage(("warning: " + line).c_str());
-            ::unlink(path.c_str());
+            folder.remove(name, fd);
             ::close(fd);
             continue;
         }
@@ -363,27 +335,23 @@ void UploadRecord::takeEarlierRecords_(const std::string& folderPath) {
             continue;
         }
         if (!fields[kObject].empty() || !fields[kLocks].empty()) {
-            taken_.push_back({fd, path, fields[kObject], linesOf(fields[kLocks])});
+            taken_.push_back({fd, &folder, name, fields[kObject], linesOf(fields[kLocks])});
             continue;
         }
         // An earlier run that had no object on its way and held no lock.
-        ::unlink(path.c_str());
+        folder.remove(name, fd);
         ::close(fd);
     }
-    ::closedir(folder);
 }
 
 // A ".new-" file holds no object (it is named before the first one), so
 // one that no run holds is removed without a word. Its run's process is
 // asked first, as the lock is taken only right after the file is made.
-void UploadRecord::removeStray_(const std::string& path, const std::string& name) {
+void UploadRecord::removeStray_(const RecordFolder& folder, const std::string& name) {
     if (processMayLive(name)) return;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = folder.takeUnheld(name);
     if (fd < 0) return;
-    struct stat status;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 &&
-        S_ISREG(status.st_mode) && status.st_nlink > 0)
-        ::unlink(path.c_str());
+    folder.remove(name, fd);
     ::close(fd);
 }
 
@@ -428,7 +396,7 @@ bool UploadRecord::write_(const std::string& name, const std::string& localPath)
 void UploadRecord::giveUp_(int error) {
     warn_("cannot keep the record of the object in progress in " + path_ + " (" + errorText(error) +
           ")" + kWithout);
-    ::unlink(path_.c_str());
+    ownFolder_->remove(ownName_, fd_);
     ::close(fd_);
     fd_ = -1;
     path_.clear();
@@ -459,7 +427,7 @@ void UploadRecord::cleared(const std::string& name, bool whole) {
             ++i;
             continue;
         }
-        ::unlink(taken_[i].path.c_str());
+        taken_[i].folder->remove(taken_[i].file, taken_[i].fd);
         ::close(taken_[i].fd);
         taken_.erase(taken_.begin() + long(i));
     }
@@ -494,7 +462,7 @@ void UploadRecord::locksReleased() {
             ++i;
             continue;
         }
-        ::unlink(taken_[i].path.c_str());
+        taken_[i].folder->remove(taken_[i].file, taken_[i].fd);
         ::close(taken_[i].fd);
         taken_.erase(taken_.begin() + long(i));
     }
@@ -510,7 +478,7 @@ void UploadRecord::close() {
     for (const Taken& taken : taken_) ::close(taken.fd);
     taken_.clear();
     if (fd_ < 0) return;
-    if (!holdsObject_ && locks_.empty()) ::unlink(path_.c_str());
+    if (!holdsObject_ && locks_.empty()) ownFolder_->remove(ownName_, fd_);
     ::close(fd_);
     fd_ = -1;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/upload/recordfolder.h"
+
 // The record of the object an upload has on its way, kept in a small state
 // file so that a run that ends in the middle of an object (a second stop, a
 // lost server, SIGKILL, a crash) tells the next run over the same tree and
@@ -35,6 +37,11 @@
 // is whole; but one torn in the write of a lock, or damaged otherwise (cut,
 // zeroed, a bit flipped), may have named one, so a run that finds one of its
 // upload's records damaged says so, and removes it.
+//
+// Each folder is opened once, without following a link, and checked and
+// used by what was opened (recordfolder.h): the state folder is refused
+// when it is a link, no folder, another user's or open to others' writes,
+// and only the user's own files in either folder are taken.
 class UploadRecord {
   public:
     // What makes two runs uploads of the same objects.
@@ -57,10 +64,10 @@ class UploadRecord {
     // The folder a record goes to when the state folder cannot be written:
     // qd-uploads-UID in $TMPDIR when it is an absolute path, else in /tmp.
     static std::string temporaryFolder();
-    // Why a folder cannot hold the records of a run (empty when it can): it
-    // must be a folder (not a link to one) of the user's own that no one else
-    // may read or enter. With make, a missing one is made, with mode 0700
-    // (its parent is not).
+    // Why a folder cannot hold the records of a run as the temporary one
+    // (empty when it can): it must be a folder (not a link to one) of the
+    // user's own that no one else may read or enter. With make, a missing
+    // one is made, with mode 0700 (its parent is not).
     static std::string privateFolderProblem(const std::string& folder, bool make);
     // What names a tree whatever way it was given: its real path, or the
     // path as given when it has none.
@@ -117,17 +124,18 @@ class UploadRecord {
     // stored whole.
     struct Taken {
         int fd;
-        std::string path;
-        std::string name;
+        const RecordFolder* folder;
+        std::string file;  // its name in the folder
+        std::string name;  // the object's
         std::vector<std::string> locks;
     };
 
     std::string fileNamePrefix_() const;
-    void takeEarlierRecords_(const std::string& folder);
-    void removeStray_(const std::string& path, const std::string& name);
+    void takeEarlierRecords_(const RecordFolder& folder);
+    void removeStray_(const RecordFolder& folder, const std::string& name);
     // Makes the run's own record in the folder: empty when done, else why
     // not.
-    std::string makeOwn_(const std::string& folder);
+    std::string makeOwn_(const RecordFolder& folder);
     // Writes the record naming the object (empty: none): 0, or the error.
     int put_(const std::string& name, const std::string& localPath);
     // put_, and the record given up with the warning when it failed.
@@ -137,6 +145,11 @@ class UploadRecord {
     void warn_(const std::string& text);
 
     Key key_;
+    RecordFolder stateRecords_;
+    RecordFolder temporaryRecords_;
+    // The run's own record: its folder, its name there, its path.
+    const RecordFolder* ownFolder_ = nullptr;
+    std::string ownName_;
     std::string path_;
     // The key's fields and the process id, as every record holds them.
     std::string fixedFields_;

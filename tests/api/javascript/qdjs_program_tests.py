@@ -14,9 +14,11 @@ import contextlib
 import datetime
 import errno
 import fcntl
+import itertools
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import signal
@@ -1332,12 +1334,14 @@ class ALastFlushThatFails(QdjsTest):
     part of them."""
 
     LIMIT = 10000
-    # The file size limit, with SIGXFSZ ignored as a shell's `ulimit -f`
-    # leaves it when the shell ignores it: a write past the limit fails.
+    # The file size limit, with SIGXFSZ as argv[1] names it: ignored, as a
+    # shell's `ulimit -f` leaves it when the shell ignores it, or at its
+    # default, as a shell leaves it otherwise (qdjs then ignores it itself).
     LIMITED = ("import os, resource, signal, sys\n"
-               "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+               "signal.signal(signal.SIGXFSZ, getattr(signal, sys.argv[1]))\n"
                "resource.setrlimit(resource.RLIMIT_FSIZE, (%d, %d))\n"
-               "os.execv(sys.argv[1], ['qdjs'] + sys.argv[2:])\n" % (LIMIT, LIMIT))
+               "os.execv(sys.argv[2], ['qdjs'] + sys.argv[3:])\n" % (LIMIT, LIMIT))
+    DISPOSITIONS = ("SIG_IGN", "SIG_DFL")
 
     # name, what the file held before, its mode, the script's writes.
     CASES = [
@@ -1349,21 +1353,23 @@ class ALastFlushThatFails(QdjsTest):
         ("/dev/full", None, "w", (3000,)),
     ]
 
-    def run_limited(self, text):
+    def run_limited(self, text, disposition):
         script = self.script("flush.js", text)
-        return subprocess.run([sys.executable, "-c", self.LIMITED, QDJS, script], cwd=self.dir,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT)
+        return subprocess.run([sys.executable, "-c", self.LIMITED, disposition, QDJS, script],
+                              cwd=self.dir, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=WAIT)
 
     def test_the_bytes_named_are_those_missing(self):
-        for name, before, mode, writes in self.CASES:
-            with self.subTest(name=name, mode=mode, writes=writes):
+        for (name, before, mode, writes), disposition in itertools.product(self.CASES,
+                                                                          self.DISPOSITIONS):
+            with self.subTest(name=name, mode=mode, writes=writes, sigxfsz=disposition):
                 path = os.path.join(self.dir, name)
                 if before is not None:
                     with open(path, "wb") as f:
                         f.write(before)
                 result = self.run_limited("var f = new File(%r);\nf.open(%r);\n" % (name, mode)
                                           + "".join("f.write('w'.repeat(%d));\n" % n
-                                                    for n in writes))
+                                                    for n in writes), disposition)
                 named = re.fullmatch(rb"qdjs\. Error: File %s: (\d+) bytes not written \(.+\)\n"
                                      % re.escape(name.encode()), result.stderr)
                 self.assertIsNotNone(named, result.stderr)
@@ -1378,21 +1384,413 @@ class ALastFlushThatFails(QdjsTest):
                 self.assertEqual(held, written[:len(held)])
 
 
+    # What the script writes, each call's result, in the order of the
+    # calls: (method, letter, count, result).
+    PART_WRITES = {
+        # The line's bytes are held; the seek's flush finds room for 1000.
+        "a writeln crosses the limit": (("write", "a", 9000, True),
+                                        ("writeln", "b", 2999, False)),
+        # The same with write(): its bytes held until the seek.
+        "a write held until the seek crosses the limit": (("write", "a", 9000, True),
+                                                          ("write", "b", 3000, False)),
+        # A write larger than the stream's buffer goes to the file at once
+        # and crosses the limit itself.
+        "a write crosses the limit on its way": (("write", "a", 9000, True),
+                                                 ("write", "b", 5000, False)),
+        # The limit to the byte, then one byte more.
+        "the file at the limit, then one byte": (("write", "a", LIMIT, True),
+                                                 ("write", "b", 1, False)),
+    }
+
     def test_a_write_the_file_takes_a_part_of_fails_in_every_update_mode(self):
         """In an update mode each write ends with a seek, which writes out
         what the stream holds: when the file refuses part of it, the write
-        is false and error() gives the reason; nothing is left to name at
-        the end."""
-        for mode in ("w+", "a+", "r+"):
-            with self.subTest(mode=mode):
+        is false and error() gives the reason; the file holds the first
+        bytes the script wrote, up to the limit, and nothing is left to name
+        at the end."""
+        for (case, calls), mode, disposition in itertools.product(
+                self.PART_WRITES.items(), ("w+", "a+", "r+"), self.DISPOSITIONS):
+            with self.subTest(case=case, mode=mode, sigxfsz=disposition):
                 path = os.path.join(self.dir, "out")
                 open(path, "wb").close()
-                result = self.run_limited(
-                    "var f = new File('out');\nf.open(%r);\nprint(f.write('w'.repeat(9000)));\n"
-                    "print(f.writeln('w'.repeat(2999)));\nprint(f.error());\n" % mode)
+                script = "var f = new File('out');\nf.open(%r);\n" % mode + "".join(
+                    "print(f.%s('%s'.repeat(%d)));\n" % (method, letter, count)
+                    for method, letter, count, _ in calls) + "print(f.error());\n"
+                result = self.run_limited(script, disposition)
+                shown = b"".join(b"true\n" if expected else b"false\n"
+                                 for *_, expected in calls) + b"%d\n" % errno.EFBIG
                 self.assertEqual((result.stdout, result.stderr, result.returncode),
-                                 (b"true\nfalse\n%d\n" % errno.EFBIG, b"", 0))
-                self.assertEqual(os.path.getsize(path), self.LIMIT)
+                                 (shown, b"", 0))
+                written = b"".join(letter.encode() * count + (b"\n" if method == "writeln"
+                                                              else b"")
+                                   for method, letter, count, _ in calls)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), written[:self.LIMIT])
+
+
+class AFileSizeLimit(QdjsTest):
+    """Under a file-size limit (`ulimit -f`: soft and hard, or soft alone)
+    with SIGXFSZ at its default, as a shell leaves it, a File's write past
+    the limit fails with EFBIG instead of ending qdjs: the run goes on to
+    its end, another File keeps every byte, and what the File at the limit
+    still holds at the end is named. The commands of system() start with
+    SIGXFSZ at its default, as every signal."""
+
+    LIMIT = 10000
+    # The test's own process may ignore SIGXFSZ (Python does): the
+    # starter sets its default before qdjs starts.
+    STARTER = ("import os, resource, signal, sys\n"
+               "signal.signal(signal.SIGXFSZ, signal.SIG_DFL)\n"
+               "resource.setrlimit(resource.RLIMIT_FSIZE, (int(sys.argv[1]), int(sys.argv[2])))\n"
+               "os.execv(sys.argv[3], ['qdjs'] + sys.argv[4:])\n")
+    LIMITS = {"soft and hard": (LIMIT, LIMIT), "soft only": (LIMIT, resource.RLIM_INFINITY)}
+    SCRIPT = ("var kept = new File('kept.txt');\nkept.open('w');\nkept.write('k'.repeat(3000));\n"
+              "var full = new File('full.txt');\nfull.open('w');\n"
+              # The limit to the byte, then one byte more, then a write
+              # that goes to the file at once.
+              "print(full.write('a'.repeat(%d)), full.flush(), full.error());\n"
+              "print(full.write('b'), full.flush(), full.error());\n"
+              "print(full.write('c'.repeat(3 * 4096)), full.error());\n"
+              "full.write('d'.repeat(100));\n"
+              "print(system(\"sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status\"));\n"
+              "kept.write('l'.repeat(3000));\nprint('went on');\n" % LIMIT)
+
+    def test_a_write_past_the_limit_fails_and_the_run_goes_on(self):
+        for name, (soft, hard) in self.LIMITS.items():
+            with self.subTest(limit=name):
+                result = subprocess.run(
+                    [sys.executable, "-c", self.STARTER, str(soft), str(hard), QDJS,
+                     self.script("limited.js", self.SCRIPT)],
+                    cwd=self.dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT)
+                self.assertEqual((result.stderr, result.returncode),
+                                 (b"qdjs. Error: File full.txt: 100 bytes not written (%s)\n"
+                                  % os.strerror(errno.EFBIG).encode(), 0))
+                lines = result.stdout.split(b"\n")
+                self.assertEqual(len(lines), 7, result.stdout)
+                self.assertEqual(lines[:3], [b"true true 0", b"true false %d" % errno.EFBIG,
+                                             b"false %d" % errno.EFBIG])
+                ignored_by_the_command = int(lines[3], 16)
+                self.assertEqual(ignored_by_the_command & ~ShellFunctions.INTERNAL_SIGNALS, 0)
+                self.assertEqual(lines[4:], [b"0", b"went on", b""])
+                with open(os.path.join(self.dir, "kept.txt"), "rb") as f:
+                    self.assertEqual(f.read(), b"k" * 3000 + b"l" * 3000)
+                with open(os.path.join(self.dir, "full.txt"), "rb") as f:
+                    self.assertEqual(f.read(), b"a" * self.LIMIT)
+
+
+class FilesOnAPeer(QdjsTest):
+    """A File on a FIFO, a pipe (named /dev/fd/N) or a pseudo-terminal, in
+    every mode that writes: the reader gets every byte, and each write is
+    true. Such a file has no position: the seek that ends each read and
+    write in an update mode cannot apply to it, and is no failure of the
+    write (nor leaves an error behind for error() or the close)."""
+
+    MODES = ("w", "a", "r+", "w+", "a+")
+    # More than a pipe holds, so that the writes wait for the reader.
+    SIZE = 100000
+    WRITTEN = b"x" * SIZE + b"tail\n"
+    SCRIPT = ("var f = new File(argv[1]);\nprint(f.open(argv[2]));\n"
+              "print(f.write('x'.repeat(%d)));\nprint(f.writeln('tail'));\n"
+              "print(f.error());\nprint(f.close());\nprint(f.error());\n" % SIZE)
+
+    # Each peer yields the name qdjs opens, the test's end to read from,
+    # and the descriptors qdjs inherits (the test closes its copies once
+    # qdjs runs).
+    @contextlib.contextmanager
+    def fifo(self):
+        path = os.path.join(self.dir, "fifo")
+        os.mkfifo(path)
+        # Open before qdjs opens its end, so that neither waits.
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            yield "fifo", reader, ()
+        finally:
+            os.close(reader)
+            os.unlink(path)
+
+    @contextlib.contextmanager
+    def pipe(self):
+        reading, writing = os.pipe()
+        try:
+            yield "/dev/fd/%d" % writing, reading, (writing,)
+        finally:
+            os.close(reading)
+
+    @contextlib.contextmanager
+    def terminal(self):
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST  # the bytes as written
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        # The test keeps the slave open: the terminal hangs up only when
+        # the test closes the master.
+        try:
+            yield os.ttyname(slave), master, ()
+        finally:
+            with contextlib.suppress(OSError):
+                os.close(master)
+            os.close(slave)
+
+    PEERS = {"FIFO": fifo, "pipe": pipe, "terminal": terminal}
+
+    @staticmethod
+    def take(reader, count, qdjs):
+        """What the reader gives until it has `count` bytes, or qdjs has
+        ended and nothing more comes."""
+        taken = b""
+        deadline = time.monotonic() + WAIT
+        while len(taken) < count and time.monotonic() < deadline:
+            if select.select([reader], [], [], 0.1)[0]:
+                piece = os.read(reader, 65536)
+                taken += piece
+                if piece:
+                    continue
+            if qdjs.poll() is not None:
+                break
+        return taken
+
+    def run_on(self, peer, mode):
+        """The script on the peer in the mode: the bytes the test read from
+        the peer (as many as were written while qdjs runs, the rest once it
+        has ended), qdjs's output, errors and status."""
+        with self.PEERS[peer](self) as (name, reader, inherited):
+            try:
+                qdjs = subprocess.Popen(["qdjs", self.script("peer.js", self.SCRIPT), name, mode],
+                                        executable=QDJS, cwd=self.dir,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, pass_fds=inherited)
+            finally:
+                for fd in inherited:
+                    os.close(fd)
+            try:
+                arrived = self.take(reader, len(self.WRITTEN), qdjs)
+                out, err = qdjs.communicate(timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+                    qdjs.wait()
+            arrived += RunEnding.drain(reader)
+        return arrived, out, err, qdjs.returncode
+
+    def test_every_write_is_true_and_every_byte_arrives(self):
+        for peer, mode in itertools.product(self.PEERS, self.MODES):
+            with self.subTest(peer=peer, mode=mode):
+                self.assertEqual(self.run_on(peer, mode),
+                                 (self.WRITTEN, b"true\ntrue\ntrue\n0\ntrue\n0\n", b"", 0))
+
+    def test_a_write_that_does_not_go_is_false_in_every_mode(self):
+        """A terminal that hung up takes no byte: each write is false with
+        the reason in error(), in an update mode as in the others."""
+        script = ("var f = new File(argv[1]);\nprint(f.open(argv[2]));\nreadln();\n"
+                  "print(f.writeln('x'));\nprint(f.error());\n")
+        for mode in self.MODES:
+            with self.subTest(mode=mode):
+                with self.terminal() as (name, master, _):
+                    qdjs = subprocess.Popen(["qdjs", self.script("hung.js", script), name, mode],
+                                            executable=QDJS, cwd=self.dir,
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
+                    try:
+                        self.assertEqual(qdjs.stdout.readline(), b"true\n")
+                        os.close(master)
+                        out, err = qdjs.communicate(b"\n", timeout=WAIT)
+                    finally:
+                        if qdjs.poll() is None:
+                            qdjs.kill()
+                            qdjs.wait()
+                self.assertEqual((out, err, qdjs.returncode),
+                                 (b"false\n%d\n" % errno.EIO, b"", 0))
+
+
+class ALastFlushToAReaderThatLeaves(QdjsTest):
+    """A File on a FIFO or a pipe that the script leaves holding bytes, the
+    FIFO full: the end's last flush waits for room, and the reader takes N
+    bytes and then closes. The line of the File's bytes not written names
+    exactly those that did not go, so the bytes read, those the FIFO held
+    when the reader closed and those named add up to what the script
+    wrote. (A write of at most a page goes into a pipe whole or not at all:
+    the held bytes go whole once a page is read.) A terminal takes part of
+    a write: there the flush that fails when the terminal hangs up has
+    placed some of the held bytes first, and the line names only the
+    rest."""
+
+    CAPACITY = 65536
+    HELD = 3000
+    SCRIPT = ("var f = new File(argv[1]);\nf.open('w');\nf.write('x'.repeat(%d));\n"
+              "f.write('y'.repeat(%d));\nprint('ready');\n" % (CAPACITY, HELD))
+    WRITTEN = b"x" * CAPACITY + b"y" * HELD
+
+    @contextlib.contextmanager
+    def fifo(self):
+        path = os.path.join(self.dir, "fifo")
+        os.mkfifo(path)
+        # Open before qdjs opens its end, so that neither waits.
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            yield "fifo", reader, ()
+        finally:
+            os.unlink(path)
+
+    @contextlib.contextmanager
+    def pipe(self):
+        reading, writing = os.pipe()
+        os.set_blocking(reading, False)
+        yield "/dev/fd/%d" % writing, reading, (writing,)
+
+    PEERS = {"FIFO": fifo, "pipe": pipe}
+    # The bytes the reader takes before it closes; whether the held bytes
+    # then go.
+    TAKEN = [(0, False), (100, False), (4095, False), (4096, True)]
+
+    def take(self, reader, count):
+        taken = b""
+        deadline = time.monotonic() + WAIT
+        while len(taken) < count:
+            self.assertLess(time.monotonic(), deadline, "the bytes never came")
+            if select.select([reader], [], [], 0.1)[0]:
+                taken += os.read(reader, count - len(taken))
+        return taken
+
+    def run_with_a_reader_that_leaves(self, peer, count, the_held_go):
+        """The bytes the reader took, the bytes its peer held when it
+        closed (read once qdjs has ended when the held bytes go, else only
+        counted: the close loses them), qdjs's output, errors and status."""
+        with self.PEERS[peer](self) as (name, reader, inherited):
+            fcntl.fcntl(reader, 1031, self.CAPACITY)  # F_SETPIPE_SZ
+            try:
+                qdjs = subprocess.Popen(["qdjs", self.script("leave.js", self.SCRIPT), name],
+                                        executable=QDJS, cwd=self.dir,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, pass_fds=inherited)
+            finally:
+                for fd in inherited:
+                    os.close(fd)
+            try:
+                self.assertEqual(qdjs.stdout.readline(), b"ready\n")
+                deadline = time.monotonic() + WAIT
+                # The last flush waits: the FIFO full, qdjs asleep.
+                while not (RunEnding.held_in(reader) == self.CAPACITY
+                           and process_state(qdjs.pid) == "S"):
+                    self.assertIsNone(qdjs.poll())
+                    self.assertLess(time.monotonic(), deadline, "the last flush never waited")
+                    time.sleep(0.002)
+                taken = self.take(reader, count)
+                if the_held_go:
+                    qdjs.wait(timeout=WAIT)
+                    held = RunEnding.drain(reader)
+                else:
+                    # No page was freed: nothing more can go.
+                    held = RunEnding.held_in(reader)
+                os.close(reader)
+                out, err = qdjs.communicate(timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+                    qdjs.wait()
+        return taken, held, out, err, qdjs.returncode
+
+    def test_the_line_names_the_bytes_that_did_not_go(self):
+        for peer, (count, the_held_go) in itertools.product(self.PEERS, self.TAKEN):
+            with self.subTest(peer=peer, taken=count):
+                taken, held, out, err, status = self.run_with_a_reader_that_leaves(
+                    peer, count, the_held_go)
+                self.assertEqual((out, status), (b"", 0))
+                self.assertEqual(taken, self.WRITTEN[:count])
+                if the_held_go:
+                    self.assertEqual((taken + held, err), (self.WRITTEN, b""))
+                    continue
+                named = re.fullmatch(rb"qdjs\. Error: File \S+: (\d+) bytes not written "
+                                     rb"\(Broken pipe\)\n", err)
+                self.assertIsNotNone(named, err)
+                self.assertEqual(count + held + int(named.group(1)), len(self.WRITTEN))
+                self.assertEqual(int(named.group(1)), self.HELD)
+
+    # A part of the line the terminal's File holds (its buffer is the
+    # terminal's block, 1024 bytes).
+    LINE = 1000
+    ON_A_TERMINAL = ("var t = new File(argv[1]);\nt.open('w');\nt.write('x'.repeat(%d));\n"
+                     "print('ready');\nreadln();\n" % LINE)
+
+    @staticmethod
+    def written_by(pid):
+        """The bytes the process's writes have taken so far."""
+        with open("/proc/%d/io" % pid) as f:
+            return int(next(line for line in f if line.startswith("wchar:")).split()[1])
+
+    @staticmethod
+    def fill_until_no_room(writer):
+        """Single bytes into the terminal until poll sees no room: the
+        terminal's buffers then reach their limit, and the byte that did
+        it began a new buffer. The bytes written after that, until the
+        write waits."""
+        while select.select([], [writer], [], 0)[1]:
+            os.write(writer, b"p")
+        after = 0
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                os.write(writer, b"p")
+                after += 1
+        return after
+
+    @contextlib.contextmanager
+    def terminal_writer(self):
+        """A pseudo-terminal that passes the bytes as written, and a
+        non-blocking writer of its own: its master, name and the writer."""
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        writer = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            yield master, os.ttyname(slave), writer
+        finally:
+            os.close(writer)
+            os.close(slave)
+            with contextlib.suppress(OSError):
+                os.close(master)
+
+    def test_on_a_terminal_the_line_names_what_the_failed_flush_left(self):
+        """The terminal's buffers reach their limit with room left in the
+        last one, fewer bytes than the File holds; the end's flush places
+        what fits and waits, and the terminal hangs up: the line names the
+        held bytes less those placed (counted by the kernel's tally of
+        qdjs's writes)."""
+        # A first terminal shows where this kernel's buffers fill: past
+        # the limit after half the bytes a last buffer takes once poll sees
+        # no room (with a buffer more when the limit let one more begin).
+        with self.terminal_writer() as (_, _, writer):
+            after = self.fill_until_no_room(writer)
+        with self.terminal_writer() as (master, name, writer):
+            qdjs = subprocess.Popen(["qdjs", self.script("t.js", self.ON_A_TERMINAL), name],
+                                    executable=QDJS, cwd=self.dir, stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertEqual(qdjs.stdout.readline(), b"ready\n")
+                while select.select([], [writer], [], 0)[1]:
+                    os.write(writer, b"p")
+                for _ in range((after + 1) // 2):
+                    os.write(writer, b"p")
+                before = self.written_by(qdjs.pid)
+                qdjs.stdin.write(b"\n")
+                qdjs.stdin.flush()
+                deadline = time.monotonic() + WAIT
+                # The flush placed what fits and waits for more room.
+                while not (self.written_by(qdjs.pid) > before
+                           and process_state(qdjs.pid) == "S"):
+                    self.assertIsNone(qdjs.poll(), "the terminal took the held bytes whole")
+                    self.assertLess(time.monotonic(), deadline, "the flush never placed a byte")
+                    time.sleep(0.002)
+                placed = self.written_by(qdjs.pid) - before
+                os.close(master)
+                out, err = qdjs.communicate(timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+                    qdjs.wait()
+        self.assertLess(placed, self.LINE)
+        self.assertEqual((out, qdjs.returncode), (b"", 0))
+        self.assertEqual(err, b"qdjs. Error: File %s: %d bytes not written (%s)\n"
+                         % (name.encode(), self.LINE - placed, os.strerror(errno.EIO).encode()))
 
 
 class QuitSignal(QdjsTest):
@@ -1874,14 +2272,14 @@ class ShellFunctions(QdjsTest):
 
     def test_commands_start_with_every_signal_at_its_default(self):
         """A command of system() starts as one started from a shell:
-        nothing ignored (SIGPIPE, which qdjs ignores, above all), whatever
+        nothing ignored (SIGPIPE and SIGXFSZ, which qdjs ignores, above all), whatever
         qdjs was started with, but for a SIGHUP that qdjs was started
         ignoring (nohup), which the command keeps ignoring. (Its signal
         mask starts empty too; the shell, dash, empties its own at its
         start, so the command cannot show it.)"""
         show = "print(system(\"sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status\"));\n"
         everything = [signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGUSR1,
-                      signal.SIGTSTP, signal.SIGRTMIN + 2]
+                      signal.SIGTSTP, signal.SIGXFSZ, signal.SIGRTMIN + 2]
         cases = [([], [], 0),
                  (everything, [signal.SIGUSR2, signal.SIGTERM, signal.SIGCHLD], 0),
                  ([signal.SIGHUP] + everything, [signal.SIGUSR2], 1 << (signal.SIGHUP - 1))]

@@ -171,17 +171,20 @@ TEST(QdUploadUser, FollowsEveryLinkWithoutAWord) {
 
 // Each report line on its stream: the default implementation's messages on
 // standard output, qdupload's on standard error between the error and fatal
-// lines; questions stay on standard output.
+// lines; questions stay on standard output. An error text that says
+// "Error: " itself (as the inserters' texts do) says it once.
 TEST(Reports, GoToTheirStreams) {
     const Session standard = runAtTerminal("", [] {
         APIUploadUser& user = APIUploadUser::defaultUser();
         user.error("e1");
+        user.error("Error: e2");
+        user.error("Error:e3");
         user.message("m1");
         user.fatal("f1");
         return 0;
     });
     EXPECT_EQ(standard.terminal, "m1\n");
-    EXPECT_EQ(standard.errors, "Error: e1\nFatalError: f1\n");
+    EXPECT_EQ(standard.errors, "Error: e1\nError: e2\nError: Error:e3\nFatalError: f1\n");
 
     const Session qdupload = runAtTerminal("r\n", [] {
         QdUploadUser user;

@@ -93,7 +93,7 @@ TEST_F(InsCollTest, RefusedInsertionReportsTheStubCode) {
     InsColl orphan(stub_.get());
     EXPECT_FALSE(orphan.setParent("nowhere"));
     EXPECT_EQ(orphan.errorCode(), 0);
-    EXPECT_STREQ(orphan.errorMessage().c_str(), "Error: Parent does not exist");
+    EXPECT_STREQ(orphan.errorMessage().c_str(), "Error: Parent does not exist: nowhere");
 }
 
 TEST_F(InsCollTest, ReplacementSendsTheDifferenceAndAlwaysUnlocks) {

@@ -260,7 +260,7 @@ TEST_F(InsDocTest, LookupsResolveNamesWithBlanksAndMappedIds) {
     EXPECT_EQ(TestServer::field(mapped[0], "first"), "0");
     EXPECT_EQ(TestServer::field(mapped[0], "second"), std::to_string(0x12345));
     EXPECT_FALSE(doc.setParent("nowhere"));
-    EXPECT_STREQ(doc.errorMessage().c_str(), "Error: Parent does not exist");
+    EXPECT_STREQ(doc.errorMessage().c_str(), "Error: Parent does not exist: nowhere");
     EXPECT_EQ(doc.errorCode(), 0);
     EXPECT_FALSE(doc.setReplaced("nowhere"));
     EXPECT_STREQ(doc.errorMessage().c_str(), "Error: Document to replace does not exist");

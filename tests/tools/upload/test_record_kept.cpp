@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -448,9 +449,7 @@ TEST_F(RecordFileTroubles, AStrayNewFileIsRemovedByTheNextRun) {
     for (const Mode& mode : {kModes[0], kModes[2]}) {
         SCOPED_TRACE(mode.name);
         mustRun("mkdir -p -m 0700 '" + stateFolder() + "'");
-        const pid_t child = ::fork();
-        if (child == 0) ::_exit(0);
-        ::waitpid(child, nullptr, 0);
+        const pid_t child = endedProcess();
         const std::string stray = ".new-" + std::to_string(child) + "-0a1b2c3d4e5f0";
         const std::string living = ".new-" + std::to_string(::getpid()) + "-0a1b2c3d4e5f1";
         putBytes(stateFolder() + "/" + stray, "QDUPREC1");
@@ -490,20 +489,25 @@ TEST_F(RecordFileTroubles, ARecordFileCutUnderARunAtWorkEndsNothing) {
     }
 }
 
-// A file-size limit (ulimit -f, in blocks of 1024 bytes): one block holds
-// the record, and the run keeps it as without a limit; none fails every
-// write of it with "File too large" (SIGXFSZ held off), which costs the one
-// warning, and the upload goes on. The output goes to a pipe, which no
-// limit holds.
+// A file-size limit (ulimit -f, in blocks of 1024 bytes), the hard limit
+// with the soft one or the soft one alone: one block holds the record, and
+// the run keeps it as without a limit; none fails every write of it with
+// "File too large" (SIGXFSZ held off), which costs the one warning, and the
+// upload goes on. The output goes to a pipe, which no limit holds.
 TEST_F(RecordFileTroubles, AFileSizeLimitEndsNoRun) {
+    const struct {
+        const char* ulimit;
+        int blocks;
+    } limits[] = {{"-f 1", 1}, {"-f 0", 0}, {"-S -f 0", 0}};
     for (const Mode& mode : kModes) {
-        for (const int blocks : {1, 0}) {
-            SCOPED_TRACE(std::string(mode.name) + ", ulimit -f " + std::to_string(blocks));
+        for (const auto& limit : limits) {
+            const int blocks = limit.blocks;
+            SCOPED_TRACE(std::string(mode.name) + ", ulimit " + limit.ulimit);
             const std::string folder =
-                treeFolder(std::string("limit-") + mode.name + std::to_string(blocks));
+                treeFolder(std::string("limit-") + mode.name + std::to_string(&limit - limits));
             TestServer server(uploadmode::serverArguments(mode));
             ASSERT_TRUE(server.ok());
-            std::string command = "(ulimit -f " + std::to_string(blocks) + " && exec";
+            std::string command = std::string("(ulimit ") + limit.ulimit + " && exec";
             for (const std::string& arg : argv(mode, server)) command += " '" + arg + "'";
             command += ") </dev/null 2>&1";
             int status = -1;
@@ -531,6 +535,159 @@ TEST_F(RecordFileTroubles, AFileSizeLimitEndsNoRun) {
             EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
             EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
             storeHolds(mode, server);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The record's folders where other users may write.
+
+class RecordFoldersOthersMayWrite : public RecordProgramTest {
+  protected:
+    // What a folder holds, by name, with each file's bytes.
+    static std::map<std::string, std::string> contentsOf(const std::string& folder) {
+        std::map<std::string, std::string> contents;
+        for (const std::string& name : filesIn(folder))
+            contents[name] = bytesOf(folder + "/" + name);
+        return contents;
+    }
+    static std::string bytesOf(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+// TMPDIR a folder that everyone may write, without the sticky bit: another
+// user may move the user's private folder away at any moment and put in its
+// place a link to a folder of theirs, where a ".new-" file no process holds
+// lies. The swap (swapfolder_preload) comes right before the run first
+// opens the folder, when it has checked it by its name, or right after that
+// open. Either way the run never works in the folder the link leads to: it
+// refuses the link (the one warning, as for any folder it refuses), or it
+// keeps its record in the folder it opened and checked; the upload goes on
+// and stores the tree whole.
+TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRunNowhere) {
+    makeDir("shared");
+    ASSERT_EQ(::chmod(path("shared").c_str(), 0777), 0);
+    writeFile("file", "not a folder\n");
+    setenv("TMPDIR", path("shared").c_str(), 1);
+    setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
+    const std::string own = path("shared") + "/qd-uploads-" + std::to_string(::geteuid());
+    const std::string aside = path("aside");
+    const std::string theirs = path("theirs");
+    const struct {
+        const char* when;
+        bool refused;
+    } swaps[] = {{"before-open", true}, {"after-open", false}};
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+        for (const auto& swap : swaps) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + swap.when);
+            mustRun("rm -rf '" + own + "' '" + aside + "' '" + theirs + "' && mkdir -m 0700 '" +
+                    own + "' && mkdir -m 0777 '" + theirs + "'");
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+            }
+            std::ofstream(theirs + "/.new-" + std::to_string(endedProcess()) + "-0a1b2c3d4e5f0")
+                << "QDUPREC1";
+            std::ofstream(theirs + "/notes") << "their notes\n";
+            const std::map<std::string, std::string> theirsBefore = contentsOf(theirs);
+            const std::string folder =
+                treeFolder(std::string("swap-") + mode.name + "-" + swap.when);
+            TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+            ASSERT_TRUE(server.ok());
+            const std::vector<std::string> launcher = {
+                "/usr/bin/env",           std::string("LD_PRELOAD=") + QD_SWAP_PRELOAD,
+                "QD_SWAP_FOLDER=" + own,  "QD_SWAP_ASIDE=" + aside,
+                "QD_SWAP_LINK=" + theirs, std::string("QD_SWAP_WHEN=") + swap.when};
+            GroupRun run(argv(mode, server, {}, launcher), folder);
+            ASSERT_TRUE(run.started());
+            ASSERT_EQ(server.events("held").size(), 1u) << run.err();
+            // The swap was made; the page's record is in the folder the run
+            // checked, or nowhere.
+            struct stat status;
+            ASSERT_EQ(::lstat(own.c_str(), &status), 0);
+            EXPECT_TRUE(S_ISLNK(status.st_mode));
+            EXPECT_EQ(recordsIn(aside), swap.refused ? 0u : 1u);
+            EXPECT_EQ(contentsOf(theirs), theirsBefore);
+            ASSERT_TRUE(server.release());
+            ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+            const std::string output = run.out() + run.err();
+            EXPECT_EQ(occurrences(output, "warning:"), swap.refused ? 1 : 0) << output;
+            if (swap.refused) {
+                EXPECT_EQ(occurrences(output,
+                                      ": warning: cannot keep the record of the object in "
+                                      "progress in " +
+                                          path("file/state") +
+                                          "/qd-uploads (Not a directory) nor in " + own +
+                                          " (it is a symbolic link): a run that ends in the middle "
+                                          "of an object cannot be completed by -exist; the upload "
+                                          "goes on without the record\n"),
+                          1)
+                    << output;
+            }
+            EXPECT_EQ(interrupttest::statistic(run.out(), "errors"), 0) << output;
+            EXPECT_EQ(contentsOf(theirs), theirsBefore);
+            EXPECT_EQ(filesIn(aside), std::vector<std::string>{});
+            storeHolds(mode, server);
+        }
+    }
+}
+
+// XDG_STATE_HOME in a folder that other users may write: one of them may
+// have made the uploaders' folder there, or a record in the user's folder
+// may be another user's (root gives files away; a folder was once open).
+// A record of the user's upload found there is never completed: the rerun
+// with -exist says nothing of it, leaves it as it is and keeps its own
+// record in the temporary folder (or in the user's own folder, where only
+// the file was another's). The user's own folder with looser bits that
+// only the user may write in is used as before: its record is completed.
+TEST_F(RecordFoldersOthersMayWrite, ARecordPlantedWhereOthersMayWriteIsNeverCompleted) {
+    const struct {
+        const char* name;
+        bool asRoot;        // only root can give a file away
+        const char* setup;  // a shell command: $S is the state folder
+        bool completed;
+    } cases[] = {
+        {"the state folder another user's", true,
+         "chown -R 65534:65534 \"$S\" && chmod 0777 \"$S/..\"", false},
+        {"the state folder open to others' writes", false, "chmod 0777 \"$S\"", false},
+        {"the state folder open to the group's writes", false, "chmod 0770 \"$S\"", false},
+        {"the record another user's, in the user's own folder", true,
+         "chown 65534:65534 \"$S\"/*.rec", false},
+        {"the user's own folder, mode 0755", false, "chmod 0755 \"$S\"", true},
+    };
+    for (const auto& c : cases) {
+        if (c.asRoot && ::geteuid() != 0) {
+            std::cout << "not tried (not root): " << c.name << "\n";
+            continue;
+        }
+        for (const Mode& mode : {kModes[0], kModes[2]}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+            mustRun("rm -rf '" + path("state") + "' '" + temporaryFolder(::geteuid()) + "'");
+            const std::string folder =
+                treeFolder(std::string("planted-") + mode.name + std::to_string(&c - cases));
+            TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+            ASSERT_TRUE(server.ok());
+            killedInThePage(mode, server, folder);
+            ASSERT_EQ(recordsIn(stateFolder()), 1u);
+            mustRun("S='" + stateFolder() + "' && " + c.setup);
+            if (c.completed) {
+                rerunCompletesThePage(mode, server, folder);
+                EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+                continue;
+            }
+            const std::map<std::string, std::string> planted = contentsOf(stateFolder());
+            GroupRun again(argv(mode, server, {"-exist"}), folder);
+            ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
+            const std::string output = again.out() + again.err();
+            EXPECT_EQ(occurrences(output, "completing "), 0) << output;
+            EXPECT_EQ(occurrences(output, "warning:"), 0) << output;
+            EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << output;
+            EXPECT_EQ(contentsOf(stateFolder()), planted);
+            EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
+            // -exist leaves the page the killed run left (native: short of
+            // anchors); -replace stores it whole.
+            storeHolds(mode, server, true);
         }
     }
 }

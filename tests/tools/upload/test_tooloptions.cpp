@@ -171,6 +171,11 @@ TEST_F(ToolParserTest, EnvironmentDefaults) {
     EXPECT_STREQ(settings().string(kOptLanguage).c_str(), "ge");
     EXPECT_STREQ(settings().string(kOptParent).c_str(), "0x00000001");
     EXPECT_FALSE(settings().flag(kOptVerbose));
+    // Only what the command line gave counts as given.
+    EXPECT_TRUE(settings().given(kOptQdHost));
+    EXPECT_TRUE(settings().given(kOptNoDot));
+    for (const int id : {kOptQdPort, kOptUser, kOptLanguage, kOptParent, kOptVerbose})
+        EXPECT_FALSE(settings().given(id)) << id;
     struct Case {
         const char* value;
         bool verbose;

@@ -24,6 +24,10 @@ TEST(UploadServerKeyNamesChild, OneAddressWrittenAnyWayIsOneServer) {
     // Two names of one machine, whatever their letter case.
     for (const char* host : {"qd-test-host", "qd-test-alias", "QD-Test-Host", "10.11.12.13"})
         EXPECT_EQ(uploadServerKey(host, 418, false), "10.11.12.13:418") << host;
+    // A name of two addresses is the two in one order, whichever order the
+    // resolver gives them in.
+    for (const char* host : {"qd-test-pair", "qd-test-pair-reversed", "QD-Test-Pair"})
+        EXPECT_EQ(uploadServerKey(host, 418, false), "10.20.30.1,10.20.30.2:418") << host;
     // A name that reaches nothing stands for itself.
     EXPECT_EQ(uploadServerKey("QD-No-Such-Host", 418, false), "qd-no-such-host:418");
 }

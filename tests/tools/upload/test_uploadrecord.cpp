@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -16,7 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -56,19 +59,52 @@ class UploadRecordTest : public UploadTempDir {
         return path("tmp") + "/qd-uploads-" + std::to_string(::geteuid());
     }
 
-    // A run that dies with the object on its way: a process of its own that
-    // writes the record and ends without closing it, as SIGKILL leaves it.
-    static void deadRun(const Key& key, const std::string& object) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            UploadRecord record(key);
-            if (!record.open()) ::_exit(1);
-            record.writing(object, key.tree + "/" + object);
-            ::_exit(0);
+    // A run of the record in a process of its own, which ends without
+    // closing its record, as SIGKILL leaves it: record_run does the steps
+    // (see there), and what it printed is returned; its process id in pid.
+    // Spawned, not forked: a child forked while another thread of this
+    // process holds a lock of the sanitizers' allocator would hang.
+    static std::string recordRun(const Key& key, const std::vector<std::string>& steps,
+                                 pid_t* pid = nullptr) {
+        std::vector<std::string> args = {QD_RECORD_RUN, key.server, key.protocol, key.parent,
+                                         key.tree};
+        args.insert(args.end(), steps.begin(), steps.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return "";
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        pid_t child = -1;
+        const int error = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string printed;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            printed.append(buffer, size_t(n));
+        ::close(out[0]);
+        if (error != 0) {
+            ADD_FAILURE() << "record_run: " << std::strerror(error);
+            return printed;
         }
         int status = -1;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) ADD_FAILURE() << "record_run ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(status, 0) << printed;
+        if (pid) *pid = child;
+        return printed;
+    }
+
+    // A run that dies with the object on its way.
+    static void deadRun(const Key& key, const std::string& object) {
+        EXPECT_EQ(recordRun(key, {"open", "writing", object, key.tree + "/" + object}),
+                  "open: yes\n");
     }
 
     // The record files in the state folder (or in another).
@@ -99,15 +135,6 @@ class UploadRecordTest : public UploadTempDir {
     static void putBytes(const std::string& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
-    // The process id of a process that has ended.
-    static pid_t endedProcess() {
-        const pid_t child = ::fork();
-        if (child == 0) ::_exit(0);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return child;
-    }
-
     static bool takenBy(const Key& key, const std::string& object) {
         UploadRecord record(key);
         return record.open() && record.leftIncomplete(object);
@@ -241,16 +268,7 @@ TEST_F(UploadRecordTest, ARunThatEndsBetweenObjectsLeavesNoRecord) {
     }
     EXPECT_TRUE(records().empty());
     // Nor does a dead one whose last object was stored.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        UploadRecord record(kKey);
-        record.open();
-        record.writing("a.txt", "");
-        record.cleared("a.txt", true);
-        ::_exit(0);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(recordRun(kKey, {"open", "writing", "a.txt", "", "stored", "a.txt"}), "open: yes\n");
     ASSERT_EQ(records().size(), 1u);
     EXPECT_FALSE(takenBy(kKey, "a.txt"));
     EXPECT_TRUE(records().empty());
@@ -277,18 +295,12 @@ TEST_F(UploadRecordTest, TheLocksADeadRunHeldAreNamedToTheNextRun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            UploadRecord record(kKey);
-            if (!record.open()) ::_exit(1);
-            if (c.object[0]) record.writing(c.object, kKey.tree + "/" + c.object);
-            for (const std::string& lock : c.held) record.locking(lock);
-            for (const std::string& lock : c.givenBack) record.unlocked(lock);
-            ::_exit(0);
-        }
-        int status = -1;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_EQ(status, 0);
+        std::vector<std::string> steps = {"open"};
+        if (c.object[0])
+            steps.insert(steps.end(), {"writing", c.object, kKey.tree + "/" + c.object});
+        for (const std::string& lock : c.held) steps.insert(steps.end(), {"locking", lock});
+        for (const std::string& lock : c.givenBack) steps.insert(steps.end(), {"unlocked", lock});
+        ASSERT_EQ(recordRun(kKey, steps), "open: yes\n");
         {
             UploadRecord next(kKey);
             ASSERT_TRUE(next.open());
@@ -526,23 +538,11 @@ TEST_F(UploadRecordTest, ARunLeavesNoNewFileAndHoldsItsOwnLocked) {
 }
 
 TEST_F(UploadRecordTest, ARecordFileCutUnderTheRunIsWrittenAgainWhole) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        UploadRecord record(kKey);
-        if (!record.open()) ::_exit(1);
-        record.writing("a.txt", "/tmp/tree/a.txt");
-        // Cut to nothing, and to a part of its head, under the run.
-        if (::truncate(record.path().c_str(), 0) != 0) ::_exit(2);
-        record.cleared("a.txt", true);
-        if (::truncate(record.path().c_str(), 5) != 0) ::_exit(3);
-        record.writing("big.html", "/tmp/tree/big.html");
-        if (!record.keeps() || !record.warning().empty()) ::_exit(4);
-        ::_exit(0);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // Cut to nothing, and to a part of its head, under the run.
+    EXPECT_EQ(recordRun(kKey, {"open", "writing", "a.txt", "/tmp/tree/a.txt", "cut", "0", "stored",
+                               "a.txt", "cut", "5", "writing", "big.html", "/tmp/tree/big.html",
+                               "kept", "warning"}),
+              "open: yes\nkept: yes\nwarning: \n");
     UploadRecord next(kKey);
     ASSERT_TRUE(next.open());
     EXPECT_TRUE(next.damaged().empty());
@@ -550,63 +550,43 @@ TEST_F(UploadRecordTest, ARecordFileCutUnderTheRunIsWrittenAgainWhole) {
     EXPECT_FALSE(next.leftIncomplete("a.txt"));
 }
 
-// A file-size limit (ulimit -f) under the record's size: the write fails
+// A file-size limit (ulimit -f) under the record's size, the hard limit
+// with the soft one or the soft one alone (ulimit -S -f): the write fails
 // with "File too large" instead of SIGXFSZ ending the process, the run's
 // one warning says so, and nothing of the record stays.
 TEST_F(UploadRecordTest, AFileSizeLimitCostsTheRecordAndEndsNothing) {
+    const rlim_t kNone = RLIM_INFINITY;
     const struct {
         const char* name;
-        rlim_t limit;
+        rlim_t soft;
+        rlim_t hard;
         size_t object;  // the size of the object's name written
         int openFails;
     } cases[] = {
-        {"no byte", 0, 8, 1},
-        {"shorter than the first record", 20, 8, 1},
-        {"shorter than an object's record", 1024, 2000, 0},
-        {"room for the record", 1024, 8, -1},
+        {"no byte", 0, 0, 8, 1},
+        {"no byte, the soft limit alone", 0, kNone, 8, 1},
+        {"shorter than the first record", 20, 20, 8, 1},
+        {"shorter than an object's record", 1024, 1024, 2000, 0},
+        {"shorter than an object's record, the soft limit alone", 1024, kNone, 2000, 0},
+        {"room for the record", 1024, 1024, 8, -1},
+        {"room for the record, the soft limit alone", 1024, kNone, 8, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int out[2];
-        ASSERT_EQ(::pipe(out), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(out[0]);
-            // The warning goes to standard error, which must not be a file
-            // the limit holds too.
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null < 0 || ::dup2(null, 2) < 0) ::_exit(9);
-            struct rlimit limit = {c.limit, c.limit};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
-            ::signal(SIGXFSZ, SIG_DFL);
-            UploadRecord record(kKey);
-            const bool opened = record.open();
-            if (opened != (c.openFails != 1)) ::_exit(11);
-            record.writing(std::string(c.object, 'n'), "");
-            const std::string message = record.warning() + "\n" + record.path();
-            if (::write(out[1], message.data(), message.size()) < 0) ::_exit(12);
-            sigset_t pending;
-            sigpending(&pending);
-            if (sigismember(&pending, SIGXFSZ)) ::_exit(13);
-            ::_exit(record.keeps() ? 20 : 21);
-        }
-        ::close(out[1]);
-        std::string message;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-        ::close(out[0]);
-        int status = -1;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const std::string printed = recordRun(
+            kKey, {"limit", std::to_string(c.soft), std::to_string(c.hard), "open", "writing",
+                   std::string(c.object, 'n'), "", "kept", "pending", "warning"});
         const bool kept = c.openFails == -1;
-        EXPECT_EQ(WEXITSTATUS(status), kept ? 20 : 21) << message;
-        const std::string warning = message.substr(0, message.find('\n'));
+        const std::string said = std::string("open: ") + (c.openFails == 1 ? "no" : "yes") +
+                                 "\nkept: " + (kept ? "yes" : "no") + "\nSIGXFSZ pending: no\n";
+        ASSERT_EQ(printed.compare(0, said.size(), said), 0) << printed;
+        const std::string warning = printed.substr(said.size());
         if (kept) {
-            EXPECT_EQ(warning, "");
+            EXPECT_EQ(warning, "warning: \n");
         } else {
             EXPECT_NE(warning.find("(File too large)"), std::string::npos) << warning;
             EXPECT_NE(warning.find(": a run that ends in the middle of an object cannot be "
-                                   "completed by -exist; the upload goes on without the record"),
+                                   "completed by -exist; the upload goes on without the record\n"),
                       std::string::npos)
                 << warning;
         }
@@ -639,16 +619,9 @@ TEST_F(UploadRecordTest, ARecordUpToTheLargestSizeIsRead) {
     };
     for (const size_t size : {largest, largest + 1}) {
         SCOPED_TRACE(size);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            UploadRecord record(kKey);
-            if (!record.open()) ::_exit(1);
-            record.writing(nameFilling(size, ::getpid()), "");
-            ::_exit(0);
-        }
-        int status = -1;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_EQ(status, 0);
+        pid_t child = -1;
+        EXPECT_EQ(recordRun(kKey, {"open", "filled", std::to_string(size - fixed)}, &child),
+                  "open: yes\n");
         const std::vector<std::string> files = records();
         ASSERT_EQ(files.size(), 1u);
         std::ifstream in(files[0], std::ios::binary | std::ios::ate);
@@ -661,18 +634,10 @@ TEST_F(UploadRecordTest, ARecordUpToTheLargestSizeIsRead) {
 TEST_F(UploadRecordTest, AShortRecordAfterALongOneIsReadByItsOwnLength) {
     // The short one is written over the long one's start: the file keeps
     // the long one's tail.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        UploadRecord record(kKey);
-        if (!record.open()) ::_exit(1);
-        record.writing(std::string(5000, 'l'), "");
-        record.cleared(std::string(5000, 'l'), true);
-        record.writing("big.html", "/tmp/tree/big.html");
-        ::_exit(0);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(status, 0);
+    const std::string longName(5000, 'l');
+    EXPECT_EQ(recordRun(kKey, {"open", "writing", longName, "", "stored", longName, "writing",
+                               "big.html", "/tmp/tree/big.html"}),
+              "open: yes\n");
     UploadRecord next(kKey);
     ASSERT_TRUE(next.open());
     EXPECT_TRUE(next.leftIncomplete("big.html"));
@@ -820,6 +785,131 @@ TEST_F(UploadRecordTest, ATemporaryFolderThatIsNotPrivateIsRefused) {
               0);
     setenv("TMPDIR", path("tmp").c_str(), 1);
     EXPECT_FALSE(takenBy(kKey, "big.html"));
+}
+
+// The state folder is made 0700; one the user made with looser bits is
+// theirs to keep using while nobody else may write in it. One another user
+// owns or may write in (XDG_STATE_HOME in a folder others share), or a link
+// in its place, may hold records someone planted under the user's upload:
+// it is refused as the temporary one is, and none of its records is taken.
+// (The temporary folder missing here, the warning says why each failed.)
+TEST_F(UploadRecordTest, AStateFolderOthersMayWriteInIsRefused) {
+    const struct {
+        const char* name;
+        std::function<bool()> make;  // false: cannot be made here
+        const char* why;             // empty: the folder is used
+    } cases[] = {
+        {"mode 0700", [&] { return ::chmod(folder().c_str(), 0700) == 0; }, ""},
+        {"mode 0755", [&] { return ::chmod(folder().c_str(), 0755) == 0; }, ""},
+        {"mode 0751", [&] { return ::chmod(folder().c_str(), 0751) == 0; }, ""},
+        {"mode 0777", [&] { return ::chmod(folder().c_str(), 0777) == 0; },
+         "its mode is 0777: others may write in it"},
+        {"mode 0770", [&] { return ::chmod(folder().c_str(), 0770) == 0; },
+         "its mode is 0770: others may write in it"},
+        {"mode 0702", [&] { return ::chmod(folder().c_str(), 0702) == 0; },
+         "its mode is 0702: others may write in it"},
+        {"another user's",
+         [&] { return ::geteuid() == 0 && ::chown(folder().c_str(), 65534, 65534) == 0; },
+         "it belongs to user 65534, not to you"},
+        {"a link to a folder of the user's",
+         [&] {
+             return ::rename(folder().c_str(), path("elsewhere").c_str()) == 0 &&
+                    ::symlink(path("elsewhere").c_str(), folder().c_str()) == 0;
+         },
+         "it is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("TMPDIR", path("tmp").c_str(), 1);
+        deadRun(kKey, "big.html");
+        const std::vector<std::string> planted = records();
+        ASSERT_EQ(planted.size(), 1u);
+        const std::string bytes = bytesOf(planted[0]);
+        if (!c.make()) {
+            ASSERT_NE(::geteuid(), 0u) << "cannot make it";
+            std::cout << "not tried (not root): " << c.name << "\n";
+            mustRun("rm -rf '" + path("state") + "'");
+            continue;
+        }
+        setenv("TMPDIR", path("missing").c_str(), 1);
+        {
+            UploadRecord next(kKey);
+            const bool refused = c.why[0] != '\0';
+            EXPECT_EQ(next.open(), !refused);
+            EXPECT_EQ(next.leftIncomplete("big.html"), !refused);
+            if (refused) {
+                EXPECT_EQ(next.warning(),
+                          "cannot keep the record of the object in progress in " + folder() + " (" +
+                              c.why + ") nor in " + path("missing") + "/qd-uploads-" +
+                              std::to_string(::geteuid()) +
+                              " (No such file or directory): a run that ends in the middle of an "
+                              "object cannot be completed by -exist; the upload goes on without "
+                              "the record");
+                // What the folder holds stays as it was.
+                EXPECT_EQ(records(), planted);
+                EXPECT_EQ(bytesOf(planted[0]), bytes);
+            } else {
+                EXPECT_EQ(next.warning(), "");
+                EXPECT_EQ(next.path().compare(0, folder().size() + 1, folder() + "/"), 0u);
+                next.cleared("big.html", true);
+                EXPECT_EQ(records(), std::vector<std::string>{next.path()});
+            }
+        }
+        mustRun("rm -rf '" + path("state") + "' '" + path("elsewhere") + "'");
+    }
+}
+
+// A file in the user's own folder that another user owns (left by a folder
+// that was once open to others, or put there by root) is no record of the
+// user's runs, whatever it holds: it is never taken, completed or removed,
+// nor named damaged, in the state folder or the temporary one.
+TEST_F(UploadRecordTest, AnotherUsersFileInTheFolderIsNeitherTakenNorRemoved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+    writeFile("file", "not a folder\n");
+    const struct {
+        const char* name;
+        const char* stateHome;  // under the test's folder
+        std::function<std::string()> where;
+    } folders[] = {
+        {"the state folder", "state", [&] { return folder(); }},
+        {"the temporary folder", "file/state", [&] { return temporary(); }},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.name);
+        setenv("XDG_STATE_HOME", path(f.stateHome).c_str(), 1);
+        // A record of the upload's, a damaged one and a stray ".new-" file
+        // of a process that ended, all given away.
+        deadRun(kKey, "big.html");
+        deadRun(kKey, "damaged.html");
+        std::vector<std::string> theirs = recordsIn(f.where());
+        ASSERT_EQ(theirs.size(), 2u);
+        for (const std::string& file : theirs)
+            if (bytesOf(file).find("damaged.html") != std::string::npos) putBytes(file, "");
+        const std::string stray =
+            f.where() + "/.new-" + std::to_string(endedProcess()) + "-0a1b2c3d4e5f0";
+        putBytes(stray, "QDUPREC1");
+        theirs.push_back(stray);
+        std::sort(theirs.begin(), theirs.end());
+        std::vector<std::string> before;
+        for (const std::string& file : theirs) {
+            ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0) << file;
+            before.push_back(bytesOf(file));
+        }
+        {
+            UploadRecord next(kKey);
+            ASSERT_TRUE(next.open());
+            EXPECT_EQ(next.warning(), "");
+            EXPECT_TRUE(next.damaged().empty());
+            EXPECT_FALSE(next.leftIncomplete("big.html"));
+            next.writing("big.html", "/tmp/tree/big.html");
+            next.cleared("big.html", true);
+        }
+        std::vector<std::string> left = filesIn(f.where());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, theirs);
+        for (size_t i = 0; i < theirs.size(); ++i) EXPECT_EQ(bytesOf(theirs[i]), before[i]);
+        mustRun("rm -rf '" + path("state") + "' '" + temporary() + "'");
+    }
 }
 
 TEST_F(UploadRecordTest, NoRecordAnywhereGivesOneWarningThatSaysWhatItCosts) {

@@ -2,10 +2,12 @@
 #define QD_TESTS_TOOLS_UPLOAD_UPLOADTEST_H
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +45,19 @@ class UploadTempDir : public testing::Test {
     }
     void makeDir(const std::string& name) {
         ASSERT_EQ(::mkdir(path(name).c_str(), 0755), 0) << name;
+    }
+
+    // The process id of a process that has ended. Spawned, not forked: a
+    // child forked while another thread of the test holds a lock of the
+    // sanitizers' allocator would hang.
+    static pid_t endedProcess() {
+        char program[] = "/bin/true";
+        char* const argv[] = {program, nullptr};
+        pid_t child = -1;
+        EXPECT_EQ(::posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        return child;
     }
 
     // A tree "www" whose regular files "index.html", "a.txt", "x.html" and

@@ -1,0 +1,60 @@
+#ifndef QD_TOOLS_UPLOAD_RECORDFOLDER_H
+#define QD_TOOLS_UPLOAD_RECORDFOLDER_H
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+// A folder that holds upload records (uploadrecord.h), opened once without
+// following a link and checked by what was opened: every later step goes
+// through that descriptor, never through the path again. Another user who
+// can write the folder's parent may move the folder away and put a link or
+// a folder of theirs under its name at any moment; the run still works in
+// the folder it checked, and neither takes, removes nor writes a file
+// anywhere else. A file in it is taken only when it is the user's own
+// regular file: a record someone else put there is no run's of this user.
+class RecordFolder {
+  public:
+    // How much others may do in it. The state folder is made 0700, but one
+    // the user made with looser bits is theirs to keep, as long as nobody
+    // else may write in it. The private folder under the temporary folder
+    // is refused as tmux and ssh-agent refuse theirs: open to nobody else.
+    enum class Privacy { kNoOtherWriter, kPrivate };
+
+    RecordFolder() = default;
+    ~RecordFolder();
+    RecordFolder(const RecordFolder&) = delete;
+    RecordFolder& operator=(const RecordFolder&) = delete;
+
+    // Opens the folder (an absolute path), made with mode 0700 where it is
+    // missing when make says so (for kNoOtherWriter its missing parents
+    // too). Empty when it can hold the records, else why not; it is then
+    // closed.
+    std::string open(const std::string& path, Privacy privacy, bool make);
+    bool isOpen() const { return fd_ >= 0; }
+    void close();
+    // The path it was opened by, for the lines that name a file in it.
+    const std::string& path() const { return path_; }
+    std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
+
+    // The names it holds now, "." and ".." left out.
+    std::vector<std::string> names() const;
+    // Opens the user's own regular file of that name, not through a link,
+    // and locks it without waiting. -1 when it is no such file, another
+    // process holds its lock, or it was removed before the lock was taken.
+    int takeUnheld(const std::string& name) const;
+    // Makes a file of that name that did not exist, for reading and
+    // writing, mode 0600: its descriptor, or -1 with errno.
+    int create(const std::string& name) const;
+    // 0, or the error.
+    int rename(const std::string& from, const std::string& to) const;
+    // Removes the name when it still names the file held open as fd.
+    void remove(const std::string& name, int fd) const;
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+#endif

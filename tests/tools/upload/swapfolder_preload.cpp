@@ -1,0 +1,146 @@
+// Loaded into an uploader with LD_PRELOAD by the record's tests: it plays
+// another local user who, where the temporary folder is open to everyone
+// without the sticky bit, moves the user's checked private folder away and
+// puts a link to a folder of theirs in its place, at the one moment that
+// does the most harm, deterministically:
+//   QD_SWAP_FOLDER  the folder (an absolute path)
+//   QD_SWAP_ASIDE   where it is moved
+//   QD_SWAP_LINK    what the link put in its place leads to
+//   QD_SWAP_WHEN    "before-open": right before the program first opens the
+//                   folder or a file in it (it checked the folder by its
+//                   name already, or checks what it opened); "after-open":
+//                   right after that open returned
+// once in the process's life. Built without the sanitizers: it wraps the
+// calls that their runtime wraps in the program too.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+bool swapped = false;
+
+// The absolute path the call opens, written to out (false when it cannot
+// be told).
+bool openedPath(int dirfd, const char* path, char* out, size_t size) {
+    if (!path) return false;
+    if (path[0] == '/') return snprintf(out, size, "%s", path) < int(size);
+    char base[PATH_MAX];
+    if (dirfd == AT_FDCWD) {
+        if (!getcwd(base, sizeof base)) return false;
+    } else {
+        char link[64];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+        const ssize_t n = readlink(link, base, sizeof base - 1);
+        if (n <= 0) return false;
+        base[n] = '\0';
+    }
+    return snprintf(out, size, "%s/%s", base, path) < int(size);
+}
+
+// Whether the call opens the folder or something in it.
+bool opensTheFolder(int dirfd, const char* path) {
+    const char* folder = getenv("QD_SWAP_FOLDER");
+    char opened[PATH_MAX];
+    if (!folder || !openedPath(dirfd, path, opened, sizeof opened)) return false;
+    const size_t length = strlen(folder);
+    return strncmp(opened, folder, length) == 0 &&
+           (opened[length] == '\0' || opened[length] == '/');
+}
+
+void swapTheFolder() {
+    swapped = true;
+    const char* folder = getenv("QD_SWAP_FOLDER");
+    const char* aside = getenv("QD_SWAP_ASIDE");
+    const char* link = getenv("QD_SWAP_LINK");
+    if (!aside || !link || rename(folder, aside) != 0 || symlink(link, folder) != 0) {
+        static const char failed[] = "swapfolder_preload: the swap failed\n";
+        ssize_t ignored = write(2, failed, sizeof failed - 1);
+        (void)ignored;
+        _exit(99);
+    }
+}
+
+bool due(const char* when, int dirfd, const char* path) {
+    const char* wanted = getenv("QD_SWAP_WHEN");
+    return !swapped && wanted && strcmp(wanted, when) == 0 && opensTheFolder(dirfd, path);
+}
+
+template <typename Function>
+Function real(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The open calls, each between the two moments.
+template <typename Open>
+int openBetween(int dirfd, const char* path, Open open) {
+    const bool before = due("before-open", dirfd, path);
+    if (before) swapTheFolder();
+    const bool after = !before && due("after-open", dirfd, path);
+    const int fd = open();
+    if (after && fd >= 0) swapTheFolder();
+    return fd;
+}
+
+mode_t modeOf(int flags, va_list arguments) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int))
+                                                                 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    static auto next = real<int (*)(const char*, int, ...)>("open");
+    return openBetween(AT_FDCWD, path, [&] { return next(path, flags, mode); });
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    static auto next = real<int (*)(const char*, int, ...)>("open64");
+    return openBetween(AT_FDCWD, path, [&] { return next(path, flags, mode); });
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    static auto next = real<int (*)(int, const char*, int, ...)>("openat");
+    return openBetween(dirfd, path, [&] { return next(dirfd, path, flags, mode); });
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    static auto next = real<int (*)(int, const char*, int, ...)>("openat64");
+    return openBetween(dirfd, path, [&] { return next(dirfd, path, flags, mode); });
+}
+
+DIR* opendir(const char* path) {
+    static auto next = real<DIR* (*)(const char*)>("opendir");
+    const bool before = due("before-open", AT_FDCWD, path);
+    if (before) swapTheFolder();
+    const bool after = !before && due("after-open", AT_FDCWD, path);
+    DIR* folder = next(path);
+    if (after && folder) swapTheFolder();
+    return folder;
+}
+
+}  // extern "C"

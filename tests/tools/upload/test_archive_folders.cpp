@@ -1,0 +1,299 @@
+// qdwebload's -basedir and -startdir beside -tarfile, against the native
+// test server: from archives GNU tar made both usual ways (of the folder,
+// "tar -cf nested.tar site", and of its content, "tar -cf flat.tar -C site .",
+// whose names begin with "./"), every way of writing a folder names the
+// same folder of the archive, and the store holds every object by its whole
+// archive path with its links resolved; a folder the archive lacks ends the
+// run before it connects, naming the archive; an object whose parent is
+// missing names the parent, saying "Error: " once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/nativelog.h"
+#include "support/peerprocess.h"
+#include "tools/upload/storeclient.h"
+#include "tools/upload/uploadmode.h"
+#include "tools/upload/uploadtest.h"
+
+namespace {
+
+struct WebloadRun {
+    int status = -1;
+    std::string output;  // standard output and standard error
+};
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class ArchiveFolders : public UploadTempDir {
+  protected:
+    void SetUp() override {
+        UploadTempDir::SetUp();
+        makeDir("tmp");
+        uploadmode::fixEnvironment("/nonexistent", path("state"), path("tmp"));
+        // The archives are GNU tar's, as users make them.
+        ASSERT_NE(run("tar --version").find("GNU tar"), std::string::npos);
+        makeDir("site");
+        makeDir("site/sub");
+        writeFile("site/index.html",
+                  "<html><title>Index</title><body><a href=\"sub/page.html\">page</a> "
+                  "<a href=\"notes.txt\">notes</a></body></html>\n");
+        writeFile("site/notes.txt", "notes\n");
+        writeFile("site/sub/page.html",
+                  "<html><title>Page</title><body><a href=\"../index.html\">up</a> "
+                  "<a href=\"more.txt\">more</a></body></html>\n");
+        writeFile("site/sub/more.txt", "more\n");
+        mustRun("tar -cf nested.tar site && tar -cf flat.tar -C site .");
+        ASSERT_NE(run("tar -tf flat.tar").find("./sub/page.html"), std::string::npos);
+    }
+
+    static std::unique_ptr<TestServer> server() {
+        return std::unique_ptr<TestServer>(
+            new TestServer(uploadmode::serverArguments(uploadmode::kQdwebloadTar)));
+    }
+
+    // qdwebload from the archive with the arguments (shell words), standard
+    // input empty: a question would read its end.
+    WebloadRun qdwebload(const TestServer& server, const std::string& archive,
+                         const std::string& arguments) {
+        WebloadRun result;
+        int status = -1;
+        result.output =
+            run("'" + std::string(uploadmode::kQdwebload) + "' -qdhost 127.0.0.1 -qdport " +
+                    std::to_string(server.port()) + " -tarfile " + archive + " -statistics " +
+                    arguments + " < /dev/null 2>&1",
+                &status);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    // The names of every object the server was asked to make, anchors
+    // aside, sorted: an empty one among them is a collection without a name.
+    static std::vector<std::string> madeNames(const TestServer& server) {
+        std::vector<std::string> names;
+        for (const std::string& line : server.events("insert", 0)) {
+            std::string record;
+            unescapedField(line, "record", record);
+            if (record.find("Type=Anchor\n") != std::string::npos) continue;
+            const size_t at = record.find("Name=");
+            names.push_back(at == std::string::npos
+                                ? "<no Name>"
+                                : record.substr(at + 5, record.find('\n', at) - at - 5));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Where a stored page's anchors point (their Hints), sorted.
+    static std::vector<std::string> hintsOf(QD_API& api, const std::string& page) {
+        QD_API_srcAnchors_In in;
+        in.objectIdentifier = page.c_str();
+        const QD_API_srcAnchors_Out out = api.srcAnchors(in);
+        std::vector<std::string> hints;
+        if (out.error.error()) return {"<no anchors>"};
+        for (int i = 0; i < out.objects.count(); ++i) {
+            QD_API_Object anchor;
+            QD_API_String hint;
+            out.objects.object(i, anchor);
+            hints.push_back(anchor.value("Hint", hint) ? std::string(hint.string(), hint.length())
+                                                       : "<no Hint>");
+        }
+        std::sort(hints.begin(), hints.end());
+        return hints;
+    }
+
+    // The store after an upload of the tree whose names begin with `top`
+    // ("site/" from the archive of the folder, "" from that of its content),
+    // read back by name: the collections, the documents with their content,
+    // the pages with their links resolved; only sub's when not wholeTree.
+    static void expectTreeStored(QD_API& api, const std::string& top, bool wholeTree) {
+        if (!top.empty()) {
+            EXPECT_EQ(storeclient::valuesOf(api, top.substr(0, top.size() - 1), "DocumentType"),
+                      "collection\n");
+        }
+        EXPECT_EQ(storeclient::valuesOf(api, top + "sub", "DocumentType"), "collection\n");
+        EXPECT_EQ(storeclient::contentOf(api, top + "sub/more.txt"), "more\n");
+        EXPECT_EQ(hintsOf(api, top + "sub/page.html"),
+                  (std::vector<std::string>{top + "index.html", top + "sub/more.txt"}));
+        if (!wholeTree) return;
+        EXPECT_EQ(storeclient::contentOf(api, top + "notes.txt"), "notes\n");
+        EXPECT_EQ(hintsOf(api, top + "index.html"),
+                  (std::vector<std::string>{top + "notes.txt", top + "sub/page.html"}));
+    }
+};
+
+// Every way of writing a folder of the archive: the stored names are the
+// whole archive paths, whichever folder is the base.
+TEST_F(ArchiveFolders, EverySpellingOfTheBaseNamesTheSameFolderOfTheArchive) {
+    const std::vector<std::string> nestedTree = {
+        "site",     "site/index.html",   "site/notes.txt",
+        "site/sub", "site/sub/more.txt", "site/sub/page.html"};
+    const std::vector<std::string> flatTree = {"index.html", "notes.txt", "sub", "sub/more.txt",
+                                               "sub/page.html"};
+    const std::vector<std::string> flatSub = {"sub", "sub/more.txt", "sub/page.html"};
+    const struct {
+        const char* archive;
+        const char* basedir;  // null: no -basedir
+        const std::vector<std::string>* names;
+        const char* top;  // the folder of the stored tree's first level
+        bool wholeTree;   // not only sub
+    } cases[] = {
+        {"nested.tar", "site", &nestedTree, "site/", true},
+        {"nested.tar", "site/", &nestedTree, "site/", true},
+        {"nested.tar", "./site", &nestedTree, "site/", true},
+        {"nested.tar", "./site/", &nestedTree, "site/", true},
+        {"nested.tar", "/site", &nestedTree, "site/", true},
+        {"nested.tar", "/site/", &nestedTree, "site/", true},
+        {"nested.tar", "site/sub/..", &nestedTree, "site/", true},
+        {"nested.tar", "/", &nestedTree, "site/", true},
+        {"nested.tar", ".", &nestedTree, "site/", true},
+        {"nested.tar", "./", &nestedTree, "site/", true},
+        {"nested.tar", nullptr, &nestedTree, "site/", true},
+        {"flat.tar", "/", &flatTree, "", true},
+        {"flat.tar", ".", &flatTree, "", true},
+        {"flat.tar", "./", &flatTree, "", true},
+        {"flat.tar", "//", &flatTree, "", true},
+        {"flat.tar", nullptr, &flatTree, "", true},
+        {"flat.tar", "sub", &flatSub, "", false},
+        {"flat.tar", "./sub/", &flatSub, "", false},
+        {"flat.tar", "/sub", &flatSub, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " -basedir " + (c.basedir ? c.basedir : "(none)"));
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun upload =
+            qdwebload(*up, c.archive, c.basedir ? std::string("-basedir '") + c.basedir + "'" : "");
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "Error"), 0u) << upload.output;
+        EXPECT_EQ(madeNames(*up), *c.names) << upload.output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+        expectTreeStored(*api, c.top, c.wholeTree);
+    }
+}
+
+// -startdir names a folder of the archive as -basedir does (from its root,
+// not from the base); a rerun from it with -exist over the stored tree
+// walks only that folder and finds everything stored under its own name.
+TEST_F(ArchiveFolders, EverySpellingOfTheStartNamesTheSameFolderOfTheArchive) {
+    const struct {
+        const char* archive;
+        const char* basedir;
+        const char* startdir;
+        const char* scanned;
+    } cases[] = {
+        {"nested.tar", "/site", "site/sub", "/site/sub"},
+        {"nested.tar", "/site", "site/sub/", "/site/sub"},
+        {"nested.tar", "/site", "./site/sub", "/site/sub"},
+        {"nested.tar", "site/", "/site/sub", "/site/sub"},
+        {"nested.tar", "/site", "/site/sub/", "/site/sub"},
+        {"nested.tar", "/site", "site//sub", "/site/sub"},
+        {"flat.tar", ".", "sub/", "/sub"},
+        {"flat.tar", "/", "./sub", "/sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " -basedir " + c.basedir + " -startdir " +
+                     c.startdir);
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun whole = qdwebload(*up, c.archive, std::string("-basedir ") + c.basedir);
+        if (whole.status != 0) {
+            ADD_FAILURE() << whole.output;
+            continue;
+        }
+        const size_t made = madeNames(*up).size();
+        const WebloadRun rerun = qdwebload(
+            *up, c.archive,
+            std::string("-exist -basedir ") + c.basedir + " -startdir '" + c.startdir + "'");
+        EXPECT_EQ(rerun.status, 0) << rerun.output;
+        // The folder, its page and its document, each found.
+        EXPECT_EQ(occurrences(rerun.output, "\nexisting=3\n"), 1u) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\ninserted=0\n"), 1u) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\nerrors=0\n"), 1u) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "-----> scanning: "), 1u) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output,
+                              std::string("-----> scanning: ") + c.scanned + " ----------\n"),
+                  1u)
+            << rerun.output;
+        EXPECT_EQ(madeNames(*up).size(), made);
+    }
+}
+
+// A folder the archive does not hold is not looked for on the disk: the
+// run ends before it connects, with the archive and the folder named.
+TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
+    // The disk holds what the archive does not.
+    makeDir("elsewhere");
+    writeFile("elsewhere/x.html", "<html><title>X</title></html>\n");
+    const struct {
+        const char* archive;
+        const char* option;
+        const char* folder;
+    } cases[] = {
+        {"nested.tar", "-basedir", "elsewhere"},
+        {"nested.tar", "-basedir", "site/nosuch"},
+        {"nested.tar", "-basedir", "site/index.html"},
+        {"nested.tar", "-basedir", "../site"},
+        {"flat.tar", "-basedir", "site"},
+        {"flat.tar", "-basedir", "/site/"},
+        {"nested.tar", "-startdir", "elsewhere"},
+        {"nested.tar", "-startdir", "sub"},
+        {"flat.tar", "-startdir", "./site/sub"},
+    };
+    std::unique_ptr<TestServer> up = server();
+    ASSERT_TRUE(up->ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " " + c.option + " " + c.folder);
+        const WebloadRun upload =
+            qdwebload(*up, c.archive, std::string(c.option) + " '" + c.folder + "'");
+        EXPECT_EQ(upload.status, 241) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, std::string(". Fatal error: the archive ") +
+                                                 c.archive + " holds no folder " + c.folder + "\n"),
+                  1u)
+            << upload.output;
+    }
+    // Nothing was connected: the read-back's own connection is the first.
+    const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+    EXPECT_EQ(storeclient::valuesOf(*api, "site", "Name"), storeclient::kNoObject);
+    EXPECT_EQ(up->events("accepted", 1).size(), 1u);
+    EXPECT_TRUE(up->events("insert", 0).empty());
+}
+
+// A start folder below the base whose parent collection is not stored:
+// the folder's collection and every object in it fail, each line naming
+// the parent it lacks and saying "Error: " once; the statistics say the
+// same.
+TEST_F(ArchiveFolders, AMissingParentIsNamed) {
+    std::unique_ptr<TestServer> up = server();
+    ASSERT_TRUE(up->ok());
+    const WebloadRun upload = qdwebload(*up, "nested.tar", "-basedir site -startdir site/sub");
+    EXPECT_EQ(upload.status, 0) << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "Error: Error:"), 0u) << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "\nError: Parent does not exist: site\n"), 1u)
+        << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "\nError: Parent does not exist: site/sub\n"), 2u)
+        << upload.output;
+    EXPECT_EQ(occurrences(upload.output,
+                          "\nErrorsCollections=sub : Error: Parent does not exist: site\n"),
+              1u)
+        << upload.output;
+    for (const char* file : {"page.html", "more.txt"})
+        EXPECT_EQ(occurrences(upload.output, std::string("\nErrorsDocuments=") + file +
+                                                 " : Error: Parent does not exist: site/sub\n"),
+                  1u)
+            << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "\nerrors=3\n"), 1u) << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "Parent does not exist"), 6u) << upload.output;
+}
+
+}  // namespace
