@@ -122,7 +122,8 @@ LoadWWW::LoadWWW(OdStub* stub, const RString& programPath, TFileIO* files)
 }
 
 LoadWWW::~LoadWWW() {
-    stub_->watchLocks(nullptr);
+    // The stub outlives the run and must not tell a watch that is gone.
+    if (stub_) stub_->watchLocks(nullptr);
 }
 
 void LoadWWW::clearError_() {

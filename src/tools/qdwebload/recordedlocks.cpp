@@ -17,21 +17,16 @@ constexpr int32_t kUserLockedElsewhere = 43;
 // The retrieve flag that asks for the access and lock attributes.
 constexpr uint32_t kWithAccess = 2;
 
-// What gives back the lock a request of that type took.
-bool giveBack(OdStub& stub, int32_t type, const ObjectID& id) {
-    switch (type) {
-        case OD_GETANDLOCK:
-            stub.unlock(id);
-            return true;
-        case OD_LOCK_VERSION:
-            stub.unlockVersion(id);
-            return true;
-        case OD_LOCKOBJECT:
-            stub.unlockObject(id);
-            return true;
-        default:
-            return false;
-    }
+// Whether the run can give back a lock a request of that type took.
+bool givenBackBy(int32_t type) {
+    return type == OD_GETANDLOCK || type == OD_LOCK_VERSION || type == OD_LOCKOBJECT;
+}
+
+// The request that gives back a lock the one of that type took.
+void giveBack(OdStub& stub, int32_t type, const ObjectID& id) {
+    if (type == OD_GETANDLOCK) stub.unlock(id);
+    if (type == OD_LOCK_VERSION) stub.unlockVersion(id);
+    if (type == OD_LOCKOBJECT) stub.unlockObject(id);
 }
 
 }  // namespace
@@ -73,10 +68,12 @@ bool RecordedLocks::releaseLeft(OdStub& stub, UploadRecord& record) {
         fields >> type >> id;
         std::getline(fields >> std::ws, name);
         const ObjectID object(id.c_str());
-        if (object == 0) continue;
+        // A text no run of this program writes names nothing to give back.
+        if (object == 0 || !givenBackBy(type)) continue;
         const std::string what = name.empty() ? id : name + " (" + id + ")";
         printMessage(("unlocking " + what + ", left locked by an earlier run").c_str());
-        if (giveBack(stub, type, object) && isLostServerState(stub.state())) return false;
+        giveBack(stub, type, object);
+        if (isLostServerState(stub.state())) return false;
     }
     record.locksReleased();
     return true;
