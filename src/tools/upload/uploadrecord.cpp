@@ -335,7 +335,7 @@ void UploadRecord::takeEarlierRecords_(const RecordFolder& folder) {
             continue;
         }
         if (!fields[kObject].empty() || !fields[kLocks].empty()) {
-            taken_.push_back({fd, &folder, name, fields[kObject], linesOf(fields[kLocks])});
+            taken_.push_back({fd, &folder, name, fields[kObject], linesOf(fields[kLocks]), fields});
             continue;
         }
         // An earlier run that had no object on its way and held no lock.
@@ -362,7 +362,10 @@ int UploadRecord::put_(const std::string& name, const std::string& localPath) {
     std::string locks;
     for (const std::string& lock : locks_) locks += lock + "\n";
     appendField(payload, locks);
-    const std::string record = withHead(payload);
+    return writeWhole_(fd_, withHead(payload));
+}
+
+int UploadRecord::writeWhole_(int fd, const std::string& record) const {
     // One write puts the whole record in place; the length in front of the
     // payload says where it ends when an earlier record was longer. A file
     // cut under the run is simply written again from its start.
@@ -370,7 +373,7 @@ int UploadRecord::put_(const std::string& name, const std::string& localPath) {
     size_t written = 0;
     while (written < record.size()) {
         const ssize_t n =
-            ::pwrite(fd_, record.data() + written, record.size() - written, off_t(written));
+            ::pwrite(fd, record.data() + written, record.size() - written, off_t(written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
@@ -456,9 +459,18 @@ std::vector<std::string> UploadRecord::locksLeft() const {
 
 void UploadRecord::locksReleased() {
     for (size_t i = 0; i < taken_.size();) {
-        taken_[i].locks.clear();
-        // A record that named no object has nothing more to tell.
-        if (!taken_[i].name.empty()) {
+        Taken& taken = taken_[i];
+        const bool named = !taken.locks.empty();
+        taken.locks.clear();
+        // A record that named no object has nothing more to tell; one that
+        // does names its object alone from now on.
+        if (!taken.name.empty()) {
+            if (named) {
+                taken.fields[kLocks].clear();
+                std::string payload;
+                for (const std::string& field : taken.fields) appendField(payload, field);
+                writeWhole_(taken.fd, withHead(payload));
+            }
             ++i;
             continue;
         }

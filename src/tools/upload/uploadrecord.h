@@ -108,10 +108,10 @@ class UploadRecord {
     // The locks that the records of earlier runs name, which those runs may
     // have died holding.
     std::vector<std::string> locksLeft() const;
-    // They were given back: the records that named only locks are removed.
-    // One that names an object too still names its locks in its file until
-    // that object is stored whole, so a run that ends before that gives
-    // them back again.
+    // They were given back: the records that named only locks are removed,
+    // and one that names an object too is written again without them (one
+    // that cannot be written, made read-only, names them until its object
+    // is stored whole, and a later run gives them back again).
     void locksReleased();
 
     // Ends this run's record: removed unless it names an object, which stays
@@ -128,6 +128,7 @@ class UploadRecord {
         std::string file;  // its name in the folder
         std::string name;  // the object's
         std::vector<std::string> locks;
+        std::vector<std::string> fields;  // as read
     };
 
     std::string fileNamePrefix_() const;
@@ -138,6 +139,8 @@ class UploadRecord {
     std::string makeOwn_(const RecordFolder& folder);
     // Writes the record naming the object (empty: none): 0, or the error.
     int put_(const std::string& name, const std::string& localPath);
+    // One record's bytes over the file's start: 0, or the error.
+    int writeWhole_(int fd, const std::string& record) const;
     // put_, and the record given up with the warning when it failed.
     bool write_(const std::string& name, const std::string& localPath);
     void giveUp_(int error);

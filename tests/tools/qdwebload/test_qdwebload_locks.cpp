@@ -258,6 +258,34 @@ TEST_F(QdwebloadLocks, KilledInTheHeadStepTheRerunGivesBackTheLockAndMakesTheHea
     }
 }
 
+// A rerun that does not reach the page (its walk starts in another folder)
+// gives the lock back all the same, and once: the page's record stays for
+// the run that reaches it, without the lock.
+TEST_F(QdwebloadLocks, ARerunThatDoesNotReachThePageGivesItsLockBackOnce) {
+    std::unique_ptr<TestServer> held = server({"--hold", holdAtRequest(kGetAndLock)});
+    ASSERT_TRUE(held->ok());
+    killedWhenHeld(*held);
+    const std::string id = idOf(*held, "index.html");
+    ASSERT_EQ(holderOf(*held, "index.html"), "alice");
+
+    const Ended elsewhere = run(*held, {"-exist", "-startdir", "www/sub"});
+    ASSERT_EQ(elsewhere.status, 0) << elsewhere.all;
+    EXPECT_EQ(occurrences(elsewhere.all, unlockingLine("index.html", id)), 1) << elsewhere.all;
+    EXPECT_EQ(occurrences(elsewhere.all, "completing "), 0) << elsewhere.all;
+    EXPECT_EQ(holderOf(*held, "index.html"), "");
+    EXPECT_EQ(records().size(), 1u);
+
+    const Ended reaches = run(*held, {"-exist"});
+    ASSERT_EQ(reaches.status, 0) << reaches.all;
+    EXPECT_EQ(occurrences(reaches.all, "unlocking "), 0) << reaches.all;
+    EXPECT_EQ(occurrences(reaches.all, "completing index.html, left incomplete by an earlier run"),
+              1)
+        << reaches.all;
+    EXPECT_EQ(statistic(reaches.out, "errors"), 0) << reaches.all;
+    EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
+    EXPECT_TRUE(records().empty());
+}
+
 // Every other lock the run takes, killed while it holds it: the
 // replacement of a page, of a document and of a collection (-replace over
 // an upload of the tree), and a name added to its target (a run that

@@ -311,11 +311,19 @@ TEST_F(UploadRecordTest, TheLocksADeadRunHeldAreNamedToTheNextRun) {
             // A record that named only locks has told all it had to.
             EXPECT_EQ(records().size(), c.object[0] ? 2u : 1u);
             EXPECT_EQ(next.leftIncomplete(c.object), c.object[0] != '\0');
-            if (c.object[0]) {
-                next.writing(c.object, "");
-                next.cleared(c.object, true);
-            }
         }
+        // That run ended without storing the object: the run after it
+        // finds the object, and no lock to give back a second time.
+        UploadRecord later(kKey);
+        ASSERT_TRUE(later.open());
+        EXPECT_TRUE(later.locksLeft().empty());
+        EXPECT_TRUE(later.damaged().empty());
+        EXPECT_EQ(later.leftIncomplete(c.object), c.object[0] != '\0');
+        if (c.object[0]) {
+            later.writing(c.object, "");
+            later.cleared(c.object, true);
+        }
+        later.close();
         EXPECT_TRUE(records().empty());
     }
 }
