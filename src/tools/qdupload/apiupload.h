@@ -194,6 +194,9 @@ class APIUpload {
     // failed or a stop ended it.
     bool walkLevels_();
     bool changeDirectory_(const RString& dir);
+    // The system's reason of the last failed file step (errno), or 0 in
+    // archive mode, whose steps have none.
+    int systemError_() const;
     bool classifyByContent_(const RString& file, RString& type, RString& mimeType);
     void countFailure_(const char* key, const RString& name, const RString& text);
     // Removes from a directory's entries (sorted) each one whose server
@@ -234,6 +237,8 @@ class APIUpload {
     bool magicLoaded_ = false;
     // The directories scanned so far, by their real paths.
     WalkedDirectories walked_;
+    // What the run writes itself, which the walk passes over.
+    PassedOver passedOver_;
     RString errormessage_;
     int32_t errorCode_ = 0;
     bool serverLost_ = false;

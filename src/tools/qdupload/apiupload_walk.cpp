@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <unordered_map>
 
@@ -35,8 +36,13 @@ bool APIUpload::belowBase(const RString& path, RString& rest) const {
 
 bool APIUpload::changeDirectory_(const RString& dir) {
     if (files_->chdir(dir) == 0) return true;
-    errormessage_ = "change directory failed: " + dir;
+    const int error = systemError_();
+    errormessage_ = refusedStepText("change directory failed: " + dir, error);
     return false;
+}
+
+int APIUpload::systemError_() const {
+    return files_->archiveMode() ? 0 : errno;
 }
 
 bool APIUpload::load() {
@@ -46,6 +52,9 @@ bool APIUpload::load() {
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     walked_.clear();
+    // A tree that holds the state folder (a home folder) or the run's log
+    // must not store them.
+    passedOver_.noteRunsOwn();
     if (startdir.isEmpty()) startdir = basedir;
     if (!(startdir == basedir)) collections = true;
 
@@ -119,7 +128,8 @@ bool APIUpload::loadDir(const RString& dir) {
     // walked again.
     if (!walked_.enter(realPathOf(dir))) return true;
     if (!files_->openDir(dir)) {
-        errormessage_ = "open directory failed: " + dir;
+        const int error = systemError_();
+        errormessage_ = refusedStepText("open directory failed: " + dir, error);
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::loadDir: " << errormessage_);
         return false;
     }
@@ -130,10 +140,7 @@ bool APIUpload::loadDir(const RString& dir) {
     };
     if (!changeDirectory_(dir)) return fail();
     if (sideFiles) {
-        if (files_->chdir("../") != 0) {
-            errormessage_ = "change directory failed: ../";
-            return fail();
-        }
+        if (!changeDirectory_("../")) return fail();
     }
     if (collections) {
         folderLeftOut_ = false;
@@ -175,9 +182,10 @@ bool APIUpload::loadDir(const RString& dir) {
         if (files_->isLink(path)) {
             links.push_back(name);
         } else if (files_->isDir(path)) {
+            if (passedOver_.holdsFolder(path.c_str())) continue;
             subdirectories.push_back(name);
             pendingDirectories.insert(path);
-        } else {
+        } else if (!passedOver_.holdsFile(path.c_str())) {
             fileNames.push_back(name);
         }
     }
@@ -241,13 +249,15 @@ bool APIUpload::storedInOtherCase_(const QD_API_Object& found, const RString& as
 bool APIUpload::followLink(const RString& dir, const RString& link, RString& file) {
     RString target;
     if (!files_->readlink(link, target)) {
-        user->error(" Cannot read link");
+        const int error = systemError_();
+        user->error(refusedStepText(" Cannot read link " + dir + "/" + link, error));
         return false;
     }
     // "." and ".." are resolved first: a target that climbs out of the tree
     // is outside, whatever its text begins with.
     if (!target.startsWith("/")) target = dir + "/" + target;
     target = resolvedPath(target);
+    if (passedOver_.within(target.c_str())) return true;
     RString targetRest;
     if (!belowBase(target, targetRest)) {
         user->message("- link: " + link + " -> " + target);

@@ -12,6 +12,7 @@
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
 #include "api/qdtp/apiqdtp.h"
+#include "common/communication/editconst.h"
 #include "common/errorhandler/programerror.h"
 #include "common/utils/charset.h"
 #include "common/utils/standardfds.h"
@@ -151,6 +152,10 @@ int main(int argc, char** argv) {
     const ToolSettings& settings = toolSettings();
     if (refusesUnhonouredOptions(settings)) return 1;
     const bool verbose = settings.flag(kOptVerbose);
+    // Every title would be stored in a language the server does not have.
+    const RString& language = settings.string(kOptLanguage);
+    if (!EditConst::languages().contains(language))
+        fatalError(unsupportedLanguageText(language, EditConst::languages()).c_str(), -2);
 
     QD_API_init_In init;
     init.programPath = argv[0];

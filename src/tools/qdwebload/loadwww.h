@@ -124,6 +124,9 @@ class LoadWWW {
     RString relative_(const RString& path) const;
     int cut_(const RString& path) const;
     bool tarMode_() const;
+    // The system's reason of the last failed file step (errno), or 0 in
+    // archive mode, whose steps have none.
+    int systemError_() const;
     // What names a directory in the set of those walked: its real path on
     // disk, its path in an archive.
     std::string walkKey_(const RString& directory) const;
@@ -202,6 +205,8 @@ class LoadWWW {
     TFileIO* files_;
     SortedArray<RString> pending_;
     WalkedDirectories walked_;
+    // What the run writes itself, which a walk of the disk passes over.
+    PassedOver passedOver_;
     RString parent_ = "/";
     ObjectID parentId_;  // of a given parent
     bool parentPending_ = false;

@@ -1,5 +1,6 @@
 // The walk of LoadWWW: the run, the directory scan, symbolic links, the
 // classification of files, side files and the passes after the walk.
+#include <cerrno>
 #include <map>
 #include <string>
 
@@ -36,6 +37,10 @@ RString joinPath(const RString& directory, const RString& name) {
 
 bool LoadWWW::tarMode_() const {
     return files_->archiveMode();
+}
+
+int LoadWWW::systemError_() const {
+    return tarMode_() ? 0 : errno;
 }
 
 int LoadWWW::cut_(const RString& path) const {
@@ -92,10 +97,15 @@ bool LoadWWW::load() {
     walked_.clear();
     // In an archive both name its folders from its root, however they are
     // written: "site", "site/", "./site" and "/site" are /site, "/" and "."
-    // the root.
+    // the root. A tree on the disk that holds the state folder (a home
+    // folder) or the run's log must not store them; an archive holds
+    // neither, its names are all its own.
     if (tarMode_()) {
         basedir = resolvedPath(basedir);
         if (!startdir.isEmpty()) startdir = resolvedPath(startdir);
+        passedOver_ = PassedOver();
+    } else {
+        passedOver_.noteRunsOwn();
     }
     if (startdir.isEmpty()) startdir = basedir;
     if (startdir != basedir) collections = true;
@@ -104,7 +114,8 @@ bool LoadWWW::load() {
     QD_VERBOSE_TEXT("\nLoadWWW::load: invokedir: " + invoked);
     auto enter = [&](const RString& directory) {
         if (files_->chdir(directory) == 0) return true;
-        fail_("change directory failed: " + directory);
+        const int error = systemError_();
+        fail_(refusedStepText("change directory failed: " + directory, error));
         user->fatal(errormessage_);
         return false;
     };
@@ -153,11 +164,13 @@ bool LoadWWW::loadDir(const RString& directory) {
     // walked again.
     if (!walked_.enter(walkKey_(directory))) return true;
     if (!files_->openDir(directory)) {
-        fail_("open directory failed: " + directory);
+        const int error = systemError_();
+        fail_(refusedStepText("open directory failed: " + directory, error));
         return false;
     }
     auto fail = [&](const RString& where) {
-        fail_("change directory failed: " + where);
+        const int error = systemError_();
+        fail_(refusedStepText("change directory failed: " + where, error));
         files_->closeDir();
         return false;
     };
@@ -211,10 +224,11 @@ bool LoadWWW::loadDir(const RString& directory) {
         if (files_->isLink(name)) {
             links.insert(name);
         } else if (files_->isDir(name)) {
+            if (passedOver_.holdsFolder(joinPath(directory, name).c_str())) continue;
             if (name[name.length() - 1] == '/') name = name.substring(0, name.length() - 2);
             subdirectories.insert(name);
             pending_.insert(joinPath(directory, name));
-        } else {
+        } else if (!passedOver_.holdsFile(joinPath(directory, name).c_str())) {
             fileList.insert(name);
         }
     }
@@ -237,7 +251,8 @@ bool LoadWWW::loadDir(const RString& directory) {
 bool LoadWWW::followLink(const RString& directory, const RString& link, RString& asFile) {
     RString target;
     if (!files_->readlink(link, target)) {
-        user->error(" Cannot read link");
+        const int error = systemError_();
+        user->error(refusedStepText(" Cannot read link " + joinPath(directory, link), error));
         return false;
     }
     // A relative target is read from the link's own directory, on disk and
@@ -255,6 +270,7 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
         return true;
     }
     target = resolved;
+    if (passedOver_.within(target.c_str())) return true;
     if (!tarMode_() && !isLeadingPath(basedir.c_str(), target.c_str())) {
         user->message("- link: " + link + " -> " + target);
         if (user->askFollowLink("Destination of link is outside") != LoadWWWUser::Follow)
@@ -319,7 +335,8 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
     if (standalone || enabled_.count() == 0) update();
     if (standalone) resetStatistics();
     if (files_->chdir(directory) != 0) {
-        fail_("change directory failed: " + directory);
+        const int error = systemError_();
+        fail_(refusedStepText("change directory failed: " + directory, error));
         return false;
     }
     // The file names by type, and their MIME types: plain maps, since a

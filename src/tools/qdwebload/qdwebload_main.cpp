@@ -208,8 +208,9 @@ int main(int argc, char** argv) {
     // program, or of the one the setting points at.
     if (MessageHandler::configuredDirectory().length() > 0)
         MessageHandler::setDirectory(MessageHandler::configuredDirectory());
-    if (!EditConst::languages().contains(settings.string(kOptLanguage)))
-        fatalError(toolErrorText(-2).c_str(), -2);
+    const RString& language = settings.string(kOptLanguage);
+    if (!EditConst::languages().contains(language))
+        fatalError(unsupportedLanguageText(language, EditConst::languages()).c_str(), -2);
 
     // The archive is read before the connection: one that cannot be used
     // ends the run before anything is sent.

@@ -61,6 +61,13 @@ RString toolErrorText(int code) {
     return "no description for this error available";
 }
 
+RString unsupportedLanguageText(const RString& code, const SortedArray<RString>& codes) {
+    RString text = toolErrorText(-2) + ": " + (code.isEmpty() ? RString("an empty code") : code) +
+                   " (the language codes:";
+    for (int i = 0; i < codes.count(); ++i) text += " " + codes[i];
+    return text + ")";
+}
+
 RString toolShiftPassword() {
     RString password = "WINDLOCK";
     Environ::getenv("QD_SHIFT_PASSWORD", password);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/ordale/objectid.h"
+#include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
 // What the tools' front end needs of a native server connection: the
@@ -28,6 +29,11 @@ class ToolStub {
 // uploader's exit status; "no description for this error available" for any
 // other code.
 RString toolErrorText(int code);
+
+// The line of a -language code that is none of the codes the titles may
+// have: tool error -2's text, the code and every code there is, so that a
+// user who typed "de" finds "ge".
+RString unsupportedLanguageText(const RString& code, const SortedArray<RString>& codes);
 
 // The password of the identification shift, from QD_SHIFT_PASSWORD
 // ("WINDLOCK" when unset). It is never written anywhere.

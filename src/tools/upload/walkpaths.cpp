@@ -2,12 +2,22 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "tools/upload/uploadrecord.h"
 
 std::string realPathOf(const RString& path) {
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) ? resolved : path.c_str();
+}
+
+RString refusedStepText(const RString& what, int error) {
+    return error == 0 ? what : what + " (" + std::strerror(error) + ")";
 }
 
 bool isLeadingPath(const std::string& base, const std::string& path) {
@@ -61,4 +71,41 @@ bool WalkedDirectories::leadsBack(const std::string& key, const RString& target,
     if (back && reported_.insert(key).second)
         warning = "link to " + target + " leads back into the walk; not followed";
     return back;
+}
+
+void PassedOver::noteRunsOwn() {
+    folders_.clear();
+    files_.clear();
+    struct stat status;
+    for (const std::string& folder : {UploadRecord::stateFolder(), UploadRecord::temporaryFolder()})
+        if (!folder.empty() && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            folders_.emplace_back(status.st_dev, status.st_ino);
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+            files_.emplace_back(status.st_dev, status.st_ino);
+}
+
+bool PassedOver::holds_(const std::vector<Identity>& identities, const std::string& path) {
+    struct stat status;
+    if (identities.empty() || ::stat(path.c_str(), &status) != 0) return false;
+    return std::find(identities.begin(), identities.end(),
+                     Identity(status.st_dev, status.st_ino)) != identities.end();
+}
+
+bool PassedOver::holdsFolder(const std::string& path) const {
+    return holds_(folders_, path);
+}
+
+bool PassedOver::holdsFile(const std::string& path) const {
+    return holds_(files_, path);
+}
+
+bool PassedOver::within(const std::string& path) const {
+    if (holdsFile(path)) return true;
+    if (folders_.empty()) return false;
+    for (std::string part = path; !part.empty(); part = part.substr(0, part.rfind('/'))) {
+        if (holdsFolder(part)) return true;
+        if (part.find('/') == std::string::npos) break;
+    }
+    return false;
 }

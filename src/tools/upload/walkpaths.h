@@ -1,8 +1,12 @@
 #ifndef QD_TOOLS_UPLOAD_WALKPATHS_H
 #define QD_TOOLS_UPLOAD_WALKPATHS_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "common/utils/str.h"
 
@@ -24,6 +28,12 @@ bool isLeadingPath(const std::string& base, const std::string& path);
 bool resolvePath(const RString& path, RString& resolved);
 RString resolvedPath(const RString& path);
 
+// The line of a step of the walk that the system refused: what failed and,
+// when error is not 0, the system's reason ("change directory failed:
+// tutorial (No such file or directory)"). An archive's steps have no
+// system reason: they pass 0.
+RString refusedStepText(const RString& what, int error);
+
 // The directories entered by one walk, each by a key that is the same for
 // every path to it (its real path on disk, its path in an archive).
 class WalkedDirectories {
@@ -39,6 +49,32 @@ class WalkedDirectories {
   private:
     std::unordered_set<std::string> entered_;
     std::unordered_set<std::string> reported_;
+};
+
+// What an upload walk passes over wherever it lies in its tree: what the
+// run itself writes. That is the uploaders' state folders (the run's record
+// is made there before the walk begins) and the run's standard output and
+// error where they are files (-logfile, or "> upload.log" in the shell):
+// storing them would store a record or a log half written. Each is known by
+// its device and inode, so that every spelling of the tree, and a link that
+// leads there, meets it.
+class PassedOver {
+  public:
+    // The run's own folders and files as they are now: those that do not
+    // exist are left out.
+    void noteRunsOwn();
+    // Whether path (a final link followed) is one of the folders.
+    bool holdsFolder(const std::string& path) const;
+    // Whether path (a final link followed) is one of the files.
+    bool holdsFile(const std::string& path) const;
+    // Whether path is one of the folders or files, or lies inside a folder.
+    bool within(const std::string& path) const;
+
+  private:
+    using Identity = std::pair<dev_t, ino_t>;
+    static bool holds_(const std::vector<Identity>& identities, const std::string& path);
+    std::vector<Identity> folders_;
+    std::vector<Identity> files_;
 };
 
 #endif

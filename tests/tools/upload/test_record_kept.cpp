@@ -184,7 +184,9 @@ class RecordProgramTest : public UploadTempDir {
                                const std::string& folder,
                                const std::vector<std::string>& launcher = {}) {
         const bool onServer = storedNow(mode, server, "big.html");
-        if (!mode.qdtp) EXPECT_TRUE(onServer);
+        if (!mode.qdtp) {
+            EXPECT_TRUE(onServer);
+        }
         GroupRun again(argv(mode, server, {"-exist"}, launcher), folder);
         ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
         const std::string output = again.out() + again.err();
@@ -208,7 +210,9 @@ TEST_F(RecordInTheTemporaryFolder,
     // Root writes where permissions forbid: HOME read-only is tried as user
     // nobody then (setpriv, from util-linux), HOME a folder of root's.
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::access("/usr/bin/setpriv", X_OK), 0) << "setpriv (util-linux) is needed";
+    if (root) {
+        ASSERT_EQ(::access("/usr/bin/setpriv", X_OK), 0) << "setpriv (util-linux) is needed";
+    }
     const uid_t user = root ? 65534 : ::geteuid();
     const std::vector<std::string> asUser =
         root ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
@@ -234,7 +238,9 @@ TEST_F(RecordInTheTemporaryFolder,
         }
         if (setup.readOnlyHome) {
             ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
-            if (!root) ASSERT_EQ(::chmod(home.c_str(), 0555), 0);
+            if (!root) {
+                ASSERT_EQ(::chmod(home.c_str(), 0555), 0);
+            }
         }
         if (setup.stateAFile) {
             ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
@@ -261,7 +267,9 @@ TEST_F(RecordInTheTemporaryFolder,
             rerunCompletesThePage(mode, server, folder, launcher);
             EXPECT_EQ(filesIn(temporaryFolder(runner)), std::vector<std::string>{});
             // Nothing went into HOME.
-            if (setup.readOnlyHome) EXPECT_EQ(filesIn(home), std::vector<std::string>{});
+            if (setup.readOnlyHome) {
+                EXPECT_EQ(filesIn(home), std::vector<std::string>{});
+            }
         }
         if (!root && setup.readOnlyHome) ::chmod(home.c_str(), 0755);
     }
