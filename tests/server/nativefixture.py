@@ -11,7 +11,8 @@ Ids are texts ("0x1a" or "26").  Every key is optional:
   versions      {document id: {"major.minor": version id}}
   committed     {document id: version id}
   experimental  {document id: working copy id}
-  locked        [id]                            objects locked by someone else
+  locked        [id]                            objects locked by someone else (the user text
+                                                "someone")
   refuse-lock   [id]                            lock and unlock requests fail (code 19)
   unreadable    [id]                            a query for records that names one fails (8)
   hide-children [id]                            the child lists of these fail (8)
@@ -60,7 +61,7 @@ def load(store, path):
     for key, copy in fixture.get("experimental", {}).items():
         store.versions.experimental[object_id(key)] = object_id(copy)
     for key in fixture.get("locked", []):
-        store.locks.add(object_id(key))
+        store.locks[object_id(key)] = "someone"
     store.linked_versions = {
         object_id(collection): {object_id(member): version for member, version in links.items()}
         for collection, links in fixture.get("linked-versions", {}).items()}

@@ -135,10 +135,16 @@ class ObjectHandlers:
 
     def access_lines(self, object_id, flags):
         """The synthetic access attributes that the retrieve flag 2 asks for
-        (only objects of the --pool fixture have any)."""
+        (the objects of the --pool fixture have some): a locked object's
+        QD_UserLock names its holder's user text."""
         if not flags or not flags & 2:
             return ""
-        return getattr(self.store, "access", {}).get(object_id, "")
+        lines = getattr(self.store, "access", {}).get(object_id, "")
+        if object_id not in self.store.locks:
+            return lines
+        kept = "".join(line + "\n" for line in lines.splitlines()
+                       if not line.startswith("QD_UserLock="))
+        return kept + "QD_UserLock=%s\n" % (self.store.locks[object_id] or "anonymous")
 
     def record_body(self, index, object_id, lock=False, flags=0):
         record = self.store.record(object_id)
@@ -146,7 +152,7 @@ class ObjectHandlers:
             record += self.access_lines(object_id, flags)
         code = self.code(index, 0 if record is not None else OBJECT_NOT_FOUND)
         if code == 0 and lock:
-            code = self.store.lock(object_id)
+            code = self.store.lock(object_id, self.session.user)
         body = self.enc()
         if self.session.version <= 704 and not lock:
             body.int32(1 if code == 0 else 0)
@@ -169,21 +175,22 @@ class ObjectHandlers:
 
     def unlock(self, request, index, d):
         object_id = d.uint32()
-        self.store.locks.discard(object_id)
+        self.store.locks.pop(object_id, None)
         return self.code_body(index)
 
     def lock_object(self, request, index, d):
         object_id = d.uint32()
         if object_id in getattr(self.store, "refused_locks", ()):
             return self.code_body(index, False, OBJECT_LOCKED)
-        return self.enc().int32(self.code(index, self.store.lock(object_id))).bytes()
+        code = self.store.lock(object_id, self.session.user)
+        return self.enc().int32(self.code(index, code)).bytes()
 
     def unlock_object(self, request, index, d):
         object_id = d.uint32()
         if object_id in getattr(self.store, "refused_locks", ()):
             return self.code_body(index, False, OBJECT_LOCKED)
         held = object_id in self.store.locks
-        self.store.locks.discard(object_id)
+        self.store.locks.pop(object_id, None)
         return self.code_body(index, held, NOT_LOCKED)
 
     # Queries -------------------------------------------------------------

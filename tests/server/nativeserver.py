@@ -209,6 +209,8 @@ class NativeSession:
         self.objects = nativeobjects.ObjectHandlers(self)
         self.transfers = nativetransfer.TransferHandlers(self)
         self.qddap = qddapengine.Engine()
+        # The user text of the accepted identification ("" before one).
+        self.user = ""
 
     def encoder(self):
         return Encoder(self.mode)
@@ -247,6 +249,8 @@ class NativeSession:
                        client=client, accepted=text is not None)
         if text is None:
             text = "0x00000000 anonymous"
+        else:
+            self.user = text.partition(" ")[2]
         return self.reply(request.number, IDENTIFY, self.encoder().string(text).bytes())
 
     def check_identity(self, user, password):

@@ -9,7 +9,9 @@
   0x00000202  anchor in 0x101, no link
 
 Every object has a record (ordered "Name=value" lines); documents have
-texts, which the full-text search weighs; objects can be locked; documents
+texts, which the full-text search weighs; objects can be locked (each lock
+by the user text of the connection that took it, kept when that connection
+closes, and given back by any connection's unlock); documents
 have versions; ids of other servers map to local ones (0x1 0x2 -> 0x101);
 the server pool lists two servers.  New objects get ids from 0x1000 on.
 """
@@ -46,7 +48,7 @@ class Store:
         }
         self.texts = {0x101: "hello world hello", 0x102: "world of objects",
                       0x104: "nothing here"}
-        self.locks = set()
+        self.locks = {}  # id: the holder's user text
         self.next_id = 0x1000
         self.versions = Versions(self)
         self.configurations = {}
@@ -79,12 +81,12 @@ class Store:
             return body
         return "ObjectID=0x%08x\n" % object_id + body
 
-    def lock(self, object_id):
+    def lock(self, object_id, holder=""):
         if not self.exists(object_id):
             return 8
         if object_id in self.locks:
             return 19
-        self.locks.add(object_id)
+        self.locks[object_id] = holder
         return 0
 
     def descendants(self, roots):

@@ -941,6 +941,38 @@ class NativeObjectsTest(unittest.TestCase):
                       .string("Doc=0x00000101\n").bytes())
         self.assertEqual(record(7, kept).count("TAnchor="), 1)
 
+    def test_a_lock_is_its_users_and_outlives_its_connection(self):
+        server, sock, mode = self.start("--shared-store", "--user", "ann:pw")
+        self.ready(sock, mode)
+        self.request(sock, mode, 1, 24, Encoder(mode).uint32(1).string("ann").string("pw").bytes())
+        # The shared store holds the root collection.
+        one = Encoder(mode).uint32(0x100).bytes()
+
+        def code_of(reply):
+            return Decoder(mode, reply.arguments).int32()
+
+        self.assertEqual(code_of(self.request(sock, mode, 2, 29, one)), 0)
+        sock.close()
+        # Another connection, of nobody: the lock stays, and names ann.
+        other = server.connect()
+        mode = negotiate(other, b"T")
+        self.ready(other, mode)
+        self.assertEqual(code_of(self.request(other, mode, 3, 29, one)), 19)
+
+        def user_lock(number):
+            body = Encoder(mode).uint32(2).uint32(0x100).bytes()
+            decoder = Decoder(mode, self.request(other, mode, number, 79, body).arguments)
+            self.assertEqual(decoder.int32(), 0)
+            lines = decoder.string().decode("latin-1").splitlines()
+            return [line for line in lines if line.startswith("QD_UserLock=")]
+
+        self.assertEqual(user_lock(4), ["QD_UserLock=ann"])
+        # Any connection gives it back.
+        self.request(other, mode, 5, 30, one)
+        self.assertEqual(user_lock(6), [])
+        self.assertEqual(code_of(self.request(other, mode, 7, 47, one)), 0)
+        self.assertEqual(user_lock(8), ["QD_UserLock=anonymous"])
+
     def counted(self, compress):
         options = ("--compress",) if compress else ()
         server, sock, mode = self.start(*options)

@@ -134,6 +134,23 @@ enum OdMessageType {
     OD_IDLE = 103,  // the wait state when no wait is in progress
 };
 
+// Told of the locks a connection asks for and gives back, for a program
+// that keeps a note of the locks it may hold: a process that dies holding
+// one leaves it on the server, and only the note tells a later run which.
+// type is the message type of the request that locks or unlocks.
+class OdLockWatch {
+  public:
+    virtual ~OdLockWatch() = default;
+    // Before the request that locks id goes out.
+    virtual void locking(int32_t type, const ObjectID& id) = 0;
+    // The server answered that request without locking id for this
+    // connection; code says why ("object locked", say).
+    virtual void notLocked(int32_t type, const ObjectID& id, int32_t code) = 0;
+    // The request that gives back the lock on id went out (and, where the
+    // server answers it, was answered).
+    virtual void unlocked(int32_t type, const ObjectID& id) = 0;
+};
+
 // The client end of one native connection to the document server. It
 // connects, agrees on the protocol version (READY), identifies the user and
 // then numbers, sends and waits for requests; the event loop runs only
@@ -447,6 +464,9 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     int32_t requestCounter() const { return requestCounter_; }
     // The placeholder password (QD_PLACEHOLDER_PASSWORD, else "ZKVB").
     static RString placeholderPassword();
+    // Tells watch of every lock request from now on (nil: none); the
+    // caller's, and it must outlive its use.
+    void watchLocks(OdLockWatch* watch) { lockWatch_ = watch; }
 
   protected:
     // For derived stubs and tests: connects and runs the handshake, but
@@ -489,6 +509,11 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
                          uint32_t leading, bool cut);
     bool entriesRequest_(int32_t type, const ObjectID& id, RStringArray& texts);
     void lateUnlock_(int32_t type, const ObjectID& id);
+    void lockGoesOut_(int32_t type, const ObjectID& id);
+    // The answer to a lock request: a refusal is told to the watch; a
+    // server lost on the way may have taken the lock, which is then kept.
+    bool lockAnswered_(int32_t type, const ObjectID& id, bool locked);
+    void unlockWentOut_(int32_t type, const ObjectID& id);
     bool ftQuery_(const RString& query, const ObjIdArray* scope, FtDocList& list);
     bool twoListRequest_(int32_t type, const uint32_t* leading, const ObjIdArray& first,
                          const ObjIdArray& second, ObjIdArray& result);
@@ -527,6 +552,7 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     IntrusiveList waitQueue_;
     IntrusiveList recQueue_;
     int32_t timeout_ = 0;
+    OdLockWatch* lockWatch_ = nullptr;
 };
 
 typedef SmartPtr<OdStub> OdStubPtr;

@@ -58,12 +58,29 @@ bool OdStub::retrieveObject(const ObjectID& id, RString& record, uint32_t flags)
     return objectRecord_(OD_RETRIEVE_OBJECT, id, record, &flags);
 }
 
+void OdStub::lockGoesOut_(int32_t type, const ObjectID& id) {
+    // Nothing goes out once the server is gone for good.
+    if (lockWatch_ && state_ != OD_SERVER_NOT_RESPONDING) lockWatch_->locking(type, id);
+}
+
+bool OdStub::lockAnswered_(int32_t type, const ObjectID& id, bool locked) {
+    if (!locked && lockWatch_ && !isLostServerState(state_))
+        lockWatch_->notLocked(type, id, state_);
+    return locked;
+}
+
+void OdStub::unlockWentOut_(int32_t type, const ObjectID& id) {
+    if (lockWatch_ && !isLostServerState(state_)) lockWatch_->unlocked(type, id);
+}
+
 bool OdStub::GetAndLock(const ObjectID& id, RString& record) {
-    return objectRecord_(OD_GETANDLOCK, id, record, nullptr);
+    lockGoesOut_(OD_GETANDLOCK, id);
+    return lockAnswered_(OD_GETANDLOCK, id, objectRecord_(OD_GETANDLOCK, id, record, nullptr));
 }
 
 bool OdStub::lockVersion(const ObjectID& id, RString& record) {
-    return objectRecord_(OD_LOCK_VERSION, id, record, nullptr);
+    lockGoesOut_(OD_LOCK_VERSION, id);
+    return lockAnswered_(OD_LOCK_VERSION, id, objectRecord_(OD_LOCK_VERSION, id, record, nullptr));
 }
 
 void OdStub::lateUnlock_(int32_t type, const ObjectID& id) {
@@ -72,12 +89,14 @@ void OdStub::lateUnlock_(int32_t type, const ObjectID& id) {
     (call << id).send();
     if (version() >= 740) {
         call.wait();
+        unlockWentOut_(type, id);
         return;
     }
     // Older servers' answers are dropped by the reader: nothing would ever
     // collect this registration, and up to 704 it would block the next
     // request of the type.
     delete remWaiting(call.number(), type);
+    unlockWentOut_(type, id);
 }
 
 void OdStub::unlock(const ObjectID& id) {
@@ -308,11 +327,15 @@ bool OdStub::deleteObject(const ObjectID& id) {
 }
 
 bool OdStub::lockObject(const ObjectID& id) {
-    return (Call(*this, OD_LOCKOBJECT) << id).ok();
+    lockGoesOut_(OD_LOCKOBJECT, id);
+    return lockAnswered_(OD_LOCKOBJECT, id, (Call(*this, OD_LOCKOBJECT) << id).ok());
 }
 
 bool OdStub::unlockObject(const ObjectID& id) {
-    return (Call(*this, OD_UNLOCKOBJECT) << id).ok();
+    // A refused unlock leaves the lock where it was.
+    const bool unlocked = (Call(*this, OD_UNLOCKOBJECT) << id).ok();
+    if (unlocked) unlockWentOut_(OD_UNLOCKOBJECT, id);
+    return unlocked;
 }
 
 // Anchor builders -------------------------------------------------------

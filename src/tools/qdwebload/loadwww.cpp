@@ -121,7 +121,10 @@ LoadWWW::LoadWWW(OdStub* stub, const RString& programPath, TFileIO* files)
     if (tester->status() != 0) magicTest_ = false;
 }
 
-LoadWWW::~LoadWWW() = default;
+LoadWWW::~LoadWWW() {
+    // The stub outlives the run and must not tell a watch that is gone.
+    if (stub_) stub_->watchLocks(nullptr);
+}
 
 void LoadWWW::clearError_() {
     errormessage_ = RString();

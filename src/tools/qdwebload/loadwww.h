@@ -9,6 +9,7 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 #include "tools/qdupload/apiuploaduser.h"
+#include "tools/qdwebload/recordedlocks.h"
 #include "tools/upload/uploadstop.h"
 #include "tools/upload/walkpaths.h"
 
@@ -145,6 +146,11 @@ class LoadWWW {
     // folder's head: false when the server was lost or a stop now came at
     // that request, the page then left incomplete.
     bool headOfItsFolder_(const RString& file, const RString& documentName);
+    // After a write of the object `name` that failed: true, with a line
+    // that says so (and whom the server names), when someone else holds a
+    // lock on it. Where an earlier run left it incomplete its record is
+    // kept, since the object is not whole.
+    bool saysLockedElsewhere_(const RString& name);
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);
     // A file that cannot be read, for the reason given: an error counted
@@ -213,6 +219,8 @@ class LoadWWW {
     RString errormessage_;
     int32_t errorCode_ = 0;
     UploadProgress progress_;
+    // The locks the run holds, in the record while it holds them.
+    RecordedLocks locks_{progress_};
 };
 
 #endif

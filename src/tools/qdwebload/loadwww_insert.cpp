@@ -7,6 +7,7 @@
 #include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/errorhandler/messagehandler.h"
+#include "common/errorhandler/programerror.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/ordale/objrecord.h"
 #include "common/server/changeattr.h"
@@ -23,6 +24,7 @@
 #include "tools/upload/statisticstext.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
+#include "tools/upload/uploadrecord.h"
 
 namespace {
 
@@ -208,6 +210,7 @@ bool LoadWWW::insertColl(const RString& directory) {
         // A stop now that came during the look-ups leaves nothing of it.
         if (progress_.cutByStop(false)) return true;
         progress_.writing(collection, directory);
+        locks_.forgetRefusal();
         while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
             user->message(replacing ? "replacing attributes" : "inserting collection");
             if (inserter.insert()) {
@@ -224,6 +227,7 @@ bool LoadWWW::insertColl(const RString& directory) {
         // counted.
         if (progress_.stopped()) return true;
         if (!done && serverLost_()) progress_.lost();
+        if (!done) saysLockedElsewhere_(collection);
         progress_.dropped();
         // An existing collection the answer left as it is.
         if (!done && found != 0 && errormessage_.isEmpty())
@@ -277,6 +281,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return true;
     progress_.writing(name, directory + "/" + file);
+    locks_.forgetRefusal();
     bool done = false;
     keepReasons_(true);
     while (answer == LoadWWWUser::Retry || answer == LoadWWWUser::Replace) {
@@ -304,6 +309,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     // A document the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
+    if (!done) saysLockedElsewhere_(name);
     if (!done) progress_.dropped();
     if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
     return true;
@@ -390,6 +396,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return true;
     progress_.writing(name, directory + "/" + file);
+    locks_.forgetRefusal();
     bool done = false;
     RString reasons;
     keepReasons_(true);
@@ -425,6 +432,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // A page the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
+    if (!done) saysLockedElsewhere_(name);
     if (!done) progress_.dropped();
     // The page is whole once its folder names it as its head.
     if (done && headOfItsFolder_(file, name)) progress_.stored();
@@ -434,16 +442,39 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
 
 bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName) {
     if (!collectionHeads || !namesFolderHead(file)) return true;
+    locks_.forgetRefusal();
     if (addCollHead(documentName)) {
         user->message("HTML document is FullCollectionHead");
         return true;
     }
-    // A refusal leaves the page as it is stored; a lost server or a stop
-    // now leaves it incomplete, so that the rerun names it.
+    // A lost server or a stop now leaves it incomplete, so that the rerun
+    // names it.
     if (progress_.cutByStop(serverLost_())) return false;
-    if (!serverLost_()) return true;
-    progress_.lost();
+    if (serverLost_()) {
+        progress_.lost();
+        return false;
+    }
+    // Someone else's lock: the page is not its folder's head, an error; an
+    // earlier run's record that names it stays, so that a later run makes
+    // it the head. Another refusal leaves the page as it is stored.
+    if (!saysLockedElsewhere_(documentName)) return true;
+    countError_("ErrorsDocuments", file, errormessage_);
+    progress_.dropped();
     return false;
+}
+
+bool LoadWWW::saysLockedElsewhere_(const RString& name) {
+    ObjectID id;
+    if (!locks_.lockedElsewhere(id)) return false;
+    const RString holder = RecordedLocks::holderOf(*stub_, id);
+    RString line = name + " is locked on the server by " +
+                   (holder.isEmpty() ? RString("someone else") : holder) + ": it is left as it is";
+    if (record && record->leftIncomplete(name.c_str()))
+        line +=
+            "; its record is kept, and the same command again with -exist completes it once "
+            "the lock is given back";
+    printMessage(line.c_str());
+    return true;
 }
 
 bool LoadWWW::addCollHead(const RString& documentName) {

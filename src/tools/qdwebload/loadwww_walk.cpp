@@ -89,6 +89,11 @@ bool LoadWWW::load() {
     clearError_();
     resetStatistics();
     progress_ = UploadProgress(record);
+    locks_.setRecord(record);
+    stub_->watchLocks(&locks_);
+    // Before anything else: an earlier run's lock would refuse this one its
+    // object.
+    if (record && !RecordedLocks::releaseLeft(*stub_, *record) && walkEnds_()) return false;
     walked_.clear();
     // In an archive both name its folders from its root, however they are
     // written: "site", "site/", "./site" and "/site" are /site, "/" and "."
@@ -463,11 +468,15 @@ void LoadWWW::addNames() {
         RString why = "no object is named " + end;
         if (targets.count() > 0) {
             RString record;
+            locks_.forgetRefusal();
+            locks_.setSubject(end);
             if (!stub_->GetAndLock(targets[0], record)) {
+                locks_.setSubject(RString());
                 if (serverLost_()) return;
                 fail_(nativeinsert::failureText(*stub_, "the object could not be locked"),
                       stub_->state());
                 user->error(errormessage_);
+                saysLockedElsewhere_(end);
                 list_("ErrorsNames", errormessage_);
                 ++counters_[ERRORS];
                 continue;
@@ -489,6 +498,7 @@ void LoadWWW::addNames() {
             }
             if (serverLost_()) return;
             stub_->unlock(targets[0]);
+            locks_.setSubject(RString());
         }
         if (!done) {
             list_("ErrorsNames", name + " : " + why);

@@ -144,7 +144,12 @@ std::vector<std::string> RecordFolder::names() const {
 
 int RecordFolder::takeUnheld(const std::string& name) const {
     // O_NONBLOCK: a FIFO put in a record's place never holds the run.
-    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Writable, so that a taken record can be written again (the locks it
+    // named given back); one the user made read-only is still read.
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::openat(fd_, name.c_str(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::openat(fd_, name.c_str(), O_RDONLY | flags);
     if (fd < 0) return -1;
     // Another user's file is no record of this user's runs: it is never
     // locked, read or removed. A file already removed was taken and

@@ -41,8 +41,9 @@ class RecordFolder {
     // The names it holds now, "." and ".." left out.
     std::vector<std::string> names() const;
     // Opens the user's own regular file of that name, not through a link,
-    // and locks it without waiting. -1 when it is no such file, another
-    // process holds its lock, or it was removed before the lock was taken.
+    // for reading and, where its mode lets the user, writing, and locks it
+    // without waiting. -1 when it is no such file, another process holds
+    // its lock, or it was removed before the lock was taken.
     int takeUnheld(const std::string& name) const;
     // Makes a file of that name that did not exist, for reading and
     // writing, mode 0600: its descriptor, or -1 with errno.

@@ -22,7 +22,8 @@ namespace {
 
 // The file: the magic text, the payload's length and checksum (both
 // little-endian), then the payload: the fields, each as its length and its
-// bytes.
+// bytes. The last field, the locks the run holds (one a line), came later:
+// a record without it holds none.
 constexpr char kMagic[8] = {'Q', 'D', 'U', 'P', 'R', 'E', 'C', '1'};
 constexpr size_t kHeadSize = sizeof kMagic + 2 * sizeof(uint32_t);
 // No record of ours comes near this; a larger file is a damaged one.
@@ -32,7 +33,7 @@ const char kWithout[] =
     ": a run that ends in the middle of an object cannot be completed by -exist; the upload goes "
     "on without the record";
 
-enum Field { kServer, kProtocol, kParent, kTree, kProcess, kObject, kLocalPath, kFields };
+enum Field { kServer, kProtocol, kParent, kTree, kProcess, kObject, kLocalPath, kLocks, kFields };
 
 uint32_t checksum(const std::string& bytes) {
     uint32_t hash = 2166136261u;  // FNV-1a
@@ -80,7 +81,19 @@ bool decode(const std::string& bytes, std::vector<std::string>& fields) {
         fields.push_back(payload.substr(at, size));
         at += size;
     }
+    if (fields.size() == kFields - 1) fields.emplace_back();
     return fields.size() == kFields;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }
 
 bool readWhole(int fd, std::string& bytes) {
@@ -321,11 +334,11 @@ void UploadRecord::takeEarlierRecords_(const RecordFolder& folder) {
             ::close(fd);
             continue;
         }
-        if (!fields[kObject].empty()) {
-            taken_.push_back({fd, &folder, name, fields[kObject]});
+        if (!fields[kObject].empty() || !fields[kLocks].empty()) {
+            taken_.push_back({fd, &folder, name, fields[kObject], linesOf(fields[kLocks]), fields});
             continue;
         }
-        // An earlier run that had no object on its way.
+        // An earlier run that had no object on its way and held no lock.
         folder.remove(name, fd);
         ::close(fd);
     }
@@ -346,7 +359,13 @@ int UploadRecord::put_(const std::string& name, const std::string& localPath) {
     std::string payload = fixedFields_;
     appendField(payload, name);
     appendField(payload, localPath);
-    const std::string record = withHead(payload);
+    std::string locks;
+    for (const std::string& lock : locks_) locks += lock + "\n";
+    appendField(payload, locks);
+    return writeWhole_(fd_, withHead(payload));
+}
+
+int UploadRecord::writeWhole_(int fd, const std::string& record) const {
     // One write puts the whole record in place; the length in front of the
     // payload says where it ends when an earlier record was longer. A file
     // cut under the run is simply written again from its start.
@@ -354,7 +373,7 @@ int UploadRecord::put_(const std::string& name, const std::string& localPath) {
     size_t written = 0;
     while (written < record.size()) {
         const ssize_t n =
-            ::pwrite(fd_, record.data() + written, record.size() - written, off_t(written));
+            ::pwrite(fd, record.data() + written, record.size() - written, off_t(written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
@@ -394,14 +413,64 @@ void UploadRecord::warn_(const std::string& text) {
 }
 
 void UploadRecord::writing(const std::string& name, const std::string& localPath) {
+    object_ = name;
+    objectPath_ = localPath;
     write_(name, localPath);
 }
 
 void UploadRecord::cleared(const std::string& name, bool whole) {
+    object_.clear();
+    objectPath_.clear();
     if (holdsObject_) write_("", "");
     if (!whole) return;
     for (size_t i = 0; i < taken_.size();) {
-        if (taken_[i].name != name) {
+        // A record that names only locks is done with once they are given
+        // back (locksReleased), never by a store.
+        if (taken_[i].name.empty() || taken_[i].name != name) {
+            ++i;
+            continue;
+        }
+        taken_[i].folder->remove(taken_[i].file, taken_[i].fd);
+        ::close(taken_[i].fd);
+        taken_.erase(taken_.begin() + long(i));
+    }
+}
+
+void UploadRecord::locking(const std::string& lock) {
+    locks_.push_back(lock);
+    write_(object_, objectPath_);
+}
+
+void UploadRecord::unlocked(const std::string& lock) {
+    for (auto held = locks_.begin(); held != locks_.end(); ++held) {
+        if (*held != lock) continue;
+        locks_.erase(held);
+        write_(object_, objectPath_);
+        return;
+    }
+}
+
+std::vector<std::string> UploadRecord::locksLeft() const {
+    std::vector<std::string> locks;
+    for (const Taken& taken : taken_)
+        locks.insert(locks.end(), taken.locks.begin(), taken.locks.end());
+    return locks;
+}
+
+void UploadRecord::locksReleased() {
+    for (size_t i = 0; i < taken_.size();) {
+        Taken& taken = taken_[i];
+        const bool named = !taken.locks.empty();
+        taken.locks.clear();
+        // A record that named no object has nothing more to tell; one that
+        // does names its object alone from now on.
+        if (!taken.name.empty()) {
+            if (named) {
+                taken.fields[kLocks].clear();
+                std::string payload;
+                for (const std::string& field : taken.fields) appendField(payload, field);
+                writeWhole_(taken.fd, withHead(payload));
+            }
             ++i;
             continue;
         }
@@ -413,7 +482,7 @@ void UploadRecord::cleared(const std::string& name, bool whole) {
 
 bool UploadRecord::leftIncomplete(const std::string& name) const {
     for (const Taken& taken : taken_)
-        if (taken.name == name) return true;
+        if (!taken.name.empty() && taken.name == name) return true;
     return false;
 }
 
@@ -421,7 +490,7 @@ void UploadRecord::close() {
     for (const Taken& taken : taken_) ::close(taken.fd);
     taken_.clear();
     if (fd_ < 0) return;
-    if (!holdsObject_) ownFolder_->remove(ownName_, fd_);
+    if (!holdsObject_ && locks_.empty()) ownFolder_->remove(ownName_, fd_);
     ::close(fd_);
     fd_ = -1;
 }

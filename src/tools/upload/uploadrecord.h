@@ -23,7 +23,8 @@
 // (".new-PID-..."); a record whose lock nobody holds is an earlier run's, and
 // a ".new-" file nobody holds (a run killed before it named its file) is
 // removed. The record is rewritten in place with one pwrite before the first
-// request of every object and after its last: no mapping, no reserved
+// request of every object and after its last, and before a lock on the
+// server is asked for and after it is given back: no mapping, no reserved
 // blocks, no signal (SIGXFSZ is held off the write under a file-size limit,
 // which then fails the write with EFBIG), so that nothing done to the file
 // ends the upload: a file truncated under the run is written again whole,
@@ -31,11 +32,11 @@
 // record. A process that dies keeps what it wrote (the kernel's page cache
 // outlives the process; only a power loss would need an fsync per object,
 // which costs more than the upload can spare). A record torn by a crash in
-// its write stands for no object, since every object's record is written
-// while no object is under way and cleared only once its object is whole;
-// but a record damaged otherwise (cut, zeroed, a bit flipped) may have named
-// one, so a run that finds one of its upload's records damaged says so, and
-// removes it.
+// its write of an object stands for no object, since every object's record
+// is written while no object is under way and cleared only once its object
+// is whole; but one torn in the write of a lock, or damaged otherwise (cut,
+// zeroed, a bit flipped), may have named one, so a run that finds one of its
+// upload's records damaged says so, and removes it.
 //
 // Each folder is opened once, without following a link, and checked and
 // used by what was opened (recordfolder.h): the state folder is refused
@@ -98,6 +99,21 @@ class UploadRecord {
     // Whether an earlier run left the object of that name incomplete.
     bool leftIncomplete(const std::string& name) const;
 
+    // The locks the run holds on the server, each named by a text of the
+    // caller's (one line): kept in the record from before the request that
+    // takes it goes out until it is given back, so that a run that dies
+    // holding one tells the next which it was.
+    void locking(const std::string& lock);
+    void unlocked(const std::string& lock);
+    // The locks that the records of earlier runs name, which those runs may
+    // have died holding.
+    std::vector<std::string> locksLeft() const;
+    // They were given back: the records that named only locks are removed,
+    // and one that names an object too is written again without them (one
+    // that cannot be written, made read-only, names them until its object
+    // is stored whole, and a later run gives them back again).
+    void locksReleased();
+
     // Ends this run's record: removed unless it names an object, which stays
     // for the next run. The records of earlier runs that were not completed
     // are left for a later one. The destructor does this too.
@@ -111,6 +127,8 @@ class UploadRecord {
         const RecordFolder* folder;
         std::string file;  // its name in the folder
         std::string name;  // the object's
+        std::vector<std::string> locks;
+        std::vector<std::string> fields;  // as read
     };
 
     std::string fileNamePrefix_() const;
@@ -121,6 +139,8 @@ class UploadRecord {
     std::string makeOwn_(const RecordFolder& folder);
     // Writes the record naming the object (empty: none): 0, or the error.
     int put_(const std::string& name, const std::string& localPath);
+    // One record's bytes over the file's start: 0, or the error.
+    int writeWhole_(int fd, const std::string& record) const;
     // put_, and the record given up with the warning when it failed.
     bool write_(const std::string& name, const std::string& localPath);
     void giveUp_(int error);
@@ -141,6 +161,11 @@ class UploadRecord {
     // hold off SIGXFSZ.
     bool sizeLimited_ = false;
     bool holdsObject_ = false;
+    // The object under way and the locks held, which every write of the
+    // record names.
+    std::string object_;
+    std::string objectPath_;
+    std::vector<std::string> locks_;
     std::string warning_;
     std::vector<std::string> damaged_;
     std::vector<Taken> taken_;

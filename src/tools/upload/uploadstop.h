@@ -56,6 +56,8 @@ class UploadProgress {
 
     // Whether a stop ended the walk.
     bool stopped() const { return stopped_; }
+    // The object whose writes are under way; empty between objects.
+    const RString& underWay() const { return writing_; }
     // The line that says so, without the program's name.
     RString report() const;
     // The object a stop or a lost server left incomplete; empty when none.

@@ -144,6 +144,70 @@ TEST_P(OdStubObjectsTest, ObjectsLocksAndUnlock) {
     EXPECT_FALSE(stub->GetObject(ObjectID(0x104), record));
 }
 
+// What a lock watch is told, one line a call.
+class RecordingWatch : public OdLockWatch {
+  public:
+    void locking(int32_t type, const ObjectID& id) override { add("locking", type, id); }
+    void notLocked(int32_t type, const ObjectID& id, int32_t code) override {
+        add("not locked", type, id, " " + std::to_string(code));
+    }
+    void unlocked(int32_t type, const ObjectID& id) override { add("unlocked", type, id); }
+    std::vector<std::string> taken() { return std::move(calls_); }
+
+  private:
+    void add(const char* what, int32_t type, const ObjectID& id, const std::string& more = "") {
+        calls_.push_back(std::string(what) + " " + std::to_string(type) + " " + str(id.string()) +
+                         more);
+    }
+    std::vector<std::string> calls_;
+};
+
+// Every lock request tells the watch before it goes out; a refusal and a
+// lock given back are told after the answer. A lock the server may have
+// taken before it was lost is never told as not taken.
+TEST_P(OdStubObjectsTest, TheLockWatchIsToldOfEveryLockRequest) {
+    using Calls = std::vector<std::string>;
+    auto server = serve();
+    OdStubPtr stub = connect(*server);
+    RecordingWatch watch;
+    stub->watchLocks(&watch);
+    RString record;
+    EXPECT_TRUE(stub->GetAndLock(ObjectID(0x104), record));
+    EXPECT_EQ(watch.taken(), Calls{"locking 29 0x00000104"});
+    EXPECT_FALSE(stub->lockObject(ObjectID(0x104)));
+    EXPECT_EQ(watch.taken(), (Calls{"locking 47 0x00000104", "not locked 47 0x00000104 19"}));
+    stub->unlock(ObjectID(0x104));
+    EXPECT_EQ(watch.taken(), Calls{"unlocked 30 0x00000104"});
+    EXPECT_TRUE(stub->lockObject(ObjectID(0x104)));
+    EXPECT_TRUE(stub->unlockObject(ObjectID(0x104)));
+    EXPECT_EQ(watch.taken(), (Calls{"locking 47 0x00000104", "unlocked 48 0x00000104"}));
+    // A refused unlock gives nothing back.
+    EXPECT_FALSE(stub->unlockObject(ObjectID(0x104)));
+    EXPECT_EQ(watch.taken(), Calls{});
+    EXPECT_TRUE(stub->lockVersion(ObjectID(0x101), record));
+    stub->unlockVersion(ObjectID(0x101));
+    EXPECT_EQ(watch.taken(), (Calls{"locking 83 0x00000101", "unlocked 84 0x00000101"}));
+    EXPECT_FALSE(stub->GetAndLock(ObjectID(0x999), record));
+    EXPECT_EQ(watch.taken(), (Calls{"locking 29 0x00000999", "not locked 29 0x00000999 8"}));
+    stub->watchLocks(nullptr);
+    EXPECT_TRUE(stub->GetAndLock(ObjectID(0x101), record));
+    EXPECT_EQ(watch.taken(), Calls{});
+
+    // The connection closed at the lock request: the lock may be the
+    // server's, and nothing more goes out.
+    auto closing = serve({"--fault", "close-after=2"});
+    OdStubPtr lost = connect(*closing);
+    lost->watchLocks(&watch);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lost->GetAndLock(ObjectID(0x101), record));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lost->state(), OD_SERVER_NOT_RESPONDING);
+    EXPECT_EQ(watch.taken(), Calls{"locking 29 0x00000101"});
+    lost->unlock(ObjectID(0x101));
+    EXPECT_FALSE(lost->GetAndLock(ObjectID(0x101), record));
+    EXPECT_EQ(watch.taken(), Calls{});
+}
+
 TEST_P(OdStubObjectsTest, UnlockBefore740LeavesNothingPending) {
     // The old server's answers are dropped by the reader; a later request of
     // the same type must not be refused as still pending (704 matches by type).

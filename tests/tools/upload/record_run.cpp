@@ -15,6 +15,8 @@
 //                    with the digits of the process id (a record of an exact
 //                    size, past what an argument may hold)
 //   stored NAME      the object stored whole
+//   locking LOCK     a lock on the server taken (LOCK: the caller's text)
+//   unlocked LOCK    that lock given back
 //   cut SIZE         the run's own record file cut to SIZE bytes under it
 //   kept             "kept: yes" or "kept: no"
 //   warning          "warning: " and the run's one warning (empty: none)
@@ -81,6 +83,12 @@ bool run(UploadRecord& record, int argc, char** argv, int at) {
             at += 2;
         } else if (step == "stored" && more(1)) {
             record.cleared(argv[at + 1], true);
+            at += 2;
+        } else if (step == "locking" && more(1)) {
+            record.locking(argv[at + 1]);
+            at += 2;
+        } else if (step == "unlocked" && more(1)) {
+            record.unlocked(argv[at + 1]);
             at += 2;
         } else if (step == "cut" && more(1)) {
             if (::truncate(record.path().c_str(), off_t(std::atoll(argv[at + 1]))) != 0)

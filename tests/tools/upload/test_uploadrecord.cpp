@@ -274,6 +274,116 @@ TEST_F(UploadRecordTest, ARunThatEndsBetweenObjectsLeavesNoRecord) {
     EXPECT_TRUE(records().empty());
 }
 
+// A run that dies holding locks on the server (its object under way, or
+// none, as a pass between objects has): the next run is told which, to
+// give them back; a lock the run gave back before it died is not named.
+TEST_F(UploadRecordTest, TheLocksADeadRunHeldAreNamedToTheNextRun) {
+    const std::string page = "29 0x00001000 index.html", name = "29 0x00001001 ",
+                      version = "83 0x00001002 sub/a.txt";
+    const struct {
+        const char* what;
+        const char* object;  // "" for none
+        std::vector<std::string> held;
+        std::vector<std::string> givenBack;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"the page under way locked", "index.html", {page}, {}, {page}},
+        {"a lock between objects", "", {name}, {}, {name}},
+        {"two locks, one given back", "sub/a.txt", {version, page}, {version}, {page}},
+        {"the page's lock given back", "index.html", {page}, {page}, {}},
+        {"no object and the lock given back", "", {name}, {name}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> steps = {"open"};
+        if (c.object[0])
+            steps.insert(steps.end(), {"writing", c.object, kKey.tree + "/" + c.object});
+        for (const std::string& lock : c.held) steps.insert(steps.end(), {"locking", lock});
+        for (const std::string& lock : c.givenBack) steps.insert(steps.end(), {"unlocked", lock});
+        ASSERT_EQ(recordRun(kKey, steps), "open: yes\n");
+        {
+            UploadRecord next(kKey);
+            ASSERT_TRUE(next.open());
+            EXPECT_EQ(next.locksLeft(), c.left);
+            EXPECT_EQ(next.leftIncomplete(c.object), c.object[0] != '\0');
+            next.locksReleased();
+            EXPECT_TRUE(next.locksLeft().empty());
+            // A record that named only locks has told all it had to.
+            EXPECT_EQ(records().size(), c.object[0] ? 2u : 1u);
+            EXPECT_EQ(next.leftIncomplete(c.object), c.object[0] != '\0');
+        }
+        // That run ended without storing the object: the run after it
+        // finds the object, and no lock to give back a second time.
+        UploadRecord later(kKey);
+        ASSERT_TRUE(later.open());
+        EXPECT_TRUE(later.locksLeft().empty());
+        EXPECT_TRUE(later.damaged().empty());
+        EXPECT_EQ(later.leftIncomplete(c.object), c.object[0] != '\0');
+        if (c.object[0]) {
+            later.writing(c.object, "");
+            later.cleared(c.object, true);
+        }
+        later.close();
+        EXPECT_TRUE(records().empty());
+    }
+}
+
+// A run that ends (a second stop, a lost server) with a lock held keeps its
+// record for the lock alone; one that gave it back leaves none.
+TEST_F(UploadRecordTest, ARunThatEndsHoldingALockKeepsItsRecord) {
+    for (const bool givenBack : {false, true}) {
+        SCOPED_TRACE(givenBack ? "given back" : "held");
+        {
+            UploadRecord run(kKey);
+            ASSERT_TRUE(run.open());
+            run.writing("index.html", "");
+            run.locking("29 0x00001000 index.html");
+            // The page stored, its lock still out.
+            run.cleared("index.html", true);
+            if (givenBack) run.unlocked("29 0x00001000 index.html");
+            // Giving back a lock it does not hold changes nothing.
+            run.unlocked("29 0x00001001 index.html");
+        }
+        ASSERT_EQ(records().size(), givenBack ? 0u : 1u);
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        EXPECT_FALSE(next.leftIncomplete("index.html"));
+        EXPECT_EQ(next.locksLeft(), givenBack
+                                        ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"29 0x00001000 index.html"});
+        next.locksReleased();
+        next.close();
+        EXPECT_TRUE(records().empty());
+    }
+}
+
+// A record of the form that holds no locks (seven fields, as records were
+// written before the locks were kept) is read as one that holds none.
+TEST_F(UploadRecordTest, ARecordWithoutTheLocksFieldIsReadAsHoldingNone) {
+    deadRun(kKey, "placeholder");
+    const std::vector<std::string> files = records();
+    ASSERT_EQ(files.size(), 1u);
+    auto number = [](uint32_t value) {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) bytes += char((value >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    std::string payload;
+    for (const std::string& field :
+         {kKey.server, kKey.protocol, kKey.parent, kKey.tree, std::string("12345"),
+          std::string("old.html"), std::string("/tmp/tree/old.html")})
+        payload += number(uint32_t(field.size())) + field;
+    uint32_t hash = 2166136261u;  // the record's checksum: FNV-1a of the payload
+    for (unsigned char byte : payload) hash = (hash ^ byte) * 16777619u;
+    putBytes(files[0], "QDUPREC1" + number(uint32_t(payload.size())) + number(hash) + payload);
+
+    UploadRecord next(kKey);
+    ASSERT_TRUE(next.open());
+    EXPECT_TRUE(next.damaged().empty());
+    EXPECT_TRUE(next.leftIncomplete("old.html"));
+    EXPECT_TRUE(next.locksLeft().empty());
+}
+
 // Every way a record can be damaged that fails its decoding: the next run
 // over its upload names the file, says what that may mean and removes it.
 TEST_F(UploadRecordTest, ADamagedRecordIsNamedThenRemoved) {
@@ -505,11 +615,12 @@ TEST_F(UploadRecordTest, AFileSizeLimitCostsTheRecordAndEndsNothing) {
 }
 
 TEST_F(UploadRecordTest, ARecordUpToTheLargestSizeIsRead) {
-    // The record: a head of 16 bytes, then seven fields, each its 4-byte
+    // The record: a head of 16 bytes, then eight fields, each its 4-byte
     // length and its bytes: the key's four, the process id, the object's
-    // name and its local path (empty here). The name fills it to the size.
+    // name, its local path and the locks held (both empty here). The name
+    // fills it to the size.
     const size_t largest = size_t(1) << 20;
-    const size_t fixed = 16 + 7 * 4 + kKey.server.size() + kKey.protocol.size() +
+    const size_t fixed = 16 + 8 * 4 + kKey.server.size() + kKey.protocol.size() +
                          kKey.parent.size() + kKey.tree.size();
     auto nameFilling = [&](size_t size, pid_t pid) {
         return std::string(size - fixed - std::to_string(pid).size(), 'n');

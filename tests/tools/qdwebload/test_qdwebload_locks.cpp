@@ -1,0 +1,410 @@
+// The locks qdwebload takes on the server, through the real program. A run
+// killed while it holds one (at each request of a folder page's head step;
+// in the replacement of a page, a document or a collection; in a name added
+// to its target) leaves it on the server; the README's rerun (-exist) gives
+// back the lock its record names, stores the object whole and leaves no
+// record. A lock someone else holds, which no record names, is never given
+// back: a line says who holds it, the error is counted, and the record of
+// an object an earlier run left incomplete stays until a run can complete
+// it.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/cplusplus/odcsp/apiodcsp.h"
+#include "support/peerprocess.h"
+#include "tools/qdwebload/webloadenv.h"
+#include "tools/upload/interruptedrun.h"
+#include "tools/upload/storeclient.h"
+
+namespace {
+
+using interrupttest::GroupRun;
+using interrupttest::occurrences;
+using interrupttest::statistic;
+
+// The hold at the K-th request of a message type, counted from when it is
+// armed (over the whole server).
+std::string holdAtRequest(int type, int k = 1) {
+    return "request:" + std::to_string(k) + ":\"type\": " + std::to_string(type) + "}";
+}
+
+constexpr int kGetAndLock = 29;
+constexpr int kChangeVersioned = 59;
+constexpr int kUnlock = 30;
+
+class QdwebloadLocks : public testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = webloadenv::freshHome("qdw-locks-");
+        ASSERT_FALSE(root_.empty());
+        // A server that the test ends must not end the test with it.
+        signal(SIGPIPE, SIG_IGN);
+        ASSERT_EQ(::mkdir((root_ + "/www").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((root_ + "/www/sub").c_str(), 0755), 0);
+        write("www/index.html",
+              "<html><title>Index</title><body><a href=\"a.txt\">a</a></body></html>\n");
+        write("www/a.txt", "text\n");
+        write("www/sub/b.txt", "more text\n");
+    }
+    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(root_ + "/" + name, std::ios::binary) << text;
+    }
+    void forgetRecords() const { std::system(("rm -rf '" + root_ + "/.local'").c_str()); }
+
+    // The shared store, with alice (who uploads) and bob (someone else).
+    static std::unique_ptr<TestServer> server(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {"native", "--shared-store", "--dcache", "--anchor-records",
+                                         "--user", "alice:wonder",   "--user",   "bob:builder"};
+        args.insert(args.end(), more.begin(), more.end());
+        return std::unique_ptr<TestServer>(new TestServer(args));
+    }
+    std::vector<std::string> argv(const TestServer& server,
+                                  const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> args = {webloadenv::kProgram,
+                                         "-qdhost",
+                                         "127.0.0.1",
+                                         "-qdport",
+                                         std::to_string(server.port()),
+                                         "-identify",
+                                         "alice wonder",
+                                         "-basedir",
+                                         "www",
+                                         "-statistics"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    // A run to its end: its status, its output, and both outputs.
+    struct Ended {
+        int status;
+        std::string out;
+        std::string all;
+    };
+    Ended run(const TestServer& server, const std::vector<std::string>& more = {}) const {
+        GroupRun upload(argv(server, more), root_);
+        const int status = upload.wait();
+        return {status, upload.out(), upload.out() + upload.err()};
+    }
+    // A run that the server holds at its hold, killed there with SIGKILL;
+    // then the held request goes on, as the server takes it from a client
+    // that is gone. The held request's log line.
+    std::string killedWhenHeld(TestServer& server, const std::vector<std::string>& more = {}) {
+        std::string held;
+        {
+            GroupRun upload(argv(server, more), root_);
+            EXPECT_TRUE(upload.started());
+            if (server.events("held").size() != 1u) {
+                ADD_FAILURE() << "not held: " << upload.out() << upload.err();
+                return held;
+            }
+            held = heldRequest(server);
+            EXPECT_EQ(::killpg(upload.pid(), SIGKILL), 0);
+            EXPECT_EQ(upload.waitForItsSignal(), SIGKILL);
+        }
+        EXPECT_TRUE(server.release());
+        EXPECT_TRUE(everyConnectionClosed(server));
+        return held;
+    }
+    // The request the server holds: the entry the `held` entry follows.
+    static std::string heldRequest(const TestServer& server) {
+        const std::vector<std::string> lines = server.lines();
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].find("\"event\": \"held\"") != std::string::npos) return lines[i - 1];
+        return "";
+    }
+    // Waits until the server has closed every connection it accepted: a
+    // dead client's held request is then served to its end.
+    static bool everyConnectionClosed(const TestServer& server) {
+        const size_t accepted = server.events("accepted", 0).size();
+        return server.events("closed", accepted).size() == accepted;
+    }
+
+    // The record files in the state folder.
+    std::vector<std::string> records() const {
+        std::vector<std::string> found;
+        DIR* dir = ::opendir((root_ + "/.local/state/qd-uploads").c_str());
+        if (!dir) return found;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0)
+                found.push_back(name);
+        }
+        ::closedir(dir);
+        return found;
+    }
+
+    static std::unique_ptr<QD_API> as(const TestServer& server, const char* user,
+                                      const char* password) {
+        std::unique_ptr<QD_API> api(new QD_API_ODCSP("127.0.0.1", server.port()));
+        QD_API_identify_In in;
+        in.userName = user;
+        in.password = password;
+        EXPECT_FALSE(api->identify(in).error.error()) << user;
+        return api;
+    }
+    static std::string valuesOf(const TestServer& server, const std::string& name,
+                                const char* key) {
+        return storeclient::valuesOf(*as(server, "alice", "wonder"), name, key);
+    }
+    // The first value of an attribute that the server makes for the
+    // object when asked for it ("" for none).
+    static std::string madeValueOf(const TestServer& server, const std::string& name,
+                                   const char* key) {
+        std::unique_ptr<QD_API> api = as(server, "alice", "wonder");
+        QD_API_object_In in;
+        in.objectIdentifier = name.c_str();
+        in.attributeSelector.insert(key);
+        const QD_API_object_Out out = api->object(in);
+        EXPECT_FALSE(out.error.error()) << name;
+        QD_API_Attribute attribute;
+        QD_API_String value;
+        if (!out.object.attribute(QD_API_String(key), attribute) ||
+            !attribute.values().string(0, value))
+            return "";
+        return std::string(value.string(), size_t(value.length()));
+    }
+    // The object's id in its text form ("0x00001000").
+    static std::string idOf(const TestServer& server, const std::string& name) {
+        return madeValueOf(server, name, "ObjectID");
+    }
+    // The id as the log shows a request's first argument: its four bytes,
+    // lowest first, in hexadecimal.
+    static std::string argumentOf(const std::string& id) {
+        const unsigned long value = std::strtoul(id.c_str(), nullptr, 16);
+        char text[9];
+        std::snprintf(text, sizeof text, "%02lx%02lx%02lx%02lx", value & 0xff, (value >> 8) & 0xff,
+                      (value >> 16) & 0xff, (value >> 24) & 0xff);
+        return text;
+    }
+    // Who holds the lock on the object, as the server says ("" for nobody).
+    static std::string holderOf(const TestServer& server, const std::string& name) {
+        return madeValueOf(server, name, "QD_UserLock");
+    }
+    // bob locks the object, or gives its lock back.
+    static void bobLocks(const TestServer& server, const std::string& name, bool lock) {
+        std::unique_ptr<QD_API> api = as(server, "bob", "builder");
+        if (lock) {
+            QD_API_lock_In in;
+            in.objectIdentifier = name.c_str();
+            EXPECT_FALSE(api->lock(in).error.error()) << name;
+        } else {
+            QD_API_unlock_In in;
+            in.objectIdentifier = name.c_str();
+            EXPECT_FALSE(api->unlock(in).error.error()) << name;
+        }
+    }
+
+    static std::string unlockingLine(const std::string& name, const std::string& id) {
+        return "qdwebload: unlocking " + name + " (" + id + "), left locked by an earlier run\n";
+    }
+
+    // The rerun the README gives: 0, no error, the line that gives back the
+    // lock the killed run's record names (once), the object unlocked, no
+    // record left; and nothing is given back again by the run after it.
+    void rerunGivesBackAndCompletes(const TestServer& server, const std::string& name,
+                                    const std::string& id) {
+        const Ended rerun = run(server, {"-exist"});
+        ASSERT_EQ(rerun.status, 0) << rerun.all;
+        EXPECT_EQ(occurrences(rerun.all, unlockingLine(name, id)), 1) << rerun.all;
+        EXPECT_EQ(occurrences(rerun.all, "unlocking "), 1) << rerun.all;
+        EXPECT_EQ(statistic(rerun.out, "errors"), 0) << rerun.all;
+        EXPECT_EQ(holderOf(server, name), "");
+        EXPECT_TRUE(records().empty());
+        const Ended after = run(server, {"-exist"});
+        EXPECT_EQ(after.status, 0) << after.all;
+        EXPECT_EQ(occurrences(after.all, "unlocking "), 0) << after.all;
+    }
+
+    std::string root_;
+};
+
+// The head step makes a new page its folder's head in three requests: get
+// and lock the page, change it, unlock it. Killed at each, the run leaves
+// the page locked (the first two) or its unlock unanswered: the rerun gives
+// the lock back, completes the page and makes it its folder's head.
+TEST_F(QdwebloadLocks, KilledInTheHeadStepTheRerunGivesBackTheLockAndMakesTheHead) {
+    const struct {
+        const char* request;
+        int type;
+    } steps[] = {{"get and lock the page", kGetAndLock},
+                 {"change the page", kChangeVersioned},
+                 {"unlock the page", kUnlock}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.request);
+        std::unique_ptr<TestServer> held = server({"--hold", holdAtRequest(step.type)});
+        ASSERT_TRUE(held->ok());
+        const std::string request = killedWhenHeld(*held);
+        const std::string id = idOf(*held, "index.html");
+        ASSERT_FALSE(id.empty());
+        // The request held is the head step's, on the page.
+        EXPECT_EQ(TestServer::field(request, "arguments").substr(0, 8), argumentOf(id));
+        EXPECT_EQ(records().size(), 1u);
+        EXPECT_EQ(holderOf(*held, "index.html"), step.type == kUnlock ? "" : "alice");
+
+        rerunGivesBackAndCompletes(*held, "index.html", id);
+        EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
+        forgetRecords();
+    }
+}
+
+// A rerun that does not reach the page (its walk starts in another folder)
+// gives the lock back all the same, and once: the page's record stays for
+// the run that reaches it, without the lock.
+TEST_F(QdwebloadLocks, ARerunThatDoesNotReachThePageGivesItsLockBackOnce) {
+    std::unique_ptr<TestServer> held = server({"--hold", holdAtRequest(kGetAndLock)});
+    ASSERT_TRUE(held->ok());
+    killedWhenHeld(*held);
+    const std::string id = idOf(*held, "index.html");
+    ASSERT_EQ(holderOf(*held, "index.html"), "alice");
+
+    const Ended elsewhere = run(*held, {"-exist", "-startdir", "www/sub"});
+    ASSERT_EQ(elsewhere.status, 0) << elsewhere.all;
+    EXPECT_EQ(occurrences(elsewhere.all, unlockingLine("index.html", id)), 1) << elsewhere.all;
+    EXPECT_EQ(occurrences(elsewhere.all, "completing "), 0) << elsewhere.all;
+    EXPECT_EQ(holderOf(*held, "index.html"), "");
+    EXPECT_EQ(records().size(), 1u);
+
+    const Ended reaches = run(*held, {"-exist"});
+    ASSERT_EQ(reaches.status, 0) << reaches.all;
+    EXPECT_EQ(occurrences(reaches.all, "unlocking "), 0) << reaches.all;
+    EXPECT_EQ(occurrences(reaches.all, "completing index.html, left incomplete by an earlier run"),
+              1)
+        << reaches.all;
+    EXPECT_EQ(statistic(reaches.out, "errors"), 0) << reaches.all;
+    EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
+    EXPECT_TRUE(records().empty());
+}
+
+// Every other lock the run takes, killed while it holds it: the
+// replacement of a page, of a document and of a collection (-replace over
+// an upload of the tree), and a name added to its target (a run that
+// follows the link after one that did not). The rerun gives it back and
+// stores the object whole.
+TEST_F(QdwebloadLocks, KilledHoldingAnyOtherLockTheRerunGivesItBack) {
+    const struct {
+        const char* what;
+        const char* object;  // the object locked
+        std::vector<std::string> first, held;
+    } locks[] = {
+        {"a page replaced", "index.html", {}, {"-replace"}},
+        {"a document replaced", "a.txt", {}, {"-replace"}},
+        {"a collection replaced", "sub", {}, {"-replace"}},
+        {"a name added to its target", "index.html", {"-nolinks"}, {"-exist"}},
+    };
+    // A second name of the page, which the pass after the walk adds.
+    ASSERT_EQ(::symlink("index.html", (root_ + "/www/link.html").c_str()), 0);
+    for (const auto& lock : locks) {
+        SCOPED_TRACE(lock.what);
+        // Which of the run's locks is the object's, from a run that ends.
+        int k = 0;
+        {
+            std::unique_ptr<TestServer> reference = server();
+            ASSERT_TRUE(reference->ok());
+            ASSERT_EQ(run(*reference, lock.first).status, 0);
+            const std::string argument = argumentOf(idOf(*reference, lock.object));
+            const size_t before = reference->lines().size();
+            ASSERT_EQ(run(*reference, lock.held).status, 0);
+            const std::vector<std::string> lines = reference->lines();
+            for (size_t i = before, n = 0; i < lines.size() && k == 0; ++i) {
+                if (lines[i].find("\"event\": \"request\"") == std::string::npos ||
+                    TestServer::field(lines[i], "type") != std::to_string(kGetAndLock))
+                    continue;
+                ++n;
+                if (TestServer::field(lines[i], "arguments").substr(0, 8) == argument) k = int(n);
+            }
+            ASSERT_GT(k, 0);
+            forgetRecords();
+        }
+        std::unique_ptr<TestServer> held = server();
+        ASSERT_TRUE(held->ok());
+        ASSERT_EQ(run(*held, lock.first).status, 0);
+        const std::string id = idOf(*held, lock.object);
+        ASSERT_TRUE(held->hold(holdAtRequest(kGetAndLock, k)));
+        const std::string request = killedWhenHeld(*held, lock.held);
+        EXPECT_EQ(TestServer::field(request, "arguments").substr(0, 8), argumentOf(id));
+        EXPECT_EQ(holderOf(*held, lock.object), "alice");
+
+        rerunGivesBackAndCompletes(*held, lock.object, id);
+        EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
+        EXPECT_EQ(valuesOf(*held, "index.html", "Name"), "index.html\nlink.html\n");
+        EXPECT_EQ(storeclient::contentOf(*as(*held, "alice", "wonder"), "a.txt"), "text\n");
+        EXPECT_EQ(valuesOf(*held, "sub", "DocumentType"), "collection\n");
+        forgetRecords();
+    }
+}
+
+// The page an earlier run left incomplete is locked by someone else, and no
+// record names that lock: the rerun says who holds it, counts the error,
+// gives nothing back and keeps the record; once bob gives it back, the next
+// rerun completes the page.
+TEST_F(QdwebloadLocks, APageLockedBySomeoneElseKeepsItsRecordUntilALaterRun) {
+    // Killed among the page's anchors: the record names the page, no lock.
+    std::unique_ptr<TestServer> held = server({"--hold", "insert:1:\"parameters\": \"Doc="});
+    ASSERT_TRUE(held->ok());
+    killedWhenHeld(*held);
+    ASSERT_EQ(records().size(), 1u);
+    bobLocks(*held, "index.html", true);
+    ASSERT_EQ(holderOf(*held, "index.html"), "bob");
+
+    const Ended refused = run(*held, {"-exist"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    EXPECT_EQ(occurrences(refused.all,
+                          "qdwebload: index.html is locked on the server by bob: it is left as it "
+                          "is; its record is kept, and the same command again with -exist "
+                          "completes it once the lock is given back\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "unlocking "), 0) << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_NE(refused.out.find("\nErrorsDocuments=index.html : "), std::string::npos)
+        << refused.all;
+    EXPECT_EQ(holderOf(*held, "index.html"), "bob");
+    EXPECT_EQ(records().size(), 1u);
+
+    bobLocks(*held, "index.html", false);
+    const Ended completes = run(*held, {"-exist"});
+    ASSERT_EQ(completes.status, 0) << completes.all;
+    EXPECT_EQ(
+        occurrences(completes.all, "completing index.html, left incomplete by an earlier run"), 1)
+        << completes.all;
+    EXPECT_EQ(statistic(completes.out, "errors"), 0) << completes.all;
+    EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
+    EXPECT_TRUE(records().empty());
+}
+
+// bob locks the new page between its insertion and its head step: the run
+// says so, counts the error, and leaves bob's lock and the page as they are.
+TEST_F(QdwebloadLocks, AHeadStepRefusedBySomeoneElsesLockIsAnError) {
+    std::unique_ptr<TestServer> held = server({"--hold", holdAtRequest(kGetAndLock)});
+    ASSERT_TRUE(held->ok());
+    GroupRun upload(argv(*held), root_);
+    ASSERT_TRUE(upload.started());
+    ASSERT_EQ(held->events("held").size(), 1u);
+    bobLocks(*held, "index.html", true);
+    ASSERT_TRUE(held->release());
+    ASSERT_EQ(upload.wait(), 0) << upload.out() << upload.err();
+    const std::string all = upload.out() + upload.err();
+    EXPECT_EQ(occurrences(all,
+                          "qdwebload: index.html is locked on the server by bob: it is left as it "
+                          "is\n"),
+              1)
+        << all;
+    EXPECT_EQ(statistic(upload.out(), "errors"), 1) << all;
+    EXPECT_NE(upload.out().find("\nErrorsDocuments=index.html : "), std::string::npos) << all;
+    EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "");
+    EXPECT_EQ(holderOf(*held, "index.html"), "bob");
+    EXPECT_TRUE(records().empty());
+}
+
+}  // namespace
