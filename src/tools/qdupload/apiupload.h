@@ -215,6 +215,10 @@ class APIUpload {
     // is. With -replace it is the entry's, renamed by the replacement.
     bool storedInOtherCase_(const QD_API_Object& found, const RString& asked, const RString& entry,
                             bool directory);
+    // The folder of the parent that a rename in letter case left under its
+    // temporary name alone (an earlier run ended between the rename's two
+    // steps), when exactly one is: false when none is or more than one.
+    bool halfRenamedFolder_(const RString& parentName, QD_API_Object& found);
     // True, with the error counted and in error, when the file at path
     // cannot be read.
     bool unreadable_(const RString& path, const RString& file, QD_API_Error& error);

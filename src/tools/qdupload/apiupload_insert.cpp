@@ -1,4 +1,5 @@
 #include "common/errorhandler/universalerrorhandler.h"
+#include "common/server/changeattr.h"
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
@@ -151,6 +152,12 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     const RString asked = exists ? side.firstName : pathName;
     if (!exists) exists = insBase_.object(pathName, found);
     if (lookupLost_()) return insBase_.error();
+    // An earlier run that ended in the middle of renaming it left it under
+    // the rename's temporary name.
+    if (!exists && progress_.leftIncompleteBefore(pathName)) {
+        exists = halfRenamedFolder_(parentName, found);
+        if (lookupLost_()) return insBase_.error();
+    }
     // An earlier run's own writes of this folder are completed whatever its
     // stored name's letter case.
     const bool completing = exists && progress_.completes(pathName);
@@ -210,6 +217,26 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
         countFailure_("ErrorsCollections", directoryName, errormessage_);
     }
     return result;
+}
+
+bool APIUpload::halfRenamedFolder_(const RString& parentName, QD_API_Object& found) {
+    QD_API_ObjectArray members;
+    if (!insBase_.children(parentName, members)) return false;
+    int matches = 0;
+    QD_API_Object folder;
+    for (int i = 0; i < members.count(); ++i) {
+        QD_API_Object member;
+        if (!members.object(i, member)) continue;
+        const Attributes& attributes = objectAttributes(member);
+        if (attributes.value("DocumentType") != "collection") continue;
+        if (ChangeAttr::heldTemporaryName(attributes.toRecord()).isEmpty()) continue;
+        ++matches;
+        folder = member;
+    }
+    // Of two, neither is known to be this folder.
+    if (matches != 1) return false;
+    found = folder;
+    return true;
 }
 
 bool APIUpload::headOfItsFolder_(const RString& file, const RString& documentName) {

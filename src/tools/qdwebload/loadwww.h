@@ -135,6 +135,10 @@ class LoadWWW {
     // holds the entry's only in another letter case (asked only without
     // -replace, which stores the entry in its place).
     ObjectID existing_(const RString& name, RString& otherCase);
+    // The folder of the parent that a rename in letter case left under its
+    // temporary name alone (an earlier run ended between the rename's two
+    // steps), when exactly one is; else 0.
+    ObjectID halfRenamedFolder_(const ObjectID& parent);
     // True, with the error counted and in errormessage_, when the object
     // found for `name` holds it only as `otherCase` (an earlier upload's
     // spelling) and -replace is not given: the object stays as it is and

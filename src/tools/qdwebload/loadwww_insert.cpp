@@ -183,8 +183,14 @@ bool LoadWWW::insertColl(const RString& directory) {
         inserter.setTitle(fullTitle ? rest : own);
         int answer = LoadWWWUser::Retry;
         RString otherCase;
-        const ObjectID found = existing_(collection, otherCase);
+        ObjectID found = existing_(collection, otherCase);
         if (serverLost_()) return false;
+        // An earlier run that ended in the middle of renaming it left it
+        // under the rename's temporary name.
+        if (found == 0 && progress_.leftIncompleteBefore(collection)) {
+            found = halfRenamedFolder_(inserter.parent());
+            if (serverLost_()) return false;
+        }
         // An earlier run's own writes of this folder are completed whatever
         // its stored name's letter case.
         const bool completing = found != 0 && progress_.completes(collection);

@@ -6,6 +6,7 @@
 
 #include "common/communication/editstub.h"
 #include "common/communication/odstub.h"
+#include "common/ordale/objrecord.h"
 #include "common/server/changeattr.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
@@ -74,6 +75,24 @@ ObjectID LoadWWW::existing_(const RString& name, RString& otherCase) {
     if (found != 0 && !replaceDocs && stub_->GetObject(found, record))
         otherCase = nativeinsert::otherCaseName(record, name);
     return found;
+}
+
+ObjectID LoadWWW::halfRenamedFolder_(const ObjectID& parent) {
+    RStringArray records;
+    if (!stub_->retrieveChildren(parent, records)) return ObjectID(uint32_t(0));
+    int matches = 0;
+    ObjectID folder(uint32_t(0));
+    for (int i = 0; i < records.count(); ++i) {
+        const RString& record = records[i];
+        if (recordValue(record, "DocumentType=") != "collection") continue;
+        if (ChangeAttr::heldTemporaryName(record).isEmpty()) continue;
+        ObjectID id;
+        if (!findObjectID(record, id)) continue;
+        ++matches;
+        folder = id;
+    }
+    // Of two, neither is known to be this folder.
+    return matches == 1 ? folder : ObjectID(uint32_t(0));
 }
 
 bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, const RString& entry,
