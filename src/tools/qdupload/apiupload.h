@@ -171,8 +171,15 @@ class APIUpload {
     // whether it is replaced, answer holds the user's answer (Retry when
     // none was asked), and the inserter has the object to replace.
     bool existingDocument_(APIInsLists& inserter, const RString& path, const RString& file,
-                           const RString& name, const RString& sideName, const char* kind,
-                           bool& exists, int& answer);
+                           const RString& name, const RString& parentName, const RString& sideName,
+                           const char* kind, bool& exists, int& answer);
+    // The object of that name, true with it in found. Where none is and an
+    // earlier run left the object of that name incomplete, the run may have
+    // ended between the two steps of its rename in letter case: the member
+    // of the parent (a folder, or else a document) left under the rename's
+    // temporary name alone is taken, when exactly one is.
+    bool storedObject_(const RString& name, const RString& parentName, bool collection,
+                       QD_API_Object& found);
     void clearError_();
     // Makes a page named as a folder's head (index.html and the like) its
     // folder's head: false when the server was lost or a stop now came at
@@ -215,10 +222,6 @@ class APIUpload {
     // is. With -replace it is the entry's, renamed by the replacement.
     bool storedInOtherCase_(const QD_API_Object& found, const RString& asked, const RString& entry,
                             bool directory);
-    // The folder of the parent that a rename in letter case left under its
-    // temporary name alone (an earlier run ended between the rename's two
-    // steps), when exactly one is: false when none is or more than one.
-    bool halfRenamedFolder_(const RString& parentName, QD_API_Object& found);
     // True, with the error counted and in error, when the file at path
     // cannot be read.
     bool unreadable_(const RString& path, const RString& file, QD_API_Error& error);

@@ -77,22 +77,26 @@ ObjectID LoadWWW::existing_(const RString& name, RString& otherCase) {
     return found;
 }
 
-ObjectID LoadWWW::halfRenamedFolder_(const ObjectID& parent) {
+ObjectID LoadWWW::stored_(const RString& name, const ObjectID& parent, bool collection,
+                          RString& otherCase) {
+    const ObjectID found = existing_(name, otherCase);
     RStringArray records;
-    if (!stub_->retrieveChildren(parent, records)) return ObjectID(uint32_t(0));
+    if (found != 0 || serverLost_() || !progress_.leftIncompleteBefore(name) ||
+        !stub_->retrieveChildren(parent, records))
+        return found;
     int matches = 0;
-    ObjectID folder(uint32_t(0));
+    ObjectID halfRenamed(uint32_t(0));
     for (int i = 0; i < records.count(); ++i) {
         const RString& record = records[i];
-        if (recordValue(record, "DocumentType=") != "collection") continue;
+        if ((recordValue(record, "DocumentType=") == "collection") != collection) continue;
         if (ChangeAttr::heldTemporaryName(record).isEmpty()) continue;
         ObjectID id;
         if (!findObjectID(record, id)) continue;
         ++matches;
-        folder = id;
+        halfRenamed = id;
     }
-    // Of two, neither is known to be this folder.
-    return matches == 1 ? folder : ObjectID(uint32_t(0));
+    // Of two, neither is known to be this one.
+    return matches == 1 ? halfRenamed : found;
 }
 
 bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, const RString& entry,

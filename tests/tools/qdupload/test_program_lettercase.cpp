@@ -301,68 +301,80 @@ TEST_F(RenamedInLetterCase, OfTwoSpellingsOnTheServerTheEntrysOwnIsFound) {
     }
 }
 
-// The native protocol renames a folder in letter case ("Sub" to "sub")
+// The native protocol renames an object in letter case ("Sub" to "sub")
 // through a temporary name, in two requests. A -replace run killed between
-// them leaves the folder under that name alone; the rerun with -exist
-// completes it under its new name, with what it held and what the run
-// brings, and no object keeps the temporary name.
-TEST_F(RenamedInLetterCase, AReplaceKilledBetweenAFoldersTwoRenamesIsCompletedByTheRerun) {
+// them leaves the folder or the page under that name alone; the rerun with
+// -exist completes it under its new name (a folder with what it held and
+// what the run brings), and no object keeps the temporary name. (Killed at
+// the page, the rerun keeps the folder after it in its stored spelling, as
+// -exist does.)
+TEST_F(RenamedInLetterCase, AReplaceKilledBetweenItsTwoRenamesIsCompletedByTheRerun) {
     signal(SIGPIPE, SIG_IGN);
+    const Renaming& renaming = kToLowerCase;
     for (const Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
-        SCOPED_TRACE(mode.name);
-        const Renaming& renaming = kToLowerCase;
-        const std::string folder =
-            sites(std::string(mode.webload ? "web" : "up") + "-killed", renaming);
-        TestServer server(uploadmode::serverArguments(mode));
-        ASSERT_TRUE(server.ok());
-        upload(mode, server, folder + "/before", "");
-        std::unique_ptr<QD_API> api = client(mode, server);
-        std::string id = storeclient::valuesOf(*api, renaming.folderBefore, "GOid");
-        ASSERT_FALSE(id.empty());
-        id.pop_back();
-        // Closed, so that every connection the server has open is the run's.
-        api.reset();
-        std::string temporary = "QD_TempName_" + id;
-        for (char& c : temporary)
-            if (c == ' ') c = '_';
+        for (const bool page : {false, true}) {
+            SCOPED_TRACE(std::string(mode.name) + (page ? ", the page" : ", the folder"));
+            const std::string before = page ? renaming.pageBefore : renaming.folderBefore;
+            const std::string after = page ? renaming.pageAfter : renaming.folderAfter;
+            const std::string folder = sites(
+                std::string(mode.webload ? "web" : "up") + (page ? "-page" : "-folder"), renaming);
+            TestServer server(uploadmode::serverArguments(mode));
+            ASSERT_TRUE(server.ok());
+            upload(mode, server, folder + "/before", "");
+            std::unique_ptr<QD_API> api = client(mode, server);
+            std::string id = storeclient::valuesOf(*api, before, "GOid");
+            ASSERT_FALSE(id.empty());
+            id.pop_back();
+            // Closed, so that every connection the server has open is the run's.
+            api.reset();
 
-        // Held at the first rename, to the temporary name: the server makes
-        // it once the run is dead, which never sends the second.
-        ASSERT_TRUE(server.hold("change:1:add Name=" + temporary));
-        {
-            std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
-            args.push_back("-replace");
-            GroupRun run(args, folder + "/after");
-            ASSERT_TRUE(run.started());
-            ASSERT_EQ(server.events("held").size(), 1u);
-            ASSERT_TRUE(run.signal(SIGKILL));
-            EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+            // Held at the first rename, the one to the temporary name, which
+            // takes the stored name away: the server makes it once the run
+            // is dead, which never sends the second.
+            ASSERT_TRUE(server.hold("change:1:rem Name=" + before + "\""));
+            {
+                std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+                args.push_back("-replace");
+                GroupRun run(args, folder + "/after");
+                ASSERT_TRUE(run.started());
+                ASSERT_EQ(server.events("held").size(), 1u);
+                ASSERT_TRUE(run.signal(SIGKILL));
+                EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+            }
+            ASSERT_TRUE(server.release());
+            // The dead run's held request is served to its end.
+            const size_t accepted = server.events("accepted", 0).size();
+            ASSERT_EQ(server.events("closed", accepted).size(), accepted);
+            api = client(mode, server);
+            std::string temporary = storeclient::valuesOf(*api, id, "Name");
+            ASSERT_EQ(temporary.rfind("QD_TempName_", 0), 0u) << temporary;
+            temporary.pop_back();
+
+            const std::string rerun = upload(mode, server, folder + "/after", "-exist");
+            EXPECT_NE(rerun.find("completing " + after + ", left incomplete by an earlier run\n"),
+                      std::string::npos)
+                << rerun;
+            EXPECT_EQ(statistic(rerun, "errors"), page ? 1 : 0) << rerun;
+            if (page) {
+                EXPECT_NE(rerun.find(keptLine(renaming.folderBefore, renaming.folderAfter)),
+                          std::string::npos)
+                    << rerun;
+            } else {
+                EXPECT_EQ(rerun.find("rror:"), std::string::npos) << rerun;
+            }
+            EXPECT_EQ(storeclient::valuesOf(*api, id, "Name"), after + "\n");
+            EXPECT_EQ(storeclient::valuesOf(*api, after, "GOid"), id + "\n");
+            EXPECT_EQ(storeclient::valuesOf(*api, temporary, "Name"), storeclient::kNoObject);
+            if (page) {
+                EXPECT_EQ(storeclient::valuesOf(*api, id, "Title"), "en:New\n");
+                EXPECT_NE(storeclient::contentOf(*api, id).find("New</body>"), std::string::npos);
+            } else {
+                for (const char* document : {"/a.txt", "/b.txt"})
+                    EXPECT_EQ(parentOf(*api, after + document), after + "\n") << document;
+                EXPECT_EQ(storeclient::contentOf(*api, after + "/b.txt"), "new b\n");
+            }
+            EXPECT_TRUE(recordFiles().empty());
         }
-        ASSERT_TRUE(server.release());
-        // The dead run's held request is served to its end.
-        const size_t accepted = server.events("accepted", 0).size();
-        ASSERT_EQ(server.events("closed", accepted).size(), accepted);
-        api = client(mode, server);
-        EXPECT_EQ(storeclient::valuesOf(*api, id, "Name"), temporary + "\n");
-
-        const std::string rerun = upload(mode, server, folder + "/after", "-exist");
-        EXPECT_NE(rerun.find("completing " + std::string(renaming.folderAfter) +
-                             ", left incomplete by an earlier run\n"),
-                  std::string::npos)
-            << rerun;
-        EXPECT_EQ(statistic(rerun, "errors"), 0) << rerun;
-        EXPECT_EQ(rerun.find("rror:"), std::string::npos) << rerun;
-        EXPECT_EQ(storeclient::valuesOf(*api, id, "Name"),
-                  renaming.folderAfter + std::string("\n"));
-        EXPECT_EQ(storeclient::valuesOf(*api, renaming.folderAfter, "GOid"), id + "\n");
-        EXPECT_EQ(storeclient::valuesOf(*api, temporary, "Name"), storeclient::kNoObject);
-        for (const char* document : {"/a.txt", "/b.txt"})
-            EXPECT_EQ(parentOf(*api, renaming.folderAfter + std::string(document)),
-                      renaming.folderAfter + std::string("\n"))
-                << document;
-        EXPECT_EQ(storeclient::contentOf(*api, renaming.folderAfter + std::string("/b.txt")),
-                  "new b\n");
-        EXPECT_TRUE(recordFiles().empty());
     }
 }
 
