@@ -175,9 +175,10 @@ class APIUpload {
                            const char* kind, bool& exists, int& answer);
     // The object of that name, true with it in found. Where none is and an
     // earlier run left the object of that name incomplete, the run may have
-    // ended between the two steps of its rename in letter case: the member
-    // of the parent (a folder, or else a document) left under the rename's
-    // temporary name alone is taken, when exactly one is.
+    // ended between the two steps of its rename in letter case (native
+    // protocol): the member of the parent (a folder, or else a document)
+    // left under the rename's temporary name alone is taken, when exactly
+    // one is.
     bool storedObject_(const RString& name, const RString& parentName, bool collection,
                        QD_API_Object& found);
     void clearError_();

@@ -217,7 +217,11 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
 bool APIUpload::storedObject_(const RString& name, const RString& parentName, bool collection,
                               QD_API_Object& found) {
     if (insBase_.object(name, found)) return true;
-    if (findsServerLost(insBase_.error()) || !progress_.leftIncompleteBefore(name)) return false;
+    // Only over the native protocol, whose names do not tell letter case
+    // apart, is a rename in letter case made through a temporary name.
+    if (!namesIgnoreCase || findsServerLost(insBase_.error()) ||
+        !progress_.leftIncompleteBefore(name))
+        return false;
     QD_API_ObjectArray members;
     if (!insBase_.children(parentName, members)) return false;
     int matches = 0;
