@@ -71,6 +71,19 @@ bool send(OdStub& stub, const ObjectID& id, const RString& command, bool keepTim
     return stub.changeObjectVersioned(id, command);
 }
 
+// A rename that ended between its two commands left the object its
+// temporary name: an update that gives it a name of its own ends that
+// rename, and the temporary name goes.
+void dropTemporaryName(Attributes& target, const RString& record) {
+    const RString temporary = ChangeAttr::heldTemporaryName(record);
+    const AttributeEntry* names = target.get(NAME);
+    if (temporary.isEmpty() || names == nullptr || names->count() < 2) return;
+    const SortedArray<RString> values = names->values();
+    target.remove(NAME);
+    for (const RString& value : values)
+        if (!(value == temporary)) target.add(NAME, value);
+}
+
 }  // namespace
 
 RString Attributes::addLines(bool allowPath, bool allowAuthor) const {
@@ -99,6 +112,7 @@ bool Attributes::updateAttributes(OdStub& stub, const RString& record, const Att
     current.filterForUpdate(excluded, keepPath, keepAuthor, authorMayChange, false);
     target.filterForUpdate(excluded, keepPath, keepAuthor, authorMayChange, false);
     target.mergeForUpdate(current, replaceValues);
+    dropTemporaryName(target, record);
     const Attributes add = Attributes::difference(current, target);
     const Attributes rem = Attributes::difference(target, current);
     if (verboseFlag) {
@@ -127,6 +141,18 @@ RString ChangeAttr::temporaryName(const RString& record) {
     RString name("QD_TempName");
     name += suffix;
     return name;
+}
+
+RString ChangeAttr::heldTemporaryName(const RString& record) {
+    SortedArray<RString> names;
+    if (findAllValues(record, "Name=", names) == 0) return RString();
+    for (const char* key : {"GOid", "ObjectID"}) {
+        RString value;
+        if (!findValue(record, key, value)) continue;
+        const RString temporary = temporaryName(RString(key) + value);
+        if (names.contains(temporary)) return temporary;
+    }
+    return RString();
 }
 
 RString ChangeAttr::changeAttributesString(const Attributes& add, const Attributes& rem,

@@ -35,6 +35,11 @@ class ChangeAttr {
     // "QD_TempName" and the record's "GOid" (else "ObjectID") line text after
     // the attribute name, with "=" and blanks made "_".
     static RString temporaryName(const RString& record);
+    // The temporary name the record's names hold: the object's rename ended
+    // between its two commands. Empty when they hold none. The name is made
+    // of the GOid where the record of the rename had one, else of its
+    // ObjectID, so both are tried.
+    static RString heldTemporaryName(const RString& record);
 };
 
 #endif

@@ -72,6 +72,13 @@ bool APIInsBase::find(const RString& objectQuery, QD_API_ObjectArray& out) {
     return keep_(result.error, result.objects, out);
 }
 
+bool APIInsBase::children(const RString& identifier, QD_API_ObjectArray& out) {
+    QD_API_children_In in;
+    in.objectIdentifier = apiString(identifier);
+    const QD_API_children_Out result = connection_->children(in);
+    return keep_(result.error, result.objects, out);
+}
+
 RString APIInsBase::errorText(const RString& language) const {
     QD_API_Reason reason;
     if (!error_.lastReason(reason)) return RString();

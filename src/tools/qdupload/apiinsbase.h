@@ -26,6 +26,8 @@ class APIInsBase {
     // replacement, no content, no version-control action).
     bool replace(const RString& identifier, const QD_API_Object& object);
     bool find(const RString& objectQuery, QD_API_ObjectArray& out);
+    // The members of a collection, with their attributes.
+    bool children(const RString& identifier, QD_API_ObjectArray& out);
     // The last reason of the kept error in the language; empty unless the
     // last operation failed.
     RString errorText(const RString& language) const;

@@ -171,8 +171,16 @@ class APIUpload {
     // whether it is replaced, answer holds the user's answer (Retry when
     // none was asked), and the inserter has the object to replace.
     bool existingDocument_(APIInsLists& inserter, const RString& path, const RString& file,
-                           const RString& name, const RString& sideName, const char* kind,
-                           bool& exists, int& answer);
+                           const RString& name, const RString& parentName, const RString& sideName,
+                           const char* kind, bool& exists, int& answer);
+    // The object of that name, true with it in found. Where none is and an
+    // earlier run left the object of that name incomplete, the run may have
+    // ended between the two steps of its rename in letter case (native
+    // protocol): the member of the parent (a folder, or else a document)
+    // left under the rename's temporary name alone is taken, when exactly
+    // one is.
+    bool storedObject_(const RString& name, const RString& parentName, bool collection,
+                       QD_API_Object& found);
     void clearError_();
     // Makes a page named as a folder's head (index.html and the like) its
     // folder's head: false when the server was lost or a stop now came at

@@ -1,4 +1,5 @@
 #include "common/errorhandler/universalerrorhandler.h"
+#include "common/server/changeattr.h"
 #include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
@@ -7,6 +8,7 @@
 #include "tools/qdupload/apiinshtml.h"
 #include "tools/qdupload/apiserverlinks.h"
 #include "tools/qdupload/apiupload.h"
+#include "tools/qdupload/serverlost.h"
 #include "tools/upload/servernames.h"
 #include "tools/upload/statisticstext.h"
 
@@ -149,7 +151,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     QD_API_Object found;
     bool exists = !side.firstName.isEmpty() && insBase_.object(side.firstName, found);
     const RString asked = exists ? side.firstName : pathName;
-    if (!exists) exists = insBase_.object(pathName, found);
+    if (!exists) exists = storedObject_(pathName, parentName, true, found);
     if (lookupLost_()) return insBase_.error();
     // An earlier run's own writes of this folder are completed whatever its
     // stored name's letter case.
@@ -212,6 +214,33 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     return result;
 }
 
+bool APIUpload::storedObject_(const RString& name, const RString& parentName, bool collection,
+                              QD_API_Object& found) {
+    if (insBase_.object(name, found)) return true;
+    // Only over the native protocol, whose names do not tell letter case
+    // apart, is a rename in letter case made through a temporary name.
+    if (!namesIgnoreCase || findsServerLost(insBase_.error()) ||
+        !progress_.leftIncompleteBefore(name))
+        return false;
+    QD_API_ObjectArray members;
+    if (!insBase_.children(parentName, members)) return false;
+    int matches = 0;
+    QD_API_Object halfRenamed;
+    for (int i = 0; i < members.count(); ++i) {
+        QD_API_Object member;
+        if (!members.object(i, member)) continue;
+        const Attributes& attributes = objectAttributes(member);
+        if ((attributes.value("DocumentType") == "collection") != collection) continue;
+        if (ChangeAttr::heldTemporaryName(attributes.toRecord()).isEmpty()) continue;
+        ++matches;
+        halfRenamed = member;
+    }
+    // Of two, neither is known to be this one.
+    if (matches != 1) return false;
+    found = halfRenamed;
+    return true;
+}
+
 bool APIUpload::headOfItsFolder_(const RString& file, const RString& documentName) {
     if (!collectionHeads || !namesFolderHead(file)) return true;
     if (addCollHead(documentName)) {
@@ -253,12 +282,13 @@ bool APIUpload::addCollHead(const RString& name) {
 }
 
 bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, const RString& file,
-                                  const RString& name, const RString& sideName, const char* kind,
-                                  bool& exists, int& answer) {
+                                  const RString& name, const RString& parentName,
+                                  const RString& sideName, const char* kind, bool& exists,
+                                  int& answer) {
     QD_API_Object found;
     exists = !sideName.isEmpty() && insBase_.object(sideName, found);
     const RString asked = exists ? sideName : name;
-    if (!exists) exists = insBase_.object(name, found);
+    if (!exists) exists = storedObject_(name, parentName, false, found);
     if (lookupLost_()) return false;
     if (!exists) return true;
     const bool completing = progress_.completes(name);
@@ -339,8 +369,8 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
 
     bool exists = false;
     int answer = APIUploadUser::Retry;
-    if (!existingDocument_(inserter, path, file, documentName, side.firstName, "HTML document",
-                           exists, answer))
+    if (!existingDocument_(inserter, path, file, documentName, parentName, side.firstName,
+                           "HTML document", exists, answer))
         return QD_API_Error();
     bool replaceMark = answer == APIUploadUser::Replace;
     // A stop now that came during the look-ups leaves nothing of it.
@@ -434,8 +464,8 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
 
     bool exists = false;
     int answer = APIUploadUser::Retry;
-    if (!existingDocument_(inserter, path, file, generatedName, side.firstName, "document", exists,
-                           answer))
+    if (!existingDocument_(inserter, path, file, generatedName, collectionName, side.firstName,
+                           "document", exists, answer))
         return QD_API_Error();
     bool replaceWanted = answer == APIUploadUser::Replace;
     // A stop now that came during the look-ups leaves nothing of it.

@@ -136,6 +136,13 @@ class LoadWWW {
     // holds the entry's only in another letter case (asked only without
     // -replace, which stores the entry in its place).
     ObjectID existing_(const RString& name, RString& otherCase);
+    // existing_, and where it finds none and an earlier run left the object
+    // of that name incomplete, that run may have ended between the two steps
+    // of its rename in letter case: the member of the parent (a folder, or
+    // else a document) left under the rename's temporary name alone, when
+    // exactly one is.
+    ObjectID stored_(const RString& name, const ObjectID& parent, bool collection,
+                     RString& otherCase);
     // True, with the error counted and in errormessage_, when the object
     // found for `name` holds it only as `otherCase` (an earlier upload's
     // spelling) and -replace is not given: the object stays as it is and

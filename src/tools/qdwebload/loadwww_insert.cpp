@@ -185,7 +185,7 @@ bool LoadWWW::insertColl(const RString& directory) {
         inserter.setTitle(fullTitle ? rest : own);
         int answer = LoadWWWUser::Retry;
         RString otherCase;
-        const ObjectID found = existing_(collection, otherCase);
+        const ObjectID found = stored_(collection, inserter.parent(), true, otherCase);
         if (serverLost_()) return false;
         // An earlier run's own writes of this folder are completed whatever
         // its stored name's letter case.
@@ -269,7 +269,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     inserter.addAttributes(extra.toRecord());
     int answer = LoadWWWUser::Retry;
     RString otherCase;
-    const ObjectID found = existing_(name, otherCase);
+    const ObjectID found = stored_(name, inserter.parent(), false, otherCase);
     if (serverLost_()) return false;
     if (found != 0) {
         // A local id: resolving its text would map it as a global one.
@@ -385,7 +385,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     inserter.setParentId(parentId);
     int answer = LoadWWWUser::Retry;
     RString otherCase;
-    const ObjectID found = existing_(name, otherCase);
+    const ObjectID found = stored_(name, parentId, false, otherCase);
     if (serverLost_()) return false;
     if (found != 0) {
         inserter.setReplaceId(found);

@@ -6,6 +6,7 @@
 
 #include "common/communication/editstub.h"
 #include "common/communication/odstub.h"
+#include "common/ordale/objrecord.h"
 #include "common/server/changeattr.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
@@ -74,6 +75,28 @@ ObjectID LoadWWW::existing_(const RString& name, RString& otherCase) {
     if (found != 0 && !replaceDocs && stub_->GetObject(found, record))
         otherCase = nativeinsert::otherCaseName(record, name);
     return found;
+}
+
+ObjectID LoadWWW::stored_(const RString& name, const ObjectID& parent, bool collection,
+                          RString& otherCase) {
+    const ObjectID found = existing_(name, otherCase);
+    RStringArray records;
+    if (found != 0 || serverLost_() || !progress_.leftIncompleteBefore(name) ||
+        !stub_->retrieveChildren(parent, records))
+        return found;
+    int matches = 0;
+    ObjectID halfRenamed(uint32_t(0));
+    for (int i = 0; i < records.count(); ++i) {
+        const RString& record = records[i];
+        if ((recordValue(record, "DocumentType=") == "collection") != collection) continue;
+        if (ChangeAttr::heldTemporaryName(record).isEmpty()) continue;
+        ObjectID id;
+        if (!findObjectID(record, id)) continue;
+        ++matches;
+        halfRenamed = id;
+    }
+    // Of two, neither is known to be this one.
+    return matches == 1 ? halfRenamed : found;
 }
 
 bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, const RString& entry,

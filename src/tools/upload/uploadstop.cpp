@@ -56,8 +56,12 @@ void UploadProgress::leftIncomplete_(bool unanswered) {
     writing_ = RString();
 }
 
+bool UploadProgress::leftIncompleteBefore(const RString& name) const {
+    return record_ && record_->leftIncomplete(name.c_str());
+}
+
 bool UploadProgress::completes(const RString& name) {
-    if (!record_ || !record_->leftIncomplete(name.c_str())) return false;
+    if (!leftIncompleteBefore(name)) return false;
     printMessage(("completing " + name + ", left incomplete by an earlier run").c_str());
     return true;
 }

@@ -44,6 +44,9 @@ class UploadProgress {
     // earlier run left it incomplete, and it is then replaced whole without
     // a question (a line says so).
     bool completes(const RString& name);
+    // Whether an earlier run left the object of that name incomplete, asked
+    // when no object of that name exists (a rename it left half done).
+    bool leftIncompleteBefore(const RString& name) const;
 
     // Asked between objects: true when a stop was requested; the walk then
     // ends here.

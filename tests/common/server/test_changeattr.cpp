@@ -114,6 +114,38 @@ TEST(ChangeAttrTest, RenameSendsBothCommandsWithTheRequestOfTheServerVersion) {
     }
 }
 
+// A rename that ended between its two commands leaves the object its
+// temporary name alone; an update that names the object ends the rename.
+TEST(ChangeAttrTest, AnUpdateThatNamesTheObjectEndsARenameLeftBetweenItsCommands) {
+    const struct {
+        const char* record;
+        const char* held;
+    } cases[] = {
+        {"ObjectID=0x00000700\nGOid=0x00000001 "
+         "0x00000700\nName=QD_TempName_0x00000001_0x00000700\n",
+         "QD_TempName_0x00000001_0x00000700"},
+        // Made of the ObjectID where the record of the rename had no GOid.
+        {"ObjectID=0x00000700\nGOid=0x00000001 0x00000700\nName=QD_TempName_0x00000700\n",
+         "QD_TempName_0x00000700"},
+        // Another object's temporary name is a name like any other.
+        {"ObjectID=0x00000700\nGOid=0x00000001 "
+         "0x00000700\nName=QD_TempName_0x00000001_0x00000701\n",
+         ""},
+        {"ObjectID=0x00000700\nGOid=0x00000001 0x00000700\nName=Index.html\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(str(ChangeAttr::heldTemporaryName(c.record)), c.held) << c.record;
+
+    NativeStage stage(752, RENAME_FIXTURE);
+    ASSERT_TRUE(stage.ok());
+    EXPECT_TRUE(Attributes::updateAttributes(stage.stub(), cases[0].record,
+                                             list("Name=index.html\n"), SortedArray<RString>(),
+                                             false, false, false, false, false));
+    EXPECT_EQ(stage.commands(),
+              (std::vector<std::string>{
+                  "\nadd Name=index.html\nrem Name=QD_TempName_0x00000001_0x00000700"}));
+}
+
 TEST(ChangeAttrTest, KeepingTheTimeNeedsTheStubsTimeKeepingRequest) {
     // From 721 the time-keeping request is chosen, but the stub knows it
     // only from 728 on: the change fails unsent rather than losing the time.

@@ -5,8 +5,11 @@
 // renamed one's, kept as it is with a line that says so, or replaced and
 // renamed with -replace. QDTP tells the names apart and stores both. The
 // store is read back after each run: names, titles and contents.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -66,6 +69,10 @@ class RenamedInLetterCase : public QdUploadProgram {
             writeFile(www + "/" + (after ? renaming.pageAfter : renaming.pageBefore),
                       page(after ? "New" : "Old"));
         }
+        // A new folder that the walk takes after the renamed one: what the
+        // run does to the renamed folder is that folder's alone.
+        makeDir(name + "/after/www/tail");
+        writeFile(name + "/after/www/tail/c.txt", "tail c\n");
         return folder;
     }
 
@@ -102,6 +109,44 @@ class RenamedInLetterCase : public QdUploadProgram {
         return lines;
     }
 
+    // An object's global id, by which it is found whatever its names.
+    static std::string idOf(const QD_API_Object& object) {
+        QD_API_Attribute goid;
+        QD_API_String value;
+        if (!object.attribute(QD_API_String("GOid"), goid) || !goid.values().string(0, value))
+            return "";
+        return std::string(value.string(), size_t(value.length()));
+    }
+
+    // A document stored by hand in the root, under the names: its global id.
+    static std::string insertDocument(QD_API& api, const std::vector<const char*>& names,
+                                      const char* mimeType, const char* title,
+                                      const std::string& content) {
+        QD_API_insertDocument_In in;
+        QD_API_StringArray values;
+        for (const char* name : names) values.insert(QD_API_String(name));
+        in.object.insert(QD_API_Attribute(QD_API_String("Name"), values));
+        in.object.insert(QD_API_Attribute("DocumentType", "text"));
+        in.object.insert(QD_API_Attribute("MimeType", mimeType));
+        in.object.insert(QD_API_Attribute("Title", ("en:" + std::string(title)).c_str()));
+        in.parentIdentifier = "/";
+        in.content = QD_API_Content(QD_API_String(content.c_str()));
+        const QD_API_insertDocument_Out out = api.insertDocument(in);
+        EXPECT_FALSE(out.error.error()) << names[0];
+        return out.error.error() ? "" : idOf(out.object);
+    }
+
+    // The record files left in the state folder.
+    std::vector<std::string> recordFiles() const {
+        std::vector<std::string> found;
+        DIR* folder = ::opendir((path("state") + "/qd-uploads").c_str());
+        if (!folder) return found;
+        while (const dirent* entry = ::readdir(folder))
+            if (entry->d_name[0] != '.') found.push_back(entry->d_name);
+        ::closedir(folder);
+        return found;
+    }
+
     // The line that says the stored object is kept as it is.
     static std::string keptLine(const std::string& stored, const std::string& entry) {
         return "Error: the server holds " + stored + " from an earlier upload; " + entry +
@@ -135,9 +180,9 @@ class RenamedInLetterCase : public QdUploadProgram {
 
 // Over the native protocol: a run without -replace (with -exist, or one that
 // would ask) keeps the stored folder and page as they are, says so for each
-// without a question and stores nothing of the renamed folder; -replace
-// then renames and replaces both (a folder's content goes into it), and the
-// old folder's files stay in it.
+// without a question and stores nothing of the renamed folder, but the
+// folder after it whole; -replace then renames and replaces both (a
+// folder's content goes into it), and the old folder's files stay in it.
 TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithReplace) {
     for (const Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
         for (const Renaming& renaming : {kToLowerCase, kToUpperCase}) {
@@ -153,7 +198,8 @@ TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithRe
             const std::string kept = upload(mode, server, folder + "/after", renaming.keptWith);
             EXPECT_EQ(kept.find("gnore or"), std::string::npos) << kept;
             EXPECT_EQ(statistic(kept, "errors"), 2) << kept;
-            EXPECT_EQ(statistic(kept, "inserted"), 0) << kept;
+            EXPECT_EQ(statistic(kept, "inserted"), 2) << kept;
+            EXPECT_EQ(storeclient::contentOf(*api, "tail/c.txt"), "tail c\n");
             for (const auto& pair : {std::make_pair(renaming.folderBefore, renaming.folderAfter),
                                      std::make_pair(renaming.pageBefore, renaming.pageAfter)})
                 EXPECT_NE(kept.find(keptLine(pair.first, pair.second)), std::string::npos) << kept;
@@ -165,7 +211,7 @@ TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithRe
 
             const std::string replaced = upload(mode, server, folder + "/after", "-replace");
             EXPECT_EQ(statistic(replaced, "errors"), 0) << replaced;
-            EXPECT_EQ(statistic(replaced, "replaced"), 2) << replaced;
+            EXPECT_EQ(statistic(replaced, "replaced"), 4) << replaced;
             EXPECT_EQ(statistic(replaced, "inserted"), 1) << replaced;
             EXPECT_EQ(replaced.find("rror:"), std::string::npos) << replaced;
             // One folder and one page, in the new spelling, whichever
@@ -186,39 +232,149 @@ TEST_F(RenamedInLetterCase, TheNativeProtocolReplacesTheStoredSpellingOnlyWithRe
     }
 }
 
-// A name that several objects share finds the oldest first: a folder that
-// holds both "Sub" and "sub" (stored by hand, the older first) and an upload
-// of "sub" with -exist: the object named "sub" is the entry's, counted as
-// existing, with no error, and the folder's document and page go into it.
+// A name that several objects share finds the oldest first, and an object
+// may hold one name in two spellings. Stored by hand (the older first): the
+// folders "Sub" and "sub", the pages "Index.html" and "index.html", and one
+// document named both "XT.h" and "xt.h". An upload of "sub", "index.html"
+// and "xt.h" with -exist takes each as the object of its own spelling:
+// counted as existing, with no error, and the folder's document and page go
+// into "sub". With -replace it replaces those three, each by its id, and
+// "Sub" and "Index.html" keep their titles and content (a page's as the
+// server keeps it: its head written anew, its body as it was).
 TEST_F(RenamedInLetterCase, OfTwoSpellingsOnTheServerTheEntrysOwnIsFound) {
     for (const Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
         SCOPED_TRACE(mode.name);
-        const std::string folder = path(std::string("both-") + (mode.webload ? "web" : "up"));
-        makeDir(std::string("both-") + (mode.webload ? "web" : "up"));
-        makeDir(std::string("both-") + (mode.webload ? "web" : "up") + "/www");
-        makeDir(std::string("both-") + (mode.webload ? "web" : "up") + "/www/sub");
-        writeFile(std::string("both-") + (mode.webload ? "web" : "up") + "/www/sub/b.txt",
-                  "new b\n");
-        writeFile(std::string("both-") + (mode.webload ? "web" : "up") + "/www/sub/c.html",
-                  page("New"));
+        const std::string folder = std::string("both-") + (mode.webload ? "web" : "up");
+        makeDir(folder);
+        makeDir(folder + "/www");
+        makeDir(folder + "/www/sub");
+        writeFile(folder + "/www/sub/b.txt", "new b\n");
+        writeFile(folder + "/www/sub/c.html", page("New"));
+        writeFile(folder + "/www/index.html", page("New"));
+        writeFile(folder + "/www/xt.h", "new h\n");
         TestServer server(uploadmode::serverArguments(mode));
         ASSERT_TRUE(server.ok());
         std::unique_ptr<QD_API> api = client(mode, server);
+        std::map<std::string, std::string> ids;
         for (const char* name : {"Sub", "sub"}) {
             QD_API_insertCollection_In in;
             in.object.insert(QD_API_Attribute("Name", name));
             in.object.insert(QD_API_Attribute("Title", "en:folder"));
             in.parentIdentifier = "/";
-            ASSERT_FALSE(api->insertCollection(in).error.error()) << name;
+            const QD_API_insertCollection_Out out = api->insertCollection(in);
+            ASSERT_FALSE(out.error.error()) << name;
+            ids[name] = idOf(out.object);
         }
-        const std::string run = upload(mode, server, folder, "-exist");
-        EXPECT_EQ(statistic(run, "errors"), 0) << run;
-        EXPECT_EQ(statistic(run, "existing"), 1) << run;
-        EXPECT_EQ(statistic(run, "inserted"), 2) << run;
-        EXPECT_EQ(run.find("rror:"), std::string::npos) << run;
+        for (const char* title : {"Old", "Staged"}) {
+            const std::string name = title[0] == 'O' ? "Index.html" : "index.html";
+            ids[name] = insertDocument(*api, {name.c_str()}, "text/html", title, page(title));
+        }
+        ids["xt.h"] = insertDocument(*api, {"XT.h", "xt.h"}, "text/plain", "h", "old h\n");
+        for (const auto& id : ids) ASSERT_FALSE(id.second.empty()) << id.first;
+
+        const std::string kept = upload(mode, server, path(folder), "-exist");
+        EXPECT_EQ(statistic(kept, "errors"), 0) << kept;
+        EXPECT_EQ(statistic(kept, "existing"), 3) << kept;
+        EXPECT_EQ(statistic(kept, "inserted"), 2) << kept;
+        EXPECT_EQ(kept.find("rror:"), std::string::npos) << kept;
         EXPECT_EQ(storeclient::contentOf(*api, "sub/b.txt"), "new b\n");
         for (const char* name : {"sub/b.txt", "sub/c.html"})
             EXPECT_EQ(parentOf(*api, name), "sub\n") << name;
+        EXPECT_EQ(storeclient::contentOf(*api, ids["xt.h"]), "old h\n");
+
+        const std::string replaced = upload(mode, server, path(folder), "-replace");
+        EXPECT_EQ(statistic(replaced, "errors"), 0) << replaced;
+        EXPECT_EQ(statistic(replaced, "replaced"), 5) << replaced;
+        EXPECT_EQ(statistic(replaced, "inserted"), 0) << replaced;
+        EXPECT_EQ(replaced.find("rror:"), std::string::npos) << replaced;
+        EXPECT_EQ(storeclient::valuesOf(*api, ids["Sub"], "Title"), "en:folder\n");
+        EXPECT_EQ(storeclient::valuesOf(*api, ids["sub"], "Title"), "en:sub\n");
+        EXPECT_EQ(storeclient::valuesOf(*api, ids["Index.html"], "Name"), "Index.html\n");
+        EXPECT_EQ(storeclient::valuesOf(*api, ids["Index.html"], "Title"), "en:Old\n");
+        EXPECT_NE(storeclient::contentOf(*api, ids["Index.html"]).find("Old</body>"),
+                  std::string::npos);
+        EXPECT_EQ(storeclient::valuesOf(*api, ids["index.html"], "Name"), "index.html\n");
+        EXPECT_EQ(storeclient::valuesOf(*api, ids["index.html"], "Title"), "en:New\n");
+        EXPECT_NE(storeclient::contentOf(*api, ids["index.html"]).find("New</body>"),
+                  std::string::npos);
+        EXPECT_EQ(storeclient::contentOf(*api, ids["xt.h"]), "new h\n");
+    }
+}
+
+// The native protocol renames an object in letter case ("Sub" to "sub")
+// through a temporary name, in two requests. A -replace run killed between
+// them leaves the folder or the page under that name alone; the rerun with
+// -exist completes it under its new name (a folder with what it held and
+// what the run brings), and no object keeps the temporary name. (Killed at
+// the page, the rerun keeps the folder after it in its stored spelling, as
+// -exist does.)
+TEST_F(RenamedInLetterCase, AReplaceKilledBetweenItsTwoRenamesIsCompletedByTheRerun) {
+    signal(SIGPIPE, SIG_IGN);
+    const Renaming& renaming = kToLowerCase;
+    for (const Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
+        for (const bool page : {false, true}) {
+            SCOPED_TRACE(std::string(mode.name) + (page ? ", the page" : ", the folder"));
+            const std::string before = page ? renaming.pageBefore : renaming.folderBefore;
+            const std::string after = page ? renaming.pageAfter : renaming.folderAfter;
+            const std::string folder = sites(
+                std::string(mode.webload ? "web" : "up") + (page ? "-page" : "-folder"), renaming);
+            TestServer server(uploadmode::serverArguments(mode));
+            ASSERT_TRUE(server.ok());
+            upload(mode, server, folder + "/before", "");
+            std::unique_ptr<QD_API> api = client(mode, server);
+            std::string id = storeclient::valuesOf(*api, before, "GOid");
+            ASSERT_FALSE(id.empty());
+            id.pop_back();
+            // Closed, so that every connection the server has open is the run's.
+            api.reset();
+
+            // Held at the first rename, the one to the temporary name, which
+            // takes the stored name away: the server makes it once the run
+            // is dead, which never sends the second.
+            ASSERT_TRUE(server.hold("change:1:rem Name=" + before + "\""));
+            {
+                std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+                args.push_back("-replace");
+                GroupRun run(args, folder + "/after");
+                ASSERT_TRUE(run.started());
+                ASSERT_EQ(server.events("held").size(), 1u);
+                ASSERT_TRUE(run.signal(SIGKILL));
+                EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+            }
+            ASSERT_TRUE(server.release());
+            // The dead run's held request is served to its end.
+            const size_t accepted = server.events("accepted", 0).size();
+            ASSERT_EQ(server.events("closed", accepted).size(), accepted);
+            api = client(mode, server);
+            std::string temporary = storeclient::valuesOf(*api, id, "Name");
+            ASSERT_EQ(temporary.rfind("QD_TempName_", 0), 0u) << temporary;
+            temporary.pop_back();
+
+            const std::string rerun = upload(mode, server, folder + "/after", "-exist");
+            EXPECT_NE(rerun.find("completing " + after + ", left incomplete by an earlier run\n"),
+                      std::string::npos)
+                << rerun;
+            EXPECT_EQ(statistic(rerun, "errors"), page ? 1 : 0) << rerun;
+            if (page) {
+                EXPECT_NE(rerun.find(keptLine(renaming.folderBefore, renaming.folderAfter)),
+                          std::string::npos)
+                    << rerun;
+            } else {
+                EXPECT_EQ(rerun.find("rror:"), std::string::npos) << rerun;
+            }
+            EXPECT_EQ(storeclient::valuesOf(*api, id, "Name"), after + "\n");
+            EXPECT_EQ(storeclient::valuesOf(*api, after, "GOid"), id + "\n");
+            EXPECT_EQ(storeclient::valuesOf(*api, temporary, "Name"), storeclient::kNoObject);
+            if (page) {
+                EXPECT_EQ(storeclient::valuesOf(*api, id, "Title"), "en:New\n");
+                EXPECT_NE(storeclient::contentOf(*api, id).find("New</body>"), std::string::npos);
+            } else {
+                for (const char* document : {"/a.txt", "/b.txt"})
+                    EXPECT_EQ(parentOf(*api, after + document), after + "\n") << document;
+                EXPECT_EQ(storeclient::contentOf(*api, after + "/b.txt"), "new b\n");
+            }
+            EXPECT_TRUE(recordFiles().empty());
+        }
     }
 }
 
@@ -237,8 +393,8 @@ TEST_F(RenamedInLetterCase, QdtpStoresBothSpellings) {
         const std::string run = upload(mode, server, folder + "/after", option);
         const bool replace = std::string(option) == "-replace";
         EXPECT_EQ(statistic(run, "errors"), 0) << run;
-        EXPECT_EQ(statistic(run, "inserted"), replace ? 0 : 3) << run;
-        EXPECT_EQ(statistic(run, "replaced"), replace ? 3 : 0) << run;
+        EXPECT_EQ(statistic(run, "inserted"), replace ? 0 : 5) << run;
+        EXPECT_EQ(statistic(run, "replaced"), replace ? 5 : 0) << run;
         EXPECT_EQ(run.find("rror:"), std::string::npos) << run;
         holdsTheOldSite(mode, *api, renaming);
         EXPECT_EQ(storeclient::valuesOf(*api, renaming.pageAfter, "Name"),

@@ -99,11 +99,14 @@ std::vector<std::string> EndsMatrix::serverArguments_(const std::string& hold) c
 }
 
 std::string EndsMatrix::heldObject_(Moment moment) {
-    static const char* const names[] = {"big.html", "large.txt", "sub"};
+    static const char* const names[] = {"big.html", "large.txt", "sub", "index.html"};
     return names[int(moment)];
 }
 
 std::string EndsMatrix::holdAt_(Moment moment) const {
+    if (moment == Moment::head)
+        return mode().qdtp ? "request:1:" + TestServer::hex("FullCollectionHead")
+                           : "change:1:FullCollectionHead";
     const std::string name = heldObject_(moment);
     if (mode().qdtp) return "request:1:" + TestServer::hex("Name=" + name + "\n");
     if (moment == Moment::page) return "insert:3:\"parameters\": \"Doc=";
@@ -263,6 +266,16 @@ void EndsMatrix::serverLost_(TestServer& server, const std::string& folder, cons
     EXPECT_EQ(interrupttest::occurrences(run.err(), ". Fatal error: "), 1) << run.err();
     EXPECT_EQ(run.out().find("gnore or"), std::string::npos) << run.out();
     incomplete_ = leftIncompleteBy_(lines[lines.size() - 2]);
+    // Over QDTP an object goes in one request, whose reply would tell
+    // whether the server took it: the line can only say that it may be left
+    // incomplete. Over the native protocol the run knows.
+    if (!incomplete_.empty()) {
+        EXPECT_NE(
+            lines[lines.size() - 2].find("; " + incomplete_ + (mode().qdtp ? " may be" : " is") +
+                                         " left incomplete; "),
+            std::string::npos)
+            << run.err();
+    }
     // An object named so that the server holds nothing of (a request cut
     // before the server took it) is stored by the rerun as any missing
     // object is, with no line of its own.

@@ -51,8 +51,9 @@ using uploadmode::Mode;
 
 enum class End { firstStop, secondStop, timeout, timeoutApart, terminalClosed, kill, cut };
 
-// Where the server holds the run for the ends that come at a chosen moment.
-enum class Moment { page, document, collection };
+// Where the server holds the run for the ends that come at a chosen moment:
+// head is the request that makes index.html its folder's head.
+enum class Moment { page, document, collection, head };
 
 struct Row {
     End end;
@@ -71,7 +72,7 @@ struct Row {
 
 inline std::string rowName(const Row& row) {
     static const char* const moments[] = {"InAPagesAnchors", "BetweenADocumentAndItsContent",
-                                          "AtACollection"};
+                                          "AtACollection", "AtAFoldersHead"};
     switch (row.end) {
         case End::firstStop:
             return row.signal == SIGINT    ? "FirstStopByCtrlC"
@@ -137,6 +138,12 @@ inline std::vector<Row> cutRows() {
             {End::cut, document, K::close, D::up, 0, true},
             {End::cut, document, K::reset, D::down, 0, true},
             {End::cut, document, K::stall, D::up, 0, true}};
+}
+// The server lost right after the request that makes index.html its
+// folder's head (the request whole, its answer not begun): qdupload sends
+// it on its own.
+inline std::vector<Row> headCutRows() {
+    return {{End::cut, Moment::head, CutProxy::Kind::close, CutProxy::Direction::down, 0, true}};
 }
 
 // ---------------------------------------------------------------------------
