@@ -105,17 +105,7 @@ class RerunAfterAnEnd : public QdUploadProgram {
 
     // The record files in the state folder.
     std::vector<std::string> records() const {
-        std::vector<std::string> found;
-        const std::string folder = path("state") + "/qd-uploads";
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir) return found;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0)
-                found.push_back(name);
-        }
-        ::closedir(dir);
-        return found;
+        return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
     }
 
     // Waits until the server has closed every connection it accepted: a

@@ -25,6 +25,7 @@
 #include "tools/qdwebload/webloadenv.h"
 #include "tools/upload/interruptedrun.h"
 #include "tools/upload/storeclient.h"
+#include "tools/upload/uploadmode.h"
 
 namespace {
 
@@ -132,16 +133,7 @@ class QdwebloadLocks : public testing::Test {
 
     // The record files in the state folder.
     std::vector<std::string> records() const {
-        std::vector<std::string> found;
-        DIR* dir = ::opendir((root_ + "/.local/state/qd-uploads").c_str());
-        if (!dir) return found;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0)
-                found.push_back(name);
-        }
-        ::closedir(dir);
-        return found;
+        return uploadmode::recordFilesIn(root_ + "/.local/state/qd-uploads");
     }
 
     static std::unique_ptr<QD_API> as(const TestServer& server, const char* user,

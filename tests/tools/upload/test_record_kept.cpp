@@ -91,10 +91,7 @@ class RecordProgramTest : public UploadTempDir {
         return found;
     }
     static size_t recordsIn(const std::string& folder) {
-        size_t n = 0;
-        for (const std::string& name : filesIn(folder))
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0) ++n;
-        return n;
+        return uploadmode::recordFilesIn(folder).size();
     }
     std::string stateFolder() const { return path("state") + "/qd-uploads"; }
     std::string temporaryFolder(uid_t uid) const {
@@ -370,11 +367,8 @@ class RecordFileTroubles : public RecordProgramTest {
   protected:
     // The one record file in the state folder, by its path.
     std::string theRecord() const {
-        std::vector<std::string> found;
-        for (const std::string& name : filesIn(stateFolder()))
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0)
-                found.push_back(stateFolder() + "/" + name);
-        return found.size() == 1 ? found[0] : "";
+        const std::vector<std::string> found = uploadmode::recordFilesIn(stateFolder());
+        return found.size() == 1 ? stateFolder() + "/" + found[0] : "";
     }
     static std::string bytesOf(const std::string& file) {
         std::ifstream in(file, std::ios::binary);

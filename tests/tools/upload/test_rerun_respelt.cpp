@@ -171,17 +171,7 @@ class RerunRespelt : public UploadTempDir {
     }
 
     // The record files in the state folder.
-    size_t records() const {
-        size_t found = 0;
-        DIR* dir = ::opendir(path("state/qd-uploads").c_str());
-        if (!dir) return found;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            found += name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0;
-        }
-        ::closedir(dir);
-        return found;
-    }
+    size_t records() const { return uploadmode::recordFilesIn(path("state/qd-uploads")).size(); }
 
     // The first run, killed while the page is on its way: native, at its
     // third anchor; QDTP, at its insertion. The server then serves the held

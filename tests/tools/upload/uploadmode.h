@@ -6,6 +6,7 @@
 // archive www.tar (both in the run's folder), each against a loopback test
 // server that keeps what the read-back asks for.
 
+#include <dirent.h>
 #include <stdlib.h>
 
 #include <string>
@@ -54,6 +55,20 @@ inline std::vector<std::string> programArguments(const Mode& mode, int port) {
     else
         args.insert(args.end(), {"-basedir", "www"});
     return args;
+}
+
+// The names of the record files (".rec") in an uploader's record folder;
+// none where the folder does not exist.
+inline std::vector<std::string> recordFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rec") == 0) found.push_back(name);
+    }
+    ::closedir(dir);
+    return found;
 }
 
 // The environment the uploaders read, fixed for a test: HOME, the state
