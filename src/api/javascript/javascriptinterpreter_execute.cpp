@@ -226,7 +226,7 @@ ErrorPrivate SSP_DC_JavaScriptInterpreter::execute_(SSP_JavaScriptInterpreterBas
     // the context is left as fresh as it came.
     if (!contextHadGlobal) jse::releaseContextGlobal(cx);
     // A method that ran out of memory has failed, and what it held is
-    // garbage now, to be collected as the caller's failures allow.
+    // garbage now, collected before the caller's next allocation fails.
     jse::outOfMemoryIsOver(cx, callerFailures);
     return result;
 }

@@ -2697,23 +2697,24 @@ class Memory(QdjsTest):
 class MemoryAcrossStoredMethods(QdjsTest):
     """A script's failures for want of memory around a call of a document-class
     method stored on the loopback test server, confined and trusted: the
-    call changes nothing of the script's own failure, and the method's
-    failures end with the call."""
+    script's own failure goes on after the call from where it began, the
+    method's failures end with the call, and what the method left is
+    collected before the script's next allocation fails."""
 
     OUT_OF_MEMORY = b"uncaught exception: out of memory"
 
-    def run_with_classes(self, text, cases):
+    def run_with_classes(self, text, cases, status=101):
         """Runs the script (text % (helpers, port, class name)) once for each
-        (trusted, variable, stdout, stderr) case against one server, with the
-        variable as argv[1] and a class of its own a run; the script ends with
-        status 101."""
+        (trusted, arguments, stdout, stderr) case against one server, with
+        the arguments from argv[1] on and a class of its own a run; the script
+        ends with the status (after the evaluation's failure, unless 0)."""
         with self.class_store_server() as (port, env):
-            for run, (trust, variable, stdout, stderr) in enumerate(cases):
-                with self.subTest(trusted=trust, variable=variable):
+            for run, (trust, arguments, stdout, stderr) in enumerate(cases):
+                with self.subTest(trusted=trust, arguments=arguments):
                     env["QD_TRUST_STORED_METHODS"] = trust
                     name = self.script("s.js", text % (SERVER_HELPERS, port, "Run%d" % run))
-                    self.expect([name, variable], stdout, stderr + EVALUATION_FAILED, 101,
-                                env=env)
+                    failed = EVALUATION_FAILED if status else b""
+                    self.expect([name] + arguments, stdout, stderr + failed, status, env=env)
 
     # The script runs out of memory at line 8 and catches it, with what
     # it keeps still filling the heap; a call of a method that returns at
@@ -2736,7 +2737,7 @@ class MemoryAcrossStoredMethods(QdjsTest):
         failure at line 11 named as a new one)."""
         stderr = report(b"s.js", 8, self.OUT_OF_MEMORY)
         self.run_with_classes(self.FAILURE_IN_PROGRESS,
-                              [(trust, method, b"\ncaught out of memory\n", stderr)
+                              [(trust, [method], b"\ncaught out of memory\n", stderr)
                                for trust in ["0", "1"] for method in ["", "echo"]])
 
     # A call of a method that runs out of memory itself, then the script's
@@ -2758,8 +2759,52 @@ class MemoryAcrossStoredMethods(QdjsTest):
         the script's rejections is reported, the plain one."""
         stdout = b"\n20010:3 uncaught exception: out of memory, 70015:8 fills\n"
         self.run_with_classes(self.AFTER_THE_METHODS_FAILURE,
-                              [(trust, "fills", stdout, report(b"s.js", 10, b"uncaught exception: plain"))
+                              [(trust, ["fills"], stdout, report(b"s.js", 10, b"uncaught exception: plain"))
                                for trust in ["0", "1"]])
+
+    # The script fills the heap with objects it keeps until an allocation
+    # fails at line 13, lets go of half of them, calls the method argv[1] 20
+    # times (none when it is empty) and then allocates on its own: Date's
+    # first use, unless argv[2] had Date used before the heap was filled (the
+    # calls' own allocations then come at the limit). The method that runs
+    # out of memory fills the heap with arrays; the nested one returns that
+    # method's failure as its own.
+    AFTER_CALLS_THAT_RAN_OUT = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'echo', 'function echo(server, a) {}\\n', [], {QD_DC_Static: 'true'});\n"
+        "storeMethod(s, className, 'fills', 'function fills(server, a) {\\n'\n"
+        "            + '  var keep = []; for (;;) keep.push([keep.length]);\\n}\\n', [], {QD_DC_Static: 'true'});\n"
+        "storeMethod(s, className, 'nests', 'function nests(server, a) {\\n  return server.call('\n"
+        "            + '{classname: ' + JSON.stringify(className) + ', methodname: \"fills\", parameters: {}}).error;\\n}\\n',\n"
+        "            [], {QD_DC_Static: 'true'}); s.raw = false; print(failures.join('\\n'));\n"
+        "if (argv[2]) Date.now();\n"
+        "var keep = [];\n"
+        "try { for (;;) keep.push({n: keep.length}); } catch (e) { print('caught', e); }\n"
+        "keep.length = keep.length >> 1;\n"
+        "for (var calls = 0; argv[1] && calls < 20; calls++)\n"
+        "    var r = s.call({classname: className, methodname: argv[1], parameters: {}});\n"
+        "print('calls', calls);\n"
+        "if (r) print(reasons(r.error));\n"
+        "print(Date.now() > 0);\n")
+
+    def test_the_callers_allocation_after_calls_that_ran_out_of_memory(self):
+        """The heap the methods filled is garbage, which the script's next
+        allocation at the limit collects: every call returns and the script's
+        allocation after them succeeds, as with no call or calls of a method
+        that returns at once (where the methods' garbage was left to the
+        script's failure in progress, which had used up its collection, the
+        script ran out of memory at line 13)."""
+        ran_out = b"20010:3 uncaught exception: out of memory, 70015:8 fills"
+        last_reasons = {"": b"", "echo": b"\n", "fills": ran_out + b"\n",
+                        "nests": ran_out + b", 70015:8 nests\n"}
+        self.run_with_classes(
+            self.AFTER_CALLS_THAT_RAN_OUT,
+            [(trust, [method, date],
+              b"\ncaught out of memory\ncalls %d\n%strue\n" % (20 if method else 0,
+                                                               last_reasons[method]), b"")
+             for trust in ["0", "1"] for method in last_reasons for date in ["", "date"]],
+            status=0)
 
 
 class MessageTexts(QdjsTest):

@@ -235,13 +235,18 @@ void endFailure(JSContext* cx, OutOfMemory& failure) {
 }
 
 // The caller's failure in progress as it was before a piece of work began,
-// with the collections it allowed then. The safe point it asked for may have
-// been the work's: it is asked for again.
+// with its place and its count of collections that did not end it. What
+// the work made (the whole heap, for a method that ran out of memory) is
+// garbage that no collection of the caller's has seen: the caller's next
+// allocation at the limit collects the full heap first, as after a safe
+// point, even where its failure held collections off when the work began
+// (its allocations failed at once, where it had room without the call).
+// That also stands for the safe point the caller may have asked for.
 void resumeFailure(JSContext* cx, OutOfMemory& failure, const OutOfMemoryFailure& caller) {
     static_cast<OutOfMemoryFailure&>(failure) = caller;
-    const bool collectsFirst = !failure.ongoing || failure.rearmed;
-    setLastDitchPeriod(cx, failure, collectsFirst ? 0 : GIVE_UP_SECONDS);
-    if (failure.rearmDue) JS_RequestInterruptCallback(cx);
+    failure.rearmDue = false;
+    failure.rearmed = failure.ongoing;
+    setLastDitchPeriod(cx, failure, 0);
 }
 
 // What the script lets go of after a failure (the data it caught the

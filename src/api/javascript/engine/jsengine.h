@@ -183,7 +183,8 @@ void outOfMemoryBegins(JSContext* cx);
 // For the host: the piece of work has ended, and its failures are over.
 // The caller's own, from before it began, are as they were: its
 // out-of-memory values still count as such (isOutOfMemory), its failure in
-// progress goes on, with its place and the collections it allows.
+// progress goes on, with its place. What the work left is garbage: the
+// caller's next allocation at the limit collects the full heap first.
 void outOfMemoryIsOver(JSContext* cx, const OutOfMemoryMark& caller);
 
 }  // namespace jse
