@@ -279,6 +279,12 @@ TEST_F(ArchiveFolders, WithoutCollectionsOrRecursionTheArchiveStoresWhatTheDiskS
         {"",
          "-basedir site -startdir site/ -nocollections",
          {{"index.html", root}, {"notes.txt", root}}},
+        {"",
+         "-basedir site -nocollections -prefix www",
+         {{"www/index.html", root}, {"www/notes.txt", root}}},
+        {"nested.tar",
+         "-basedir site -nocollections -prefix www",
+         {{"www/site/index.html", root}, {"www/site/notes.txt", root}}},
         {"flat.tar", "-nocollections", {{"index.html", root}, {"notes.txt", root}}},
         {"flat.tar", "-basedir / -nocollections", {{"index.html", root}, {"notes.txt", root}}},
         // The archive's root holds no file.
@@ -336,6 +342,34 @@ TEST_F(ArchiveFolders, WithoutCollectionsOrRecursionTheArchiveStoresWhatTheDiskS
         for (const auto& object : c.stored)
             stored.emplace_back(object.first, parentOf(*api, object.first));
         EXPECT_EQ(stored, c.stored);
+    }
+}
+
+// A link in a base that the run makes no collection for: its target gets
+// the link's name and is copied into the collection that took the base's
+// content, from the archive as from the disk.
+TEST_F(ArchiveFolders, ALinkInABaseWithoutCollectionIsCopiedAsFromTheDisk) {
+    mustRun("ln -s notes.txt site/alias.txt && tar -cf linked.tar site");
+    const struct {
+        const char* archive;  // "": the disk
+        const char* top;      // the folder of the stored names
+    } cases[] = {{"", ""}, {"linked.tar", "site/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.archive ? c.archive : "the disk");
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun upload = qdwebload(*up, c.archive, "-basedir site -nocollections");
+        const std::string target = std::string(c.top) + "notes.txt";
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(
+            occurrences(upload.output, "\n- copy document " + target + " -> /\ndocument copied\n"),
+            1u)
+            << upload.output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+        EXPECT_EQ(storeclient::valuesOf(*api, std::string(c.top) + "alias.txt", "Name"),
+                  std::string(c.top) + "alias.txt\n" + target + "\n");
+        EXPECT_EQ(parentOf(*api, target), "/\n");
     }
 }
 
