@@ -123,6 +123,12 @@ class LoadWWW {
     // the whole path in tar mode.
     RString relative_(const RString& path) const;
     int cut_(const RString& path) const;
+    // The collection, by name, that receives what a folder named
+    // `collection` holds: itself, but for an archive's base that the run
+    // makes no collection for (-nocollections, or a start below it) and the
+    // store lacks, whose content goes where the base's content goes from the
+    // disk, into the configured parent.
+    RString placeIn_(const RString& collection);
     bool tarMode_() const;
     // The system's reason of the last failed file step (errno), or 0 in
     // archive mode, whose steps have none.
@@ -217,6 +223,10 @@ class LoadWWW {
     RString parent_ = "/";
     ObjectID parentId_;  // of a given parent
     bool parentPending_ = false;
+    // The server name of an archive's base when the run makes no collection
+    // for it (else empty), and whether the store holds one: -1 not yet asked.
+    RString unmadeBase_;
+    int unmadeBaseStored_ = -1;
     Attributes typeTable_, mimeTable_, enabled_, added_;
     Attributes addNames_, collCopies_, docCopies_;
     SortedArray<RString> extensions_;

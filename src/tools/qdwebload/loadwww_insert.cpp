@@ -163,7 +163,7 @@ bool LoadWWW::insertColl(const RString& directory) {
         parent = parent_;
         parentPending_ = false;
     } else {
-        parent = last >= 0 ? prefix + name.substring(0, last - 1) : parent_;
+        parent = last >= 0 ? placeIn_(prefix + name.substring(0, last - 1)) : parent_;
     }
     const RString collection = prefix + name;
     user->message("- collection: " + collection);
@@ -242,8 +242,9 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     clearError_();
     ++counters_[DOCUMENTS];
     const RString rest = relative_(directory);
-    const RString collection = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
-    const RString name = serverNameOf(rest.isEmpty() ? prefix + file : collection + "/" + file);
+    const RString folder = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
+    const RString collection = rest.isEmpty() ? parent_ : placeIn_(folder);
+    const RString name = serverNameOf(rest.isEmpty() ? prefix + file : folder + "/" + file);
     user->message("- document: " + file);
     if (noChanges) return true;
     if (!readable_(directory, file)) return false;
@@ -341,8 +342,9 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     clearError_();
     ++counters_[DOCUMENTS];
     const RString rest = relative_(directory);
-    const RString collection = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
-    const RString name = serverNameOf(rest.isEmpty() ? prefix + file : collection + "/" + file);
+    const RString folder = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
+    const RString collection = rest.isEmpty() ? parent_ : placeIn_(folder);
+    const RString name = serverNameOf(rest.isEmpty() ? prefix + file : folder + "/" + file);
     const RString base = serverNameOf("http://" + wwwServer + "/" + urlPathOfServerName(name));
     user->message("- HTML document: " + file);
     if (verboseFlag) std::fprintf(stderr, "LoadWWW::insertHtml: base = %s\n", base.c_str());

@@ -57,6 +57,12 @@ RString LoadWWW::relative_(const RString& path) const {
     return path.substring(cut_(path));
 }
 
+RString LoadWWW::placeIn_(const RString& collection) {
+    if (unmadeBase_.isEmpty() || serverNameOf(collection) != unmadeBase_) return collection;
+    if (unmadeBaseStored_ < 0) unmadeBaseStored_ = lookup_(unmadeBase_) != 0;
+    return unmadeBaseStored_ ? collection : parent_;
+}
+
 ObjectID LoadWWW::lookup_(const RString& name) {
     // A name that holds a query operator cannot be found by name: the query
     // would ask for something else. Nothing is asked of a lost server.
@@ -131,6 +137,13 @@ bool LoadWWW::load() {
         passedOver_.noteRunsOwn();
     }
     if (startdir.isEmpty()) startdir = basedir;
+    // An archive's base is a folder of the tree, named by its whole path;
+    // only a walk from it with collections makes its collection.
+    const RString baseRest = relative_(basedir);
+    const bool baseUnmade =
+        tarMode_() && !baseRest.isEmpty() && (!collections || startdir != basedir);
+    unmadeBase_ = baseUnmade ? serverNameOf(prefix + baseRest.substring(1)) : RString();
+    unmadeBaseStored_ = -1;
     if (startdir != basedir) collections = true;
     RString invoked;
     files_->getcwd(invoked);
@@ -538,7 +551,7 @@ void LoadWWW::copyPass_(Attributes& copies, bool documents) {
         const RString& directory = entry.name();
         const RString rest = relative_(directory);
         const RString destination =
-            rest.isEmpty() ? parent_ : prefix + directory.substring(cut_(directory) + 1);
+            rest.isEmpty() ? parent_ : placeIn_(prefix + directory.substring(cut_(directory) + 1));
         const ObjectID target = lookup_(destination);
         ObjIdArray ids;
         for (int i = 0; i < entry.count(); ++i) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/nativelog.h"
@@ -63,15 +64,16 @@ class ArchiveFolders : public UploadTempDir {
 
     // qdwebload from the archive with the arguments (shell words), standard
     // input empty: a question would read its end.
+    // An empty archive: the folders of the disk, from the test's folder.
     WebloadRun qdwebload(const TestServer& server, const std::string& archive,
                          const std::string& arguments) {
         WebloadRun result;
         int status = -1;
-        result.output =
-            run("'" + std::string(uploadmode::kQdwebload) + "' -qdhost 127.0.0.1 -qdport " +
-                    std::to_string(server.port()) + " -tarfile " + archive + " -statistics " +
-                    arguments + " < /dev/null 2>&1",
-                &status);
+        result.output = run("'" + std::string(uploadmode::kQdwebload) +
+                                "' -qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
+                                (archive.empty() ? std::string() : " -tarfile " + archive) +
+                                " -statistics " + arguments + " < /dev/null 2>&1",
+                            &status);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;
     }
@@ -91,6 +93,25 @@ class ArchiveFolders : public UploadTempDir {
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // The names of the one folder that holds the object, one a line.
+    static std::string parentOf(QD_API& api, const std::string& name) {
+        QD_API_parents_In in;
+        in.objectIdentifier = name.c_str();
+        const QD_API_parents_Out out = api.parents(in);
+        QD_API_Object parent;
+        if (out.error.error() || out.objects.count() != 1 || !out.objects.object(0, parent))
+            return "(not one parent)";
+        QD_API_Attribute names;
+        if (!parent.attribute(QD_API_String("Name"), names)) return "";
+        std::string lines;
+        for (int i = 0; i < names.values().count(); ++i) {
+            QD_API_String value;
+            if (names.values().string(i, value))
+                lines += std::string(value.string(), size_t(value.length())) + "\n";
+        }
+        return lines;
     }
 
     // Where a stored page's anchors point (their Hints), sorted.
@@ -229,6 +250,167 @@ TEST_F(ArchiveFolders, EverySpellingOfTheStartNamesTheSameFolderOfTheArchive) {
     }
 }
 
+// -nocollections (no collections, only the start folder) and -nonrecursive
+// (only the start folder), from the base or from a start below it: the
+// archive stores what the disk stores, each object by its whole archive
+// path, in the same folders. Where the run makes no collection for the
+// base (-nocollections from it, or a start below it) and the store holds
+// none, what lies in the base goes into the parent the base's content goes
+// into from the disk; no object fails for want of its parent.
+TEST_F(ArchiveFolders, WithoutCollectionsOrRecursionTheArchiveStoresWhatTheDiskStores) {
+    using Parents = std::vector<std::pair<std::string, std::string>>;  // name, its folder's
+    const std::string root = "/\n";
+    const struct {
+        const char* archive;  // "": the disk
+        const char* arguments;
+        Parents stored;  // every object made, sorted by name
+    } cases[] = {
+        // Only the base's own files, in the top folder.
+        {"", "-basedir site -nocollections", {{"index.html", root}, {"notes.txt", root}}},
+        {"nested.tar",
+         "-basedir site -nocollections",
+         {{"site/index.html", root}, {"site/notes.txt", root}}},
+        {"nested.tar",
+         "-basedir ./site/ -nocollections",
+         {{"site/index.html", root}, {"site/notes.txt", root}}},
+        {"nested.tar",
+         "-basedir /site -startdir site/ -nocollections",
+         {{"site/index.html", root}, {"site/notes.txt", root}}},
+        {"",
+         "-basedir site -startdir site/ -nocollections",
+         {{"index.html", root}, {"notes.txt", root}}},
+        {"",
+         "-basedir site -nocollections -prefix www",
+         {{"www/index.html", root}, {"www/notes.txt", root}}},
+        {"nested.tar",
+         "-basedir site -nocollections -prefix www",
+         {{"www/site/index.html", root}, {"www/site/notes.txt", root}}},
+        {"flat.tar", "-nocollections", {{"index.html", root}, {"notes.txt", root}}},
+        {"flat.tar", "-basedir / -nocollections", {{"index.html", root}, {"notes.txt", root}}},
+        // The archive's root holds no file.
+        {"nested.tar", "-nocollections", {}},
+        {"nested.tar", "-nonrecursive", {}},
+        // The base's collection is made as the walk starts in it.
+        {"", "-basedir site -nonrecursive", {{"index.html", root}, {"notes.txt", root}}},
+        {"nested.tar",
+         "-basedir site -nonrecursive",
+         {{"site", root}, {"site/index.html", "site\n"}, {"site/notes.txt", "site\n"}}},
+        {"flat.tar", "-nonrecursive", {{"index.html", root}, {"notes.txt", root}}},
+        // A start below the base gets its collection, -nocollections or
+        // not, in the top folder when the base is the one above it.
+        {"",
+         "-basedir site -startdir site/sub",
+         {{"sub", root}, {"sub/more.txt", "sub\n"}, {"sub/page.html", "sub\n"}}},
+        {"",
+         "-basedir site -startdir site/sub -nocollections",
+         {{"sub", root}, {"sub/more.txt", "sub\n"}, {"sub/page.html", "sub\n"}}},
+        {"",
+         "-basedir site -startdir site/sub -nonrecursive",
+         {{"sub", root}, {"sub/more.txt", "sub\n"}, {"sub/page.html", "sub\n"}}},
+        {"nested.tar",
+         "-basedir site -startdir site/sub",
+         {{"site/sub", root},
+          {"site/sub/more.txt", "site/sub\n"},
+          {"site/sub/page.html", "site/sub\n"}}},
+        {"nested.tar",
+         "-basedir site -startdir site/sub -nocollections",
+         {{"site/sub", root},
+          {"site/sub/more.txt", "site/sub\n"},
+          {"site/sub/page.html", "site/sub\n"}}},
+        {"nested.tar",
+         "-basedir /site/ -startdir ./site/sub -nonrecursive",
+         {{"site/sub", root},
+          {"site/sub/more.txt", "site/sub\n"},
+          {"site/sub/page.html", "site/sub\n"}}},
+        {"flat.tar",
+         "-startdir sub -nocollections",
+         {{"sub", root}, {"sub/more.txt", "sub\n"}, {"sub/page.html", "sub\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(*c.archive ? c.archive : "the disk") + " " + c.arguments);
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun upload = qdwebload(*up, c.archive, c.arguments);
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "Error"), 0u) << upload.output;
+        std::vector<std::string> names;
+        for (const auto& object : c.stored) names.push_back(object.first);
+        EXPECT_EQ(madeNames(*up), names) << upload.output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+        Parents stored;
+        for (const auto& object : c.stored)
+            stored.emplace_back(object.first, parentOf(*api, object.first));
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+// A link in a base that the run makes no collection for: its target gets
+// the link's name and is copied into the collection that took the base's
+// content, from the archive as from the disk.
+TEST_F(ArchiveFolders, ALinkInABaseWithoutCollectionIsCopiedAsFromTheDisk) {
+    mustRun("ln -s notes.txt site/alias.txt && tar -cf linked.tar site");
+    const struct {
+        const char* archive;  // "": the disk
+        const char* top;      // the folder of the stored names
+    } cases[] = {{"", ""}, {"linked.tar", "site/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.archive ? c.archive : "the disk");
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun upload = qdwebload(*up, c.archive, "-basedir site -nocollections");
+        const std::string target = std::string(c.top) + "notes.txt";
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(
+            occurrences(upload.output, "\n- copy document " + target + " -> /\ndocument copied\n"),
+            1u)
+            << upload.output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+        EXPECT_EQ(storeclient::valuesOf(*api, std::string(c.top) + "alias.txt", "Name"),
+                  std::string(c.top) + "alias.txt\n" + target + "\n");
+        EXPECT_EQ(parentOf(*api, target), "/\n");
+    }
+}
+
+// Over a stored upload of the archive, a run that makes no collection for
+// the base puts what it adds in the stored base's collection, where the
+// whole upload put the base's content: a file of the base with
+// -nocollections, a new folder started below the base.
+TEST_F(ArchiveFolders, WithoutCollectionsARerunFillsTheStoredBase) {
+    writeFile("site/extra.txt", "extra\n");
+    makeDir("site/new");
+    writeFile("site/new/x.txt", "x\n");
+    mustRun("tar -cf grown.tar site");
+    std::unique_ptr<TestServer> up = server();
+    ASSERT_TRUE(up->ok());
+    const WebloadRun whole = qdwebload(*up, "nested.tar", "-basedir site");
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    const struct {
+        const char* arguments;
+        std::vector<std::pair<std::string, std::string>> added;  // name, its folder's
+    } reruns[] = {
+        {"-exist -basedir site -nocollections", {{"site/extra.txt", "site\n"}}},
+        {"-exist -basedir site -startdir site/new -nocollections",
+         {{"site/new", "site\n"}, {"site/new/x.txt", "site/new\n"}}},
+    };
+    for (const auto& rerun : reruns) {
+        SCOPED_TRACE(rerun.arguments);
+        const size_t before = madeNames(*up).size();
+        const WebloadRun upload = qdwebload(*up, "grown.tar", rerun.arguments);
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(
+            occurrences(upload.output, "\ninserted=" + std::to_string(rerun.added.size()) + "\n"),
+            1u)
+            << upload.output;
+        EXPECT_EQ(madeNames(*up).size(), before + rerun.added.size());
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+        for (const auto& object : rerun.added)
+            EXPECT_EQ(parentOf(*api, object.first), object.second) << object.first;
+    }
+}
+
 // A folder the archive does not hold is not looked for on the disk: the
 // run ends before it connects, with the archive and the folder named.
 TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
@@ -269,14 +451,14 @@ TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
     EXPECT_TRUE(up->events("insert", 0).empty());
 }
 
-// A start folder below the base whose parent collection is not stored:
-// the folder's collection and every object in it fail, each line naming
-// the parent it lacks and saying "Error: " once; the statistics say the
-// same.
+// A start folder two levels below the base whose parent collection (a
+// folder between them, not the base) is not stored, as from the disk: the
+// folder's collection and every object in it fail, each line naming the
+// parent it lacks and saying "Error: " once; the statistics say the same.
 TEST_F(ArchiveFolders, AMissingParentIsNamed) {
     std::unique_ptr<TestServer> up = server();
     ASSERT_TRUE(up->ok());
-    const WebloadRun upload = qdwebload(*up, "nested.tar", "-basedir site -startdir site/sub");
+    const WebloadRun upload = qdwebload(*up, "nested.tar", "-basedir / -startdir site/sub");
     EXPECT_EQ(upload.status, 0) << upload.output;
     EXPECT_EQ(occurrences(upload.output, "Error: Error:"), 0u) << upload.output;
     EXPECT_EQ(occurrences(upload.output, "\nError: Parent does not exist: site\n"), 1u)
