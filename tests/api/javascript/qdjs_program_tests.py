@@ -1625,6 +1625,16 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
         "read, read": ("f.read(3)", "f.write('reply\\n')", ["f.read(10)"],
                        [b'"fir"', b'"st\\nsecond\\n"']),
     }
+    # A second write while bytes read ahead at the first are still unread:
+    # the stream keeps the rest of them again. Only a terminal has a way
+    # back of its own (on a FIFO or pipe qdjs's next read would take the
+    # second write's bytes too).
+    AGAIN = b"again\n"
+    ON_A_TERMINAL = {
+        "read, write, read": ("f.read(3)", "f.write('reply\\n')",
+                              ["f.read(2)", "f.write('again\\n')", "f.readln()", "f.readln()"],
+                              [b'"fir"', b'"st"', b"true", b'""', b'"second"']),
+    }
 
     # Each peer has the lines sent before qdjs starts, and yields the name
     # qdjs opens, the test's ends to send on and to take from, and the
@@ -1673,7 +1683,7 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
     def run_on(self, peer, mode, reads):
         """qdjs's output up to the write, the bytes the peer got, qdjs's
         output after it, errors and status."""
-        first, write, then, _ = self.READS[reads]
+        first, write, then, _ = {**self.READS, **self.ON_A_TERMINAL}[reads]
         script = ("var f = new File(argv[1]);\nprint(f.open(argv[2]));\n"
                   "print(JSON.stringify(%s));\nprint(%s);\nprint(f.eof());\nprint(f.error());\n"
                   "readln();\n%s"
@@ -1703,8 +1713,9 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
         return before, got, after, err, qdjs.returncode
 
     def expected(self, reads):
-        _, _, _, printed = self.READS[reads]
-        return (b"true\n%s\ntrue\nfalse\n0\n" % printed[0], self.REPLY,
+        printed = {**self.READS, **self.ON_A_TERMINAL}[reads][3]
+        got = self.REPLY + (self.AGAIN if reads in self.ON_A_TERMINAL else b"")
+        return (b"true\n%s\ntrue\nfalse\n0\n" % printed[0], got,
                 b"".join(line + b"\n" for line in printed[1:]) + b'"third"\nfalse\n0\ntrue\n',
                 b"", 0)
 
@@ -1713,6 +1724,7 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
                  for peer, mode in itertools.product(self.PEERS, ("r+", "w+", "a+"))]
         cases += [(peer, "r+", reads) for peer in self.PEERS for reads in self.READS
                   if reads != "readln, readln"]
+        cases += [("terminal", "r+", reads) for reads in self.ON_A_TERMINAL]
         for peer, mode, reads in cases:
             with self.subTest(peer=peer, mode=mode, reads=reads):
                 self.assertEqual(self.run_on(peer, mode, reads), self.expected(reads))
