@@ -95,6 +95,10 @@ RString lockPath(const RString& name) {
 
 // Writes each argument as its string; false at the first that falls short.
 bool writeValues(JSContext* cx, const JS::CallArgs& call, QDJS_FilePrivate& file) {
+    // A FIFO, pipe or terminal open both ways cannot seek back over the
+    // bytes read ahead before the write: its stream keeps them for the next
+    // reads.
+    if (file.update && file.waitingStream) file.waitingStream->keepReadAhead(file.file);
     for (unsigned i = 0; i < call.length(); ++i) {
         if (!jse::valueToBytes(cx, call[i], file.buffer)) {
             JS_ClearPendingException(cx);  // a value without a string is skipped

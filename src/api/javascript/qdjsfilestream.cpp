@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -106,7 +108,34 @@ FlushOutcome QDJS_FileStream::flushAtTheEnd(FILE* file) {
     return outcome;
 }
 
+void QDJS_FileStream::keepReadAhead(FILE* file) {
+    flockfile(file);
+    // The C library's buffer holds no count of its unread bytes but its
+    // read pointers (a stream that writes has them equal). Reading exactly
+    // that many is served from the buffer, without a call of readCookie.
+    const size_t ahead = size_t(file->_IO_read_end - file->_IO_read_ptr);
+    if (ahead > 0) {
+        std::string taken(ahead, '\0');
+        taken.resize(std::fread(&taken[0], 1, ahead, file));
+        // What was kept before and not yet read follows them.
+        taken.append(kept_, keptServed_, std::string::npos);
+        kept_.swap(taken);
+        keptServed_ = 0;
+    }
+    funlockfile(file);
+}
+
 ssize_t QDJS_FileStream::read(char* into, size_t size) {
+    if (keptServed_ < kept_.size()) {
+        const size_t served = std::min(size, kept_.size() - keptServed_);
+        std::memcpy(into, kept_.data() + keptServed_, served);
+        keptServed_ += served;
+        if (keptServed_ == kept_.size()) {
+            kept_.clear();
+            keptServed_ = 0;
+        }
+        return ssize_t(served);
+    }
     for (;;) {
         const ssize_t got = ::read(fd_, into, size);
         if (got >= 0) return got;

@@ -19,13 +19,20 @@
 // A write that fails otherwise (the reader has gone: EPIPE) fails as
 // before, with its errno.
 //
+// A stream opened for reading and writing cannot seek back over what the
+// C library read ahead before it writes (the file has no position), so
+// those bytes would be lost: keepReadAhead takes them into this object,
+// and the stream's next reads return them first, in order, before what
+// arrives later.
+//
 // Every call on the stream, the last flush included, runs under the
-// stream's lock, which guards the counts.
+// stream's lock, which guards the counts and the bytes kept.
 
 #include <sys/types.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "common/utils/streamflush.h"
 
@@ -46,6 +53,11 @@ class QDJS_FileStream {
     // errno of a failure, 0 when a stop left them). The counts start again
     // at 0, so a second flush names no byte twice.
     FlushOutcome flushAtTheEnd(FILE* file);
+
+    // Before a write on `file`, this object's stream: the bytes the C
+    // library has read ahead of the reads so far are kept for the next
+    // reads (nothing is kept when the stream is not reading).
+    void keepReadAhead(FILE* file);
 
     QDJS_FileStream(const QDJS_FileStream&) = delete;
     QDJS_FileStream& operator=(const QDJS_FileStream&) = delete;
@@ -73,6 +85,8 @@ class QDJS_FileStream {
     size_t written_ = 0;              // bytes the file took
     size_t droppedAtStop_ = 0;        // bytes a stop left unwritten, not yet named
     int error_ = 0;                   // the errno of the last write that failed
+    std::string kept_;                // bytes read ahead before a write, for the next reads
+    size_t keptServed_ = 0;           // of them, those the reads have had
 };
 
 #endif

@@ -1602,6 +1602,134 @@ class FilesOnAPeer(QdjsTest):
                                  (b"false\n%d\n" % errno.EIO, b"", 0))
 
 
+class AWriteBetweenReadsOnAPeer(QdjsTest):
+    """A File opened both ways on a FIFO, a pipe (named /dev/fd/N) or a
+    pseudo-terminal reads, writes, and reads on. The stream reads ahead of
+    what a read returns (a whole line of a terminal, all that a pipe holds);
+    such a file cannot seek back over those bytes before the write. The
+    write is true and the peer gets it, and the next reads return the bytes
+    read ahead, in order, before a line the peer sends after the write."""
+
+    SENT = b"first\nsecond\n"
+    LATER = b"third\n"
+    REPLY = b"reply\n"
+    # The first read, the write, and the reads of the rest of what was sent
+    # before it; what each read prints.
+    READS = {
+        "readln, readln": ("f.readln()", "f.write('reply\\n')", ["f.readln()"],
+                           [b'"first"', b'"second"']),
+        "read, readln": ("f.read(3)", "f.writeln('reply')", ["f.readln()", "f.readln()"],
+                         [b'"fir"', b'"st"', b'"second"']),
+        "readln, read": ("f.readln()", "f.writeln('reply')", ["f.read(7)"],
+                         [b'"first"', b'"second\\n"']),
+        "read, read": ("f.read(3)", "f.write('reply\\n')", ["f.read(10)"],
+                       [b'"fir"', b'"st\\nsecond\\n"']),
+    }
+    # A second write while bytes read ahead at the first are still unread:
+    # the stream keeps the rest of them again. Only a terminal has a way
+    # back of its own (on a FIFO or pipe qdjs's next read would take the
+    # second write's bytes too).
+    AGAIN = b"again\n"
+    ON_A_TERMINAL = {
+        "read, write, read": ("f.read(3)", "f.write('reply\\n')",
+                              ["f.read(2)", "f.write('again\\n')", "f.readln()", "f.readln()"],
+                              [b'"fir"', b'"st"', b"true", b'""', b'"second"']),
+    }
+
+    # Each peer has the lines sent before qdjs starts, and yields the name
+    # qdjs opens, the test's ends to send on and to take from, and the
+    # descriptors qdjs inherits (the test closes its copies once qdjs runs).
+    @contextlib.contextmanager
+    def fifo(self):
+        path = os.path.join(self.dir, "fifo")
+        os.mkfifo(path)
+        taking = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        sending = os.open(path, os.O_WRONLY)
+        os.write(sending, self.SENT)
+        try:
+            yield "fifo", sending, taking, ()
+        finally:
+            os.close(sending)
+            os.close(taking)
+            os.unlink(path)
+
+    @contextlib.contextmanager
+    def pipe(self):
+        taking, sending = os.pipe()
+        os.write(sending, self.SENT)
+        named = os.dup(sending)
+        try:
+            yield "/dev/fd/%d" % named, sending, taking, (named,)
+        finally:
+            os.close(sending)
+            os.close(taking)
+
+    @contextlib.contextmanager
+    def terminal(self):
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST  # the bytes as written
+        attributes[3] &= ~termios.ECHO  # the test takes only what qdjs writes
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        os.write(master, self.SENT)
+        try:
+            yield os.ttyname(slave), master, master, ()
+        finally:
+            os.close(master)
+            os.close(slave)
+
+    PEERS = {"FIFO": fifo, "pipe": pipe, "terminal": terminal}
+
+    def run_on(self, peer, mode, reads):
+        """qdjs's output up to the write, the bytes the peer got, qdjs's
+        output after it, errors and status."""
+        first, write, then, _ = {**self.READS, **self.ON_A_TERMINAL}[reads]
+        script = ("var f = new File(argv[1]);\nprint(f.open(argv[2]));\n"
+                  "print(JSON.stringify(%s));\nprint(%s);\nprint(f.eof());\nprint(f.error());\n"
+                  "readln();\n%s"
+                  "print(JSON.stringify(f.readln()));\nprint(f.eof());\nprint(f.error());\n"
+                  "print(f.close());\n"
+                  % (first, write, "".join("print(JSON.stringify(%s));\n" % r for r in then)))
+        with self.PEERS[peer](self) as (name, sending, taking, inherited):
+            try:
+                qdjs = subprocess.Popen(["qdjs", self.script("between.js", script), name, mode],
+                                        executable=QDJS, cwd=self.dir, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        pass_fds=inherited)
+            finally:
+                for fd in inherited:
+                    os.close(fd)
+            try:
+                # qdjs waits for a line of its input once it has written.
+                before = b"".join(qdjs.stdout.readline() for _ in range(5))
+                got = FilesOnAPeer.take(taking, len(self.REPLY), qdjs)
+                os.write(sending, self.LATER)
+                after, err = qdjs.communicate(b"\n", timeout=WAIT)
+            finally:
+                if qdjs.poll() is None:
+                    qdjs.kill()
+                    qdjs.wait()
+            got += RunEnding.drain(taking)
+        return before, got, after, err, qdjs.returncode
+
+    def expected(self, reads):
+        printed = {**self.READS, **self.ON_A_TERMINAL}[reads][3]
+        got = self.REPLY + (self.AGAIN if reads in self.ON_A_TERMINAL else b"")
+        return (b"true\n%s\ntrue\nfalse\n0\n" % printed[0], got,
+                b"".join(line + b"\n" for line in printed[1:]) + b'"third"\nfalse\n0\ntrue\n',
+                b"", 0)
+
+    def test_the_write_goes_and_the_bytes_read_ahead_are_read_next(self):
+        cases = [(peer, mode, "readln, readln")
+                 for peer, mode in itertools.product(self.PEERS, ("r+", "w+", "a+"))]
+        cases += [(peer, "r+", reads) for peer in self.PEERS for reads in self.READS
+                  if reads != "readln, readln"]
+        cases += [("terminal", "r+", reads) for reads in self.ON_A_TERMINAL]
+        for peer, mode, reads in cases:
+            with self.subTest(peer=peer, mode=mode, reads=reads):
+                self.assertEqual(self.run_on(peer, mode, reads), self.expected(reads))
+
+
 class ALastFlushToAReaderThatLeaves(QdjsTest):
     """A File on a FIFO or a pipe that the script leaves holding bytes, the
     FIFO full: the end's last flush waits for room, and the reader takes N
