@@ -146,6 +146,10 @@ int main(int argc, char** argv) {
     // A server or document cache that closes a connection while a request
     // or a document is written is a failed request, never the end of the run.
     std::signal(SIGPIPE, SIG_IGN);
+    // Under a file-size limit (ulimit -f) an output written to a file past it
+    // fails with EFBIG and is cut there; the upload goes on instead of the
+    // signal ending it in the middle of an object without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const int status =
         startToolCommandLine(argc, argv, kQdUploadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;

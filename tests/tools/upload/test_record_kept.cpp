@@ -541,6 +541,32 @@ TEST_F(RecordFileTroubles, AFileSizeLimitEndsNoRun) {
     }
 }
 
+// The output written to a file under a file-size limit, SIGXFSZ at its
+// default as a shell leaves it: what passes the limit is cut off, and the
+// upload goes on to its end (it used to die of the signal in the middle of
+// an object, without a word). The record fits in the limit, and -verbose's
+// output passes it at once.
+TEST_F(RecordFileTroubles, AFileSizeLimitOnTheOutputEndsNoRun) {
+    constexpr off_t kLimit = 2 * 1024;
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("output-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        std::string command = "prlimit --fsize=" + std::to_string(kLimit);
+        for (const std::string& arg : argv(mode, server, {"-verbose"})) command += " '" + arg + "'";
+        command += " </dev/null >out.txt 2>&1";
+        int status = -1;
+        run("cd '" + folder + "' && " + command, &status);
+        const std::string output = bytesOf(folder + "/out.txt");
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        EXPECT_EQ(output.size(), static_cast<size_t>(kLimit));
+        EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+        storeHolds(mode, server);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The record's folders where other users may write.
 
