@@ -35,12 +35,10 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-class ArchiveFolders : public UploadTempDir {
+class ArchiveFolders : public UploadProgramDir {
   protected:
     void SetUp() override {
-        UploadTempDir::SetUp();
-        makeDir("tmp");
-        uploadmode::fixEnvironment("/nonexistent", path("state"), path("tmp"));
+        UploadProgramDir::SetUp();
         // The archives are GNU tar's, as users make them.
         ASSERT_NE(run("tar --version").find("GNU tar"), std::string::npos);
         makeDir("site");
