@@ -42,9 +42,7 @@ class StartLines : public UploadProgramDir {
     // The mode's command line to the server at port, then more.
     static std::vector<std::string> command(const Mode& mode, int port,
                                             const std::vector<std::string>& more) {
-        std::vector<std::string> args = {mode.program(), "-qdport", std::to_string(port)};
-        if (mode.qdtp) args.push_back("-qdtp");
-        if (mode.webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
+        std::vector<std::string> args = uploadmode::connectionArguments(mode, port);
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
