@@ -90,25 +90,6 @@ class RenamedInLetterCase : public QdUploadProgram {
         return storeclient::connect(mode.qdtp, server.port());
     }
 
-    // The names of the one folder that holds the object, one a line.
-    static std::string parentOf(QD_API& api, const std::string& name) {
-        QD_API_parents_In in;
-        in.objectIdentifier = name.c_str();
-        const QD_API_parents_Out out = api.parents(in);
-        QD_API_Object parent;
-        if (out.error.error() || out.objects.count() != 1 || !out.objects.object(0, parent))
-            return "(not one parent)";
-        QD_API_Attribute names;
-        if (!parent.attribute(QD_API_String("Name"), names)) return "";
-        std::string lines;
-        for (int i = 0; i < names.values().count(); ++i) {
-            QD_API_String value;
-            if (names.values().string(i, value))
-                lines += std::string(value.string(), size_t(value.length())) + "\n";
-        }
-        return lines;
-    }
-
     // An object's global id, by which it is found whatever its names.
     static std::string idOf(const QD_API_Object& object) {
         QD_API_Attribute goid;
@@ -279,7 +260,7 @@ TEST_F(RenamedInLetterCase, OfTwoSpellingsOnTheServerTheEntrysOwnIsFound) {
         EXPECT_EQ(kept.find("rror:"), std::string::npos) << kept;
         EXPECT_EQ(storeclient::contentOf(*api, "sub/b.txt"), "new b\n");
         for (const char* name : {"sub/b.txt", "sub/c.html"})
-            EXPECT_EQ(parentOf(*api, name), "sub\n") << name;
+            EXPECT_EQ(storeclient::parentNamesOf(*api, name), "sub\n") << name;
         EXPECT_EQ(storeclient::contentOf(*api, ids["xt.h"]), "old h\n");
 
         const std::string replaced = upload(mode, server, path(folder), "-replace");
@@ -370,7 +351,8 @@ TEST_F(RenamedInLetterCase, AReplaceKilledBetweenItsTwoRenamesIsCompletedByTheRe
                 EXPECT_NE(storeclient::contentOf(*api, id).find("New</body>"), std::string::npos);
             } else {
                 for (const char* document : {"/a.txt", "/b.txt"})
-                    EXPECT_EQ(parentOf(*api, after + document), after + "\n") << document;
+                    EXPECT_EQ(storeclient::parentNamesOf(*api, after + document), after + "\n")
+                        << document;
                 EXPECT_EQ(storeclient::contentOf(*api, after + "/b.txt"), "new b\n");
             }
             EXPECT_TRUE(recordFiles().empty());

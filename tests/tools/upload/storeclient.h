@@ -40,15 +40,11 @@ inline std::string contentOf(QD_API& api, const std::string& name) {
     return bytes;
 }
 
-// The values of one attribute of the object a name finds, one a line;
-// empty when the object has no such attribute.
-inline std::string valuesOf(QD_API& api, const std::string& name, const char* key) {
-    QD_API_object_In in;
-    in.objectIdentifier = name.c_str();
-    const QD_API_object_Out out = api.object(in);
-    if (out.error.error()) return kNoObject;
+// The values of one attribute of an object, one a line; empty when it has
+// no such attribute.
+inline std::string attributeLines(const QD_API_Object& object, const char* key) {
     QD_API_Attribute attribute;
-    if (!out.object.attribute(QD_API_String(key), attribute)) return "";
+    if (!object.attribute(QD_API_String(key), attribute)) return "";
     std::string lines;
     const QD_API_StringArray values = attribute.values();
     for (int i = 0; i < values.count(); ++i) {
@@ -57,6 +53,28 @@ inline std::string valuesOf(QD_API& api, const std::string& name, const char* ke
             lines += std::string(value.string(), size_t(value.length())) + "\n";
     }
     return lines;
+}
+
+// The values of one attribute of the object a name finds, one a line;
+// empty when the object has no such attribute.
+inline std::string valuesOf(QD_API& api, const std::string& name, const char* key) {
+    QD_API_object_In in;
+    in.objectIdentifier = name.c_str();
+    const QD_API_object_Out out = api.object(in);
+    if (out.error.error()) return kNoObject;
+    return attributeLines(out.object, key);
+}
+
+// The names of the one folder that holds the object a name finds, one a
+// line; "(not one parent)" when it has none or several.
+inline std::string parentNamesOf(QD_API& api, const std::string& name) {
+    QD_API_parents_In in;
+    in.objectIdentifier = name.c_str();
+    const QD_API_parents_Out out = api.parents(in);
+    QD_API_Object parent;
+    if (out.error.error() || out.objects.count() != 1 || !out.objects.object(0, parent))
+        return "(not one parent)";
+    return attributeLines(parent, "Name");
 }
 
 }  // namespace storeclient

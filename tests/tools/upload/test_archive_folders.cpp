@@ -35,12 +35,10 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-class ArchiveFolders : public UploadTempDir {
+class ArchiveFolders : public UploadProgramDir {
   protected:
     void SetUp() override {
-        UploadTempDir::SetUp();
-        makeDir("tmp");
-        uploadmode::fixEnvironment("/nonexistent", path("state"), path("tmp"));
+        UploadProgramDir::SetUp();
         // The archives are GNU tar's, as users make them.
         ASSERT_NE(run("tar --version").find("GNU tar"), std::string::npos);
         makeDir("site");
@@ -93,25 +91,6 @@ class ArchiveFolders : public UploadTempDir {
         }
         std::sort(names.begin(), names.end());
         return names;
-    }
-
-    // The names of the one folder that holds the object, one a line.
-    static std::string parentOf(QD_API& api, const std::string& name) {
-        QD_API_parents_In in;
-        in.objectIdentifier = name.c_str();
-        const QD_API_parents_Out out = api.parents(in);
-        QD_API_Object parent;
-        if (out.error.error() || out.objects.count() != 1 || !out.objects.object(0, parent))
-            return "(not one parent)";
-        QD_API_Attribute names;
-        if (!parent.attribute(QD_API_String("Name"), names)) return "";
-        std::string lines;
-        for (int i = 0; i < names.values().count(); ++i) {
-            QD_API_String value;
-            if (names.values().string(i, value))
-                lines += std::string(value.string(), size_t(value.length())) + "\n";
-        }
-        return lines;
     }
 
     // Where a stored page's anchors point (their Hints), sorted.
@@ -340,7 +319,7 @@ TEST_F(ArchiveFolders, WithoutCollectionsOrRecursionTheArchiveStoresWhatTheDiskS
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
         Parents stored;
         for (const auto& object : c.stored)
-            stored.emplace_back(object.first, parentOf(*api, object.first));
+            stored.emplace_back(object.first, storeclient::parentNamesOf(*api, object.first));
         EXPECT_EQ(stored, c.stored);
     }
 }
@@ -369,7 +348,7 @@ TEST_F(ArchiveFolders, ALinkInABaseWithoutCollectionIsCopiedAsFromTheDisk) {
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
         EXPECT_EQ(storeclient::valuesOf(*api, std::string(c.top) + "alias.txt", "Name"),
                   std::string(c.top) + "alias.txt\n" + target + "\n");
-        EXPECT_EQ(parentOf(*api, target), "/\n");
+        EXPECT_EQ(storeclient::parentNamesOf(*api, target), "/\n");
     }
 }
 
@@ -407,7 +386,8 @@ TEST_F(ArchiveFolders, WithoutCollectionsARerunFillsTheStoredBase) {
         EXPECT_EQ(madeNames(*up).size(), before + rerun.added.size());
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
         for (const auto& object : rerun.added)
-            EXPECT_EQ(parentOf(*api, object.first), object.second) << object.first;
+            EXPECT_EQ(storeclient::parentNamesOf(*api, object.first), object.second)
+                << object.first;
     }
 }
 

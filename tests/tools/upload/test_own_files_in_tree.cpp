@@ -62,10 +62,8 @@ class OwnFilesInTree : public UploadTempDir {
     // every file of no known type stored as text. The run's output files lie
     // beside the tree, not in it.
     static std::vector<std::string> command(const Mode& mode, int port, const std::string& tree) {
-        std::vector<std::string> args = {mode.program(), "-qdport",      std::to_string(port),
-                                         "-statistics",  "-defaulttype", "text|text/plain"};
-        if (mode.qdtp) args.push_back("-qdtp");
-        if (mode.webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
+        std::vector<std::string> args = uploadmode::connectionArguments(mode, port);
+        args.insert(args.end(), {"-statistics", "-defaulttype", "text|text/plain"});
         if (mode.tar)
             args.insert(args.end(), {"-tarfile", tree + "/home.tar"});
         else

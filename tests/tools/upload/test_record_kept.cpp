@@ -93,6 +93,11 @@ class RecordProgramTest : public UploadTempDir {
     static size_t recordsIn(const std::string& folder) {
         return uploadmode::recordFilesIn(folder).size();
     }
+    // A file's bytes.
+    static std::string bytesOf(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::string stateFolder() const { return path("state") + "/qd-uploads"; }
     std::string temporaryFolder(uid_t uid) const {
         return path("tmp") + "/qd-uploads-" + std::to_string(uid);
@@ -370,10 +375,6 @@ class RecordFileTroubles : public RecordProgramTest {
         const std::vector<std::string> found = uploadmode::recordFilesIn(stateFolder());
         return found.size() == 1 ? stateFolder() + "/" + found[0] : "";
     }
-    static std::string bytesOf(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     static void putBytes(const std::string& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
@@ -578,10 +579,6 @@ class RecordFoldersOthersMayWrite : public RecordProgramTest {
         for (const std::string& name : filesIn(folder))
             contents[name] = bytesOf(folder + "/" + name);
         return contents;
-    }
-    static std::string bytesOf(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 };
 

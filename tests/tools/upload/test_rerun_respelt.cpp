@@ -94,16 +94,8 @@ struct HeldServer {
     size_t holds = 0;
 };
 
-class RerunRespelt : public UploadTempDir {
+class RerunRespelt : public UploadProgramDir {
   protected:
-    void SetUp() override {
-        UploadTempDir::SetUp();
-        // A server that the test ends must not end the test with it.
-        signal(SIGPIPE, SIG_IGN);
-        makeDir("tmp");
-        uploadmode::fixEnvironment("/nonexistent", path("state"), path("tmp"));
-    }
-
     // A folder of its own for one case: a document and a page of many links
     // to it, by names of the case's own (so that the cases share a server),
     // which both uploaders take in that order: the third anchor inserted is

@@ -5,7 +5,6 @@
 // folder, the system's reason in the line) and a refused -identify (the
 // line is whole, no colon left dangling).
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 
 #include <memory>
@@ -31,14 +30,10 @@ const char kCodes[] =
     "af bg cs cy da el en eo eu fi fr ga gd ge hr hu it jp km kn kr mk nl no pl pt ro ru sh sk sl "
     "sp sq sr st sv th tr uk vi zh";
 
-class StartLines : public UploadTempDir {
+class StartLines : public UploadProgramDir {
   protected:
     void SetUp() override {
-        UploadTempDir::SetUp();
-        // A server that the test ends must not end the test with it.
-        signal(SIGPIPE, SIG_IGN);
-        makeDir("tmp");
-        uploadmode::fixEnvironment("/nonexistent", path("state"), path("tmp"));
+        UploadProgramDir::SetUp();
         makeDir("www");
         makeDir("www/tutorial");
         writeFile("www/tutorial/index.html", "<html><title>Start</title><body>s</body></html>\n");
@@ -47,9 +42,7 @@ class StartLines : public UploadTempDir {
     // The mode's command line to the server at port, then more.
     static std::vector<std::string> command(const Mode& mode, int port,
                                             const std::vector<std::string>& more) {
-        std::vector<std::string> args = {mode.program(), "-qdport", std::to_string(port)};
-        if (mode.qdtp) args.push_back("-qdtp");
-        if (mode.webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
+        std::vector<std::string> args = uploadmode::connectionArguments(mode, port);
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }

@@ -43,6 +43,15 @@ inline std::vector<std::string> serverArguments(const Mode& mode,
     return arguments;
 }
 
+// The mode's program and its way to the server at `port`: -qdport, and
+// -qdtp or qdwebload's -qdhost.
+inline std::vector<std::string> connectionArguments(const Mode& mode, int port) {
+    std::vector<std::string> args = {mode.program(), "-qdport", std::to_string(port)};
+    if (mode.qdtp) args.push_back("-qdtp");
+    if (mode.webload) args.insert(args.end(), {"-qdhost", "127.0.0.1"});
+    return args;
+}
+
 // The command line of the mode's upload of the tree to the server at
 // `port`, the program first, with the statistics.
 inline std::vector<std::string> programArguments(const Mode& mode, int port) {

@@ -2,6 +2,7 @@
 #define QD_TESTS_TOOLS_UPLOAD_UPLOADTEST_H
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tools/upload/uploadmode.h"
 
 // A fresh directory under /tmp for one test, removed afterwards, with small
 // helpers for files and for running real programs (GNU tar, file) in it.
@@ -263,6 +266,20 @@ class UploadTempDir : public testing::Test {
     }
 
     std::string dir_;
+};
+
+// Such a directory for runs of the real uploaders, with their environment
+// fixed: no home to read, the state folder "state" and the temporary
+// folder "tmp" in the directory.
+class UploadProgramDir : public UploadTempDir {
+  protected:
+    void SetUp() override {
+        UploadTempDir::SetUp();
+        // A server that the test ends must not end the test with it.
+        signal(SIGPIPE, SIG_IGN);
+        makeDir("tmp");
+        uploadmode::fixEnvironment("/nonexistent", path("state"), path("tmp"));
+    }
 };
 
 #endif
