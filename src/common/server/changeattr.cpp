@@ -155,6 +155,18 @@ RString ChangeAttr::heldTemporaryName(const RString& record) {
     return RString();
 }
 
+int ChangeAttr::soleHeldTemporaryName(const Array<RString>& records, bool collection) {
+    int sole = -1;
+    for (int i = 0; i < records.count(); ++i) {
+        const RString& record = records[i];
+        if ((recordValue(record, "DocumentType=") == "collection") != collection) continue;
+        if (heldTemporaryName(record).isEmpty()) continue;
+        if (sole >= 0) return -1;
+        sole = i;
+    }
+    return sole;
+}
+
 RString ChangeAttr::changeAttributesString(const Attributes& add, const Attributes& rem,
                                            const RString& record) {
     const bool allowPath = pathMayChange(record);

@@ -2,6 +2,7 @@
 #define QD_COMMON_SERVER_CHANGEATTR_H
 
 #include "common/server/attributes.h"
+#include "common/utils/array.h"
 #include "common/utils/str.h"
 
 class OdStub;
@@ -40,6 +41,11 @@ class ChangeAttr {
     // of the GOid where the record of the rename had one, else of its
     // ObjectID, so both are tried.
     static RString heldTemporaryName(const RString& record);
+    // Of the records of a collection's members, the only one of the kind
+    // asked for (a collection, or else a document) whose names hold its
+    // temporary name: its index, or -1 when none or several do (of two,
+    // neither is known to be the object a rename left half done).
+    static int soleHeldTemporaryName(const Array<RString>& records, bool collection);
 };
 
 #endif

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/changeattr.h"
 #include "common/utils/environ.h"
@@ -224,21 +226,16 @@ bool APIUpload::storedObject_(const RString& name, const RString& parentName, bo
         return false;
     QD_API_ObjectArray members;
     if (!insBase_.children(parentName, members)) return false;
-    int matches = 0;
-    QD_API_Object halfRenamed;
+    Array<RString> records;
+    std::vector<int> memberOf;  // each record's index in members
     for (int i = 0; i < members.count(); ++i) {
         QD_API_Object member;
         if (!members.object(i, member)) continue;
-        const Attributes& attributes = objectAttributes(member);
-        if ((attributes.value("DocumentType") == "collection") != collection) continue;
-        if (ChangeAttr::heldTemporaryName(attributes.toRecord()).isEmpty()) continue;
-        ++matches;
-        halfRenamed = member;
+        records.append(objectAttributes(member).toRecord());
+        memberOf.push_back(i);
     }
-    // Of two, neither is known to be this one.
-    if (matches != 1) return false;
-    found = halfRenamed;
-    return true;
+    const int sole = ChangeAttr::soleHeldTemporaryName(records, collection);
+    return sole >= 0 && members.object(memberOf[size_t(sole)], found);
 }
 
 bool APIUpload::headOfItsFolder_(const RString& file, const RString& documentName) {

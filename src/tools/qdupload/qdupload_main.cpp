@@ -156,10 +156,7 @@ int main(int argc, char** argv) {
     const ToolSettings& settings = toolSettings();
     if (refusesUnhonouredOptions(settings)) return 1;
     const bool verbose = settings.flag(kOptVerbose);
-    // Every title would be stored in a language the server does not have.
-    const RString& language = settings.string(kOptLanguage);
-    if (!EditConst::languages().contains(language))
-        fatalError(unsupportedLanguageText(language, EditConst::languages()).c_str(), -2);
+    requireLanguage(settings.string(kOptLanguage), EditConst::languages());
 
     QD_API_init_In init;
     init.programPath = argv[0];

@@ -90,19 +90,9 @@ ObjectID LoadWWW::stored_(const RString& name, const ObjectID& parent, bool coll
     if (found != 0 || serverLost_() || !progress_.leftIncompleteBefore(name) ||
         !stub_->retrieveChildren(parent, records))
         return found;
-    int matches = 0;
-    ObjectID halfRenamed(uint32_t(0));
-    for (int i = 0; i < records.count(); ++i) {
-        const RString& record = records[i];
-        if ((recordValue(record, "DocumentType=") == "collection") != collection) continue;
-        if (ChangeAttr::heldTemporaryName(record).isEmpty()) continue;
-        ObjectID id;
-        if (!findObjectID(record, id)) continue;
-        ++matches;
-        halfRenamed = id;
-    }
-    // Of two, neither is known to be this one.
-    return matches == 1 ? halfRenamed : found;
+    const int sole = ChangeAttr::soleHeldTemporaryName(records, collection);
+    ObjectID halfRenamed;
+    return sole >= 0 && findObjectID(records[sole], halfRenamed) ? halfRenamed : found;
 }
 
 bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, const RString& entry,

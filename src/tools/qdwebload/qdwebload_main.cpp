@@ -212,9 +212,7 @@ int main(int argc, char** argv) {
     // program, or of the one the setting points at.
     if (MessageHandler::configuredDirectory().length() > 0)
         MessageHandler::setDirectory(MessageHandler::configuredDirectory());
-    const RString& language = settings.string(kOptLanguage);
-    if (!EditConst::languages().contains(language))
-        fatalError(unsupportedLanguageText(language, EditConst::languages()).c_str(), -2);
+    requireLanguage(settings.string(kOptLanguage), EditConst::languages());
 
     // The archive is read before the connection: one that cannot be used
     // ends the run before anything is sent.

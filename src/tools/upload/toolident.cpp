@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/errorhandler/programerror.h"
 #include "common/utils/charset.h"
 #include "common/utils/environ.h"
 #include "tools/upload/tooloptions.h"
@@ -66,6 +67,10 @@ RString unsupportedLanguageText(const RString& code, const SortedArray<RString>&
                    " (the language codes:";
     for (int i = 0; i < codes.count(); ++i) text += " " + codes[i];
     return text + ")";
+}
+
+void requireLanguage(const RString& code, const SortedArray<RString>& codes) {
+    if (!codes.contains(code)) fatalError(unsupportedLanguageText(code, codes).c_str(), -2);
 }
 
 RString toolShiftPassword() {

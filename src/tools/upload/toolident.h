@@ -34,6 +34,10 @@ RString toolErrorText(int code);
 // have: tool error -2's text, the code and every code there is, so that a
 // user who typed "de" finds "ge".
 RString unsupportedLanguageText(const RString& code, const SortedArray<RString>& codes);
+// Ends the run with that line and tool error -2 unless the -language code
+// is one of the codes: every title would be stored in a language the
+// server does not have.
+void requireLanguage(const RString& code, const SortedArray<RString>& codes);
 
 // The password of the identification shift, from QD_SHIFT_PASSWORD
 // ("WINDLOCK" when unset). It is never written anywhere.
