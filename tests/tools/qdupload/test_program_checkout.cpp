@@ -1,5 +1,6 @@
-// qdupload's replace under version control (-checkout -checkin over a
-// document an earlier run put under it with -forcedcheckin), killed with
+// The uploaders' replace under version control (-checkout -checkin over a
+// document an earlier run put under it with -forcedcheckin; qdupload over
+// the native protocol, qdwebload from the disk), killed with
 // SIGKILL while the server holds each request from the check-out to the
 // check-in: the README's rerun (the same command with -exist) completes the
 // document from the version state the kill left on the server. The new
@@ -9,7 +10,8 @@
 // The test server keeps a working copy's text apart from its document (a
 // check-in does not carry it over), so what was sent where is read from its
 // log: the upload of the content and the check-in, each with the id of the
-// object it went to.
+// object it went to. Over QDTP the check-out, the replace and the check-in
+// are one request, so there is nothing between them to kill.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -78,6 +80,9 @@ class CheckoutKilled : public QdUploadProgram {
         makeDir("www");
     }
 
+    // The uploader and its way to the server, for the row at hand.
+    uploadmode::Mode mode_ = uploadmode::kQduploadNative;
+
     // The server answers version questions as a server does for documents
     // outside version control until a check-in puts them under it.
     static std::unique_ptr<TestServer> server() {
@@ -86,8 +91,7 @@ class CheckoutKilled : public QdUploadProgram {
     }
     std::vector<std::string> argv(const TestServer& server,
                                   const std::vector<std::string>& more) const {
-        std::vector<std::string> args =
-            uploadmode::programArguments(uploadmode::kQduploadNative, server.port());
+        std::vector<std::string> args = uploadmode::programArguments(mode_, server.port());
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
@@ -155,73 +159,78 @@ const std::vector<std::string> kRerun = {"-checkout", "-checkin", "-exist"};
 // (or, once the check-in has reached the server, checks out anew) and
 // checks it in.
 TEST_F(CheckoutKilled, KilledBetweenCheckOutAndCheckInTheRerunChecksTheDocumentIn) {
-    std::vector<std::pair<int, int>> steps;  // the request's number, its type
-    std::string newCrc;
-    {
-        std::unique_ptr<TestServer> reference = server();
-        ASSERT_TRUE(reference->ok());
-        versionedThenChanged(*reference);
-        const size_t before = reference->lines().size();
-        std::string output;
-        ASSERT_EQ(runToEnd(*reference, kReplacing, output), 0) << output;
-        const std::vector<std::string> lines = reference->lines();
-        int n = 0;
-        for (size_t i = before; i < lines.size(); ++i) {
-            if (!isEvent(lines[i], "request")) continue;
-            ++n;
-            if (typeOf(lines[i]) == kCheckOut || !steps.empty())
-                steps.push_back({n, typeOf(lines[i])});
-            if (!steps.empty() && typeOf(lines[i]) == kCheckIn) break;
-        }
-        ASSERT_GE(steps.size(), 2u);
-        ASSERT_EQ(steps.back().second, kCheckIn);
-        const VersionTraffic whole = versionTraffic(lines, before);
-        EXPECT_EQ(whole.checkOuts, 1);
-        EXPECT_EQ(whole.checkIns, 1);
-        EXPECT_EQ(whole.uploadedTo, whole.lastCheckedIn);
-        newCrc = whole.uploadedCrc;
-        ASSERT_FALSE(newCrc.empty());
-        EXPECT_EQ(historyOf(*reference), "1.0\n1.1\n");
-    }
-    for (const auto& step : steps) {
-        SCOPED_TRACE("held at request " + std::to_string(step.first) + " (type " +
-                     std::to_string(step.second) + ")");
-        std::unique_ptr<TestServer> held = server();
-        ASSERT_TRUE(held->ok());
-        versionedThenChanged(*held);
-        ASSERT_TRUE(held->hold("request:" + std::to_string(step.first)));
+    for (const uploadmode::Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
+        SCOPED_TRACE(mode.name);
+        mode_ = mode;
+        std::vector<std::pair<int, int>> steps;  // the request's number, its type
+        std::string newCrc;
         {
-            GroupRun killed(argv(*held, kReplacing), dir_);
-            ASSERT_TRUE(killed.started());
-            ASSERT_EQ(held->events("held").size(), 1u) << killed.out() << killed.err();
-            EXPECT_EQ(typeOf(heldRequest(*held)), step.second);
-            EXPECT_EQ(::killpg(killed.pid(), SIGKILL), 0);
-            EXPECT_EQ(killed.waitForItsSignal(), SIGKILL);
+            std::unique_ptr<TestServer> reference = server();
+            ASSERT_TRUE(reference->ok());
+            versionedThenChanged(*reference);
+            const size_t before = reference->lines().size();
+            std::string output;
+            ASSERT_EQ(runToEnd(*reference, kReplacing, output), 0) << output;
+            const std::vector<std::string> lines = reference->lines();
+            int n = 0;
+            for (size_t i = before; i < lines.size(); ++i) {
+                if (!isEvent(lines[i], "request")) continue;
+                ++n;
+                if (typeOf(lines[i]) == kCheckOut || !steps.empty())
+                    steps.push_back({n, typeOf(lines[i])});
+                if (!steps.empty() && typeOf(lines[i]) == kCheckIn) break;
+            }
+            ASSERT_GE(steps.size(), 2u);
+            ASSERT_EQ(steps.back().second, kCheckIn);
+            const VersionTraffic whole = versionTraffic(lines, before);
+            EXPECT_EQ(whole.checkOuts, 1);
+            EXPECT_EQ(whole.checkIns, 1);
+            EXPECT_EQ(whole.uploadedTo, whole.lastCheckedIn);
+            newCrc = whole.uploadedCrc;
+            ASSERT_FALSE(newCrc.empty());
+            EXPECT_EQ(historyOf(*reference), "1.0\n1.1\n");
         }
-        // The held request is served to a client that is gone.
-        ASSERT_TRUE(held->release());
-        ASSERT_TRUE(everyConnectionClosed(*held));
-        EXPECT_EQ(records().size(), 1u);
-        const bool checkedInByTheKilledRun = step.second == kCheckIn;
-        EXPECT_EQ(versionTraffic(held->lines()).checkOutAfterLastCheckIn, !checkedInByTheKilledRun);
+        for (const auto& step : steps) {
+            SCOPED_TRACE("held at request " + std::to_string(step.first) + " (type " +
+                         std::to_string(step.second) + ")");
+            std::unique_ptr<TestServer> held = server();
+            ASSERT_TRUE(held->ok());
+            versionedThenChanged(*held);
+            ASSERT_TRUE(held->hold("request:" + std::to_string(step.first)));
+            {
+                GroupRun killed(argv(*held, kReplacing), dir_);
+                ASSERT_TRUE(killed.started());
+                ASSERT_EQ(held->events("held").size(), 1u) << killed.out() << killed.err();
+                EXPECT_EQ(typeOf(heldRequest(*held)), step.second);
+                EXPECT_EQ(::killpg(killed.pid(), SIGKILL), 0);
+                EXPECT_EQ(killed.waitForItsSignal(), SIGKILL);
+            }
+            // The held request is served to a client that is gone.
+            ASSERT_TRUE(held->release());
+            ASSERT_TRUE(everyConnectionClosed(*held));
+            EXPECT_EQ(records().size(), 1u);
+            const bool checkedInByTheKilledRun = step.second == kCheckIn;
+            EXPECT_EQ(versionTraffic(held->lines()).checkOutAfterLastCheckIn,
+                      !checkedInByTheKilledRun);
 
-        const size_t before = held->lines().size();
-        std::string output;
-        ASSERT_EQ(runToEnd(*held, kRerun, output), 0) << output;
-        EXPECT_EQ(occurrences(output, "completing a.txt, left incomplete by an earlier run"), 1)
-            << output;
-        EXPECT_NE(output.find("\nerrors=0\n"), std::string::npos) << output;
-        EXPECT_TRUE(records().empty());
-        // The new content went to the object the rerun checked in, and no
-        // check-out is left open.
-        const VersionTraffic rerun = versionTraffic(held->lines(), before);
-        EXPECT_EQ(rerun.uploadedCrc, newCrc);
-        EXPECT_EQ(rerun.uploadedTo, rerun.lastCheckedIn);
-        EXPECT_EQ(rerun.checkIns, 1);
-        EXPECT_FALSE(versionTraffic(held->lines()).checkOutAfterLastCheckIn);
-        // A working copy the kill left is taken over, not checked out again.
-        EXPECT_EQ(rerun.checkOuts, checkedInByTheKilledRun ? 1 : 0);
-        EXPECT_EQ(historyOf(*held), checkedInByTheKilledRun ? "1.0\n1.1\n1.2\n" : "1.0\n1.1\n");
+            const size_t before = held->lines().size();
+            std::string output;
+            ASSERT_EQ(runToEnd(*held, kRerun, output), 0) << output;
+            EXPECT_EQ(occurrences(output, "completing a.txt, left incomplete by an earlier run"), 1)
+                << output;
+            EXPECT_NE(output.find("\nerrors=0\n"), std::string::npos) << output;
+            EXPECT_TRUE(records().empty());
+            // The new content went to the object the rerun checked in, and no
+            // check-out is left open.
+            const VersionTraffic rerun = versionTraffic(held->lines(), before);
+            EXPECT_EQ(rerun.uploadedCrc, newCrc);
+            EXPECT_EQ(rerun.uploadedTo, rerun.lastCheckedIn);
+            EXPECT_EQ(rerun.checkIns, 1);
+            EXPECT_FALSE(versionTraffic(held->lines()).checkOutAfterLastCheckIn);
+            // A working copy the kill left is taken over, not checked out again.
+            EXPECT_EQ(rerun.checkOuts, checkedInByTheKilledRun ? 1 : 0);
+            EXPECT_EQ(historyOf(*held), checkedInByTheKilledRun ? "1.0\n1.1\n1.2\n" : "1.0\n1.1\n");
+        }
     }
 }
 
