@@ -1478,6 +1478,69 @@ class AFileSizeLimit(QdjsTest):
                     self.assertEqual(f.read(), b"a" * self.LIMIT)
 
 
+# The peers a File opens in the tests of FIFOs, pipes and terminals. A
+# FIFO or pipe comes with a non-blocking reader of the test's; the test
+# closes what it keeps open after qdjs starts.
+
+@contextlib.contextmanager
+def fifo_peer(directory, test_closes_reader=False):
+    """A FIFO in the directory, removed at the end: its name and a reader,
+    opened before qdjs opens its end so that neither waits. The reader is
+    closed at the end unless the test closes it itself."""
+    path = os.path.join(directory, "fifo")
+    os.mkfifo(path)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        yield "fifo", reader
+    finally:
+        if not test_closes_reader:
+            os.close(reader)
+        os.unlink(path)
+
+
+@contextlib.contextmanager
+def pipe_peer(test_closes_reader=False):
+    """A pipe: the name qdjs opens its writing end by (/dev/fd/N), the
+    reader, and the writing end for qdjs to inherit (start_passing closes
+    the test's copy)."""
+    reading, writing = os.pipe()
+    os.set_blocking(reading, False)
+    try:
+        yield "/dev/fd/%d" % writing, reading, writing
+    finally:
+        if not test_closes_reader:
+            os.close(reading)
+
+
+@contextlib.contextmanager
+def raw_terminal(echo=True):
+    """A pseudo-terminal that passes the bytes as written: its master and
+    slave. The test keeps the slave open: the terminal hangs up only when
+    the master closes (the test may close it first)."""
+    master, slave = pty.openpty()
+    attributes = termios.tcgetattr(slave)
+    attributes[1] &= ~termios.OPOST
+    if not echo:
+        attributes[3] &= ~termios.ECHO  # the test takes only what qdjs writes
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    try:
+        yield master, slave
+    finally:
+        os.close(slave)
+        with contextlib.suppress(OSError):
+            os.close(master)
+
+
+def start_passing(arguments, inherited, **options):
+    """qdjs started with the descriptors it inherits, whose copies the test
+    then closes (so that a peer sees qdjs's end close)."""
+    try:
+        return subprocess.Popen(arguments, executable=QDJS, pass_fds=inherited, **options)
+    finally:
+        for fd in inherited:
+            os.close(fd)
+
+
 class FilesOnAPeer(QdjsTest):
     """A File on a FIFO, a pipe (named /dev/fd/N) or a pseudo-terminal, in
     every mode that writes: the reader gets every byte, and each write is
@@ -1498,38 +1561,18 @@ class FilesOnAPeer(QdjsTest):
     # qdjs runs).
     @contextlib.contextmanager
     def fifo(self):
-        path = os.path.join(self.dir, "fifo")
-        os.mkfifo(path)
-        # Open before qdjs opens its end, so that neither waits.
-        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-        try:
-            yield "fifo", reader, ()
-        finally:
-            os.close(reader)
-            os.unlink(path)
+        with fifo_peer(self.dir) as (name, reader):
+            yield name, reader, ()
 
     @contextlib.contextmanager
     def pipe(self):
-        reading, writing = os.pipe()
-        try:
-            yield "/dev/fd/%d" % writing, reading, (writing,)
-        finally:
-            os.close(reading)
+        with pipe_peer() as (name, reader, writing):
+            yield name, reader, (writing,)
 
     @contextlib.contextmanager
     def terminal(self):
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] &= ~termios.OPOST  # the bytes as written
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        # The test keeps the slave open: the terminal hangs up only when
-        # the test closes the master.
-        try:
+        with raw_terminal() as (master, slave):
             yield os.ttyname(slave), master, ()
-        finally:
-            with contextlib.suppress(OSError):
-                os.close(master)
-            os.close(slave)
 
     PEERS = {"FIFO": fifo, "pipe": pipe, "terminal": terminal}
 
@@ -1554,14 +1597,9 @@ class FilesOnAPeer(QdjsTest):
         the peer (as many as were written while qdjs runs, the rest once it
         has ended), qdjs's output, errors and status."""
         with self.PEERS[peer](self) as (name, reader, inherited):
-            try:
-                qdjs = subprocess.Popen(["qdjs", self.script("peer.js", self.SCRIPT), name, mode],
-                                        executable=QDJS, cwd=self.dir,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, pass_fds=inherited)
-            finally:
-                for fd in inherited:
-                    os.close(fd)
+            qdjs = start_passing(["qdjs", self.script("peer.js", self.SCRIPT), name, mode],
+                                 inherited, cwd=self.dir, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 arrived = self.take(reader, len(self.WRITTEN), qdjs)
                 out, err = qdjs.communicate(timeout=WAIT)
@@ -1641,42 +1679,29 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
     # descriptors qdjs inherits (the test closes its copies once qdjs runs).
     @contextlib.contextmanager
     def fifo(self):
-        path = os.path.join(self.dir, "fifo")
-        os.mkfifo(path)
-        taking = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-        sending = os.open(path, os.O_WRONLY)
-        os.write(sending, self.SENT)
-        try:
-            yield "fifo", sending, taking, ()
-        finally:
-            os.close(sending)
-            os.close(taking)
-            os.unlink(path)
+        with fifo_peer(self.dir) as (name, taking):
+            sending = os.open(os.path.join(self.dir, name), os.O_WRONLY)
+            os.write(sending, self.SENT)
+            try:
+                yield name, sending, taking, ()
+            finally:
+                os.close(sending)
 
     @contextlib.contextmanager
     def pipe(self):
-        taking, sending = os.pipe()
-        os.write(sending, self.SENT)
-        named = os.dup(sending)
-        try:
-            yield "/dev/fd/%d" % named, sending, taking, (named,)
-        finally:
-            os.close(sending)
-            os.close(taking)
+        with pipe_peer() as (name, taking, named):
+            os.write(named, self.SENT)
+            sending = os.dup(named)
+            try:
+                yield name, sending, taking, (named,)
+            finally:
+                os.close(sending)
 
     @contextlib.contextmanager
     def terminal(self):
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] &= ~termios.OPOST  # the bytes as written
-        attributes[3] &= ~termios.ECHO  # the test takes only what qdjs writes
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        os.write(master, self.SENT)
-        try:
+        with raw_terminal(echo=False) as (master, slave):
+            os.write(master, self.SENT)
             yield os.ttyname(slave), master, master, ()
-        finally:
-            os.close(master)
-            os.close(slave)
 
     PEERS = {"FIFO": fifo, "pipe": pipe, "terminal": terminal}
 
@@ -1691,14 +1716,9 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
                   "print(f.close());\n"
                   % (first, write, "".join("print(JSON.stringify(%s));\n" % r for r in then)))
         with self.PEERS[peer](self) as (name, sending, taking, inherited):
-            try:
-                qdjs = subprocess.Popen(["qdjs", self.script("between.js", script), name, mode],
-                                        executable=QDJS, cwd=self.dir, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        pass_fds=inherited)
-            finally:
-                for fd in inherited:
-                    os.close(fd)
+            qdjs = start_passing(["qdjs", self.script("between.js", script), name, mode],
+                                 inherited, cwd=self.dir, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 # qdjs waits for a line of its input once it has written.
                 before = b"".join(qdjs.stdout.readline() for _ in range(5))
@@ -1748,22 +1768,16 @@ class ALastFlushToAReaderThatLeaves(QdjsTest):
               "f.write('y'.repeat(%d));\nprint('ready');\n" % (CAPACITY, HELD))
     WRITTEN = b"x" * CAPACITY + b"y" * HELD
 
+    # The test closes the reader: the reader leaving is the case.
     @contextlib.contextmanager
     def fifo(self):
-        path = os.path.join(self.dir, "fifo")
-        os.mkfifo(path)
-        # Open before qdjs opens its end, so that neither waits.
-        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-        try:
-            yield "fifo", reader, ()
-        finally:
-            os.unlink(path)
+        with fifo_peer(self.dir, test_closes_reader=True) as (name, reader):
+            yield name, reader, ()
 
     @contextlib.contextmanager
     def pipe(self):
-        reading, writing = os.pipe()
-        os.set_blocking(reading, False)
-        yield "/dev/fd/%d" % writing, reading, (writing,)
+        with pipe_peer(test_closes_reader=True) as (name, reader, writing):
+            yield name, reader, (writing,)
 
     PEERS = {"FIFO": fifo, "pipe": pipe}
     # The bytes the reader takes before it closes; whether the held bytes
@@ -1785,14 +1799,9 @@ class ALastFlushToAReaderThatLeaves(QdjsTest):
         counted: the close loses them), qdjs's output, errors and status."""
         with self.PEERS[peer](self) as (name, reader, inherited):
             fcntl.fcntl(reader, 1031, self.CAPACITY)  # F_SETPIPE_SZ
-            try:
-                qdjs = subprocess.Popen(["qdjs", self.script("leave.js", self.SCRIPT), name],
-                                        executable=QDJS, cwd=self.dir,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, pass_fds=inherited)
-            finally:
-                for fd in inherited:
-                    os.close(fd)
+            qdjs = start_passing(["qdjs", self.script("leave.js", self.SCRIPT), name],
+                                 inherited, cwd=self.dir, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertEqual(qdjs.stdout.readline(), b"ready\n")
                 deadline = time.monotonic() + WAIT
@@ -1864,18 +1873,12 @@ class ALastFlushToAReaderThatLeaves(QdjsTest):
     def terminal_writer(self):
         """A pseudo-terminal that passes the bytes as written, and a
         non-blocking writer of its own: its master, name and the writer."""
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] &= ~termios.OPOST
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        writer = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK)
-        try:
-            yield master, os.ttyname(slave), writer
-        finally:
-            os.close(writer)
-            os.close(slave)
-            with contextlib.suppress(OSError):
-                os.close(master)
+        with raw_terminal() as (master, slave):
+            writer = os.open(os.ttyname(slave), os.O_WRONLY | os.O_NONBLOCK)
+            try:
+                yield master, os.ttyname(slave), writer
+            finally:
+                os.close(writer)
 
     def test_on_a_terminal_the_line_names_what_the_failed_flush_left(self):
         """The terminal's buffers reach their limit with room left in the
