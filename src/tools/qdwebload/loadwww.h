@@ -136,6 +136,8 @@ class LoadWWW {
     // What names a directory in the set of those walked: its real path on
     // disk, its path in an archive.
     std::string walkKey_(const RString& directory) const;
+    // Why a file that has no content to read is not stored.
+    RString specialFileReason_(const RString& file);
     ObjectID lookup_(const RString& name);
     // The object that stores the entry of server name `name` (as lookup_
     // finds it), 0 when none; otherCase is the stored name when the object

@@ -321,6 +321,13 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
     return true;
 }
 
+RString LoadWWW::specialFileReason_(const RString& file) {
+    RString target;
+    if (tarMode_() && files_->archive()->missingHardLinkTarget(file, target))
+        return "a hard link to " + target + ", which the archive does not hold";
+    return "not a regular file";
+}
+
 std::string LoadWWW::walkKey_(const RString& directory) const {
     return tarMode_() ? std::string(directory.c_str()) : realPathOf(directory);
 }
@@ -376,7 +383,7 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
         // no content: neither its side file nor its bytes decide a type, and
         // nothing is stored for it.
         if (files_->isSpecialFile(file)) {
-            unreadable_(directory, file, "not a regular file");
+            unreadable_(directory, file, specialFileReason_(file));
             user->error(errormessage_);
             continue;
         }

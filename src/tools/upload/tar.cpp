@@ -390,6 +390,9 @@ bool Tar::readEntry_(long& headerOffset, long& nextOffset) {
             hasData = false;
             break;
         case '1':
+            kind = kHardLink;
+            hasData = false;
+            break;
         case '2':
             kind = kLink;
             hasData = false;
@@ -448,6 +451,7 @@ void Tar::buildIndex_() {
         indexCurrent_(headerOffset);
         if (seek(nextOffset, SEEK_SET) != nextOffset) break;
     }
+    resolveHardLinks_();
     // What the scan left current may be a member that does not count.
     currentValid_ = false;
     scanning_ = false;
@@ -474,16 +478,86 @@ void Tar::indexCurrent_(long headerOffset) {
         return;
     }
     const TarDirectoryPtr listing = listing_(directory);
+    TarDirEntry entry{component, headerOffset, isDirectory};
+    // Bound before the entry is filed: a link that names its own path
+    // reaches the member that was there before it.
+    if (currentKind_ == kHardLink) bindHardLink_(entry, directory);
     TarDirEntry* same = listing->find(component);
     if (!same) {
-        listing->add(TarDirEntry{component, headerOffset, isDirectory});
-    } else if (!replace_(directory, *same, TarDirEntry{component, headerOffset, isDirectory})) {
+        listing->add(entry);
+    } else if (!replace_(directory, *same, entry)) {
         problem_(RString("entry ") + quoted(currentName_) +
                  " would replace a directory that holds members: skipped");
         return;
     }
-    if (isDirectoryName && !index_.contains(currentName_))
-        index_.insert(currentName_, TarDirectoryPtr(new TarDirectory));
+    // A directory member stored without its final "/" ("b", "./b") has
+    // its listing under the same key as one stored with it.
+    const RString key = isDirectoryName ? currentName_ : currentName_ + "/";
+    if (isDirectory && !index_.contains(key)) index_.insert(key, TarDirectoryPtr(new TarDirectory));
+}
+
+RString Tar::memberName_(const RString& stored) const {
+    return normaliseNames_ ? withoutDotComponents(stored) : stored;
+}
+
+// Where the member that a hard link to target reads lies: the header of
+// the target's member as the index holds it now, or what that member
+// itself reads when it is a hard link; kUnresolved when the index holds no
+// member of that name that has bytes.
+long Tar::contentOf_(const RString& target) {
+    RString directory, component;
+    splitName(target, directory, component);
+    int at;
+    if (target.isEmpty() || !index_.find(directory, at)) return kUnresolved;
+    const TarDirEntry* found = index_[at].value->find(component);
+    if (!found || found->directory || found->name != component) return kUnresolved;
+    return found->hardLink ? found->contentOffset : found->headerOffset;
+}
+
+void Tar::bindHardLink_(TarDirEntry& entry, const RString& directory) {
+    entry.hardLink = true;
+    const RString target = memberName_(currentLink_);
+    entry.contentOffset = contentOf_(target);
+    if (entry.contentOffset == kUnresolved)
+        pendingHardLinks_.push_back(PendingHardLink{directory, entry.name, target, entry.headerOffset});
+}
+
+// Hard links met before their targets (members appended later) read the
+// target's last member. A link to a link met later still is resolved in a
+// further round; real packers write no such chains, so a few rounds do.
+void Tar::resolveHardLinks_() {
+    const int kRounds = 4;
+    for (int round = 0; round < kRounds && !pendingHardLinks_.empty(); ++round) {
+        std::vector<PendingHardLink> left;
+        for (const PendingHardLink& link : pendingHardLinks_) {
+            int at;
+            if (!index_.find(link.directory, at)) continue;
+            TarDirEntry* entry = index_[at].value->find(link.component);
+            // A later member of the link's name took its place.
+            if (!entry || !entry->hardLink || entry->headerOffset != link.headerOffset) continue;
+            entry->contentOffset = contentOf_(link.target);
+            if (entry->contentOffset == kUnresolved) left.push_back(link);
+        }
+        const bool progressed = left.size() < pendingHardLinks_.size();
+        pendingHardLinks_.swap(left);
+        if (!progressed) break;
+    }
+    for (const PendingHardLink& link : pendingHardLinks_)
+        problem_(RString("entry ") + quoted(link.directory + link.component) +
+                 " is a hard link to " + quoted(link.target) + ", which the archive does not hold");
+    pendingHardLinks_.clear();
+}
+
+// Makes a listed entry the current one: a hard link reads its target's
+// member under its own name.
+bool Tar::loadEntry_(const TarDirEntry& entry, const RString& full) {
+    const bool redirected = entry.hardLink && entry.contentOffset != kUnresolved;
+    seek(redirected ? entry.contentOffset : entry.headerOffset, SEEK_SET);
+    blockLoaded_ = endReached_ = false;
+    long headerOffset, nextOffset;
+    if (!readEntry_(headerOffset, nextOffset)) return false;
+    if (redirected) currentName_ = full;
+    return true;
 }
 
 // A later member takes the place of an earlier one of its name, except that
@@ -571,13 +645,12 @@ bool Tar::lookup_(const RString& full) {
     int at;
     if (!index_.find(directory, at)) return false;
     const TarDirEntry* entry = index_[at].value->find(component);
-    // "a" is not "a/".
-    if (!entry || entry->name != component) return false;
+    // "a" is not "a/", but a directory stored as "a" is "a/".
+    if (!entry || !(entry->name == component ||
+                    (entry->directory && entry->name + "/" == component)))
+        return false;
     if (entry->headerOffset == kImplied) return makeImpliedCurrent_(directory + component);
-    seek(entry->headerOffset, SEEK_SET);
-    blockLoaded_ = endReached_ = false;
-    long headerOffset, nextOffset;
-    return readEntry_(headerOffset, nextOffset);
+    return loadEntry_(*entry, directory + component);
 }
 
 // Makes the entry of that full name the current one.
@@ -608,7 +681,14 @@ bool Tar::isLink(const RString& path) {
 }
 
 bool Tar::isSpecial(const RString& path) {
-    return kindOf_(path) == kUnknown;
+    const EntryKind kind = kindOf_(path);
+    return kind == kUnknown || kind == kHardLink;
+}
+
+bool Tar::missingHardLinkTarget(const RString& path, RString& target) {
+    if (kindOf_(path) != kHardLink) return false;
+    target = memberName_(currentLink_);
+    return true;
 }
 
 long Tar::size(const RString& path) {
@@ -659,10 +739,7 @@ RString Tar::readDir() {
         makeImpliedCurrent_(listPath_ + entry.name);
         return entry.name;
     }
-    seek(entry.headerOffset, SEEK_SET);
-    blockLoaded_ = endReached_ = false;
-    long headerOffset, nextOffset;
-    readEntry_(headerOffset, nextOffset);
+    loadEntry_(entry, listPath_ + entry.name);
     return entry.name;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/utils/array.h"
 #include "common/utils/plainfile.h"
@@ -13,12 +14,17 @@
 // One name of a directory in the archive: the last path component as stored
 // (a directory keeps its final "/") and where the first header block of its
 // last member lies, kImplied for a directory that only the paths of other
-// entries name.
+// entries name. A hard link reads as the member it names: contentOffset is
+// where that member's header lies, kUnresolved while it is not known (or
+// when the archive does not hold the target).
 const long kImplied = -1;
+const long kUnresolved = -1;
 struct TarDirEntry {
     RString name;
     long headerOffset = 0;
     bool directory = false;
+    bool hardLink = false;
+    long contentOffset = kUnresolved;
 };
 
 // The entries of one directory of the archive, each name once, in the order
@@ -43,6 +49,14 @@ typedef SmartPtr<TarDirectory> TarDirectoryPtr;
 // symbolic links to an archive being written (GNU layout with 'L' and 'K'
 // entries for long names). Reads GNU, old GNU, ustar (with its name prefix)
 // and pax (path, linkpath and size records) archives.
+//
+// A hard link is written with the target's path from the archive's root,
+// as the member's own name is. It reads as a file of its own with the
+// target member's bytes, as it is on the disk after extraction: the member
+// of that name before it (as tar links to what it extracted so far), else
+// the last one after it (members appended later). One whose target the
+// archive does not hold reads as a member that is not read (isSpecial),
+// and hardLinkTarget names the target.
 //
 // Headers are checked before anything is believed: a bad checksum, a size
 // or long name that runs past the end of the archive, or a chain of
@@ -88,6 +102,9 @@ class Tar : public PlainFile {
     // A FIFO, a device or a member of a type that is not read: nothing of
     // it can be read.
     bool isSpecial(const RString& path);
+    // A hard link whose target the archive does not hold: true, with the
+    // target's name from the archive's root.
+    bool missingHardLinkTarget(const RString& path, RString& target);
     long size(const RString& path);
 
     bool open(const RString& path, bool forWriting, long size);
@@ -145,7 +162,11 @@ class Tar : public PlainFile {
     static bool splitName(const RString& name, RString& directory, RString& component);
 
   private:
-    enum EntryKind { kNone, kFile, kDirectory, kLink, kUnknown };
+    enum EntryKind { kNone, kFile, kDirectory, kLink, kHardLink, kUnknown };
+    struct PendingHardLink {
+        RString directory, component, target;
+        long headerOffset;
+    };
 
     RString field_(int offset, int width) const {
         return currentValid_ ? RString(header_ + offset, width) : RString();
@@ -164,6 +185,11 @@ class Tar : public PlainFile {
     bool addImpliedDirectories_(const RString& directory);
     bool makeImpliedCurrent_(const RString& full);
     bool lookup_(const RString& full);
+    bool loadEntry_(const TarDirEntry& entry, const RString& full);
+    RString memberName_(const RString& stored) const;
+    long contentOf_(const RString& target);
+    void bindHardLink_(TarDirEntry& entry, const RString& directory);
+    void resolveHardLinks_();
     bool find_(const RString& full);
     EntryKind kindOf_(const RString& path);
     void problem_(const RString& text);
@@ -205,6 +231,7 @@ class Tar : public PlainFile {
     bool scanning_ = false;
     bool normaliseNames_ = false;
     Array<RString> problems_;
+    std::vector<PendingHardLink> pendingHardLinks_;
 
     bool entryOpen_ = false;
     bool entryForWriting_ = false;

@@ -120,9 +120,11 @@ TEST_P(GnuTarFormats, ReadsNamesTypesSizesAndBytes) {
     EXPECT_TRUE(tar->isLink("sym"));
     EXPECT_TRUE(tar->readlink("sym", target));
     EXPECT_STREQ(target.c_str(), "d/a.txt");
-    EXPECT_TRUE(tar->isLink("hard"));
-    EXPECT_TRUE(tar->readlink("hard", target));
-    EXPECT_STREQ(target.c_str(), "d/a.txt");
+    // A hard link is a file of its own with its target's bytes.
+    EXPECT_FALSE(tar->isLink("hard"));
+    EXPECT_TRUE(tar->isFile("hard"));
+    EXPECT_EQ(tar->size("hard"), 6);
+    EXPECT_EQ(readEntry(*tar, "hard"), "alpha\n");
     EXPECT_FALSE(tar->open("sym", false, 0));
     EXPECT_FALSE(tar->open("d/", false, 0));
     EXPECT_EQ(problems(*tar), "");
@@ -350,6 +352,95 @@ TEST_F(TarTest, TheLastMemberOfANameCounts) {
 }
 
 // A long name (an 'L' entry before the header) stored twice: once, the last.
+// A hard link's target is a member's name from the archive's root, not a
+// path beside the link: the link reads that member's bytes under its own
+// name, whether the target comes before it or is appended after it; the
+// member before the link counts when the target is stored again later, as
+// tar links to what it extracted so far. A target the archive lacks leaves
+// the link unreadable, and both are named.
+TEST_F(TarTest, AHardLinkReadsItsTargetFromTheRoot) {
+    const std::string oldA = header("./site/img/a.png", '0', "3") + data("old");
+    const std::string newA = header("./site/img/a.png", '0', "4") + data("new!");
+    const std::string link = header("./site/img/b.png", '1', "0", "./site/img/a.png");
+    const std::string linkToLink = header("./site/c.png", '1', "0", "site/img/b.png");
+    struct Case {
+        const char* name;
+        std::string members;
+        const char* content;  // of site/img/b.png; null: unreadable
+        std::string problem;
+    } cases[] = {
+        {"the target first, as tar writes it", oldA + link, "old", ""},
+        {"the target appended after the link", link + newA, "new!", ""},
+        {"the target stored again after the link", oldA + link + newA, "old", ""},
+        {"a link to the link", oldA + link + linkToLink, "old", ""},
+        {"no target",
+         link,
+         nullptr,
+         "entry \"site/img/b.png\" is a hard link to \"site/img/a.png\", which the archive "
+         "does not hold\n"},
+        {"a target beside the link, as a symbolic link's would be",
+         header("site/img/a.png", '0', "3") + data("old") + header("site/img/b.png", '1', "0", "a.png"),
+         nullptr,
+         "entry \"site/img/b.png\" is a hard link to \"a.png\", which the archive does not "
+         "hold\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("hard.tar", c.members + endBlocks());
+        TarPtr tar = openArchive("hard.tar");
+        tar->normaliseNames(true);
+        EXPECT_FALSE(tar->isLink("site/img/b.png"));
+        RString target;
+        if (c.content) {
+            EXPECT_TRUE(tar->isFile("site/img/b.png"));
+            EXPECT_FALSE(tar->isSpecial("site/img/b.png"));
+            EXPECT_FALSE(tar->missingHardLinkTarget("site/img/b.png", target));
+            EXPECT_EQ(readEntry(*tar, "site/img/b.png"), c.content);
+            EXPECT_EQ(tar->size("site/img/b.png"), long(std::strlen(c.content)));
+            // Met in the listing, the link is current by its own name.
+            ASSERT_TRUE(tar->openDir("site/img/"));
+            RString name;
+            while (!(name = tar->readDir()).isEmpty() && !(name == "b.png")) {
+            }
+            tar->closeDir();
+            EXPECT_STREQ(tar->currentName().c_str(), "site/img/b.png");
+        } else {
+            EXPECT_FALSE(tar->isFile("site/img/b.png"));
+            EXPECT_TRUE(tar->isSpecial("site/img/b.png"));
+            EXPECT_FALSE(tar->open("site/img/b.png", false, 0));
+            EXPECT_TRUE(tar->missingHardLinkTarget("site/img/b.png", target));
+        }
+        EXPECT_EQ(problems(*tar), c.problem);
+    }
+    writeFile("hard.tar", oldA + link + linkToLink + endBlocks());
+    TarPtr tar = openArchive("hard.tar");
+    tar->normaliseNames(true);
+    EXPECT_EQ(readEntry(*tar, "site/c.png"), "old");
+}
+
+// A directory member stored without its final "/" ("b", "./b", "/b") is
+// a folder as "b/" is: it can be opened and listed, and what lies under
+// it is found.
+TEST_F(TarTest, AFolderStoredWithoutItsSlashIsAFolder) {
+    for (const std::string name : {"b", "./b", "/b"}) {
+        SCOPED_TRACE(name);
+        for (const bool withMember : {false, true}) {
+            writeFile("folder.tar", header(name, '5', "0") +
+                                        (withMember ? header(name + "/x", '0', "1") + data("x")
+                                                    : std::string()) +
+                                        endBlocks());
+            TarPtr tar = openArchive("folder.tar");
+            tar->normaliseNames(true);
+            EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"b"});
+            EXPECT_TRUE(tar->isDir("b"));
+            EXPECT_TRUE(tar->isDir("b/"));
+            EXPECT_EQ(listing(*tar, "b"),
+                      withMember ? std::vector<std::string>{"x"} : std::vector<std::string>{});
+            EXPECT_EQ(problems(*tar), "");
+        }
+    }
+}
+
 TEST_F(TarTest, ALongNameStoredTwiceCountsOnce) {
     const std::string name = "d/" + std::string(150, 'n');
     {
