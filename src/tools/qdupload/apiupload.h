@@ -201,6 +201,10 @@ class APIUpload {
     // The walk below startdir, level by level: false when a directory scan
     // failed or a stop ended it.
     bool walkLevels_();
+    // The collections of the folders between the base and a start folder
+    // two or more levels below it, each made as the walk would make it:
+    // false when a stop or a lost server ends the run.
+    bool makeFoldersAbove_();
     bool changeDirectory_(const RString& dir);
     // The system's reason of the last failed file step (errno), or 0 in
     // archive mode, whose steps have none.

@@ -78,7 +78,7 @@ bool APIUpload::load() {
     }
     if (started) {
         update();
-        started = loadDir(startdir);
+        started = makeFoldersAbove_() && loadDir(startdir);
     }
     if (!started && !progress_.stopped()) {
         // A lost server's one fatal error is the program's own.
@@ -98,6 +98,19 @@ bool APIUpload::load() {
     if (!stopNow() && !serverLost_) removeNames();
     runIdle = true;
     return !progress_.stopped() && !serverLost_;
+}
+
+bool APIUpload::makeFoldersAbove_() {
+    for (const RString& folder : foldersBetween(basedir, startdir)) {
+        // Beside the folder, where its side file lies.
+        if (!changeDirectory_(folder) || (sideFiles && !changeDirectory_("../"))) return false;
+        folderLeftOut_ = false;
+        const QD_API_Error error = insertColl(folder);
+        if (serverLost_ || progress_.stopped()) return false;
+        // Counted already; the start folder then says what it lacks.
+        if (error.error()) user->error(errorText(error));
+    }
+    return true;
 }
 
 bool APIUpload::walkLevels_() {

@@ -25,6 +25,7 @@
 #include "tools/upload/uploadkey.h"
 #include "tools/upload/uploadrecord.h"
 #include "tools/upload/uploadstop.h"
+#include "tools/upload/walkpaths.h"
 
 namespace {
 
@@ -139,6 +140,13 @@ bool refusesUnhonouredOptions(const ToolSettings& settings) {
     return refused;
 }
 
+// A start folder outside the base is refused before the connection.
+void requireStartBelowBase(const ToolSettings& settings) {
+    const RString text =
+        startOutsideBaseText(settings.string(kOptBaseDir), settings.string(kOptStartDir), false);
+    if (!text.isEmpty()) fatalError(text.c_str(), -15);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
     if (refusesUnhonouredOptions(settings)) return 1;
     const bool verbose = settings.flag(kOptVerbose);
     requireLanguage(settings.string(kOptLanguage), EditConst::languages());
+    requireStartBelowBase(settings);
 
     QD_API_init_In init;
     init.programPath = argv[0];

@@ -202,6 +202,10 @@ class LoadWWW {
     // The walk of the directories below startdir, level by level: false
     // when a directory could not be walked or a stop ended the walk.
     bool walkLevels_();
+    // The collections of the folders between the base and a start folder
+    // two or more levels below it, each made as the walk would make it:
+    // false when a stop or a lost server ends the run.
+    bool makeFoldersAbove_(const RString& base, const RString& start);
     // The kept error reasons in words, joined with "\n".
     RString keptErrors_() const;
     RString keptWarnings_() const;
@@ -229,6 +233,10 @@ class LoadWWW {
     // for it (else empty), and whether the store holds one: -1 not yet asked.
     RString unmadeBase_;
     int unmadeBaseStored_ = -1;
+    // An archive's base by its whole path ("/srv/www/site"; empty on the
+    // disk and for the archive's root): its collection goes into the
+    // parent collection however deep it lies.
+    RString archiveBase_;
     Attributes typeTable_, mimeTable_, enabled_, added_;
     Attributes addNames_, collCopies_, docCopies_;
     SortedArray<RString> extensions_;

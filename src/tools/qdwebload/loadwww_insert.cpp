@@ -162,6 +162,10 @@ bool LoadWWW::insertColl(const RString& directory) {
     if (parentPending_) {
         parent = parent_;
         parentPending_ = false;
+    } else if (rest == archiveBase_) {
+        // An archive's base goes into the parent collection, not into the
+        // folders above it, which the run does not make.
+        parent = parent_;
     } else {
         parent = last >= 0 ? placeIn_(prefix + name.substring(0, last - 1)) : parent_;
     }

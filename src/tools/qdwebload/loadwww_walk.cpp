@@ -130,6 +130,9 @@ bool LoadWWW::load() {
     // An archive's base is a folder of the tree, named by its whole path;
     // only a walk from it with collections makes its collection.
     const RString baseRest = relative_(basedir);
+    archiveBase_ = baseRest;
+    // Where the walk of the folders above the start begins.
+    const RString baseFolder = tarMode_() ? basedir : RString();
     const bool baseUnmade =
         tarMode_() && !baseRest.isEmpty() && (!collections || startdir != basedir);
     unmadeBase_ = baseUnmade ? serverNameOf(prefix + baseRest.substring(1)) : RString();
@@ -157,6 +160,7 @@ bool LoadWWW::load() {
         return false;
     }
     update();
+    if (!makeFoldersAbove_(tarMode_() ? baseFolder : basedir, startdir)) return false;
     if (!loadDir(startdir)) {
         if (!progress_.stopped()) user->fatal(errormessage_);
         return false;
@@ -170,6 +174,23 @@ bool LoadWWW::load() {
     if (collCopies_.count() > 0 && !walkEnds_()) copyCollections();
     if (docCopies_.count() > 0 && !walkEnds_()) copyDocuments();
     return !walkEnds_();
+}
+
+bool LoadWWW::makeFoldersAbove_(const RString& base, const RString& start) {
+    for (const RString& folder : foldersBetween(base, start)) {
+        // Beside the folder, where its side file lies.
+        if (files_->chdir(folder) != 0 || (sideFiles && files_->chdir("../") != 0)) {
+            fail_(refusedStepText("change directory failed: " + folder, systemError_()));
+            user->fatal(errormessage_);
+            return false;
+        }
+        folderLeftOut_ = false;
+        const bool placed = insertColl(folder);
+        if (walkEnds_()) return false;
+        // Counted already; the start folder then says what it lacks.
+        if (!placed) user->error(errormessage_);
+    }
+    return true;
 }
 
 bool LoadWWW::walkLevels_() {

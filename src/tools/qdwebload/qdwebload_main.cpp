@@ -193,6 +193,15 @@ void requireArchiveFolder(Tar& archive, const ToolSettings& settings, int option
         ("the archive " + settings.string(kOptTarFile) + " holds no folder " + given).c_str(), -15);
 }
 
+// A start folder outside the base is refused before anything is sent, from
+// the disk as from an archive.
+void requireStartBelowBase(const ToolSettings& settings) {
+    const RString text =
+        startOutsideBaseText(settings.string(kOptBaseDir), settings.string(kOptStartDir),
+                             !settings.string(kOptTarFile).isEmpty());
+    if (!text.isEmpty()) fatalError(text.c_str(), -15);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,6 +231,7 @@ int main(int argc, char** argv) {
         requireArchiveFolder(*files.archive(), settings, kOptBaseDir);
         requireArchiveFolder(*files.archive(), settings, kOptStartDir);
     }
+    requireStartBelowBase(settings);
 
     OdStubPtr stub = new OdStub(settings.string(kOptQdHost), settings.integer(kOptQdPort), true,
                                 false, true, OdStub::CLIENT_VERSION, 0);

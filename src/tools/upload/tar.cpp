@@ -519,7 +519,8 @@ void Tar::bindHardLink_(TarDirEntry& entry, const RString& directory) {
     const RString target = memberName_(currentLink_);
     entry.contentOffset = contentOf_(target);
     if (entry.contentOffset == kUnresolved)
-        pendingHardLinks_.push_back(PendingHardLink{directory, entry.name, target, entry.headerOffset});
+        pendingHardLinks_.push_back(
+            PendingHardLink{directory, entry.name, target, entry.headerOffset});
 }
 
 // Hard links met before their targets (members appended later) read the
@@ -646,8 +647,8 @@ bool Tar::lookup_(const RString& full) {
     if (!index_.find(directory, at)) return false;
     const TarDirEntry* entry = index_[at].value->find(component);
     // "a" is not "a/", but a directory stored as "a" is "a/".
-    if (!entry || !(entry->name == component ||
-                    (entry->directory && entry->name + "/" == component)))
+    if (!entry ||
+        !(entry->name == component || (entry->directory && entry->name + "/" == component)))
         return false;
     if (entry->headerOffset == kImplied) return makeImpliedCurrent_(directory + component);
     return loadEntry_(*entry, directory + component);

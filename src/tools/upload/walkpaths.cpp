@@ -26,6 +26,37 @@ bool isLeadingPath(const std::string& base, const std::string& path) {
            (path.size() == base.size() || path[base.size()] == '/');
 }
 
+std::vector<RString> foldersBetween(const RString& base, const RString& folder) {
+    std::vector<RString> between;
+    if (!isLeadingPath(base.c_str(), folder.c_str())) return between;
+    const RString rest = folder.substring(base == "/" ? 1 : base.length());
+    RString path = base, part;
+    int position = 0;
+    while (rest.nextToken(position, '/', part)) {
+        if (!(path == base)) between.push_back(path);
+        path = path == "/" ? path + part : path + "/" + part;
+    }
+    return between;
+}
+
+RString startOutsideBaseText(const RString& base, const RString& start, bool inArchive) {
+    if (start.isEmpty()) return RString();
+    const RString baseGiven = base.isEmpty() ? RString(".") : base;
+    std::string basePath, startPath;
+    if (inArchive) {
+        basePath = resolvedPath(baseGiven).c_str();
+        startPath = resolvedPath(start).c_str();
+    } else {
+        char resolved[PATH_MAX];
+        if (!::realpath(baseGiven.c_str(), resolved)) return RString();
+        basePath = resolved;
+        if (!::realpath(start.c_str(), resolved)) return RString();
+        startPath = resolved;
+    }
+    if (isLeadingPath(basePath, startPath)) return RString();
+    return "-startdir " + start + " is not below -basedir " + baseGiven;
+}
+
 bool resolvePath(const RString& path, RString& resolved) {
     std::vector<RString> parts;
     RString part;

@@ -22,6 +22,19 @@ std::string realPathOf(const RString& path);
 // leads /x/www and /x/www/a, not /x/www2.
 bool isLeadingPath(const std::string& base, const std::string& path);
 
+// The folders between base and a folder below it, outermost first, each by
+// its whole path: neither base nor the folder itself. A start folder two
+// levels below the base needs the collection of the one between made
+// first, as mkdir -p makes it. Empty when folder is not below base.
+std::vector<RString> foldersBetween(const RString& base, const RString& folder);
+
+// The line that refuses -startdir outside -basedir before the run connects,
+// both as the user typed them ("." for one not given): in an archive both
+// name folders from its root, on the disk the real paths are compared.
+// Empty when the start lies in the base, or when either cannot be looked
+// at on the disk: the walk then says why.
+RString startOutsideBaseText(const RString& base, const RString& start, bool inArchive);
+
 // An absolute path with its "." and ".." components resolved by text. False
 // when a ".." would climb above the root; resolved then holds the path with
 // such components dropped (".." at the root stays at the root).

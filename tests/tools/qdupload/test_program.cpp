@@ -184,12 +184,14 @@ TEST_F(QdUploadProgram, ExitStatuses) {
     const ProgramRun accepted = qdupload("-identify 'alice secret' -basedir www" + port);
     EXPECT_EQ(accepted.status, 0) << accepted.err;
 
+    // Refused before the connection, in the words of the options typed.
+    const size_t accepts = server.events("accepted", 0).size();
     const ProgramRun outside = qdupload("-basedir www -startdir elsewhere" + port);
     EXPECT_EQ(outside.status, 256 - 15);
-    const std::string notPrefix = dir_ + "/www is not a prefix of " + dir_ + "/elsewhere";
-    EXPECT_NE(outside.err.find("FatalError: " + notPrefix + "\n"), std::string::npos)
+    EXPECT_NE(outside.err.find(". Fatal error: -startdir elsewhere is not below -basedir www\n"),
+              std::string::npos)
         << outside.err;
-    EXPECT_NE(outside.err.find(". Fatal error: " + notPrefix + "\n"), std::string::npos);
+    EXPECT_EQ(server.events("accepted", 0).size(), accepts);
 
     // The program's own start directory is relative to where it runs.
     const ProgramRun relative = qdupload("-basedir " + dir_ + " -startdir www" + port);

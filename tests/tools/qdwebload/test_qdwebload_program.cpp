@@ -509,7 +509,7 @@ TEST_F(QdwebloadProgramTest, AnArchiveOfSkippedMembersUploadsNothingAndSaysSo) {
 
 // The start directory must lie in the base directory, component by
 // component: a sibling whose name begins with the base's is refused before
-// anything is made.
+// the run connects.
 TEST_F(QdwebloadProgramTest, StartDirectoryIsComparedByPathComponents) {
     const std::string base = root_ + "/www";
     for (const std::string& directory : {base, base + "/sub", base + "2", base + "2/sub"})
@@ -536,8 +536,11 @@ TEST_F(QdwebloadProgramTest, StartDirectoryIsComparedByPathComponents) {
             << output;
         EXPECT_EQ(sortedMade(*up), c.made);
         if (c.status != 0) {
-            EXPECT_TRUE(contains(output, "Fatal error: " + base + " is not a prefix of " + c.start))
+            EXPECT_TRUE(contains(output, ". Fatal error: -startdir " + c.start +
+                                             " is not below -basedir " + base + "\n"))
                 << output;
+            // Refused before the connection.
+            EXPECT_TRUE(up->events("accepted", 0).empty());
         }
     }
 }

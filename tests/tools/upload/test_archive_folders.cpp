@@ -76,6 +76,18 @@ class ArchiveFolders : public UploadProgramDir {
         return result;
     }
 
+    // qdupload from the disk with the arguments, over the native protocol.
+    WebloadRun qdupload(const TestServer& server, const std::string& arguments) {
+        WebloadRun result;
+        int status = -1;
+        result.output = run("'" + std::string(uploadmode::kQdupload) + "' -qdport " +
+                                std::to_string(server.port()) + " -statistics " + arguments +
+                                " < /dev/null 2>&1",
+                            &status);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
     // The names of every object the server was asked to make, anchors
     // aside, sorted: an empty one among them is a collection without a name.
     static std::vector<std::string> madeNames(const TestServer& server) {
@@ -431,31 +443,286 @@ TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
     EXPECT_TRUE(up->events("insert", 0).empty());
 }
 
-// A start folder two levels below the base whose parent collection (a
-// folder between them, not the base) is not stored, as from the disk: the
-// folder's collection and every object in it fail, each line naming the
-// parent it lacks and saying "Error: " once; the statistics say the same.
-TEST_F(ArchiveFolders, AMissingParentIsNamed) {
+// Hard links, as every usual packer writes them: the target is a member's
+// name from the archive's root. Each name is a document of its own with
+// the target's bytes, as after extraction, whichever name the packer made
+// the link, whether the target comes first or is appended after the link,
+// and when the target lies outside the base.
+TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
+    makeDir("site/img");
+    makeDir("site/pages");
+    writeFile("site/img/a.txt", "alpha\n");
+    mustRun("ln site/img/a.txt site/img/b.txt && ln site/img/a.txt site/pages/copy.txt");
+    for (const char* format : {"gnu", "oldgnu", "pax", "ustar", "v7"})
+        mustRun(std::string("tar --format=") + format + " -cf " + format +
+                ".tar site/img site/pages");
+    mustRun("tar -cf flat-links.tar -C site . && tar -cf dot-links.tar ./site");
+    ASSERT_NE(run("tar -tvf gnu.tar").find("site/pages/copy.txt link to site/img/"),
+              std::string::npos);
+    // Python's tarfile, and an archive whose link comes before its target
+    // (a target appended later).
+    writeFile("pack.py",
+              "import io, tarfile\n"
+              "with tarfile.open('python.tar', 'w') as t:\n"
+              "    t.add('site')\n"
+              "with tarfile.open('appended.tar', 'w') as t:\n"
+              "    link = tarfile.TarInfo('site/img/b.txt')\n"
+              "    link.type = tarfile.LNKTYPE\n"
+              "    link.linkname = 'site/img/a.txt'\n"
+              "    t.addfile(link)\n"
+              "    data = b'alpha\\n'\n"
+              "    file = tarfile.TarInfo('site/img/a.txt')\n"
+              "    file.size = len(data)\n"
+              "    t.addfile(file, io.BytesIO(data))\n");
+    mustRun("python3 pack.py");
+    const std::vector<std::string> whole = {"site/img/a.txt", "site/img/b.txt",
+                                            "site/pages/copy.txt"};
+    const struct {
+        const char* archive;
+        const char* basedir;
+        std::vector<std::string> documents;
+    } cases[] = {
+        {"gnu.tar", "site", whole},
+        {"oldgnu.tar", "site", whole},
+        {"pax.tar", "site", whole},
+        {"ustar.tar", "site", whole},
+        {"v7.tar", "site", whole},
+        {"flat-links.tar", "/", {"img/a.txt", "img/b.txt", "pages/copy.txt"}},
+        {"dot-links.tar", "./site", whole},
+        {"python.tar", "site", whole},
+        {"appended.tar", "site", {"site/img/a.txt", "site/img/b.txt"}},
+        // The target lies outside the base.
+        {"gnu.tar", "site/pages", {"site/pages/copy.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " -basedir " + c.basedir);
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun upload = qdwebload(*up, c.archive, std::string("-basedir ") + c.basedir);
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        // No error of any kind: the only word of one is the statistics'.
+        EXPECT_EQ(occurrences(upload.output, "rror"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "warning"), 0u) << upload.output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+        for (const std::string& document : c.documents) {
+            EXPECT_EQ(storeclient::contentOf(*api, document), "alpha\n") << document;
+            EXPECT_EQ(storeclient::valuesOf(*api, document, "Name"), document + "\n");
+        }
+    }
+}
+
+// A hard link whose target the archive does not hold: the archive's
+// warning and the object's error name both, nothing is stored for it, and
+// the rest of the tree goes in.
+TEST_F(ArchiveFolders, AHardLinkWithoutItsTargetIsAnErrorNamingBoth) {
+    writeFile("pack.py",
+              "import tarfile\n"
+              "with tarfile.open('broken.tar', 'w') as t:\n"
+              "    t.add('site/notes.txt')\n"
+              "    link = tarfile.TarInfo('site/gone.txt')\n"
+              "    link.type = tarfile.LNKTYPE\n"
+              "    link.linkname = 'site/missing.txt'\n"
+              "    t.addfile(link)\n");
+    mustRun("python3 pack.py");
     std::unique_ptr<TestServer> up = server();
     ASSERT_TRUE(up->ok());
-    const WebloadRun upload = qdwebload(*up, "nested.tar", "-basedir / -startdir site/sub");
+    const WebloadRun upload = qdwebload(*up, "broken.tar", "-basedir site");
     EXPECT_EQ(upload.status, 0) << upload.output;
-    EXPECT_EQ(occurrences(upload.output, "Error: Error:"), 0u) << upload.output;
-    EXPECT_EQ(occurrences(upload.output, "\nError: Parent does not exist: site\n"), 1u)
-        << upload.output;
-    EXPECT_EQ(occurrences(upload.output, "\nError: Parent does not exist: site/sub\n"), 2u)
-        << upload.output;
     EXPECT_EQ(occurrences(upload.output,
-                          "\nErrorsCollections=sub : Error: Parent does not exist: site\n"),
+                          "warning: entry \"site/gone.txt\" is a hard link to "
+                          "\"site/missing.txt\", which the archive does not hold\n"),
               1u)
         << upload.output;
-    for (const char* file : {"page.html", "more.txt"})
-        EXPECT_EQ(occurrences(upload.output, std::string("\nErrorsDocuments=") + file +
-                                                 " : Error: Parent does not exist: site/sub\n"),
+    EXPECT_EQ(occurrences(upload.output,
+                          "cannot read file /site/gone.txt (a hard link to site/missing.txt, "
+                          "which the archive does not hold); nothing is stored for it\n"),
+              2u)  // the error line and the statistics' list
+        << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "\nerrors=1\n"), 1u) << upload.output;
+    EXPECT_EQ(madeNames(*up), (std::vector<std::string>{"site", "site/notes.txt"}));
+}
+
+// A base two or more folders below the archive's root (the shape of
+// "tar -cf site.tar /var/www/site", whose leading "/" tar drops): its
+// collection goes into the parent collection, given or not, however the
+// base is written; the folders above it are not made.
+TEST_F(ArchiveFolders, ABaseDeepInTheArchiveGoesIntoTheParent) {
+    mustRun("mkdir -p srv/www && cp -R site srv/www/ && tar -cf srv.tar srv");
+    const std::vector<std::string> siteTree = {
+        "srv/www/site",     "srv/www/site/index.html",   "srv/www/site/notes.txt",
+        "srv/www/site/sub", "srv/www/site/sub/more.txt", "srv/www/site/sub/page.html"};
+    const std::vector<std::string> subTree = {"srv/www/site/sub", "srv/www/site/sub/more.txt",
+                                              "srv/www/site/sub/page.html"};
+    const struct {
+        const char* arguments;
+        const std::vector<std::string>* names;
+        const char* top;  // the base's collection
+    } cases[] = {
+        {"-basedir srv/www/site", &siteTree, "srv/www/site"},
+        {"-basedir /srv/www/site/", &siteTree, "srv/www/site"},
+        {"-basedir srv/www/site -parent /", &siteTree, "srv/www/site"},
+        {"-basedir srv/www/site/sub", &subTree, "srv/www/site/sub"},
+        {"-basedir ./srv/www/site/sub -parent /", &subTree, "srv/www/site/sub"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun upload = qdwebload(*up, "srv.tar", c.arguments);
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "Error"), 0u) << upload.output;
+        EXPECT_EQ(madeNames(*up), *c.names) << upload.output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+        EXPECT_EQ(storeclient::parentNamesOf(*api, c.top), "/\n");
+        EXPECT_EQ(
+            storeclient::contentOf(
+                *api, std::string(c.top) + "/" + (c.names == &siteTree ? "sub/" : "") + "more.txt"),
+            "more\n");
+    }
+}
+
+// A start folder two or more levels below the base, from the disk and from
+// the archive, in both programs: the collections between them are made as
+// mkdir -p makes folders, each named in a line, and the start folder's
+// goes in its place; a rerun with -exist finds them all.
+TEST_F(ArchiveFolders, AStartDeepBelowTheBaseMakesTheFoldersBetween) {
+    makeDir("site/sub/deeper");
+    writeFile("site/sub/deeper/x.txt", "x\n");
+    mustRun("tar -cf deeper.tar site");
+    using Parents = std::vector<std::pair<std::string, std::string>>;  // name, its folder's
+    const std::string root = "/\n";
+    const Parents fromDisk = {
+        {"sub", root}, {"sub/deeper", "sub\n"}, {"sub/deeper/x.txt", "sub/deeper\n"}};
+    const Parents fromArchive = {{"site/sub", root},
+                                 {"site/sub/deeper", "site/sub\n"},
+                                 {"site/sub/deeper/x.txt", "site/sub/deeper\n"}};
+    const struct {
+        bool webload;
+        const char* archive;  // "": the disk
+        const char* arguments;
+        Parents stored;       // every object made, sorted by name
+        const char* between;  // the line of the folder made between
+    } cases[] = {
+        {true, "", "-basedir site -startdir site/sub/deeper", fromDisk, "- collection: sub\n"},
+        {false, "", "-basedir site -startdir site/sub/deeper/", fromDisk, "- collection: sub\n"},
+        {true, "deeper.tar", "-basedir site -startdir site/sub/deeper", fromArchive,
+         "- collection: site/sub\n"},
+        {true,
+         "nested.tar",
+         "-basedir / -startdir ./site/sub",
+         {{"site", root},
+          {"site/sub", "site\n"},
+          {"site/sub/more.txt", "site/sub\n"},
+          {"site/sub/page.html", "site/sub\n"}},
+         "- collection: site\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.webload ? "qdwebload " : "qdupload ") +
+                     (*c.archive ? c.archive : "the disk") + " " + c.arguments);
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun upload =
+            c.webload ? qdwebload(*up, c.archive, c.arguments) : qdupload(*up, c.arguments);
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        // No error of any kind: the only word of one is the statistics'.
+        EXPECT_EQ(occurrences(upload.output, "rror"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, c.between), 1u) << upload.output;
+        std::vector<std::string> names;
+        for (const auto& object : c.stored) names.push_back(object.first);
+        EXPECT_EQ(madeNames(*up), names) << upload.output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+        Parents stored;
+        for (const auto& object : c.stored)
+            stored.emplace_back(object.first, storeclient::parentNamesOf(*api, object.first));
+        EXPECT_EQ(stored, c.stored);
+        const std::string again = std::string("-exist ") + c.arguments;
+        const WebloadRun rerun =
+            c.webload ? qdwebload(*up, c.archive, again) : qdupload(*up, again);
+        EXPECT_EQ(rerun.status, 0) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\nerrors=0\n"), 1u) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\ninserted=0\n"), 1u) << rerun.output;
+        EXPECT_EQ(madeNames(*up).size(), names.size());
+    }
+}
+
+// A start folder outside the base is refused before the run connects, from
+// an archive as from the disk, in the words of the options typed.
+TEST_F(ArchiveFolders, AStartOutsideTheBaseIsRefusedBeforeConnecting) {
+    const struct {
+        const char* archive;  // "": the disk
+        const char* basedir;
+        const char* startdir;
+    } cases[] = {
+        {"nested.tar", "site/sub", "site"},
+        {"nested.tar", "/site/sub/", "./site"},
+        {"flat.tar", "sub", "/"},
+        {"", "site/sub", "site"},
+    };
+    std::unique_ptr<TestServer> up = server();
+    ASSERT_TRUE(up->ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(*c.archive ? c.archive : "the disk") + " -basedir " + c.basedir +
+                     " -startdir " + c.startdir);
+        const WebloadRun upload =
+            qdwebload(*up, c.archive,
+                      std::string("-basedir '") + c.basedir + "' -startdir '" + c.startdir + "'");
+        EXPECT_EQ(upload.status, 241) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, std::string(". Fatal error: -startdir ") + c.startdir +
+                                                 " is not below -basedir " + c.basedir + "\n"),
                   1u)
             << upload.output;
-    EXPECT_EQ(occurrences(upload.output, "\nerrors=3\n"), 1u) << upload.output;
-    EXPECT_EQ(occurrences(upload.output, "Parent does not exist"), 6u) << upload.output;
+    }
+    const WebloadRun upload = qdupload(*up, "-basedir site/sub -startdir site");
+    EXPECT_EQ(upload.status, 241) << upload.output;
+    EXPECT_EQ(occurrences(upload.output,
+                          ". Fatal error: -startdir site is not below -basedir site/sub\n"),
+              1u)
+        << upload.output;
+    // Nothing was connected: the read-back's own connection is the first.
+    const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+    EXPECT_EQ(storeclient::valuesOf(*api, "site", "Name"), storeclient::kNoObject);
+    EXPECT_EQ(up->events("accepted", 1).size(), 1u);
+}
+
+// An empty folder stored without its final "/" ("b", "./b", "/b") is found
+// by -basedir as one stored with it: its collection is made.
+TEST_F(ArchiveFolders, AnEmptyFolderStoredWithoutItsSlashIsFound) {
+    // Python's tarfile and GNU tar both add the "/": the headers are
+    // written by hand, as older packers wrote them.
+    writeFile("pack.py",
+              "def header(name):\n"
+              "    block = bytearray(512)\n"
+              "    block[0:len(name)] = name.encode()\n"
+              "    for offset, text in ((100, b'0000755'), (108, b'0000000'), (116, b'0000000'),\n"
+              "                         (124, b'00000000000'), (136, b'00000000000')):\n"
+              "        block[offset:offset + len(text)] = text\n"
+              "    block[156:157] = b'5'\n"
+              "    block[257:265] = b'ustar  \\0'\n"
+              "    block[148:156] = b' ' * 8\n"
+              "    block[148:156] = b'%06o\\0 ' % sum(block)\n"
+              "    return bytes(block)\n"
+              "for archive, name in (('plain.tar', 'b'), ('dot.tar', './b'), ('root.tar', '/b')):\n"
+              "    open(archive, 'wb').write(header(name) + bytes(10240 - 512))\n");
+    mustRun("python3 pack.py");
+    ASSERT_EQ(run("tar -tvf plain.tar").substr(0, 1), "d");
+    ASSERT_EQ(run("head -c 2 plain.tar | od -An -c"), "   b  \\0\n");
+    const struct {
+        const char* archive;
+        const char* basedir;
+    } cases[] = {{"plain.tar", "b"},  {"dot.tar", "b"},      {"root.tar", "b"},
+                 {"plain.tar", "/b"}, {"plain.tar", "./b/"}, {"root.tar", "./b"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " -basedir " + c.basedir);
+        std::unique_ptr<TestServer> up = server();
+        ASSERT_TRUE(up->ok());
+        const WebloadRun upload = qdwebload(*up, c.archive, std::string("-basedir ") + c.basedir);
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(madeNames(*up), std::vector<std::string>{"b"}) << upload.output;
+    }
 }
 
 }  // namespace

@@ -373,13 +373,12 @@ TEST_F(TarTest, AHardLinkReadsItsTargetFromTheRoot) {
         {"the target appended after the link", link + newA, "new!", ""},
         {"the target stored again after the link", oldA + link + newA, "old", ""},
         {"a link to the link", oldA + link + linkToLink, "old", ""},
-        {"no target",
-         link,
-         nullptr,
+        {"no target", link, nullptr,
          "entry \"site/img/b.png\" is a hard link to \"site/img/a.png\", which the archive "
          "does not hold\n"},
         {"a target beside the link, as a symbolic link's would be",
-         header("site/img/a.png", '0', "3") + data("old") + header("site/img/b.png", '1', "0", "a.png"),
+         header("site/img/a.png", '0', "3") + data("old") +
+             header("site/img/b.png", '1', "0", "a.png"),
          nullptr,
          "entry \"site/img/b.png\" is a hard link to \"a.png\", which the archive does not "
          "hold\n"},
@@ -425,10 +424,10 @@ TEST_F(TarTest, AFolderStoredWithoutItsSlashIsAFolder) {
     for (const std::string name : {"b", "./b", "/b"}) {
         SCOPED_TRACE(name);
         for (const bool withMember : {false, true}) {
-            writeFile("folder.tar", header(name, '5', "0") +
-                                        (withMember ? header(name + "/x", '0', "1") + data("x")
-                                                    : std::string()) +
-                                        endBlocks());
+            writeFile("folder.tar",
+                      header(name, '5', "0") +
+                          (withMember ? header(name + "/x", '0', "1") + data("x") : std::string()) +
+                          endBlocks());
             TarPtr tar = openArchive("folder.tar");
             tar->normaliseNames(true);
             EXPECT_EQ(listing(*tar, ""), std::vector<std::string>{"b"});

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tools/upload/walkpaths.h"
 
 namespace {
@@ -27,6 +30,31 @@ TEST(WalkPaths, LeadingPartsAreWholeComponents) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(isLeadingPath(c.base, c.path), c.leads) << c.base << " " << c.path;
+}
+
+TEST(WalkPaths, FoldersBetweenTheBaseAndAFolderBelowIt) {
+    using Folders = std::vector<std::string>;
+    const struct {
+        const char* base;
+        const char* folder;
+        Folders between;
+    } cases[] = {
+        {"/x/www", "/x/www", {}},
+        {"/x/www", "/x/www/a", {}},
+        {"/x/www", "/x/www/a/b", {"/x/www/a"}},
+        {"/x/www", "/x/www/a/b/c", {"/x/www/a", "/x/www/a/b"}},
+        {"/x/www", "/x/www2/a/b", {}},
+        {"/x/www", "/x", {}},
+        {"/", "/a", {}},
+        {"/", "/a/b", {"/a"}},
+        {"/", "/a/b/c", {"/a", "/a/b"}},
+    };
+    for (const auto& c : cases) {
+        Folders between;
+        for (const RString& folder : foldersBetween(c.base, c.folder))
+            between.push_back(folder.c_str());
+        EXPECT_EQ(between, c.between) << c.base << " " << c.folder;
+    }
 }
 
 TEST(WalkPaths, DotsAreResolvedAndClimbingAboveTheRootIsTold) {
