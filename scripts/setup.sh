@@ -19,7 +19,7 @@ packages=(
   # qdwebload uploads the HTML documentation tree this package installs
   libffi-dev
   # real peers the tests talk to
-  curl socat ncompress file python3-aiosmtpd tar gzip tinyproxy squid
+  curl socat ncompress file python3-aiosmtpd tar gzip libarchive-tools tinyproxy squid
   # the QDTP benchmark compares with ab
   apache2-utils
   # the qdjs file benchmark compares with node and gjs

@@ -457,6 +457,8 @@ TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
         mustRun(std::string("tar --format=") + format + " -cf " + format +
                 ".tar site/img site/pages");
     mustRun("tar -cf flat-links.tar -C site . && tar -cf dot-links.tar ./site");
+    // bsdtar writes its hard links the same way.
+    mustRun("bsdtar -cf bsd.tar site/img site/pages");
     ASSERT_NE(run("tar -tvf gnu.tar").find("site/pages/copy.txt link to site/img/"),
               std::string::npos);
     // Python's tarfile, and an archive whose link comes before its target
@@ -490,6 +492,7 @@ TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
         {"flat-links.tar", "/", {"img/a.txt", "img/b.txt", "pages/copy.txt"}},
         {"dot-links.tar", "./site", whole},
         {"python.tar", "site", whole},
+        {"bsd.tar", "site", whole},
         {"appended.tar", "site", {"site/img/a.txt", "site/img/b.txt"}},
         // The target lies outside the base.
         {"gnu.tar", "site/pages", {"site/pages/copy.txt"}},
