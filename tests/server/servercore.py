@@ -307,6 +307,9 @@ class Connection:
         if limit is not None and request > limit:
             self.fault("close-after", request)
             return False
+        if SERVER_REQUESTS.gone and not SERVER_REQUESTS.healed:
+            self.fault("gone-after", request)
+            return False
         gone = self.faults.number("gone-after")
         silent = self.faults.number("silent-after")
         if (gone is not None or silent is not None) and not SERVER_REQUESTS.healed:

@@ -247,7 +247,13 @@ class TestServer {
     // Ends the faults counted over the whole server (gone-after,
     // silent-after), so that the test can read the store back; the log's
     // `healed` entry says when.
-    bool heal() { return process_.write("heal\n") && !events("healed").empty(); }
+    bool heal() {
+        return process_.write("heal\n") && events("healed", ++healed_).size() >= healed_;
+    }
+    // Loses the server from now on, as gone-after does once reached: each
+    // connection is closed at its next request, a new one at accept, until
+    // heal(); true once the server has it (its `lost` entry).
+    bool lose() { return process_.write("lose\n") && events("lost", ++lost_).size() >= lost_; }
     // Puts a new hold (EVENT:N[:TEXT], as --hold takes it) in the place of
     // the last, counted from now on; true once the server has it.
     bool hold(const std::string& spec) {
@@ -311,7 +317,9 @@ class TestServer {
   private:
     PeerProcess process_;
     std::string logPath_;
-    size_t armed_ = 0;  // holds put in place by hold()
+    size_t armed_ = 0;   // holds put in place by hold()
+    size_t healed_ = 0;  // heal() and lose() lines sent
+    size_t lost_ = 0;
     int port_ = 0;
 };
 
