@@ -364,7 +364,7 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(recv_until_close(first), b"")
         self.assertEqual(recv_until_close(self.server.connect()), b"")
         faults = [(e["name"], e["request"]) for e in self.server.log("fault", 2)]
-        self.assertEqual(faults, [("gone-after", 2), ("gone-after", 0)])
+        self.assertEqual(faults, [("lost", 2), ("gone-after", 0)])
         self.server.process.stdin.write(b"heal\n")
         self.server.process.stdin.flush()
         self.assertEqual(len(self.server.log("healed", 2)), 2)
