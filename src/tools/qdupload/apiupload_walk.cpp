@@ -3,7 +3,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "common/communication/oderror.h"
+#include "api/cplusplus/private/error_private.h"
 #include "common/utils/array.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
@@ -112,8 +112,9 @@ bool APIUpload::releaseLeftLocks_() {
     locks_.setRecord(record);
     nativeStub->watchLocks(&locks_);
     if (!record || locks_.releaseLeft(*nativeStub, *record)) return true;
+    // Said as every other loss of the connection is.
+    noteServerLost_(QD_API_Error::fromPrivate_(makeNativeError(nativeStub->state())));
     serverLost_ = true;
-    errormessage_ = odErrorDescription(nativeStub->state());
     progress_.cutByStop(true);
     return false;
 }

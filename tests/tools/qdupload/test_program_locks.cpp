@@ -272,6 +272,46 @@ TEST_F(QduploadLocks, ALockSomeoneElseTookIsLeftToThemAndThePageCompletedLater) 
     EXPECT_EQ(storeOf(held->port(), page), whole);
 }
 
+// The server is lost at the rerun's unlock of the lock the killed run
+// left: the rerun ends there with the fatal error, and the record keeps the
+// lock for the run after it, which gives it back and completes the page.
+TEST_F(QduploadLocks, ARerunLostAtItsUnlockLeavesTheLockToTheNextRun) {
+    std::vector<LockRequest> requests;
+    std::string whole;
+    reference(requests, whole, {"index.html"});
+    ASSERT_FALSE(requests.empty());
+    std::unique_ptr<TestServer> held = server();
+    ASSERT_TRUE(held->ok());
+    uploaded(*held);
+    const std::string id = idOf(*held, "index.html");
+    ASSERT_EQ(lockholders::argumentOf(id), requests[0].argument);
+    killedReplacing(*held, requests[0], true);
+    ASSERT_EQ(holderOf(*held, "index.html"), "alice");
+    ASSERT_TRUE(held->hold("request:1:\"type\": " + std::to_string(kUnlock) + "}"));
+    {
+        GroupRun lost(argv(*held, {"-exist"}), dir_);
+        ASSERT_TRUE(lost.started());
+        ASSERT_EQ(held->events("held", 2).size(), 2u) << lost.out() << lost.err();
+        ASSERT_TRUE(held->lose());
+        ASSERT_TRUE(held->release());
+        EXPECT_EQ(lost.wait(), 241);
+        const std::string all = lost.out() + lost.err();
+        EXPECT_EQ(occurrences(all, unlockingLine("index.html", id)), 1) << all;
+        EXPECT_EQ(occurrences(all, "Fatal error: Server not responding"), 1) << all;
+    }
+    ASSERT_TRUE(held->heal());
+    EXPECT_EQ(holderOf(*held, "index.html"), "alice");
+    EXPECT_EQ(records().size(), 1u);
+
+    const Ended rerun = run(*held, {"-exist"});
+    ASSERT_EQ(rerun.status, 0) << rerun.all;
+    EXPECT_EQ(occurrences(rerun.all, unlockingLine("index.html", id)), 1) << rerun.all;
+    EXPECT_EQ(occurrences(rerun.all, completingLine("index.html")), 1) << rerun.all;
+    EXPECT_EQ(statistic(rerun.out, "errors"), 0) << rerun.all;
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(storeOf(held->port(), {"index.html"}), whole);
+}
+
 // Over QDTP the -replace of the pages asks for no lock: the server replaces
 // each page in one request.
 TEST_F(QduploadLocks, OverQdtpTheReplacementSendsNoLock) {
