@@ -193,6 +193,9 @@ class APIUpload {
     // gives back those that earlier runs left. False when the server was
     // lost on the way (errormessage_ says why).
     bool releaseLeftLocks_();
+    // After a page that was not stored: where someone else's lock refused
+    // it, a line says who holds it and that the page is left as it is.
+    void saysLockedElsewhere_(const RString& name);
     // Makes a page named as a folder's head (index.html and the like) its
     // folder's head: false when the server was lost or a stop now came at
     // that request, the page then left incomplete.

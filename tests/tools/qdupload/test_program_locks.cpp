@@ -272,6 +272,27 @@ TEST_F(QduploadLocks, ALockSomeoneElseTookIsLeftToThemAndThePageCompletedLater) 
     EXPECT_EQ(storeOf(held->port(), page), whole);
 }
 
+// bob holds a page's lock that no record names: -replace leaves the page
+// and the lock as they are, says who holds it and counts the error.
+TEST_F(QduploadLocks, APageSomeoneElseHoldsIsLeftWithALineThatNamesThem) {
+    std::unique_ptr<TestServer> locked = server();
+    ASSERT_TRUE(locked->ok());
+    uploaded(*locked);
+    lockholders::setLock(locked->port(), "bob", "builder", "index.html", true);
+    const Ended refused = run(*locked, {"-replace"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    EXPECT_EQ(occurrences(refused.all,
+                          "qdupload: index.html is locked on the server by bob: it is left as it "
+                          "is\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_NE(refused.out.find("\nErrorsDocuments=index.html : "), std::string::npos)
+        << refused.all;
+    EXPECT_EQ(holderOf(*locked, "index.html"), "bob");
+    EXPECT_TRUE(records().empty());
+}
+
 // The server is lost at the rerun's unlock of the lock the killed run
 // left: the rerun ends there with the fatal error, and the record keeps the
 // lock for the run after it, which gives it back and completes the page.
