@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
         std::cerr << "Using ODCSP Protocol..." << std::endl;
         QD_API_ODCSP* native = new QD_API_ODCSP(host, port);
         connection.reset(native);
-        if (native->server()) nativeStub = native->server()->stub_.get();
+        // A connection that failed takes no lock, and says why itself.
+        if (native->server() && !native->server()->error_.error())
+            nativeStub = native->server()->stub_.get();
     }
 
     static QdUploadUser user;
