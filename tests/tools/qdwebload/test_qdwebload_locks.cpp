@@ -3,10 +3,12 @@
 // in the replacement of a page, a document or a collection; in a name added
 // to its target) leaves it on the server; the README's rerun (-exist) gives
 // back the lock its record names, stores the object whole and leaves no
-// record. A lock someone else holds, which no record names, is never given
-// back: a line says who holds it, the error is counted, and the record of
-// an object an earlier run left incomplete stays until a run can complete
-// it.
+// record. A lock someone else holds is never given back, whether a record
+// names it (bob took it while the killed run's request was on its way, or
+// once the run had given it back) or not: a line says who holds it, and the
+// record of an object an earlier run left incomplete stays until a run can
+// complete it. A rerun that loses the server at its unlock leaves the lock
+// in the record for the run after it.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
