@@ -101,6 +101,8 @@ def serve_requests(connection, arguments, log, start):
         index = connection.next_request()
         log.write(event="request", index=index, number=request.number, type=request.type,
                   raw=request.raw.hex(), arguments=request.arguments.hex())
+        if connection.lost_at(index):
+            return
         try:
             if not handle(request, index):
                 return

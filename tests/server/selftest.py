@@ -351,6 +351,27 @@ class FaultTest(unittest.TestCase):
         healed.sendall(frame(mode, 9, 3))
         self.assertEqual(read_reply(healed, mode)[0].number, 9)
 
+    def test_lose_on_standard_input_loses_the_server_until_healed(self):
+        first, mode = self.exchange()
+        self.assertEqual(read_reply(first, mode)[0].number, 9)
+        for line, event in ((b"lose\n", "lost"), (b"heal\n", "healed"), (b"lose\n", "lost")):
+            self.server.process.stdin.write(line)
+            self.server.process.stdin.flush()
+            self.server.log(event)
+        count = len(self.server.log("lost", 2))
+        self.assertEqual(count, 2)
+        first.sendall(frame(mode, 10, 3))
+        self.assertEqual(recv_until_close(first), b"")
+        self.assertEqual(recv_until_close(self.server.connect()), b"")
+        faults = [(e["name"], e["request"]) for e in self.server.log("fault", 2)]
+        self.assertEqual(faults, [("lost", 2), ("gone-after", 0)])
+        self.server.process.stdin.write(b"heal\n")
+        self.server.process.stdin.flush()
+        self.assertEqual(len(self.server.log("healed", 2)), 2)
+        healed, _ = self.connected()
+        healed.sendall(frame(mode, 9, 3))
+        self.assertEqual(read_reply(healed, mode)[0].number, 9)
+
     def test_silent_after_answers_nothing_more_and_keeps_the_connection(self):
         first, mode = self.exchange("silent-after=1")
         self.assertEqual(read_reply(first, mode)[0].number, 9)

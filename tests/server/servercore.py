@@ -39,6 +39,9 @@ class ServerRequests:
         self.gone = False
         # Set by the test ("heal" on standard input): the faults are over.
         self.healed = False
+        # Set by the test ("lose" on standard input): a request read from
+        # now on is neither carried out nor answered.
+        self.lost = False
 
     def next(self):
         with self.lock:
@@ -343,6 +346,14 @@ class Connection:
             self.send(data[half:])
             return True
         self.send(data)
+        return True
+
+    def lost_at(self, request):
+        """True, with the fault logged, when the test has lost the server
+        ("lose"): the request just read is dropped with the connection."""
+        if not SERVER_REQUESTS.lost or SERVER_REQUESTS.healed:
+            return False
+        self.fault("lost", request)
         return True
 
     def fault(self, name, request):

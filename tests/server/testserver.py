@@ -95,7 +95,11 @@ def end_when_stdin_closes(log):
     """Ends the server when standard input closes; a line "go" releases the
     hold, a line "hold EVENT:N[:TEXT]" puts a new hold in its place, counted
     from then on (logged as `armed`), so that one server holds one run after
-    another; a line "heal" ends the server-wide faults (logged as `healed`)."""
+    another; a line "heal" ends the server-wide faults (logged as `healed`),
+    and a line "lose" loses the server from then on (logged as `lost`): a
+    request read later, a held one too, is dropped with its connection
+    before it is carried out, and a new connection is closed at accept,
+    until a "heal"."""
     try:
         for line in sys.stdin.buffer:
             if line.strip() == b"go" and log.hold is not None:
@@ -108,6 +112,11 @@ def end_when_stdin_closes(log):
             if line.strip() == b"heal":
                 SERVER_REQUESTS.healed = True
                 log.write(event="healed")
+            if line.strip() == b"lose":
+                SERVER_REQUESTS.healed = False
+                SERVER_REQUESTS.gone = True
+                SERVER_REQUESTS.lost = True
+                log.write(event="lost")
     except (OSError, ValueError):
         pass
     os._exit(0)

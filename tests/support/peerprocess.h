@@ -247,7 +247,20 @@ class TestServer {
     // Ends the faults counted over the whole server (gone-after,
     // silent-after), so that the test can read the store back; the log's
     // `healed` entry says when.
-    bool heal() { return process_.write("heal\n") && !events("healed").empty(); }
+    bool heal() {
+        if (!process_.write("heal\n")) return false;
+        ++healed_;
+        return events("healed", healed_).size() >= healed_;
+    }
+    // Loses the server from now on, until heal(): a native request read
+    // later (a held one too) is dropped with its connection before it is
+    // carried out, and a new connection is closed at accept; true once the
+    // server has it (its `lost` entry).
+    bool lose() {
+        if (!process_.write("lose\n")) return false;
+        ++lost_;
+        return events("lost", lost_).size() >= lost_;
+    }
     // Puts a new hold (EVENT:N[:TEXT], as --hold takes it) in the place of
     // the last, counted from now on; true once the server has it.
     bool hold(const std::string& spec) {
@@ -311,7 +324,9 @@ class TestServer {
   private:
     PeerProcess process_;
     std::string logPath_;
-    size_t armed_ = 0;  // holds put in place by hold()
+    size_t armed_ = 0;   // holds put in place by hold()
+    size_t healed_ = 0;  // heal() lines sent
+    size_t lost_ = 0;    // lose() lines sent
     int port_ = 0;
 };
 

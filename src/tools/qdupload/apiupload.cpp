@@ -204,6 +204,11 @@ APIUpload::APIUpload(QD_API* connection, const RString& programPath, TFileIO* fi
                         "magic); the content test is off");
 }
 
+APIUpload::~APIUpload() {
+    // The stub outlives the run's lock watch.
+    if (nativeStub) nativeStub->watchLocks(nullptr);
+}
+
 void APIUpload::clearError_() {
     errormessage_ = RString();
     errorCode_ = 0;

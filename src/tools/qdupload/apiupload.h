@@ -13,6 +13,7 @@
 #include "tools/qdupload/apiinsbase.h"
 #include "tools/qdupload/apiinslists.h"
 #include "tools/qdupload/apiuploaduser.h"
+#include "tools/upload/recordedlocks.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/uploadstop.h"
 #include "tools/upload/walkpaths.h"
@@ -26,6 +27,7 @@ class APIUpload {
   public:
     // A null file access selects the process-wide one on the local disk.
     APIUpload(QD_API* connection, const RString& programPath, TFileIO* files = nullptr);
+    ~APIUpload();
     APIUpload(const APIUpload&) = delete;
     APIUpload& operator=(const APIUpload&) = delete;
 
@@ -140,6 +142,11 @@ class APIUpload {
     // Where the object on its way is recorded for the next run (none: not
     // recorded); the caller's.
     UploadRecord* record = nullptr;
+    // Over the native protocol, the connection's stub (the caller's): the
+    // record keeps the locks its requests take (a page's replacement), and
+    // the run gives back those that earlier runs left first. Nil over QDTP,
+    // whose server locks and unlocks within one request.
+    OdStub* nativeStub = nullptr;
     // Attribute texts ("name=value") every inserted object gets; empty in
     // qdupload.
     QD_API_StringArray extraAttributes;
@@ -182,6 +189,13 @@ class APIUpload {
     bool storedObject_(const RString& name, const RString& parentName, bool collection,
                        QD_API_Object& found);
     void clearError_();
+    // Before the walk: has the native stub's locks kept in the record, and
+    // gives back those that earlier runs left. False when the server was
+    // lost on the way (errormessage_ says why).
+    bool releaseLeftLocks_();
+    // After a page that was not stored: where someone else's lock refused
+    // it, a line says who holds it and that the page is left as it is.
+    void saysLockedElsewhere_(const RString& name);
     // Makes a page named as a folder's head (index.html and the like) its
     // folder's head: false when the server was lost or a stop now came at
     // that request, the page then left incomplete.
@@ -255,6 +269,7 @@ class APIUpload {
     int32_t errorCode_ = 0;
     bool serverLost_ = false;
     UploadProgress progress_;
+    RecordedLocks locks_{progress_};
     APIInsBase insBase_;
 };
 

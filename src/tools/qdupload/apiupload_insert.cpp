@@ -13,6 +13,7 @@
 #include "tools/qdupload/serverlost.h"
 #include "tools/upload/servernames.h"
 #include "tools/upload/statisticstext.h"
+#include "tools/upload/uploadrecord.h"
 
 namespace {
 
@@ -373,6 +374,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return QD_API_Error();
     progress_.writing(documentName, path);
+    locks_.forgetRefusal();
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
     QD_API_Error result;
@@ -409,10 +411,18 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
         progress_.lost(serverTakesLinks);
     } else if (!progress_.stopped()) {
         // A page the stop cut short is named as incomplete, not counted.
+        saysLockedElsewhere_(documentName);
         progress_.dropped();
         if (!failureText.isEmpty()) countFailure_("ErrorsDocuments", file, failureText);
     }
     return result;
+}
+
+void APIUpload::saysLockedElsewhere_(const RString& name) {
+    ObjectID id;
+    if (!nativeStub || !locks_.lockedElsewhere(id)) return;
+    locks_.sayLockedElsewhere(name, RecordedLocks::holderOf(*nativeStub, id),
+                              record && record->leftIncomplete(name.c_str()));
 }
 
 QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const RString& type,

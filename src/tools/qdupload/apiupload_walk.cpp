@@ -3,6 +3,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "api/cplusplus/private/error_private.h"
 #include "common/utils/array.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
@@ -51,6 +52,12 @@ bool APIUpload::load() {
     progress_ = UploadProgress(record);
     clearError_();
     if (resetStatisticsOn) resetStatistics();
+    // Before anything else: an earlier run's lock would refuse this one its
+    // page.
+    if (!releaseLeftLocks_()) {
+        runIdle = true;
+        return false;
+    }
     walked_.clear();
     // A tree that holds the state folder (a home folder) or the run's log
     // must not store them.
@@ -111,6 +118,18 @@ bool APIUpload::makeFoldersAbove_() {
         if (error.error()) user->error(errorText(error));
     }
     return true;
+}
+
+bool APIUpload::releaseLeftLocks_() {
+    if (!nativeStub) return true;
+    locks_.setRecord(record);
+    nativeStub->watchLocks(&locks_);
+    if (!record || locks_.releaseLeft(*nativeStub, *record)) return true;
+    // Said as every other loss of the connection is.
+    noteServerLost_(QD_API_Error::fromPrivate_(makeNativeError(nativeStub->state())));
+    serverLost_ = true;
+    progress_.cutByStop(true);
+    return false;
 }
 
 bool APIUpload::walkLevels_() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
+#include "api/cplusplus/private/server_private.h"
 #include "api/qdtp/apiqdtp.h"
 #include "common/communication/editconst.h"
 #include "common/errorhandler/programerror.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
     const QD_API_String host = apiString(settings.string(kOptQdHost));
     int port = settings.integer(kOptQdPort);
     std::unique_ptr<QD_API> connection;
+    // The native connection's stub, whose locks the run keeps in its record.
+    OdStub* nativeStub = nullptr;
     if (settings.flag(kOptQdtp)) {
         if (port == 418) port = 80;
         std::cerr << "Using QDTP Protocol..." << std::endl;
@@ -186,11 +189,16 @@ int main(int argc, char** argv) {
                                              settings.integer(kOptProxyPort)));
     } else {
         std::cerr << "Using ODCSP Protocol..." << std::endl;
-        connection.reset(new QD_API_ODCSP(host, port));
+        QD_API_ODCSP* native = new QD_API_ODCSP(host, port);
+        connection.reset(native);
+        // A connection that failed takes no lock, and says why itself.
+        if (native->server() && !native->server()->error_.error())
+            nativeStub = native->server()->stub_.get();
     }
 
     static QdUploadUser user;
     APIUpload upload(connection.get(), argv[0]);
+    upload.nativeStub = nativeStub;
     upload.serverTakesLinks = settings.flag(kOptQdtp);
     upload.namesIgnoreCase = !settings.flag(kOptQdtp);
     upload.checkout = settings.flag(kOptCheckout);
@@ -268,6 +276,9 @@ int main(int argc, char** argv) {
     const UploadProgress& progress = upload.progress();
     if (!loaded && !progress.stopped()) {
         const RString text = progress.lostReport(upload.errorMessage());
+        // The connection goes first, and the run's watch with it.
+        upload.nativeStub = nullptr;
+        if (nativeStub) nativeStub->watchLocks(nullptr);
         connection.reset();
         fatalError(text.c_str(), -15);
     }

@@ -9,7 +9,7 @@
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 #include "tools/qdupload/apiuploaduser.h"
-#include "tools/qdwebload/recordedlocks.h"
+#include "tools/upload/recordedlocks.h"
 #include "tools/upload/uploadstop.h"
 #include "tools/upload/walkpaths.h"
 

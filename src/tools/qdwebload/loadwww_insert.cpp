@@ -472,14 +472,8 @@ bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName)
 bool LoadWWW::saysLockedElsewhere_(const RString& name) {
     ObjectID id;
     if (!locks_.lockedElsewhere(id)) return false;
-    const RString holder = RecordedLocks::holderOf(*stub_, id);
-    RString line = name + " is locked on the server by " +
-                   (holder.isEmpty() ? RString("someone else") : holder) + ": it is left as it is";
-    if (record && record->leftIncomplete(name.c_str()))
-        line +=
-            "; its record is kept, and the same command again with -exist completes it once "
-            "the lock is given back";
-    printMessage(line.c_str());
+    locks_.sayLockedElsewhere(name, RecordedLocks::holderOf(*stub_, id),
+                              record && record->leftIncomplete(name.c_str()));
     return true;
 }
 

@@ -112,7 +112,7 @@ bool LoadWWW::load() {
     stub_->watchLocks(&locks_);
     // Before anything else: an earlier run's lock would refuse this one its
     // object.
-    if (record && !RecordedLocks::releaseLeft(*stub_, *record) && walkEnds_()) return false;
+    if (record && !locks_.releaseLeft(*stub_, *record) && walkEnds_()) return false;
     walked_.clear();
     // In an archive both name its folders from its root, however they are
     // written: "site", "site/", "./site" and "/site" are /site, "/" and "."

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -457,16 +458,21 @@ std::vector<std::string> UploadRecord::locksLeft() const {
     return locks;
 }
 
-void UploadRecord::locksReleased() {
+void UploadRecord::locksReleased(const std::vector<std::string>& kept) {
     for (size_t i = 0; i < taken_.size();) {
         Taken& taken = taken_[i];
-        const bool named = !taken.locks.empty();
-        taken.locks.clear();
-        // A record that named no object has nothing more to tell; one that
-        // does names its object alone from now on.
-        if (!taken.name.empty()) {
-            if (named) {
-                taken.fields[kLocks].clear();
+        std::vector<std::string> left;
+        for (const std::string& lock : taken.locks)
+            if (std::find(kept.begin(), kept.end(), lock) != kept.end()) left.push_back(lock);
+        const bool changed = left.size() != taken.locks.size();
+        taken.locks = left;
+        // A record that names neither an object nor a lock has nothing more
+        // to tell; one that does names what is left from now on.
+        if (!taken.name.empty() || !taken.locks.empty()) {
+            if (changed) {
+                std::string locks;
+                for (const std::string& lock : taken.locks) locks += lock + "\n";
+                taken.fields[kLocks] = locks;
                 std::string payload;
                 for (const std::string& field : taken.fields) appendField(payload, field);
                 writeWhole_(taken.fd, withHead(payload));

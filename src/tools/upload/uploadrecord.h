@@ -108,11 +108,12 @@ class UploadRecord {
     // The locks that the records of earlier runs name, which those runs may
     // have died holding.
     std::vector<std::string> locksLeft() const;
-    // They were given back: the records that named only locks are removed,
-    // and one that names an object too is written again without them (one
-    // that cannot be written, made read-only, names them until its object
-    // is stored whole, and a later run gives them back again).
-    void locksReleased();
+    // They were given back or found given back, all but those in kept,
+    // which stay: the records left with neither an object nor a lock are
+    // removed, and the others are written again without the rest (one that
+    // cannot be written, made read-only, names them until its object is
+    // stored whole, and a later run looks at them again).
+    void locksReleased(const std::vector<std::string>& kept = {});
 
     // Ends this run's record: removed unless it names an object, which stays
     // for the next run. The records of earlier runs that were not completed

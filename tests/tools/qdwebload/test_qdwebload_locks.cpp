@@ -3,10 +3,12 @@
 // in the replacement of a page, a document or a collection; in a name added
 // to its target) leaves it on the server; the README's rerun (-exist) gives
 // back the lock its record names, stores the object whole and leaves no
-// record. A lock someone else holds, which no record names, is never given
-// back: a line says who holds it, the error is counted, and the record of
-// an object an earlier run left incomplete stays until a run can complete
-// it.
+// record. A lock someone else holds is never given back, whether a record
+// names it (bob took it while the killed run's request was on its way, or
+// once the run had given it back) or not: a line says who holds it, and the
+// record of an object an earlier run left incomplete stays until a run can
+// complete it. A rerun that loses the server at its unlock leaves the lock
+// in the record for the run after it.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "api/cplusplus/odcsp/apiodcsp.h"
 #include "support/peerprocess.h"
 #include "tools/qdwebload/webloadenv.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/lockholders.h"
 #include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 
@@ -100,7 +102,9 @@ class QdwebloadLocks : public testing::Test {
     // A run that the server holds at its hold, killed there with SIGKILL;
     // then the held request goes on, as the server takes it from a client
     // that is gone. The held request's log line.
-    std::string killedWhenHeld(TestServer& server, const std::vector<std::string>& more = {}) {
+    // With bobFirst, bob locks that object while the request is held.
+    std::string killedWhenHeld(TestServer& server, const std::vector<std::string>& more = {},
+                               const std::string& bobFirst = "") {
         std::string held;
         {
             GroupRun upload(argv(server, more), root_);
@@ -110,6 +114,7 @@ class QdwebloadLocks : public testing::Test {
                 return held;
             }
             held = heldRequest(server);
+            if (!bobFirst.empty()) bobLocks(server, bobFirst, true);
             EXPECT_EQ(::killpg(upload.pid(), SIGKILL), 0);
             EXPECT_EQ(upload.waitForItsSignal(), SIGKILL);
         }
@@ -138,63 +143,21 @@ class QdwebloadLocks : public testing::Test {
 
     static std::unique_ptr<QD_API> as(const TestServer& server, const char* user,
                                       const char* password) {
-        std::unique_ptr<QD_API> api(new QD_API_ODCSP("127.0.0.1", server.port()));
-        QD_API_identify_In in;
-        in.userName = user;
-        in.password = password;
-        EXPECT_FALSE(api->identify(in).error.error()) << user;
-        return api;
+        return lockholders::as(server.port(), user, password);
     }
     static std::string valuesOf(const TestServer& server, const std::string& name,
                                 const char* key) {
         return storeclient::valuesOf(*as(server, "alice", "wonder"), name, key);
     }
-    // The first value of an attribute that the server makes for the
-    // object when asked for it ("" for none).
-    static std::string madeValueOf(const TestServer& server, const std::string& name,
-                                   const char* key) {
-        std::unique_ptr<QD_API> api = as(server, "alice", "wonder");
-        QD_API_object_In in;
-        in.objectIdentifier = name.c_str();
-        in.attributeSelector.insert(key);
-        const QD_API_object_Out out = api->object(in);
-        EXPECT_FALSE(out.error.error()) << name;
-        QD_API_Attribute attribute;
-        QD_API_String value;
-        if (!out.object.attribute(QD_API_String(key), attribute) ||
-            !attribute.values().string(0, value))
-            return "";
-        return std::string(value.string(), size_t(value.length()));
-    }
-    // The object's id in its text form ("0x00001000").
     static std::string idOf(const TestServer& server, const std::string& name) {
-        return madeValueOf(server, name, "ObjectID");
+        return lockholders::idOf(*as(server, "alice", "wonder"), name);
     }
-    // The id as the log shows a request's first argument: its four bytes,
-    // lowest first, in hexadecimal.
-    static std::string argumentOf(const std::string& id) {
-        const unsigned long value = std::strtoul(id.c_str(), nullptr, 16);
-        char text[9];
-        std::snprintf(text, sizeof text, "%02lx%02lx%02lx%02lx", value & 0xff, (value >> 8) & 0xff,
-                      (value >> 16) & 0xff, (value >> 24) & 0xff);
-        return text;
-    }
-    // Who holds the lock on the object, as the server says ("" for nobody).
+    static std::string argumentOf(const std::string& id) { return lockholders::argumentOf(id); }
     static std::string holderOf(const TestServer& server, const std::string& name) {
-        return madeValueOf(server, name, "QD_UserLock");
+        return lockholders::holderOf(*as(server, "alice", "wonder"), name);
     }
-    // bob locks the object, or gives its lock back.
     static void bobLocks(const TestServer& server, const std::string& name, bool lock) {
-        std::unique_ptr<QD_API> api = as(server, "bob", "builder");
-        if (lock) {
-            QD_API_lock_In in;
-            in.objectIdentifier = name.c_str();
-            EXPECT_FALSE(api->lock(in).error.error()) << name;
-        } else {
-            QD_API_unlock_In in;
-            in.objectIdentifier = name.c_str();
-            EXPECT_FALSE(api->unlock(in).error.error()) << name;
-        }
+        lockholders::setLock(server.port(), "bob", "builder", name, lock);
     }
 
     static std::string unlockingLine(const std::string& name, const std::string& id) {
@@ -202,20 +165,57 @@ class QdwebloadLocks : public testing::Test {
     }
 
     // The rerun the README gives: 0, no error, the line that gives back the
-    // lock the killed run's record names (once), the object unlocked, no
-    // record left; and nothing is given back again by the run after it.
+    // lock the killed run's record names (once; none when the server has
+    // the lock no more), the object unlocked, no record left; and nothing
+    // is given back again by the run after it.
     void rerunGivesBackAndCompletes(const TestServer& server, const std::string& name,
-                                    const std::string& id) {
+                                    const std::string& id, bool stillLocked = true) {
         const Ended rerun = run(server, {"-exist"});
         ASSERT_EQ(rerun.status, 0) << rerun.all;
-        EXPECT_EQ(occurrences(rerun.all, unlockingLine(name, id)), 1) << rerun.all;
-        EXPECT_EQ(occurrences(rerun.all, "unlocking "), 1) << rerun.all;
+        EXPECT_EQ(occurrences(rerun.all, unlockingLine(name, id)), stillLocked ? 1 : 0)
+            << rerun.all;
+        EXPECT_EQ(occurrences(rerun.all, "unlocking "), stillLocked ? 1 : 0) << rerun.all;
         EXPECT_EQ(statistic(rerun.out, "errors"), 0) << rerun.all;
         EXPECT_EQ(holderOf(server, name), "");
         EXPECT_TRUE(records().empty());
         const Ended after = run(server, {"-exist"});
         EXPECT_EQ(after.status, 0) << after.all;
         EXPECT_EQ(occurrences(after.all, "unlocking "), 0) << after.all;
+    }
+
+    // The killed run's record names a lock that bob holds: the rerun leaves
+    // it to him with a line, gives nothing back, and keeps that record;
+    // once bob gives the lock back, the next rerun drops it from the record
+    // without a line and stores the object whole.
+    void rerunLeavesBobsLockThenCompletes(const TestServer& server, const std::string& name) {
+        ASSERT_EQ(holderOf(server, name), "bob");
+        const Ended refused = run(server, {"-exist"});
+        ASSERT_EQ(refused.status, 0) << refused.all;
+        EXPECT_EQ(occurrences(refused.all, "qdwebload: " + name +
+                                               " is locked on the server by bob: it is left as "
+                                               "it is"),
+                  1)
+            << refused.all;
+        EXPECT_EQ(occurrences(refused.all, "unlocking "), 0) << refused.all;
+        EXPECT_EQ(holderOf(server, name), "bob");
+        EXPECT_EQ(records().size(), 1u);
+
+        bobLocks(server, name, false);
+        const Ended completes = run(server, {"-exist"});
+        ASSERT_EQ(completes.status, 0) << completes.all;
+        EXPECT_EQ(occurrences(completes.all, "unlocking "), 0) << completes.all;
+        EXPECT_EQ(occurrences(completes.all, "is locked on the server"), 0) << completes.all;
+        EXPECT_EQ(statistic(completes.out, "errors"), 0) << completes.all;
+        EXPECT_EQ(holderOf(server, name), "");
+        EXPECT_TRUE(records().empty());
+    }
+
+    // What every upload of the tree stores, whatever ended it before.
+    static void storedWhole(const TestServer& server) {
+        EXPECT_EQ(valuesOf(server, "index.html", "PresentationHints"), "FullCollectionHead\n");
+        EXPECT_EQ(valuesOf(server, "index.html", "Name"), "index.html\nlink.html\n");
+        EXPECT_EQ(storeclient::contentOf(*as(server, "alice", "wonder"), "a.txt"), "text\n");
+        EXPECT_EQ(valuesOf(server, "sub", "DocumentType"), "collection\n");
     }
 
     std::string root_;
@@ -244,10 +244,59 @@ TEST_F(QdwebloadLocks, KilledInTheHeadStepTheRerunGivesBackTheLockAndMakesTheHea
         EXPECT_EQ(records().size(), 1u);
         EXPECT_EQ(holderOf(*held, "index.html"), step.type == kUnlock ? "" : "alice");
 
-        rerunGivesBackAndCompletes(*held, "index.html", id);
+        // Killed at the unlock, the run had given the lock back: the server
+        // says nobody holds it, and nothing is sent for it.
+        rerunGivesBackAndCompletes(*held, "index.html", id, step.type != kUnlock);
         EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
         forgetRecords();
     }
+}
+
+// The record names a lock the killed run asked for, but bob holds it: he
+// took it while the head step's lock request was on its way (the server
+// refused the request, and the run never read the answer), or right after
+// the run gave it back (killed at its unlock). The rerun leaves bob's lock
+// and the page as they are until bob gives it back.
+TEST_F(QdwebloadLocks, ALockBobHoldsThatTheRecordNamesStaysHis) {
+    for (const int type : {kGetAndLock, kUnlock}) {
+        SCOPED_TRACE(type == kGetAndLock ? "bob locks while the lock request is held"
+                                         : "bob locks once the unlock is served");
+        std::unique_ptr<TestServer> held = server({"--hold", holdAtRequest(type)});
+        ASSERT_TRUE(held->ok());
+        killedWhenHeld(*held, {}, type == kGetAndLock ? "index.html" : "");
+        if (type == kUnlock) bobLocks(*held, "index.html", true);
+        ASSERT_EQ(records().size(), 1u);
+        rerunLeavesBobsLockThenCompletes(*held, "index.html");
+        EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
+        forgetRecords();
+    }
+}
+
+// The server is lost at the rerun's unlock of the lock the killed run left:
+// the rerun ends there and the record keeps the lock, so that the run after
+// it gives the lock back.
+TEST_F(QdwebloadLocks, ARerunLostAtItsUnlockLeavesTheLockToTheNextRun) {
+    std::unique_ptr<TestServer> held = server({"--hold", holdAtRequest(kGetAndLock)});
+    ASSERT_TRUE(held->ok());
+    killedWhenHeld(*held);
+    const std::string id = idOf(*held, "index.html");
+    ASSERT_EQ(holderOf(*held, "index.html"), "alice");
+    ASSERT_TRUE(held->hold(holdAtRequest(kUnlock)));
+    {
+        GroupRun lost(argv(*held, {"-exist"}), root_);
+        ASSERT_TRUE(lost.started());
+        ASSERT_EQ(held->events("held", 2).size(), 2u) << lost.out() << lost.err();
+        ASSERT_TRUE(held->lose());
+        ASSERT_TRUE(held->release());
+        EXPECT_NE(lost.wait(), 0);
+        const std::string all = lost.out() + lost.err();
+        EXPECT_EQ(occurrences(all, unlockingLine("index.html", id)), 1) << all;
+        EXPECT_NE(all.find("Fatal error: server not responding"), std::string::npos) << all;
+    }
+    ASSERT_TRUE(held->heal());
+    EXPECT_EQ(holderOf(*held, "index.html"), "alice");
+    rerunGivesBackAndCompletes(*held, "index.html", id);
+    EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
 }
 
 // A rerun that does not reach the page (its walk starts in another folder)
@@ -328,10 +377,18 @@ TEST_F(QdwebloadLocks, KilledHoldingAnyOtherLockTheRerunGivesItBack) {
         EXPECT_EQ(holderOf(*held, lock.object), "alice");
 
         rerunGivesBackAndCompletes(*held, lock.object, id);
-        EXPECT_EQ(valuesOf(*held, "index.html", "PresentationHints"), "FullCollectionHead\n");
-        EXPECT_EQ(valuesOf(*held, "index.html", "Name"), "index.html\nlink.html\n");
-        EXPECT_EQ(storeclient::contentOf(*as(*held, "alice", "wonder"), "a.txt"), "text\n");
-        EXPECT_EQ(valuesOf(*held, "sub", "DocumentType"), "collection\n");
+        storedWhole(*held);
+        forgetRecords();
+
+        // bob takes the lock while the request is on its way: it stays his.
+        SCOPED_TRACE("bob locks while the lock request is held");
+        std::unique_ptr<TestServer> taken = server();
+        ASSERT_TRUE(taken->ok());
+        ASSERT_EQ(run(*taken, lock.first).status, 0);
+        ASSERT_TRUE(taken->hold(holdAtRequest(kGetAndLock, k)));
+        killedWhenHeld(*taken, lock.held, lock.object);
+        rerunLeavesBobsLockThenCompletes(*taken, lock.object);
+        storedWhole(*taken);
         forgetRecords();
     }
 }

@@ -328,6 +328,50 @@ TEST_F(UploadRecordTest, TheLocksADeadRunHeldAreNamedToTheNextRun) {
     }
 }
 
+// The locks someone else holds are kept when the others are released: the
+// records go on naming them (a record of locks alone stays for them), and
+// the run after finds those alone.
+TEST_F(UploadRecordTest, LocksKeptAtTheReleaseStayNamedForALaterRun) {
+    const std::string page = "29 0x00001000 index.html", name = "29 0x00001001 a.txt";
+    const struct {
+        const char* what;
+        const char* object;  // "" for none
+        std::vector<std::string> held, kept;
+    } cases[] = {
+        {"a lock between objects, kept", "", {name}, {name}},
+        {"two locks between objects, one kept", "", {page, name}, {name}},
+        {"the page's two locks, the other kept", "index.html", {page, name}, {name}},
+        {"the page's lock, none kept", "index.html", {page}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> steps = {"open"};
+        if (c.object[0])
+            steps.insert(steps.end(), {"writing", c.object, kKey.tree + "/" + c.object});
+        for (const std::string& lock : c.held) steps.insert(steps.end(), {"locking", lock});
+        ASSERT_EQ(recordRun(kKey, steps), "open: yes\n");
+        {
+            UploadRecord next(kKey);
+            ASSERT_TRUE(next.open());
+            EXPECT_EQ(next.locksLeft(), c.held);
+            next.locksReleased(c.kept);
+            EXPECT_EQ(next.locksLeft(), c.kept);
+        }
+        UploadRecord later(kKey);
+        ASSERT_TRUE(later.open());
+        EXPECT_EQ(later.locksLeft(), c.kept);
+        EXPECT_TRUE(later.damaged().empty());
+        EXPECT_EQ(later.leftIncomplete(c.object), c.object[0] != '\0');
+        later.locksReleased();
+        if (c.object[0]) {
+            later.writing(c.object, "");
+            later.cleared(c.object, true);
+        }
+        later.close();
+        EXPECT_TRUE(records().empty());
+    }
+}
+
 // A run that ends (a second stop, a lost server) with a lock held keeps its
 // record for the lock alone; one that gave it back leaves none.
 TEST_F(UploadRecordTest, ARunThatEndsHoldingALockKeepsItsRecord) {
