@@ -139,6 +139,17 @@ bool refusesUnhonouredOptions(const ToolSettings& settings) {
     return refused;
 }
 
+// A native connection whose opening failed before the server's first
+// answer can do nothing: the run ends at once with what went wrong, with
+// the status a failed identification or a failed run has.
+void endOnFailedOpening(const QD_API_ODCSP& connection, const ToolSettings& settings) {
+    bool otherProtocol = false;
+    const std::string problem = connection.openingProblem(&otherProtocol);
+    if (problem.empty()) return;
+    fatalError((problem + (otherProtocol ? "; -qdtp speaks QDTP" : "")).c_str(),
+               settings.flag(kOptIdentify) ? -1 : -15);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,7 +188,9 @@ int main(int argc, char** argv) {
                                              settings.integer(kOptProxyPort)));
     } else {
         std::cerr << "Using ODCSP Protocol..." << std::endl;
-        connection.reset(new QD_API_ODCSP(host, port));
+        auto* native = new QD_API_ODCSP(host, port);
+        connection.reset(native);
+        endOnFailedOpening(*native, settings);
     }
 
     static QdUploadUser user;

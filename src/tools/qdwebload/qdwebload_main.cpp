@@ -225,8 +225,11 @@ int main(int argc, char** argv) {
 
     OdStubPtr stub = new OdStub(settings.string(kOptQdHost), settings.integer(kOptQdPort), true,
                                 false, true, OdStub::CLIENT_VERSION, 0);
-    if (stub->state() != 0)
-        fatalError(odErrorDescription(stub->state()).c_str(), stateStatus(stub->state()));
+    if (stub->state() != 0) {
+        const RString problem = stub->openingProblem();
+        fatalError((problem.isEmpty() ? odErrorDescription(stub->state()) : problem).c_str(),
+                   stateStatus(stub->state()));
+    }
 
     LoadWWW load(stub.get(), argv[0], &files);
     load.checkout = settings.flag(kOptCheckout);
