@@ -133,11 +133,17 @@ void OdStub::open_(const RString& host, int port, bool binary) {
     std::function<bool()> awaitLetter;
     if (socket.ok()) {
         const int fd = socket->fd();
-        awaitLetter = [this, fd, &gaveUp] { return !(gaveUp = !awaitPeer_(fd)); };
+        awaitLetter = [this, fd, &gaveUp] {
+            const bool ready = awaitPeer_(fd);
+            gaveUp = !ready && !stopNow();
+            return ready;
+        };
     }
     stream_->attach(io);
     const iostreamb::Negotiation negotiation = stream_->negotiate(binary, awaitLetter);
-    if (negotiation == iostreamb::NO_LETTER) {
+    // A stop is no fault of the peer's: the stub then ends as on a server
+    // that does not answer.
+    if (negotiation == iostreamb::NO_LETTER && !stopNow()) {
         const int error = socket.ok() ? socket->error() : 0;
         negotiationTimedOut_ =
             gaveUp || error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT;
@@ -206,7 +212,7 @@ RString OdStub::openingProblem() const {
                    "request of its own, as a web server does";
         case READY_UNANSWERED:
             return "connection timed out: the server at " + at +
-                   " did not answer the native protocol's READY within " + seconds;
+                   " gave no whole answer to the native protocol's READY within " + seconds;
     }
     return RString();
 }
