@@ -48,7 +48,7 @@ int APIUpload::systemError_() const {
 bool APIUpload::load() {
     runIdle = false;
     serverLost_ = false;
-    progress_ = UploadProgress(record);
+    progress_ = UploadProgress(record, replaceDocs);
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     walked_.clear();

@@ -472,9 +472,8 @@ bool LoadWWW::saysLockedElsewhere_(const RString& name) {
     RString line = name + " is locked on the server by " +
                    (holder.isEmpty() ? RString("someone else") : holder) + ": it is left as it is";
     if (record && record->leftIncomplete(name.c_str()))
-        line +=
-            "; its record is kept, and the same command again with -exist completes it once "
-            "the lock is given back";
+        line += "; its record is kept, and " + progress_.rerun() +
+                " completes it once the lock is given back";
     printMessage(line.c_str());
     return true;
 }

@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
     if (MessageHandler::configuredDirectory().length() > 0)
         MessageHandler::setDirectory(MessageHandler::configuredDirectory());
     requireLanguage(settings.string(kOptLanguage), EditConst::languages());
+    warnOfOverruledOptions(settings);
 
     // The archive is read before the connection: one that cannot be used
     // ends the run before anything is sent.
@@ -238,8 +239,9 @@ int main(int argc, char** argv) {
     load.noAutoCommit = settings.flag(kOptNoAutoCommit);
     load.setMagicTest(false);
 
+    // Without a terminal to ask on, the run goes on as the user it is.
     StubIdentity identity(*stub);
-    toolIdentify(identity);
+    toolIdentify(identity, std::cin, std::cerr, !toolIdentifyCannotAsk());
     if (!settings.string(kOptParent).isEmpty() && !load.setParent(settings.string(kOptParent)))
         printMessage((load.errorMessage() + " - default parent is used").c_str());
     static LogFileUser logFileUser;
