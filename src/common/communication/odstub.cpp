@@ -165,7 +165,7 @@ bool OdStub::awaitPeer_(int fd) const {
     pollfd input{fd, POLLIN, 0};
     // Rounded up: a wait never ends before its time.
     const long long ms = (left + 999) / 1000;
-    return pollUnlessStopped(&input, 1, int(std::min<long long>(ms, INT32_MAX))) > 0;
+    return pollUnlessStopped(&input, 1, int(std::min<long long>(ms, INT_MAX))) > 0;
 }
 
 // The first bytes of a foreign answer, the letter read included, as
@@ -279,7 +279,9 @@ bool OdStub::init(bool distributed, bool compress) {
     // The READY answer is awaited for what the opening's limit has left
     // since the connection (a later handshake on the stub for all of it).
     long long waitUs = openingLimitSeconds() * 1000000LL;
-    if (openingDeadlineUs_ > 0) waitUs = std::max(0LL, openingDeadlineUs_ - steadyMicroseconds());
+    // At least a millisecond: an answer already on its way still counts.
+    if (openingDeadlineUs_ > 0)
+        waitUs = std::max(1000LL, openingDeadlineUs_ - steadyMicroseconds());
     openingDeadlineUs_ = 0;
     TimerManager::instance()->startTimer(long(waitUs / 1000000), long(waitUs % 1000000), reader_);
     sendReady();
