@@ -179,30 +179,41 @@ ostreamb& ostreamb::operator<<(const char* text) {
 
 // ---- negotiation
 
-void iostreamb::negotiate(bool wantBinary) {
+iostreamb::Negotiation iostreamb::negotiate(bool wantBinary,
+                                            const std::function<bool()>& awaitLetter) {
     QD_VERBOSE_LINE("iostreamb::negotiate()");
     if (!good()) {
         QD_VERBOSE_LINE("iostreamb::negotiate(): !good()");
-        return;
+        return NO_LETTER;
     }
+    // The peer's next letter, or false when none came.
+    const auto letterOf = [&](char& letter) {
+        if (awaitLetter && rdbuf()->in_avail() <= 0 && !awaitLetter()) {
+            setstate(std::ios::failbit);
+            return false;
+        }
+        return bool(get(letter));
+    };
     binary(wantBinary);
     put(wantBinary ? 'T' : 'F');
     flush();
     char letter;
-    if (get(letter)) {
-        if (letter == 'F')
-            binary(false);
-        else if (letter != 'T')
-            setstate(std::ios::badbit);
+    if (!letterOf(letter)) return NO_LETTER;
+    if (letter == 'F') {
+        binary(false);
+    } else if (letter != 'T') {
+        setstate(std::ios::badbit);
+        return FOREIGN_LETTER;
     }
-    if (!binary()) return;
+    if (!binary()) return AGREED;
     const char own = hostOrderLetter();
     put(own);
     flush();
-    if (get(letter)) {
-        if (letter == 'l' || letter == 'B')
-            swapped(letter != own);
-        else
-            setstate(std::ios::badbit);
+    if (!letterOf(letter)) return NO_LETTER;
+    if (letter != 'l' && letter != 'B') {
+        setstate(std::ios::badbit);
+        return FOREIGN_LETTER;
     }
+    swapped(letter != own);
+    return AGREED;
 }

@@ -2,6 +2,7 @@
 #define QD_COMMON_DISPATCH_IOSTREAMB_H
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -94,10 +95,19 @@ class iostreamb : public istreamb, public ostreamb {
   public:
     explicit iostreamb(std::streambuf* buffer);
 
+    // How a negotiation ended.
+    enum Negotiation {
+        AGREED,
+        NO_LETTER,      // the stream failed, ended or the wait gave up before a letter
+        FOREIGN_LETTER  // the peer sent a byte that is no letter of the negotiation
+    };
+
     // Agrees on text or binary mode and the byte order with the peer.  Both
     // sides send their letter first and then read the other's.  Failure
-    // shows in the stream state (badbit for a letter out of place).
-    void negotiate(bool wantBinary);
+    // shows in the stream state too (badbit for a letter out of place).
+    // awaitLetter, when given, is asked before each letter that has not
+    // arrived yet; false gives the peer up (failbit).
+    Negotiation negotiate(bool wantBinary, const std::function<bool()>& awaitLetter = nullptr);
 
   protected:
     iostreamb();

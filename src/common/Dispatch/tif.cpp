@@ -41,8 +41,8 @@ TIOINETResponse::TIOINETResponse(TIOINETRequest* request, const TransparentIOPtr
                                  const TIOINETEndpoints& endpoints)
     : io_(io), endpoints_(endpoints), error_(CONNECTED), request_(request) {}
 
-TIOINETResponse::TIOINETResponse(TIOINETRequest* request, int error)
-    : error_(error), request_(request) {}
+TIOINETResponse::TIOINETResponse(TIOINETRequest* request, int error, int systemError)
+    : error_(error), systemError_(systemError), request_(request) {}
 
 void TIOINETFactory::set_worker_(const TIOINETRequestPtr& request) {
     QD_ASSERT(request.ok(), "TIOINETFactory::set_worker_(): nil request");

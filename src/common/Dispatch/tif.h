@@ -58,17 +58,20 @@ class TIOINETResponse : public virtual RefCountedMTSafe {
 
     TIOINETResponse(TIOINETRequest* request, const TransparentIOPtr& io,
                     const TIOINETEndpoints& endpoints);
-    TIOINETResponse(TIOINETRequest* request, int error);
+    // systemError: the errno that made a connect fail, 0 when none is known.
+    TIOINETResponse(TIOINETRequest* request, int error, int systemError = 0);
 
     const TransparentIOPtr& io() const { return io_; }
     const TIOINETEndpoints& endpoints() const { return endpoints_; }
     int error() const { return error_; }
+    int systemError() const { return systemError_; }
     TIOINETRequest* request() const { return request_; }
 
   private:
     TransparentIOPtr io_;
     TIOINETEndpoints endpoints_;
     int error_;
+    int systemError_ = 0;
     TIOINETRequest* request_;  // kept alive by the issuer
 };
 

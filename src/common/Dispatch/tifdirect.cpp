@@ -29,7 +29,7 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeBlocking_(const TIOINETRequestPtr& 
     SmartPtr<INETSocket> socket(new INETSocket(request->target().address(), timeout));
     if (!socket->valid()) {
         QD_VERBOSE_LINE("TIOINETFactoryDirect::make_blocking_(): connection failed");
-        return new TIOINETResponse(request.get(), TIOINETResponse::FAILED);
+        return new TIOINETResponse(request.get(), TIOINETResponse::FAILED, socket->error());
     }
     TIOINETEndpoints endpoints;
     if (!socket->thisAddress(endpoints.thisEnd)) {

@@ -39,21 +39,28 @@ TIORpcWriter::~TIORpcWriter() {
     if (ownsStream_) delete stream_;
 }
 
-TransparentIOPtr TIORpcWriter::openChannel_(const RString& host, int port, const char* caller) {
+TransparentIOPtr TIORpcWriter::openChannel_(const RString& host, int port, const char* caller,
+                                            int* failure) {
+    int unused = 0;
+    int& why = failure ? *failure : unused;
+    why = 0;
     RString address;
     if (!Environ::hostAddress(host, address)) {
         QD_VERBOSE_LINE("%s: host name lookup failed", caller);
+        why = UNKNOWN_HOST;
         return TransparentIOPtr();
     }
     const INETAddress target(address.c_str(), port);
     if (!target.isSet()) {
         QD_VERBOSE_LINE("%s: nix address: %s", caller, address.c_str());
+        why = UNKNOWN_HOST;
         return TransparentIOPtr();
     }
     TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
     if (!response.ok() || !response->io().ok()) {
         QD_VERBOSE_LINE("%s: connect failed (%d)", caller, response.ok() ? response->error() : -1);
+        if (response.ok()) why = response->systemError();
         return TransparentIOPtr();
     }
     return response->io();

@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -48,6 +52,12 @@ RString promptPassword(const char* prompt) {
     if (terminal) tcsetattr(0, TCSAFLUSH, &saved);
     std::cerr << std::endl;
     return RString(line.data(), int(line.size()));
+}
+
+long long steadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -99,28 +109,112 @@ OdStub::~OdStub() {
     waitQueue_.deleteAll();
 }
 
+long OdStub::openingLimitSeconds() {
+    return std::min<long>(READY_TIMEOUT_SECONDS, idleTimeoutSeconds());
+}
+
 void OdStub::open_(const RString& host, int port, bool binary) {
-    const TransparentIOPtr io = openChannel_(host, port, "OdStub::open_()");
+    const TransparentIOPtr io = openChannel_(host, port, "OdStub::open_()", &connectError_);
     if (!io.ok()) {
+        openingFault_ = connectError_ == UNKNOWN_HOST ? NO_ADDRESS : CONNECT_FAILED;
+        if (connectError_ < 0) connectError_ = 0;
         fail_(false);
         return;
     }
-    // The negotiation reads the peer's letters on a blocking socket: a peer
-    // that accepts and then stays silent is given up after the inactivity
-    // limit (plus the socket's own grace period).
+    // From the connection to the READY answer the peer is given the
+    // opening's limit in all: a peer of another protocol that waits for a
+    // request of its own (a web server) says nothing at all. A native server
+    // sends its letter as it accepts, whatever this side sends.
+    openingDeadlineUs_ = steadyMicroseconds() + openingLimitSeconds() * 1000000LL;
     const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
     const SocketPtr socket = channel ? channel->socket() : SocketPtr();
-    if (socket.ok()) socket->setReceiveTimeout(timeval{idleTimeoutSeconds(), 0});
-    const bool negotiated = connect_(io, binary);
-    if (!negotiated && socket.ok()) {
-        const int error = socket->error();
-        negotiationTimedOut_ = error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT;
+    if (socket.ok()) socket->setReceiveTimeout(timeval{openingLimitSeconds(), 0});
+    bool gaveUp = false;
+    std::function<bool()> awaitLetter;
+    if (socket.ok()) {
+        const int fd = socket->fd();
+        awaitLetter = [this, fd, &gaveUp] {
+            const bool ready = awaitPeer_(fd);
+            gaveUp = !ready && !stopNow();
+            return ready;
+        };
+    }
+    stream_->attach(io);
+    const iostreamb::Negotiation negotiation = stream_->negotiate(binary, awaitLetter);
+    // A stop is no fault of the peer's: the stub then ends as on a server
+    // that does not answer.
+    if (negotiation == iostreamb::NO_LETTER && !stopNow()) {
+        const int error = socket.ok() ? socket->error() : 0;
+        negotiationTimedOut_ =
+            gaveUp || error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT;
+        openingFault_ = negotiationTimedOut_ ? SILENT_PEER : PEER_CLOSED;
+    } else if (negotiation == iostreamb::FOREIGN_LETTER) {
+        openingFault_ = FOREIGN_PEER;
+        foreignAnswer_ = peerBytes_();
     }
     if (socket.ok()) socket->setReceiveTimeout(timeval{0, 0});
-    if (!negotiated) {
+    if (negotiation != iostreamb::AGREED) {
         QD_VERBOSE_LINE("OdStub::open_(): negotiate error");
         fail_(false);
     }
+}
+
+bool OdStub::awaitPeer_(int fd) const {
+    const long long left = openingDeadlineUs_ - steadyMicroseconds();
+    if (left <= 0) return false;
+    pollfd input{fd, POLLIN, 0};
+    // Rounded up: a wait never ends before its time.
+    const long long ms = (left + 999) / 1000;
+    return pollUnlessStopped(&input, 1, int(std::min<long long>(ms, INT_MAX))) > 0;
+}
+
+// The first bytes of a foreign answer, the letter read included, as
+// printable text: what the peer is may show in them ("HTTP/1.1 400").
+RString OdStub::peerBytes_() {
+    std::streambuf* buffer = stream_->rdbuf();
+    if (buffer->sungetc() == std::char_traits<char>::eof()) return RString();
+    std::string bytes;
+    while (bytes.size() < 24 && buffer->in_avail() > 0) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof() || c == '\r' || c == '\n') break;
+        bytes += c >= 0x20 && c < 0x7f ? char(c) : '?';
+    }
+    return RString(bytes.data(), int(bytes.size()));
+}
+
+RString OdStub::openingProblem() const {
+    const RString at = host_ + " port " + RString(std::to_string(port_).c_str());
+    const RString peer = "the peer at " + at;
+    const RString seconds = RString(std::to_string(openingLimitSeconds()).c_str()) + " s";
+    switch (openingFault_) {
+        case OPENED:
+            return RString();
+        case NO_ADDRESS:
+            return "no connection to " + at + ": the host name gives no address";
+        case CONNECT_FAILED:
+            if (connectError_ == ECONNREFUSED)
+                return "the connection to " + at + " was refused: nothing listens there";
+            if (connectError_ == ETIMEDOUT) return "the connection to " + at + " timed out";
+            if (connectError_ > 0)
+                return "no connection to " + at + ": " + RString(std::strerror(connectError_));
+            return "no connection to " + at;
+        case PEER_CLOSED:
+            return peer +
+                   " ended the connection without a word of the native protocol: it does not "
+                   "speak it, or it turned this client away";
+        case FOREIGN_PEER:
+            return peer + " does not speak the native protocol" +
+                   (foreignAnswer_.isEmpty() ? RString()
+                                             : RString(": it answered \"") + foreignAnswer_ + "\"");
+        case SILENT_PEER:
+            return peer + " gave no answer to the native protocol's opening within " + seconds +
+                   ": it is silent, or it does not speak the native protocol and waits for a "
+                   "request of its own, as a web server does";
+        case READY_UNANSWERED:
+            return "connection timed out: the server at " + at +
+                   " gave no whole answer to the native protocol's READY within " + seconds;
+    }
+    return RString();
 }
 
 // The opening handshake ends with the answer to the identification: until
@@ -182,14 +276,19 @@ bool OdStub::init(bool distributed, bool compress) {
     encoder_ = new OdOBuffer(0);
     encoder_->binary(stream_->binary());
     encoder_->swapped(stream_->swapped());
-    // The READY answer is awaited for its own limit, or for the shared
-    // inactivity limit when that is set shorter.
-    TimerManager::instance()->startTimer(std::min(READY_TIMEOUT_SECONDS, idleTimeoutSeconds()), 0,
-                                         reader_);
+    // The READY answer is awaited for what the opening's limit has left
+    // since the connection (a later handshake on the stub for all of it).
+    long long waitUs = openingLimitSeconds() * 1000000LL;
+    // At least a millisecond: an answer already on its way still counts.
+    if (openingDeadlineUs_ > 0)
+        waitUs = std::max(1000LL, openingDeadlineUs_ - steadyMicroseconds());
+    openingDeadlineUs_ = 0;
+    TimerManager::instance()->startTimer(long(waitUs / 1000000), long(waitUs % 1000000), reader_);
     sendReady();
     while (!readyReceived_ && state_ == 0 && !stopNow()) Dispatcher::instance()->dispatch();
     // A stop now gives the server up as a silent one.
     if (!readyReceived_ && state_ == 0) state_ = OD_SERVER_NOT_RESPONDING;
+    if (!readyReceived_ && state_ == OD_CONNECTION_TIMED_OUT) openingFault_ = READY_UNANSWERED;
     if (state_ != OD_CONNECTION_TIMED_OUT) TimerManager::instance()->stopTimer(reader_);
     QD_VERBOSE_LINE("OdStub::init(): state %d, version %d", state_, version());
     return state_ == 0;

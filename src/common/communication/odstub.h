@@ -182,6 +182,27 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // The server closed the connection: state 7 for good.
     virtual void connectionClosed();
 
+    // Why the opening failed before the READY answer, where it did.
+    enum OpeningFault {
+        OPENED,            // no fault found so far
+        NO_ADDRESS,        // the host name gives no address
+        CONNECT_FAILED,    // no connection (connectError() says why)
+        PEER_CLOSED,       // the peer ended the connection in the negotiation
+        FOREIGN_PEER,      // the peer answered with bytes of another protocol
+        SILENT_PEER,       // no letter of the negotiation in time
+        READY_UNANSWERED,  // the negotiation went, READY had no answer in time
+    };
+    OpeningFault openingFault() const { return openingFault_; }
+    // The errno of a failed connect; 0 when none is known.
+    int connectError() const { return connectError_; }
+    // One sentence that says what went wrong in the opening, naming the host
+    // and port; empty without an opening fault.
+    RString openingProblem() const;
+    // How long the opening may wait for the peer, from the connection to the
+    // READY answer: READY_TIMEOUT_SECONDS, or the inactivity limit when
+    // that is shorter.
+    static long openingLimitSeconds();
+
     // The READY handshake; true when it ended with state 0. A stop now ends
     // its wait with state 7, as a server that does not answer does; so it
     // ends every request's wait.
@@ -480,8 +501,13 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
   private:
     friend class ODReader;
 
-    // Connects and negotiates the stream, bounded by the inactivity limit.
+    // Connects and negotiates the stream, bounded by the opening's limit.
     void open_(const RString& host, int port, bool binary);
+    // Waits until the peer has sent a byte (or ended the connection) on fd;
+    // false when the opening's time ran out or a stop came first.
+    bool awaitPeer_(int fd) const;
+    // The first bytes of a peer's foreign answer, made printable.
+    RString peerBytes_();
     // The READY handshake and the identification, the connection's opening.
     void openSession_(const RString& user, const RString& passwd, bool distributed, bool compress);
     void setUp_(const RString& host, int port, int version, int timeout);
@@ -530,8 +556,14 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     RString serverString_;
     RString clientString_;
     bool readyReceived_ = false;
-    // The stream's negotiation ended in the inactivity limit.
+    // The stream's negotiation ended in the opening's time limit.
     bool negotiationTimedOut_ = false;
+    OpeningFault openingFault_ = OPENED;
+    int connectError_ = 0;
+    RString foreignAnswer_;
+    // When the opening's time runs out (steady clock, microseconds); 0 once
+    // the first handshake has begun its own wait.
+    long long openingDeadlineUs_ = 0;
     // The last wait that gave up did so at the end of its time.
     bool waitTimedOut_ = false;
     // The opening ended with the server lost: nothing more is sent.

@@ -49,7 +49,7 @@ int APIUpload::systemError_() const {
 bool APIUpload::load() {
     runIdle = false;
     serverLost_ = false;
-    progress_ = UploadProgress(record);
+    progress_ = UploadProgress(record, replaceDocs);
     clearError_();
     if (resetStatisticsOn) resetStatistics();
     // Before anything else: an earlier run's lock would refuse this one its

@@ -15,7 +15,6 @@
 #include "api/qdtp/apiqdtp.h"
 #include "common/communication/editconst.h"
 #include "common/errorhandler/programerror.h"
-#include "common/utils/charset.h"
 #include "common/utils/standardfds.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
@@ -148,6 +147,45 @@ void requireStartBelowBase(const ToolSettings& settings) {
     if (!text.isEmpty()) fatalError(text.c_str(), -15);
 }
 
+// The proxy options speak of QDTP: the native protocol always connects
+// directly, so without -qdtp they would be dropped without a word. A proxy
+// has no port of its own to default to. Each refusal is one line, and the
+// run ends as for a wrong option, before anything is connected.
+bool refusesProxyOptions(const ToolSettings& settings) {
+    bool refused = false;
+    if (!settings.flag(kOptQdtp)) {
+        const struct {
+            int id;
+            const char* name;
+        } options[] = {{kOptProxy, "-proxy"}, {kOptProxyPort, "-proxyport"}};
+        for (const auto& option : options) {
+            if (!settings.given(option.id)) continue;
+            printMessage((RString(option.name) +
+                          " is not taken without -qdtp: the native protocol connects directly; "
+                          "-qdtp -proxy host -proxyport port goes to QDTP through an HTTP proxy")
+                             .c_str());
+            refused = true;
+        }
+    } else if (!settings.string(kOptProxy).isEmpty() && !settings.given(kOptProxyPort)) {
+        printMessage(
+            "-proxy needs -proxyport: the port the proxy listens on (3128, 8080, ...) has no "
+            "default");
+        refused = true;
+    }
+    return refused;
+}
+
+// A native connection whose opening failed before the server's first
+// answer can do nothing: the run ends at once with what went wrong, with
+// the status a failed identification or a failed run has.
+void endOnFailedOpening(const QD_API_ODCSP& connection, const ToolSettings& settings) {
+    bool otherProtocol = false;
+    const std::string problem = connection.openingProblem(&otherProtocol);
+    if (problem.empty()) return;
+    fatalError((problem + (otherProtocol ? "; -qdtp speaks QDTP" : "")).c_str(),
+               settings.flag(kOptIdentify) ? -1 : -15);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +201,9 @@ int main(int argc, char** argv) {
         startToolCommandLine(argc, argv, kQdUploadOptions, usageText(argv[0]), kWhatString);
     if (status >= 0) return status;
     const ToolSettings& settings = toolSettings();
-    if (refusesUnhonouredOptions(settings)) return 1;
+    const bool unhonoured = refusesUnhonouredOptions(settings);
+    if (refusesProxyOptions(settings) || unhonoured) return 1;
+    warnOfOverruledOptions(settings);
     const bool verbose = settings.flag(kOptVerbose);
     requireLanguage(settings.string(kOptLanguage), EditConst::languages());
     requireStartBelowBase(settings);
@@ -173,6 +213,10 @@ int main(int argc, char** argv) {
     init.clientVersion = kWhatString;
     init.debugLevel = verbose ? 1 : 0;
     QD_API::init(init);
+
+    // An identification that cannot be asked for fails before anything is
+    // connected.
+    if (toolIdentifyCannotAsk()) return -1;
 
     const QD_API_String host = apiString(settings.string(kOptQdHost));
     int port = settings.integer(kOptQdPort);
@@ -189,8 +233,9 @@ int main(int argc, char** argv) {
                                              settings.integer(kOptProxyPort)));
     } else {
         std::cerr << "Using ODCSP Protocol..." << std::endl;
-        QD_API_ODCSP* native = new QD_API_ODCSP(host, port);
+        auto* native = new QD_API_ODCSP(host, port);
         connection.reset(native);
+        endOnFailedOpening(*native, settings);
         // A connection that failed takes no lock, and says why itself.
         if (native->server() && !native->server()->error_.error())
             nativeStub = native->server()->stub_.get();
@@ -207,11 +252,7 @@ int main(int argc, char** argv) {
 
     if (settings.flag(kOptIdentify)) {
         RString name, password;
-        CharSet scratch;
-        int position = 0;
-        const RString text = settings.string(kOptIdentify);
-        text.nextToken(position, " \t", scratch, name);
-        text.nextToken(position, " \t", scratch, password);
+        toolIdentifyWords(settings.string(kOptIdentify), name, password);
         if (name.isEmpty()) {
             std::cerr << "Username:" << std::flush;
             name.getline(std::cin, '\n');

@@ -107,7 +107,7 @@ bool LoadWWW::keptInOtherCase_(const RString& otherCase, const RString& name, co
 bool LoadWWW::load() {
     clearError_();
     resetStatistics();
-    progress_ = UploadProgress(record);
+    progress_ = UploadProgress(record, replaceDocs);
     locks_.setRecord(record);
     stub_->watchLocks(&locks_);
     // Before anything else: an earlier run's lock would refuse this one its

@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
     if (MessageHandler::configuredDirectory().length() > 0)
         MessageHandler::setDirectory(MessageHandler::configuredDirectory());
     requireLanguage(settings.string(kOptLanguage), EditConst::languages());
+    warnOfOverruledOptions(settings);
 
     // The archive is read before the connection: one that cannot be used
     // ends the run before anything is sent.
@@ -235,8 +236,11 @@ int main(int argc, char** argv) {
 
     OdStubPtr stub = new OdStub(settings.string(kOptQdHost), settings.integer(kOptQdPort), true,
                                 false, true, OdStub::CLIENT_VERSION, 0);
-    if (stub->state() != 0)
-        fatalError(odErrorDescription(stub->state()).c_str(), stateStatus(stub->state()));
+    if (stub->state() != 0) {
+        const RString problem = stub->openingProblem();
+        fatalError((problem.isEmpty() ? odErrorDescription(stub->state()) : problem).c_str(),
+                   stateStatus(stub->state()));
+    }
 
     LoadWWW load(stub.get(), argv[0], &files);
     load.checkout = settings.flag(kOptCheckout);
@@ -245,8 +249,9 @@ int main(int argc, char** argv) {
     load.noAutoCommit = settings.flag(kOptNoAutoCommit);
     load.setMagicTest(false);
 
+    // Without a terminal to ask on, the run goes on as the user it is.
     StubIdentity identity(*stub);
-    toolIdentify(identity);
+    toolIdentify(identity, std::cin, std::cerr, !toolIdentifyCannotAsk());
     if (!settings.string(kOptParent).isEmpty() && !load.setParent(settings.string(kOptParent)))
         printMessage((load.errorMessage() + " - default parent is used").c_str());
     static LogFileUser logFileUser;

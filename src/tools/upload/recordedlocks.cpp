@@ -88,9 +88,8 @@ void RecordedLocks::sayLockedElsewhere(const RString& name, const RString& holde
     RString line = name + " is locked on the server by " +
                    (holder.isEmpty() ? RString("someone else") : holder) + ": it is left as it is";
     if (recordKept)
-        line +=
-            "; its record is kept, and the same command again with -exist completes it once "
-            "the lock is given back";
+        line += "; its record is kept, and " + progress_.rerun() +
+                " completes it once the lock is given back";
     printMessage(line.c_str());
 }
 

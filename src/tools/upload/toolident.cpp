@@ -1,5 +1,7 @@
 #include "tools/upload/toolident.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "common/errorhandler/programerror.h"
@@ -79,17 +81,33 @@ RString toolShiftPassword() {
     return password;
 }
 
-RString toolIdentify(ToolStub& stub, std::istream& in, std::ostream& err) {
+void toolIdentifyWords(const RString& text, RString& name, RString& password) {
+    CharSet blanks;
+    blanks.set(" \t", 2);
+    int position = 0;
+    name = password = RString();
+    text.nextToken(position, blanks, name);
+    text.nextToken(position, blanks, password);
+}
+
+bool toolIdentifyCannotAsk() {
     const ToolSettings& settings = toolSettings();
-    const bool identify = settings.flag(kOptIdentify);
+    if (!settings.flag(kOptIdentify)) return false;
+    RString name, password;
+    toolIdentifyWords(settings.string(kOptIdentify), name, password);
+    if ((!name.isEmpty() && !password.isEmpty()) || ::isatty(STDIN_FILENO)) return false;
+    printMessage(
+        "-identify asks for the user name and the password on a terminal, and standard input is "
+        "none: -identify 'user password' gives both without one");
+    return true;
+}
+
+RString toolIdentify(ToolStub& stub, std::istream& in, std::ostream& err, bool ask) {
+    const ToolSettings& settings = toolSettings();
+    const bool identify = ask && settings.flag(kOptIdentify);
     RString name, password;
     if (identify) {
-        const RString text = settings.string(kOptIdentify);
-        CharSet blanks;
-        blanks.set(" \t", 2);
-        int position = 0;
-        text.nextToken(position, blanks, name);
-        text.nextToken(position, blanks, password);
+        toolIdentifyWords(settings.string(kOptIdentify), name, password);
         if (name.isEmpty()) {
             err << "Username:" << std::flush;
             name.getline(in);

@@ -43,11 +43,21 @@ void requireLanguage(const RString& code, const SortedArray<RString>& codes);
 // ("WINDLOCK" when unset). It is never written anywhere.
 RString toolShiftPassword();
 
+// The user name and the password an -identify text gives, split at blanks
+// and tabs (either may be empty; further words are ignored).
+void toolIdentifyWords(const RString& text, RString& name, RString& password);
+// Whether -identify was given and leaves the user name or the password to
+// be asked while standard input is no terminal (a cron job, a pipe): the
+// question could get no answer. A line then says how to give both.
+bool toolIdentifyCannotAsk();
+
 // Identifies the connection as the -identify setting asks (prompting for
 // what is missing on in and err), shifts to the -user setting for a user
 // with system rights, and returns the identified user's name without
-// "(system)". Messages go to err.
-RString toolIdentify(ToolStub& stub, std::istream& in = std::cin, std::ostream& err = std::cerr);
+// "(system)". Messages go to err. Without ask, -identify is not acted on
+// (the run goes on as the user the connection is).
+RString toolIdentify(ToolStub& stub, std::istream& in = std::cin, std::ostream& err = std::cerr,
+                     bool ask = true);
 
 // The object of a "0x..." id text (mapped as a global id) or of a name; 0
 // when none.

@@ -561,6 +561,13 @@ int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::s
     return -1;
 }
 
+void warnOfOverruledOptions(const ToolSettings& settings) {
+    if (settings.flag(kOptExist) && settings.flag(kOptReplaceDocs))
+        printMessage(
+            "warning: -exist wins over -replace: what exists is kept as it is, and -replace "
+            "replaces nothing");
+}
+
 void redirectToolOutput(const RString& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
     std::cout.flush();

@@ -227,6 +227,11 @@ class ToolParser : public CommandLineParser {
 int startToolCommandLine(int argc, char** argv, const int32_t* ids, const std::string& usage,
                          const char* versionText);
 
+// Options that are taken and then do nothing beside another one: -replace
+// beside -exist, which keeps what exists as it is. One line says so before
+// the run connects.
+void warnOfOverruledOptions(const ToolSettings& settings);
+
 // The -logfile setting: standard output and standard error go into the
 // file (made anew) from here on; what was written before is flushed to
 // where it was going. A file that cannot be opened ends the program with

@@ -78,9 +78,9 @@ bool UploadProgress::cutByStop(bool serverLost) {
     return true;
 }
 
-// One wording for both lines: the rerun the README gives (-exist) where the
-// record was kept; where it was not, nothing would tell that run, so the
-// line names what does store the object whole.
+// One wording for both lines: the rerun where the record was kept; where it
+// was not, nothing would tell that run, so the line names what does store
+// the object whole.
 RString UploadProgress::incompleteText_() const {
     const RString left =
         incomplete_ + (incompleteUnanswered_ ? " may be left incomplete" : " is left incomplete");
@@ -93,7 +93,13 @@ RString UploadProgress::incompleteText_() const {
 RString UploadProgress::lostReport(const RString& error) const {
     if (incomplete_.isEmpty()) return error;
     const RString text = error + "; " + incompleteText_();
-    return incompleteRecorded_ ? text + "; the same command again with -exist completes it" : text;
+    return incompleteRecorded_ ? text + "; " + rerun() + " completes it" : text;
+}
+
+// -exist added to a -replace run would keep every other object as it is:
+// the replacement would stay half done.
+RString UploadProgress::rerun() const {
+    return replacing_ ? "the same command again" : "the same command again with -exist";
 }
 
 RString UploadProgress::report() const {

@@ -25,7 +25,11 @@ void stopUploadOnSignals();
 // objects an earlier run left incomplete are stored whole again.
 class UploadProgress {
   public:
-    explicit UploadProgress(UploadRecord* record = nullptr) : record_(record) {}
+    // replacing: the run was told to replace what exists (-replace); the
+    // same command again then completes what it left, where a run without
+    // it needs -exist added.
+    explicit UploadProgress(UploadRecord* record = nullptr, bool replacing = false)
+        : record_(record), replacing_(replacing) {}
 
     // The writes of an object begin: before its first request.
     void writing(const RString& name, const RString& localPath = RString());
@@ -66,9 +70,12 @@ class UploadProgress {
     // The object a stop or a lost server left incomplete; empty when none.
     const RString& incomplete() const { return incomplete_; }
     // A lost server's fatal error, with the object it left incomplete. Both
-    // lines say what stores that object whole: -exist where the record of it
-    // was kept, else -replace.
+    // lines say what stores that object whole: the rerun below where the
+    // record of it was kept, else -replace.
     RString lostReport(const RString& error) const;
+    // The run that completes what this one left: "the same command again",
+    // with -exist unless this run replaces.
+    RString rerun() const;
 
   private:
     // The object left incomplete, from the moment its end is known.
@@ -78,6 +85,7 @@ class UploadProgress {
     RString incompleteText_() const;
 
     UploadRecord* record_;
+    bool replacing_;
     RString lastStored_;
     RString writing_;
     RString incomplete_;

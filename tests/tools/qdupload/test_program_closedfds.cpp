@@ -91,27 +91,25 @@ TEST_F(QdUploadClosedDescriptors, AClosedInputAnswersEveryQuestionWithItsEnd) {
     EXPECT_EQ(stored->events("insert", 0).size(), inserted);
 }
 
-// -identify without a name asks for it ("Username:"): with the input
-// closed the name is the end of the input, and the run goes on with it to
-// the same end as with </dev/null (the server refuses the empty name).
+// -identify without a name would ask for it ("Username:"): with the input
+// closed, as with </dev/null, there is no terminal to ask on, and the run
+// ends alike, as for a refused identification, before it connects.
 TEST_F(QdUploadClosedDescriptors, AClosedInputGivesTheNameThatDevNullGives) {
     // Each run on a store of its own, so that both begin alike.
     std::unique_ptr<TestServer> devNull = server(), closed = server();
     ASSERT_TRUE(devNull->ok() && closed->ok());
     const int asWithDevNull = runWithout({}, argv(*devNull, {"-identify"}));
+    EXPECT_EQ(asWithDevNull, 255);
     const std::string out = run_->out(), err = run_->err();
-    EXPECT_EQ(occurrences(err, "Username:"), 1) << err;
+    EXPECT_EQ(occurrences(err, "-identify asks for the user name and the password on a terminal"),
+              1)
+        << err;
+    EXPECT_EQ(occurrences(err, "Username:"), 0) << err;
     EXPECT_EQ(runWithout({STDIN_FILENO}, argv(*closed, {"-identify"})), asWithDevNull);
     EXPECT_EQ(run_->out(), out);
     EXPECT_EQ(run_->err(), err);
-    // Each run identified as the one at the keyboard first, then with the
-    // name read.
-    for (const TestServer* one : {devNull.get(), closed.get()}) {
-        int emptyNames = 0;
-        for (const std::string& identify : one->events("identify", 0))
-            emptyNames += TestServer::field(identify, "user").empty();
-        EXPECT_EQ(emptyNames, 1);
-    }
+    for (const TestServer* one : {devNull.get(), closed.get()})
+        EXPECT_TRUE(one->events("accepted", 0).empty());
 }
 
 // Without its outputs a run stores the tree as with them, and a rerun over

@@ -396,7 +396,8 @@ TEST_P(FaultsOverBothProtocols, ALaterRunsNameInAnotherLetterCaseIsNotTheStoredO
 
 // A server that is not there, or that takes requests and does not answer
 // within the idle limit, ends the run at the first request that fails: one
-// message and status 241, no question, not a wait per file.
+// message and status 241, no question, not a wait per file. Over the native
+// protocol a refused connection ends it before the walk.
 TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     makeDir("www");
     makeDir("www/sub");
@@ -411,16 +412,19 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_EQ(refused.status, 256 - 15) << refused.err;
     EXPECT_EQ(refused.err.find("[i]gnore or [r]eplace"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out.find("[i]gnore or [r]eplace"), std::string::npos) << refused.out;
-    EXPECT_EQ(countOf(refused.out + refused.err, "- document:"), 1) << refused.out;
+    EXPECT_EQ(countOf(refused.out + refused.err, "- document:"), GetParam().qdtp ? 1 : 0)
+        << refused.out;
     EXPECT_EQ(countOf(refused.err, "Fatal error: "), 1) << refused.err;
-    // The message says why: over QDTP where the connect went.
-    if (GetParam().qdtp) {
-        EXPECT_EQ(
-            countOf(refused.err, "Fatal error: Connect failed: no connection to localhost, port " +
-                                     std::to_string(refusedPort) + "\n"),
-            1)
-            << refused.err;
-    }
+    // The message says why, and where the connect went.
+    EXPECT_EQ(
+        countOf(refused.err,
+                GetParam().qdtp
+                    ? "Fatal error: Connect failed: no connection to localhost, port " +
+                          std::to_string(refusedPort) + "\n"
+                    : "Fatal error: the connection to localhost port " +
+                          std::to_string(refusedPort) + " was refused: nothing listens there\n"),
+        1)
+        << refused.err;
 
     // The server takes the requests and answers none within the idle
     // limit (native: from the second request on, the identification that
@@ -454,7 +458,9 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsAFolderOfPagesAtOnce) {
     const ProgramRun run = qdupload(options(closedPort()));
     unsetenv("QD_IDLE_TIMEOUT");
     EXPECT_EQ(run.status, 256 - 15) << run.err;
-    EXPECT_EQ(countOf(run.out + run.err, "- HTML document:"), 1) << run.out;
+    // Over the native protocol the refused connection ends the run before
+    // the first page.
+    EXPECT_EQ(countOf(run.out + run.err, "- HTML document:"), GetParam().qdtp ? 1 : 0) << run.out;
     EXPECT_EQ(countOf(run.err, "Fatal error: "), 1) << run.err;
     EXPECT_EQ(countOf("\n" + run.err, "\nError: "), 0) << run.err;
 }
@@ -474,7 +480,12 @@ TEST_F(QdUploadProgram, ASilentHandshakeEndsAfterTheIdleLimit) {
         qdupload("-qdport " + std::to_string(silent.port()) + " -statistics -basedir www");
     unsetenv("QD_IDLE_TIMEOUT");
     EXPECT_EQ(run.status, 256 - 15) << run.err;
-    EXPECT_EQ(countOf(run.err, "Fatal error: Connection timed out"), 1) << run.err;
+    EXPECT_EQ(countOf(run.err, "Fatal error: connection timed out: the server at localhost port " +
+                                   std::to_string(silent.port()) +
+                                   " gave no whole answer to the native protocol's READY within "
+                                   "1 s\n"),
+              1)
+        << run.err;
     ASSERT_EQ(silent.events("ready").size(), 1u);
     ASSERT_EQ(silent.events("closed").size(), 1u);
     EXPECT_TRUE(silent.events("idle", 0).empty());

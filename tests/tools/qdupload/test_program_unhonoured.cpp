@@ -1,7 +1,8 @@
 // The options of the shared table that qdupload takes and cannot act on
-// (-tarfile: it reads no archive; -user: it shifts no identification): given
-// on the command line, each ends the run before anything is connected, as a
-// wrong option does (status 1), with one line that says what does the job.
+// (-tarfile: it reads no archive; -user: it shifts no identification; the
+// proxy options without -qdtp, and -proxy without its port): given on the
+// command line, each ends the run before anything is connected, as a wrong
+// option does (status 1), with one line that says what does the job.
 // The working folder, which a run without -basedir uploads, holds the tree
 // and its archive: nothing of either may reach the store.
 #include <gtest/gtest.h>
@@ -27,6 +28,15 @@ const std::string kNoShift =
     ": -user is not taken: qdupload shifts no identification; qdwebload -user does, and qdupload "
     "-identify 'user password' identifies as that user\n";
 
+// The proxy options speak of QDTP only, and a proxy has no default port.
+std::string noProxyWithoutQdtp(const std::string& option) {
+    return ": " + option +
+           " is not taken without -qdtp: the native protocol connects directly; -qdtp -proxy "
+           "host -proxyport port goes to QDTP through an HTTP proxy\n";
+}
+const std::string kNoProxyPort =
+    ": -proxy needs -proxyport: the port the proxy listens on (3128, 8080, ...) has no default\n";
+
 class UnhonouredOptions : public QdUploadProgram {
   protected:
     void SetUp() override {
@@ -49,6 +59,13 @@ TEST_F(UnhonouredOptions, EndTheRunBeforeItConnects) {
         {"-user bob -basedir site", {kNoShift}},
         {"-identify 'alice wonder' -user bob", {kNoShift}},
         {"-user bob -tarfile site.tar", {kNoArchive, kNoShift}},
+        {"-proxy proxy.example", {noProxyWithoutQdtp("-proxy")}},
+        {"-proxyport 3128 -basedir site", {noProxyWithoutQdtp("-proxyport")}},
+        {"-proxy proxy.example -proxyport 3128",
+         {noProxyWithoutQdtp("-proxy"), noProxyWithoutQdtp("-proxyport")}},
+        {"-qdtp -proxy proxy.example", {kNoProxyPort}},
+        {"-proxy proxy.example -qdtp -basedir site", {kNoProxyPort}},
+        {"-tarfile site.tar -proxy proxy.example", {kNoArchive, noProxyWithoutQdtp("-proxy")}},
     };
     TestServer server({"native", "--shared-store"});
     ASSERT_TRUE(server.ok());

@@ -99,17 +99,19 @@ INSTANTIATE_TEST_SUITE_P(Sources, QdwebloadClosedDescriptors, testing::ValuesIn(
                              return std::string(info.param.name);
                          });
 
-// -identify without a name asks for it ("Username:"): with the input closed
-// the name is the end of the input, and the run goes on with it to the
-// same end as with </dev/null: no identification for want of a password,
-// and the tree stored as the anonymous user.
+// -identify without a name would ask for it ("Username:"): with the input
+// closed, as with </dev/null, there is no terminal to ask on, nothing is
+// asked, and the tree is stored as the anonymous user.
 TEST_P(QdwebloadClosedDescriptors, AClosedInputGivesTheNameThatDevNullGives) {
     // Each run on a store of its own, so that both begin alike.
     std::unique_ptr<TestServer> devNull = server(), closed = server();
     ASSERT_TRUE(devNull->ok() && closed->ok());
     ASSERT_EQ(runWithout({}, argv(*devNull, {})), 0) << run_->err();
     const std::string out = run_->out(), err = run_->err();
-    EXPECT_EQ(occurrences(err, "Username:"), 1) << err;
+    EXPECT_EQ(occurrences(err, "-identify asks for the user name and the password on a terminal"),
+              1)
+        << err;
+    EXPECT_EQ(occurrences(err, "Username:"), 0) << err;
     EXPECT_EQ(runWithout({STDIN_FILENO}, argv(*closed, {})), 0) << run_->err();
     EXPECT_EQ(run_->out(), out);
     EXPECT_EQ(run_->err(), err);

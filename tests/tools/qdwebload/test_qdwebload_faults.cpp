@@ -406,7 +406,11 @@ TEST_F(QdwebloadFaults, ASilentHandshakeEndsAfterTheIdleLimit) {
     makeDir("www");
     writeFile("www/a.txt", "text\n");
     EXPECT_EQ(qdwebload(options(silent), "QD_IDLE_TIMEOUT=1"), 16) << output_;
-    EXPECT_NE(output_.find("Fatal error: connection timed out\n"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Fatal error: connection timed out: the server at 127.0.0.1 port " +
+                           std::to_string(silent.port()) +
+                           " gave no whole answer to the native protocol's READY within 1 s\n"),
+              std::string::npos)
+        << output_;
     ASSERT_EQ(silent.events("ready").size(), 1u);
     ASSERT_EQ(silent.events("closed").size(), 1u);
     EXPECT_TRUE(silent.events("idle", 0).empty());
@@ -424,17 +428,25 @@ TEST_F(QdwebloadFaults, TheHandshakeEndsWithTheIdentification) {
         const char* fault;
         const char* where;
         int status;
+        const char* line;  // after "Fatal error: ", with P for the peer's host and port
     };
+    const std::string silentPeer =
+        "the peer at P gave no answer to the native protocol's opening within 1 s: it is silent, "
+        "or it does not speak the native protocol and waits for a request of its own, as a web "
+        "server does";
+    const std::string readyCut =
+        "connection timed out: the server at P gave no whole answer to the native protocol's "
+        "READY within 1 s";
     // READY is the connection's first request, the identification its second.
     const Case cases[] = {
-        {"silent-negotiation", "silent in the stream's negotiation", 16},
-        {"stall@1", "silent before READY's answer", 16},
-        {"split=5000@1", "silent in READY's answer", 16},
-        {"stall@2", "silent before the identification's answer", 16},
-        {"split=5000@2", "silent in the identification's answer", 16},
-        {"truncate=4@1", "closed in READY's answer", 7},
-        {"close-after=1", "closed before the identification's answer", 7},
-        {"truncate=4@2", "closed in the identification's answer", 7},
+        {"silent-negotiation", "silent in the stream's negotiation", 16, silentPeer.c_str()},
+        {"stall@1", "silent before READY's answer", 16, readyCut.c_str()},
+        {"split=5000@1", "silent in READY's answer", 16, readyCut.c_str()},
+        {"stall@2", "silent before the identification's answer", 16, "connection timed out"},
+        {"split=5000@2", "silent in the identification's answer", 16, "connection timed out"},
+        {"truncate=4@1", "closed in READY's answer", 7, "server not responding"},
+        {"close-after=1", "closed before the identification's answer", 7, "server not responding"},
+        {"truncate=4@2", "closed in the identification's answer", 7, "server not responding"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + ": " + c.where);
@@ -442,19 +454,20 @@ TEST_F(QdwebloadFaults, TheHandshakeEndsWithTheIdentification) {
         ASSERT_TRUE(server.ok());
         EXPECT_EQ(qdwebload(options(server), "QD_IDLE_TIMEOUT=1 timeout -s KILL 60"), c.status)
             << output_;
-        EXPECT_EQ(countOf(output_, std::string("Fatal error: ") +
-                                       (c.status == 16 ? "connection timed out\n"
-                                                       : "server not responding\n")),
-                  1u)
-            << output_;
+        std::string line = c.line;
+        if (line.find("at P ") != std::string::npos)
+            line.replace(line.find("at P ") + 3, 1,
+                         "127.0.0.1 port " + std::to_string(server.port()));
+        EXPECT_EQ(countOf(output_, "Fatal error: " + line + "\n"), 1u) << output_;
         EXPECT_LE(server.events("request", 0).size(), 2u);
         EXPECT_TRUE(server.events("insert", 0).empty());
     }
 }
 
 // A server that closes the connection before the handshake is done is one
-// that cannot be reached: the run ends as with a refused connection, from
-// the disk and from an archive, and stores nothing.
+// that cannot be reached: the run ends as with a refused connection (status
+// 7), from the disk and from an archive, and stores nothing; the line says
+// which of the two it was.
 TEST_F(QdwebloadFaults, AConnectionClosedBeforeTheHandshakeEndsAsARefusedOne) {
     makeDir("www");
     writeFile("www/a.txt", "text\n");
@@ -475,7 +488,15 @@ TEST_F(QdwebloadFaults, AConnectionClosedBeforeTheHandshakeEndsAsARefusedOne) {
             EXPECT_EQ(qdwebload("-qdhost 127.0.0.1 -qdport " + std::to_string(port) + " " + source),
                       7)
                 << output_;
-            EXPECT_NE(output_.find("Fatal error: server not responding\n"), std::string::npos)
+            const std::string at = "127.0.0.1 port " + std::to_string(port);
+            EXPECT_NE(output_.find(port == refusedPort
+                                       ? "Fatal error: the connection to " + at +
+                                             " was refused: nothing listens there\n"
+                                       : "Fatal error: the peer at " + at +
+                                             " ended the connection without a word of the "
+                                             "native protocol: it does not speak it, or it "
+                                             "turned this client away\n"),
+                      std::string::npos)
                 << output_;
         }
     }

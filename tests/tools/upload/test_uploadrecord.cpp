@@ -1058,6 +1058,16 @@ TEST_F(UploadProgressRecordTest, ALostServersReportNamesTheObjectItLeftIncomplet
     EXPECT_EQ(text(unanswered.lostReport("The server's reply timed out")),
               "The server's reply timed out; guide/big.html may be left incomplete; the same "
               "command again with -exist completes it");
+    // A -replace run's rerun is the same command: -exist added to it would
+    // leave every other object of the tree unreplaced.
+    UploadProgress replacing(&record, true);
+    replacing.writing("guide/big.html");
+    replacing.lost();
+    EXPECT_EQ(text(replacing.lostReport("Server not responding")),
+              "Server not responding; guide/big.html is left incomplete; the same command again "
+              "completes it");
+    EXPECT_EQ(text(replacing.rerun()), "the same command again");
+    EXPECT_EQ(text(progress.rerun()), "the same command again with -exist");
 }
 
 // Without a record of the object, no line promises that -exist completes

@@ -40,6 +40,17 @@ QD_API_ODCSP::~QD_API_ODCSP() {
     delete server_;
 }
 
+std::string QD_API_ODCSP::openingProblem(bool* otherProtocol) const {
+    if (otherProtocol) *otherProtocol = false;
+    if (server_ == nullptr || !server_->stub_.get()) return std::string();
+    const OdStub& stub = *server_->stub_;
+    const OdStub::OpeningFault fault = stub.openingFault();
+    if (otherProtocol)
+        *otherProtocol = fault == OdStub::PEER_CLOSED || fault == OdStub::FOREIGN_PEER ||
+                         fault == OdStub::SILENT_PEER;
+    return stub.openingProblem().c_str();
+}
+
 void QD_API_ODCSP::setServer(QD_Server* server) {
     if (server == server_) return;
     delete server_;

@@ -18,6 +18,8 @@
 // odcsp_lock.cpp, odcsp_configuration.cpp, odcsp_versioncontrol.cpp,
 // odcsp_history.cpp and odcsp_anchors.cpp for the rest.
 
+#include <string>
+
 #include "api/cplusplus/public/qd_api.h"
 
 class QD_Server;
@@ -40,6 +42,12 @@ class QD_API_ODCSP : public QD_API {
     // Takes ownership; a server set before is deleted.
     void setServer(QD_Server* server);
     QD_Server* server() const { return server_; }
+    // What made the connection's opening fail before the server's READY
+    // answer (nothing listening, a peer of another protocol, silence), in
+    // one sentence naming host and port; empty when there was no such fault.
+    // otherProtocol, when given, tells whether the peer may speak another
+    // protocol (it answered with foreign bytes, stayed silent or hung up).
+    std::string openingProblem(bool* otherProtocol = nullptr) const;
 
     // Every operation of the client API but the three insertion helpers,
     // which QD_API builds on insert; clone among them.

@@ -1,0 +1,170 @@
+// A peer on the native port that is no native server, through both real
+// programs over the native protocol: one that answers with bytes of its own
+// protocol ends the run at once, whatever the inactivity limit; one that
+// waits for a request of its own (a web server: Python's http.server, the
+// QDTP test server) is given up after the opening's limit, 20 s or
+// QD_IDLE_TIMEOUT when that is shorter. Each line says what the peer is
+// likely to be, qdupload's with the option that speaks QDTP; the statuses
+// are those of a server that does not answer.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/peerprocess.h"
+#include "tools/upload/interruptedrun.h"
+#include "tools/upload/uploadmode.h"
+#include "tools/upload/uploadtest.h"
+
+namespace {
+
+using interrupttest::GroupRun;
+using uploadmode::Mode;
+
+const Mode kNativeModes[] = {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk};
+
+// Answers the first byte of every connection as a web server answers a
+// request it cannot read, then hangs up.
+const char kHttpAnswerer[] =
+    "import socket\n"
+    "s = socket.socket()\n"
+    "s.bind(('127.0.0.1', 0))\n"
+    "s.listen(8)\n"
+    "print(s.getsockname()[1], flush=True)\n"
+    "while True:\n"
+    "    c, _ = s.accept()\n"
+    "    c.recv(1)\n"
+    "    c.sendall(b'HTTP/1.0 400 Bad Request\\r\\nContent-Type: text/html\\r\\n\\r\\n')\n"
+    "    c.close()\n";
+
+class ForeignPeer : public UploadProgramDir {
+  protected:
+    void SetUp() override {
+        UploadProgramDir::SetUp();
+        makeDir("www");
+        writeFile("www/a.txt", "text\n");
+    }
+    void TearDown() override {
+        unsetenv("QD_IDLE_TIMEOUT");
+        UploadProgramDir::TearDown();
+    }
+
+    static std::vector<std::string> command(const Mode& mode, int port) {
+        std::vector<std::string> args = uploadmode::connectionArguments(mode, port);
+        args.insert(args.end(), {"-statistics", "-basedir", "www"});
+        return args;
+    }
+    // The fatal error line of the mode's program for a peer at port: the
+    // text, and for qdupload the way to QDTP.
+    static std::string fatalLine(const Mode& mode, int port, const std::string& text) {
+        const std::string at =
+            std::string(mode.webload ? "127.0.0.1" : "localhost") + " port " + std::to_string(port);
+        return std::string(mode.program()) + ". Fatal error: the peer at " + at + " " + text +
+               (mode.webload ? "" : "; -qdtp speaks QDTP") + "\n";
+    }
+    static int silentStatus(const Mode& mode) { return mode.webload ? 16 : 241; }
+    static int foreignStatus(const Mode& mode) { return mode.webload ? 7 : 241; }
+    static std::string silentText(int seconds) {
+        return "gave no answer to the native protocol's opening within " + std::to_string(seconds) +
+               " s: it is silent, or it does not speak the native protocol and waits for a "
+               "request of its own, as a web server does";
+    }
+
+    // A run of the mode against port that ends with status and line, having
+    // stored nothing and walked nothing.
+    void expectEnd(const Mode& mode, int port, int status, const std::string& line) {
+        GroupRun run(command(mode, port), dir_);
+        EXPECT_EQ(run.wait(), status) << run.err();
+        const std::string protocolLine = mode.webload ? "" : "Using ODCSP Protocol...\n";
+        EXPECT_EQ(run.err(), protocolLine + line + std::string(mode.program()) +
+                                 " terminated with exit code " +
+                                 (mode.webload ? std::to_string(status) : "-15") + ".\n");
+        EXPECT_EQ(run.out(), "");
+    }
+};
+
+// Foreign bytes end the run at once under the default inactivity limit of
+// ten minutes: a wait would outlast the test's own limit.
+TEST_F(ForeignPeer, AnAnswerInAnotherProtocolEndsTheRunAtOnce) {
+    PeerProcess http(PeerProcess::python({"-c", kHttpAnswerer}));
+    const int httpPort = http.readPort();
+    ASSERT_GT(httpPort, 0);
+    // A first letter that no native server sends, and a right first letter
+    // followed by a wrong byte-order letter.
+    TestServer wrongMode({"rpc", "--fault", "mode-letter=H"});
+    TestServer wrongOrder({"rpc", "--fault", "order-letter=X"});
+    ASSERT_TRUE(wrongMode.ok() && wrongOrder.ok());
+    const struct {
+        int port;
+        const char* answer;
+    } peers[] = {
+        {httpPort, "HTTP/1.0 400 Bad Request"},
+        {wrongMode.port(), "H"},
+        {wrongOrder.port(), "X"},
+    };
+    for (const Mode& mode : kNativeModes) {
+        for (const auto& peer : peers) {
+            SCOPED_TRACE(std::string(mode.name) + ", answer " + peer.answer);
+            expectEnd(mode, peer.port, foreignStatus(mode),
+                      fatalLine(mode, peer.port,
+                                std::string("does not speak the native protocol: it answered \"") +
+                                    peer.answer + "\""));
+        }
+    }
+    // Nothing went past the letters: no request reached either server.
+    EXPECT_TRUE(wrongMode.events("request", 0).empty());
+    EXPECT_TRUE(wrongOrder.events("request", 0).empty());
+}
+
+// Web servers wait for a request line; the native client's first letter is
+// none. Python's http.server and the QDTP test server stay silent, and the
+// run is given up after the inactivity limit, set short here.
+TEST_F(ForeignPeer, AWebServerThatWaitsForARequestIsGivenUpAfterTheLimit) {
+    PeerProcess web(PeerProcess::python(
+        {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", path("www")}));
+    // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
+    const std::string banner = web.readLine();
+    const size_t at = banner.find(" port ");
+    ASSERT_NE(at, std::string::npos) << banner;
+    const int webPort = std::atoi(banner.c_str() + at + 6);
+    TestServer qdtp({"qdtp"});
+    ASSERT_TRUE(qdtp.ok());
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    for (const Mode& mode : kNativeModes) {
+        for (int port : {webPort, qdtp.port()}) {
+            SCOPED_TRACE(std::string(mode.name) + (port == webPort ? ", http.server" : ", qdtp"));
+            expectEnd(mode, port, silentStatus(mode), fatalLine(mode, port, silentText(1)));
+        }
+    }
+    EXPECT_TRUE(qdtp.events("request", 0).empty());
+}
+
+// Under the default inactivity limit the opening waits its own 20 s, not
+// the ten minutes of a wait for a request's answer: both programs at once
+// against one web server.
+TEST_F(ForeignPeer, TheOpeningWaitsTwentySecondsByDefault) {
+    PeerProcess web(PeerProcess::python(
+        {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", path("www")}));
+    const std::string banner = web.readLine();
+    const size_t at = banner.find(" port ");
+    ASSERT_NE(at, std::string::npos) << banner;
+    const int port = std::atoi(banner.c_str() + at + 6);
+    makeDir("second");
+    makeDir("second/www");
+    writeFile("second/www/a.txt", "text\n");
+    GroupRun upload(command(uploadmode::kQduploadNative, port), dir_);
+    GroupRun webload(command(uploadmode::kQdwebloadDisk, port), path("second"));
+    ASSERT_TRUE(upload.started() && webload.started());
+    EXPECT_EQ(upload.wait(), 241) << upload.err();
+    EXPECT_EQ(webload.wait(), 16) << webload.err();
+    EXPECT_NE(upload.err().find(fatalLine(uploadmode::kQduploadNative, port, silentText(20))),
+              std::string::npos)
+        << upload.err();
+    EXPECT_NE(webload.err().find(fatalLine(uploadmode::kQdwebloadDisk, port, silentText(20))),
+              std::string::npos)
+        << webload.err();
+}
+
+}  // namespace
