@@ -167,13 +167,29 @@ int RecordFolder::create(const std::string& name) const {
     return ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
+int RecordFolder::openOwn(const std::string& name) const {
+    // O_NONBLOCK: a FIFO put in its place never holds the run.
+    const int fd =
+        ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+bool RecordFolder::statOf(const std::string& name, struct stat& status) const {
+    return ::fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 int RecordFolder::rename(const std::string& from, const std::string& to) const {
     return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0 ? 0 : errno;
 }
 
 void RecordFolder::remove(const std::string& name, int fd) const {
     struct stat named, held;
-    if (::fstatat(fd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    if (statOf(name, named) && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
         ::unlinkat(fd_, name.c_str(), 0);
 }

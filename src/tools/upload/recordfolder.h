@@ -48,6 +48,13 @@ class RecordFolder {
     // Makes a file of that name that did not exist, for reading and
     // writing, mode 0600: its descriptor, or -1 with errno.
     int create(const std::string& name) const;
+    // Opens the user's own regular file of that name for reading and
+    // writing, not through a link, made with mode 0600 where it is missing:
+    // its descriptor, or -1.
+    int openOwn(const std::string& name) const;
+    // The status of what the name holds, not through a link; false when
+    // it holds nothing.
+    bool statOf(const std::string& name, struct stat& status) const;
     // 0, or the error.
     int rename(const std::string& from, const std::string& to) const;
     // Removes the name when it still names the file held open as fd.

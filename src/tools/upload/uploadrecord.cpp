@@ -241,6 +241,9 @@ bool UploadRecord::open() {
         stateProblem = stateRecords_.open(state, RecordFolder::Privacy::kNoOtherWriter, true);
     std::string temporaryProblem =
         temporaryRecords_.open(temporary, RecordFolder::Privacy::kPrivate, false);
+    // Another run of the upload at work is met before any record is taken.
+    if (stateRecords_.isOpen() && !lockRuns_(stateRecords_, stateLock_)) return false;
+    if (temporaryRecords_.isOpen() && !lockRuns_(temporaryRecords_, temporaryLock_)) return false;
     // An earlier run kept its record in whichever of the two took it.
     if (stateRecords_.isOpen()) takeEarlierRecords_(stateRecords_);
     if (temporaryRecords_.isOpen()) takeEarlierRecords_(temporaryRecords_);
@@ -253,13 +256,29 @@ bool UploadRecord::open() {
         stateProblem = makeOwn_(stateRecords_);
         if (stateProblem.empty()) return true;
     }
-    if (!temporaryRecords_.isOpen())
+    if (!temporaryRecords_.isOpen()) {
         temporaryProblem = temporaryRecords_.open(temporary, RecordFolder::Privacy::kPrivate, true);
+        if (temporaryRecords_.isOpen() && !lockRuns_(temporaryRecords_, temporaryLock_))
+            return false;
+    }
     if (temporaryRecords_.isOpen()) temporaryProblem = makeOwn_(temporaryRecords_);
     if (temporaryProblem.empty()) return true;
     warn_("cannot keep the record of the object in progress in " +
           (state.empty() ? std::string("the state folder") : state) + " (" + stateProblem +
           ") nor in " + temporary + " (" + temporaryProblem + ")" + kWithout);
+    return false;
+}
+
+bool UploadRecord::lockRuns_(const RecordFolder& folder, RunLock& lock) {
+    // A folder that serves no lock file still keeps the record: the run
+    // then goes on as one that cannot tell another run at work.
+    if (lock.take(folder, fileNamePrefix_().substr(0, 16) + ".lock") != RunLock::Outcome::kHeld)
+        return true;
+    otherRunAtWork_ = true;
+    otherRun_ = lock.holder();
+    close();
+    stateRecords_.close();
+    temporaryRecords_.close();
     return false;
 }
 
@@ -489,8 +508,13 @@ bool UploadRecord::leftIncomplete(const std::string& name) const {
 void UploadRecord::close() {
     for (const Taken& taken : taken_) ::close(taken.fd);
     taken_.clear();
-    if (fd_ < 0) return;
-    if (!holdsObject_ && locks_.empty()) ownFolder_->remove(ownName_, fd_);
-    ::close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0) {
+        if (!holdsObject_ && locks_.empty()) ownFolder_->remove(ownName_, fd_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // The next run of the upload may begin once the record says what this
+    // one leaves.
+    stateLock_.release();
+    temporaryLock_.release();
 }

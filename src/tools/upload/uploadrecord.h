@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/upload/recordfolder.h"
+#include "tools/upload/runlock.h"
 
 // The record of the object an upload has on its way, kept in a small state
 // file so that a run that ends in the middle of an object (a second stop, a
@@ -37,6 +38,12 @@
 // is whole; but one torn in the write of a lock, or damaged otherwise (cut,
 // zeroed, a bit flipped), may have named one, so a run that finds one of its
 // upload's records damaged says so, and removes it.
+//
+// A run of an upload holds the upload's run lock (runlock.h) in each of the
+// folders it opened for its whole life, taken before it looks at the
+// records there: a run that finds it held by another live run of the same
+// upload takes nothing, keeps no record, and is told which process that
+// is, so that it can end before it changes anything on the server.
 //
 // Each folder is opened once, without following a link, and checked and
 // used by what was opened (recordfolder.h): the state folder is refused
@@ -77,8 +84,12 @@ class UploadRecord {
     // state folder and in the temporary one), and makes this run's own, in
     // the first of the two that takes it. False when neither does: one
     // warning line (warning() holds it) says why and what that costs, and
-    // the run goes on without a record.
+    // the run goes on without a record. False too, without a line, when
+    // another live run of the upload holds its run lock (otherRunAtWork).
     bool open();
+    bool otherRunAtWork() const { return otherRunAtWork_; }
+    // That run's process id, 0 when it cannot be told.
+    pid_t otherRun() const { return otherRun_; }
     const std::string& warning() const { return warning_; }
     // The lines that named damaged records of earlier runs, one a record.
     const std::vector<std::string>& damaged() const { return damaged_; }
@@ -132,6 +143,9 @@ class UploadRecord {
     };
 
     std::string fileNamePrefix_() const;
+    // Takes the upload's run lock in the folder: false when another run
+    // holds it, everything then closed.
+    bool lockRuns_(const RecordFolder& folder, RunLock& lock);
     void takeEarlierRecords_(const RecordFolder& folder);
     void removeStray_(const RecordFolder& folder, const std::string& name);
     // Makes the run's own record in the folder: empty when done, else why
@@ -150,6 +164,10 @@ class UploadRecord {
     Key key_;
     RecordFolder stateRecords_;
     RecordFolder temporaryRecords_;
+    RunLock stateLock_;
+    RunLock temporaryLock_;
+    bool otherRunAtWork_ = false;
+    pid_t otherRun_ = 0;
     // The run's own record: its folder, its name there, its path.
     const RecordFolder* ownFolder_ = nullptr;
     std::string ownName_;

@@ -580,6 +580,17 @@ class RecordFoldersOthersMayWrite : public RecordProgramTest {
             contents[name] = bytesOf(folder + "/" + name);
         return contents;
     }
+    // The same without the lock file of the runs of an upload: a killed
+    // run leaves it, and a later run that uses the folder removes it.
+    static std::map<std::string, std::string> recordsIn_(const std::string& folder) {
+        std::map<std::string, std::string> records = contentsOf(folder);
+        for (auto file = records.begin(); file != records.end();)
+            file = file->first.size() > 5 &&
+                           file->first.compare(file->first.size() - 5, 5, ".lock") == 0
+                       ? records.erase(file)
+                       : std::next(file);
+        return records;
+    }
 };
 
 // TMPDIR a folder that everyone may write, without the sticky bit: another
@@ -701,19 +712,96 @@ TEST_F(RecordFoldersOthersMayWrite, ARecordPlantedWhereOthersMayWriteIsNeverComp
                 EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
                 continue;
             }
-            const std::map<std::string, std::string> planted = contentsOf(stateFolder());
+            const std::map<std::string, std::string> planted = recordsIn_(stateFolder());
             GroupRun again(argv(mode, server, {"-exist"}), folder);
             ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
             const std::string output = again.out() + again.err();
             EXPECT_EQ(occurrences(output, "completing "), 0) << output;
             EXPECT_EQ(occurrences(output, "warning:"), 0) << output;
             EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << output;
-            EXPECT_EQ(contentsOf(stateFolder()), planted);
+            EXPECT_EQ(recordsIn_(stateFolder()), planted);
             EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
             // -exist leaves the page the killed run left (native: short of
             // anchors); -replace stores it whole.
             storeHolds(mode, server, true);
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Two runs of one upload at once.
+
+class TwoRunsAtOnce : public RecordProgramTest {
+  protected:
+    // How many objects the collection holds on the server.
+    static int childrenOf(const Mode& mode, const TestServer& server, const std::string& name) {
+        std::unique_ptr<QD_API> api = client(mode, server);
+        QD_API_children_In in;
+        in.objectIdentifier = name.c_str();
+        const QD_API_children_Out out = api->children(in);
+        return out.error.error() ? -1 : int(out.objects.count());
+    }
+    // The store holds each object of the tree once: its collections hold
+    // as many objects as the tree's folders.
+    static void noObjectTwice(const Mode& mode, const TestServer& server) {
+        int top = 0, sub = 0;
+        for (const auto& object : interrupttest::treeObjects())
+            ++(std::string(object.name).find('/') == std::string::npos ? top : sub);
+        EXPECT_EQ(childrenOf(mode, server, "/"), top);
+        EXPECT_EQ(childrenOf(mode, server, "sub"), sub);
+    }
+};
+
+// The same command started while a run of it is under way (held by the
+// server in its first page) is refused before it changes anything: one line
+// that names the run at work, and a status that is not 0. A run of another
+// upload (the same tree to another server) goes on meanwhile, and once the
+// first run has ended the same command runs again. Each object is stored
+// once.
+TEST_F(TwoRunsAtOnce, TheSecondRunOfAnUploadUnderWayIsRefused) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("once-") + mode.name);
+        // The second run's tree, typed another way: through links.
+        const std::string second = folder + "-second";
+        mustRun("mkdir '" + second + "' && ln -s '" + folder + "/www' '" + second +
+                "/www' && ln -s '" + folder + "/www.tar' '" + second + "/www.tar'");
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        TestServer another(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok() && another.ok());
+        GroupRun first(argv(mode, server), folder);
+        ASSERT_TRUE(first.started());
+        ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+        {
+            GroupRun again(argv(mode, server, {"-exist"}), second);
+            EXPECT_EQ(again.wait(), 75) << again.out() << again.err();
+            EXPECT_EQ(again.out(), "");
+            const std::string line = ": another run of this upload is under way (process " +
+                                     std::to_string(first.pid()) +
+                                     "): nothing is uploaded; wait for it to end, or stop it, and "
+                                     "run the command again\n";
+            const std::string err = again.err();
+            EXPECT_EQ(occurrences(err, line), 1) << err;
+            EXPECT_EQ(occurrences(err, std::string(mode.program()) + ":"), 1) << err;
+        }
+        {
+            GroupRun elsewhere(argv(mode, another), folder + "-second");
+            EXPECT_EQ(elsewhere.wait(), 0) << elsewhere.out() << elsewhere.err();
+            storeHolds(mode, another);
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_EQ(first.wait(), 0) << first.out() << first.err();
+        EXPECT_EQ(interrupttest::statistic(first.out(), "errors"), 0) << first.out();
+        storeHolds(mode, server);
+        noObjectTwice(mode, server);
+        {
+            GroupRun after(argv(mode, server, {"-exist"}), second);
+            EXPECT_EQ(after.wait(), 0) << after.out() << after.err();
+            EXPECT_EQ(occurrences(after.err(), "another run"), 0) << after.err();
+        }
+        noObjectTwice(mode, server);
+        // Each run gave its lock back and took its file with it.
+        EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
     }
 }
 
