@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
-// A folder that holds upload records (uploadrecord.h), opened once without
-// following a link and checked by what was opened: every later step goes
-// through that descriptor, never through the path again. Another user who
-// can write the folder's parent may move the folder away and put a link or
-// a folder of theirs under its name at any moment; the run still works in
-// the folder it checked, and neither takes, removes nor writes a file
-// anywhere else. A file in it is taken only when it is the user's own
-// regular file: a record someone else put there is no run's of this user.
+// A folder that holds upload records (uploadrecord.h). It is reached from
+// the root down through folders that are root's or the user's and that
+// nobody else may write in, unless their sticky bit keeps others' names
+// from them (as OpenSSH trusts a path): links on the way are followed, and
+// the folders they lead through are checked too, so nobody else can move
+// the folder away or lead the run into one of theirs. It is then opened
+// once without following a link and checked by what was opened: every
+// later step goes through that descriptor, never through the path again,
+// so that a folder or link put under its name afterwards (by the user, or
+// by root) takes nothing of the run's. A file in it is taken only when it
+// is the user's own regular file: a record someone else put there is no
+// run's of this user.
 class RecordFolder {
   public:
     // How much others may do in it. The state folder is made 0700, but one
@@ -33,6 +37,11 @@ class RecordFolder {
     // closed.
     std::string open(const std::string& path, Privacy privacy, bool make);
     bool isOpen() const { return fd_ >= 0; }
+    // Whether open refused what stands at the path or on the way to it, as
+    // not the user's alone (a link, no folder, another user's, open to
+    // others' writes), rather than a folder missing or out of reach: an
+    // earlier run's records there, if any, are beyond this run.
+    bool distrusted() const { return distrusted_; }
     void close();
     // The path it was opened by, for the lines that name a file in it.
     const std::string& path() const { return path_; }
@@ -62,6 +71,7 @@ class RecordFolder {
 
   private:
     int fd_ = -1;
+    bool distrusted_ = false;
     std::string path_;
 };
 

@@ -232,6 +232,17 @@ std::string UploadRecord::fileNamePrefix_() const {
 
 bool UploadRecord::open() {
     if (fd_ >= 0) return true;
+    const bool kept = openRecords_();
+    // Where neither folder keeps the record, its one warning says why for
+    // both.
+    if (kept) {
+        if (stateDistrusted_) warnDistrusted_(stateFolder(), stateDistrust_);
+        if (temporaryDistrusted_) warnDistrusted_(temporaryFolder(), temporaryDistrust_);
+    }
+    return kept;
+}
+
+bool UploadRecord::openRecords_() {
     struct rlimit limit;
     sizeLimited_ = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
     const std::string state = stateFolder();
@@ -241,6 +252,10 @@ bool UploadRecord::open() {
         stateProblem = stateRecords_.open(state, RecordFolder::Privacy::kNoOtherWriter, true);
     std::string temporaryProblem =
         temporaryRecords_.open(temporary, RecordFolder::Privacy::kPrivate, false);
+    stateDistrusted_ = stateRecords_.distrusted();
+    stateDistrust_ = stateProblem;
+    temporaryDistrusted_ = temporaryRecords_.distrusted();
+    temporaryDistrust_ = temporaryProblem;
     // Another run of the upload at work is met before any record is taken.
     if (stateRecords_.isOpen() && !lockRuns_(stateRecords_, stateLock_)) return false;
     if (temporaryRecords_.isOpen() && !lockRuns_(temporaryRecords_, temporaryLock_)) return false;
@@ -423,6 +438,18 @@ void UploadRecord::giveUp_(int error) {
     fd_ = -1;
     path_.clear();
     holdsObject_ = false;
+}
+
+// A folder where records were kept may have been put out of reach by
+// someone else since an earlier run (moved away, a link or a folder of
+// theirs put in its place): the records there are no longer this user's to
+// trust, and whatever they named stays as it is unless the user is told.
+void UploadRecord::warnDistrusted_(const std::string& folder, const std::string& problem) {
+    printMessage(("warning: " + folder + " is not used for the records of the uploads (" + problem +
+                  "): a record an earlier run kept there is not read; if a run of this upload "
+                  "ended in the middle of an object, the same command again with -replace makes "
+                  "the tree whole")
+                     .c_str());
 }
 
 void UploadRecord::warn_(const std::string& text) {

@@ -143,6 +143,8 @@ class UploadRecord {
     };
 
     std::string fileNamePrefix_() const;
+    // open() but for the lines on folders refused as not the user's alone.
+    bool openRecords_();
     // Takes the upload's run lock in the folder: false when another run
     // holds it, everything then closed.
     bool lockRuns_(const RecordFolder& folder, RunLock& lock);
@@ -158,6 +160,9 @@ class UploadRecord {
     // put_, and the record given up with the warning when it failed.
     bool write_(const std::string& name, const std::string& localPath);
     void giveUp_(int error);
+    // The line that says a record folder was refused as not the user's
+    // alone, and what that costs.
+    static void warnDistrusted_(const std::string& folder, const std::string& problem);
     // The one warning line of a run whose record cannot be kept.
     void warn_(const std::string& text);
 
@@ -167,6 +172,11 @@ class UploadRecord {
     RunLock stateLock_;
     RunLock temporaryLock_;
     bool otherRunAtWork_ = false;
+    // Whether open refused the folder as not the user's alone, and why.
+    bool stateDistrusted_ = false;
+    std::string stateDistrust_;
+    bool temporaryDistrusted_ = false;
+    std::string temporaryDistrust_;
     pid_t otherRun_ = 0;
     // The run's own record: its folder, its name there, its path.
     const RecordFolder* ownFolder_ = nullptr;

@@ -43,6 +43,11 @@ using uploadmode::Mode;
 const std::map<std::string, std::string> kDocumentBytes = {{"a.txt", "text\n"},
                                                            {"sub/d.txt", "more text\n"}};
 
+// The end of the line that says a record folder is not used.
+const char kNotRead[] =
+    "): a record an earlier run kept there is not read; if a run of this upload ended in the "
+    "middle of an object, the same command again with -replace makes the tree whole\n";
+
 const char kWithoutRecord[] =
     " and no record of it could be kept: the same command again with -replace stores it whole";
 
@@ -594,17 +599,54 @@ class RecordFoldersOthersMayWrite : public RecordProgramTest {
 };
 
 // TMPDIR a folder that everyone may write, without the sticky bit: another
-// user may move the user's private folder away at any moment and put in its
-// place a link to a folder of theirs, where a ".new-" file no process holds
-// lies. The swap (swapfolder_preload) comes right before the run first
-// opens the folder, when it has checked it by its name, or right after that
-// open. Either way the run never works in the folder the link leads to: it
-// refuses the link (the one warning, as for any folder it refuses), or it
-// keeps its record in the folder it opened and checked; the upload goes on
-// and stores the tree whole.
-TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRunNowhere) {
+// user could move the user's private folder away at any moment, so the run
+// does not use it, nor make it; the one warning says why, and the upload
+// goes on and stores the tree whole.
+TEST_F(RecordFoldersOthersMayWrite, ATemporaryFolderOthersMayRenameInIsNotUsed) {
     makeDir("shared");
     ASSERT_EQ(::chmod(path("shared").c_str(), 0777), 0);
+    writeFile("file", "not a folder\n");
+    setenv("TMPDIR", path("shared").c_str(), 1);
+    setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
+    const std::string own = path("shared") + "/qd-uploads-" + std::to_string(::geteuid());
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("shared-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        GroupRun run(argv(mode, server), folder);
+        ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+        const std::string output = run.out() + run.err();
+        EXPECT_EQ(occurrences(output, "warning:"), 1) << output;
+        EXPECT_EQ(occurrences(output,
+                              ": warning: cannot keep the record of the object in progress "
+                              "in " +
+                                  path("file/state") +
+                                  "/qd-uploads (Not a directory) nor "
+                                  "in " +
+                                  own + " (others may write in the folder " + path("shared") +
+                                  " on its way (mode 0777)): a run that ends in the "
+                                  "middle of an object cannot be completed by -exist; the "
+                                  "upload goes on without the record\n"),
+                  1)
+            << output;
+        EXPECT_EQ(filesIn(path("shared")), std::vector<std::string>{});
+        storeHolds(mode, server);
+    }
+}
+
+// Should the user's private folder still be moved away and a link to
+// another user's folder put in its place (TMPDIR open to everyone, as /tmp,
+// with the sticky bit: by root, or with the user's own rights), where a
+// ".new-" file no process holds lies: the swap (swapfolder_preload) comes
+// right before the run first opens the folder, when it has checked the way
+// to it, or right after that open. Either way the run never works in the
+// folder the link leads to: it refuses the link (the one warning, as for
+// any folder it refuses), or it keeps its record in the folder it opened
+// and checked; the upload goes on and stores the tree whole.
+TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRunNowhere) {
+    makeDir("shared");
+    ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
     writeFile("file", "not a folder\n");
     setenv("TMPDIR", path("shared").c_str(), 1);
     setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
@@ -677,20 +719,39 @@ TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRun
 // record in the temporary folder (or in the user's own folder, where only
 // the file was another's). The user's own folder with looser bits that
 // only the user may write in is used as before: its record is completed.
+// Whose a folder or a record is, its owner alone says: one of another user
+// in the user's own group is another user's, and the user's own of another
+// group is the user's.
 TEST_F(RecordFoldersOthersMayWrite, ARecordPlantedWhereOthersMayWriteIsNeverCompleted) {
     const struct {
         const char* name;
         bool asRoot;        // only root can give a file away
         const char* setup;  // a shell command: $S is the state folder
         bool completed;
+        // Why the rerun's line says the state folder is not used (STATE
+        // stands for its parent), or none.
+        const char* refused;
     } cases[] = {
         {"the state folder another user's", true,
-         "chown -R 65534:65534 \"$S\" && chmod 0777 \"$S/..\"", false},
-        {"the state folder open to others' writes", false, "chmod 0777 \"$S\"", false},
-        {"the state folder open to the group's writes", false, "chmod 0770 \"$S\"", false},
+         "chown -R 65534:65534 \"$S\" && chmod 0777 \"$S/..\"", false,
+         "others may write in the folder STATE on its way (mode 0777)"},
+        {"the state folder open to others' writes", false, "chmod 0777 \"$S\"", false,
+         "its mode is 0777: others may write in it"},
+        {"the state folder open to the group's writes", false, "chmod 0770 \"$S\"", false,
+         "its mode is 0770: others may write in it"},
         {"the record another user's, in the user's own folder", true,
-         "chown 65534:65534 \"$S\"/*.rec", false},
-        {"the user's own folder, mode 0755", false, "chmod 0755 \"$S\"", true},
+         "chown 65534:65534 \"$S\"/*.rec", false, nullptr},
+        {"the user's own folder, mode 0755", false, "chmod 0755 \"$S\"", true, nullptr},
+        // Owner and group apart: the owner alone says whose it is.
+        {"the state folder another user's, in the user's own group", true,
+         "chown -R 65534 \"$S\" && chgrp -R \"$(id -g)\" \"$S\"", false,
+         "it belongs to user 65534, not to you"},
+        {"the user's own state folder, of another group", true, "chgrp -R 65534 \"$S\"", true,
+         nullptr},
+        {"the record another user's, in the user's own group", true,
+         "chown 65534 \"$S\"/*.rec && chgrp \"$(id -g)\" \"$S\"/*.rec", false, nullptr},
+        {"the user's own record, of another group", true, "chgrp 65534 \"$S\"/*.rec", true,
+         nullptr},
     };
     for (const auto& c : cases) {
         if (c.asRoot && ::geteuid() != 0) {
@@ -717,7 +778,17 @@ TEST_F(RecordFoldersOthersMayWrite, ARecordPlantedWhereOthersMayWriteIsNeverComp
             ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
             const std::string output = again.out() + again.err();
             EXPECT_EQ(occurrences(output, "completing "), 0) << output;
-            EXPECT_EQ(occurrences(output, "warning:"), 0) << output;
+            EXPECT_EQ(occurrences(output, "warning:"), c.refused ? 1 : 0) << output;
+            if (c.refused) {
+                std::string reason = c.refused;
+                const size_t at = reason.find("STATE");
+                if (at != std::string::npos) reason.replace(at, 5, path("state"));
+                EXPECT_EQ(occurrences(output, ": warning: " + stateFolder() +
+                                                  " is not used for the records of the uploads (" +
+                                                  reason + kNotRead),
+                          1)
+                    << output;
+            }
             EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << output;
             EXPECT_EQ(recordsIn_(stateFolder()), planted);
             EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
