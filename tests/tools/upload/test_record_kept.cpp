@@ -711,6 +711,93 @@ TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRun
     }
 }
 
+// The way to the state folder changed after a run was killed in a page:
+// its parent swapped for a link to another user's folder, made another
+// user's or open to others' writes, or the state folder itself swapped for
+// a link. The rerun does not go that way: a line names the folder and why,
+// and says that -replace makes the tree whole; the rerun keeps its record
+// in the temporary folder, writes nothing where the link leads, and
+// -replace stores the page whole. A way that nobody else can change (a
+// sticky parent others may write in, a link of the user's to a folder of
+// the user's) is taken, and the page completed.
+TEST_F(RecordFoldersOthersMayWrite, AFolderOnTheWayThatOthersCanChangeIsNotUsed) {
+    const bool root = ::geteuid() == 0;
+    const std::string parent = path("state");
+    const std::string theirs = path("theirs");
+    const struct {
+        const char* name;
+        bool asRoot;        // only root can give a folder away
+        const char* setup;  // a shell command: $P is the state folder's parent, $D the test's
+        // Why the line says the state folder is not used (P and D stand for
+        // the folders), or none: the page is completed.
+        const char* refused;
+    } cases[] = {
+        {"the parent swapped for a link to another user's folder", true,
+         "mv \"$P\" \"$D/aside\" && mkdir -m 0777 \"$D/theirs\" && echo notes > "
+         "\"$D/theirs/notes\" "
+         "&& chown -R 65534:65534 \"$D/theirs\" && ln -s \"$D/theirs\" \"$P\"",
+         "the folder D/theirs on its way belongs to user 65534"},
+        {"the parent open to others' writes", false, "chmod 0777 \"$P\"",
+         "others may write in the folder P on its way (mode 0777)"},
+        {"the parent another user's", true, "chown 65534 \"$P\"",
+         "the folder P on its way belongs to user 65534"},
+        {"the state folder swapped for a link to the user's folder", false,
+         "mv \"$P/qd-uploads\" \"$D/aside\" && ln -s \"$D/aside\" \"$P/qd-uploads\"",
+         "it is a symbolic link"},
+        {"the parent open to others' writes, with the sticky bit", false, "chmod 1777 \"$P\"",
+         nullptr},
+        {"the parent a link of the user's to a folder of the user's", false,
+         "mv \"$P\" \"$D/aside\" && ln -s aside \"$P\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.asRoot && !root) {
+            std::cout << "not tried (not root): " << c.name << "\n";
+            continue;
+        }
+        for (const Mode& mode : {kModes[0], kModes[2]}) {
+            if (&c != cases && mode.webload) continue;  // the way is the record's, not the mode's
+            SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+            mustRun("rm -rf '" + parent + "' '" + path("aside") + "' '" + theirs + "' '" +
+                    temporaryFolder(::geteuid()) + "'");
+            const std::string folder =
+                treeFolder(std::string("way-") + mode.name + std::to_string(&c - cases));
+            TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+            ASSERT_TRUE(server.ok());
+            killedInThePage(mode, server, folder);
+            ASSERT_EQ(recordsIn(stateFolder()), 1u);
+            mustRun("P='" + parent + "' D='" + dir_ + "' && " + c.setup);
+            if (!c.refused) {
+                rerunCompletesThePage(mode, server, folder);
+                continue;
+            }
+            const std::map<std::string, std::string> theirsBefore = contentsOf(theirs);
+            GroupRun again(argv(mode, server, {"-exist"}), folder);
+            ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
+            const std::string output = again.out() + again.err();
+            std::string reason = c.refused;
+            for (const auto& [letter, folderPath] :
+                 {std::pair<std::string, std::string>{"D/", dir_ + "/"}, {"P ", parent + " "}}) {
+                const size_t at = reason.find(letter);
+                if (at != std::string::npos) reason.replace(at, letter.size(), folderPath);
+            }
+            EXPECT_EQ(occurrences(output, ": warning: " + stateFolder() +
+                                              " is not used for the records of the uploads (" +
+                                              reason + kNotRead),
+                      1)
+                << output;
+            EXPECT_EQ(occurrences(output, "warning:"), 1) << output;
+            EXPECT_EQ(occurrences(output, "completing "), 0) << output;
+            EXPECT_EQ(contentsOf(theirs), theirsBefore);
+            // The rerun's record went to the temporary folder, and with it.
+            EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
+            storeHolds(mode, server, true);
+            GroupRun replace(argv(mode, server, {"-replace"}), folder);
+            ASSERT_EQ(replace.wait(), 0) << replace.out() << replace.err();
+            storeHolds(mode, server);
+        }
+    }
+}
+
 // XDG_STATE_HOME in a folder that other users may write: one of them may
 // have made the uploaders' folder there, or a record in the user's folder
 // may be another user's (root gives files away; a folder was once open).
