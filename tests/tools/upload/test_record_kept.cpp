@@ -579,10 +579,20 @@ TEST_F(RecordFileTroubles, AFileSizeLimitOnTheOutputEndsNoRun) {
 class RecordFoldersOthersMayWrite : public RecordProgramTest {
   protected:
     // What a folder holds, by name, with each file's bytes.
+    // A folder in it is named with a "/" after it, and what it holds follows.
     static std::map<std::string, std::string> contentsOf(const std::string& folder) {
         std::map<std::string, std::string> contents;
-        for (const std::string& name : filesIn(folder))
-            contents[name] = bytesOf(folder + "/" + name);
+        for (const std::string& name : filesIn(folder)) {
+            const std::string file = folder + "/" + name;
+            struct stat status;
+            if (::lstat(file.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+                contents[name] = bytesOf(file);
+                continue;
+            }
+            contents[name + "/"] = "";
+            for (const auto& inner : contentsOf(file))
+                contents[name + "/" + inner.first] = inner.second;
+        }
         return contents;
     }
     // The same without the lock file of the runs of an upload: a killed
