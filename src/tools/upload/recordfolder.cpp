@@ -252,6 +252,22 @@ std::string RecordFolder::open(const std::string& path, Privacy privacy, bool ma
     return problem;
 }
 
+bool RecordFolder::stillNames(const std::string& name, int fd) const {
+    if (fd_ < 0) return false;
+    const size_t slash = path_.rfind('/');
+    std::string problem;
+    const int parent = TrustedWalk().open(path_.substr(0, slash), false, problem);
+    if (parent < 0) return false;
+    struct stat named, opened, file, held;
+    const bool same =
+        ::fstatat(parent, path_.substr(slash + 1).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstat(fd_, &opened) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino && statOf(name, file) && ::fstat(fd, &held) == 0 &&
+        file.st_dev == held.st_dev && file.st_ino == held.st_ino;
+    ::close(parent);
+    return same;
+}
+
 std::vector<std::string> RecordFolder::names() const {
     std::vector<std::string> found;
     // A description of its own, read from its start.

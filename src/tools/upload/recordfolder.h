@@ -47,6 +47,10 @@ class RecordFolder {
     const std::string& path() const { return path_; }
     std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
 
+    // Whether its path, walked again as open walks it, still leads to the
+    // folder opened, and the name to the file held open as fd: false once
+    // either was moved away or removed, and a later run cannot find it.
+    bool stillNames(const std::string& name, int fd) const;
     // The names it holds now, "." and ".." left out.
     std::vector<std::string> names() const;
     // Opens the user's own regular file of that name, not through a link,

@@ -452,6 +452,22 @@ void UploadRecord::warnDistrusted_(const std::string& folder, const std::string&
                      .c_str());
 }
 
+// The record this run leaves for the next one is out of its reach (its
+// folder moved or removed during the run, or the file): what it names
+// would stay incomplete without a word.
+void UploadRecord::warnGone_() const {
+    const std::string lost =
+        object_.empty() ? "which locks this run left on the server"
+                        : "that " + object_ +
+                              " is left incomplete; the same command again with -replace makes "
+                              "the tree whole";
+    printMessage(("warning: " + path_ +
+                  ", the record of this run, was moved away or removed during the run: the next "
+                  "run cannot tell " +
+                  lost)
+                     .c_str());
+}
+
 void UploadRecord::warn_(const std::string& text) {
     if (!warning_.empty()) return;
     warning_ = text;
@@ -536,7 +552,10 @@ void UploadRecord::close() {
     for (const Taken& taken : taken_) ::close(taken.fd);
     taken_.clear();
     if (fd_ >= 0) {
-        if (!holdsObject_ && locks_.empty()) ownFolder_->remove(ownName_, fd_);
+        if (!holdsObject_ && locks_.empty())
+            ownFolder_->remove(ownName_, fd_);
+        else if (!ownFolder_->stillNames(ownName_, fd_))
+            warnGone_();
         ::close(fd_);
         fd_ = -1;
     }

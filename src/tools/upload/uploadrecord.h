@@ -163,6 +163,8 @@ class UploadRecord {
     // The line that says a record folder was refused as not the user's
     // alone, and what that costs.
     static void warnDistrusted_(const std::string& folder, const std::string& problem);
+    // The line of a run that ends leaving a record the next run cannot find.
+    void warnGone_() const;
     // The one warning line of a run whose record cannot be kept.
     void warn_(const std::string& text);
 

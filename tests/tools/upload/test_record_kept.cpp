@@ -808,6 +808,42 @@ TEST_F(RecordFoldersOthersMayWrite, AFolderOnTheWayThatOthersCanChangeIsNotUsed)
     }
 }
 
+// The state folder moved away while a run is at work in a page, which then
+// ends with the server lost: the record that would have told the rerun is
+// out of its reach, and a line after the fatal error says so and names
+// -replace, which stores the page whole.
+TEST_F(RecordFoldersOthersMayWrite, ARecordFolderMovedAwayDuringTheRunIsSaid) {
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+        SCOPED_TRACE(mode.name);
+        mustRun("rm -rf '" + path("state") + "' '" + path("moved") + "'");
+        const std::string folder = treeFolder(std::string("moved-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        {
+            setenv("QD_IDLE_TIMEOUT", "1", 1);
+            GroupRun run(argv(mode, server), folder);
+            unsetenv("QD_IDLE_TIMEOUT");
+            ASSERT_EQ(server.events("held").size(), 1u) << run.err();
+            ASSERT_EQ(::rename(stateFolder().c_str(), path("moved").c_str()), 0);
+            EXPECT_EQ(run.wait(), 241) << run.err();
+            const std::string err = run.err();
+            EXPECT_EQ(occurrences(err, ": warning: " + stateFolder() + "/"), 1) << err;
+            EXPECT_EQ(occurrences(err,
+                                  ", the record of this run, was moved away or removed during "
+                                  "the run: the next run cannot tell that big.html is left "
+                                  "incomplete; the same command again with -replace makes "
+                                  "the tree whole\n"),
+                      1)
+                << err;
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_TRUE(everyConnectionClosed(server));
+        GroupRun replace(argv(mode, server, {"-replace"}), folder);
+        ASSERT_EQ(replace.wait(), 0) << replace.out() << replace.err();
+        storeHolds(mode, server);
+    }
+}
+
 // XDG_STATE_HOME in a folder that other users may write: one of them may
 // have made the uploaders' folder there, or a record in the user's folder
 // may be another user's (root gives files away; a folder was once open).
