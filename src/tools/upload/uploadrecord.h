@@ -48,7 +48,8 @@
 // Each folder is opened once, without following a link, and checked and
 // used by what was opened (recordfolder.h): the state folder is refused
 // when it is a link, no folder, another user's or open to others' writes,
-// and only the user's own files in either folder are taken.
+// or when a folder on the way to it could be changed by someone else, and
+// only the user's own files in either folder are taken.
 class UploadRecord {
   public:
     // What makes two runs uploads of the same objects.
