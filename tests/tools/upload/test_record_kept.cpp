@@ -10,7 +10,9 @@
 // to the record file ends a run: a damaged record of an earlier run is named
 // and removed, a stray ".new-" file removed, a record file cut under a run
 // at work written again, and a file-size limit (ulimit -f) costs at most the
-// one warning.
+// one warning. The folders are used only on a way that nobody else can
+// change, and a folder found replaced or moved away is named with -replace.
+// A second run of an upload at work is refused before it changes anything.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -1007,6 +1009,36 @@ TEST_F(TwoRunsAtOnce, TheSecondRunOfAnUploadUnderWayIsRefused) {
         // Each run gave its lock back and took its file with it.
         EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
     }
+}
+
+// Where the state folder cannot be had, both runs keep their records in
+// the temporary folder, and the lock is met there: the first run made the
+// folder, the second finds it and the lock held.
+TEST_F(TwoRunsAtOnce, TheSecondRunIsRefusedWhereTheRecordsGoToTheTemporaryFolder) {
+    writeFile("file", "not a folder\n");
+    setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
+    const Mode& mode = kModes[2];  // the folders are the record's, not the mode's
+    const std::string folder = treeFolder(std::string("temporary-") + mode.name);
+    const std::string second = folder + "-second";
+    mustRun("mkdir '" + second + "' && ln -s '" + folder + "/www' '" + second + "/www'");
+    TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+    ASSERT_TRUE(server.ok());
+    GroupRun first(argv(mode, server), folder);
+    ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+    ASSERT_EQ(recordsIn(temporaryFolder(::geteuid())), 1u);
+    {
+        GroupRun again(argv(mode, server, {"-exist"}), second);
+        EXPECT_EQ(again.wait(), 75) << again.out() << again.err();
+        EXPECT_EQ(occurrences(again.err(), ": another run of this upload is under way (process " +
+                                               std::to_string(first.pid()) + "): "),
+                  1)
+            << again.err();
+    }
+    ASSERT_TRUE(server.release());
+    ASSERT_EQ(first.wait(), 0) << first.out() << first.err();
+    storeHolds(mode, server);
+    noObjectTwice(mode, server);
+    EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
 }
 
 }  // namespace
