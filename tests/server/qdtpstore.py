@@ -264,8 +264,8 @@ class Actions:
 
     def CHILDREN(self, r):
         parent, selector, query, _ = r.string(), r.strings(), r.string(), r.object()
-        self.need(parent)
-        number = int(parent, 16)
+        # By its name or its id, as every other request names its object.
+        number = self.need(parent)["id"]
         return self.listing([o for o in self.store.objects.values() if number in o["parents"]],
                             selector, query)
 

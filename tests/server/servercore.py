@@ -58,7 +58,14 @@ class Hold:
     holds it) stops there, before it goes on with that request, until the
     test writes a line "go" to the server's standard input.  A `held` entry
     (`of`, `count`) follows the entry, so the test knows where the server
-    stands."""
+    stands.  While it is held the thread gives up the locks it holds of
+    `shared_locks` (the shared store's), as a real server serves its other
+    clients while one request waits: a second client can still connect,
+    identify and look objects up."""
+
+    # Locks a held thread lets go of until it goes on (sharedstore adds its
+    # own).
+    shared_locks = []
 
     def __init__(self, text):
         parts = text.split(":", 2)
@@ -79,7 +86,15 @@ class Hold:
         return self.seen == self.count
 
     def wait(self):
-        self.released.wait()
+        # As threading.Condition waits: the lock given up however often the
+        # thread took it, and taken back as it was.
+        given_up = [(lock, lock._release_save()) for lock in Hold.shared_locks
+                    if lock._is_owned()]
+        try:
+            self.released.wait()
+        finally:
+            for lock, state in reversed(given_up):
+                lock._acquire_restore(state)
 
     def release(self):
         self.released.set()

@@ -17,10 +17,12 @@ import threading
 
 import nativestore
 import qdtpstore
+import servercore
 
 SERVER_PART = 0x7F000001
 
 LOCK = threading.RLock()
+servercore.Hold.shared_locks.append(LOCK)
 _native = None
 _qdtp = None
 

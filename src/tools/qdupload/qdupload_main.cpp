@@ -20,6 +20,7 @@
 #include "common/utils/verbose.h"
 #include "tools/qdupload/apiconvert.h"
 #include "tools/qdupload/apiupload.h"
+#include "tools/upload/runlock.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
 #include "tools/upload/uploadkey.h"
@@ -309,6 +310,11 @@ int main(int argc, char** argv) {
                                 upload.resolvedParent().c_str(),
                                 UploadRecord::realPath(upload.basedir.c_str())});
     if (!upload.noChanges && record.open()) upload.record = &record;
+    if (record.otherRunAtWork()) {
+        printMessage(otherRunLine(record.otherRun()).c_str());
+        connection.reset();
+        return kOtherRunStatus;
+    }
 
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.

@@ -16,6 +16,7 @@
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/loadwww.h"
+#include "tools/upload/runlock.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/toolident.h"
 #include "tools/upload/tooloptions.h"
@@ -286,6 +287,10 @@ int main(int argc, char** argv) {
         {uploadServerKey(settings.string(kOptQdHost).c_str(), settings.integer(kOptQdPort), false),
          "native", load.resolvedParent().c_str(), tree});
     if (!load.noChanges && record.open()) load.record = &record;
+    if (record.otherRunAtWork()) {
+        printMessage(otherRunLine(record.otherRun()).c_str());
+        return kOtherRunStatus;
+    }
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.
     stopUploadOnSignals();

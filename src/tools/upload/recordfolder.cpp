@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -15,42 +18,156 @@ std::string errorText(int error) {
     return std::strerror(error);
 }
 
-// The folder of a path, as a descriptor good for the *at calls alone, its
-// missing parts made with mode 0700 when asked. The path is the user's own
-// choice (HOME, XDG_STATE_HOME, TMPDIR), so links on it are followed; only
-// the records' folder itself is opened without following one. A relative
-// path (HOME may be one) is read from the working folder; an empty one is
-// the root's part of "/name". -1 with errno when it cannot be opened.
-int openPath(const std::string& path, bool makeMissing) {
-    const char* start = path.empty() || path[0] == '/' ? "/" : ".";
-    int fd = ::open(start, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    size_t from = 0;
-    while (fd >= 0 && from < path.size()) {
-        size_t end = path.find('/', from);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(from, end - from);
-        from = end + 1;
-        if (part.empty()) continue;
-        if (makeMissing && ::mkdirat(fd, part.c_str(), 0700) != 0 && errno != EEXIST) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        fd = next;
-    }
-    return fd;
-}
-
 std::string modeText(mode_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
     return text;
 }
+
+// Links followed on the way to a folder, as the kernel follows them.
+constexpr int kMostLinks = 40;
+
+// Why a folder on the way to the records lets someone else change where the
+// way leads, as OpenSSH judges a path it trusts: it must be root's or the
+// user's, and nobody else may write in it unless its sticky bit keeps the
+// names of others from them. Empty when it is safe.
+std::string unsafeFolder(const struct stat& status, const std::string& path) {
+    if (status.st_uid != 0 && status.st_uid != ::geteuid())
+        return "the folder " + path + " on its way belongs to user " +
+               std::to_string(status.st_uid);
+    if ((status.st_mode & 022) != 0 && (status.st_mode & S_ISVTX) == 0)
+        return "others may write in the folder " + path + " on its way (mode " +
+               modeText(status.st_mode) + ")";
+    return "";
+}
+
+// A walk from the root down to a folder, one part of the path at a time,
+// each folder it passes checked by what was opened (O_PATH, O_NOFOLLOW): a
+// link on the way is read and its target walked the same way, so no folder
+// the way leads through goes unchecked.
+class TrustedWalk {
+  public:
+    ~TrustedWalk() { close_(); }
+
+    // The folder's descriptor, good for the *at calls alone, its missing
+    // parts made with mode 0700 when asked; -1 and why not in problem.
+    int open(const std::string& path, bool makeMissing, std::string& problem) {
+        makeMissing_ = makeMissing;
+        std::string absolute = path;
+        // A relative path (HOME may be one) is read from the working folder;
+        // an empty one is the root's part of "/name".
+        if (!absolute.empty() && absolute[0] != '/') {
+            char* working = ::getcwd(nullptr, 0);
+            if (!working) {
+                problem = errorText(errno);
+                return -1;
+            }
+            absolute = std::string(working) + "/" + absolute;
+            std::free(working);
+        }
+        if (!toRoot_(problem)) return -1;
+        pushFront_(absolute);
+        while (!parts_.empty()) {
+            const std::string part = parts_.front();
+            parts_.pop_front();
+            if (!step_(part, problem)) return -1;
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+    // Whether the walk ended at a folder it does not trust (not at one
+    // missing or out of reach).
+    bool unsafe() const { return unsafe_; }
+
+  private:
+    void close_() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool failed_(int error, std::string& problem) {
+        problem = errorText(error);
+        close_();
+        return false;
+    }
+    // Steps into the opened folder when it is safe.
+    bool enter_(int next, const std::string& path, std::string& problem) {
+        struct stat status;
+        if (::fstat(next, &status) != 0) {
+            const int error = errno;
+            ::close(next);
+            return failed_(error, problem);
+        }
+        problem = unsafeFolder(status, path.empty() ? "/" : path);
+        close_();
+        if (!problem.empty()) {
+            unsafe_ = true;
+            ::close(next);
+            return false;
+        }
+        fd_ = next;
+        at_ = path;
+        return true;
+    }
+    bool toRoot_(std::string& problem) {
+        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return failed_(errno, problem);
+        return enter_(root, "", problem);
+    }
+    // The parts of a path, before those still to walk.
+    void pushFront_(const std::string& path) {
+        std::deque<std::string> parts;
+        for (size_t from = 0; from <= path.size();) {
+            size_t end = path.find('/', from);
+            if (end == std::string::npos) end = path.size();
+            if (end > from) parts.push_back(path.substr(from, end - from));
+            from = end + 1;
+        }
+        parts_.insert(parts_.begin(), parts.begin(), parts.end());
+    }
+    bool step_(const std::string& part, std::string& problem) {
+        if (part == ".") return true;
+        if (part == "..") {
+            const int up = ::openat(fd_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (up < 0) return failed_(errno, problem);
+            const size_t slash = at_.rfind('/');
+            return enter_(up, slash == std::string::npos ? "" : at_.substr(0, slash), problem);
+        }
+        if (makeMissing_ && ::mkdirat(fd_, part.c_str(), 0700) != 0 && errno != EEXIST)
+            return failed_(errno, problem);
+        const int next = ::openat(fd_, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return failed_(errno, problem);
+        struct stat status;
+        const int error = ::fstat(next, &status) != 0                          ? errno
+                          : S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode) ? 0
+                                                                               : ENOTDIR;
+        if (error != 0) {
+            ::close(next);
+            return failed_(error, problem);
+        }
+        if (S_ISDIR(status.st_mode)) return enter_(next, at_ + "/" + part, problem);
+        // A link: its target walked in its place, from the root when it is
+        // absolute.
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlinkat(next, "", &target[0], target.size());
+        const int readError = errno;
+        ::close(next);
+        if (length < 0) return failed_(readError, problem);
+        if (++links_ > kMostLinks) return failed_(ELOOP, problem);
+        target.resize(size_t(length));
+        if (!target.empty() && target[0] == '/' && !toRoot_(problem)) return false;
+        pushFront_(target);
+        return true;
+    }
+
+    int fd_ = -1;
+    std::string at_;  // the path walked to fd_, from the root ("" for it)
+    std::deque<std::string> parts_;
+    int links_ = 0;
+    bool makeMissing_ = false;
+    bool unsafe_ = false;
+};
 
 // Why a folder of that status cannot hold the records of a run; empty when
 // it can.
@@ -68,9 +185,10 @@ std::string problemOf(const struct stat& status, RecordFolder::Privacy privacy) 
 
 // Opens the folder named leaf in parent, not through a link, and checks
 // what was opened: its descriptor in fd and an empty text, or why it cannot
-// hold the records (fd -1).
-std::string openChecked(int parent, const std::string& leaf, RecordFolder::Privacy privacy,
-                        int& fd) {
+// hold the records (fd -1); refused says that something stands in its
+// place that is not the user's folder alone.
+std::string openChecked(int parent, const std::string& leaf, RecordFolder::Privacy privacy, int& fd,
+                        bool& refused) {
     fd = ::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
     if (fd < 0) {
@@ -79,12 +197,18 @@ std::string openChecked(int parent, const std::string& leaf, RecordFolder::Priva
         const std::string found = ::fstatat(parent, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
                                       ? problemOf(status, privacy)
                                       : "";
-        return found.empty() ? errorText(error) : found;
+        refused = !found.empty();
+        return refused ? found : errorText(error);
     }
     // The folder opened is the one checked, whatever its name leads to by
     // now.
-    const std::string problem =
-        ::fstat(fd, &status) == 0 ? problemOf(status, privacy) : errorText(errno);
+    std::string problem;
+    if (::fstat(fd, &status) != 0) {
+        problem = errorText(errno);
+    } else {
+        problem = problemOf(status, privacy);
+        refused = !problem.empty();
+    }
     if (!problem.empty()) {
         ::close(fd);
         fd = -1;
@@ -99,6 +223,7 @@ RecordFolder::~RecordFolder() {
 }
 
 void RecordFolder::close() {
+    distrusted_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_.clear();
@@ -108,20 +233,39 @@ std::string RecordFolder::open(const std::string& path, Privacy privacy, bool ma
     close();
     const size_t slash = path.rfind('/');
     const std::string leaf = path.substr(slash + 1);
-    const int parent = openPath(path.substr(0, slash), make && privacy == Privacy::kNoOtherWriter);
-    if (parent < 0) return errorText(errno);
     std::string problem;
+    TrustedWalk walk;
+    const int parent =
+        walk.open(path.substr(0, slash), make && privacy == Privacy::kNoOtherWriter, problem);
+    distrusted_ = walk.unsafe();
+    if (parent < 0) return problem;
     int fd = -1;
     if (make && ::mkdirat(parent, leaf.c_str(), 0700) != 0 && errno != EEXIST)
         problem = errorText(errno);
     else
-        problem = openChecked(parent, leaf, privacy, fd);
+        problem = openChecked(parent, leaf, privacy, fd, distrusted_);
     ::close(parent);
     if (problem.empty()) {
         fd_ = fd;
         path_ = path;
     }
     return problem;
+}
+
+bool RecordFolder::stillNames(const std::string& name, int fd) const {
+    if (fd_ < 0) return false;
+    const size_t slash = path_.rfind('/');
+    std::string problem;
+    const int parent = TrustedWalk().open(path_.substr(0, slash), false, problem);
+    if (parent < 0) return false;
+    struct stat named, opened, file, held;
+    const bool same =
+        ::fstatat(parent, path_.substr(slash + 1).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstat(fd_, &opened) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino && statOf(name, file) && ::fstat(fd, &held) == 0 &&
+        file.st_dev == held.st_dev && file.st_ino == held.st_ino;
+    ::close(parent);
+    return same;
 }
 
 std::vector<std::string> RecordFolder::names() const {
@@ -167,13 +311,29 @@ int RecordFolder::create(const std::string& name) const {
     return ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
+int RecordFolder::openOwn(const std::string& name) const {
+    // O_NONBLOCK: a FIFO put in its place never holds the run.
+    const int fd =
+        ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+bool RecordFolder::statOf(const std::string& name, struct stat& status) const {
+    return ::fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 int RecordFolder::rename(const std::string& from, const std::string& to) const {
     return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0 ? 0 : errno;
 }
 
 void RecordFolder::remove(const std::string& name, int fd) const {
     struct stat named, held;
-    if (::fstatat(fd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    if (statOf(name, named) && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
         ::unlinkat(fd_, name.c_str(), 0);
 }

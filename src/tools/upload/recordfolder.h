@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
-// A folder that holds upload records (uploadrecord.h), opened once without
-// following a link and checked by what was opened: every later step goes
-// through that descriptor, never through the path again. Another user who
-// can write the folder's parent may move the folder away and put a link or
-// a folder of theirs under its name at any moment; the run still works in
-// the folder it checked, and neither takes, removes nor writes a file
-// anywhere else. A file in it is taken only when it is the user's own
-// regular file: a record someone else put there is no run's of this user.
+// A folder that holds upload records (uploadrecord.h). It is reached from
+// the root down through folders that are root's or the user's and that
+// nobody else may write in, unless their sticky bit keeps others' names
+// from them (as OpenSSH trusts a path): links on the way are followed, and
+// the folders they lead through are checked too, so nobody else can move
+// the folder away or lead the run into one of theirs. It is then opened
+// once without following a link and checked by what was opened: every
+// later step goes through that descriptor, never through the path again,
+// so that a folder or link put under its name afterwards (by the user, or
+// by root) takes nothing of the run's. A file in it is taken only when it
+// is the user's own regular file: a record someone else put there is no
+// run's of this user.
 class RecordFolder {
   public:
     // How much others may do in it. The state folder is made 0700, but one
@@ -33,11 +37,20 @@ class RecordFolder {
     // closed.
     std::string open(const std::string& path, Privacy privacy, bool make);
     bool isOpen() const { return fd_ >= 0; }
+    // Whether open refused what stands at the path or on the way to it, as
+    // not the user's alone (a link, no folder, another user's, open to
+    // others' writes), rather than a folder missing or out of reach: an
+    // earlier run's records there, if any, are beyond this run.
+    bool distrusted() const { return distrusted_; }
     void close();
     // The path it was opened by, for the lines that name a file in it.
     const std::string& path() const { return path_; }
     std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
 
+    // Whether its path, walked again as open walks it, still leads to the
+    // folder opened, and the name to the file held open as fd: false once
+    // either was moved away or removed, and a later run cannot find it.
+    bool stillNames(const std::string& name, int fd) const;
     // The names it holds now, "." and ".." left out.
     std::vector<std::string> names() const;
     // Opens the user's own regular file of that name, not through a link,
@@ -48,6 +61,13 @@ class RecordFolder {
     // Makes a file of that name that did not exist, for reading and
     // writing, mode 0600: its descriptor, or -1 with errno.
     int create(const std::string& name) const;
+    // Opens the user's own regular file of that name for reading and
+    // writing, not through a link, made with mode 0600 where it is missing:
+    // its descriptor, or -1.
+    int openOwn(const std::string& name) const;
+    // The status of what the name holds, not through a link; false when
+    // it holds nothing.
+    bool statOf(const std::string& name, struct stat& status) const;
     // 0, or the error.
     int rename(const std::string& from, const std::string& to) const;
     // Removes the name when it still names the file held open as fd.
@@ -55,6 +75,7 @@ class RecordFolder {
 
   private:
     int fd_ = -1;
+    bool distrusted_ = false;
     std::string path_;
 };
 

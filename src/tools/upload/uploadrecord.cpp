@@ -233,6 +233,17 @@ std::string UploadRecord::fileNamePrefix_() const {
 
 bool UploadRecord::open() {
     if (fd_ >= 0) return true;
+    const bool kept = openRecords_();
+    // Where neither folder keeps the record, its one warning says why for
+    // both.
+    if (kept) {
+        if (stateDistrusted_) warnDistrusted_(stateFolder(), stateDistrust_);
+        if (temporaryDistrusted_) warnDistrusted_(temporaryFolder(), temporaryDistrust_);
+    }
+    return kept;
+}
+
+bool UploadRecord::openRecords_() {
     struct rlimit limit;
     sizeLimited_ = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
     const std::string state = stateFolder();
@@ -242,6 +253,13 @@ bool UploadRecord::open() {
         stateProblem = stateRecords_.open(state, RecordFolder::Privacy::kNoOtherWriter, true);
     std::string temporaryProblem =
         temporaryRecords_.open(temporary, RecordFolder::Privacy::kPrivate, false);
+    stateDistrusted_ = stateRecords_.distrusted();
+    stateDistrust_ = stateProblem;
+    temporaryDistrusted_ = temporaryRecords_.distrusted();
+    temporaryDistrust_ = temporaryProblem;
+    // Another run of the upload at work is met before any record is taken.
+    if (stateRecords_.isOpen() && !lockRuns_(stateRecords_, stateLock_)) return false;
+    if (temporaryRecords_.isOpen() && !lockRuns_(temporaryRecords_, temporaryLock_)) return false;
     // An earlier run kept its record in whichever of the two took it.
     if (stateRecords_.isOpen()) takeEarlierRecords_(stateRecords_);
     if (temporaryRecords_.isOpen()) takeEarlierRecords_(temporaryRecords_);
@@ -254,13 +272,29 @@ bool UploadRecord::open() {
         stateProblem = makeOwn_(stateRecords_);
         if (stateProblem.empty()) return true;
     }
-    if (!temporaryRecords_.isOpen())
+    if (!temporaryRecords_.isOpen()) {
         temporaryProblem = temporaryRecords_.open(temporary, RecordFolder::Privacy::kPrivate, true);
+        if (temporaryRecords_.isOpen() && !lockRuns_(temporaryRecords_, temporaryLock_))
+            return false;
+    }
     if (temporaryRecords_.isOpen()) temporaryProblem = makeOwn_(temporaryRecords_);
     if (temporaryProblem.empty()) return true;
     warn_("cannot keep the record of the object in progress in " +
           (state.empty() ? std::string("the state folder") : state) + " (" + stateProblem +
           ") nor in " + temporary + " (" + temporaryProblem + ")" + kWithout);
+    return false;
+}
+
+bool UploadRecord::lockRuns_(const RecordFolder& folder, RunLock& lock) {
+    // A folder that serves no lock file still keeps the record: the run
+    // then goes on as one that cannot tell another run at work.
+    if (lock.take(folder, fileNamePrefix_().substr(0, 16) + ".lock") != RunLock::Outcome::kHeld)
+        return true;
+    otherRunAtWork_ = true;
+    otherRun_ = lock.holder();
+    close();
+    stateRecords_.close();
+    temporaryRecords_.close();
     return false;
 }
 
@@ -407,6 +441,34 @@ void UploadRecord::giveUp_(int error) {
     holdsObject_ = false;
 }
 
+// A folder where records were kept may have been put out of reach by
+// someone else since an earlier run (moved away, a link or a folder of
+// theirs put in its place): the records there are no longer this user's to
+// trust, and whatever they named stays as it is unless the user is told.
+void UploadRecord::warnDistrusted_(const std::string& folder, const std::string& problem) {
+    printMessage(("warning: " + folder + " is not used for the records of the uploads (" + problem +
+                  "): a record an earlier run kept there is not read; if a run of this upload "
+                  "ended in the middle of an object, the same command again with -replace makes "
+                  "the tree whole")
+                     .c_str());
+}
+
+// The record this run leaves for the next one is out of its reach (its
+// folder moved or removed during the run, or the file): what it names
+// would stay incomplete without a word.
+void UploadRecord::warnGone_() const {
+    const std::string lost =
+        object_.empty() ? "which locks this run left on the server"
+                        : "that " + object_ +
+                              " is left incomplete; the same command again with -replace makes "
+                              "the tree whole";
+    printMessage(("warning: " + path_ +
+                  ", the record of this run, was moved away or removed during the run: the next "
+                  "run cannot tell " +
+                  lost)
+                     .c_str());
+}
+
 void UploadRecord::warn_(const std::string& text) {
     if (!warning_.empty()) return;
     warning_ = text;
@@ -495,8 +557,16 @@ bool UploadRecord::leftIncomplete(const std::string& name) const {
 void UploadRecord::close() {
     for (const Taken& taken : taken_) ::close(taken.fd);
     taken_.clear();
-    if (fd_ < 0) return;
-    if (!holdsObject_ && locks_.empty()) ownFolder_->remove(ownName_, fd_);
-    ::close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0) {
+        if (!holdsObject_ && locks_.empty())
+            ownFolder_->remove(ownName_, fd_);
+        else if (!ownFolder_->stillNames(ownName_, fd_))
+            warnGone_();
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // The next run of the upload may begin once the record says what this
+    // one leaves.
+    stateLock_.release();
+    temporaryLock_.release();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/upload/recordfolder.h"
+#include "tools/upload/runlock.h"
 
 // The record of the object an upload has on its way, kept in a small state
 // file so that a run that ends in the middle of an object (a second stop, a
@@ -38,10 +39,17 @@
 // zeroed, a bit flipped), may have named one, so a run that finds one of its
 // upload's records damaged says so, and removes it.
 //
+// A run of an upload holds the upload's run lock (runlock.h) in each of the
+// folders it opened for its whole life, taken before it looks at the
+// records there: a run that finds it held by another live run of the same
+// upload takes nothing, keeps no record, and is told which process that
+// is, so that it can end before it changes anything on the server.
+//
 // Each folder is opened once, without following a link, and checked and
 // used by what was opened (recordfolder.h): the state folder is refused
 // when it is a link, no folder, another user's or open to others' writes,
-// and only the user's own files in either folder are taken.
+// or when a folder on the way to it could be changed by someone else, and
+// only the user's own files in either folder are taken.
 class UploadRecord {
   public:
     // What makes two runs uploads of the same objects.
@@ -77,8 +85,12 @@ class UploadRecord {
     // state folder and in the temporary one), and makes this run's own, in
     // the first of the two that takes it. False when neither does: one
     // warning line (warning() holds it) says why and what that costs, and
-    // the run goes on without a record.
+    // the run goes on without a record. False too, without a line, when
+    // another live run of the upload holds its run lock (otherRunAtWork).
     bool open();
+    bool otherRunAtWork() const { return otherRunAtWork_; }
+    // That run's process id, 0 when it cannot be told.
+    pid_t otherRun() const { return otherRun_; }
     const std::string& warning() const { return warning_; }
     // The lines that named damaged records of earlier runs, one a record.
     const std::vector<std::string>& damaged() const { return damaged_; }
@@ -133,6 +145,11 @@ class UploadRecord {
     };
 
     std::string fileNamePrefix_() const;
+    // open() but for the lines on folders refused as not the user's alone.
+    bool openRecords_();
+    // Takes the upload's run lock in the folder: false when another run
+    // holds it, everything then closed.
+    bool lockRuns_(const RecordFolder& folder, RunLock& lock);
     void takeEarlierRecords_(const RecordFolder& folder);
     void removeStray_(const RecordFolder& folder, const std::string& name);
     // Makes the run's own record in the folder: empty when done, else why
@@ -145,12 +162,26 @@ class UploadRecord {
     // put_, and the record given up with the warning when it failed.
     bool write_(const std::string& name, const std::string& localPath);
     void giveUp_(int error);
+    // The line that says a record folder was refused as not the user's
+    // alone, and what that costs.
+    static void warnDistrusted_(const std::string& folder, const std::string& problem);
+    // The line of a run that ends leaving a record the next run cannot find.
+    void warnGone_() const;
     // The one warning line of a run whose record cannot be kept.
     void warn_(const std::string& text);
 
     Key key_;
     RecordFolder stateRecords_;
     RecordFolder temporaryRecords_;
+    RunLock stateLock_;
+    RunLock temporaryLock_;
+    bool otherRunAtWork_ = false;
+    // Whether open refused the folder as not the user's alone, and why.
+    bool stateDistrusted_ = false;
+    std::string stateDistrust_;
+    bool temporaryDistrusted_ = false;
+    std::string temporaryDistrust_;
+    pid_t otherRun_ = 0;
     // The run's own record: its folder, its name there, its path.
     const RecordFolder* ownFolder_ = nullptr;
     std::string ownName_;

@@ -355,7 +355,7 @@ TEST_F(RerunAfterAnEnd, AnEndAtTheRequestThatMakesAPageItsFoldersHeadThenTheReru
     }
 }
 
-TEST_F(RerunAfterAnEnd, TwoRunsAtOnceKeepToTheirOwnObjects) {
+TEST_F(RerunAfterAnEnd, ASecondRunAtOnceTakesNothingOfTheFirsts) {
     for (const RerunMode& mode : {kModes[0], kModes[2]}) {
         SCOPED_TRACE(mode.name);
         const std::string folder = treeFolder(std::string("two-") + mode.name);
@@ -364,10 +364,10 @@ TEST_F(RerunAfterAnEnd, TwoRunsAtOnceKeepToTheirOwnObjects) {
         GroupRun first(argv(mode, server, true), folder);
         ASSERT_TRUE(first.started());
         ASSERT_EQ(server.events("held").size(), 1u);
-        // The first run stops in the middle of big.html's anchors (the
-        // held request lets every other one wait for it), and the second
-        // meets the page while the first still holds it: the first run's
-        // record is not its to take.
+        // The first run stops in the middle of big.html's anchors, and the
+        // second starts while the first is still at work: it takes nothing
+        // of the first run's (its record, its objects), and ends before it
+        // changes anything, naming the run at work.
         ASSERT_TRUE(first.signal(SIGSTOP));
         ASSERT_TRUE(server.release());
         // Its own folder for its output, the same tree through a link.
@@ -376,7 +376,12 @@ TEST_F(RerunAfterAnEnd, TwoRunsAtOnceKeepToTheirOwnObjects) {
         mustRun("ln -s '" + folder + "/www' '" + secondFolder + "/www'");
         {
             GroupRun second(argv(mode, server, true), secondFolder);
-            ASSERT_EQ(second.wait(), 0) << second.err();
+            ASSERT_EQ(second.wait(), 75) << second.err();
+            EXPECT_EQ(
+                occurrences(second.err(), ": another run of this upload is under way (process " +
+                                              std::to_string(first.pid()) + "): "),
+                1u)
+                << second.err();
             EXPECT_EQ(occurrences(second.out() + second.err(), "completing "), 0u) << second.err();
         }
         EXPECT_EQ(records().size(), 1u);

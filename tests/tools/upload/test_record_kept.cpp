@@ -10,7 +10,9 @@
 // to the record file ends a run: a damaged record of an earlier run is named
 // and removed, a stray ".new-" file removed, a record file cut under a run
 // at work written again, and a file-size limit (ulimit -f) costs at most the
-// one warning.
+// one warning. The folders are used only on a way that nobody else can
+// change, and a folder found replaced or moved away is named with -replace.
+// A second run of an upload at work is refused before it changes anything.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,6 +44,11 @@ using uploadmode::Mode;
 // The documents of the tree and the bytes writeTree gives them.
 const std::map<std::string, std::string> kDocumentBytes = {{"a.txt", "text\n"},
                                                            {"sub/d.txt", "more text\n"}};
+
+// The end of the line that says a record folder is not used.
+const char kNotRead[] =
+    "): a record an earlier run kept there is not read; if a run of this upload ended in the "
+    "middle of an object, the same command again with -replace makes the tree whole\n";
 
 const char kWithoutRecord[] =
     " and no record of it could be kept: the same command again with -replace stores it whole";
@@ -574,26 +581,84 @@ TEST_F(RecordFileTroubles, AFileSizeLimitOnTheOutputEndsNoRun) {
 class RecordFoldersOthersMayWrite : public RecordProgramTest {
   protected:
     // What a folder holds, by name, with each file's bytes.
+    // A folder in it is named with a "/" after it, and what it holds follows.
     static std::map<std::string, std::string> contentsOf(const std::string& folder) {
         std::map<std::string, std::string> contents;
-        for (const std::string& name : filesIn(folder))
-            contents[name] = bytesOf(folder + "/" + name);
+        for (const std::string& name : filesIn(folder)) {
+            const std::string file = folder + "/" + name;
+            struct stat status;
+            if (::lstat(file.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+                contents[name] = bytesOf(file);
+                continue;
+            }
+            contents[name + "/"] = "";
+            for (const auto& inner : contentsOf(file))
+                contents[name + "/" + inner.first] = inner.second;
+        }
         return contents;
+    }
+    // The same without the lock file of the runs of an upload: a killed
+    // run leaves it, and a later run that uses the folder removes it.
+    static std::map<std::string, std::string> recordsIn_(const std::string& folder) {
+        std::map<std::string, std::string> records = contentsOf(folder);
+        for (auto file = records.begin(); file != records.end();)
+            file = file->first.size() > 5 &&
+                           file->first.compare(file->first.size() - 5, 5, ".lock") == 0
+                       ? records.erase(file)
+                       : std::next(file);
+        return records;
     }
 };
 
 // TMPDIR a folder that everyone may write, without the sticky bit: another
-// user may move the user's private folder away at any moment and put in its
-// place a link to a folder of theirs, where a ".new-" file no process holds
-// lies. The swap (swapfolder_preload) comes right before the run first
-// opens the folder, when it has checked it by its name, or right after that
-// open. Either way the run never works in the folder the link leads to: it
-// refuses the link (the one warning, as for any folder it refuses), or it
-// keeps its record in the folder it opened and checked; the upload goes on
-// and stores the tree whole.
-TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRunNowhere) {
+// user could move the user's private folder away at any moment, so the run
+// does not use it, nor make it; the one warning says why, and the upload
+// goes on and stores the tree whole.
+TEST_F(RecordFoldersOthersMayWrite, ATemporaryFolderOthersMayRenameInIsNotUsed) {
     makeDir("shared");
     ASSERT_EQ(::chmod(path("shared").c_str(), 0777), 0);
+    writeFile("file", "not a folder\n");
+    setenv("TMPDIR", path("shared").c_str(), 1);
+    setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
+    const std::string own = path("shared") + "/qd-uploads-" + std::to_string(::geteuid());
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("shared-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        GroupRun run(argv(mode, server), folder);
+        ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+        const std::string output = run.out() + run.err();
+        EXPECT_EQ(occurrences(output, "warning:"), 1) << output;
+        EXPECT_EQ(occurrences(output,
+                              ": warning: cannot keep the record of the object in progress "
+                              "in " +
+                                  path("file/state") +
+                                  "/qd-uploads (Not a directory) nor "
+                                  "in " +
+                                  own + " (others may write in the folder " + path("shared") +
+                                  " on its way (mode 0777)): a run that ends in the "
+                                  "middle of an object cannot be completed by -exist; the "
+                                  "upload goes on without the record\n"),
+                  1)
+            << output;
+        EXPECT_EQ(filesIn(path("shared")), std::vector<std::string>{});
+        storeHolds(mode, server);
+    }
+}
+
+// Should the user's private folder still be moved away and a link to
+// another user's folder put in its place (TMPDIR open to everyone, as /tmp,
+// with the sticky bit: by root, or with the user's own rights), where a
+// ".new-" file no process holds lies: the swap (swapfolder_preload) comes
+// right before the run first opens the folder, when it has checked the way
+// to it, or right after that open. Either way the run never works in the
+// folder the link leads to: it refuses the link (the one warning, as for
+// any folder it refuses), or it keeps its record in the folder it opened
+// and checked; the upload goes on and stores the tree whole.
+TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRunNowhere) {
+    makeDir("shared");
+    ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
     writeFile("file", "not a folder\n");
     setenv("TMPDIR", path("shared").c_str(), 1);
     setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
@@ -658,6 +723,129 @@ TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRun
     }
 }
 
+// The way to the state folder changed after a run was killed in a page:
+// its parent swapped for a link to another user's folder, made another
+// user's or open to others' writes, or the state folder itself swapped for
+// a link. The rerun does not go that way: a line names the folder and why,
+// and says that -replace makes the tree whole; the rerun keeps its record
+// in the temporary folder, writes nothing where the link leads, and
+// -replace stores the page whole. A way that nobody else can change (a
+// sticky parent others may write in, a link of the user's to a folder of
+// the user's) is taken, and the page completed.
+TEST_F(RecordFoldersOthersMayWrite, AFolderOnTheWayThatOthersCanChangeIsNotUsed) {
+    const bool root = ::geteuid() == 0;
+    const std::string parent = path("state");
+    const std::string theirs = path("theirs");
+    const struct {
+        const char* name;
+        bool asRoot;        // only root can give a folder away
+        const char* setup;  // a shell command: $P is the state folder's parent, $D the test's
+        // Why the line says the state folder is not used (P and D stand for
+        // the folders), or none: the page is completed.
+        const char* refused;
+    } cases[] = {
+        {"the parent swapped for a link to another user's folder", true,
+         "mv \"$P\" \"$D/aside\" && mkdir -m 0777 \"$D/theirs\" && echo notes > "
+         "\"$D/theirs/notes\" "
+         "&& chown -R 65534:65534 \"$D/theirs\" && ln -s \"$D/theirs\" \"$P\"",
+         "the folder D/theirs on its way belongs to user 65534"},
+        {"the parent open to others' writes", false, "chmod 0777 \"$P\"",
+         "others may write in the folder P on its way (mode 0777)"},
+        {"the parent another user's", true, "chown 65534 \"$P\"",
+         "the folder P on its way belongs to user 65534"},
+        {"the state folder swapped for a link to the user's folder", false,
+         "mv \"$P/qd-uploads\" \"$D/aside\" && ln -s \"$D/aside\" \"$P/qd-uploads\"",
+         "it is a symbolic link"},
+        {"the parent open to others' writes, with the sticky bit", false, "chmod 1777 \"$P\"",
+         nullptr},
+        {"the parent a link of the user's to a folder of the user's", false,
+         "mv \"$P\" \"$D/aside\" && ln -s aside \"$P\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.asRoot && !root) {
+            std::cout << "not tried (not root): " << c.name << "\n";
+            continue;
+        }
+        for (const Mode& mode : {kModes[0], kModes[2]}) {
+            if (&c != cases && mode.webload) continue;  // the way is the record's, not the mode's
+            SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+            mustRun("rm -rf '" + parent + "' '" + path("aside") + "' '" + theirs + "' '" +
+                    temporaryFolder(::geteuid()) + "'");
+            const std::string folder =
+                treeFolder(std::string("way-") + mode.name + std::to_string(&c - cases));
+            TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+            ASSERT_TRUE(server.ok());
+            killedInThePage(mode, server, folder);
+            ASSERT_EQ(recordsIn(stateFolder()), 1u);
+            mustRun("P='" + parent + "' D='" + dir_ + "' && " + c.setup);
+            if (!c.refused) {
+                rerunCompletesThePage(mode, server, folder);
+                continue;
+            }
+            const std::map<std::string, std::string> theirsBefore = contentsOf(theirs);
+            GroupRun again(argv(mode, server, {"-exist"}), folder);
+            ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
+            const std::string output = again.out() + again.err();
+            std::string reason = c.refused;
+            for (const auto& [letter, folderPath] :
+                 {std::pair<std::string, std::string>{"D/", dir_ + "/"}, {"P ", parent + " "}}) {
+                const size_t at = reason.find(letter);
+                if (at != std::string::npos) reason.replace(at, letter.size(), folderPath);
+            }
+            EXPECT_EQ(occurrences(output, ": warning: " + stateFolder() +
+                                              " is not used for the records of the uploads (" +
+                                              reason + kNotRead),
+                      1)
+                << output;
+            EXPECT_EQ(occurrences(output, "warning:"), 1) << output;
+            EXPECT_EQ(occurrences(output, "completing "), 0) << output;
+            EXPECT_EQ(contentsOf(theirs), theirsBefore);
+            // The rerun's record went to the temporary folder, and with it.
+            EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
+            storeHolds(mode, server, true);
+            GroupRun replace(argv(mode, server, {"-replace"}), folder);
+            ASSERT_EQ(replace.wait(), 0) << replace.out() << replace.err();
+            storeHolds(mode, server);
+        }
+    }
+}
+
+// The state folder moved away while a run is at work in a page, which then
+// ends with the server lost: the record that would have told the rerun is
+// out of its reach, and a line after the fatal error says so and names
+// -replace, which stores the page whole.
+TEST_F(RecordFoldersOthersMayWrite, ARecordFolderMovedAwayDuringTheRunIsSaid) {
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+        SCOPED_TRACE(mode.name);
+        mustRun("rm -rf '" + path("state") + "' '" + path("moved") + "'");
+        const std::string folder = treeFolder(std::string("moved-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        {
+            setenv("QD_IDLE_TIMEOUT", "1", 1);
+            GroupRun run(argv(mode, server), folder);
+            unsetenv("QD_IDLE_TIMEOUT");
+            ASSERT_EQ(server.events("held").size(), 1u) << run.err();
+            ASSERT_EQ(::rename(stateFolder().c_str(), path("moved").c_str()), 0);
+            EXPECT_EQ(run.wait(), 241) << run.err();
+            const std::string err = run.err();
+            EXPECT_EQ(occurrences(err, ": warning: " + stateFolder() + "/"), 1) << err;
+            EXPECT_EQ(occurrences(err,
+                                  ", the record of this run, was moved away or removed during "
+                                  "the run: the next run cannot tell that big.html is left "
+                                  "incomplete; the same command again with -replace makes "
+                                  "the tree whole\n"),
+                      1)
+                << err;
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_TRUE(everyConnectionClosed(server));
+        GroupRun replace(argv(mode, server, {"-replace"}), folder);
+        ASSERT_EQ(replace.wait(), 0) << replace.out() << replace.err();
+        storeHolds(mode, server);
+    }
+}
+
 // XDG_STATE_HOME in a folder that other users may write: one of them may
 // have made the uploaders' folder there, or a record in the user's folder
 // may be another user's (root gives files away; a folder was once open).
@@ -666,20 +854,39 @@ TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRun
 // record in the temporary folder (or in the user's own folder, where only
 // the file was another's). The user's own folder with looser bits that
 // only the user may write in is used as before: its record is completed.
+// Whose a folder or a record is, its owner alone says: one of another user
+// in the user's own group is another user's, and the user's own of another
+// group is the user's.
 TEST_F(RecordFoldersOthersMayWrite, ARecordPlantedWhereOthersMayWriteIsNeverCompleted) {
     const struct {
         const char* name;
         bool asRoot;        // only root can give a file away
         const char* setup;  // a shell command: $S is the state folder
         bool completed;
+        // Why the rerun's line says the state folder is not used (STATE
+        // stands for its parent), or none.
+        const char* refused;
     } cases[] = {
         {"the state folder another user's", true,
-         "chown -R 65534:65534 \"$S\" && chmod 0777 \"$S/..\"", false},
-        {"the state folder open to others' writes", false, "chmod 0777 \"$S\"", false},
-        {"the state folder open to the group's writes", false, "chmod 0770 \"$S\"", false},
+         "chown -R 65534:65534 \"$S\" && chmod 0777 \"$S/..\"", false,
+         "others may write in the folder STATE on its way (mode 0777)"},
+        {"the state folder open to others' writes", false, "chmod 0777 \"$S\"", false,
+         "its mode is 0777: others may write in it"},
+        {"the state folder open to the group's writes", false, "chmod 0770 \"$S\"", false,
+         "its mode is 0770: others may write in it"},
         {"the record another user's, in the user's own folder", true,
-         "chown 65534:65534 \"$S\"/*.rec", false},
-        {"the user's own folder, mode 0755", false, "chmod 0755 \"$S\"", true},
+         "chown 65534:65534 \"$S\"/*.rec", false, nullptr},
+        {"the user's own folder, mode 0755", false, "chmod 0755 \"$S\"", true, nullptr},
+        // Owner and group apart: the owner alone says whose it is.
+        {"the state folder another user's, in the user's own group", true,
+         "chown -R 65534 \"$S\" && chgrp -R \"$(id -g)\" \"$S\"", false,
+         "it belongs to user 65534, not to you"},
+        {"the user's own state folder, of another group", true, "chgrp -R 65534 \"$S\"", true,
+         nullptr},
+        {"the record another user's, in the user's own group", true,
+         "chown 65534 \"$S\"/*.rec && chgrp \"$(id -g)\" \"$S\"/*.rec", false, nullptr},
+        {"the user's own record, of another group", true, "chgrp 65534 \"$S\"/*.rec", true,
+         nullptr},
     };
     for (const auto& c : cases) {
         if (c.asRoot && ::geteuid() != 0) {
@@ -701,20 +908,137 @@ TEST_F(RecordFoldersOthersMayWrite, ARecordPlantedWhereOthersMayWriteIsNeverComp
                 EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
                 continue;
             }
-            const std::map<std::string, std::string> planted = contentsOf(stateFolder());
+            const std::map<std::string, std::string> planted = recordsIn_(stateFolder());
             GroupRun again(argv(mode, server, {"-exist"}), folder);
             ASSERT_EQ(again.wait(), 0) << again.out() << again.err();
             const std::string output = again.out() + again.err();
             EXPECT_EQ(occurrences(output, "completing "), 0) << output;
-            EXPECT_EQ(occurrences(output, "warning:"), 0) << output;
+            EXPECT_EQ(occurrences(output, "warning:"), c.refused ? 1 : 0) << output;
+            if (c.refused) {
+                std::string reason = c.refused;
+                const size_t at = reason.find("STATE");
+                if (at != std::string::npos) reason.replace(at, 5, path("state"));
+                EXPECT_EQ(occurrences(output, ": warning: " + stateFolder() +
+                                                  " is not used for the records of the uploads (" +
+                                                  reason + kNotRead),
+                          1)
+                    << output;
+            }
             EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << output;
-            EXPECT_EQ(contentsOf(stateFolder()), planted);
+            EXPECT_EQ(recordsIn_(stateFolder()), planted);
             EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
             // -exist leaves the page the killed run left (native: short of
             // anchors); -replace stores it whole.
             storeHolds(mode, server, true);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Two runs of one upload at once.
+
+class TwoRunsAtOnce : public RecordProgramTest {
+  protected:
+    // How many objects the collection holds on the server.
+    static int childrenOf(const Mode& mode, const TestServer& server, const std::string& name) {
+        std::unique_ptr<QD_API> api = client(mode, server);
+        QD_API_children_In in;
+        in.objectIdentifier = name.c_str();
+        const QD_API_children_Out out = api->children(in);
+        return out.error.error() ? -1 : int(out.objects.count());
+    }
+    // The store holds each object of the tree once: its collections hold
+    // as many objects as the tree's folders.
+    static void noObjectTwice(const Mode& mode, const TestServer& server) {
+        int top = 0, sub = 0;
+        for (const auto& object : interrupttest::treeObjects())
+            ++(std::string(object.name).find('/') == std::string::npos ? top : sub);
+        EXPECT_EQ(childrenOf(mode, server, "/"), top);
+        EXPECT_EQ(childrenOf(mode, server, "sub"), sub);
+    }
+};
+
+// The same command started while a run of it is under way (held by the
+// server in its first page) is refused before it changes anything: one line
+// that names the run at work, and a status that is not 0. A run of another
+// upload (the same tree to another server) goes on meanwhile, and once the
+// first run has ended the same command runs again. Each object is stored
+// once.
+TEST_F(TwoRunsAtOnce, TheSecondRunOfAnUploadUnderWayIsRefused) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("once-") + mode.name);
+        // The second run's tree, typed another way: through links.
+        const std::string second = folder + "-second";
+        mustRun("mkdir '" + second + "' && ln -s '" + folder + "/www' '" + second +
+                "/www' && ln -s '" + folder + "/www.tar' '" + second + "/www.tar'");
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        TestServer another(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok() && another.ok());
+        GroupRun first(argv(mode, server), folder);
+        ASSERT_TRUE(first.started());
+        ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+        {
+            GroupRun again(argv(mode, server, {"-exist"}), second);
+            EXPECT_EQ(again.wait(), 75) << again.out() << again.err();
+            EXPECT_EQ(again.out(), "");
+            const std::string line = ": another run of this upload is under way (process " +
+                                     std::to_string(first.pid()) +
+                                     "): nothing is uploaded; wait for it to end, or stop it, and "
+                                     "run the command again\n";
+            const std::string err = again.err();
+            EXPECT_EQ(occurrences(err, line), 1) << err;
+            EXPECT_EQ(occurrences(err, std::string(mode.program()) + ":"), 1) << err;
+        }
+        {
+            GroupRun elsewhere(argv(mode, another), folder + "-second");
+            EXPECT_EQ(elsewhere.wait(), 0) << elsewhere.out() << elsewhere.err();
+            storeHolds(mode, another);
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_EQ(first.wait(), 0) << first.out() << first.err();
+        EXPECT_EQ(interrupttest::statistic(first.out(), "errors"), 0) << first.out();
+        storeHolds(mode, server);
+        noObjectTwice(mode, server);
+        {
+            GroupRun after(argv(mode, server, {"-exist"}), second);
+            EXPECT_EQ(after.wait(), 0) << after.out() << after.err();
+            EXPECT_EQ(occurrences(after.err(), "another run"), 0) << after.err();
+        }
+        noObjectTwice(mode, server);
+        // Each run gave its lock back and took its file with it.
+        EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+    }
+}
+
+// Where the state folder cannot be had, both runs keep their records in
+// the temporary folder, and the lock is met there: the first run made the
+// folder, the second finds it and the lock held.
+TEST_F(TwoRunsAtOnce, TheSecondRunIsRefusedWhereTheRecordsGoToTheTemporaryFolder) {
+    writeFile("file", "not a folder\n");
+    setenv("XDG_STATE_HOME", path("file/state").c_str(), 1);
+    const Mode& mode = kModes[2];  // the folders are the record's, not the mode's
+    const std::string folder = treeFolder(std::string("temporary-") + mode.name);
+    const std::string second = folder + "-second";
+    mustRun("mkdir '" + second + "' && ln -s '" + folder + "/www' '" + second + "/www'");
+    TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+    ASSERT_TRUE(server.ok());
+    GroupRun first(argv(mode, server), folder);
+    ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+    ASSERT_EQ(recordsIn(temporaryFolder(::geteuid())), 1u);
+    {
+        GroupRun again(argv(mode, server, {"-exist"}), second);
+        EXPECT_EQ(again.wait(), 75) << again.out() << again.err();
+        EXPECT_EQ(occurrences(again.err(), ": another run of this upload is under way (process " +
+                                               std::to_string(first.pid()) + "): "),
+                  1)
+            << again.err();
+    }
+    ASSERT_TRUE(server.release());
+    ASSERT_EQ(first.wait(), 0) << first.out() << first.err();
+    storeHolds(mode, server);
+    noObjectTwice(mode, server);
+    EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -123,9 +123,18 @@ class UploadRecordTest : public UploadTempDir {
         ::closedir(dir);
         return found;
     }
-    // Every file of a folder but "." and "..".
+    // Every file of a folder but "." and ".." and the lock of the runs of
+    // an upload ("HASH.lock"), which a run holds while it lives, whether or
+    // not it keeps a record.
     static std::vector<std::string> filesIn(const std::string& where) {
-        return recordsIn(where, "");
+        std::vector<std::string> files = recordsIn(where, "");
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [](const std::string& file) {
+                                       return file.size() > 5 &&
+                                              file.compare(file.size() - 5, 5, ".lock") == 0;
+                                   }),
+                    files.end());
+        return files;
     }
 
     static std::string bytesOf(const std::string& file) {
@@ -652,7 +661,7 @@ TEST_F(UploadRecordTest, AFileSizeLimitCostsTheRecordAndEndsNothing) {
         // The record of the dead process is whole, or there is none; no
         // ".new-" file is left.
         EXPECT_EQ(records().size(), kept ? 1u : 0u);
-        EXPECT_EQ(recordsIn(folder(), "").size(), records().size());
+        EXPECT_EQ(filesIn(folder()).size(), records().size());
         EXPECT_TRUE(filesIn(temporary()).empty());
         mustRun("rm -f '" + folder() + "'/*.rec");
     }
