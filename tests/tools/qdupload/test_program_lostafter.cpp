@@ -1,12 +1,14 @@
-// The server lost at each request that follows a page's content over the
-// native protocol: the head step that makes sub/index.html its folder's head
-// (the look-up of the page, the id mapping and version query of its
-// replacement, the change, the read-back) and the passes after the walk
-// (a name added, a document linked). Each run ends with the fatal error and
-// 241; a loss in the head step names the page as left incomplete and keeps
-// its record; the rerun with -exist ends 0 without an error (completing the
-// page where it was named), and the store then equals an uninterrupted
-// upload's, the page's presentation hints with it.
+// The server lost at each request that follows a page's content, for every
+// uploader and mode (qdupload over the native protocol and over QDTP,
+// qdwebload from the disk and from a tar archive): the head step that makes
+// sub/index.html its folder's head (the look-up of the page, the lock or the
+// id mapping and version query of its replacement, the change, the unlock or
+// the read-back) and the passes after the walk (a name added, a document
+// linked). Each run ends with the fatal error and 241; a loss in the head
+// step names the page as left incomplete and keeps its record; the rerun
+// with -exist ends 0 without an error (completing the page where it was
+// named), and the store then equals an uninterrupted upload's, the page's
+// presentation hints with it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -28,7 +30,8 @@
 namespace {
 
 using qduploadtest::QdUploadProgram;
-using uploadmode::kQduploadNative;
+using uploadmode::kModes;
+using uploadmode::Mode;
 
 const char* const kHead = "sub/index.html";
 const char* const kNames[] = {"a.txt", "p.html", "sub", "sub/index.html", "link.txt"};
@@ -51,9 +54,9 @@ bool isRequest(const std::string& line) {
 }
 
 // What the store holds of the tree, as text: per name its names, hints,
-// anchors' targets and content.
-std::string storeText(int port) {
-    const std::unique_ptr<QD_API> api = storeclient::connect(false, port);
+// anchors and content.
+std::string storeText(const Mode& mode, int port) {
+    const std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, port);
     std::string text;
     for (const char* name : kNames) {
         text += std::string(name) + ": " + storeclient::valuesOf(*api, name, "Name") + " hints " +
@@ -67,6 +70,45 @@ std::string storeText(int port) {
     return text;
 }
 
+// Where the head step lies in the log of a run without a fault: the first
+// request after the page's content, and its last request (the change, or in
+// qdwebload the unlock after it); 0 where not found.
+struct HeadStep {
+    int first = 0;
+    int last = 0;
+    int requests = 0;  // of the whole run
+};
+
+HeadStep headStepIn(const Mode& mode, const std::vector<std::string>& log) {
+    HeadStep step;
+    bool page = false;
+    for (const std::string& line : log) {
+        if (isRequest(line)) ++step.requests;
+        if (mode.qdtp) {
+            // The page and its links go in one request.
+            if (isRequest(line) && line.find("QD_API_QDTP_INSERT") != std::string::npos &&
+                line.find(TestServer::hex(std::string("Name=") + kHead + "\n")) !=
+                    std::string::npos)
+                step.first = step.requests + 1;
+            if (isRequest(line) &&
+                line.find(TestServer::hex("FullCollectionHead")) != std::string::npos)
+                step.last = step.requests;
+            continue;
+        }
+        // The page's one anchor goes in just before its head step.
+        const bool insert = line.find("\"event\": \"insert\"") != std::string::npos;
+        if (insert && line.find(std::string("Name=") + kHead + "\\n") != std::string::npos)
+            page = true;
+        if (insert && page && step.first == 0 &&
+            line.find("\"parameters\": \"Doc=") != std::string::npos)
+            step.first = step.requests + 1;
+        if (line.find("\"event\": \"change\"") != std::string::npos &&
+            line.find("FullCollectionHead") != std::string::npos)
+            step.last = step.requests + (mode.webload ? 1 : 0);
+    }
+    return step;
+}
+
 struct RunOutcome {
     int status = -1;
     std::string output;
@@ -74,10 +116,11 @@ struct RunOutcome {
 
 // One run of the tree in folder (its own state folder there), both output
 // streams together.
-RunOutcome upload(const std::string& folder, int port, const std::string& option) {
+RunOutcome upload(const Mode& mode, const std::string& folder, int port,
+                  const std::string& option) {
     std::string command =
         "cd '" + folder + "' && XDG_STATE_HOME='" + folder + "/state' timeout -s KILL 60";
-    for (const std::string& arg : uploadmode::programArguments(kQduploadNative, port))
+    for (const std::string& arg : uploadmode::programArguments(mode, port))
         command += " '" + arg + "'";
     command += " " + option + " < /dev/null > output.txt 2>&1; echo $? > status.txt";
     std::system(command.c_str());
@@ -89,8 +132,9 @@ RunOutcome upload(const std::string& folder, int port, const std::string& option
 }
 
 struct Case {
+    const Mode* mode;
     int request;    // the request (counted over the server, from 1) the server is lost at
-    bool headStep;  // at or before the change that makes the page its folder's head
+    bool headStep;  // within the head step
     std::string folder;
     std::unique_ptr<TestServer> server;
     RunOutcome lost, rerun;
@@ -106,9 +150,9 @@ class LostAfterContent : public QdUploadProgram {
         unsetenv("QD_IDLE_TIMEOUT");
     }
 
-    // A folder with the tree: two pages with a link each, one of them its
-    // folder's head, and a link to a document, which the passes add as a
-    // name.
+    // A folder with the tree (www and www.tar): two pages with a link each,
+    // one of them its folder's head, and a link to a document, which the
+    // passes add as a name.
     std::string treeFolder(const std::string& name) {
         makeDir(name);
         makeDir(name + "/www");
@@ -117,83 +161,87 @@ class LostAfterContent : public QdUploadProgram {
         writeFile(name + "/www/p.html", "<html><body><a href=\"a.txt\">a</a></body></html>\n");
         writeFile(name + "/www/sub/index.html",
                   "<html><title>Head</title><body><a href=\"../a.txt\">a</a></body></html>\n");
-        mustRun("cd '" + path(name) + "/www' && ln -s a.txt link.txt");
+        mustRun("cd '" + path(name) + "/www' && ln -s a.txt link.txt && tar -cf ../www.tar .");
         return path(name);
+    }
+
+    // The cases of a mode, from its run without a fault: each request from
+    // the head step on; the store that run left.
+    void casesOf(const Mode& mode, std::vector<Case>& cases, std::string& reference) {
+        std::vector<std::string> log;
+        {
+            TestServer server(uploadmode::serverArguments(mode));
+            ASSERT_TRUE(server.ok());
+            const RunOutcome run =
+                upload(mode, treeFolder(std::string("reference ") + mode.name), server.port(), "");
+            ASSERT_EQ(run.status, 0) << run.output;
+            ASSERT_NE(run.output.find("HTML document is FullCollectionHead"), std::string::npos)
+                << run.output;
+            log = server.lines();
+            reference = storeText(mode, server.port());
+        }
+        if (!mode.qdtp)
+            ASSERT_NE(
+                reference.find(std::string(kHead) + ": " + kHead + "\n hints FullCollectionHead\n"),
+                std::string::npos)
+                << reference;
+        const HeadStep step = headStepIn(mode, log);
+        ASSERT_GT(step.first, 1);
+        ASSERT_GE(step.last, step.first);
+        ASSERT_GT(step.requests, step.last);
+        for (int request = step.first; request <= step.requests; ++request) {
+            cases.emplace_back();
+            Case& c = cases.back();
+            c.mode = &mode;
+            c.request = request;
+            c.headStep = request <= step.last;
+            c.folder = treeFolder(std::string(mode.name) + " lost at " + std::to_string(request));
+            c.server.reset(new TestServer(uploadmode::serverArguments(
+                mode, {"--fault", "gone-after=" + std::to_string(request - 1)})));
+            ASSERT_TRUE(c.server->ok());
+        }
     }
 };
 
-TEST_F(LostAfterContent, EveryRequestAfterThePagesContentEndsTheRunAndTheRerunCompletesIt) {
-    // The requests after the head page's content, from a run without a fault.
-    std::vector<std::string> log;
-    std::string reference;
-    {
-        TestServer server(uploadmode::serverArguments(kQduploadNative));
-        ASSERT_TRUE(server.ok());
-        const RunOutcome run = upload(treeFolder("reference"), server.port(), "");
-        ASSERT_EQ(run.status, 0) << run.output;
-        ASSERT_NE(run.output.find("HTML document is FullCollectionHead"), std::string::npos);
-        log = server.lines();
-        reference = storeText(server.port());
-    }
-    ASSERT_NE(reference.find("sub/index.html: sub/index.html\n hints FullCollectionHead\n"),
-              std::string::npos)
-        << reference;
-    int requests = 0, afterContent = 0, change = 0;
-    bool page = false;
-    for (const std::string& line : log) {
-        if (isRequest(line)) ++requests;
-        // The page's one anchor goes in just before its head step.
-        const bool insert = line.find("\"event\": \"insert\"") != std::string::npos;
-        if (insert && line.find("Name=sub/index.html\\n") != std::string::npos) page = true;
-        if (insert && page && afterContent == 0 &&
-            line.find("\"parameters\": \"Doc=") != std::string::npos)
-            afterContent = requests + 1;
-        if (line.find("\"event\": \"change\"") != std::string::npos &&
-            line.find("FullCollectionHead") != std::string::npos)
-            change = requests;
-    }
-    ASSERT_GT(afterContent, 1);
-    ASSERT_GT(change, afterContent);
-    ASSERT_GT(requests, change);
+TEST_F(LostAfterContent, EveryRequestAfterAPagesContentEndsTheRunAndTheRerunCompletesIt) {
+    std::vector<Case> cases;
+    std::string references[4];
+    for (size_t m = 0; m < 4; ++m) casesOf(kModes[m], cases, references[m]);
+    if (HasFatalFailure()) return;
 
-    std::vector<Case> cases(size_t(requests - afterContent + 1));
-    for (size_t i = 0; i < cases.size(); ++i) {
-        Case& c = cases[i];
-        c.request = afterContent + int(i);
-        c.headStep = c.request <= change;
-        c.folder = treeFolder("case" + std::to_string(c.request));
-        c.server.reset(new TestServer(uploadmode::serverArguments(
-            kQduploadNative, {"--fault", "gone-after=" + std::to_string(c.request - 1)})));
-        ASSERT_TRUE(c.server->ok());
-    }
     // The lost runs side by side, a few at a time.
     for (size_t first = 0; first < cases.size(); first += 6) {
         std::vector<std::thread> threads;
         for (size_t i = first; i < cases.size() && i < first + 6; ++i)
             threads.emplace_back([&cases, i] {
                 Case& c = cases[i];
-                c.lost = upload(c.folder, c.server->port(), "");
+                c.lost = upload(*c.mode, c.folder, c.server->port(), "");
                 c.records = uploadmode::recordFilesIn(c.folder + "/state/qd-uploads");
             });
         for (std::thread& thread : threads) thread.join();
     }
     for (Case& c : cases) {
         if (!c.server->heal()) continue;
-        c.rerun = upload(c.folder, c.server->port(), "-exist");
-        c.store = storeText(c.server->port());
+        c.rerun = upload(*c.mode, c.folder, c.server->port(), "-exist");
+        c.store = storeText(*c.mode, c.server->port());
     }
 
-    const std::string incomplete = std::string("; ") + kHead +
-                                   " is left incomplete; the same command again with -exist "
-                                   "completes it\n";
+    const std::string completes = "; the same command again with -exist completes it\n";
     for (const Case& c : cases) {
-        SCOPED_TRACE("lost at request " + std::to_string(c.request) +
-                     (c.headStep ? " (the head step)" : " (after it)"));
+        SCOPED_TRACE(std::string(c.mode->name) + ", lost at request " + std::to_string(c.request) +
+                     (c.headStep ? " (the head step)" : " (the passes)"));
         EXPECT_EQ(c.lost.status, 241) << c.lost.output;
         EXPECT_EQ(countOf(c.lost.output, ". Fatal error: "), 1u) << c.lost.output;
         EXPECT_EQ(countOf("\n" + c.lost.output, "\nError: "), 0u) << c.lost.output;
         if (c.headStep) {
-            EXPECT_NE(c.lost.output.find(incomplete), std::string::npos) << c.lost.output;
+            // Over QDTP the reply that would tell never came.
+            const bool named =
+                c.lost.output.find(std::string("; ") + kHead + " is left incomplete" + completes) !=
+                    std::string::npos ||
+                (c.mode->qdtp &&
+                 c.lost.output.find(std::string("; ") + kHead + " may be left incomplete" +
+                                    completes) != std::string::npos);
+            EXPECT_TRUE(named) << c.lost.output;
             EXPECT_EQ(c.records.size(), 1u);
             EXPECT_NE(c.rerun.output.find(std::string("completing ") + kHead +
                                           ", left incomplete by an earlier run\n"),
@@ -203,7 +251,7 @@ TEST_F(LostAfterContent, EveryRequestAfterThePagesContentEndsTheRunAndTheRerunCo
         EXPECT_EQ(c.rerun.status, 0) << c.rerun.output;
         EXPECT_EQ(c.rerun.output.find("rror:"), std::string::npos) << c.rerun.output;
         EXPECT_EQ(uploadmode::recordFilesIn(c.folder + "/state/qd-uploads").size(), 0u);
-        EXPECT_EQ(c.store, reference);
+        EXPECT_EQ(c.store, references[c.mode - kModes]);
     }
 }
 
