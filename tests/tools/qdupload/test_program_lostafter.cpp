@@ -4,7 +4,9 @@
 // sub/index.html its folder's head (the look-up of the page, the lock or the
 // id mapping and version query of its replacement, the change, the unlock or
 // the read-back) and the passes after the walk (a name added, a document
-// linked). Each run ends with the fatal error and 241; a loss in the head
+// linked). The server closes at the request (gone-after), or in the head
+// step also falls silent (silent-after, with a short idle limit). Each run
+// ends with the fatal error and 241; a loss in the head
 // step names the page as left incomplete and keeps its record; the rerun
 // with -exist ends 0 without an error (completing the page where it was
 // named), and the store then equals an uninterrupted upload's, the page's
@@ -115,11 +117,12 @@ struct RunOutcome {
 };
 
 // One run of the tree in folder (its own state folder there), both output
-// streams together.
-RunOutcome upload(const Mode& mode, const std::string& folder, int port,
-                  const std::string& option) {
-    std::string command =
-        "cd '" + folder + "' && XDG_STATE_HOME='" + folder + "/state' timeout -s KILL 60";
+// streams together; with a short idle limit, a silent server is given up
+// after a second.
+RunOutcome upload(const Mode& mode, const std::string& folder, int port, const std::string& option,
+                  bool shortIdleLimit = false) {
+    std::string command = "cd '" + folder + "' && XDG_STATE_HOME='" + folder + "/state' " +
+                          (shortIdleLimit ? "QD_IDLE_TIMEOUT=1 " : "") + "timeout -s KILL 60";
     for (const std::string& arg : uploadmode::programArguments(mode, port))
         command += " '" + arg + "'";
     command += " " + option + " < /dev/null > output.txt 2>&1; echo $? > status.txt";
@@ -135,6 +138,7 @@ struct Case {
     const Mode* mode;
     int request;    // the request (counted over the server, from 1) the server is lost at
     bool headStep;  // within the head step
+    bool silent;    // the server falls silent (silent-after), else it closes (gone-after)
     std::string folder;
     std::unique_ptr<TestServer> server;
     RunOutcome lost, rerun;
@@ -189,16 +193,24 @@ class LostAfterContent : public QdUploadProgram {
         ASSERT_GT(step.first, 1);
         ASSERT_GE(step.last, step.first);
         ASSERT_GT(step.requests, step.last);
+        // Closed at every request; silent, which costs the idle limit, in
+        // the head step.
         for (int request = step.first; request <= step.requests; ++request) {
-            cases.emplace_back();
-            Case& c = cases.back();
-            c.mode = &mode;
-            c.request = request;
-            c.headStep = request <= step.last;
-            c.folder = treeFolder(std::string(mode.name) + " lost at " + std::to_string(request));
-            c.server.reset(new TestServer(uploadmode::serverArguments(
-                mode, {"--fault", "gone-after=" + std::to_string(request - 1)})));
-            ASSERT_TRUE(c.server->ok());
+            for (bool silent : {false, true}) {
+                if (silent && request > step.last) continue;
+                cases.emplace_back();
+                Case& c = cases.back();
+                c.mode = &mode;
+                c.request = request;
+                c.headStep = request <= step.last;
+                c.silent = silent;
+                const std::string fault = silent ? "silent-after=" : "gone-after=";
+                c.folder =
+                    treeFolder(std::string(mode.name) + " " + fault + std::to_string(request - 1));
+                c.server.reset(new TestServer(uploadmode::serverArguments(
+                    mode, {"--fault", fault + std::to_string(request - 1)})));
+                ASSERT_TRUE(c.server->ok());
+            }
         }
     }
 };
@@ -215,7 +227,7 @@ TEST_F(LostAfterContent, EveryRequestAfterAPagesContentEndsTheRunAndTheRerunComp
         for (size_t i = first; i < cases.size() && i < first + 6; ++i)
             threads.emplace_back([&cases, i] {
                 Case& c = cases[i];
-                c.lost = upload(*c.mode, c.folder, c.server->port(), "");
+                c.lost = upload(*c.mode, c.folder, c.server->port(), "", c.silent);
                 c.records = uploadmode::recordFilesIn(c.folder + "/state/qd-uploads");
             });
         for (std::thread& thread : threads) thread.join();
@@ -228,7 +240,8 @@ TEST_F(LostAfterContent, EveryRequestAfterAPagesContentEndsTheRunAndTheRerunComp
 
     const std::string completes = "; the same command again with -exist completes it\n";
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode->name) + ", lost at request " + std::to_string(c.request) +
+        SCOPED_TRACE(std::string(c.mode->name) + (c.silent ? ", silent" : ", closed") +
+                     " at request " + std::to_string(c.request) +
                      (c.headStep ? " (the head step)" : " (the passes)"));
         EXPECT_EQ(c.lost.status, 241) << c.lost.output;
         EXPECT_EQ(countOf(c.lost.output, ". Fatal error: "), 1u) << c.lost.output;
