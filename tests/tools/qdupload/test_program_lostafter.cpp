@@ -6,11 +6,11 @@
 // the read-back) and the passes after the walk (a name added, a document
 // linked). The server closes at the request (gone-after), or in the head
 // step also falls silent (silent-after, with a short idle limit). Each run
-// ends with the fatal error and 241; a loss in the head
-// step names the page as left incomplete and keeps its record; the rerun
-// with -exist ends 0 without an error (completing the page where it was
-// named), and the store then equals an uninterrupted upload's, the page's
-// presentation hints with it.
+// ends with the fatal error and 241; a loss in the head step names the page
+// as left incomplete and keeps its record; the rerun with -exist ends 0
+// without an error (completing the page where it was named), and the store
+// then equals an uninterrupted upload's, the page's presentation hints with
+// it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
