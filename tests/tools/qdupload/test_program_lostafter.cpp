@@ -268,4 +268,102 @@ TEST_F(LostAfterContent, EveryRequestAfterAPagesContentEndsTheRunAndTheRerunComp
     }
 }
 
+// The name a fatal error gives as left incomplete ("...; NAME is left
+// incomplete; the same command again with -exist completes it"), or "".
+std::string leftIncompleteIn(const std::string& output) {
+    const std::string tail =
+        " is left incomplete; the same command again with -exist completes it\n";
+    const size_t end = output.find(tail);
+    if (end == std::string::npos) return "";
+    const size_t begin = output.rfind("; ", end);
+    return begin == std::string::npos ? "" : output.substr(begin + 2, end - begin - 2);
+}
+
+// A -replace run of the stored tree, the server lost at each unlock that
+// ends an object's replacement or its head step (qdwebload locks every
+// object it replaces; qdupload a page): the fatal error names the object as
+// left incomplete and its record is kept, and the rerun with -exist gives
+// the lock back, completes the object and leaves the store as an
+// uninterrupted -replace does.
+TEST_F(LostAfterContent, AReplaceLostAtAnUnlockLeavesItsObjectToTheRerun) {
+    struct UnlockCase {
+        const Mode* mode;
+        int request;  // over the server, the first upload's requests first
+        std::string folder;
+        std::unique_ptr<TestServer> server;
+        RunOutcome first, lost, rerun;
+        std::vector<std::string> records;
+        std::string store;
+    };
+    const Mode* modes[] = {&kModes[0], &kModes[2], &kModes[3]};
+    std::vector<UnlockCase> cases;
+    std::string references[4];
+    for (const Mode* mode : modes) {
+        TestServer server(uploadmode::serverArguments(*mode));
+        ASSERT_TRUE(server.ok());
+        const std::string folder = treeFolder(std::string("replaced ") + mode->name);
+        ASSERT_EQ(upload(*mode, folder, server.port(), "").status, 0);
+        const size_t stored = server.lines().size();
+        int requests = 0;
+        for (size_t l = 0; l < stored; ++l) requests += isRequest(server.lines()[l]) ? 1 : 0;
+        const RunOutcome replaced = upload(*mode, folder, server.port(), "-replace");
+        ASSERT_EQ(replaced.status, 0) << replaced.output;
+        references[mode - kModes] = storeText(*mode, server.port());
+        const std::vector<std::string> log = server.lines();
+        int unlocks = 0;
+        for (size_t l = stored; l < log.size(); ++l) {
+            if (!isRequest(log[l])) continue;
+            ++requests;
+            if (log[l].find("\"type\": 30}") == std::string::npos) continue;
+            ++unlocks;
+            cases.emplace_back();
+            UnlockCase& c = cases.back();
+            c.mode = mode;
+            c.request = requests;
+            c.folder = treeFolder(std::string(mode->name) + " unlock " + std::to_string(requests));
+            c.server.reset(new TestServer(uploadmode::serverArguments(
+                *mode, {"--fault", "gone-after=" + std::to_string(requests - 1)})));
+            ASSERT_TRUE(c.server->ok());
+        }
+        // Each page, document and collection, and the head step's.
+        EXPECT_GE(unlocks, mode->webload ? 5 : 2) << mode->name;
+    }
+
+    for (size_t first = 0; first < cases.size(); first += 6) {
+        std::vector<std::thread> threads;
+        for (size_t i = first; i < cases.size() && i < first + 6; ++i)
+            threads.emplace_back([&cases, i] {
+                UnlockCase& c = cases[i];
+                c.first = upload(*c.mode, c.folder, c.server->port(), "");
+                c.lost = upload(*c.mode, c.folder, c.server->port(), "-replace");
+                c.records = uploadmode::recordFilesIn(c.folder + "/state/qd-uploads");
+            });
+        for (std::thread& thread : threads) thread.join();
+    }
+    for (UnlockCase& c : cases) {
+        if (!c.server->heal()) continue;
+        c.rerun = upload(*c.mode, c.folder, c.server->port(), "-exist");
+        c.store = storeText(*c.mode, c.server->port());
+    }
+
+    for (const UnlockCase& c : cases) {
+        SCOPED_TRACE(std::string(c.mode->name) + ", lost at request " + std::to_string(c.request));
+        EXPECT_EQ(c.first.status, 0) << c.first.output;
+        EXPECT_EQ(c.lost.status, 241) << c.lost.output;
+        EXPECT_EQ(countOf(c.lost.output, ". Fatal error: "), 1u) << c.lost.output;
+        EXPECT_EQ(countOf("\n" + c.lost.output, "\nError: "), 0u) << c.lost.output;
+        const std::string name = leftIncompleteIn(c.lost.output);
+        EXPECT_NE(name, "") << c.lost.output;
+        EXPECT_EQ(c.records.size(), 1u);
+        EXPECT_NE(
+            c.rerun.output.find("completing " + name + ", left incomplete by an earlier run\n"),
+            std::string::npos)
+            << c.rerun.output;
+        EXPECT_EQ(c.rerun.status, 0) << c.rerun.output;
+        EXPECT_EQ(c.rerun.output.find("rror:"), std::string::npos) << c.rerun.output;
+        EXPECT_EQ(uploadmode::recordFilesIn(c.folder + "/state/qd-uploads").size(), 0u);
+        EXPECT_EQ(c.store, references[c.mode - kModes]);
+    }
+}
+
 }  // namespace
