@@ -4,6 +4,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/communication/userauthor.h"
 #include "common/errorhandler/universalerrorhandler.h"
@@ -207,6 +208,12 @@ bool NewInsHTML::replace_(Attributes& list, const RString& author, const RString
         return false;
     }
     versions.QDVersionUnlock(documentId_);
+    // The unlock is the replacement's last request: a server lost there
+    // leaves the page on its way, so that a rerun completes it.
+    if (isLostServerState(stub_->state())) {
+        stubError(stub_->state());
+        return false;
+    }
     return true;
 }
 

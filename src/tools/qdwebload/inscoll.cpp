@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/communication/editconst.h"
+#include "common/communication/oderror.h"
 #include "common/communication/odstub.h"
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/nativeinsert.h"
@@ -70,5 +71,10 @@ bool InsColl::replace_(bool systemUser) {
         return false;
     }
     stub_->unlock(replaced_);
+    // The unlock is the replacement's last request: a server lost there
+    // leaves the collection on its way, so that the rerun completes it.
+    if (isLostServerState(stub_->state()))
+        return fail_(RString("Error: ") +
+                     nativeinsert::failureText(*stub_, "the collection was not unlocked"));
     return true;
 }

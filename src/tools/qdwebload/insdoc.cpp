@@ -126,6 +126,12 @@ bool InsDoc::flush(const RString& path) {
     if (!sendContent_(path)) return undo_(control);
     if (replaced_ != 0) {
         control.QDVersionUnlock(document_);
+        // The unlock is the replacement's last request: a server lost there
+        // leaves the document on its way, so that the rerun completes it.
+        if (isLostServerState(stub_->state())) {
+            errorCode_ = stub_->state();
+            return false;
+        }
         return true;
     }
     return finishInsertion_();

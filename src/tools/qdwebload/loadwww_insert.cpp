@@ -481,20 +481,24 @@ bool LoadWWW::addCollHead(const RString& documentName) {
     clearError_();
     const ObjectID id = lookup_(documentName);
     RString record;
+    bool changed = false;
     if (stub_->GetAndLock(id, record)) {
         RString hints;
         findValue(record, "PresentationHints=", hints);
-        bool changed = true;
+        changed = true;
         if (hints.isEmpty()) {
             Attributes add;
             add.add("PresentationHints", "FullCollectionHead");
             changed = ChangeAttr::changeAttributes(*stub_, add, Attributes(), record, false);
         }
         stub_->unlock(id);
-        if (changed) return true;
+        // The unlock is the step's last request: a server lost there leaves
+        // the page incomplete, as a loss at the change does.
+        if (changed && !serverLost_()) return true;
     }
-    const RString what = id == 0 ? "no object is named " + documentName
-                                 : RString("the presentation hints were not changed");
+    const RString what = id == 0   ? "no object is named " + documentName
+                         : changed ? RString("the page's lock was not given back")
+                                   : RString("the presentation hints were not changed");
     fail_(RString("Error: ") + nativeinsert::failureText(*stub_, what), stub_->state());
     return false;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -357,6 +358,76 @@ TEST_F(RenamedInLetterCase, AReplaceKilledBetweenItsTwoRenamesIsCompletedByTheRe
             }
             EXPECT_TRUE(recordFiles().empty());
         }
+    }
+}
+
+// A -replace run killed in the renamed folder's replacement, after its
+// record names the folder and before the rename: the folder is still stored
+// in the old spelling ("Sub"). The rerun with -exist takes it as the folder
+// the earlier run left incomplete, not as another spelling's: it completes
+// it under its new name without an error, with what it held and what the run
+// brings.
+TEST_F(RenamedInLetterCase, AReplaceKilledInTheFolderBeforeItsRenameIsCompletedByTheRerun) {
+    signal(SIGPIPE, SIG_IGN);
+    const Renaming& renaming = kToLowerCase;
+    for (const Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
+        SCOPED_TRACE(mode.name);
+        // What a failure before left is no record of this run.
+        mustRun("rm -rf '" + path("state") + "/qd-uploads'");
+        const std::string folder =
+            sites(std::string(mode.webload ? "web" : "up") + "-in-folder", renaming);
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        upload(mode, server, folder + "/before", "");
+        std::unique_ptr<QD_API> api = client(mode, server);
+        std::string id = storeclient::valuesOf(*api, renaming.folderBefore, "GOid");
+        ASSERT_EQ(id.size(), 22u) << id;
+        id.pop_back();
+        api.reset();
+
+        // The folder's request that the run makes once the folder is its
+        // object on the way: qdupload's version query of the replacement,
+        // qdwebload's lock; by the message type and the folder's id as they
+        // go on the wire (little-endian words).
+        const unsigned long low = std::stoul(id.substr(13), nullptr, 16);
+        char wire[17];
+        std::snprintf(wire, sizeof wire, "%02x000000%02lx%02lx%02lx%02lx", mode.webload ? 29 : 54,
+                      low & 0xff, (low >> 8) & 0xff, (low >> 16) & 0xff, (low >> 24) & 0xff);
+        ASSERT_TRUE(server.hold(std::string("request:1:") + wire));
+        {
+            std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+            args.push_back("-replace");
+            GroupRun run(args, folder + "/after");
+            ASSERT_TRUE(run.started());
+            ASSERT_EQ(server.events("held").size(), 1u);
+            ASSERT_TRUE(run.signal(SIGKILL));
+            EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+        }
+        ASSERT_TRUE(server.release());
+        const size_t accepted = server.events("accepted", 0).size();
+        ASSERT_EQ(server.events("closed", accepted).size(), accepted);
+        api = client(mode, server);
+        ASSERT_EQ(storeclient::valuesOf(*api, id, "Name"),
+                  renaming.folderBefore + std::string("\n"));
+        ASSERT_EQ(recordFiles().size(), 1u);
+
+        const std::string rerun = upload(mode, server, folder + "/after", "-exist");
+        EXPECT_NE(rerun.find(std::string("completing ") + renaming.folderAfter +
+                             ", left incomplete by an earlier run\n"),
+                  std::string::npos)
+            << rerun;
+        EXPECT_EQ(statistic(rerun, "errors"), 0) << rerun;
+        EXPECT_EQ(rerun.find("rror:"), std::string::npos) << rerun;
+        EXPECT_EQ(storeclient::valuesOf(*api, id, "Name"),
+                  renaming.folderAfter + std::string("\n"));
+        for (const char* document : {"/a.txt", "/b.txt"})
+            EXPECT_EQ(
+                storeclient::parentNamesOf(*api, renaming.folderAfter + std::string(document)),
+                renaming.folderAfter + std::string("\n"))
+                << document;
+        EXPECT_EQ(storeclient::contentOf(*api, renaming.folderAfter + std::string("/b.txt")),
+                  "new b\n");
+        EXPECT_TRUE(recordFiles().empty());
     }
 }
 

@@ -63,12 +63,18 @@ RString dottedAddress(uint32_t high) {
 
 // A failed mapping: the reasons of remote_server_error, and the mapping's
 // own failure when those find nothing wrong with the server, so that the
-// caller never mistakes the all-ones id for an object.
+// caller never mistakes the all-ones id for an object. A server lost at the
+// mapping, or while the remote server is looked up, is said as such: the
+// caller ends its work there rather than taking it for a refusal.
 ErrorPrivate mappingFailed(OdStub& stub, uint32_t high, ObjectID& id) {
     const int mapState = stub.state() != 0 ? stub.state() : OD_UNDEFINED_ERROR;
     id = ObjectID(QD_NO_OBJECT_ID);
+    if (isLostServerState(mapState)) return makeNativeError(mapState);
     ErrorPrivate error = remote_server_error(stub, high);
-    if (!error.error()) error.add(makeNativeError(mapState));
+    if (isLostServerState(stub.state()))
+        error.add(makeNativeError(stub.state()));
+    else if (!error.error())
+        error.add(makeNativeError(mapState));
     return error;
 }
 
