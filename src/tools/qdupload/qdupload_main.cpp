@@ -312,6 +312,8 @@ int main(int argc, char** argv) {
     if (!upload.noChanges && record.open()) upload.record = &record;
     if (record.otherRunAtWork()) {
         printMessage(otherRunLine(record.otherRun()).c_str());
+        // The connection goes first, and the run's watch with it.
+        upload.nativeStub = nullptr;
         connection.reset();
         return kOtherRunStatus;
     }

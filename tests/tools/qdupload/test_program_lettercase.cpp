@@ -5,7 +5,6 @@
 // renamed one's, kept as it is with a line that says so, or replaced and
 // renamed with -replace. QDTP tells the names apart and stores both. The
 // store is read back after each run: names, titles and contents.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -120,13 +119,7 @@ class RenamedInLetterCase : public QdUploadProgram {
 
     // The record files left in the state folder.
     std::vector<std::string> recordFiles() const {
-        std::vector<std::string> found;
-        DIR* folder = ::opendir((path("state") + "/qd-uploads").c_str());
-        if (!folder) return found;
-        while (const dirent* entry = ::readdir(folder))
-            if (entry->d_name[0] != '.') found.push_back(entry->d_name);
-        ::closedir(folder);
-        return found;
+        return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
     }
 
     // The line that says the stored object is kept as it is.

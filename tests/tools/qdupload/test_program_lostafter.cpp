@@ -270,8 +270,8 @@ TEST_F(LostAfterContent, EveryRequestAfterAPagesContentEndsTheRunAndTheRerunComp
 // The name a fatal error gives as left incomplete ("...; NAME is left
 // incomplete; the same command again with -exist completes it"), or "".
 std::string leftIncompleteIn(const std::string& output) {
-    const std::string tail =
-        " is left incomplete; the same command again with -exist completes it\n";
+    // A -replace run's line names the same command again, without -exist.
+    const std::string tail = " is left incomplete; the same command again ";
     const size_t end = output.find(tail);
     if (end == std::string::npos) return "";
     const size_t begin = output.rfind("; ", end);
@@ -281,7 +281,7 @@ std::string leftIncompleteIn(const std::string& output) {
 // A -replace run of the stored tree, the server lost at each unlock that
 // ends an object's replacement or its head step (qdwebload locks every
 // object it replaces; qdupload a page): the fatal error names the object as
-// left incomplete and its record is kept, and the rerun with -exist gives
+// left incomplete and its record is kept, and the rerun (-replace again) gives
 // the lock back, completes the object and leaves the store as an
 // uninterrupted -replace does.
 TEST_F(LostAfterContent, AReplaceLostAtAnUnlockLeavesItsObjectToTheRerun) {
@@ -341,7 +341,8 @@ TEST_F(LostAfterContent, AReplaceLostAtAnUnlockLeavesItsObjectToTheRerun) {
     }
     for (UnlockCase& c : cases) {
         if (!c.server->heal()) continue;
-        c.rerun = upload(*c.mode, c.folder, c.server->port(), "-exist");
+        // As the lost run's line says: the same command again.
+        c.rerun = upload(*c.mode, c.folder, c.server->port(), "-replace");
         c.store = storeText(*c.mode, c.server->port());
     }
 
