@@ -2939,7 +2939,6 @@ class MemoryAcrossStoredMethods(QdjsTest):
              for trust in ["0", "1"] for method in last_reasons for date in ["", "date"]],
             status=0)
 
-
     # The script fills the heap (with strings, which fill it fast) until an
     # allocation fails and lets go of 15% of what it made. Then ten times it
     # makes argv[1] objects (about 5% of the heap) and lets go of them, with
@@ -2975,16 +2974,15 @@ class MemoryAcrossStoredMethods(QdjsTest):
             self.run_with_classes(self.NEAR_THE_LIMIT, cases, status=0,
                                   options=["-maxmemory", str(heap)])
 
-
     # The script fills the heap with strings it keeps until an allocation
     # fails at line 8, then fails again and again for 300 ms at least, until
     # a collection (a turn of 2 ms or more) came before a failure, or 3 s
     # have passed: the failure holds the collections off for longer each
-    # time. It lets go of 15%% of the strings and says so. It
-    # goes 1,000 calls deep and calls the method argv[1] there (none when it
-    # is empty), which has room once that garbage is collected; then it fills
-    # the heap again, and each frame fails to allocate in turn as it unwinds,
-    # without a safe point between.
+    # time. It lets go of 15% of the strings and says so. It goes 1,000 calls
+    # deep and calls the method argv[1] there (none when it is empty), which
+    # has room once that garbage is collected; then it fills the heap again,
+    # and each frame fails to allocate in turn as it unwinds, without a safe
+    # point between.
     UNWINDING_AFTER_A_CALL = (
         "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
         "storeClass(s, className, []);\n"
@@ -3026,6 +3024,7 @@ class MemoryAcrossStoredMethods(QdjsTest):
                                       EVALUATION_FAILED, 101))
                     after = result.stdout.partition(b"unwinding\n")[2]
                     self.assertLess(after.count(b"entering GC\n"), 6)
+
 
 class MessageTexts(QdjsTest):
     """Reasons read as sentences from the message file beside the program."""
