@@ -7,7 +7,8 @@
 // engine's own handling of a full heap (a full collection before an
 // allocation fails at most once a minute). With -collect it collects the
 // full heap before every allocation that would fail: qdjs's program tests
-// compare qdjs with that on scripts whose heap fills with garbage.
+// compare qdjs with that on scripts whose heap fills with garbage. With
+// -maxmemory BYTES the heap has that limit, as qdjs's option gives it.
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
@@ -16,7 +17,9 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -79,13 +82,25 @@ bool run(JSContext* cx, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool collect = argc == 3 && std::string(argv[1]) == "-collect";
-    if (argc != 2 && !collect) {
-        std::fprintf(stderr, "usage: bare_embedding [-collect] script.js\n");
+    bool collect = false;
+    uint32_t maxHeapBytes = kMaxHeapBytes;
+    int arg = 1;
+    for (; arg < argc - 1; ++arg) {
+        const std::string option = argv[arg];
+        if (option == "-collect") {
+            collect = true;
+        } else if (option == "-maxmemory" && arg + 2 < argc) {
+            maxHeapBytes = static_cast<uint32_t>(std::strtoul(argv[++arg], nullptr, 10));
+        } else {
+            break;
+        }
+    }
+    if (arg != argc - 1 || maxHeapBytes == 0) {
+        std::fprintf(stderr, "usage: bare_embedding [-collect] [-maxmemory BYTES] script.js\n");
         return 2;
     }
     if (!JS_Init()) return 1;
-    JSContext* cx = JS_NewContext(kMaxHeapBytes);
+    JSContext* cx = JS_NewContext(maxHeapBytes);
     if (!cx) return 1;
     JS_SetNativeStackQuota(cx, kNativeStackQuota);
     if (collect) JS_SetGCParameter(cx, JSGC_MIN_LAST_DITCH_GC_PERIOD, 0);

@@ -2834,18 +2834,20 @@ class MemoryAcrossStoredMethods(QdjsTest):
 
     OUT_OF_MEMORY = b"uncaught exception: out of memory"
 
-    def run_with_classes(self, text, cases, status=101):
+    def run_with_classes(self, text, cases, status=101, options=()):
         """Runs the script (text % (helpers, port, class name)) once for each
         (trusted, arguments, stdout, stderr) case against one server, with
-        the arguments from argv[1] on and a class of its own a run; the script
-        ends with the status (after the evaluation's failure, unless 0)."""
+        qdjs's options, the arguments from argv[1] on and a class of its own a
+        run; the script ends with the status (after the evaluation's failure,
+        unless 0)."""
         with self.class_store_server() as (port, env):
             for run, (trust, arguments, stdout, stderr) in enumerate(cases):
-                with self.subTest(trusted=trust, arguments=arguments):
+                with self.subTest(trusted=trust, arguments=arguments, options=options):
                     env["QD_TRUST_STORED_METHODS"] = trust
                     name = self.script("s.js", text % (SERVER_HELPERS, port, "Run%d" % run))
                     failed = EVALUATION_FAILED if status else b""
-                    self.expect([name] + arguments, stdout, stderr + failed, status, env=env)
+                    self.expect(list(options) + [name] + arguments, stdout, stderr + failed, status,
+                                env=env)
 
     # The script runs out of memory at line 8 and catches it, with what
     # it keeps still filling the heap; a call of a method that returns at
@@ -2936,6 +2938,92 @@ class MemoryAcrossStoredMethods(QdjsTest):
                                                                last_reasons[method]), b"")
              for trust in ["0", "1"] for method in last_reasons for date in ["", "date"]],
             status=0)
+
+    # The script fills the heap (with strings, which fill it fast) until an
+    # allocation fails and lets go of 15% of what it made. Then ten times it
+    # makes argv[1] objects (about 5% of the heap) and lets go of them, with
+    # a call of the method argv[2] before each (none when it is empty), and
+    # names the turns whose objects all fitted.
+    NEAR_THE_LIMIT = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'echo', 'function echo(server, a) {}\\n', [], {QD_DC_Static: 'true'});\n"
+        "s.raw = false; print(failures.join('\\n'));\n"
+        "var size = +argv[1], method = argv[2], fitted = [];\n"
+        "var keep = [];\n"
+        "try { for (;;) keep.push('k' + keep.length); }\n"
+        "catch (e) { keep.length = keep.length * 0.85 | 0; }\n"
+        "for (var turn = 0; turn < 10; turn++) {\n"
+        "  if (method) s.call({classname: className, methodname: method, parameters: {}});\n"
+        "  try { var made = []; for (var i = 0; i < size; i++) made.push({i: i}); fitted.push(turn); }\n"
+        "  catch (e) { }\n"
+        "  made = null;\n"
+        "}\n"
+        "print('fitted in turns ' + fitted);\n")
+
+    def test_a_script_near_its_limit_has_room_for_what_it_let_go_of(self):
+        """Each turn's objects fit once a collection frees what the earlier
+        turns and the fill let go of, at 8 and at 64 MiB, with calls between
+        the turns as without (where a collection that left the heap more than
+        half full held the next ones off, every turn from the third on failed
+        without a collection, and so did the last print)."""
+        every_turn = b"\nfitted in turns 0,1,2,3,4,5,6,7,8,9\n"
+        for heap, size in [(8 << 20, "8000"), (64 << 20, "64000")]:
+            cases = [("0", [size, ""], every_turn, b"")]
+            cases += [(trust, [size, "echo"], every_turn, b"") for trust in ["0", "1"]]
+            self.run_with_classes(self.NEAR_THE_LIMIT, cases, status=0,
+                                  options=["-maxmemory", str(heap)])
+
+    # The script fills the heap with strings it keeps until an allocation
+    # fails at line 8, then fails again and again for 300 ms at least, until
+    # a collection (a turn of 2 ms or more) came before a failure, or 3 s
+    # have passed: the failure holds the collections off for longer each
+    # time. It lets go of 15% of the strings and says so. It goes 1,000 calls
+    # deep and calls the method argv[1] there (none when it is empty), which
+    # has room once that garbage is collected; then it fills the heap again,
+    # and each frame fails to allocate in turn as it unwinds, without a safe
+    # point between.
+    UNWINDING_AFTER_A_CALL = (
+        "include(%r);\nvar s = classServer(%d);\nvar className = %r;\n"
+        "storeClass(s, className, []);\n"
+        "storeMethod(s, className, 'echo', 'function echo(server, a) {}\\n', [], {QD_DC_Static: 'true'});\n"
+        "s.raw = false; print(failures.join('\\n')); var keep = [], last;\n"
+        "var request = {classname: className, methodname: argv[1], parameters: {}};\n"
+        "try { for (;;) keep.push('k' + keep.length); } catch (e) { }\n"
+        "for (var start = Date.now(), before = start, now = start;\n"
+        "     (now - start < 300 || now - before < 2) && now - start < 3000; before = now, now = Date.now())\n"
+        "  try { keep.push({}); } catch (e) { }\n"
+        "keep.length = keep.length * 0.85 | 0;\n"
+        "print('unwinding');\n"
+        "function unwind(n) {\n"
+        "  try { if (n) unwind(n - 1); else if (argv[1]) s.call(request); for (;;) keep.push({n: n}); }\n"
+        "  finally { last = {n: n}; }\n"
+        "}\n"
+        "unwind(1000);\n")
+
+    def test_a_failure_unwinding_after_a_call_collects_once(self):
+        """After the call the script's failure goes on, holding collections
+        off as before it: the first allocation at the limit collects what the
+        call left, and the frames after it fail at once, as without a call.
+        Between the script's line and its end qdjs makes a few collections
+        (-vlevel DEB_JS_GC traces each, on the same pipe), where one before
+        each frame's allocation until the hold-off ran out made dozens."""
+        traced = re.compile(rb"JavaScriptContext::gc_callback\(\) (entering|leaving) GC\n")
+        with self.class_store_server() as (port, env):
+            for run, (trust, method) in enumerate([("0", ""), ("0", "echo"), ("1", "echo")]):
+                with self.subTest(trusted=trust, method=method):
+                    env["QD_TRUST_STORED_METHODS"] = trust
+                    name = self.script("s.js", self.UNWINDING_AFTER_A_CALL %
+                                       (SERVER_HELPERS, port, "Run%d" % run))
+                    result = subprocess.run(["qdjs", "-vlevel", "DEB_JS_GC", name, method],
+                                            executable=QDJS, stdout=subprocess.PIPE,
+                                            stderr=subprocess.STDOUT, cwd=self.dir, env=env,
+                                            timeout=WAIT)
+                    self.assertEqual((traced.sub(b"", result.stdout), result.returncode),
+                                     (b"\nunwinding\n" + report(b"s.js", 8, self.OUT_OF_MEMORY) +
+                                      EVALUATION_FAILED, 101))
+                    after = result.stdout.partition(b"unwinding\n")[2]
+                    self.assertLess(after.count(b"entering GC\n"), 6)
 
 
 class MessageTexts(QdjsTest):

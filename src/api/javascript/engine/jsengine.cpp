@@ -69,6 +69,7 @@ struct OutOfMemory : OutOfMemoryFailure {
     uint64_t failuresWhenOver = 0;  // at the last outOfMemoryIsOver
     std::chrono::steady_clock::time_point lastCollectionStart;
     std::chrono::steady_clock::time_point lastCollectionEnd;
+    uint32_t heapBytesBeforeCollection = 0;  // when the last one began
     // The engine's JSGC_MIN_LAST_DITCH_GC_PERIOD as last set (newContext
     // sets 0).
     uint32_t lastDitchPeriod = 0;
@@ -259,16 +260,22 @@ void resumeFailure(JSContext* cx, OutOfMemory& failure, const OutOfMemoryFailure
 // frame by frame passes no safe point, and its failures cost nothing.
 //
 // A collection so allowed that left the heap more than half full did not end
-// the failure: the heap is still full of live data. Whether the allocation
-// that started it then fits (a chain of promises whose rejection frees a
-// page at a time, each page soon taken again) or fails all the same (a loop
-// that fails and catches it turn by turn, promise jobs that fail one by
-// one), collecting again at the next full page would make such collections
-// nearly all of the run. So it holds the next one off for
+// the failure: the heap is still full of live data. When it freed at least
+// ROOM_SHARE of the heap, it made room for the script's next allocations,
+// and what they leave may be garbage again: the next allocation at the limit
+// collects as well (a script that keeps most of what it made and goes on
+// making and dropping a little at a time). When it freed less (a chain of
+// promises whose rejection frees a page at a time, each page soon taken
+// again; a loop that fails and catches it turn by turn, promise jobs that
+// fail one by one), collecting again at the next full page would make such
+// collections nearly all of the run. So it holds the next one off for
 // FUTILE_COLLECTION_PAUSE times its own length, twice as long for each
 // further one in a row, and allocations at the limit fail at once meanwhile:
 // such collections take a fifth of the time at most, and less the longer
 // they last; the engine's own collection after GIVE_UP_SECONDS still comes.
+// Collecting the full heap for each sixteenth of it made anew costs at most
+// sixteen full collections for each heap's worth the script allocates.
+constexpr uint32_t ROOM_SHARE = 16;
 constexpr int FUTILE_COLLECTION_PAUSE = 4;
 constexpr unsigned MAX_PAUSE_DOUBLINGS = 10;
 
@@ -313,20 +320,30 @@ void outOfMemoryCallback(JSContext* cx, void*) {
 // A collection that leaves the heap at most half full has freed what
 // filled it: the failure is over. The one before an allocation at the limit
 // that the failure allowed (rearmed), when it leaves the heap fuller, did
-// not end it: the next one waits. The engine's own collections on the way
-// take nothing of that allowance.
+// not end it: the next one waits, unless it made room (see ROOM_SHARE). The
+// engine's own collections on the way take nothing of that allowance.
 void gcCallback(JSContext* cx, JSGCStatus status, JS::GCReason reason, void*) {
     ContextData* data = dataOf(cx);
     if (!data) return;
     OutOfMemory& failure = data->outOfMemory;
-    if (status == JSGC_BEGIN) failure.lastCollectionStart = std::chrono::steady_clock::now();
+    if (status == JSGC_BEGIN) {
+        failure.lastCollectionStart = std::chrono::steady_clock::now();
+        failure.heapBytesBeforeCollection = JS_GetGCParameter(cx, JSGC_BYTES);
+    }
     if (status == JSGC_END) {
         failure.lastCollectionEnd = std::chrono::steady_clock::now();
-        if (failure.ongoing &&
-            JS_GetGCParameter(cx, JSGC_BYTES) <= JS_GetGCParameter(cx, JSGC_MAX_BYTES) / 2)
+        const uint32_t bytes = JS_GetGCParameter(cx, JSGC_BYTES);
+        const uint32_t limit = JS_GetGCParameter(cx, JSGC_MAX_BYTES);
+        const bool madeRoom =
+            failure.heapBytesBeforeCollection >= uint64_t{bytes} + limit / ROOM_SHARE;
+        if (failure.ongoing && bytes <= limit / 2)
             endFailure(cx, failure);
-        else if (failure.rearmed && reason == JS::GCReason::LAST_DITCH)
-            holdOffCollections(cx, failure);
+        else if (failure.rearmed && reason == JS::GCReason::LAST_DITCH) {
+            if (madeRoom)
+                failure.futileCollections = 0;
+            else
+                holdOffCollections(cx, failure);
+        }
     }
     if (data->gcObserver) data->gcObserver(cx, status == JSGC_BEGIN);
 }
