@@ -255,6 +255,23 @@ int main(int argc, char** argv) {
     toolIdentify(identity, std::cin, std::cerr, !toolIdentifyCannotAsk());
     if (!settings.string(kOptParent).isEmpty() && !load.setParent(settings.string(kOptParent)))
         printMessage((load.errorMessage() + " - default parent is used").c_str());
+    applyWalkOptions(settings, load);
+
+    // The object on its way is recorded for the next run over the same
+    // tree, server and parent, however they were written; the record lives
+    // until the process ends (a fatal error too). Its run lock is taken
+    // before the log is opened: a run refused for another run at work says
+    // so on the terminal and leaves that run's log as it is.
+    const RString& archive = settings.string(kOptTarFile);
+    const std::string tree = archive.isEmpty() ? UploadRecord::realPath(load.basedir.c_str())
+                                               : "tar " + UploadRecord::realPath(archive.c_str());
+    static UploadRecord record(
+        {uploadServerKey(settings.string(kOptQdHost).c_str(), settings.integer(kOptQdPort), false),
+         "native", load.resolvedParent().c_str(), tree});
+    if (!load.noChanges && !record.claim()) {
+        printMessage(otherRunLine(record.otherRun()).c_str());
+        return kOtherRunStatus;
+    }
     static LogFileUser logFileUser;
     if (!settings.string(kOptLogFile).isEmpty()) {
         redirectToolOutput(settings.string(kOptLogFile));
@@ -268,7 +285,6 @@ int main(int argc, char** argv) {
         if (!extension.isEmpty() && !type.isEmpty())
             load.addtype(type, extension, optionField(fields, 2));
     }
-    applyWalkOptions(settings, load);
     load.sideFiles = settings.flag(kOptQdm);
     load.fullTitle = settings.flag(kOptFullTitle);
     RString prefix = settings.string(kOptPrefix);
@@ -277,20 +293,7 @@ int main(int argc, char** argv) {
         if (!prefix.isEmpty() && prefix[prefix.length() - 1] != '/') prefix += "/";
         load.prefix = prefix;
     }
-    // The object on its way is recorded for the next run over the same
-    // tree, server and parent, however they were written; the record lives
-    // until the process ends (a fatal error too).
-    const RString& archive = settings.string(kOptTarFile);
-    const std::string tree = archive.isEmpty() ? UploadRecord::realPath(load.basedir.c_str())
-                                               : "tar " + UploadRecord::realPath(archive.c_str());
-    static UploadRecord record(
-        {uploadServerKey(settings.string(kOptQdHost).c_str(), settings.integer(kOptQdPort), false),
-         "native", load.resolvedParent().c_str(), tree});
     if (!load.noChanges && record.open()) load.record = &record;
-    if (record.otherRunAtWork()) {
-        printMessage(otherRunLine(record.otherRun()).c_str());
-        return kOtherRunStatus;
-    }
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.
     stopUploadOnSignals();

@@ -12,7 +12,8 @@
 // at work written again, and a file-size limit (ulimit -f) costs at most the
 // one warning. The folders are used only on a way that nobody else can
 // change, and a folder found replaced or moved away is named with -replace.
-// A second run of an upload at work is refused before it changes anything.
+// A second run of an upload at work is refused before it changes anything,
+// its log too.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -1008,6 +1009,44 @@ TEST_F(TwoRunsAtOnce, TheSecondRunOfAnUploadUnderWayIsRefused) {
         noObjectTwice(mode, server);
         // Each run gave its lock back and took its file with it.
         EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+    }
+}
+
+// Two runs of one upload that both log to one file: the second is refused
+// before it opens the log, so the first run's log is its own from its
+// start to its statistics, and the refusal is said on the terminal.
+TEST_F(TwoRunsAtOnce, ARefusedRunLeavesTheFirstRunsLogAsItIs) {
+    for (const Mode& mode : {kModes[0], kModes[2]}) {  // each program's start
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("log-") + mode.name);
+        const std::string log = folder + "/upload.log";
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        GroupRun first(argv(mode, server, {"-verbose", "-logfile", log}), folder);
+        ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+        const std::string before = bytesOf(log);
+        ASSERT_NE(before, "");
+        {
+            GroupRun again(argv(mode, server, {"-exist", "-logfile", log}), folder);
+            EXPECT_EQ(again.wait(), 75) << again.out() << again.err();
+            EXPECT_EQ(
+                occurrences(again.err(), ": another run of this upload is under way (process " +
+                                             std::to_string(first.pid()) + "): "),
+                1)
+                << again.err();
+        }
+        // The verbose log is long: only what went wrong in it is shown.
+        const std::string between = bytesOf(log);
+        EXPECT_TRUE(between == before) << between.substr(0, 300);
+        ASSERT_TRUE(server.release());
+        ASSERT_EQ(first.wait(), 0) << first.err();
+        const std::string logged = bytesOf(log);
+        EXPECT_EQ(logged.compare(0, before.size(), before), 0) << logged.substr(0, 300);
+        EXPECT_EQ(logged.find('\0'), std::string::npos);
+        EXPECT_EQ(occurrences(logged, "another run"), 0);
+        EXPECT_EQ(interrupttest::statistic(logged, "errors"), 0);
+        storeHolds(mode, server);
+        noObjectTwice(mode, server);
     }
 }
 
