@@ -286,13 +286,14 @@ int main(int argc, char** argv) {
                                 settings.flag(kOptQdtp) ? "qdtp" : "native",
                                 upload.resolvedParent().c_str(),
                                 UploadRecord::realPath(upload.basedir.c_str())});
-    if (!upload.noChanges && !record.claim()) {
+    const auto refusedForOtherRun = [&] {
         printMessage(otherRunLine(record.otherRun()).c_str());
         // The connection goes first, and the run's watch with it.
         upload.nativeStub = nullptr;
         connection.reset();
         return kOtherRunStatus;
-    }
+    };
+    if (!upload.noChanges && !record.claim()) return refusedForOtherRun();
     if (!settings.string(kOptLogFile).isEmpty()) openLogFile(settings.string(kOptLogFile), user);
     upload.user = &user;
 
@@ -320,6 +321,9 @@ int main(int argc, char** argv) {
     upload.inheritRightsOn = true;
 
     if (!upload.noChanges && record.open()) upload.record = &record;
+    // Met here only where the state folder took no record and the temporary
+    // folder was opened for it then.
+    if (record.otherRunAtWork()) return refusedForOtherRun();
 
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.

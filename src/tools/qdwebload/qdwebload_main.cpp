@@ -294,6 +294,12 @@ int main(int argc, char** argv) {
         load.prefix = prefix;
     }
     if (!load.noChanges && record.open()) load.record = &record;
+    // Met here only where the state folder took no record and the temporary
+    // folder was opened for it then.
+    if (record.otherRunAtWork()) {
+        printMessage(otherRunLine(record.otherRun()).c_str());
+        return kOtherRunStatus;
+    }
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.
     stopUploadOnSignals();
