@@ -203,6 +203,17 @@ void requireStartBelowBase(const ToolSettings& settings) {
     if (!text.isEmpty()) fatalError(text.c_str(), -15);
 }
 
+// What an upload from an archive is over: the archive and the folder of it
+// that -basedir names, so that two folders of one archive are two uploads,
+// as two folders on the disk are, however either is written. The whole
+// archive is named by its path alone.
+std::string archiveTree(const RString& archive, const RString& base) {
+    const RString folder = resolvedPath(base.isEmpty() ? RString(".") : base);
+    std::string tree = "tar " + UploadRecord::realPath(archive.c_str());
+    if (!(folder == "/")) tree += folder.c_str();
+    return tree;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +275,7 @@ int main(int argc, char** argv) {
     // so on the terminal and leaves that run's log as it is.
     const RString& archive = settings.string(kOptTarFile);
     const std::string tree = archive.isEmpty() ? UploadRecord::realPath(load.basedir.c_str())
-                                               : "tar " + UploadRecord::realPath(archive.c_str());
+                                               : archiveTree(archive, load.basedir);
     static UploadRecord record(
         {uploadServerKey(settings.string(kOptQdHost).c_str(), settings.integer(kOptQdPort), false),
          "native", load.resolvedParent().c_str(), tree});

@@ -1012,6 +1012,42 @@ TEST_F(TwoRunsAtOnce, TheSecondRunOfAnUploadUnderWayIsRefused) {
     }
 }
 
+// From an archive, the folder that -basedir names is the tree, as on the
+// disk: a run of another folder of the same archive goes on beside a run at
+// work, and the folder of the run at work written another way is refused.
+TEST_F(TwoRunsAtOnce, TwoFoldersOfOneArchiveAreTwoUploads) {
+    const Mode& mode = kModes[3];
+    const std::string folder = treeFolder("folders-tar");
+    mustRun("cd '" + folder + "' && cp -r www other && tar -cf site.tar www other");
+    TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+    ASSERT_TRUE(server.ok());
+    const auto run = [&](const std::string& base, const std::vector<std::string>& more) {
+        std::vector<std::string> args = argv(mode, server, more);
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "-tarfile") args[i + 1] = "site.tar";
+        args.insert(args.end(), {"-basedir", base});
+        return args;
+    };
+    GroupRun first(run("www", {}), folder);
+    ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+    {
+        GroupRun respelt(run("./www/", {"-exist"}), folder);
+        EXPECT_EQ(respelt.wait(), 75) << respelt.err();
+    }
+    {
+        GroupRun beside(run("other", {}), folder);
+        EXPECT_EQ(beside.wait(), 0) << beside.err();
+        EXPECT_EQ(occurrences(beside.err(), "another run"), 0) << beside.err();
+        EXPECT_EQ(interrupttest::statistic(beside.out(), "errors"), 0) << beside.out();
+    }
+    ASSERT_TRUE(server.release());
+    ASSERT_EQ(first.wait(), 0) << first.err();
+    EXPECT_EQ(interrupttest::statistic(first.out(), "errors"), 0) << first.out();
+    EXPECT_EQ(childrenOf(mode, server, "www"), childrenOf(mode, server, "other"));
+    EXPECT_GT(childrenOf(mode, server, "www"), 0);
+    EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+}
+
 // Two runs of one upload that both log to one file: the second is refused
 // before it opens the log, so the first run's log is its own from its
 // start to its statistics, and the refusal is said on the terminal.
