@@ -274,6 +274,26 @@ int main(int argc, char** argv) {
     }
     if (!settings.string(kOptParent).isEmpty() && !upload.setParent(settings.string(kOptParent)))
         printMessage((upload.errorMessage() + " - default parent is used").c_str());
+    applyWalkOptions(settings, upload);
+
+    // The object on its way is recorded for the next run over the same
+    // tree, server and parent, however they were written; the record lives
+    // until the process ends (a fatal error too). Its run lock is taken
+    // before the log is opened: a run refused for another run at work says
+    // so on the terminal and leaves that run's log as it is.
+    const bool proxied = settings.flag(kOptQdtp) && !settings.string(kOptProxy).isEmpty();
+    static UploadRecord record({uploadServerKey(settings.string(kOptQdHost).c_str(), port, proxied),
+                                settings.flag(kOptQdtp) ? "qdtp" : "native",
+                                upload.resolvedParent().c_str(),
+                                UploadRecord::realPath(upload.basedir.c_str())});
+    const auto refusedForOtherRun = [&] {
+        printMessage(otherRunLine(record.otherRun()).c_str());
+        // The connection goes first, and the run's watch with it.
+        upload.nativeStub = nullptr;
+        connection.reset();
+        return kOtherRunStatus;
+    };
+    if (!upload.noChanges && !record.claim()) return refusedForOtherRun();
     if (!settings.string(kOptLogFile).isEmpty()) openLogFile(settings.string(kOptLogFile), user);
     upload.user = &user;
 
@@ -286,7 +306,6 @@ int main(int argc, char** argv) {
         std::cerr << "uploader: " << type << ":" << extension << ":" << mime << std::endl;
         upload.addtype(type, extension, mime);
     }
-    applyWalkOptions(settings, upload);
 
     if (verbose && !upload.magicTest())
         std::cerr << "qdupload: no magic file beside the program; no content test" << std::endl;
@@ -301,22 +320,10 @@ int main(int argc, char** argv) {
     }
     upload.inheritRightsOn = true;
 
-    // The object on its way is recorded for the next run over the same
-    // tree, server and parent, however they were written; the record lives
-    // until the process ends (a fatal error too).
-    const bool proxied = settings.flag(kOptQdtp) && !settings.string(kOptProxy).isEmpty();
-    static UploadRecord record({uploadServerKey(settings.string(kOptQdHost).c_str(), port, proxied),
-                                settings.flag(kOptQdtp) ? "qdtp" : "native",
-                                upload.resolvedParent().c_str(),
-                                UploadRecord::realPath(upload.basedir.c_str())});
     if (!upload.noChanges && record.open()) upload.record = &record;
-    if (record.otherRunAtWork()) {
-        printMessage(otherRunLine(record.otherRun()).c_str());
-        // The connection goes first, and the run's watch with it.
-        upload.nativeStub = nullptr;
-        connection.reset();
-        return kOtherRunStatus;
-    }
+    // Met here only where the state folder took no record and the temporary
+    // folder was opened for it then.
+    if (record.otherRunAtWork()) return refusedForOtherRun();
 
     // Until the walk begins nothing is stored, and a stop signal ends the
     // program at once.

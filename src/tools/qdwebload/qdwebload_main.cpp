@@ -203,6 +203,17 @@ void requireStartBelowBase(const ToolSettings& settings) {
     if (!text.isEmpty()) fatalError(text.c_str(), -15);
 }
 
+// What an upload from an archive is over: the archive and the folder of it
+// that -basedir names, so that two folders of one archive are two uploads,
+// as two folders on the disk are, however either is written. The whole
+// archive is named by its path alone.
+std::string archiveTree(const RString& archive, const RString& base) {
+    const RString folder = resolvedPath(base.isEmpty() ? RString(".") : base);
+    std::string tree = "tar " + UploadRecord::realPath(archive.c_str());
+    if (!(folder == "/")) tree += folder.c_str();
+    return tree;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +266,23 @@ int main(int argc, char** argv) {
     toolIdentify(identity, std::cin, std::cerr, !toolIdentifyCannotAsk());
     if (!settings.string(kOptParent).isEmpty() && !load.setParent(settings.string(kOptParent)))
         printMessage((load.errorMessage() + " - default parent is used").c_str());
+    applyWalkOptions(settings, load);
+
+    // The object on its way is recorded for the next run over the same
+    // tree, server and parent, however they were written; the record lives
+    // until the process ends (a fatal error too). Its run lock is taken
+    // before the log is opened: a run refused for another run at work says
+    // so on the terminal and leaves that run's log as it is.
+    const RString& archive = settings.string(kOptTarFile);
+    const std::string tree = archive.isEmpty() ? UploadRecord::realPath(load.basedir.c_str())
+                                               : archiveTree(archive, load.basedir);
+    static UploadRecord record(
+        {uploadServerKey(settings.string(kOptQdHost).c_str(), settings.integer(kOptQdPort), false),
+         "native", load.resolvedParent().c_str(), tree});
+    if (!load.noChanges && !record.claim()) {
+        printMessage(otherRunLine(record.otherRun()).c_str());
+        return kOtherRunStatus;
+    }
     static LogFileUser logFileUser;
     if (!settings.string(kOptLogFile).isEmpty()) {
         redirectToolOutput(settings.string(kOptLogFile));
@@ -268,7 +296,6 @@ int main(int argc, char** argv) {
         if (!extension.isEmpty() && !type.isEmpty())
             load.addtype(type, extension, optionField(fields, 2));
     }
-    applyWalkOptions(settings, load);
     load.sideFiles = settings.flag(kOptQdm);
     load.fullTitle = settings.flag(kOptFullTitle);
     RString prefix = settings.string(kOptPrefix);
@@ -277,16 +304,9 @@ int main(int argc, char** argv) {
         if (!prefix.isEmpty() && prefix[prefix.length() - 1] != '/') prefix += "/";
         load.prefix = prefix;
     }
-    // The object on its way is recorded for the next run over the same
-    // tree, server and parent, however they were written; the record lives
-    // until the process ends (a fatal error too).
-    const RString& archive = settings.string(kOptTarFile);
-    const std::string tree = archive.isEmpty() ? UploadRecord::realPath(load.basedir.c_str())
-                                               : "tar " + UploadRecord::realPath(archive.c_str());
-    static UploadRecord record(
-        {uploadServerKey(settings.string(kOptQdHost).c_str(), settings.integer(kOptQdPort), false),
-         "native", load.resolvedParent().c_str(), tree});
     if (!load.noChanges && record.open()) load.record = &record;
+    // Met here only where the state folder took no record and the temporary
+    // folder was opened for it then.
     if (record.otherRunAtWork()) {
         printMessage(otherRunLine(record.otherRun()).c_str());
         return kOtherRunStatus;

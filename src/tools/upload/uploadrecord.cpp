@@ -243,23 +243,38 @@ bool UploadRecord::open() {
     return kept;
 }
 
-bool UploadRecord::openRecords_() {
-    struct rlimit limit;
-    sizeLimited_ = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+bool UploadRecord::claim() {
+    if (claimed_) return !otherRunAtWork_;
+    claimed_ = true;
     const std::string state = stateFolder();
-    const std::string temporary = temporaryFolder();
-    std::string stateProblem = "neither XDG_STATE_HOME nor HOME is set";
+    stateProblem_ = "neither XDG_STATE_HOME nor HOME is set";
     if (!state.empty())
-        stateProblem = stateRecords_.open(state, RecordFolder::Privacy::kNoOtherWriter, true);
-    std::string temporaryProblem =
-        temporaryRecords_.open(temporary, RecordFolder::Privacy::kPrivate, false);
+        stateProblem_ = stateRecords_.open(state, RecordFolder::Privacy::kNoOtherWriter, true);
+    temporaryProblem_ =
+        temporaryRecords_.open(temporaryFolder(), RecordFolder::Privacy::kPrivate, false);
     stateDistrusted_ = stateRecords_.distrusted();
-    stateDistrust_ = stateProblem;
+    stateDistrust_ = stateProblem_;
     temporaryDistrusted_ = temporaryRecords_.distrusted();
-    temporaryDistrust_ = temporaryProblem;
+    temporaryDistrust_ = temporaryProblem_;
+    // Without the state folder the records go to the temporary one, which
+    // is made now: a run that starts beside this one meets its lock there.
+    if (!stateRecords_.isOpen() && !temporaryRecords_.isOpen())
+        temporaryProblem_ =
+            temporaryRecords_.open(temporaryFolder(), RecordFolder::Privacy::kPrivate, true);
     // Another run of the upload at work is met before any record is taken.
     if (stateRecords_.isOpen() && !lockRuns_(stateRecords_, stateLock_)) return false;
     if (temporaryRecords_.isOpen() && !lockRuns_(temporaryRecords_, temporaryLock_)) return false;
+    return true;
+}
+
+bool UploadRecord::openRecords_() {
+    struct rlimit limit;
+    sizeLimited_ = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+    if (!claim()) return false;
+    const std::string state = stateFolder();
+    const std::string temporary = temporaryFolder();
+    std::string stateProblem = stateProblem_;
+    std::string temporaryProblem = temporaryProblem_;
     // An earlier run kept its record in whichever of the two took it.
     if (stateRecords_.isOpen()) takeEarlierRecords_(stateRecords_);
     if (temporaryRecords_.isOpen()) takeEarlierRecords_(temporaryRecords_);

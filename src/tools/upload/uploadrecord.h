@@ -88,6 +88,13 @@ class UploadRecord {
     // the run goes on without a record. False too, without a line, when
     // another live run of the upload holds its run lock (otherRunAtWork).
     bool open();
+    // The first part of open(), which open() does itself where it was not
+    // called: opens the folders and takes the upload's run lock in each,
+    // before the run writes anything anywhere (its log too), so that a run
+    // refused for another run at work leaves everything of that run's as
+    // it is. False, everything closed, when another live run of the upload
+    // holds the lock (otherRunAtWork).
+    bool claim();
     bool otherRunAtWork() const { return otherRunAtWork_; }
     // That run's process id, 0 when it cannot be told.
     pid_t otherRun() const { return otherRun_; }
@@ -175,7 +182,12 @@ class UploadRecord {
     RecordFolder temporaryRecords_;
     RunLock stateLock_;
     RunLock temporaryLock_;
+    bool claimed_ = false;
     bool otherRunAtWork_ = false;
+    // Why each folder cannot hold the records, as claim() found it (empty:
+    // it can).
+    std::string stateProblem_;
+    std::string temporaryProblem_;
     // Whether open refused the folder as not the user's alone, and why.
     bool stateDistrusted_ = false;
     std::string stateDistrust_;

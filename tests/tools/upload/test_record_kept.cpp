@@ -12,7 +12,8 @@
 // at work written again, and a file-size limit (ulimit -f) costs at most the
 // one warning. The folders are used only on a way that nobody else can
 // change, and a folder found replaced or moved away is named with -replace.
-// A second run of an upload at work is refused before it changes anything.
+// A second run of an upload at work is refused before it changes anything,
+// its log too.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -1008,6 +1009,80 @@ TEST_F(TwoRunsAtOnce, TheSecondRunOfAnUploadUnderWayIsRefused) {
         noObjectTwice(mode, server);
         // Each run gave its lock back and took its file with it.
         EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+    }
+}
+
+// From an archive, the folder that -basedir names is the tree, as on the
+// disk: a run of another folder of the same archive goes on beside a run at
+// work, and the folder of the run at work written another way is refused.
+TEST_F(TwoRunsAtOnce, TwoFoldersOfOneArchiveAreTwoUploads) {
+    const Mode& mode = kModes[3];
+    const std::string folder = treeFolder("folders-tar");
+    mustRun("cd '" + folder + "' && cp -r www other && tar -cf site.tar www other");
+    TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+    ASSERT_TRUE(server.ok());
+    const auto run = [&](const std::string& base, const std::vector<std::string>& more) {
+        std::vector<std::string> args = argv(mode, server, more);
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "-tarfile") args[i + 1] = "site.tar";
+        args.insert(args.end(), {"-basedir", base});
+        return args;
+    };
+    GroupRun first(run("www", {}), folder);
+    ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+    {
+        GroupRun respelt(run("./www/", {"-exist"}), folder);
+        EXPECT_EQ(respelt.wait(), 75) << respelt.err();
+    }
+    {
+        GroupRun beside(run("other", {}), folder);
+        EXPECT_EQ(beside.wait(), 0) << beside.err();
+        EXPECT_EQ(occurrences(beside.err(), "another run"), 0) << beside.err();
+        EXPECT_EQ(interrupttest::statistic(beside.out(), "errors"), 0) << beside.out();
+    }
+    ASSERT_TRUE(server.release());
+    ASSERT_EQ(first.wait(), 0) << first.err();
+    EXPECT_EQ(interrupttest::statistic(first.out(), "errors"), 0) << first.out();
+    EXPECT_EQ(childrenOf(mode, server, "www"), childrenOf(mode, server, "other"));
+    EXPECT_GT(childrenOf(mode, server, "www"), 0);
+    EXPECT_EQ(filesIn(stateFolder()), std::vector<std::string>{});
+}
+
+// Two runs of one upload that both log to one file: the second is refused
+// before it opens the log, so the first run's log is its own from its
+// start to its statistics, and the refusal is said on the terminal.
+TEST_F(TwoRunsAtOnce, ARefusedRunLeavesTheFirstRunsLogAsItIs) {
+    for (const Mode& mode : {kModes[0], kModes[2]}) {  // each program's start
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("log-") + mode.name);
+        const std::string log = folder + "/upload.log";
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        GroupRun first(argv(mode, server, {"-verbose", "-logfile", log}), folder);
+        ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+        const std::string before = bytesOf(log);
+        ASSERT_NE(before, "");
+        {
+            GroupRun again(argv(mode, server, {"-exist", "-logfile", log}), folder);
+            EXPECT_EQ(again.wait(), 75) << again.out() << again.err();
+            EXPECT_EQ(
+                occurrences(again.err(), ": another run of this upload is under way (process " +
+                                             std::to_string(first.pid()) + "): "),
+                1)
+                << again.err();
+        }
+        // The verbose log is long: only what went wrong in it is shown.
+        const std::string between = bytesOf(log);
+        EXPECT_TRUE(between == before) << between.substr(0, 300);
+        ASSERT_TRUE(server.release());
+        ASSERT_EQ(first.wait(), 0) << first.err();
+        const std::string logged = bytesOf(log);
+        EXPECT_EQ(logged.compare(0, before.size(), before), 0) << logged.substr(0, 300);
+        EXPECT_EQ(logged.find('\0'), std::string::npos);
+        EXPECT_EQ(occurrences(logged, "another run"), 0);
+        EXPECT_EQ(interrupttest::statistic(logged, "errors"), 0);
+        storeHolds(mode, server);
+        noObjectTwice(mode, server);
     }
 }
 
