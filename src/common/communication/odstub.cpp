@@ -213,6 +213,17 @@ RString OdStub::openingProblem() const {
         case READY_UNANSWERED:
             return "connection timed out: the server at " + at +
                    " gave no whole answer to the native protocol's READY within " + seconds;
+        case READY_CUT:
+            return "server not responding: the server at " + at +
+                   " ended the connection before its whole answer to the native protocol's READY";
+        case IDENTIFY_LOST:
+            return (state_ == OD_CONNECTION_TIMED_OUT
+                        ? "connection timed out: the server at " + at +
+                              " answered READY but gave no answer to the identification "
+                              "that follows it"
+                        : "server not responding: the server at " + at +
+                              " answered READY and then ended the connection at the "
+                              "identification that follows it");
     }
     return RString();
 }
@@ -228,6 +239,8 @@ void OdStub::openSession_(const RString& user, const RString& passwd, bool distr
         waitTimedOut_ = false;
         identify(user, passwd);
         if (state_ == OD_SERVER_NOT_RESPONDING && waitTimedOut_) state_ = OD_CONNECTION_TIMED_OUT;
+        if ((state_ == OD_SERVER_NOT_RESPONDING || state_ == OD_CONNECTION_TIMED_OUT) && !stopNow())
+            openingFault_ = IDENTIFY_LOST;
     }
     openingFailed_ = state_ == OD_SERVER_NOT_RESPONDING || state_ == OD_CONNECTION_TIMED_OUT;
 }
@@ -289,6 +302,10 @@ bool OdStub::init(bool distributed, bool compress) {
     // A stop now gives the server up as a silent one.
     if (!readyReceived_ && state_ == 0) state_ = OD_SERVER_NOT_RESPONDING;
     if (!readyReceived_ && state_ == OD_CONNECTION_TIMED_OUT) openingFault_ = READY_UNANSWERED;
+    // A stop gives the server up without its fault.
+    if (!readyReceived_ && state_ == OD_SERVER_NOT_RESPONDING && openingFault_ == OPENED &&
+        !stopNow())
+        openingFault_ = READY_CUT;
     if (state_ != OD_CONNECTION_TIMED_OUT) TimerManager::instance()->stopTimer(reader_);
     QD_VERBOSE_LINE("OdStub::init(): state %d, version %d", state_, version());
     return state_ == 0;

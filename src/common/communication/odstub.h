@@ -182,7 +182,7 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // The server closed the connection: state 7 for good.
     virtual void connectionClosed();
 
-    // Why the opening failed before the READY answer, where it did.
+    // Why the opening failed, up to the identification's answer.
     enum OpeningFault {
         OPENED,            // no fault found so far
         NO_ADDRESS,        // the host name gives no address
@@ -191,6 +191,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
         FOREIGN_PEER,      // the peer answered with bytes of another protocol
         SILENT_PEER,       // no letter of the negotiation in time
         READY_UNANSWERED,  // the negotiation went, READY had no answer in time
+        READY_CUT,         // the server hung up before its whole READY answer
+        IDENTIFY_LOST,     // READY was answered, the identification was not
     };
     OpeningFault openingFault() const { return openingFault_; }
     // The errno of a failed connect; 0 when none is known.

@@ -345,7 +345,7 @@ bool LoadWWW::followLink(const RString& directory, const RString& link, RString&
 RString LoadWWW::specialFileReason_(const RString& file) {
     RString target;
     if (tarMode_() && files_->archive()->missingHardLinkTarget(file, target))
-        return "a hard link to " + target + ", which the archive does not hold";
+        return "a hard link to " + target + ", " + files_->archive()->hardLinkTargetProblem(target);
     return "not a regular file";
 }
 

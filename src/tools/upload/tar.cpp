@@ -545,7 +545,8 @@ void Tar::resolveHardLinks_() {
     }
     for (const PendingHardLink& link : pendingHardLinks_)
         problem_(RString("entry ") + quoted(link.directory + link.component) +
-                 " is a hard link to " + quoted(link.target) + ", which the archive does not hold");
+                 " is a hard link to " + quoted(link.target) + ", " +
+                 hardLinkTargetProblem(link.target));
     pendingHardLinks_.clear();
 }
 
@@ -690,6 +691,15 @@ bool Tar::missingHardLinkTarget(const RString& path, RString& target) {
     if (kindOf_(path) != kHardLink) return false;
     target = memberName_(currentLink_);
     return true;
+}
+
+bool Tar::holdsFolder(const RString& name) const {
+    if (name.isEmpty()) return false;
+    return index_.contains(name[name.length() - 1] == '/' ? name : name + "/");
+}
+
+RString Tar::hardLinkTargetProblem(const RString& target) const {
+    return holdsFolder(target) ? "which is a folder" : "which the archive does not hold";
 }
 
 long Tar::size(const RString& path) {

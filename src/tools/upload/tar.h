@@ -105,6 +105,12 @@ class Tar : public PlainFile {
     // A hard link whose target the archive does not hold: true, with the
     // target's name from the archive's root.
     bool missingHardLinkTarget(const RString& path, RString& target);
+    // Whether the archive holds a folder of that name from its root (a
+    // hard link's target may name one, which no file can link to).
+    bool holdsFolder(const RString& name) const;
+    // Why a hard link to target reads nothing: "which is a folder" or
+    // "which the archive does not hold".
+    RString hardLinkTargetProblem(const RString& target) const;
     long size(const RString& path);
 
     bool open(const RString& path, bool forWriting, long size);

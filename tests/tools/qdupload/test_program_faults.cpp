@@ -428,20 +428,24 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
 
     // The server takes the requests and answers none within the idle
     // limit (native: from the second request on, the identification that
-    // ends the handshake, which times out).
+    // ends the handshake, which times out before the walk).
     TestServer stalled(
         serverArguments({"--fault", GetParam().qdtp ? "delay=60000" : "delay=60000@2"}));
     ASSERT_TRUE(stalled.ok());
     const ProgramRun stall = qdupload(options(stalled.port()));
     unsetenv("QD_IDLE_TIMEOUT");
     EXPECT_EQ(stall.status, 256 - 15) << stall.err;
-    EXPECT_EQ(countOf(stall.out + stall.err, "- document:"), 1) << stall.out;
+    EXPECT_EQ(countOf(stall.out + stall.err, "- document:"), GetParam().qdtp ? 1 : 0) << stall.out;
     EXPECT_EQ(countOf(stall.err, "Fatal error: "), 1) << stall.err;
     EXPECT_EQ(
         countOf(stall.err, GetParam().qdtp ? "Fatal error: The server's reply timed out: nothing "
                                              "came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of "
                                              "the reply head\n"
-                                           : "Fatal error: Connection timed out"),
+                                           : "Fatal error: connection timed out: the server at "
+                                             "localhost port " +
+                                                 std::to_string(stalled.port()) +
+                                                 " answered READY but gave no answer to the "
+                                                 "identification that follows it\n"),
         1)
         << stall.err;
     EXPECT_LE(stalled.events("request", 0).size(), 3u);

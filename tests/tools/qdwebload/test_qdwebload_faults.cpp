@@ -420,7 +420,8 @@ TEST_F(QdwebloadFaults, ASilentHandshakeEndsAfterTheIdleLimit) {
 // follows READY. A server silent anywhere in it, from the stream's
 // negotiation to the identification's answer, has timed out: "connection
 // timed out", 16. One that closes the connection there is not responding:
-// 7. Nothing is stored, and nothing is sent after the request that found it.
+// 7. Each line names the server and the step it was lost in. Nothing is
+// stored, and nothing is sent after the request that found it.
 TEST_F(QdwebloadFaults, TheHandshakeEndsWithTheIdentification) {
     makeDir("www");
     writeFile("www/a.txt", "text\n");
@@ -437,16 +438,25 @@ TEST_F(QdwebloadFaults, TheHandshakeEndsWithTheIdentification) {
     const std::string readyCut =
         "connection timed out: the server at P gave no whole answer to the native protocol's "
         "READY within 1 s";
+    const std::string closedInReady =
+        "server not responding: the server at P ended the connection before its whole answer "
+        "to the native protocol's READY";
+    const std::string closedAtIdentify =
+        "server not responding: the server at P answered READY and then ended the connection at "
+        "the identification that follows it";
+    const std::string silentAtIdentify =
+        "connection timed out: the server at P answered READY but gave no answer to the "
+        "identification that follows it";
     // READY is the connection's first request, the identification its second.
     const Case cases[] = {
         {"silent-negotiation", "silent in the stream's negotiation", 16, silentPeer.c_str()},
         {"stall@1", "silent before READY's answer", 16, readyCut.c_str()},
         {"split=5000@1", "silent in READY's answer", 16, readyCut.c_str()},
-        {"stall@2", "silent before the identification's answer", 16, "connection timed out"},
-        {"split=5000@2", "silent in the identification's answer", 16, "connection timed out"},
-        {"truncate=4@1", "closed in READY's answer", 7, "server not responding"},
-        {"close-after=1", "closed before the identification's answer", 7, "server not responding"},
-        {"truncate=4@2", "closed in the identification's answer", 7, "server not responding"},
+        {"stall@2", "silent before the identification's answer", 16, silentAtIdentify.c_str()},
+        {"split=5000@2", "silent in the identification's answer", 16, silentAtIdentify.c_str()},
+        {"truncate=4@1", "closed in READY's answer", 7, closedInReady.c_str()},
+        {"close-after=1", "closed before the identification's answer", 7, closedAtIdentify.c_str()},
+        {"truncate=4@2", "closed in the identification's answer", 7, closedAtIdentify.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + ": " + c.where);

@@ -515,35 +515,54 @@ TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
     }
 }
 
-// A hard link whose target the archive does not hold: the archive's
-// warning and the object's error name both, nothing is stored for it, and
+// A hard link whose target the archive does not hold, or holds as a
+// folder (which no file can link to): the archive's warning and the
+// object's error name both and say which, nothing is stored for it, and
 // the rest of the tree goes in.
-TEST_F(ArchiveFolders, AHardLinkWithoutItsTargetIsAnErrorNamingBoth) {
+TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
     writeFile("pack.py",
               "import tarfile\n"
               "with tarfile.open('broken.tar', 'w') as t:\n"
               "    t.add('site/notes.txt')\n"
-              "    link = tarfile.TarInfo('site/gone.txt')\n"
-              "    link.type = tarfile.LNKTYPE\n"
-              "    link.linkname = 'site/missing.txt'\n"
-              "    t.addfile(link)\n");
+              "    t.add('site/sub')\n"
+              "    for name, target in (('site/gone.txt', 'site/missing.txt'),\n"
+              "                         ('site/folder', 'site/sub'),\n"
+              "                         ('site/slashed', 'site/sub/')):\n"
+              "        link = tarfile.TarInfo(name)\n"
+              "        link.type = tarfile.LNKTYPE\n"
+              "        link.linkname = target\n"
+              "        t.addfile(link)\n");
     mustRun("python3 pack.py");
     std::unique_ptr<TestServer> up = server();
     ASSERT_TRUE(up->ok());
     const WebloadRun upload = qdwebload(*up, "broken.tar", "-basedir site");
     EXPECT_EQ(upload.status, 0) << upload.output;
-    EXPECT_EQ(occurrences(upload.output,
-                          "warning: entry \"site/gone.txt\" is a hard link to "
-                          "\"site/missing.txt\", which the archive does not hold\n"),
-              1u)
-        << upload.output;
-    EXPECT_EQ(occurrences(upload.output,
-                          "cannot read file /site/gone.txt (a hard link to site/missing.txt, "
-                          "which the archive does not hold); nothing is stored for it\n"),
-              2u)  // the error line and the statistics' list
-        << upload.output;
-    EXPECT_EQ(occurrences(upload.output, "\nerrors=1\n"), 1u) << upload.output;
-    EXPECT_EQ(madeNames(*up), (std::vector<std::string>{"site", "site/notes.txt"}));
+    const struct {
+        const char* link;
+        const char* target;
+        const char* why;
+    } links[] = {
+        {"site/gone.txt", "site/missing.txt", "which the archive does not hold"},
+        {"site/folder", "site/sub", "which is a folder"},
+        {"site/slashed", "site/sub/", "which is a folder"},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.link);
+        EXPECT_EQ(occurrences(upload.output, std::string("warning: entry \"") + l.link +
+                                                 "\" is a hard link to \"" + l.target + "\", " +
+                                                 l.why + "\n"),
+                  1u)
+            << upload.output;
+        EXPECT_EQ(occurrences(upload.output, std::string("cannot read file /") + l.link +
+                                                 " (a hard link to " + l.target + ", " + l.why +
+                                                 "); nothing is stored for it\n"),
+                  2u)  // the error line and the statistics' list
+            << upload.output;
+    }
+    EXPECT_EQ(occurrences(upload.output, "\nerrors=3\n"), 1u) << upload.output;
+    EXPECT_EQ(madeNames(*up),
+              (std::vector<std::string>{"site", "site/notes.txt", "site/sub", "site/sub/more.txt",
+                                        "site/sub/page.html"}));
 }
 
 // A base two or more folders below the archive's root (the shape of

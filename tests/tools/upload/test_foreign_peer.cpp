@@ -141,6 +141,58 @@ TEST_F(ForeignPeer, AWebServerThatWaitsForARequestIsGivenUpAfterTheLimit) {
     EXPECT_TRUE(qdtp.events("request", 0).empty());
 }
 
+// A native server that refuses the opening (a READY answered with an error
+// code) or is lost in it (closed or silent up to the identification's
+// answer) ends both programs before their walks, with a line that says
+// where and why; qdupload once walked the tree, made every object an error
+// of that kind and ended with status 0, or ended at its first object.
+TEST_F(ForeignPeer, AServerRefusingOrLostInTheOpeningEndsTheRunBeforeItsWalk) {
+    const std::string cut =
+        "server not responding: the server at P ended the connection before "
+        "its whole answer to the native protocol's READY";
+    const std::string closed =
+        "server not responding: the server at P answered READY and then "
+        "ended the connection at the identification that follows it";
+    const std::string silent =
+        "connection timed out: the server at P answered READY but gave no "
+        "answer to the identification that follows it";
+    const struct {
+        std::vector<std::string> fault;  // the server's options
+        int webloadStatus;
+        std::string line;  // after "Fatal error: ", P for the peer's host and port
+    } cases[] = {
+        {{"--ready-error", "40"}, 40, "reorganization in progress, try again later"},
+        {{"--ready-error", "256"}, 255, "no description for this error available"},
+        {{"--fault", "truncate=4@1"}, 7, cut},
+        {{"--fault", "close-after=1"}, 7, closed},
+        {{"--fault", "truncate=4@2"}, 7, closed},
+        {{"--fault", "stall@2"}, 16, silent},
+    };
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    for (const auto& c : cases) {
+        std::vector<std::string> options = {"native", "--shared-store", "--dcache"};
+        options.insert(options.end(), c.fault.begin(), c.fault.end());
+        TestServer server(options);
+        ASSERT_TRUE(server.ok());
+        for (const Mode& mode : kNativeModes) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + c.fault[0] + " " + c.fault[1]);
+            GroupRun run(command(mode, server.port()), dir_);
+            EXPECT_EQ(run.wait(), mode.webload ? c.webloadStatus : 241) << run.err();
+            std::string line = c.line;
+            const size_t at = line.find("at P ");
+            if (at != std::string::npos)
+                line.replace(at + 3, 1,
+                             std::string(mode.webload ? "127.0.0.1" : "localhost") + " port " +
+                                 std::to_string(server.port()));
+            const std::string fatal = std::string(mode.program()) + ". Fatal error: " + line + "\n";
+            EXPECT_NE(run.err().find(fatal), std::string::npos) << run.err();
+            // Nothing walked, nothing stored.
+            EXPECT_EQ(run.out(), "");
+            EXPECT_TRUE(server.events("insert", 0).empty());
+        }
+    }
+}
+
 // Under the default inactivity limit the opening waits its own 20 s, not
 // the ten minutes of a wait for a request's answer: both programs at once
 // against one web server.

@@ -6,6 +6,7 @@
 #include "api/cplusplus/private/object_private.h"
 #include "api/cplusplus/private/objectfield_private.h"
 #include "api/cplusplus/private/server_private.h"
+#include "common/communication/oderror.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -48,7 +49,11 @@ std::string QD_API_ODCSP::openingProblem(bool* otherProtocol) const {
     if (otherProtocol)
         *otherProtocol = fault == OdStub::PEER_CLOSED || fault == OdStub::FOREIGN_PEER ||
                          fault == OdStub::SILENT_PEER;
-    return stub.openingProblem().c_str();
+    const RString problem = stub.openingProblem();
+    if (!problem.isEmpty() || stub.state() == 0) return problem.c_str();
+    // The server answered READY with a refusal of its own (a reorganization,
+    // the user limit): its description says why.
+    return odErrorDescription(stub.state()).c_str();
 }
 
 void QD_API_ODCSP::setServer(QD_Server* server) {

@@ -42,9 +42,10 @@ class QD_API_ODCSP : public QD_API {
     // Takes ownership; a server set before is deleted.
     void setServer(QD_Server* server);
     QD_Server* server() const { return server_; }
-    // What made the connection's opening fail before the server's READY
-    // answer (nothing listening, a peer of another protocol, silence), in
-    // one sentence naming host and port; empty when there was no such fault.
+    // What made the connection's opening fail (nothing listening, a peer of
+    // another protocol, silence, a server lost in the handshake, naming host
+    // and port; a READY the server refused, in its own words); empty when
+    // the connection opened.
     // otherProtocol, when given, tells whether the peer may speak another
     // protocol (it answered with foreign bytes, stayed silent or hung up).
     std::string openingProblem(bool* otherProtocol = nullptr) const;
