@@ -1709,6 +1709,7 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
     # way once the test has read that: their wait need not allow for a slow
     # machine.
     UNDER_WAY = 5
+    ASLEEP = 2
 
     def script_for(self, reads):
         first, write, then, _ = {**self.READS, **self.ON_A_TERMINAL}[reads]
@@ -1727,13 +1728,12 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
                 b"".join(line + b"\n" for line in printed[1:]) + b'"third"\nfalse\n0\ntrue\n',
                 self.AGAIN if reads in self.ON_A_TERMINAL else b"")
 
-    @staticmethod
-    def lines(qdjs, count):
+    def lines(self, qdjs, count):
         """qdjs's output until it has `count` lines or qdjs has ended, and
-        whether qdjs then waits: alive, with a line still due, asleep for a
-        second on end. Each row gives qdjs every byte it reads before the
-        lines are due, so a qdjs asleep then waits for what never comes;
-        one that merely runs slowly is never asleep that long."""
+        whether qdjs then waits: alive, with a line still due, asleep for
+        ASLEEP seconds on end. Each row gives qdjs every byte it reads
+        before the lines are due, so a qdjs asleep then waits for what never
+        comes; one that merely runs slowly is never asleep that long."""
         out = qdjs.stdout.fileno()
         taken = b""
         asleep_since = None
@@ -1749,7 +1749,7 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
                 asleep_since = None
             elif asleep_since is None:
                 asleep_since = time.monotonic()
-            elif time.monotonic() - asleep_since >= 1:
+            elif time.monotonic() - asleep_since >= self.ASLEEP:
                 return taken, True
         return taken, False
 
