@@ -301,7 +301,7 @@ int Dispatcher::waitForDescriptors_(fd_set pass[MASKS], const timeval* deadline)
         for (int mask = 0; mask < MASKS; ++mask) pass[mask] = registered_[mask];
         if (stopFd >= 0) FD_SET(stopFd, &pass[DISPATCH_READ]);
         timeval wait;
-        n = Dispatcher_UNIX::wait(pass, nfds, nextWaitTimeout_(deadline, wait));
+        n = wait_(pass, nfds, nextWaitTimeout_(deadline, wait));
         if (n >= 0) break;
         if (errno == EBADF) dropInvalidDescriptors_();
     }
@@ -317,6 +317,10 @@ int Dispatcher::waitForDescriptors_(fd_set pass[MASKS], const timeval* deadline)
     }
     wake_ = 0;
     return n;
+}
+
+int Dispatcher::wait_(fd_set sets[MASKS], int nfds, const timeval* timeout) {
+    return Dispatcher_UNIX::wait(sets, nfds, timeout);
 }
 
 int Dispatcher::watchedStopDescriptor_() const {

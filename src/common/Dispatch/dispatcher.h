@@ -100,9 +100,14 @@ class Dispatcher {
     // Descriptors at or above it cannot be linked.
     long limit() const { return limit_; }
 
-  private:
+  protected:
     static constexpr int MASKS = Dispatcher_UNIX::MASKS;
 
+    // The wait of a pass (Dispatcher_UNIX::wait): a loop made to watch
+    // what the passes ask of their waits (a test's) replaces it.
+    virtual int wait_(fd_set sets[MASKS], int nfds, const timeval* timeout);
+
+  private:
     bool dispatchPass_(const timeval* limit);
     // The handler's own wait when one descriptor's input is all the pass
     // serves; UNSUPPORTED otherwise.

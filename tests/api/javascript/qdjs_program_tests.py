@@ -1577,11 +1577,11 @@ class FilesOnAPeer(QdjsTest):
     PEERS = {"FIFO": fifo, "pipe": pipe, "terminal": terminal}
 
     @staticmethod
-    def take(reader, count, qdjs):
+    def take(reader, count, qdjs, seconds=WAIT):
         """What the reader gives until it has `count` bytes, or qdjs has
-        ended and nothing more comes."""
+        ended and nothing more comes, or the seconds have passed."""
         taken = b""
-        deadline = time.monotonic() + WAIT
+        deadline = time.monotonic() + seconds
         while len(taken) < count and time.monotonic() < deadline:
             if select.select([reader], [], [], 0.1)[0]:
                 piece = os.read(reader, 65536)
@@ -1705,39 +1705,86 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
 
     PEERS = {"FIFO": fifo, "pipe": pipe, "terminal": terminal}
 
-    def run_on(self, peer, mode, reads):
-        """qdjs's output up to the write, the bytes the peer got, qdjs's
-        output after it, errors and status."""
+    # The bytes qdjs wrote before it printed what followed are on their
+    # way once the test has read that: their wait need not allow for a slow
+    # machine.
+    UNDER_WAY = 5
+    ASLEEP = 2
+
+    def script_for(self, reads):
         first, write, then, _ = {**self.READS, **self.ON_A_TERMINAL}[reads]
-        script = ("var f = new File(argv[1]);\nprint(f.open(argv[2]));\n"
-                  "print(JSON.stringify(%s));\nprint(%s);\nprint(f.eof());\nprint(f.error());\n"
-                  "readln();\n%s"
-                  "print(JSON.stringify(f.readln()));\nprint(f.eof());\nprint(f.error());\n"
-                  "print(f.close());\n"
-                  % (first, write, "".join("print(JSON.stringify(%s));\n" % r for r in then)))
+        return ("var f = new File(argv[1]);\nprint(f.open(argv[2]));\n"
+                "print(JSON.stringify(%s));\nprint(%s);\nprint(f.eof());\nprint(f.error());\n"
+                "readln();\n%s"
+                "print(JSON.stringify(f.readln()));\nprint(f.eof());\nprint(f.error());\n"
+                "print(f.close());\n"
+                % (first, write, "".join("print(JSON.stringify(%s));\n" % r for r in then)))
+
+    def expected(self, reads):
+        """qdjs's output up to the write, the bytes the peer got at the
+        write, qdjs's output after it and what the peer got after that."""
+        printed = {**self.READS, **self.ON_A_TERMINAL}[reads][3]
+        return (b"true\n%s\ntrue\nfalse\n0\n" % printed[0], self.REPLY,
+                b"".join(line + b"\n" for line in printed[1:]) + b'"third"\nfalse\n0\ntrue\n',
+                self.AGAIN if reads in self.ON_A_TERMINAL else b"")
+
+    def lines(self, qdjs, count):
+        """qdjs's output until it has `count` lines or qdjs has ended, and
+        whether qdjs then waits: alive, with a line still due, asleep for
+        ASLEEP seconds on end. Each row gives qdjs every byte it reads
+        before the lines are due, so a qdjs asleep then waits for what never
+        comes; one that merely runs slowly is never asleep that long."""
+        out = qdjs.stdout.fileno()
+        taken = b""
+        asleep_since = None
+        deadline = time.monotonic() + WAIT
+        while taken.count(b"\n") < count and time.monotonic() < deadline:
+            if select.select([out], [], [], 0.01)[0]:
+                piece = os.read(out, 65536)
+                if not piece:
+                    break
+                taken += piece
+                asleep_since = None
+            elif process_state(qdjs.pid) != "S":
+                asleep_since = None
+            elif asleep_since is None:
+                asleep_since = time.monotonic()
+            elif time.monotonic() - asleep_since >= self.ASLEEP:
+                return taken, True
+        return taken, False
+
+    def check_on(self, peer, mode, reads):
+        """Runs the script on the peer and checks each step as soon as it
+        is over: a row that goes wrong fails at once with what differs,
+        instead of waiting out a qdjs that waits for bytes that went
+        elsewhere or never came."""
+        before, at_the_write, after, later = self.expected(reads)
         with self.PEERS[peer](self) as (name, sending, taking, inherited):
-            qdjs = start_passing(["qdjs", self.script("between.js", script), name, mode],
+            qdjs = start_passing(["qdjs", self.script("between.js", self.script_for(reads)),
+                                  name, mode],
                                  inherited, cwd=self.dir, stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 # qdjs waits for a line of its input once it has written.
-                before = b"".join(qdjs.stdout.readline() for _ in range(5))
-                got = FilesOnAPeer.take(taking, len(self.REPLY), qdjs)
+                self.assertEqual(self.lines(qdjs, before.count(b"\n")), (before, False),
+                                 "qdjs's output up to the write, and whether it then waits")
+                self.assertEqual(
+                    FilesOnAPeer.take(taking, len(at_the_write), qdjs, self.UNDER_WAY),
+                    at_the_write, "what the peer got at the write")
                 os.write(sending, self.LATER)
-                after, err = qdjs.communicate(b"\n", timeout=WAIT)
+                with contextlib.suppress(BrokenPipeError):  # a qdjs that ended says so below
+                    qdjs.stdin.write(b"\n")
+                    qdjs.stdin.flush()
+                self.assertEqual(self.lines(qdjs, after.count(b"\n")), (after, False),
+                                 "qdjs's output after the write, and whether it then waits")
+                rest, err = qdjs.communicate(timeout=WAIT)
             finally:
                 if qdjs.poll() is None:
                     qdjs.kill()
                     qdjs.wait()
-            got += RunEnding.drain(taking)
-        return before, got, after, err, qdjs.returncode
-
-    def expected(self, reads):
-        printed = {**self.READS, **self.ON_A_TERMINAL}[reads][3]
-        got = self.REPLY + (self.AGAIN if reads in self.ON_A_TERMINAL else b"")
-        return (b"true\n%s\ntrue\nfalse\n0\n" % printed[0], got,
-                b"".join(line + b"\n" for line in printed[1:]) + b'"third"\nfalse\n0\ntrue\n',
-                b"", 0)
+            self.assertEqual((rest, err, qdjs.returncode, RunEnding.drain(taking)),
+                             (b"", b"", 0, later),
+                             "qdjs's last output, errors and status, and what the peer got last")
 
     def test_the_write_goes_and_the_bytes_read_ahead_are_read_next(self):
         cases = [(peer, mode, "readln, readln")
@@ -1747,7 +1794,7 @@ class AWriteBetweenReadsOnAPeer(QdjsTest):
         cases += [("terminal", "r+", reads) for reads in self.ON_A_TERMINAL]
         for peer, mode, reads in cases:
             with self.subTest(peer=peer, mode=mode, reads=reads):
-                self.assertEqual(self.run_on(peer, mode, reads), self.expected(reads))
+                self.check_on(peer, mode, reads)
 
 
 class ALastFlushToAReaderThatLeaves(QdjsTest):

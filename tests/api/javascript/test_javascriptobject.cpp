@@ -121,6 +121,38 @@ TEST_F(GlobalObjectTest, OnDemandGlobalsInstallANameOnFirstUse) {
     EXPECT_TRUE(reports.empty()) << reportTexts();
 }
 
+// A global furnished on demand installs a name only for exactly its
+// characters, however the script spells them: no prefix, longer name, other
+// case or name with a letter outside ASCII (Latin-1 or not) installs one,
+// nor does a very long name.
+TEST_F(GlobalObjectTest, OnDemandGlobalsInstallOnlyTheExactName) {
+    JavaScriptObject global(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::CONFINED_METHOD);
+    ASSERT_NE(global.obj(), nullptr) << global.failedRegistration();
+    const struct {
+        const char* expression;
+        const char* type;
+    } cases[] = {
+        {"typeof globalThis['prin']", "undefined"},
+        {"typeof globalThis['printx']", "undefined"},
+        {"typeof globalThis['Print']", "undefined"},
+        {"typeof globalThis['pr\\u00efnt']", "undefined"},
+        {"typeof globalThis['\\u0131print']", "undefined"},
+        {"typeof globalThis['QD_API_Objec']", "undefined"},
+        {"typeof globalThis['QD_API_Object\\u0131']", "undefined"},
+        {"typeof globalThis['print'.repeat(200000)]", "undefined"},
+        {"typeof globalThis['print'.repeat(200000) + '\\u0131']", "undefined"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(evalOn(global.obj(), c.expression), c.type) << c.expression;
+    EXPECT_EQ(installedOn(global.obj(), {"print", "QD_API_Object"}), "");
+    EXPECT_EQ(evalOn(global.obj(),
+                     "typeof globalThis['pr' + 'int'] + ' ' + typeof globalThis['\\u0070rint'] + "
+                     "' ' + typeof QD_API_Obj\\u0065ct"),
+              "function function function");
+    EXPECT_EQ(installedOn(global.obj(), {"print", "QD_API_Object"}), "print QD_API_Object ");
+    EXPECT_TRUE(reports.empty()) << reportTexts();
+}
+
 // Enumerating a global furnished on demand lists what the same global
 // furnished at once has, in every scope.
 TEST_F(GlobalObjectTest, OnDemandGlobalsListWhatEagerOnesHave) {

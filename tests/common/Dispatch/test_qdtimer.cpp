@@ -1,5 +1,4 @@
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <chrono>
 
 #include "common/Dispatch/qdtimer.h"
@@ -35,22 +34,52 @@ TEST_F(QDTimerTest, ZeroIntervalFiresInANextPass) {
     EXPECT_EQ(timer.state(), QDTimer::IDLE);
 }
 
-// A zero interval is due at once: the loop never goes to sleep for it. A
-// sleeping wait is a voluntary context switch of the thread; a thousand
-// zero timers, each started just before the passes that run it, make next
-// to none.
-TEST_F(QDTimerTest, ZeroIntervalNeverPutsTheLoopToSleep) {
-    Expiries handler;
-    QDTimer timer(TimeVal(0, 0), &handler);
-    rusage before{}, after{};
-    ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
-    for (int round = 1; round <= 1000; ++round) {
-        timer.start();
-        for (int pass = 0; pass < 1000000 && handler.count < round; ++pass) loop().dispatch();
-        ASSERT_EQ(handler.count, round);
+// A loop that keeps what each of its waits was asked for, the longest
+// time-out and the waits without one, and waits for none: a wait that would
+// sleep shows in its time-out, whatever the kernel makes of it.
+class WaitWatchingLoop : public Dispatcher {
+  public:
+    int waits = 0;
+    int unlimited = 0;
+    long longestMicros = 0;
+
+  protected:
+    int wait_(fd_set sets[MASKS], int nfds, const timeval* timeout) override {
+        ++waits;
+        if (!timeout)
+            ++unlimited;
+        else
+            longestMicros = std::max(longestMicros, timeout->tv_sec * 1000000L + timeout->tv_usec);
+        const timeval none{0, 0};
+        return Dispatcher::wait_(sets, nfds, &none);
     }
-    ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
-    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 20);
+};
+
+// A zero interval is due at once: while such a timer is due the loop never
+// waits with a time-out above zero, nor without one. A timer that is not
+// due yet is the wait's time-out (no longer than its interval), and the
+// same passes are seen to wait.
+TEST_F(QDTimerTest, ZeroIntervalNeverPutsTheLoopToSleep) {
+    struct Row {
+        long intervalMicros;
+        int rounds;
+        long longestAtLeast, longestAtMost;
+    };
+    for (const Row& row : {Row{0, 100, 0, 0}, Row{2000, 5, 1, 2000}}) {
+        SCOPED_TRACE(row.intervalMicros);
+        WaitWatchingLoop loop;
+        Expiries handler;
+        QDTimer timer(TimeVal(0, row.intervalMicros), &handler, &loop);
+        for (int round = 1; round <= row.rounds; ++round) {
+            timer.start();
+            for (int pass = 0; pass < 10000000 && handler.count < round; ++pass) loop.dispatch();
+            ASSERT_EQ(handler.count, round);
+        }
+        EXPECT_GE(loop.waits, row.rounds);
+        EXPECT_EQ(loop.unlimited, 0);
+        EXPECT_GE(loop.longestMicros, row.longestAtLeast);
+        EXPECT_LE(loop.longestMicros, row.longestAtMost);
+    }
 }
 
 TEST_F(QDTimerTest, HandlerCanRearmItsTimer) {

@@ -1,11 +1,17 @@
 #include "api/javascript/engine/jsregistry.h"
 
 #include <js/Class.h>
+#include <js/GCAPI.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <js/String.h>
 
-#include <cstring>
+#include <algorithm>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "api/javascript/engine/jsengine.h"
 
@@ -35,14 +41,82 @@ bool inScope(const Registration& entry, JSObject* global) {
     return scopes.isInt32() && (entry.scopes & static_cast<unsigned>(scopes.toInt32())) != 0;
 }
 
-bool sameName(jsid id, const char* name) {
-    return name && id.isString() && JS_LinearStringEqualsAscii(id.toLinearString(), name);
+// What a name of the table stands for: a function of an entry's table, or
+// the entry itself (its global name).
+struct Named {
+    const Registration* entry;
+    const JSFunctionSpec* function;  // null: the entry's global name
+
+    const char* name() const { return function ? function->name.string() : entry->globalName; }
+};
+
+// Each name of the table with what it stands for, in table order: the first
+// of them in a global's scopes is the one. The engine asks the globals'
+// hooks about every name looked up on a global and not found there (the
+// names a method's body declares, too): a look-up is a hash, not a walk
+// through every name of the table.
+struct TableNames {
+    std::unordered_map<std::string_view, std::vector<Named>> byName;
+    size_t longest = 0;  // a longer name is none of them, whatever it holds
+};
+
+TableNames& tableNames() {
+    static TableNames names;
+    return names;
 }
 
-// The row of the function named `id` in a function table, null when none is.
-const JSFunctionSpec* functionNamed(const JSFunctionSpec* functions, jsid id) {
-    for (const JSFunctionSpec* spec = functions; spec && spec->name; ++spec) {
-        if (!spec->name.isSymbol() && sameName(id, spec->name.string())) return spec;
+// An entry's functions before its global name, and only the first of a name
+// in an entry: the others could never be the one.
+void indexTable(const Registration* table, size_t count) {
+    TableNames& names = tableNames();
+    for (const Registration* entry = table; entry != table + count; ++entry) {
+        const auto add = [&](const Named& named) {
+            const std::string_view name = named.name();
+            std::vector<Named>& standsFor = names.byName[name];
+            if (standsFor.empty() || standsFor.back().entry != entry) standsFor.push_back(named);
+            names.longest = std::max(names.longest, name.size());
+        };
+        for (const JSFunctionSpec* spec = entry->functions; spec && spec->name; ++spec) {
+            if (!spec->name.isSymbol()) add({entry, spec});
+        }
+        if (entry->globalName) add({entry, nullptr});
+    }
+}
+
+// The characters of a name; false when they cannot be those of a name of
+// the table (which are ASCII, and at most `longest` long). `spare` holds a
+// two-byte name's copy.
+bool nameText(jsid id, size_t longest, std::string& spare, std::string_view& text) {
+    if (!id.isString()) return false;
+    JSLinearString* name = id.toLinearString();
+    const size_t length = JS::GetLinearStringLength(name);
+    if (length > longest) return false;
+    JS::AutoCheckCannotGC nogc;
+    if (JS::LinearStringHasLatin1Chars(name)) {
+        text = {reinterpret_cast<const char*>(JS::GetLatin1LinearStringChars(nogc, name)), length};
+        return true;
+    }
+    const char16_t* chars = JS::GetTwoByteLinearStringChars(nogc, name);
+    spare.resize(length);
+    for (size_t i = 0; i < length; ++i) {
+        if (chars[i] >= 0x80) return false;
+        spare[i] = static_cast<char>(chars[i]);
+    }
+    text = spare;
+    return true;
+}
+
+// What `id` names in the global's scopes (in any, for no global); null when
+// nothing.
+const Named* namedBy(jsid id, JSObject* global) {
+    const TableNames& names = tableNames();
+    std::string spare;
+    std::string_view text;
+    if (!nameText(id, names.longest, spare, text)) return nullptr;
+    const auto found = names.byName.find(text);
+    if (found == names.byName.end()) return nullptr;
+    for (const Named& named : found->second) {
+        if (!global || inScope(*named.entry, global)) return &named;
     }
     return nullptr;
 }
@@ -73,19 +147,14 @@ bool installFunction(JSContext* cx, JS::HandleObject global, const JSFunctionSpe
 // Installs what names `id` (a class or one function), marked first: what
 // the installing defines is looked up and must not be resolved again.
 bool installNamed(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
-    for (size_t i = 0; i < lazyCount; ++i) {
-        const Registration& entry = lazyTable[i];
-        if (!inScope(entry, global)) continue;
-        const JSFunctionSpec* spec = functionNamed(entry.functions, id);
-        const char* name = spec ? spec->name.string() : entry.globalName;
-        if (!spec && !sameName(id, name)) continue;
-        bool fresh = false;
-        if (!markInstalled(cx, global, name, fresh)) return false;
-        if (!fresh) return true;
-        *resolved = true;
-        return spec ? installFunction(cx, global, *spec) : installEntry(cx, global, entry);
-    }
-    return true;
+    const Named* named = namedBy(id, global);
+    if (!named) return true;
+    bool fresh = false;
+    if (!markInstalled(cx, global, named->name(), fresh)) return false;
+    if (!fresh) return true;
+    *resolved = true;
+    return named->function ? installFunction(cx, global, *named->function)
+                           : installEntry(cx, global, *named->entry);
 }
 
 bool resolveLazyGlobal(JSContext* cx, JS::HandleObject global, JS::HandleId id, bool* resolved) {
@@ -96,14 +165,7 @@ bool resolveLazyGlobal(JSContext* cx, JS::HandleObject global, JS::HandleId id, 
 }
 
 bool mayResolveLazyGlobal(const JSAtomState& names, jsid id, JSObject* maybeGlobal) {
-    if (JS_MayResolveStandardClass(names, id, maybeGlobal)) return true;
-    if (!id.isString()) return false;
-    for (size_t i = 0; i < lazyCount; ++i) {
-        const Registration& entry = lazyTable[i];
-        if (maybeGlobal && !inScope(entry, maybeGlobal)) continue;
-        if (sameName(id, entry.globalName) || functionNamed(entry.functions, id)) return true;
-    }
-    return false;
+    return JS_MayResolveStandardClass(names, id, maybeGlobal) || namedBy(id, maybeGlobal);
 }
 
 // Installs every name of the global's scopes not installed yet; the engine
@@ -152,6 +214,14 @@ const JSClass lazyGlobalClassRecord = {
 bool installLazily(JS::HandleObject global, const Registration* table, size_t count,
                    unsigned scopes) {
     if (lazyTable && lazyTable != table) return false;  // one table a process
+    if (!lazyTable) {
+        try {
+            indexTable(table, count);
+        } catch (const std::bad_alloc&) {
+            tableNames() = TableNames();
+            return false;
+        }
+    }
     lazyTable = table;
     lazyCount = count;
     JS::SetReservedSlot(global, LAZY_SCOPES_SLOT, JS::Int32Value(static_cast<int32_t>(scopes)));
