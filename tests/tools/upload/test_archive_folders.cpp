@@ -141,6 +141,37 @@ class ArchiveFolders : public UploadProgramDir {
         EXPECT_EQ(hintsOf(api, top + "index.html"),
                   (std::vector<std::string>{top + "notes.txt", top + "sub/page.html"}));
     }
+
+    using Parents = std::vector<std::pair<std::string, std::string>>;  // name, its folder's
+
+    // A run that ended 0 with no error and no error line.
+    static void expectCleanRun(const WebloadRun& upload) {
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "Error"), 0u) << upload.output;
+    }
+
+    // A run that ended 0 with no error of any kind: the only word of one is
+    // the statistics'.
+    static void expectNoErrorOfAnyKind(const WebloadRun& upload) {
+        EXPECT_EQ(upload.status, 0) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "rror"), 1u) << upload.output;
+    }
+
+    // The server was asked to make exactly the objects of `expected`, and
+    // the store holds each in the folder given beside it.
+    static void expectStoredIn(const TestServer& server, const Parents& expected,
+                               const WebloadRun& upload) {
+        std::vector<std::string> names;
+        for (const auto& object : expected) names.push_back(object.first);
+        EXPECT_EQ(madeNames(server), names) << upload.output;
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, server.port());
+        Parents stored;
+        for (const auto& object : expected)
+            stored.emplace_back(object.first, storeclient::parentNamesOf(*api, object.first));
+        EXPECT_EQ(stored, expected);
+    }
 };
 
 // Every way of writing a folder of the archive: the stored names are the
@@ -185,9 +216,7 @@ TEST_F(ArchiveFolders, EverySpellingOfTheBaseNamesTheSameFolderOfTheArchive) {
         ASSERT_TRUE(up->ok());
         const WebloadRun upload =
             qdwebload(*up, c.archive, c.basedir ? std::string("-basedir '") + c.basedir + "'" : "");
-        EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "Error"), 0u) << upload.output;
+        expectCleanRun(upload);
         EXPECT_EQ(madeNames(*up), *c.names) << upload.output;
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
         expectTreeStored(*api, c.top, c.wholeTree);
@@ -249,7 +278,6 @@ TEST_F(ArchiveFolders, EverySpellingOfTheStartNamesTheSameFolderOfTheArchive) {
 // none, what lies in the base goes into the parent the base's content goes
 // into from the disk; no object fails for want of its parent.
 TEST_F(ArchiveFolders, WithoutCollectionsOrRecursionTheArchiveStoresWhatTheDiskStores) {
-    using Parents = std::vector<std::pair<std::string, std::string>>;  // name, its folder's
     const std::string root = "/\n";
     const struct {
         const char* archive;  // "": the disk
@@ -322,17 +350,8 @@ TEST_F(ArchiveFolders, WithoutCollectionsOrRecursionTheArchiveStoresWhatTheDiskS
         std::unique_ptr<TestServer> up = server();
         ASSERT_TRUE(up->ok());
         const WebloadRun upload = qdwebload(*up, c.archive, c.arguments);
-        EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "Error"), 0u) << upload.output;
-        std::vector<std::string> names;
-        for (const auto& object : c.stored) names.push_back(object.first);
-        EXPECT_EQ(madeNames(*up), names) << upload.output;
-        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
-        Parents stored;
-        for (const auto& object : c.stored)
-            stored.emplace_back(object.first, storeclient::parentNamesOf(*api, object.first));
-        EXPECT_EQ(stored, c.stored);
+        expectCleanRun(upload);
+        expectStoredIn(*up, c.stored, upload);
     }
 }
 
@@ -502,10 +521,7 @@ TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
         std::unique_ptr<TestServer> up = server();
         ASSERT_TRUE(up->ok());
         const WebloadRun upload = qdwebload(*up, c.archive, std::string("-basedir ") + c.basedir);
-        EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
-        // No error of any kind: the only word of one is the statistics'.
-        EXPECT_EQ(occurrences(upload.output, "rror"), 1u) << upload.output;
+        expectNoErrorOfAnyKind(upload);
         EXPECT_EQ(occurrences(upload.output, "warning"), 0u) << upload.output;
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
         for (const std::string& document : c.documents) {
@@ -592,9 +608,7 @@ TEST_F(ArchiveFolders, ABaseDeepInTheArchiveGoesIntoTheParent) {
         std::unique_ptr<TestServer> up = server();
         ASSERT_TRUE(up->ok());
         const WebloadRun upload = qdwebload(*up, "srv.tar", c.arguments);
-        EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "Error"), 0u) << upload.output;
+        expectCleanRun(upload);
         EXPECT_EQ(madeNames(*up), *c.names) << upload.output;
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
         EXPECT_EQ(storeclient::parentNamesOf(*api, c.top), "/\n");
@@ -613,7 +627,6 @@ TEST_F(ArchiveFolders, AStartDeepBelowTheBaseMakesTheFoldersBetween) {
     makeDir("site/sub/deeper");
     writeFile("site/sub/deeper/x.txt", "x\n");
     mustRun("tar -cf deeper.tar site");
-    using Parents = std::vector<std::pair<std::string, std::string>>;  // name, its folder's
     const std::string root = "/\n";
     const Parents fromDisk = {
         {"sub", root}, {"sub/deeper", "sub\n"}, {"sub/deeper/x.txt", "sub/deeper\n"}};
@@ -647,26 +660,16 @@ TEST_F(ArchiveFolders, AStartDeepBelowTheBaseMakesTheFoldersBetween) {
         ASSERT_TRUE(up->ok());
         const WebloadRun upload =
             c.webload ? qdwebload(*up, c.archive, c.arguments) : qdupload(*up, c.arguments);
-        EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
-        // No error of any kind: the only word of one is the statistics'.
-        EXPECT_EQ(occurrences(upload.output, "rror"), 1u) << upload.output;
+        expectNoErrorOfAnyKind(upload);
         EXPECT_EQ(occurrences(upload.output, c.between), 1u) << upload.output;
-        std::vector<std::string> names;
-        for (const auto& object : c.stored) names.push_back(object.first);
-        EXPECT_EQ(madeNames(*up), names) << upload.output;
-        const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
-        Parents stored;
-        for (const auto& object : c.stored)
-            stored.emplace_back(object.first, storeclient::parentNamesOf(*api, object.first));
-        EXPECT_EQ(stored, c.stored);
+        expectStoredIn(*up, c.stored, upload);
         const std::string again = std::string("-exist ") + c.arguments;
         const WebloadRun rerun =
             c.webload ? qdwebload(*up, c.archive, again) : qdupload(*up, again);
         EXPECT_EQ(rerun.status, 0) << rerun.output;
         EXPECT_EQ(occurrences(rerun.output, "\nerrors=0\n"), 1u) << rerun.output;
         EXPECT_EQ(occurrences(rerun.output, "\ninserted=0\n"), 1u) << rerun.output;
-        EXPECT_EQ(madeNames(*up).size(), names.size());
+        EXPECT_EQ(madeNames(*up).size(), c.stored.size());
     }
 }
 
