@@ -283,6 +283,15 @@ TEST_F(UploadRecordTest, ARunThatEndsBetweenObjectsLeavesNoRecord) {
     EXPECT_TRUE(records().empty());
 }
 
+// The steps of a run that opens the record, writes the object ("" for
+// none) and takes the locks.
+std::vector<std::string> lockingSteps(const char* object, const std::vector<std::string>& locks) {
+    std::vector<std::string> steps = {"open"};
+    if (object[0]) steps.insert(steps.end(), {"writing", object, kKey.tree + "/" + object});
+    for (const std::string& lock : locks) steps.insert(steps.end(), {"locking", lock});
+    return steps;
+}
+
 // A run that dies holding locks on the server (its object under way, or
 // none, as a pass between objects has): the next run is told which, to
 // give them back; a lock the run gave back before it died is not named.
@@ -304,10 +313,7 @@ TEST_F(UploadRecordTest, TheLocksADeadRunHeldAreNamedToTheNextRun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> steps = {"open"};
-        if (c.object[0])
-            steps.insert(steps.end(), {"writing", c.object, kKey.tree + "/" + c.object});
-        for (const std::string& lock : c.held) steps.insert(steps.end(), {"locking", lock});
+        std::vector<std::string> steps = lockingSteps(c.object, c.held);
         for (const std::string& lock : c.givenBack) steps.insert(steps.end(), {"unlocked", lock});
         ASSERT_EQ(recordRun(kKey, steps), "open: yes\n");
         {
@@ -354,11 +360,7 @@ TEST_F(UploadRecordTest, LocksKeptAtTheReleaseStayNamedForALaterRun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> steps = {"open"};
-        if (c.object[0])
-            steps.insert(steps.end(), {"writing", c.object, kKey.tree + "/" + c.object});
-        for (const std::string& lock : c.held) steps.insert(steps.end(), {"locking", lock});
-        ASSERT_EQ(recordRun(kKey, steps), "open: yes\n");
+        ASSERT_EQ(recordRun(kKey, lockingSteps(c.object, c.held)), "open: yes\n");
         {
             UploadRecord next(kKey);
             ASSERT_TRUE(next.open());
