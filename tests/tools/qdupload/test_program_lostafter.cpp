@@ -133,6 +133,35 @@ RunOutcome upload(const Mode& mode, const std::string& folder, int port, const s
     return run;
 }
 
+// Does the runs of every case, six cases at a time side by side.
+template <typename Case, typename Runs>
+void sideBySide(std::vector<Case>& cases, const Runs& runs) {
+    for (size_t first = 0; first < cases.size(); first += 6) {
+        std::vector<std::thread> threads;
+        for (size_t i = first; i < cases.size() && i < first + 6; ++i)
+            threads.emplace_back([&cases, &runs, i] { runs(cases[i]); });
+        for (std::thread& thread : threads) thread.join();
+    }
+}
+
+// The run the server was lost in ended with 241 and the one fatal error,
+// no other error line before it.
+void expectEndedByTheLoss(const RunOutcome& lost) {
+    EXPECT_EQ(lost.status, 241) << lost.output;
+    EXPECT_EQ(countOf(lost.output, ". Fatal error: "), 1u) << lost.output;
+    EXPECT_EQ(countOf("\n" + lost.output, "\nError: "), 0u) << lost.output;
+}
+
+// The rerun in folder ended 0 without an error and left no record, and the
+// store it left equals the uninterrupted run's.
+void expectRerunCompleted(const RunOutcome& rerun, const std::string& folder,
+                          const std::string& store, const std::string& reference) {
+    EXPECT_EQ(rerun.status, 0) << rerun.output;
+    EXPECT_EQ(rerun.output.find("rror:"), std::string::npos) << rerun.output;
+    EXPECT_EQ(uploadmode::recordFilesIn(folder + "/state/qd-uploads").size(), 0u);
+    EXPECT_EQ(store, reference);
+}
+
 struct Case {
     const Mode* mode;
     int request;    // the request (counted over the server, from 1) the server is lost at
@@ -221,16 +250,10 @@ TEST_F(LostAfterContent, EveryRequestAfterAPagesContentEndsTheRunAndTheRerunComp
     if (HasFatalFailure()) return;
 
     // The lost runs side by side, a few at a time.
-    for (size_t first = 0; first < cases.size(); first += 6) {
-        std::vector<std::thread> threads;
-        for (size_t i = first; i < cases.size() && i < first + 6; ++i)
-            threads.emplace_back([&cases, i] {
-                Case& c = cases[i];
-                c.lost = upload(*c.mode, c.folder, c.server->port(), "", c.silent);
-                c.records = uploadmode::recordFilesIn(c.folder + "/state/qd-uploads");
-            });
-        for (std::thread& thread : threads) thread.join();
-    }
+    sideBySide(cases, [](Case& c) {
+        c.lost = upload(*c.mode, c.folder, c.server->port(), "", c.silent);
+        c.records = uploadmode::recordFilesIn(c.folder + "/state/qd-uploads");
+    });
     for (Case& c : cases) {
         if (!c.server->heal()) continue;
         c.rerun = upload(*c.mode, c.folder, c.server->port(), "-exist");
@@ -242,9 +265,7 @@ TEST_F(LostAfterContent, EveryRequestAfterAPagesContentEndsTheRunAndTheRerunComp
         SCOPED_TRACE(std::string(c.mode->name) + (c.silent ? ", silent" : ", closed") +
                      " at request " + std::to_string(c.request) +
                      (c.headStep ? " (the head step)" : " (the passes)"));
-        EXPECT_EQ(c.lost.status, 241) << c.lost.output;
-        EXPECT_EQ(countOf(c.lost.output, ". Fatal error: "), 1u) << c.lost.output;
-        EXPECT_EQ(countOf("\n" + c.lost.output, "\nError: "), 0u) << c.lost.output;
+        expectEndedByTheLoss(c.lost);
         if (c.headStep) {
             // Over QDTP the reply that would tell never came.
             const bool named =
@@ -260,10 +281,7 @@ TEST_F(LostAfterContent, EveryRequestAfterAPagesContentEndsTheRunAndTheRerunComp
                       std::string::npos)
                 << c.rerun.output;
         }
-        EXPECT_EQ(c.rerun.status, 0) << c.rerun.output;
-        EXPECT_EQ(c.rerun.output.find("rror:"), std::string::npos) << c.rerun.output;
-        EXPECT_EQ(uploadmode::recordFilesIn(c.folder + "/state/qd-uploads").size(), 0u);
-        EXPECT_EQ(c.store, references[c.mode - kModes]);
+        expectRerunCompleted(c.rerun, c.folder, c.store, references[c.mode - kModes]);
     }
 }
 
@@ -328,17 +346,11 @@ TEST_F(LostAfterContent, AReplaceLostAtAnUnlockLeavesItsObjectToTheRerun) {
         EXPECT_GE(unlocks, mode->webload ? 5 : 2) << mode->name;
     }
 
-    for (size_t first = 0; first < cases.size(); first += 6) {
-        std::vector<std::thread> threads;
-        for (size_t i = first; i < cases.size() && i < first + 6; ++i)
-            threads.emplace_back([&cases, i] {
-                UnlockCase& c = cases[i];
-                c.first = upload(*c.mode, c.folder, c.server->port(), "");
-                c.lost = upload(*c.mode, c.folder, c.server->port(), "-replace");
-                c.records = uploadmode::recordFilesIn(c.folder + "/state/qd-uploads");
-            });
-        for (std::thread& thread : threads) thread.join();
-    }
+    sideBySide(cases, [](UnlockCase& c) {
+        c.first = upload(*c.mode, c.folder, c.server->port(), "");
+        c.lost = upload(*c.mode, c.folder, c.server->port(), "-replace");
+        c.records = uploadmode::recordFilesIn(c.folder + "/state/qd-uploads");
+    });
     for (UnlockCase& c : cases) {
         if (!c.server->heal()) continue;
         // As the lost run's line says: the same command again.
@@ -349,9 +361,7 @@ TEST_F(LostAfterContent, AReplaceLostAtAnUnlockLeavesItsObjectToTheRerun) {
     for (const UnlockCase& c : cases) {
         SCOPED_TRACE(std::string(c.mode->name) + ", lost at request " + std::to_string(c.request));
         EXPECT_EQ(c.first.status, 0) << c.first.output;
-        EXPECT_EQ(c.lost.status, 241) << c.lost.output;
-        EXPECT_EQ(countOf(c.lost.output, ". Fatal error: "), 1u) << c.lost.output;
-        EXPECT_EQ(countOf("\n" + c.lost.output, "\nError: "), 0u) << c.lost.output;
+        expectEndedByTheLoss(c.lost);
         const std::string name = leftIncompleteIn(c.lost.output);
         EXPECT_NE(name, "") << c.lost.output;
         EXPECT_EQ(c.records.size(), 1u);
@@ -359,10 +369,7 @@ TEST_F(LostAfterContent, AReplaceLostAtAnUnlockLeavesItsObjectToTheRerun) {
             c.rerun.output.find("completing " + name + ", left incomplete by an earlier run\n"),
             std::string::npos)
             << c.rerun.output;
-        EXPECT_EQ(c.rerun.status, 0) << c.rerun.output;
-        EXPECT_EQ(c.rerun.output.find("rror:"), std::string::npos) << c.rerun.output;
-        EXPECT_EQ(uploadmode::recordFilesIn(c.folder + "/state/qd-uploads").size(), 0u);
-        EXPECT_EQ(c.store, references[c.mode - kModes]);
+        expectRerunCompleted(c.rerun, c.folder, c.store, references[c.mode - kModes]);
     }
 }
 
