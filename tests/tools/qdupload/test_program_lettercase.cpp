@@ -90,6 +90,24 @@ class RenamedInLetterCase : public QdUploadProgram {
         return storeclient::connect(mode.qdtp, server.port());
     }
 
+    // A -replace run of the site, killed while the server holds the request
+    // it waits at; then the held request is served to its end and every
+    // connection of the dead run is closed.
+    static void killedReplacing(const Mode& mode, TestServer& server, const std::string& site) {
+        {
+            std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+            args.push_back("-replace");
+            GroupRun run(args, site);
+            ASSERT_TRUE(run.started());
+            ASSERT_EQ(server.events("held").size(), 1u);
+            ASSERT_TRUE(run.signal(SIGKILL));
+            EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+        }
+        ASSERT_TRUE(server.release());
+        const size_t accepted = server.events("accepted", 0).size();
+        ASSERT_EQ(server.events("closed", accepted).size(), accepted);
+    }
+
     // An object's global id, by which it is found whatever its names.
     static std::string idOf(const QD_API_Object& object) {
         QD_API_Attribute goid;
@@ -307,19 +325,8 @@ TEST_F(RenamedInLetterCase, AReplaceKilledBetweenItsTwoRenamesIsCompletedByTheRe
             // takes the stored name away: the server makes it once the run
             // is dead, which never sends the second.
             ASSERT_TRUE(server.hold("change:1:rem Name=" + before + "\""));
-            {
-                std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
-                args.push_back("-replace");
-                GroupRun run(args, folder + "/after");
-                ASSERT_TRUE(run.started());
-                ASSERT_EQ(server.events("held").size(), 1u);
-                ASSERT_TRUE(run.signal(SIGKILL));
-                EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
-            }
-            ASSERT_TRUE(server.release());
             // The dead run's held request is served to its end.
-            const size_t accepted = server.events("accepted", 0).size();
-            ASSERT_EQ(server.events("closed", accepted).size(), accepted);
+            ASSERT_NO_FATAL_FAILURE(killedReplacing(mode, server, folder + "/after"));
             api = client(mode, server);
             std::string temporary = storeclient::valuesOf(*api, id, "Name");
             ASSERT_EQ(temporary.rfind("QD_TempName_", 0), 0u) << temporary;
@@ -387,18 +394,7 @@ TEST_F(RenamedInLetterCase, AReplaceKilledInTheFolderBeforeItsRenameIsCompletedB
         std::snprintf(wire, sizeof wire, "%02x000000%02lx%02lx%02lx%02lx", mode.webload ? 29 : 54,
                       low & 0xff, (low >> 8) & 0xff, (low >> 16) & 0xff, (low >> 24) & 0xff);
         ASSERT_TRUE(server.hold(std::string("request:1:") + wire));
-        {
-            std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
-            args.push_back("-replace");
-            GroupRun run(args, folder + "/after");
-            ASSERT_TRUE(run.started());
-            ASSERT_EQ(server.events("held").size(), 1u);
-            ASSERT_TRUE(run.signal(SIGKILL));
-            EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
-        }
-        ASSERT_TRUE(server.release());
-        const size_t accepted = server.events("accepted", 0).size();
-        ASSERT_EQ(server.events("closed", accepted).size(), accepted);
+        ASSERT_NO_FATAL_FAILURE(killedReplacing(mode, server, folder + "/after"));
         api = client(mode, server);
         ASSERT_EQ(storeclient::valuesOf(*api, id, "Name"),
                   renaming.folderBefore + std::string("\n"));
