@@ -20,10 +20,8 @@ namespace {
 
 using interrupttest::GroupRun;
 using interrupttest::Streams;
+using uploadmode::kDiskModes;
 using uploadmode::Mode;
-
-const Mode kDiskModes[] = {uploadmode::kQduploadNative, uploadmode::kQduploadQdtp,
-                           uploadmode::kQdwebloadDisk};
 
 const char kOverruled[] =
     ": warning: -exist wins over -replace: what exists is kept as it is, and -replace replaces "

@@ -104,8 +104,7 @@ TEST_F(OwnFilesInTree, EveryWalkOfTheDiskPassesOverTheStateFolders) {
         {"the fallback folder inside the tree", "blocked", nullptr, "home"},
     };
     const std::string fallback = "tmp/qd-uploads-" + std::to_string(::geteuid());
-    for (const Mode& mode :
-         {uploadmode::kQduploadNative, uploadmode::kQduploadQdtp, uploadmode::kQdwebloadDisk}) {
+    for (const Mode& mode : uploadmode::kDiskModes) {
         for (const Placement& placement : placements) {
             SCOPED_TRACE(std::string(mode.name) + ", " + placement.name);
             const std::string stateHome = *placement.stateHome ? path(placement.stateHome) : "";
@@ -174,8 +173,7 @@ TEST_F(OwnFilesInTree, TheRunsOwnLogIsNotStored) {
     makeHome();
     if (HasFatalFailure()) return;
     uploadmode::fixEnvironment(path("home"), "", path("home/tmp"));
-    for (const Mode& mode :
-         {uploadmode::kQduploadNative, uploadmode::kQduploadQdtp, uploadmode::kQdwebloadDisk}) {
+    for (const Mode& mode : uploadmode::kDiskModes) {
         SCOPED_TRACE(mode.name);
         TestServer server(uploadmode::serverArguments(mode));
         ASSERT_TRUE(server.ok());

@@ -20,10 +20,8 @@
 namespace {
 
 using interrupttest::GroupRun;
+using uploadmode::kDiskModes;
 using uploadmode::Mode;
-
-const Mode kDiskModes[] = {uploadmode::kQduploadNative, uploadmode::kQduploadQdtp,
-                           uploadmode::kQdwebloadDisk};
 
 // Every code the titles may have, in the order the line gives them.
 const char kCodes[] =

@@ -31,6 +31,8 @@ constexpr Mode kQduploadQdtp{"qdupload qdtp", false, true, false};
 constexpr Mode kQdwebloadDisk{"qdwebload disk", true, false, false};
 constexpr Mode kQdwebloadTar{"qdwebload tar", true, false, true};
 constexpr Mode kModes[] = {kQduploadNative, kQduploadQdtp, kQdwebloadDisk, kQdwebloadTar};
+// The modes that upload a tree from the disk.
+constexpr Mode kDiskModes[] = {kQduploadNative, kQduploadQdtp, kQdwebloadDisk};
 
 // The test server's arguments for the mode, then `more`.
 inline std::vector<std::string> serverArguments(const Mode& mode,
