@@ -25,23 +25,19 @@
 #include "api/cplusplus/public/qd_api.h"
 #include "support/peerprocess.h"
 #include "tools/qdupload/programfixture.h"
+#include "tools/upload/interruptedrun.h"
 #include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 
 namespace {
 
+using interrupttest::occurrences;
 using qduploadtest::QdUploadProgram;
 using uploadmode::kModes;
 using uploadmode::Mode;
 
 const char* const kHead = "sub/index.html";
 const char* const kNames[] = {"a.txt", "p.html", "sub", "sub/index.html", "link.txt"};
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -148,8 +144,8 @@ void sideBySide(std::vector<Case>& cases, const Runs& runs) {
 // no other error line before it.
 void expectEndedByTheLoss(const RunOutcome& lost) {
     EXPECT_EQ(lost.status, 241) << lost.output;
-    EXPECT_EQ(countOf(lost.output, ". Fatal error: "), 1u) << lost.output;
-    EXPECT_EQ(countOf("\n" + lost.output, "\nError: "), 0u) << lost.output;
+    EXPECT_EQ(occurrences(lost.output, ". Fatal error: "), 1) << lost.output;
+    EXPECT_EQ(occurrences("\n" + lost.output, "\nError: "), 0) << lost.output;
 }
 
 // The rerun in folder ended 0 without an error and left no record, and the

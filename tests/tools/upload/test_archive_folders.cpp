@@ -17,23 +17,19 @@
 
 #include "support/nativelog.h"
 #include "support/peerprocess.h"
+#include "tools/upload/interruptedrun.h"
 #include "tools/upload/storeclient.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
 
 namespace {
 
+using interrupttest::occurrences;
+
 struct WebloadRun {
     int status = -1;
     std::string output;  // standard output and standard error
 };
-
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 class ArchiveFolders : public UploadProgramDir {
   protected:
@@ -147,16 +143,16 @@ class ArchiveFolders : public UploadProgramDir {
     // A run that ended 0 with no error and no error line.
     static void expectCleanRun(const WebloadRun& upload) {
         EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "Error"), 0u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "Error"), 0) << upload.output;
     }
 
     // A run that ended 0 with no error of any kind: the only word of one is
     // the statistics'.
     static void expectNoErrorOfAnyKind(const WebloadRun& upload) {
         EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "rror"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "rror"), 1) << upload.output;
     }
 
     // The server was asked to make exactly the objects of `expected`, and
@@ -258,13 +254,13 @@ TEST_F(ArchiveFolders, EverySpellingOfTheStartNamesTheSameFolderOfTheArchive) {
             std::string("-exist -basedir ") + c.basedir + " -startdir '" + c.startdir + "'");
         EXPECT_EQ(rerun.status, 0) << rerun.output;
         // The folder, its page and its document, each found.
-        EXPECT_EQ(occurrences(rerun.output, "\nexisting=3\n"), 1u) << rerun.output;
-        EXPECT_EQ(occurrences(rerun.output, "\ninserted=0\n"), 1u) << rerun.output;
-        EXPECT_EQ(occurrences(rerun.output, "\nerrors=0\n"), 1u) << rerun.output;
-        EXPECT_EQ(occurrences(rerun.output, "-----> scanning: "), 1u) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\nexisting=3\n"), 1) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\ninserted=0\n"), 1) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\nerrors=0\n"), 1) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "-----> scanning: "), 1) << rerun.output;
         EXPECT_EQ(occurrences(rerun.output,
                               std::string("-----> scanning: ") + c.scanned + " ----------\n"),
-                  1u)
+                  1)
             << rerun.output;
         EXPECT_EQ(madeNames(*up).size(), made);
     }
@@ -371,10 +367,10 @@ TEST_F(ArchiveFolders, ALinkInABaseWithoutCollectionIsCopiedAsFromTheDisk) {
         const WebloadRun upload = qdwebload(*up, c.archive, "-basedir site -nocollections");
         const std::string target = std::string(c.top) + "notes.txt";
         EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1) << upload.output;
         EXPECT_EQ(
             occurrences(upload.output, "\n- copy document " + target + " -> /\ndocument copied\n"),
-            1u)
+            1)
             << upload.output;
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
         EXPECT_EQ(storeclient::valuesOf(*api, std::string(c.top) + "alias.txt", "Name"),
@@ -409,10 +405,10 @@ TEST_F(ArchiveFolders, WithoutCollectionsARerunFillsTheStoredBase) {
         const size_t before = madeNames(*up).size();
         const WebloadRun upload = qdwebload(*up, "grown.tar", rerun.arguments);
         EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1) << upload.output;
         EXPECT_EQ(
             occurrences(upload.output, "\ninserted=" + std::to_string(rerun.added.size()) + "\n"),
-            1u)
+            1)
             << upload.output;
         EXPECT_EQ(madeNames(*up).size(), before + rerun.added.size());
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
@@ -452,7 +448,7 @@ TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
         EXPECT_EQ(upload.status, 241) << upload.output;
         EXPECT_EQ(occurrences(upload.output, std::string(". Fatal error: the archive ") +
                                                  c.archive + " holds no folder " + c.folder + "\n"),
-                  1u)
+                  1)
             << upload.output;
     }
     // Nothing was connected: the read-back's own connection is the first.
@@ -522,7 +518,7 @@ TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
         ASSERT_TRUE(up->ok());
         const WebloadRun upload = qdwebload(*up, c.archive, std::string("-basedir ") + c.basedir);
         expectNoErrorOfAnyKind(upload);
-        EXPECT_EQ(occurrences(upload.output, "warning"), 0u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "warning"), 0) << upload.output;
         const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
         for (const std::string& document : c.documents) {
             EXPECT_EQ(storeclient::contentOf(*api, document), "alpha\n") << document;
@@ -567,15 +563,15 @@ TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
         EXPECT_EQ(occurrences(upload.output, std::string("warning: entry \"") + l.link +
                                                  "\" is a hard link to \"" + l.target + "\", " +
                                                  l.why + "\n"),
-                  1u)
+                  1)
             << upload.output;
         EXPECT_EQ(occurrences(upload.output, std::string("cannot read file /") + l.link +
                                                  " (a hard link to " + l.target + ", " + l.why +
                                                  "); nothing is stored for it\n"),
-                  2u)  // the error line and the statistics' list
+                  2)  // the error line and the statistics' list
             << upload.output;
     }
-    EXPECT_EQ(occurrences(upload.output, "\nerrors=3\n"), 1u) << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "\nerrors=3\n"), 1) << upload.output;
     EXPECT_EQ(madeNames(*up),
               (std::vector<std::string>{"site", "site/notes.txt", "site/sub", "site/sub/more.txt",
                                         "site/sub/page.html"}));
@@ -661,14 +657,14 @@ TEST_F(ArchiveFolders, AStartDeepBelowTheBaseMakesTheFoldersBetween) {
         const WebloadRun upload =
             c.webload ? qdwebload(*up, c.archive, c.arguments) : qdupload(*up, c.arguments);
         expectNoErrorOfAnyKind(upload);
-        EXPECT_EQ(occurrences(upload.output, c.between), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, c.between), 1) << upload.output;
         expectStoredIn(*up, c.stored, upload);
         const std::string again = std::string("-exist ") + c.arguments;
         const WebloadRun rerun =
             c.webload ? qdwebload(*up, c.archive, again) : qdupload(*up, again);
         EXPECT_EQ(rerun.status, 0) << rerun.output;
-        EXPECT_EQ(occurrences(rerun.output, "\nerrors=0\n"), 1u) << rerun.output;
-        EXPECT_EQ(occurrences(rerun.output, "\ninserted=0\n"), 1u) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\nerrors=0\n"), 1) << rerun.output;
+        EXPECT_EQ(occurrences(rerun.output, "\ninserted=0\n"), 1) << rerun.output;
         EXPECT_EQ(madeNames(*up).size(), c.stored.size());
     }
 }
@@ -697,14 +693,14 @@ TEST_F(ArchiveFolders, AStartOutsideTheBaseIsRefusedBeforeConnecting) {
         EXPECT_EQ(upload.status, 241) << upload.output;
         EXPECT_EQ(occurrences(upload.output, std::string(". Fatal error: -startdir ") + c.startdir +
                                                  " is not below -basedir " + c.basedir + "\n"),
-                  1u)
+                  1)
             << upload.output;
     }
     const WebloadRun upload = qdupload(*up, "-basedir site/sub -startdir site");
     EXPECT_EQ(upload.status, 241) << upload.output;
     EXPECT_EQ(occurrences(upload.output,
                           ". Fatal error: -startdir site is not below -basedir site/sub\n"),
-              1u)
+              1)
         << upload.output;
     // Nothing was connected: the read-back's own connection is the first.
     const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
@@ -745,7 +741,7 @@ TEST_F(ArchiveFolders, AnEmptyFolderStoredWithoutItsSlashIsFound) {
         ASSERT_TRUE(up->ok());
         const WebloadRun upload = qdwebload(*up, c.archive, std::string("-basedir ") + c.basedir);
         EXPECT_EQ(upload.status, 0) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1u) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, "\nerrors=0\n"), 1) << upload.output;
         EXPECT_EQ(madeNames(*up), std::vector<std::string>{"b"}) << upload.output;
     }
 }

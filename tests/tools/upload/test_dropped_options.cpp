@@ -19,6 +19,7 @@
 namespace {
 
 using interrupttest::GroupRun;
+using interrupttest::occurrences;
 using interrupttest::Streams;
 using uploadmode::kDiskModes;
 using uploadmode::Mode;
@@ -29,13 +30,6 @@ const char kOverruled[] =
 const char kNoTerminal[] =
     ": -identify asks for the user name and the password on a terminal, and standard input is "
     "none: -identify 'user password' gives both without one\n";
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 class DroppedOptions : public UploadProgramDir {
   protected:
@@ -71,12 +65,12 @@ TEST_F(DroppedOptions, ExistBesideReplaceIsTold) {
              {std::vector<std::string>{"-replace", "-exist"}, {"-exist", "-replace"}}) {
             SCOPED_TRACE(pair[0] + " " + pair[1]);
             EXPECT_EQ(upload(mode, server.port(), pair, err), 0) << err;
-            EXPECT_EQ(countOf(err, line), 1u) << err;
+            EXPECT_EQ(occurrences(err, line), 1) << err;
             const std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
             EXPECT_EQ(storeclient::contentOf(*api, "a.txt"), "first\n");
         }
         EXPECT_EQ(upload(mode, server.port(), {"-replace"}, err), 0) << err;
-        EXPECT_EQ(countOf(err, "-exist wins"), 0u) << err;
+        EXPECT_EQ(occurrences(err, "-exist wins"), 0) << err;
         const std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
         EXPECT_EQ(storeclient::contentOf(*api, "a.txt"), "second\n");
         writeFile("www/a.txt", "first\n");
@@ -95,13 +89,13 @@ TEST_F(DroppedOptions, IdentifyWithoutATerminalAsksNothing) {
         for (const std::vector<std::string>& identify : asking) {
             SCOPED_TRACE(identify.back());
             const int status = upload(mode, server.port(), identify, err);
-            EXPECT_EQ(countOf(err, std::string(mode.program()) + kNoTerminal), 1u) << err;
-            EXPECT_EQ(countOf(err, "Username:") + countOf(err, "Password:"), 0u) << err;
-            EXPECT_EQ(countOf(err, "not sucessful"), 0u) << err;
+            EXPECT_EQ(occurrences(err, std::string(mode.program()) + kNoTerminal), 1) << err;
+            EXPECT_EQ(occurrences(err, "Username:") + occurrences(err, "Password:"), 0) << err;
+            EXPECT_EQ(occurrences(err, "not sucessful"), 0) << err;
             if (mode.webload) {
                 // It goes on as the user it is, and stores the tree.
                 EXPECT_EQ(status, 0) << err;
-                EXPECT_EQ(countOf(err, "You are identified as user "), 1u) << err;
+                EXPECT_EQ(occurrences(err, "You are identified as user "), 1) << err;
             } else {
                 // A refused identification, before anything is connected.
                 EXPECT_EQ(status, 255) << err;
@@ -110,7 +104,7 @@ TEST_F(DroppedOptions, IdentifyWithoutATerminalAsksNothing) {
         }
         if (!mode.webload) EXPECT_TRUE(server.events("accepted", 0).empty());
         EXPECT_EQ(upload(mode, server.port(), {"-identify", "alice wonder"}, err), 0) << err;
-        EXPECT_EQ(countOf(err, "-identify asks"), 0u) << err;
+        EXPECT_EQ(occurrences(err, "-identify asks"), 0) << err;
     }
 }
 
