@@ -140,6 +140,20 @@ class ArchiveFolders : public UploadProgramDir {
 
     using Parents = std::vector<std::pair<std::string, std::string>>;  // name, its folder's
 
+    // A run ended by the fatal error of the line: 241, the line once.
+    static void expectFatal(const WebloadRun& upload, const std::string& line) {
+        EXPECT_EQ(upload.status, 241) << upload.output;
+        EXPECT_EQ(occurrences(upload.output, ". Fatal error: " + line + "\n"), 1) << upload.output;
+    }
+
+    // Nothing was connected: the read-back's own connection is the first,
+    // and the store holds no site.
+    static void expectNothingConnected(const TestServer& server) {
+        const std::unique_ptr<QD_API> api = storeclient::connect(false, server.port());
+        EXPECT_EQ(storeclient::valuesOf(*api, "site", "Name"), storeclient::kNoObject);
+        EXPECT_EQ(server.events("accepted", 1).size(), 1u);
+    }
+
     // A run that ended 0 with no error and no error line.
     static void expectCleanRun(const WebloadRun& upload) {
         EXPECT_EQ(upload.status, 0) << upload.output;
@@ -445,16 +459,10 @@ TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
         SCOPED_TRACE(std::string(c.archive) + " " + c.option + " " + c.folder);
         const WebloadRun upload =
             qdwebload(*up, c.archive, std::string(c.option) + " '" + c.folder + "'");
-        EXPECT_EQ(upload.status, 241) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, std::string(". Fatal error: the archive ") +
-                                                 c.archive + " holds no folder " + c.folder + "\n"),
-                  1)
-            << upload.output;
+        expectFatal(upload,
+                    std::string("the archive ") + c.archive + " holds no folder " + c.folder);
     }
-    // Nothing was connected: the read-back's own connection is the first.
-    const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
-    EXPECT_EQ(storeclient::valuesOf(*api, "site", "Name"), storeclient::kNoObject);
-    EXPECT_EQ(up->events("accepted", 1).size(), 1u);
+    expectNothingConnected(*up);
     EXPECT_TRUE(up->events("insert", 0).empty());
 }
 
@@ -690,22 +698,12 @@ TEST_F(ArchiveFolders, AStartOutsideTheBaseIsRefusedBeforeConnecting) {
         const WebloadRun upload =
             qdwebload(*up, c.archive,
                       std::string("-basedir '") + c.basedir + "' -startdir '" + c.startdir + "'");
-        EXPECT_EQ(upload.status, 241) << upload.output;
-        EXPECT_EQ(occurrences(upload.output, std::string(". Fatal error: -startdir ") + c.startdir +
-                                                 " is not below -basedir " + c.basedir + "\n"),
-                  1)
-            << upload.output;
+        expectFatal(upload,
+                    std::string("-startdir ") + c.startdir + " is not below -basedir " + c.basedir);
     }
-    const WebloadRun upload = qdupload(*up, "-basedir site/sub -startdir site");
-    EXPECT_EQ(upload.status, 241) << upload.output;
-    EXPECT_EQ(occurrences(upload.output,
-                          ". Fatal error: -startdir site is not below -basedir site/sub\n"),
-              1)
-        << upload.output;
-    // Nothing was connected: the read-back's own connection is the first.
-    const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
-    EXPECT_EQ(storeclient::valuesOf(*api, "site", "Name"), storeclient::kNoObject);
-    EXPECT_EQ(up->events("accepted", 1).size(), 1u);
+    expectFatal(qdupload(*up, "-basedir site/sub -startdir site"),
+                "-startdir site is not below -basedir site/sub");
+    expectNothingConnected(*up);
 }
 
 // An empty folder stored without its final "/" ("b", "./b", "/b") is found
