@@ -123,6 +123,17 @@ class UploadRecordTest : public UploadTempDir {
         ::closedir(dir);
         return found;
     }
+
+    // The run stores its object ("" for none) and ends: no record is left.
+    void storesAndEnds(UploadRecord& run, const char* object) const {
+        if (object[0]) {
+            run.writing(object, "");
+            run.cleared(object, true);
+        }
+        run.close();
+        EXPECT_TRUE(records().empty());
+    }
+
     // Every file of a folder but "." and ".." and the lock of the runs of
     // an upload ("HASH.lock"), which a run holds while it lives, whether or
     // not it keeps a record.
@@ -334,12 +345,7 @@ TEST_F(UploadRecordTest, TheLocksADeadRunHeldAreNamedToTheNextRun) {
         EXPECT_TRUE(later.locksLeft().empty());
         EXPECT_TRUE(later.damaged().empty());
         EXPECT_EQ(later.leftIncomplete(c.object), c.object[0] != '\0');
-        if (c.object[0]) {
-            later.writing(c.object, "");
-            later.cleared(c.object, true);
-        }
-        later.close();
-        EXPECT_TRUE(records().empty());
+        storesAndEnds(later, c.object);
     }
 }
 
@@ -374,12 +380,7 @@ TEST_F(UploadRecordTest, LocksKeptAtTheReleaseStayNamedForALaterRun) {
         EXPECT_TRUE(later.damaged().empty());
         EXPECT_EQ(later.leftIncomplete(c.object), c.object[0] != '\0');
         later.locksReleased();
-        if (c.object[0]) {
-            later.writing(c.object, "");
-            later.cleared(c.object, true);
-        }
-        later.close();
-        EXPECT_TRUE(records().empty());
+        storesAndEnds(later, c.object);
     }
 }
 
