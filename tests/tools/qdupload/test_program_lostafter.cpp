@@ -208,11 +208,12 @@ class LostAfterContent : public QdUploadProgram {
             log = server.lines();
             reference = storeText(mode, server.port());
         }
-        if (!mode.qdtp)
+        if (!mode.qdtp) {
             ASSERT_NE(
                 reference.find(std::string(kHead) + ": " + kHead + "\n hints FullCollectionHead\n"),
                 std::string::npos)
                 << reference;
+        }
         const HeadStep step = headStepIn(mode, log);
         ASSERT_GT(step.first, 1);
         ASSERT_GE(step.last, step.first);

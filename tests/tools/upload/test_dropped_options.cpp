@@ -102,7 +102,9 @@ TEST_F(DroppedOptions, IdentifyWithoutATerminalAsksNothing) {
                 EXPECT_EQ(err, std::string(mode.program()) + kNoTerminal);
             }
         }
-        if (!mode.webload) EXPECT_TRUE(server.events("accepted", 0).empty());
+        if (!mode.webload) {
+            EXPECT_TRUE(server.events("accepted", 0).empty());
+        }
         EXPECT_EQ(upload(mode, server.port(), {"-identify", "alice wonder"}, err), 0) << err;
         EXPECT_EQ(occurrences(err, "-identify asks"), 0) << err;
     }
