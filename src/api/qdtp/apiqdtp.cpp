@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/qdtp/qdtpmediumunix.h"
+#include "api/qdtp/qdtpproterror.h"
 #include "api/qdtp/qdtpversionfactory.h"
 #include "common/utils/qdassert.h"
 
@@ -56,6 +57,38 @@ QD_API_identify_Out QD_API_QDTP::identify(const QD_API_identify_In& in) {
     if (response.ok() && response->error.error())
         out.error = QD_API_Error::fromPrivate_(response->error);
     return out;
+}
+
+std::string QD_API_QDTP::connectProblem() const {
+    assertMedium_("connectProblem");
+    const auto* socketMedium = dynamic_cast<const QDTPMediumUnix*>(medium_.get());
+    return socketMedium ? socketMedium->connectProblem().c_str() : std::string();
+}
+
+std::string QD_API_QDTP::openingProblem() {
+    assertMedium_("openingProblem");
+    ErrorPrivate negotiation;
+    QDTPVersionFactory::instance().negotiate(negotiation, medium_);
+    if (!negotiation.error()) return std::string();
+    const std::string refused = connectProblem();
+    if (!refused.empty()) return refused;
+    QD_API_Reason reason;
+    const QD_API_Error error = QD_API_Error::fromPrivate_(negotiation);
+    const std::string why = error.lastReason(reason) ? reason.description("en").string() : "";
+    const auto* socketMedium = dynamic_cast<const QDTPMediumUnix*>(medium_.get());
+    if (!socketMedium) return why;
+    std::string at = std::string("the server at ") + socketMedium->serverHost().c_str() + " port " +
+                     std::to_string(socketMedium->serverPort());
+    if (socketMedium->usesProxy())
+        at += std::string(" (through the proxy at ") + socketMedium->connectHost().c_str() +
+              " port " + std::to_string(socketMedium->connectPort()) + ")";
+    // A reply that is no HTTP, or an HTTP error for the gateway's path,
+    // comes from a peer that is not a QDTP server (a native server, a web
+    // server without the gateway).
+    const bool foreign =
+        reason.source() == QDTP_SOURCE_CLIENT &&
+        (reason.code() == QDTP_HTTP_HEAD_FAILED || reason.code() == QDTP_HTTP_STATUS);
+    return at + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") + why;
 }
 
 template <class Call>

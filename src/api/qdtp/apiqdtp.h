@@ -7,6 +7,8 @@
 // server's type information, so the first successful info result is kept
 // per object and answers every later info.
 
+#include <string>
+
 #include "api/cplusplus/public/qd_api.h"
 #include "api/qdtp/qdtpmedium.h"
 #include "api/qdtp/qdtpprotbase.h"
@@ -27,6 +29,16 @@ class QD_API_QDTP : public QD_API {
 
     void setProxy(const QD_API_String& host, int port);
     void setKeepAlive(bool keepAlive);
+
+    // Agrees on the protocol version now, with the request the first
+    // operation sends anyway, so that a caller learns before its work
+    // whether the server is there and speaks QDTP: empty when it does, else
+    // one line that says what went wrong and where (the server, or the
+    // proxy on the way to it).
+    std::string openingProblem();
+    // The line for a connect that failed in the last exchange (the server's
+    // or the proxy's), without sending anything; empty when it did not.
+    std::string connectProblem() const;
 
     QD_API_SIGNATURE(identify) override;
 #define QD_API_QDTP_DECLARE_(name) QD_API_SIGNATURE(name) override;

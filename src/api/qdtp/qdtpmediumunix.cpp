@@ -360,6 +360,7 @@ bool QDTPMediumUnix::protectedWrite_(ErrorPrivate& error, const char* data, int 
 
 bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
     socket_ = QDTPSocketPtr(new QDTPSocket(proxyhost_.c_str(), proxyport_));
+    connect_failed_ = !socket_->valid();
     if (socket_->valid()) {
         ++connections_opened_;
         // Blocking: every read and write is then the wait itself, bounded by
@@ -372,8 +373,23 @@ bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
     }
     QD_TRACE(kCategory,
              "QDTPMediumUnix: cannot connect to " << proxyhost_.c_str() << ":" << proxyport_);
+    connect_errno_ = socket_->error();
+    connect_no_address_ = INETSocket::addressesOf(proxyhost_.c_str(), proxyport_).empty();
     error.add(makeQDTPError(QDTP_CONNECT_FAILED, proxyhost_, proxyport_));
     return false;
+}
+
+RString QDTPMediumUnix::connectProblem() const {
+    if (!connect_failed_) return RString();
+    const RString at = RString(use_proxy_ ? "the proxy at " : "the server at ") + proxyhost_ +
+                       " port " + RString(std::to_string(proxyport_).c_str());
+    if (connect_no_address_) return "no connection to " + at + ": the host name gives no address";
+    if (connect_errno_ == ECONNREFUSED)
+        return "the connection to " + at + " was refused: nothing listens there";
+    if (connect_errno_ == ETIMEDOUT) return "the connection to " + at + " timed out";
+    if (connect_errno_ > 0)
+        return "no connection to " + at + ": " + RString(std::strerror(connect_errno_));
+    return "no connection to " + at;
 }
 
 bool QDTPMediumUnix::socketWrite_(const char* data, int length) {

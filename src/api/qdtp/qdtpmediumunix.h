@@ -37,6 +37,8 @@ class QDTPMediumUnix : public QDTPMedium {
     QDTPIdentifyResponsePtr identify(const RString& user, const RString& password) override;
     QDTPResponsePtr qdtp(const ContentImplPtr& body) override;
 
+    const RString& serverHost() const { return host_; }
+    int serverPort() const { return port_; }
     // What the medium connects to and whether requests go through a proxy.
     const RString& connectHost() const { return proxyhost_; }
     int connectPort() const { return proxyport_; }
@@ -44,6 +46,10 @@ class QDTPMediumUnix : public QDTPMedium {
     bool hasCredential() const { return !authorization_.isEmpty(); }
     // How many connections this medium has opened so far.
     int connectionsOpened() const { return connections_opened_; }
+    // Why the last connect failed, in one line that names the host and port
+    // and whether they are the server's or the proxy's; empty while the
+    // last connect worked or none was tried.
+    RString connectProblem() const;
 
   protected:
     // One HTTP exchange: the stream at the reply's first body byte, or an
@@ -95,6 +101,11 @@ class QDTPMediumUnix : public QDTPMedium {
     char buffer_[kBufferSize];
     QDTPSocketPtr socket_;
     int connections_opened_ = 0;
+    // The last connect's failure: whether there was one, its errno (0 when
+    // none was given) and whether the host name gave no address.
+    bool connect_failed_ = false;
+    int connect_errno_ = 0;
+    bool connect_no_address_ = false;
     HeadTemplate headTemplate_;
     // Kept from one reply to the next, so that its storage serves them all.
     HTTPResponse reply_;

@@ -187,6 +187,15 @@ void endOnFailedOpening(const QD_API_ODCSP& connection, const ToolSettings& sett
                settings.flag(kOptIdentify) ? -1 : -15);
 }
 
+// The same over QDTP: the version agreement, the request the run's first
+// operation sends anyway, goes out now, so that a server or proxy that is
+// not there, or a peer that does not speak QDTP, ends the run before its
+// walk.
+void endOnFailedOpening(QD_API_QDTP& connection, int status) {
+    const std::string problem = connection.openingProblem();
+    if (!problem.empty()) fatalError(problem.c_str(), status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,14 +233,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<QD_API> connection;
     // The native connection's stub, whose locks the run keeps in its record.
     OdStub* nativeStub = nullptr;
+    QD_API_QDTP* qdtp = nullptr;
     if (settings.flag(kOptQdtp)) {
         if (port == 418) port = 80;
         std::cerr << "Using QDTP Protocol..." << std::endl;
         if (settings.string(kOptProxy).isEmpty())
-            connection.reset(new QD_API_QDTP(host, port));
+            qdtp = new QD_API_QDTP(host, port);
         else
-            connection.reset(new QD_API_QDTP(host, port, apiString(settings.string(kOptProxy)),
-                                             settings.integer(kOptProxyPort)));
+            qdtp = new QD_API_QDTP(host, port, apiString(settings.string(kOptProxy)),
+                                   settings.integer(kOptProxyPort));
+        connection.reset(qdtp);
+        // An identification is the first request when asked for; the
+        // agreement follows it.
+        if (!settings.flag(kOptIdentify)) endOnFailedOpening(*qdtp, -15);
     } else {
         std::cerr << "Using ODCSP Protocol..." << std::endl;
         auto* native = new QD_API_ODCSP(host, port);
@@ -267,10 +281,13 @@ int main(int argc, char** argv) {
         in.password = apiString(password);
         const QD_API_Error error = connection->identify(in).error;
         QD_API_Reason reason;
+        if (error.lastReason(reason) && qdtp && !qdtp->connectProblem().empty())
+            fatalError(qdtp->connectProblem().c_str(), -1);
         if (error.lastReason(reason)) {
             std::cerr << "QD_API_Error: " << reason.description("en").string() << std::endl;
             return -1;
         }
+        if (qdtp) endOnFailedOpening(*qdtp, -1);
     }
     if (!settings.string(kOptParent).isEmpty() && !upload.setParent(settings.string(kOptParent)))
         printMessage((upload.errorMessage() + " - default parent is used").c_str());

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -395,9 +396,8 @@ TEST_P(FaultsOverBothProtocols, ALaterRunsNameInAnotherLetterCaseIsNotTheStoredO
 }
 
 // A server that is not there, or that takes requests and does not answer
-// within the idle limit, ends the run at the first request that fails: one
-// message and status 241, no question, not a wait per file. Over the native
-// protocol a refused connection ends it before the walk.
+// within the idle limit, ends the run before its walk: one message and
+// status 241, no question, not a wait per file.
 TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     makeDir("www");
     makeDir("www/sub");
@@ -412,18 +412,14 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_EQ(refused.status, 256 - 15) << refused.err;
     EXPECT_EQ(refused.err.find("[i]gnore or [r]eplace"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out.find("[i]gnore or [r]eplace"), std::string::npos) << refused.out;
-    EXPECT_EQ(countOf(refused.out + refused.err, "- document:"), GetParam().qdtp ? 1 : 0)
-        << refused.out;
+    EXPECT_EQ(countOf(refused.out + refused.err, "- document:"), 0) << refused.out;
     EXPECT_EQ(countOf(refused.err, "Fatal error: "), 1) << refused.err;
     // The message says why, and where the connect went.
-    EXPECT_EQ(
-        countOf(refused.err,
-                GetParam().qdtp
-                    ? "Fatal error: Connect failed: no connection to localhost, port " +
-                          std::to_string(refusedPort) + "\n"
-                    : "Fatal error: the connection to localhost port " +
-                          std::to_string(refusedPort) + " was refused: nothing listens there\n"),
-        1)
+    EXPECT_EQ(countOf(refused.err, std::string("Fatal error: the connection to ") +
+                                       (GetParam().qdtp ? "the server at " : "") +
+                                       "localhost port " + std::to_string(refusedPort) +
+                                       " was refused: nothing listens there\n"),
+              1)
         << refused.err;
 
     // The server takes the requests and answers none within the idle
@@ -435,12 +431,15 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     const ProgramRun stall = qdupload(options(stalled.port()));
     unsetenv("QD_IDLE_TIMEOUT");
     EXPECT_EQ(stall.status, 256 - 15) << stall.err;
-    EXPECT_EQ(countOf(stall.out + stall.err, "- document:"), GetParam().qdtp ? 1 : 0) << stall.out;
+    EXPECT_EQ(countOf(stall.out + stall.err, "- document:"), 0) << stall.out;
     EXPECT_EQ(countOf(stall.err, "Fatal error: "), 1) << stall.err;
     EXPECT_EQ(
-        countOf(stall.err, GetParam().qdtp ? "Fatal error: The server's reply timed out: nothing "
-                                             "came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of "
-                                             "the reply head\n"
+        countOf(stall.err, GetParam().qdtp ? "Fatal error: the server at localhost port " +
+                                                 std::to_string(stalled.port()) +
+                                                 " gave no answer to QDTP: The server's reply "
+                                                 "timed out: nothing came for 1 s "
+                                                 "(QD_IDLE_TIMEOUT) after 0 bytes of the reply "
+                                                 "head\n"
                                            : "Fatal error: connection timed out: the server at "
                                              "localhost port " +
                                                  std::to_string(stalled.port()) +
@@ -462,9 +461,8 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsAFolderOfPagesAtOnce) {
     const ProgramRun run = qdupload(options(closedPort()));
     unsetenv("QD_IDLE_TIMEOUT");
     EXPECT_EQ(run.status, 256 - 15) << run.err;
-    // Over the native protocol the refused connection ends the run before
-    // the first page.
-    EXPECT_EQ(countOf(run.out + run.err, "- HTML document:"), GetParam().qdtp ? 1 : 0) << run.out;
+    // The refused connection ends the run before the first page.
+    EXPECT_EQ(countOf(run.out + run.err, "- HTML document:"), 0) << run.out;
     EXPECT_EQ(countOf(run.err, "Fatal error: "), 1) << run.err;
     EXPECT_EQ(countOf("\n" + run.err, "\nError: "), 0) << run.err;
 }
@@ -493,6 +491,62 @@ TEST_F(QdUploadProgram, ASilentHandshakeEndsAfterTheIdleLimit) {
     ASSERT_EQ(silent.events("ready").size(), 1u);
     ASSERT_EQ(silent.events("closed").size(), 1u);
     EXPECT_TRUE(silent.events("idle", 0).empty());
+}
+
+// Over QDTP the run agrees on the protocol version before its walk, with the
+// request its first operation sends anyway: a server or proxy that is not
+// there, or a peer that does not speak QDTP, ends the run with one line that
+// says what and where, nothing walked and nothing sent on. The run once
+// walked and failed at its first object with "Connect failed", a line that
+// named the proxy as if it were the server.
+TEST_F(QdUploadProgram, AQdtpPeerThatIsNotThereOrNotQdtpEndsTheRunBeforeItsWalk) {
+    makeDir("www");
+    writeFile("www/a.txt", "text\n");
+    TestServer qdtp({"qdtp", "--shared-store"});
+    TestServer native({"native", "--shared-store", "--dcache"});
+    ASSERT_TRUE(qdtp.ok() && native.ok());
+    PeerProcess web(PeerProcess::python(
+        {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", path("www")}));
+    // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
+    const std::string banner = web.readLine();
+    const size_t portAt = banner.find(" port ");
+    ASSERT_NE(portAt, std::string::npos) << banner;
+    const std::string webPort = std::to_string(std::atoi(banner.c_str() + portAt + 6));
+    const std::string freed = std::to_string(closedPort());
+    const std::string refused = " port " + freed + " was refused: nothing listens there";
+    const std::string nativeAt = "the server at localhost port " + std::to_string(native.port());
+    const struct {
+        std::string options;
+        int status;
+        std::string line;  // after "Fatal error: "
+    } cases[] = {
+        {"-qdport " + freed, 241, "the connection to the server at localhost" + refused},
+        {"-qdport " + freed + " -identify 'user secret'", 255,
+         "the connection to the server at localhost" + refused},
+        {"-qdport " + std::to_string(qdtp.port()) + " -proxy 127.0.0.1 -proxyport " + freed, 241,
+         "the connection to the proxy at 127.0.0.1" + refused},
+        {"-qdhost no-such-host.invalid -qdport " + freed, 241,
+         "no connection to the server at no-such-host.invalid port " + freed +
+             ": the host name gives no address"},
+        {"-qdport " + std::to_string(native.port()), 241,
+         nativeAt + " does not answer QDTP: The HTTP reply head ended early or is malformed: " +
+             "the head is no HTTP reply head"},
+        {"-qdport " + webPort, 241,
+         "the server at localhost port " + webPort +
+             " does not answer QDTP: The HTTP reply has an error status: 501"},
+    };
+    setenv("QD_IDLE_TIMEOUT", "2", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const ProgramRun run = qdupload("-qdtp " + c.options + " -statistics -basedir www");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(countOf(run.err, "Fatal error: "), 1) << run.err;
+        EXPECT_EQ(countOf(run.err, "Fatal error: " + c.line + "\n"), 1) << run.err;
+        EXPECT_EQ(countOf(run.out + run.err, "document:"), 0) << run.out << run.err;
+    }
+    unsetenv("QD_IDLE_TIMEOUT");
+    // Nothing got through the missing proxy to the server behind it.
+    EXPECT_TRUE(qdtp.events("request", 0).empty());
 }
 
 }  // namespace
