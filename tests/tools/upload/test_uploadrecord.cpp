@@ -973,6 +973,65 @@ TEST_F(UploadRecordTest, AnotherUsersFileInTheFolderIsNeitherTakenNorRemoved) {
     }
 }
 
+// A run's lock file is taken only as the user's own regular file: whatever
+// else stands at its name is neither opened, followed nor changed, and the
+// answer says what it is.
+TEST_F(UploadRecordTest, ALockNameHoldingAnythingButTheUsersOwnFileIsLeftAsItIs) {
+    makeDir("locks");
+    RecordFolder folder;
+    ASSERT_EQ(folder.open(path("locks"), RecordFolder::Privacy::kNoOtherWriter, false), "");
+    const std::string lock = path("locks/run.lock");
+    const struct {
+        const char* what;
+        std::string plant;  // a command in the folder
+        const char* problem;
+        bool asRoot;
+    } cases[] = {
+        {"a FIFO", "mkfifo run.lock", "it is a FIFO", false},
+        {"a folder", "mkdir run.lock && echo kept > run.lock/inside", "it is a folder", false},
+        {"a link to a file", "echo kept > target && ln -s target run.lock", "it is a symbolic link",
+         false},
+        {"a link to nothing", "ln -s missing run.lock", "it is a symbolic link", false},
+        {"a socket", "python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"run.lock\")'",
+         "it is a socket", false},
+        {"another user's file", "echo theirs > run.lock && chown 65534:65534 run.lock",
+         "it belongs to user 65534, not to you", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRoot && ::geteuid() != 0) continue;  // only root can give a file away
+        mustRun("cd '" + path("locks") + "' && " + c.plant);
+        struct stat before, after;
+        ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
+        const std::string listed = run("cd '" + path("locks") + "' && ls -lR --time-style=+");
+        TouchWatch watchName(lock), watchFolder(path("locks"));
+        ASSERT_TRUE(watchName.ok() && watchFolder.ok());
+        {
+            RunLock runLock;
+            EXPECT_EQ(runLock.take(folder, "run.lock"), RunLock::Outcome::kUnavailable);
+            EXPECT_EQ(runLock.problem(), c.problem);
+            EXPECT_FALSE(runLock.held());
+        }
+        EXPECT_FALSE(watchName.touched());
+        EXPECT_FALSE(watchFolder.touched());
+        ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(run("cd '" + path("locks") + "' && ls -lR --time-style=+"), listed);
+        mustRun("cd '" + path("locks") + "' && rm -rf ./*");
+    }
+    // The user's own file, a killed run's, is taken, and removed as the
+    // lock is given back.
+    writeFile("locks/run.lock", "");
+    {
+        RunLock runLock;
+        EXPECT_EQ(runLock.take(folder, "run.lock"), RunLock::Outcome::kTaken);
+        EXPECT_TRUE(runLock.held());
+    }
+    struct stat gone;
+    EXPECT_NE(::lstat(lock.c_str(), &gone), 0);
+}
+
 TEST_F(UploadRecordTest, NoRecordAnywhereGivesOneWarningThatSaysWhatItCosts) {
     unsetenv("XDG_STATE_HOME");
     unsetenv("HOME");
