@@ -1137,14 +1137,24 @@ TEST_F(TwoRunsAtOnce, ARunThatCannotTakeItsLockSaysSoAndGoesOn) {
             ASSERT_EQ(first.wait(), 0) << first.err();
         }
         ASSERT_NE(lock, "");
+        const std::vector<std::string> noLocks = {"/usr/bin/env",
+                                                  std::string("LD_PRELOAD=") + QD_NOLOCKS_PRELOAD};
         const struct {
             const char* what;
             std::string plant;
+            std::vector<std::string> launcher;
             const char* problem;
+            bool leftAlone;  // what stands at the name is not the user's own file
         } planted[] = {
-            {"a FIFO", "mkfifo '" + lock + "'", "it is a FIFO"},
-            {"a folder", "mkdir '" + lock + "' && echo kept > '" + lock + "/inside'",
-             "it is a folder"},
+            {"a FIFO", "mkfifo '" + lock + "'", {}, "it is a FIFO", true},
+            {"a folder",
+             "mkdir '" + lock + "' && echo kept > '" + lock + "/inside'",
+             {},
+             "it is a folder",
+             true},
+            // A killed run's file, on a file system that keeps no record
+            // locks.
+            {"no record locks", ": > '" + lock + "'", noLocks, "No locks available", false},
         };
         for (const auto& p : planted) {
             SCOPED_TRACE(p.what);
@@ -1153,7 +1163,7 @@ TEST_F(TwoRunsAtOnce, ARunThatCannotTakeItsLockSaysSoAndGoesOn) {
             ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
             const TouchWatch watch(lock);
             ASSERT_TRUE(watch.ok());
-            GroupRun run(argv(mode, server, {"-replace"}), folder);
+            GroupRun run(argv(mode, server, {"-replace"}, p.launcher), folder);
             EXPECT_EQ(run.wait(), 0) << run.out() << run.err();
             const std::string line =
                 ": warning: " + lock + " cannot hold the lock of this upload's runs (" + p.problem +
@@ -1163,7 +1173,9 @@ TEST_F(TwoRunsAtOnce, ARunThatCannotTakeItsLockSaysSoAndGoesOn) {
             EXPECT_EQ(interrupttest::statistic(run.out(), "errors"), 0) << run.out();
             storeHolds(mode, server);
             noObjectTwice(mode, server);
-            EXPECT_FALSE(watch.touched());
+            if (p.leftAlone) {
+                EXPECT_FALSE(watch.touched());
+            }
             ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_mode, before.st_mode);
