@@ -216,6 +216,23 @@ std::string openChecked(int parent, const std::string& leaf, RecordFolder::Priva
     return problem;
 }
 
+// Why what stands at a name is not the user's own regular file; empty when
+// it is.
+std::string notOwnFile(const struct stat& status) {
+    if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+    if (S_ISDIR(status.st_mode)) return "it is a folder";
+    if (S_ISFIFO(status.st_mode)) return "it is a FIFO";
+    if (S_ISSOCK(status.st_mode)) return "it is a socket";
+    if (!S_ISREG(status.st_mode)) return "it is a device";
+    if (status.st_uid != ::geteuid())
+        return "it belongs to user " + std::to_string(status.st_uid) + ", not to you";
+    return "";
+}
+
+// What stands at a name and keeps changing between the look and the open
+// is given up after that many looks.
+constexpr int kOpenTries = 8;
+
 }  // namespace
 
 RecordFolder::~RecordFolder() {
@@ -287,10 +304,13 @@ std::vector<std::string> RecordFolder::names() const {
 }
 
 int RecordFolder::takeUnheld(const std::string& name) const {
-    // O_NONBLOCK: a FIFO put in a record's place never holds the run.
-    // Writable, so that a taken record can be written again (the locks it
-    // named given back); one the user made read-only is still read.
-    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    // Only the user's own regular file is opened. O_NONBLOCK: a FIFO put
+    // in a record's place after the look never holds the run. Writable, so
+    // that a taken record can be written again (the locks it named given
+    // back); one the user made read-only is still read.
+    struct stat found;
+    if (!statOf(name, found) || !notOwnFile(found).empty()) return -1;
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     int fd = ::openat(fd_, name.c_str(), O_RDWR | flags);
     if (fd < 0 && (errno == EACCES || errno == EROFS))
         fd = ::openat(fd_, name.c_str(), O_RDONLY | flags);
@@ -310,27 +330,6 @@ int RecordFolder::takeUnheld(const std::string& name) const {
 int RecordFolder::create(const std::string& name) const {
     return ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
-
-namespace {
-
-// Why what stands at a name is not the user's own regular file; empty when
-// it is.
-std::string notOwnFile(const struct stat& status) {
-    if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
-    if (S_ISDIR(status.st_mode)) return "it is a folder";
-    if (S_ISFIFO(status.st_mode)) return "it is a FIFO";
-    if (S_ISSOCK(status.st_mode)) return "it is a socket";
-    if (!S_ISREG(status.st_mode)) return "it is a device";
-    if (status.st_uid != ::geteuid())
-        return "it belongs to user " + std::to_string(status.st_uid) + ", not to you";
-    return "";
-}
-
-// What stands at a name and keeps changing between the look and the open
-// is given up after that many looks.
-constexpr int kOpenTries = 8;
-
-}  // namespace
 
 int RecordFolder::openOwn(const std::string& name, std::string& problem) const {
     // A missing file is made, and only a file that did not exist: an
