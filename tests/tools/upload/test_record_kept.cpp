@@ -1179,7 +1179,9 @@ TEST_F(TwoRunsAtOnce, ARunThatCannotTakeItsLockSaysSoAndGoesOn) {
             ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_mode, before.st_mode);
-            if (S_ISDIR(after.st_mode)) EXPECT_EQ(bytesOf(lock + "/inside"), "kept\n");
+            if (S_ISDIR(after.st_mode)) {
+                EXPECT_EQ(bytesOf(lock + "/inside"), "kept\n");
+            }
             // The run kept its record beside it, and removed it as it ended.
             EXPECT_EQ(filesIn(stateFolder()),
                       std::vector<std::string>{lock.substr(lock.rfind('/') + 1)});
