@@ -216,6 +216,23 @@ std::string openChecked(int parent, const std::string& leaf, RecordFolder::Priva
     return problem;
 }
 
+// Why what stands at a name is not the user's own regular file; empty when
+// it is.
+std::string notOwnFile(const struct stat& status) {
+    if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+    if (S_ISDIR(status.st_mode)) return "it is a folder";
+    if (S_ISFIFO(status.st_mode)) return "it is a FIFO";
+    if (S_ISSOCK(status.st_mode)) return "it is a socket";
+    if (!S_ISREG(status.st_mode)) return "it is a device";
+    if (status.st_uid != ::geteuid())
+        return "it belongs to user " + std::to_string(status.st_uid) + ", not to you";
+    return "";
+}
+
+// What stands at a name and keeps changing between the look and the open
+// is given up after that many looks.
+constexpr int kOpenTries = 8;
+
 }  // namespace
 
 RecordFolder::~RecordFolder() {
@@ -287,10 +304,13 @@ std::vector<std::string> RecordFolder::names() const {
 }
 
 int RecordFolder::takeUnheld(const std::string& name) const {
-    // O_NONBLOCK: a FIFO put in a record's place never holds the run.
-    // Writable, so that a taken record can be written again (the locks it
-    // named given back); one the user made read-only is still read.
-    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    // Only the user's own regular file is opened. O_NONBLOCK: a FIFO put
+    // in a record's place after the look never holds the run. Writable, so
+    // that a taken record can be written again (the locks it named given
+    // back); one the user made read-only is still read.
+    struct stat found;
+    if (!statOf(name, found) || !notOwnFile(found).empty()) return -1;
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     int fd = ::openat(fd_, name.c_str(), O_RDWR | flags);
     if (fd < 0 && (errno == EACCES || errno == EROFS))
         fd = ::openat(fd_, name.c_str(), O_RDONLY | flags);
@@ -311,15 +331,42 @@ int RecordFolder::create(const std::string& name) const {
     return ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
-int RecordFolder::openOwn(const std::string& name) const {
-    // O_NONBLOCK: a FIFO put in its place never holds the run.
-    const int fd =
-        ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return -1;
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
-        return fd;
-    ::close(fd);
+int RecordFolder::openOwn(const std::string& name, std::string& problem) const {
+    // A missing file is made, and only a file that did not exist: an
+    // existing one is looked at first and opened only when it is the
+    // user's own regular file. O_NONBLOCK and the check of what was opened
+    // cover a FIFO or a device put there between the look and the open:
+    // it neither holds the run nor is used.
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+        int fd = ::openat(fd_, name.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            struct stat found;
+            if (!statOf(name, found)) {
+                if (errno == ENOENT) continue;  // removed meanwhile: made anew
+                problem = errorText(errno);
+                return -1;
+            }
+            problem = notOwnFile(found);
+            if (!problem.empty()) return -1;
+            fd = ::openat(fd_, name.c_str(), flags);
+            if (fd < 0 && errno == ENOENT) continue;
+        }
+        if (fd < 0) {
+            problem = errorText(errno);
+            return -1;
+        }
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0) {
+            problem = errorText(errno);
+        } else {
+            problem = notOwnFile(opened);
+            if (problem.empty()) return fd;
+        }
+        ::close(fd);
+        return -1;
+    }
+    problem = "it was replaced on each of " + std::to_string(kOpenTries) + " tries";
     return -1;
 }
 

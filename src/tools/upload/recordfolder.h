@@ -62,9 +62,11 @@ class RecordFolder {
     // writing, mode 0600: its descriptor, or -1 with errno.
     int create(const std::string& name) const;
     // Opens the user's own regular file of that name for reading and
-    // writing, not through a link, made with mode 0600 where it is missing:
-    // its descriptor, or -1.
-    int openOwn(const std::string& name) const;
+    // writing, made with mode 0600 where it is missing: its descriptor, or
+    // -1 and why not in problem. Whatever else stands at the name (a link,
+    // a FIFO, a folder, a device, another user's file) is looked at, never
+    // opened, followed or changed.
+    int openOwn(const std::string& name, std::string& problem) const;
     // The status of what the name holds, not through a link; false when
     // it holds nothing.
     bool statOf(const std::string& name, struct stat& status) const;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -28,8 +29,9 @@ RunLock::~RunLock() {
 RunLock::Outcome RunLock::take(const RecordFolder& folder, const std::string& name) {
     release();
     holder_ = 0;
+    problem_.clear();
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const int fd = folder.openOwn(name);
+        const int fd = folder.openOwn(name, problem_);
         if (fd < 0) return Outcome::kUnavailable;
         struct flock whole = {};
         whole.l_type = F_WRLCK;
@@ -37,10 +39,16 @@ RunLock::Outcome RunLock::take(const RecordFolder& folder, const std::string& na
         if (::fcntl(fd, F_SETLK, &whole) != 0) {
             const int error = errno;
             struct flock found = whole;
-            const bool asked =
-                (error == EAGAIN || error == EACCES) && ::fcntl(fd, F_GETLK, &found) == 0;
+            // ENOLCK, EOPNOTSUPP and the like: a file system that keeps
+            // no record locks.
+            const bool held = error == EAGAIN || error == EACCES;
+            const bool asked = held && ::fcntl(fd, F_GETLK, &found) == 0;
+            const int askError = errno;
             ::close(fd);
-            if (!asked) return Outcome::kUnavailable;
+            if (!asked) {
+                problem_ = std::strerror(held ? askError : error);
+                return Outcome::kUnavailable;
+            }
             // Given back between the two questions: try again.
             if (found.l_type == F_UNLCK) continue;
             holder_ = found.l_pid > 0 ? found.l_pid : 0;
@@ -55,6 +63,7 @@ RunLock::Outcome RunLock::take(const RecordFolder& folder, const std::string& na
         fd_ = fd;
         return Outcome::kTaken;
     }
+    problem_ = "it was replaced on each of " + std::to_string(kTries) + " tries";
     return Outcome::kUnavailable;
 }
 
@@ -75,4 +84,10 @@ std::string otherRunLine(pid_t holder) {
         holder > 0 ? "process " + std::to_string(holder) : "a process of another PID namespace";
     return "another run of this upload is under way (" + who +
            "): nothing is uploaded; wait for it to end, or stop it, and run the command again";
+}
+
+std::string noRunLockLine(const std::string& path, const std::string& problem) {
+    return "warning: " + path + " cannot hold the lock of this upload's runs (" + problem +
+           "): whether another run of this upload is under way cannot be told, and two runs at "
+           "once may store objects twice; the upload goes on";
 }

@@ -22,7 +22,7 @@ class RunLock {
     enum class Outcome {
         kTaken,       // this run holds it now
         kHeld,        // a live process holds it (holder())
-        kUnavailable  // no lock file can be had in that folder
+        kUnavailable  // no lock file can be had in that folder (problem())
     };
 
     RunLock() = default;
@@ -36,6 +36,9 @@ class RunLock {
     // The process that held the lock when take answered kHeld; 0 when the
     // kernel cannot tell (it lives in another PID namespace).
     pid_t holder() const { return holder_; }
+    // Why take answered kUnavailable: the system's reason, or what stands
+    // at the name instead of the user's own file.
+    const std::string& problem() const { return problem_; }
     // Removes the file, while it still is the one locked, and gives the
     // lock back. The destructor does this too.
     void release();
@@ -45,6 +48,7 @@ class RunLock {
     std::string name_;
     int fd_ = -1;
     pid_t holder_ = 0;
+    std::string problem_;
 };
 
 // The exit status of a run that found another run of its upload at work
@@ -53,5 +57,9 @@ constexpr int kOtherRunStatus = 75;
 
 // The one line of such a run: which process to wait for or stop.
 std::string otherRunLine(pid_t holder);
+
+// The warning of a run that cannot take the lock at that path, for that
+// reason: it goes on, blind to another run of its upload.
+std::string noRunLockLine(const std::string& path, const std::string& problem);
 
 #endif

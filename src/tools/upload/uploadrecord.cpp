@@ -302,9 +302,13 @@ bool UploadRecord::openRecords_() {
 
 bool UploadRecord::lockRuns_(const RecordFolder& folder, RunLock& lock) {
     // A folder that serves no lock file still keeps the record: the run
-    // then goes on as one that cannot tell another run at work.
-    if (lock.take(folder, fileNamePrefix_().substr(0, 16) + ".lock") != RunLock::Outcome::kHeld)
-        return true;
+    // then goes on as one that cannot tell another run at work, and says
+    // so.
+    const std::string name = fileNamePrefix_().substr(0, 16) + ".lock";
+    const RunLock::Outcome outcome = lock.take(folder, name);
+    if (outcome == RunLock::Outcome::kUnavailable)
+        printMessage(noRunLockLine(folder.pathOf(name), lock.problem()).c_str());
+    if (outcome != RunLock::Outcome::kHeld) return true;
     otherRunAtWork_ = true;
     otherRun_ = lock.holder();
     close();

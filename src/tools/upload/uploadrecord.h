@@ -43,7 +43,10 @@
 // folders it opened for its whole life, taken before it looks at the
 // records there: a run that finds it held by another live run of the same
 // upload takes nothing, keeps no record, and is told which process that
-// is, so that it can end before it changes anything on the server.
+// is, so that it can end before it changes anything on the server. A
+// folder that serves no lock file (something else at its name, a file
+// system without record locks) still keeps the record, and one warning
+// line says that the run cannot tell another run at work.
 //
 // Each folder is opened once, without following a link, and checked and
 // used by what was opened (recordfolder.h): the state folder is refused

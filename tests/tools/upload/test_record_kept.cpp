@@ -1116,4 +1116,78 @@ TEST_F(TwoRunsAtOnce, TheSecondRunIsRefusedWhereTheRecordsGoToTheTemporaryFolder
     EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
 }
 
+// A run whose record folder serves no lock file (something not the user's
+// own file at the lock's name) says it cannot tell another run at work,
+// and goes on: the store is whole, and what stands at the name is neither
+// opened nor changed. The name is the one a first run held.
+TEST_F(TwoRunsAtOnce, ARunThatCannotTakeItsLockSaysSoAndGoesOn) {
+    for (const Mode& mode : {kModes[0], kModes[2]}) {  // the lock is the record's
+        SCOPED_TRACE(mode.name);
+        const std::string folder = treeFolder(std::string("nolock-") + mode.name);
+        TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+        ASSERT_TRUE(server.ok());
+        std::string lock;
+        {
+            GroupRun first(argv(mode, server), folder);
+            ASSERT_EQ(server.events("held").size(), 1u) << first.err();
+            for (const std::string& name : filesIn(stateFolder()))
+                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0)
+                    lock = stateFolder() + "/" + name;
+            ASSERT_TRUE(server.release());
+            ASSERT_EQ(first.wait(), 0) << first.err();
+        }
+        ASSERT_NE(lock, "");
+        const std::vector<std::string> noLocks = {"/usr/bin/env",
+                                                  std::string("LD_PRELOAD=") + QD_NOLOCKS_PRELOAD};
+        const struct {
+            const char* what;
+            std::string plant;
+            std::vector<std::string> launcher;
+            const char* problem;
+            bool leftAlone;  // what stands at the name is not the user's own file
+        } planted[] = {
+            {"a FIFO", "mkfifo '" + lock + "'", {}, "it is a FIFO", true},
+            {"a folder",
+             "mkdir '" + lock + "' && echo kept > '" + lock + "/inside'",
+             {},
+             "it is a folder",
+             true},
+            // A killed run's file, on a file system that keeps no record
+            // locks.
+            {"no record locks", ": > '" + lock + "'", noLocks, "No locks available", false},
+        };
+        for (const auto& p : planted) {
+            SCOPED_TRACE(p.what);
+            mustRun(p.plant);
+            struct stat before, after;
+            ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
+            const TouchWatch watch(lock);
+            ASSERT_TRUE(watch.ok());
+            GroupRun run(argv(mode, server, {"-replace"}, p.launcher), folder);
+            EXPECT_EQ(run.wait(), 0) << run.out() << run.err();
+            const std::string line =
+                ": warning: " + lock + " cannot hold the lock of this upload's runs (" + p.problem +
+                "): whether another run of this upload is under way cannot be told, and two "
+                "runs at once may store objects twice; the upload goes on\n";
+            EXPECT_EQ(occurrences(run.err(), line), 1) << run.err();
+            EXPECT_EQ(interrupttest::statistic(run.out(), "errors"), 0) << run.out();
+            storeHolds(mode, server);
+            noObjectTwice(mode, server);
+            if (p.leftAlone) {
+                EXPECT_FALSE(watch.touched());
+            }
+            ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            if (S_ISDIR(after.st_mode)) {
+                EXPECT_EQ(bytesOf(lock + "/inside"), "kept\n");
+            }
+            // The run kept its record beside it, and removed it as it ended.
+            EXPECT_EQ(filesIn(stateFolder()),
+                      std::vector<std::string>{lock.substr(lock.rfind('/') + 1)});
+            mustRun("rm -rf '" + lock + "'");
+        }
+    }
+}
+
 }  // namespace

@@ -976,6 +976,97 @@ TEST_F(UploadRecordTest, AnotherUsersFileInTheFolderIsNeitherTakenNorRemoved) {
     }
 }
 
+// Whatever stands at the name of a run's lock file, of an earlier run's
+// record or of a record in the making, but the user's own regular file, is
+// neither opened, followed nor changed (a FIFO opened would wake a process
+// waiting at its other end; a device, a terminal), and the lock's answer
+// says what it is.
+TEST_F(UploadRecordTest, ANameHoldingAnythingButTheUsersOwnFileIsLeftAsItIs) {
+    // The names of this upload's records begin with the key's hash.
+    std::string prefix;
+    {
+        UploadRecord probe(kKey);
+        ASSERT_TRUE(probe.open());
+        prefix = probe.path().substr(folder().size() + 1, 17);
+    }
+    makeDir("locks");
+    RecordFolder locks;
+    ASSERT_EQ(locks.open(path("locks"), RecordFolder::Privacy::kNoOtherWriter, false), "");
+    const struct {
+        const char* what;
+        std::string plant;  // a command in the folder, NAME for the name
+        const char* problem;
+        bool asRoot;
+    } cases[] = {
+        {"a FIFO", "mkfifo NAME", "it is a FIFO", false},
+        {"a folder", "mkdir NAME && echo kept > NAME/inside", "it is a folder", false},
+        {"a link to a file", "echo kept > target && ln -s target NAME", "it is a symbolic link",
+         false},
+        {"a link to nothing", "ln -s missing NAME", "it is a symbolic link", false},
+        {"a socket",
+         "python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' NAME",
+         "it is a socket", false},
+        {"another user's file", "echo theirs > NAME && chown 65534:65534 NAME",
+         "it belongs to user 65534, not to you", true},
+    };
+    const struct {
+        const char* what;
+        std::string folder;
+        std::string name;
+        bool lock;  // taken as the run's lock, else found by the next run's open
+    } places[] = {
+        {"the run's lock", path("locks"), "run.lock", true},
+        {"an earlier run's record", folder(), prefix + "4242-0a1b2c3d4e5f0.rec", false},
+        {"a record in the making", folder(),
+         ".new-" + std::to_string(endedProcess()) + "-0a1b2c3d4e5f0", false},
+    };
+    for (const auto& place : places) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(place.what) + ", " + c.what);
+            if (c.asRoot && ::geteuid() != 0) continue;  // only root can give a file away
+            std::string plant = c.plant;
+            for (size_t at; (at = plant.find("NAME")) != std::string::npos;)
+                plant.replace(at, 4, "'" + place.name + "'");
+            mustRun("cd '" + place.folder + "' && " + plant);
+            const std::string planted = place.folder + "/" + place.name;
+            const std::string look = "cd '" + place.folder + "' && ls -lR --time-style=+ '" +
+                                     place.name + "' && cat target 2>/dev/null; true";
+            struct stat before, after;
+            ASSERT_EQ(::lstat(planted.c_str(), &before), 0);
+            const std::string listed = run(look);
+            const TouchWatch watch(planted);
+            ASSERT_TRUE(watch.ok());
+            if (place.lock) {
+                RunLock runLock;
+                EXPECT_EQ(runLock.take(locks, place.name), RunLock::Outcome::kUnavailable);
+                EXPECT_EQ(runLock.problem(), c.problem);
+                EXPECT_FALSE(runLock.held());
+            } else {
+                UploadRecord next(kKey);
+                EXPECT_TRUE(next.open());
+                EXPECT_EQ(next.warning(), "");
+                EXPECT_TRUE(next.damaged().empty());
+            }
+            EXPECT_FALSE(watch.touched());
+            ASSERT_EQ(::lstat(planted.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(run(look), listed);
+            mustRun("cd '" + place.folder + "' && rm -rf '" + place.name + "' target");
+        }
+    }
+    // The user's own file, a killed run's, is taken, and removed as the
+    // lock is given back.
+    writeFile("locks/run.lock", "");
+    {
+        RunLock runLock;
+        EXPECT_EQ(runLock.take(locks, "run.lock"), RunLock::Outcome::kTaken);
+        EXPECT_TRUE(runLock.held());
+    }
+    struct stat gone;
+    EXPECT_NE(::lstat(path("locks/run.lock").c_str(), &gone), 0);
+}
+
 TEST_F(UploadRecordTest, NoRecordAnywhereGivesOneWarningThatSaysWhatItCosts) {
     unsetenv("XDG_STATE_HOME");
     unsetenv("HOME");

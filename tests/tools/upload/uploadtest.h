@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -280,6 +281,34 @@ class UploadProgramDir : public UploadTempDir {
         makeDir("tmp");
         uploadmode::fixEnvironment("/nonexistent", path("state"), path("tmp"));
     }
+};
+
+// Whether anything opens, changes or moves what stands at a path (a FIFO,
+// a folder and what it holds, a file) from the watch's start: the kernel
+// queues each such event, so once the program that might touch it has
+// ended, touched() tells without waiting.
+class TouchWatch {
+  public:
+    explicit TouchWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ok_ = fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(),
+                                              IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_CREATE |
+                                                  IN_DELETE | IN_MOVE | IN_DELETE_SELF |
+                                                  IN_MOVE_SELF | IN_DONT_FOLLOW) >= 0;
+    }
+    ~TouchWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TouchWatch(const TouchWatch&) = delete;
+    TouchWatch& operator=(const TouchWatch&) = delete;
+    bool ok() const { return ok_; }
+    bool touched() const {
+        alignas(struct inotify_event) char events[4096];
+        return ::read(fd_, events, sizeof events) > 0;
+    }
+
+  private:
+    int fd_;
+    bool ok_ = false;
 };
 
 #endif
