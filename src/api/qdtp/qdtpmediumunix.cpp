@@ -19,6 +19,7 @@
 #include "common/Dispatch/tsockio.h"
 #include "common/http/base64.h"
 #include "common/http/httprequest.h"
+#include "common/utils/inetsocket.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
@@ -383,13 +384,7 @@ RString QDTPMediumUnix::connectProblem() const {
     if (!connect_failed_) return RString();
     const RString at = RString(use_proxy_ ? "the proxy at " : "the server at ") + proxyhost_ +
                        " port " + RString(std::to_string(proxyport_).c_str());
-    if (connect_no_address_) return "no connection to " + at + ": the host name gives no address";
-    if (connect_errno_ == ECONNREFUSED)
-        return "the connection to " + at + " was refused: nothing listens there";
-    if (connect_errno_ == ETIMEDOUT) return "the connection to " + at + " timed out";
-    if (connect_errno_ > 0)
-        return "no connection to " + at + ": " + RString(std::strerror(connect_errno_));
-    return "no connection to " + at;
+    return connectFailureText(at.c_str(), connect_errno_, connect_no_address_).c_str();
 }
 
 bool QDTPMediumUnix::socketWrite_(const char* data, int length) {

@@ -26,6 +26,7 @@
 #include "common/communication/odstubcall.h"
 #include "common/utils/environ.h"
 #include "common/utils/idletimeout.h"
+#include "common/utils/inetsocket.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
@@ -190,14 +191,9 @@ RString OdStub::openingProblem() const {
         case OPENED:
             return RString();
         case NO_ADDRESS:
-            return "no connection to " + at + ": the host name gives no address";
         case CONNECT_FAILED:
-            if (connectError_ == ECONNREFUSED)
-                return "the connection to " + at + " was refused: nothing listens there";
-            if (connectError_ == ETIMEDOUT) return "the connection to " + at + " timed out";
-            if (connectError_ > 0)
-                return "no connection to " + at + ": " + RString(std::strerror(connectError_));
-            return "no connection to " + at;
+            return connectFailureText(at.c_str(), connectError_, openingFault_ == NO_ADDRESS)
+                .c_str();
         case PEER_CLOSED:
             return peer +
                    " ended the connection without a word of the native protocol: it does not "

@@ -302,3 +302,12 @@ bool INETSocket::accept(SmartPtr<Socket>& socket) {
     socket = accepted.get();
     return true;
 }
+
+std::string connectFailureText(const std::string& at, int error, bool noAddress) {
+    if (noAddress) return "no connection to " + at + ": the host name gives no address";
+    if (error == ECONNREFUSED)
+        return "the connection to " + at + " was refused: nothing listens there";
+    if (error == ETIMEDOUT) return "the connection to " + at + " timed out";
+    if (error > 0) return "no connection to " + at + ": " + std::strerror(error);
+    return "no connection to " + at;
+}

@@ -2,6 +2,7 @@
 #define QD_COMMON_UTILS_INETSOCKET_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/utils/inetaddr.h"
@@ -70,5 +71,11 @@ class INETSocket : public Socket {
 };
 
 typedef SmartPtr<INETSocket> INETSocketPtr;
+
+// Why a connect to `at` ("HOST port N", or a longer name of the peer)
+// failed, in words for the user: the host gives no address, nothing listens
+// there (ECONNREFUSED), it timed out, or the system's reason for error (0:
+// none known).
+std::string connectFailureText(const std::string& at, int error, bool noAddress);
 
 #endif
