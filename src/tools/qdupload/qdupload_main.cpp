@@ -303,11 +303,16 @@ int main(int argc, char** argv) {
                                 settings.flag(kOptQdtp) ? "qdtp" : "native",
                                 upload.resolvedParent().c_str(),
                                 UploadRecord::realPath(upload.basedir.c_str())});
-    const auto refusedForOtherRun = [&] {
-        printMessage(otherRunLine(record.otherRun()).c_str());
-        // The connection goes first, and the run's watch with it.
+    // Where the run ends early, the connection goes first, and the run's
+    // lock watch on its stub with it.
+    const auto closeConnection = [&] {
+        if (upload.nativeStub) upload.nativeStub->watchLocks(nullptr);
         upload.nativeStub = nullptr;
         connection.reset();
+    };
+    const auto refusedForOtherRun = [&] {
+        printMessage(otherRunLine(record.otherRun()).c_str());
+        closeConnection();
         return kOtherRunStatus;
     };
     if (!upload.noChanges && !record.claim()) return refusedForOtherRun();
@@ -349,10 +354,7 @@ int main(int argc, char** argv) {
     const UploadProgress& progress = upload.progress();
     if (!loaded && !progress.stopped()) {
         const RString text = progress.lostReport(upload.errorMessage());
-        // The connection goes first, and the run's watch with it.
-        upload.nativeStub = nullptr;
-        if (nativeStub) nativeStub->watchLocks(nullptr);
-        connection.reset();
+        closeConnection();
         fatalError(text.c_str(), -15);
     }
     if (progress.stopped()) printMessage(progress.report().c_str());
