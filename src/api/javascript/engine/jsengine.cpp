@@ -273,9 +273,12 @@ void resumeFailure(JSContext* cx, OutOfMemory& failure, const OutOfMemoryFailure
 // further one in a row, and allocations at the limit fail at once meanwhile:
 // such collections take a fifth of the time at most, and less the longer
 // they last; the engine's own collection after GIVE_UP_SECONDS still comes.
-// Collecting the full heap for each sixteenth of it made anew costs at most
-// sixteen full collections for each heap's worth the script allocates.
-constexpr uint32_t ROOM_SHARE = 16;
+// A script that makes and drops a twentieth of its heap at a time frees less
+// than a sixteenth in each collection: the share is set well below what such
+// a script lets go of, and above the page or so a hopeless chain frees.
+// Collecting the full heap for each sixty-fourth of it made anew costs at
+// most 64 full collections for each heap's worth the script allocates.
+constexpr uint32_t ROOM_SHARE = 64;
 constexpr int FUTILE_COLLECTION_PAUSE = 4;
 constexpr unsigned MAX_PAUSE_DOUBLINGS = 10;
 
