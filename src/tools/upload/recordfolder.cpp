@@ -41,10 +41,28 @@ std::string unsafeFolder(const struct stat& status, const std::string& path) {
     return "";
 }
 
+// Why a link on the way lets someone else choose where the way leads, as
+// the kernel judges a link it follows (fs.protected_symlinks), which never
+// judges this walk's links since the walk reads them itself: in a folder
+// that others may write in (unsafeFolder let it pass for its sticky bit),
+// its owner may remove it and put another in its place, so it must be
+// root's or the user's. The kernel also follows a link of the folder's
+// owner, who is root or the user here already. A group that may write
+// counts as others, as for the folders: it may hold users other than this
+// one. Empty when it is safe.
+std::string unsafeLink(const struct stat& link, const struct stat& folder,
+                       const std::string& path) {
+    if ((folder.st_mode & 022) == 0 || link.st_uid == 0 || link.st_uid == ::geteuid()) return "";
+    return "the symbolic link " + path + " on its way belongs to user " +
+           std::to_string(link.st_uid) + ", in a folder others may write in (mode " +
+           modeText(folder.st_mode) + ")";
+}
+
 // A walk from the root down to a folder, one part of the path at a time,
 // each folder it passes checked by what was opened (O_PATH, O_NOFOLLOW): a
-// link on the way is read and its target walked the same way, so no folder
-// the way leads through goes unchecked.
+// link on the way is judged by the folder it stands in, then read and its
+// target walked the same way, so no folder or link the way leads through
+// goes unchecked, however many links lead to links.
 class TrustedWalk {
   public:
     ~TrustedWalk() { close_(); }
@@ -108,6 +126,7 @@ class TrustedWalk {
         }
         fd_ = next;
         at_ = path;
+        atStatus_ = status;
         return true;
     }
     bool toRoot_(std::string& problem) {
@@ -147,8 +166,15 @@ class TrustedWalk {
             return failed_(error, problem);
         }
         if (S_ISDIR(status.st_mode)) return enter_(next, at_ + "/" + part, problem);
+        problem = unsafeLink(status, atStatus_, at_ + "/" + part);
+        if (!problem.empty()) {
+            unsafe_ = true;
+            ::close(next);
+            close_();
+            return false;
+        }
         // A link: its target walked in its place, from the root when it is
-        // absolute.
+        // absolute, else from the folder the link stands in.
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlinkat(next, "", &target[0], target.size());
         const int readError = errno;
@@ -162,7 +188,8 @@ class TrustedWalk {
     }
 
     int fd_ = -1;
-    std::string at_;  // the path walked to fd_, from the root ("" for it)
+    std::string at_;             // the path walked to fd_, from the root ("" for it)
+    struct stat atStatus_ = {};  // fd_'s, as it was entered
     std::deque<std::string> parts_;
     int links_ = 0;
     bool makeMissing_ = false;

@@ -11,7 +11,10 @@
 // nobody else may write in, unless their sticky bit keeps others' names
 // from them (as OpenSSH trusts a path): links on the way are followed, and
 // the folders they lead through are checked too, so nobody else can move
-// the folder away or lead the run into one of theirs. It is then opened
+// the folder away or lead the run into one of theirs; a link that stands
+// in a folder others may write in is followed only when it is root's or
+// the user's, as the kernel follows one in /tmp (another user could point
+// theirs anywhere at any time). It is then opened
 // once without following a link and checked by what was opened: every
 // later step goes through that descriptor, never through the path again,
 // so that a folder or link put under its name afterwards (by the user, or

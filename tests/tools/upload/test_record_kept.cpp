@@ -187,12 +187,13 @@ class RecordProgramTest : public UploadTempDir {
         }
     }
 
-    // The README's rerun: status 0, no error and no warning, the line that
-    // says it completes big.html (when the server holds it), and the store
-    // whole.
+    // The README's rerun: status 0, no error and no warning (but the one
+    // warning line given), the line that says it completes big.html (when
+    // the server holds it), and the store whole.
     void rerunCompletesThePage(const Mode& mode, const TestServer& server,
                                const std::string& folder,
-                               const std::vector<std::string>& launcher = {}) {
+                               const std::vector<std::string>& launcher = {},
+                               const std::string& warningLine = "") {
         const bool onServer = storedNow(mode, server, "big.html");
         if (!mode.qdtp) {
             EXPECT_TRUE(onServer);
@@ -204,7 +205,10 @@ class RecordProgramTest : public UploadTempDir {
                   onServer ? 1 : 0)
             << output;
         EXPECT_EQ(occurrences(output, "completing "), onServer ? 1 : 0) << output;
-        EXPECT_EQ(occurrences(output, "warning:"), 0) << output;
+        EXPECT_EQ(occurrences(output, "warning:"), warningLine.empty() ? 0 : 1) << output;
+        if (!warningLine.empty()) {
+            EXPECT_EQ(occurrences(output, warningLine), 1) << output;
+        }
         EXPECT_EQ(interrupttest::statistic(again.out(), "errors"), 0) << output;
         storeHolds(mode, server);
     }
@@ -726,13 +730,14 @@ TEST_F(RecordFoldersOthersMayWrite, ALinkSwappedInForThePrivateFolderLeadsTheRun
 
 // The way to the state folder changed after a run was killed in a page:
 // its parent swapped for a link to another user's folder, made another
-// user's or open to others' writes, or the state folder itself swapped for
-// a link. The rerun does not go that way: a line names the folder and why,
-// and says that -replace makes the tree whole; the rerun keeps its record
-// in the temporary folder, writes nothing where the link leads, and
-// -replace stores the page whole. A way that nobody else can change (a
-// sticky parent others may write in, a link of the user's to a folder of
-// the user's) is taken, and the page completed.
+// user's or open to others' writes (its group's among them: a group may
+// hold other users), or the state folder itself swapped for a link. The
+// rerun does not go that way: a line names the folder and why, and says
+// that -replace makes the tree whole; the rerun keeps its record in the
+// temporary folder, writes nothing where the link leads, and -replace
+// stores the page whole. A way that nobody else can change (a sticky
+// parent others may write in, a link of the user's to a folder of the
+// user's) is taken, and the page completed.
 TEST_F(RecordFoldersOthersMayWrite, AFolderOnTheWayThatOthersCanChangeIsNotUsed) {
     const bool root = ::geteuid() == 0;
     const std::string parent = path("state");
@@ -757,8 +762,13 @@ TEST_F(RecordFoldersOthersMayWrite, AFolderOnTheWayThatOthersCanChangeIsNotUsed)
         {"the state folder swapped for a link to the user's folder", false,
          "mv \"$P/qd-uploads\" \"$D/aside\" && ln -s \"$D/aside\" \"$P/qd-uploads\"",
          "it is a symbolic link"},
+        // Root's, of a group that holds other users.
+        {"the parent open to its group's writes", true, "chown 0:65534 \"$P\" && chmod 0775 \"$P\"",
+         "others may write in the folder P on its way (mode 0775)"},
         {"the parent open to others' writes, with the sticky bit", false, "chmod 1777 \"$P\"",
          nullptr},
+        {"the parent open to its group's writes, with the sticky bit", true,
+         "chown 0:65534 \"$P\" && chmod 1775 \"$P\"", nullptr},
         {"the parent a link of the user's to a folder of the user's", false,
          "mv \"$P\" \"$D/aside\" && ln -s aside \"$P\"", nullptr},
     };
@@ -807,6 +817,64 @@ TEST_F(RecordFoldersOthersMayWrite, AFolderOnTheWayThatOthersCanChangeIsNotUsed)
             GroupRun replace(argv(mode, server, {"-replace"}), folder);
             ASSERT_EQ(replace.wait(), 0) << replace.out() << replace.err();
             storeHolds(mode, server);
+        }
+    }
+}
+
+// Another user's link on the way to the state folder, in a sticky folder
+// that everyone may write in (as /tmp): HOME itself such a link, or
+// HOME/.local where HOME is such a folder, pointing at a folder of the
+// user's. Its owner may point it elsewhere at any time, so no run goes that
+// way: the killed run keeps its record in the temporary folder, and puts
+// nothing where the link leads; the link is then pointed at another folder
+// of the user's, and the rerun with -exist still completes the page, with
+// the one line that says why the state folder is not used.
+TEST_F(RecordFoldersOthersMayWrite, AnotherUsersLinkInAStickyFolderLeadsNoRecordAway) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link away";
+    const struct {
+        const char* name;
+        const char* sticky;  // the folder the link stands in, everyone's, sticky
+        const char* link;    // in it, to D/first and then to D/second
+        const char* home;
+    } shapes[] = {
+        {"HOME another user's link", "s", "home", "s/home"},
+        {"HOME/.local another user's link", "sticky", ".local", "sticky"},
+    };
+    for (const auto& shape : shapes) {
+        for (const Mode& mode : {kModes[0], kModes[2]}) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + mode.name);
+            const std::string sticky = path(shape.sticky);
+            const std::string link = sticky + "/" + shape.link;
+            const auto pointAt = [&](const std::string& target) {
+                mustRun("ln -sfn '" + path(target) + "' '" + link + "' && chown -h 65534 '" + link +
+                        "'");
+            };
+            mustRun("rm -rf '" + sticky + "' '" + path("first") + "' '" + path("second") +
+                    "' && mkdir -m 1777 '" + sticky + "' && mkdir -m 0755 '" + path("first") +
+                    "' '" + path("second") + "'");
+            pointAt("first");
+            const std::string home = path(shape.home);
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("XDG_STATE_HOME");
+            const std::string folder = treeFolder(std::string("link-") + mode.name + "-" +
+                                                  std::to_string(&shape - shapes));
+            TestServer server(uploadmode::serverArguments(mode, {"--hold", holdInThePage(mode)}));
+            ASSERT_TRUE(server.ok());
+            killedInThePage(mode, server, folder);
+            EXPECT_EQ(recordsIn(temporaryFolder(::geteuid())), 1u);
+            EXPECT_EQ(filesIn(path("first")), std::vector<std::string>{});
+            pointAt("second");
+            const std::string line = ": warning: " + home +
+                                     "/.local/state/qd-uploads is not used for the records of "
+                                     "the uploads (the symbolic link " +
+                                     link +
+                                     " on its way belongs to user 65534, in a folder others may "
+                                     "write in (mode 1777)" +
+                                     kNotRead;
+            rerunCompletesThePage(mode, server, folder, {}, line);
+            EXPECT_EQ(filesIn(temporaryFolder(::geteuid())), std::vector<std::string>{});
+            EXPECT_EQ(filesIn(path("first")), std::vector<std::string>{});
+            EXPECT_EQ(filesIn(path("second")), std::vector<std::string>{});
         }
     }
 }
