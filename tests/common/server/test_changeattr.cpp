@@ -151,9 +151,9 @@ TEST(ChangeAttrTest, AnUpdateThatNamesTheObjectEndsARenameLeftBetweenItsCommands
 // two, neither is taken, wherever they lie; the other kind's do not count.
 TEST(ChangeAttrTest, OnlyTheSoleMemberOfItsKindHoldingItsTemporaryNameIsTaken) {
     const auto member = [](int id, bool collection, bool held) {
-        const std::string hex = std::to_string(id);
-        return std::string("ObjectID=0x0000070") + hex + "\nGOid=0x00000001 0x0000070" + hex +
-               "\nName=" + (held ? "QD_TempName_0x00000001_0x0000070" + hex : "page" + hex) +
+        const std::string digit = std::to_string(id);
+        return std::string("ObjectID=0x0000070") + digit + "\nGOid=0x00000001 0x0000070" + digit +
+               "\nName=" + (held ? "QD_TempName_0x00000001_0x0000070" + digit : "page" + digit) +
                "\n" + (collection ? "DocumentType=collection\n" : "DocumentType=text\n");
     };
     const std::string plain1 = member(1, false, false), plain2 = member(2, false, false);
