@@ -17,7 +17,8 @@
 // last member lies, kImplied for a directory that only the paths of other
 // entries name. A hard link reads as the member it names: contentOffset is
 // where that member's header lies, kUnresolved while it is not known (or
-// when the archive does not hold the target).
+// when the archive does not hold the target, or the links it leads through
+// come round to one of themselves).
 const long kImplied = -1;
 const long kUnresolved = -1;
 struct TarDirEntry {

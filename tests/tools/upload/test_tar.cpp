@@ -514,7 +514,9 @@ TEST_F(TarTest, HardLinksInACycleReadNothingAndAreNamed) {
             RString target;
             EXPECT_TRUE(tar->missingHardLinkTarget(name, target)) << name;
         }
-        if (c.members.find(file) != std::string::npos) EXPECT_EQ(readEntry(*tar, "f"), "ok");
+        if (c.members.find(file) != std::string::npos) {
+            EXPECT_EQ(readEntry(*tar, "f"), "ok");
+        }
         EXPECT_EQ(problems(*tar), c.problem);
     }
 }
