@@ -499,7 +499,7 @@ TEST_F(TarTest, HardLinksInACycleReadNothingAndAreNamed) {
          "entry \"a\" is a hard link to \"a\", which lies in a cycle of hard links\n"},
         // A chain that ends at no file is no cycle.
         {"a chain to a missing file",
-         header("a", '1', "0", "b") + header("b", '1', "0", "gone"),
+         header("a", '1', "0", "b") + header("b", '1', "0", "gone") + file,
          {"a", "b"},
          "entry \"a\" is a hard link to \"b\", which the archive does not hold\n"
          "entry \"b\" is a hard link to \"gone\", which the archive does not hold\n"},
@@ -514,9 +514,7 @@ TEST_F(TarTest, HardLinksInACycleReadNothingAndAreNamed) {
             RString target;
             EXPECT_TRUE(tar->missingHardLinkTarget(name, target)) << name;
         }
-        if (c.members.find(file) != std::string::npos) {
-            EXPECT_EQ(readEntry(*tar, "f"), "ok");
-        }
+        EXPECT_EQ(readEntry(*tar, "f"), "ok");
         EXPECT_EQ(problems(*tar), c.problem);
     }
 }
