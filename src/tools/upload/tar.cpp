@@ -594,7 +594,8 @@ void Tar::followChain_(LinkChains& chains, size_t first) {
         if (chains.chainPosition[at] != LinkChains::kNotOnChain) {
             for (size_t i = chains.chainPosition[at]; i < chain.size(); ++i) {
                 const PendingHardLink& member = *chains.links[chain[i]];
-                cycleMembers_.insert(std::string((member.directory + member.component).c_str()));
+                const RString name = member.directory + member.component;
+                cycleMembers_.insert(std::string(name.c_str(), size_t(name.length())));
             }
             break;
         }
