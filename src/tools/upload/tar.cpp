@@ -500,17 +500,25 @@ RString Tar::memberName_(const RString& stored) const {
     return normaliseNames_ ? withoutDotComponents(stored) : stored;
 }
 
+// The member of that name from the archive's root as the index holds it
+// now; null when the index holds none, or only a folder.
+TarDirEntry* Tar::memberOf_(const RString& target) {
+    RString directory, component;
+    splitName(target, directory, component);
+    int at;
+    if (target.isEmpty() || !index_.find(directory, at)) return nullptr;
+    TarDirEntry* found = index_[at].value->find(component);
+    if (!found || found->directory || found->name != component) return nullptr;
+    return found;
+}
+
 // Where the member that a hard link to target reads lies: the header of
 // the target's member as the index holds it now, or what that member
 // itself reads when it is a hard link; kUnresolved when the index holds no
 // member of that name that has bytes.
 long Tar::contentOf_(const RString& target) {
-    RString directory, component;
-    splitName(target, directory, component);
-    int at;
-    if (target.isEmpty() || !index_.find(directory, at)) return kUnresolved;
-    const TarDirEntry* found = index_[at].value->find(component);
-    if (!found || found->directory || found->name != component) return kUnresolved;
+    const TarDirEntry* found = memberOf_(target);
+    if (!found) return kUnresolved;
     return found->hardLink ? found->contentOffset : found->headerOffset;
 }
 
@@ -524,30 +532,79 @@ void Tar::bindHardLink_(TarDirEntry& entry, const RString& directory) {
 }
 
 // Hard links met before their targets (members appended later) read the
-// target's last member. A link to a link met later still is resolved in a
-// further round; real packers write no such chains, so a few rounds do.
+// target's last member. A link may name another such link, and that one a
+// third, as far as the archive goes: each link's chain is followed once,
+// every link on it taking the end's member, so a chain of any length costs
+// one step a link.
 void Tar::resolveHardLinks_() {
-    const int kRounds = 4;
-    for (int round = 0; round < kRounds && !pendingHardLinks_.empty(); ++round) {
-        std::vector<PendingHardLink> left;
-        for (const PendingHardLink& link : pendingHardLinks_) {
-            int at;
-            if (!index_.find(link.directory, at)) continue;
-            TarDirEntry* entry = index_[at].value->find(link.component);
-            // A later member of the link's name took its place.
-            if (!entry || !entry->hardLink || entry->headerOffset != link.headerOffset) continue;
-            entry->contentOffset = contentOf_(link.target);
-            if (entry->contentOffset == kUnresolved) left.push_back(link);
-        }
-        const bool progressed = left.size() < pendingHardLinks_.size();
-        pendingHardLinks_.swap(left);
-        if (!progressed) break;
-    }
-    for (const PendingHardLink& link : pendingHardLinks_)
+    LinkChains chains = linksLeft_();
+    for (size_t first = 0; first < chains.entries.size(); ++first)
+        if (!chains.done[first]) followChain_(chains, first);
+    for (size_t at = 0; at < chains.entries.size(); ++at) {
+        if (chains.entries[at]->contentOffset != kUnresolved) continue;
+        const PendingHardLink& link = *chains.links[at];
         problem_(RString("entry ") + quoted(link.directory + link.component) +
                  " is a hard link to " + quoted(link.target) + ", " +
                  hardLinkTargetProblem(link.target));
+    }
     pendingHardLinks_.clear();
+}
+
+// The links the scan left unresolved that the index still holds: a later
+// member of a link's name may have taken its place.
+Tar::LinkChains Tar::linksLeft_() {
+    LinkChains chains;
+    for (const PendingHardLink& link : pendingHardLinks_) {
+        int at;
+        if (!index_.find(link.directory, at)) continue;
+        TarDirEntry* entry = index_[at].value->find(link.component);
+        if (!entry || !entry->hardLink || entry->headerOffset != link.headerOffset) continue;
+        chains.byHeader[link.headerOffset] = chains.entries.size();
+        chains.entries.push_back(entry);
+        chains.links.push_back(&link);
+    }
+    chains.done.assign(chains.entries.size(), false);
+    chains.chainPosition.assign(chains.entries.size(), LinkChains::kNotOnChain);
+    return chains;
+}
+
+// Follows the links from the first on until one names a member with bytes
+// (or a link resolved before), names nothing, or names a link met on the
+// way: that cycle never reaches a file, and its links are kept to say so.
+// Every link on the way reads what the end found.
+void Tar::followChain_(LinkChains& chains, size_t first) {
+    std::vector<size_t> chain;
+    long content = kUnresolved;
+    for (size_t at = first;;) {
+        chains.chainPosition[at] = chain.size();
+        chain.push_back(at);
+        const TarDirEntry* target = memberOf_(chains.links[at]->target);
+        if (!target) break;
+        if (!target->hardLink || target->contentOffset != kUnresolved) {
+            content = target->hardLink ? target->contentOffset : target->headerOffset;
+            break;
+        }
+        const auto next = chains.byHeader.find(target->headerOffset);
+        if (next == chains.byHeader.end()) break;
+        at = next->second;
+        if (chains.done[at]) {
+            content = chains.entries[at]->contentOffset;
+            break;
+        }
+        if (chains.chainPosition[at] != LinkChains::kNotOnChain) {
+            for (size_t i = chains.chainPosition[at]; i < chain.size(); ++i) {
+                const PendingHardLink& member = *chains.links[chain[i]];
+                const RString name = member.directory + member.component;
+                cycleMembers_.insert(std::string(name.c_str(), size_t(name.length())));
+            }
+            break;
+        }
+    }
+    for (const size_t at : chain) {
+        chains.entries[at]->contentOffset = content;
+        chains.done[at] = true;
+        chains.chainPosition[at] = LinkChains::kNotOnChain;
+    }
 }
 
 // Makes a listed entry the current one: a hard link reads its target's
@@ -699,7 +756,10 @@ bool Tar::holdsFolder(const RString& name) const {
 }
 
 RString Tar::hardLinkTargetProblem(const RString& target) const {
-    return holdsFolder(target) ? "which is a folder" : "which the archive does not hold";
+    if (holdsFolder(target)) return "which is a folder";
+    if (cycleMembers_.count(std::string(target.c_str(), size_t(target.length()))))
+        return "which lies in a cycle of hard links";
+    return "which the archive does not hold";
 }
 
 long Tar::size(const RString& path) {

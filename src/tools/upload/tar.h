@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/utils/array.h"
@@ -16,7 +17,8 @@
 // last member lies, kImplied for a directory that only the paths of other
 // entries name. A hard link reads as the member it names: contentOffset is
 // where that member's header lies, kUnresolved while it is not known (or
-// when the archive does not hold the target).
+// when the archive does not hold the target, or the links it leads through
+// come round to one of themselves).
 const long kImplied = -1;
 const long kUnresolved = -1;
 struct TarDirEntry {
@@ -54,9 +56,11 @@ typedef SmartPtr<TarDirectory> TarDirectoryPtr;
 // as the member's own name is. It reads as a file of its own with the
 // target member's bytes, as it is on the disk after extraction: the member
 // of that name before it (as tar links to what it extracted so far), else
-// the last one after it (members appended later). One whose target the
-// archive does not hold reads as a member that is not read (isSpecial),
-// and hardLinkTarget names the target.
+// the last one after it (members appended later), through any number of
+// links that name links in turn. One whose target the archive does not
+// hold, or whose links come round to one of themselves, reads as a member
+// that is not read (isSpecial), and missingHardLinkTarget names the
+// target.
 //
 // Headers are checked before anything is believed: a bad checksum, a size
 // or long name that runs past the end of the archive, or a chain of
@@ -108,8 +112,8 @@ class Tar : public PlainFile {
     // Whether the archive holds a folder of that name from its root (a
     // hard link's target may name one, which no file can link to).
     bool holdsFolder(const RString& name) const;
-    // Why a hard link to target reads nothing: "which is a folder" or
-    // "which the archive does not hold".
+    // Why a hard link to target reads nothing: "which is a folder", "which
+    // lies in a cycle of hard links" or "which the archive does not hold".
     RString hardLinkTargetProblem(const RString& target) const;
     long size(const RString& path);
 
@@ -173,6 +177,17 @@ class Tar : public PlainFile {
         RString directory, component, target;
         long headerOffset;
     };
+    // The unresolved links as the chains are followed, by position: each
+    // one's entry in the index, its pending record, whether it is
+    // resolved, and where it lies on the chain being followed.
+    struct LinkChains {
+        static constexpr size_t kNotOnChain = size_t(-1);
+        std::vector<TarDirEntry*> entries;
+        std::vector<const PendingHardLink*> links;
+        std::unordered_map<long, size_t> byHeader;  // position by header offset
+        std::vector<bool> done;
+        std::vector<size_t> chainPosition;
+    };
 
     RString field_(int offset, int width) const {
         return currentValid_ ? RString(header_ + offset, width) : RString();
@@ -193,9 +208,12 @@ class Tar : public PlainFile {
     bool lookup_(const RString& full);
     bool loadEntry_(const TarDirEntry& entry, const RString& full);
     RString memberName_(const RString& stored) const;
+    TarDirEntry* memberOf_(const RString& target);
     long contentOf_(const RString& target);
     void bindHardLink_(TarDirEntry& entry, const RString& directory);
     void resolveHardLinks_();
+    LinkChains linksLeft_();
+    void followChain_(LinkChains& chains, size_t first);
     bool find_(const RString& full);
     EntryKind kindOf_(const RString& path);
     void problem_(const RString& text);
@@ -238,6 +256,8 @@ class Tar : public PlainFile {
     bool normaliseNames_ = false;
     Array<RString> problems_;
     std::vector<PendingHardLink> pendingHardLinks_;
+    // The full names of hard links whose chain comes back to them.
+    std::unordered_set<std::string> cycleMembers_;
 
     bool entryOpen_ = false;
     bool entryForWriting_ = false;

@@ -146,6 +146,42 @@ TEST(ChangeAttrTest, AnUpdateThatNamesTheObjectEndsARenameLeftBetweenItsCommands
                   "\nadd Name=index.html\nrem Name=QD_TempName_0x00000001_0x00000700"}));
 }
 
+// Of a folder's members, the one a rename left half done is known only
+// where it is the sole member of its kind holding its temporary name: of
+// two, neither is taken, wherever they lie; the other kind's do not count.
+TEST(ChangeAttrTest, OnlyTheSoleMemberOfItsKindHoldingItsTemporaryNameIsTaken) {
+    const auto member = [](int id, bool collection, bool held) {
+        const std::string digit = std::to_string(id);
+        return std::string("ObjectID=0x0000070") + digit + "\nGOid=0x00000001 0x0000070" + digit +
+               "\nName=" + (held ? "QD_TempName_0x00000001_0x0000070" + digit : "page" + digit) +
+               "\n" + (collection ? "DocumentType=collection\n" : "DocumentType=text\n");
+    };
+    const std::string plain1 = member(1, false, false), plain2 = member(2, false, false);
+    const std::string held3 = member(3, false, true), held4 = member(4, false, true);
+    const std::string folder5 = member(5, true, true), folder6 = member(6, true, true);
+    const struct {
+        const char* name;
+        std::vector<std::string> members;
+        int document;    // the index taken for a document
+        int collection;  // for a collection
+    } cases[] = {
+        {"no member", {}, -1, -1},
+        {"none holds one", {plain1, plain2}, -1, -1},
+        {"one document among others", {plain1, held3, plain2}, 1, -1},
+        {"two documents", {held3, held4}, -1, -1},
+        {"two documents among others", {plain1, held3, plain2, held4}, -1, -1},
+        {"one of each kind", {folder5, held3}, 1, 0},
+        {"two collections, one document", {folder5, held3, folder6}, 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Array<RString> records;
+        for (const std::string& record : c.members) records.append(record.c_str());
+        EXPECT_EQ(ChangeAttr::soleHeldTemporaryName(records, false), c.document);
+        EXPECT_EQ(ChangeAttr::soleHeldTemporaryName(records, true), c.collection);
+    }
+}
+
 TEST(ChangeAttrTest, KeepingTheTimeNeedsTheStubsTimeKeepingRequest) {
     // From 721 the time-keeping request is chosen, but the stub knows it
     // only from 728 on: the change fails unsent rather than losing the time.

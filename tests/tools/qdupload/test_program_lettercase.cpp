@@ -91,15 +91,16 @@ class RenamedInLetterCase : public QdUploadProgram {
     }
 
     // A -replace run of the site, killed while the server holds the request
-    // it waits at; then the held request is served to its end and every
-    // connection of the dead run is closed.
-    static void killedReplacing(const Mode& mode, TestServer& server, const std::string& site) {
+    // it waits at (the server's held-th hold); then the held request is
+    // served to its end and every connection of the dead run is closed.
+    static void killedReplacing(const Mode& mode, TestServer& server, const std::string& site,
+                                size_t held = 1) {
         {
             std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
             args.push_back("-replace");
             GroupRun run(args, site);
             ASSERT_TRUE(run.started());
-            ASSERT_EQ(server.events("held").size(), 1u);
+            ASSERT_EQ(server.events("held", held).size(), held);
             ASSERT_TRUE(run.signal(SIGKILL));
             EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
         }
@@ -358,6 +359,75 @@ TEST_F(RenamedInLetterCase, AReplaceKilledBetweenItsTwoRenamesIsCompletedByTheRe
             }
             EXPECT_TRUE(recordFiles().empty());
         }
+    }
+}
+
+// Two renames left half done in one folder: runs of two trees, each
+// renaming one page of the folder ("About.html", stored first, and
+// "Index.html"), killed between their two requests, leave both pages under
+// their temporary names. The rerun of the second tree cannot tell which is
+// the page its run left: it takes neither, stores its page anew and leaves
+// both as they are.
+TEST_F(RenamedInLetterCase, OfTwoRenamesLeftHalfDoneInAFolderTheRerunTakesNeither) {
+    signal(SIGPIPE, SIG_IGN);
+    for (const Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
+        SCOPED_TRACE(mode.name);
+        const std::string folder = std::string(mode.webload ? "web" : "up") + "-two-halves";
+        const struct {
+            const char* tree;
+            const char* before;
+            const char* after;
+        } pages[] = {{"/one", "About.html", "about.html"}, {"/two", "Index.html", "index.html"}};
+        makeDir(folder);
+        makeDir(folder + "/before");
+        makeDir(folder + "/before/www");
+        for (const auto& p : pages) {
+            writeFile(folder + "/before/www/" + p.before, page("Old"));
+            makeDir(folder + p.tree);
+            makeDir(folder + p.tree + "/www");
+            writeFile(folder + p.tree + "/www/" + p.after, page("New"));
+        }
+        TestServer server(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(server.ok());
+        upload(mode, server, path(folder + "/before"), "");
+        // Each half-renamed page as the killed run left it: its name, title
+        // (the first request took the old one away) and content.
+        std::vector<std::string> ids, left;
+        for (size_t i = 0; i < 2; ++i) {
+            std::unique_ptr<QD_API> api = client(mode, server);
+            std::string id = storeclient::valuesOf(*api, pages[i].before, "GOid");
+            ASSERT_FALSE(id.empty());
+            id.pop_back();
+            ids.push_back(id);
+            api.reset();
+            ASSERT_TRUE(server.hold(std::string("change:1:rem Name=") + pages[i].before + "\""));
+            ASSERT_NO_FATAL_FAILURE(
+                killedReplacing(mode, server, path(folder + pages[i].tree), i + 1));
+            api = client(mode, server);
+            const std::string temporary = storeclient::valuesOf(*api, id, "Name");
+            ASSERT_EQ(temporary.rfind("QD_TempName_", 0), 0u) << temporary;
+            left.push_back(temporary + storeclient::valuesOf(*api, id, "Title") +
+                           storeclient::contentOf(*api, id));
+        }
+        ASSERT_EQ(recordFiles().size(), 2u);
+
+        const std::string rerun = upload(mode, server, path(folder + "/two"), "-exist");
+        EXPECT_EQ(rerun.find("completing "), std::string::npos) << rerun;
+        EXPECT_EQ(statistic(rerun, "errors"), 0) << rerun;
+        std::unique_ptr<QD_API> api = client(mode, server);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(storeclient::valuesOf(*api, ids[i], "Name") +
+                          storeclient::valuesOf(*api, ids[i], "Title") +
+                          storeclient::contentOf(*api, ids[i]),
+                      left[i])
+                << ids[i];
+        const std::string stored = storeclient::valuesOf(*api, "index.html", "GOid");
+        EXPECT_NE(stored, ids[0] + "\n");
+        EXPECT_NE(stored, ids[1] + "\n");
+        isThePage(mode, *api, "index.html", "New");
+        // The first tree's record waits for its own rerun.
+        EXPECT_EQ(recordFiles().size(), 1u);
+        mustRun("rm -rf '" + path("state") + "/qd-uploads'");
     }
 }
 

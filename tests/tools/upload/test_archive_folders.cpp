@@ -470,7 +470,8 @@ TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
 // name from the archive's root. Each name is a document of its own with
 // the target's bytes, as after extraction, whichever name the packer made
 // the link, whether the target comes first or is appended after the link,
-// and when the target lies outside the base.
+// and when the target lies outside the base, or is met through a chain of
+// links that each come before the link they name.
 TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
     makeDir("site/img");
     makeDir("site/pages");
@@ -498,6 +499,18 @@ TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
               "    data = b'alpha\\n'\n"
               "    file = tarfile.TarInfo('site/img/a.txt')\n"
               "    file.size = len(data)\n"
+              "    t.addfile(file, io.BytesIO(data))\n"
+              // Six links before the file, each naming the next.
+              "names = ['site/g.txt', 'site/a.txt', 'site/b.txt', 'site/c.txt',\n"
+              "         'site/d/a.txt', 'site/d/b.txt', 'site/e/f/a.txt']\n"
+              "with tarfile.open('chain.tar', 'w') as t:\n"
+              "    for name, target in zip(names, names[1:]):\n"
+              "        link = tarfile.TarInfo(name)\n"
+              "        link.type = tarfile.LNKTYPE\n"
+              "        link.linkname = target\n"
+              "        t.addfile(link)\n"
+              "    file = tarfile.TarInfo(names[-1])\n"
+              "    file.size = len(data)\n"
               "    t.addfile(file, io.BytesIO(data))\n");
     mustRun("python3 pack.py");
     const std::vector<std::string> whole = {"site/img/a.txt", "site/img/b.txt",
@@ -517,6 +530,10 @@ TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
         {"python.tar", "site", whole},
         {"bsd.tar", "site", whole},
         {"appended.tar", "site", {"site/img/a.txt", "site/img/b.txt"}},
+        {"chain.tar",
+         "site",
+         {"site/g.txt", "site/a.txt", "site/b.txt", "site/c.txt", "site/d/a.txt", "site/d/b.txt",
+          "site/e/f/a.txt"}},
         // The target lies outside the base.
         {"gnu.tar", "site/pages", {"site/pages/copy.txt"}},
     };
@@ -535,8 +552,32 @@ TEST_F(ArchiveFolders, HardLinksStoreTheirTargetsBytes) {
     }
 }
 
+// GNU tar stores a file that its command line names twice ("tar -cf
+// x.tar d d/a.html") the second time as a hard link to its own name: the
+// link reads the member before it, and the page is stored with its bytes,
+// once, without a warning.
+TEST_F(ArchiveFolders, AFileNamedTwiceOnTarsCommandLineIsStoredWithItsBytes) {
+    makeDir("d");
+    writeFile("d/a.html", "<html><title>A</title><body>a</body></html>\n");
+    mustRun("tar -cf x.tar d d/a.html");
+    ASSERT_NE(run("tar -tvf x.tar").find("d/a.html link to d/a.html"), std::string::npos);
+    std::unique_ptr<TestServer> up = server();
+    ASSERT_TRUE(up->ok());
+    const WebloadRun upload = qdwebload(*up, "x.tar", "-basedir d");
+    expectNoErrorOfAnyKind(upload);
+    EXPECT_EQ(occurrences(upload.output, "warning"), 0) << upload.output;
+    EXPECT_EQ(madeNames(*up), (std::vector<std::string>{"d", "d/a.html"}));
+    const std::unique_ptr<QD_API> api = storeclient::connect(false, up->port());
+    // Stored as qdwebload stores a page: its head written anew, its body
+    // as it was.
+    const std::string stored = storeclient::contentOf(*api, "d/a.html");
+    EXPECT_NE(stored.find("<TITLE>A</TITLE>"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("<BODY>\na</body></html>\n"), std::string::npos) << stored;
+}
+
 // A hard link whose target the archive does not hold, or holds as a
-// folder (which no file can link to): the archive's warning and the
+// folder (which no file can link to), and links that name each other in
+// a cycle (which never reaches a file): the archive's warning and the
 // object's error name both and say which, nothing is stored for it, and
 // the rest of the tree goes in.
 TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
@@ -547,7 +588,9 @@ TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
               "    t.add('site/sub')\n"
               "    for name, target in (('site/gone.txt', 'site/missing.txt'),\n"
               "                         ('site/folder', 'site/sub'),\n"
-              "                         ('site/slashed', 'site/sub/')):\n"
+              "                         ('site/slashed', 'site/sub/'),\n"
+              "                         ('site/ring1', 'site/ring2'),\n"
+              "                         ('site/ring2', 'site/ring1')):\n"
               "        link = tarfile.TarInfo(name)\n"
               "        link.type = tarfile.LNKTYPE\n"
               "        link.linkname = target\n"
@@ -565,6 +608,8 @@ TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
         {"site/gone.txt", "site/missing.txt", "which the archive does not hold"},
         {"site/folder", "site/sub", "which is a folder"},
         {"site/slashed", "site/sub/", "which is a folder"},
+        {"site/ring1", "site/ring2", "which lies in a cycle of hard links"},
+        {"site/ring2", "site/ring1", "which lies in a cycle of hard links"},
     };
     for (const auto& l : links) {
         SCOPED_TRACE(l.link);
@@ -579,7 +624,7 @@ TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
                   2)  // the error line and the statistics' list
             << upload.output;
     }
-    EXPECT_EQ(occurrences(upload.output, "\nerrors=3\n"), 1) << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "\nerrors=5\n"), 1) << upload.output;
     EXPECT_EQ(madeNames(*up),
               (std::vector<std::string>{"site", "site/notes.txt", "site/sub", "site/sub/more.txt",
                                         "site/sub/page.html"}));

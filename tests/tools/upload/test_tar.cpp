@@ -373,6 +373,10 @@ TEST_F(TarTest, AHardLinkReadsItsTargetFromTheRoot) {
         {"the target appended after the link", link + newA, "new!", ""},
         {"the target stored again after the link", oldA + link + newA, "old", ""},
         {"a link to the link", oldA + link + linkToLink, "old", ""},
+        // GNU tar stores a file named twice the second time as a link to
+        // its own name.
+        {"the target stored again as a link to itself",
+         oldA + header("./site/img/a.png", '1', "0", "./site/img/a.png") + link, "old", ""},
         {"no target", link, nullptr,
          "entry \"site/img/b.png\" is a hard link to \"site/img/a.png\", which the archive "
          "does not hold\n"},
@@ -415,6 +419,104 @@ TEST_F(TarTest, AHardLinkReadsItsTargetFromTheRoot) {
     TarPtr tar = openArchive("hard.tar");
     tar->normaliseNames(true);
     EXPECT_EQ(readEntry(*tar, "site/c.png"), "old");
+}
+
+// Hard links that name further links before the file comes (members
+// appended later, in either order): every link of the chain reads the
+// file's bytes under its own name, however long the chain is.
+TEST_F(TarTest, AChainOfHardLinksOfAnyLengthReadsTheFile) {
+    // link i names link i + 1, the last names "file"; the file after them.
+    const auto chain = [](int length, bool backwards) {
+        std::string members;
+        for (int n = 0; n < length; ++n) {
+            const int i = backwards ? length - 1 - n : n;
+            const std::string target = i + 1 == length ? "d/file" : "l" + std::to_string(i + 1);
+            members += header("l" + std::to_string(i), '1', "0", target);
+        }
+        return members + header("d/file", '0', "5") + data("bytes");
+    };
+    for (const int length : {1, 4, 5, 6, 1000}) {
+        for (const bool backwards : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (backwards ? " links, last first" : " links"));
+            writeFile("chain.tar", chain(length, backwards) + endBlocks());
+            TarPtr tar = openArchive("chain.tar");
+            for (int i = 0; i < length; ++i) {
+                const RString name = ("l" + std::to_string(i)).c_str();
+                ASSERT_TRUE(tar->isFile(name)) << name.c_str() << "\n" << problems(*tar);
+                EXPECT_EQ(tar->size(name), 5);
+                EXPECT_EQ(readEntry(*tar, name), "bytes") << name.c_str();
+            }
+            EXPECT_EQ(problems(*tar), "");
+        }
+    }
+    // The chain through folders: a, b, c, d/a, d/b, then e/f/a.
+    writeFile("folders.tar", header("a", '1', "0", "b") + header("b", '1', "0", "c") +
+                                 header("c", '1', "0", "d/a") + header("d/a", '1', "0", "d/b") +
+                                 header("d/b", '1', "0", "e/f/a") + header("e/f/a", '0', "5") +
+                                 data("bytes") + endBlocks());
+    TarPtr tar = openArchive("folders.tar");
+    for (const char* name : {"a", "b", "c", "d/a", "d/b", "e/f/a"})
+        EXPECT_EQ(readEntry(*tar, name), "bytes") << name;
+    EXPECT_EQ(problems(*tar), "");
+}
+
+// A chain of links that comes back to one of its links reads nothing: each
+// of its links and each link into it is named with its target, and the rest
+// of the archive is read as ever.
+TEST_F(TarTest, HardLinksInACycleReadNothingAndAreNamed) {
+    const std::string file = header("f", '0', "2") + data("ok");
+    const std::string cycle =
+        header("a", '1', "0", "b") + header("b", '1', "0", "c") + header("c", '1', "0", "a");
+    const struct {
+        const char* name;
+        std::string members;
+        std::vector<const char*> unreadable;
+        std::string problem;
+    } cases[] = {
+        {"three links",
+         file + cycle,
+         {"a", "b", "c"},
+         "entry \"a\" is a hard link to \"b\", which lies in a cycle of hard links\n"
+         "entry \"b\" is a hard link to \"c\", which lies in a cycle of hard links\n"
+         "entry \"c\" is a hard link to \"a\", which lies in a cycle of hard links\n"},
+        // A link into the cycle is not in it, but reads nothing either.
+        {"a link into them",
+         header("x", '1', "0", "b") + cycle + file,
+         {"x", "a", "b", "c"},
+         "entry \"x\" is a hard link to \"b\", which lies in a cycle of hard links\n"
+         "entry \"a\" is a hard link to \"b\", which lies in a cycle of hard links\n"
+         "entry \"b\" is a hard link to \"c\", which lies in a cycle of hard links\n"
+         "entry \"c\" is a hard link to \"a\", which lies in a cycle of hard links\n"},
+        {"two links",
+         header("a", '1', "0", "b") + header("b", '1', "0", "a") + file,
+         {"a", "b"},
+         "entry \"a\" is a hard link to \"b\", which lies in a cycle of hard links\n"
+         "entry \"b\" is a hard link to \"a\", which lies in a cycle of hard links\n"},
+        // Nothing of its name came before it.
+        {"a link to itself",
+         header("a", '1', "0", "a") + file,
+         {"a"},
+         "entry \"a\" is a hard link to \"a\", which lies in a cycle of hard links\n"},
+        // A chain that ends at no file is no cycle.
+        {"a chain to a missing file",
+         header("a", '1', "0", "b") + header("b", '1', "0", "gone") + file,
+         {"a", "b"},
+         "entry \"a\" is a hard link to \"b\", which the archive does not hold\n"
+         "entry \"b\" is a hard link to \"gone\", which the archive does not hold\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("cycle.tar", c.members + endBlocks());
+        TarPtr tar = openArchive("cycle.tar");
+        for (const char* name : c.unreadable) {
+            EXPECT_TRUE(tar->isSpecial(name)) << name;
+            EXPECT_FALSE(tar->open(name, false, 0)) << name;
+            RString target;
+            EXPECT_TRUE(tar->missingHardLinkTarget(name, target)) << name;
+        }
+        EXPECT_EQ(readEntry(*tar, "f"), "ok");
+        EXPECT_EQ(problems(*tar), c.problem);
+    }
 }
 
 // A directory member stored without its final "/" ("b", "./b", "/b") is
