@@ -187,13 +187,38 @@ void endOnFailedOpening(const QD_API_ODCSP& connection, const ToolSettings& sett
                settings.flag(kOptIdentify) ? -1 : -15);
 }
 
+// The port QDTP goes to. A port left at the native protocol's 418 means
+// QDTP's own 80, however it came: a script written for the native protocol
+// runs with -qdtp added. Where the user typed that 418 (-qdport, QDPORT),
+// portNote gets the words that say so, for the lines that name port 80, a
+// port the user never typed.
+int qdtpPort(const ToolSettings& settings, std::string& portNote) {
+    const int port = settings.integer(kOptQdPort);
+    if (port != 418) return port;
+    const RString& typed = settings.typedAs(kOptQdPort);
+    if (!typed.isEmpty())
+        portNote = std::string("; ") + typed.c_str() + ", the native port, is taken as QDTP's 80";
+    return 80;
+}
+
+// A line of the opening with portNote after it where it names port 80 (a
+// line of the proxy's own connection names the proxy's port only).
+std::string withPortNote(const std::string& line, const std::string& portNote) {
+    static const char kPort80[] = " port 80";
+    for (size_t at = line.find(kPort80); at != std::string::npos; at = line.find(kPort80, at + 1)) {
+        const size_t after = at + sizeof kPort80 - 1;
+        if (after == line.size() || line[after] < '0' || line[after] > '9') return line + portNote;
+    }
+    return line;
+}
+
 // The same over QDTP: the version agreement, the request the run's first
 // operation sends anyway, goes out now, so that a server or proxy that is
 // not there, or a peer that does not speak QDTP, ends the run before its
 // walk.
-void endOnFailedOpening(QD_API_QDTP& connection, int status) {
+void endOnFailedOpening(QD_API_QDTP& connection, int status, const std::string& portNote) {
     const std::string problem = connection.openingProblem();
-    if (!problem.empty()) fatalError(problem.c_str(), status);
+    if (!problem.empty()) fatalError(withPortNote(problem, portNote).c_str(), status);
 }
 
 }  // namespace
@@ -230,12 +255,13 @@ int main(int argc, char** argv) {
 
     const QD_API_String host = apiString(settings.string(kOptQdHost));
     int port = settings.integer(kOptQdPort);
+    std::string portNote;
     std::unique_ptr<QD_API> connection;
     // The native connection's stub, whose locks the run keeps in its record.
     OdStub* nativeStub = nullptr;
     QD_API_QDTP* qdtp = nullptr;
     if (settings.flag(kOptQdtp)) {
-        if (port == 418) port = 80;
+        port = qdtpPort(settings, portNote);
         std::cerr << "Using QDTP Protocol..." << std::endl;
         if (settings.string(kOptProxy).isEmpty())
             qdtp = new QD_API_QDTP(host, port);
@@ -245,7 +271,7 @@ int main(int argc, char** argv) {
         connection.reset(qdtp);
         // An identification is the first request when asked for; the
         // agreement follows it.
-        if (!settings.flag(kOptIdentify)) endOnFailedOpening(*qdtp, -15);
+        if (!settings.flag(kOptIdentify)) endOnFailedOpening(*qdtp, -15, portNote);
     } else {
         std::cerr << "Using ODCSP Protocol..." << std::endl;
         auto* native = new QD_API_ODCSP(host, port);
@@ -282,12 +308,12 @@ int main(int argc, char** argv) {
         const QD_API_Error error = connection->identify(in).error;
         QD_API_Reason reason;
         if (error.lastReason(reason) && qdtp && !qdtp->connectProblem().empty())
-            fatalError(qdtp->connectProblem().c_str(), -1);
+            fatalError(withPortNote(qdtp->connectProblem(), portNote).c_str(), -1);
         if (error.lastReason(reason)) {
             std::cerr << "QD_API_Error: " << reason.description("en").string() << std::endl;
             return -1;
         }
-        if (qdtp) endOnFailedOpening(*qdtp, -1);
+        if (qdtp) endOnFailedOpening(*qdtp, -1, portNote);
     }
     if (!settings.string(kOptParent).isEmpty() && !upload.setParent(settings.string(kOptParent)))
         printMessage((upload.errorMessage() + " - default parent is used").c_str());

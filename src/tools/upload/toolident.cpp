@@ -90,15 +90,24 @@ void toolIdentifyWords(const RString& text, RString& name, RString& password) {
     text.nextToken(position, blanks, password);
 }
 
+RString identifyWithoutTerminalText(const RString& name) {
+    // A closed standard input is opened on /dev/null at the start, so
+    // standard input is always there: it is a file, a pipe or a device
+    // other than a terminal.
+    const RString tail = " on a terminal, and standard input is not a terminal: -identify '" +
+                         (name.isEmpty() ? RString("user") : name) +
+                         " password' gives both without one";
+    if (name.isEmpty()) return "-identify asks for the user name and the password" + tail;
+    return "-identify " + name + " asks for the password" + tail;
+}
+
 bool toolIdentifyCannotAsk() {
     const ToolSettings& settings = toolSettings();
     if (!settings.flag(kOptIdentify)) return false;
     RString name, password;
     toolIdentifyWords(settings.string(kOptIdentify), name, password);
     if ((!name.isEmpty() && !password.isEmpty()) || ::isatty(STDIN_FILENO)) return false;
-    printMessage(
-        "-identify asks for the user name and the password on a terminal, and standard input is "
-        "none: -identify 'user password' gives both without one");
+    printMessage(identifyWithoutTerminalText(name).c_str());
     return true;
 }
 

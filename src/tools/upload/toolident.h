@@ -46,9 +46,13 @@ RString toolShiftPassword();
 // The user name and the password an -identify text gives, split at blanks
 // and tabs (either may be empty; further words are ignored).
 void toolIdentifyWords(const RString& text, RString& name, RString& password);
+// The line of an -identify that leaves something to ask while standard
+// input is no terminal: what is missing (the password alone where the user
+// name is given), and how to give both on the command line.
+RString identifyWithoutTerminalText(const RString& name);
 // Whether -identify was given and leaves the user name or the password to
-// be asked while standard input is no terminal (a cron job, a pipe): the
-// question could get no answer. A line then says how to give both.
+// be asked while standard input is no terminal (a cron job, a pipe, a
+// file): the question could get no answer. That line is then printed.
 bool toolIdentifyCannotAsk();
 
 // Identifies the connection as the -identify setting asks (prompting for

@@ -355,6 +355,8 @@ void ToolParser::loadEnvironment_() {
                     if (set && !value.isEmpty() && !toolParsePort(value, settings.integers_[*id])) {
                         badEnvironmentPort_ = value;
                         environmentPortBad_ = true;
+                    } else if (set && !value.isEmpty()) {
+                        settings.typedAs_[*id] = RString(env.variable) + "=" + value;
                     }
                     break;
                 case kEnvBool:
@@ -468,6 +470,7 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
             }
             // The command line wins over the environment.
             if (id == kOptQdPort) environmentPortBad_ = false;
+            settings.typedAs_[id] = RString(word) + " " + argument;
             break;
         case kSet:
             settings.sets_[id].insert(argument);

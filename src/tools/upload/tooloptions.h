@@ -105,6 +105,9 @@ class ToolSettings {
     // Whether the command line gave the option (an environment default
     // alone does not count).
     bool given(int id) const { return given_[id]; }
+    // Where a port's value came from, as the user typed it ("-qdport 0418",
+    // "QDPORT=418"); empty for the built-in default.
+    const RString& typedAs(int id) const { return typedAs_[id]; }
 
     // The process's settings; reset() gives them their defaults again.
     static ToolSettings& instance();
@@ -115,6 +118,7 @@ class ToolSettings {
     bool flags_[kOptMaxId + 1] = {};
     bool given_[kOptMaxId + 1] = {};
     RString strings_[kOptMaxId + 1];
+    RString typedAs_[kOptMaxId + 1];
     int32_t integers_[kOptMaxId + 1] = {};
     SortedArray<RString> sets_[kOptMaxId + 1];
     Array<RString> lists_[kOptMaxId + 1];

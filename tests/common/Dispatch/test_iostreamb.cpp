@@ -4,6 +4,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/Dispatch/iostreamb.h"
 
@@ -176,6 +177,77 @@ TEST(RpcValues, StringWidthBoundsTheStore) {
         EXPECT_EQ(std::string(buffer), c.stored);
         EXPECT_EQ(buffer[c.width], 'X');  // nothing beyond the capacity
         EXPECT_EQ(stream.width(), 0);
+    }
+}
+
+// The peer's side of a negotiation as a stream buffer: what this side
+// writes is kept, and the bytes the peer has sent are read. A read with
+// none there would wait for the peer (a blocking read, outside every
+// bound of the caller's): it is counted and finds the end.
+class PeerLetters : public std::streambuf {
+  public:
+    std::string arrived;  // sent by the peer, not yet read
+    std::string written;
+    int blockingReads = 0;
+
+  protected:
+    int_type underflow() override {
+        if (arrived.empty()) {
+            ++blockingReads;
+            return traits_type::eof();
+        }
+        current_ = arrived;
+        arrived.clear();
+        setg(&current_[0], &current_[0], &current_[0] + current_.size());
+        return traits_type::to_int_type(current_[0]);
+    }
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) written += char(c);
+        return c;
+    }
+
+  private:
+    std::string current_;
+};
+
+// A letter not yet in the buffer is waited for by the caller's wait, each
+// time, and never read by a blocking read; one in the buffer already is
+// taken without a wait. Each wait brings the next group of the peer's bytes,
+// or gives up once there is none.
+TEST(RpcNegotiation, ALetterNotYetThereIsAwaitedNeverReadBlindly) {
+    const std::string own(1, hostOrderLetter());
+    const struct {
+        const char* name;
+        std::vector<std::string> groups;  // what each wait brings
+        iostreamb::Negotiation result;
+        int waits;
+        std::string written;
+    } cases[] = {
+        {"a silent peer", {}, iostreamb::NO_LETTER, 1, "T"},
+        {"the mode letter alone", {"T"}, iostreamb::NO_LETTER, 2, "T" + own},
+        {"the letters one by one", {"T", "l"}, iostreamb::AGREED, 2, "T" + own},
+        {"both letters at once", {"Tl"}, iostreamb::AGREED, 1, "T" + own},
+        {"text mode", {"F"}, iostreamb::AGREED, 1, "T"},
+        {"a foreign letter", {"H"}, iostreamb::FOREIGN_LETTER, 1, "T"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerLetters peer;
+        iostreamb stream(&peer);
+        int waits = 0;
+        const auto awaitLetter = [&] {
+            if (waits >= int(c.groups.size())) {
+                ++waits;
+                return false;
+            }
+            peer.arrived += c.groups[size_t(waits++)];
+            return true;
+        };
+        EXPECT_EQ(stream.negotiate(true, awaitLetter), c.result);
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(peer.blockingReads, 0);
+        EXPECT_EQ(peer.written, c.written);
+        EXPECT_EQ(stream.good(), c.result == iostreamb::AGREED);
     }
 }
 
