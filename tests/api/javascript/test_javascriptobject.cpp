@@ -124,32 +124,58 @@ TEST_F(GlobalObjectTest, OnDemandGlobalsInstallANameOnFirstUse) {
 // A global furnished on demand installs a name only for exactly its
 // characters, however the script spells them: no prefix, longer name, other
 // case or name with a letter outside ASCII (Latin-1 or not) installs one,
-// nor does a very long name.
+// nor does a very long name. A letter above U+00FF whose low byte is that of
+// an ASCII letter ("pr\u0169nt": 0x69 is 'i') is no such letter either, in a
+// confined method's global (where print is given and File withheld) as in
+// one of the program's scope (where both are given).
 TEST_F(GlobalObjectTest, OnDemandGlobalsInstallOnlyTheExactName) {
-    JavaScriptObject global(cx, jse::lazyGlobalClass(), nullptr, QDJS_Registry::CONFINED_METHOD);
-    ASSERT_NE(global.obj(), nullptr) << global.failedRegistration();
     const struct {
         const char* expression;
-        const char* type;
+        const char* result;
     } cases[] = {
         {"typeof globalThis['prin']", "undefined"},
         {"typeof globalThis['printx']", "undefined"},
         {"typeof globalThis['Print']", "undefined"},
         {"typeof globalThis['pr\\u00efnt']", "undefined"},
         {"typeof globalThis['\\u0131print']", "undefined"},
+        {"typeof globalThis['pr\\u0169nt']", "undefined"},
+        {"'pr\\u0169nt' in globalThis", "false"},
+        {"typeof globalThis['\\u0146ile']", "undefined"},
+        {"'F\\u0169le' in globalThis", "false"},
+        {"typeof globalThis['F\\u0169le']", "undefined"},
         {"typeof globalThis['QD_API_Objec']", "undefined"},
         {"typeof globalThis['QD_API_Object\\u0131']", "undefined"},
+        {"typeof globalThis['QD_API_Obj\\u0165ct']", "undefined"},
         {"typeof globalThis['print'.repeat(200000)]", "undefined"},
         {"typeof globalThis['print'.repeat(200000) + '\\u0131']", "undefined"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(evalOn(global.obj(), c.expression), c.type) << c.expression;
-    EXPECT_EQ(installedOn(global.obj(), {"print", "QD_API_Object"}), "");
-    EXPECT_EQ(evalOn(global.obj(),
-                     "typeof globalThis['pr' + 'int'] + ' ' + typeof globalThis['\\u0070rint'] + "
-                     "' ' + typeof QD_API_Obj\\u0065ct"),
-              "function function function");
-    EXPECT_EQ(installedOn(global.obj(), {"print", "QD_API_Object"}), "print QD_API_Object ");
+    const struct {
+        unsigned scopes;
+        const char* file;  // what `typeof File` gives
+    } globals[] = {
+        {QDJS_Registry::CONFINED_METHOD, "undefined"},
+        {QDJS_Registry::PROGRAM_GLOBAL, "function"},
+    };
+    for (const auto& g : globals) {
+        SCOPED_TRACE(g.scopes);
+        // A name found by mistake is installed under its own name, not the
+        // one looked up: the look-up still answers none, the global holds it.
+        for (const auto& c : cases) {
+            JavaScriptObject global(cx, jse::lazyGlobalClass(), nullptr, g.scopes);
+            ASSERT_NE(global.obj(), nullptr) << global.failedRegistration();
+            EXPECT_EQ(evalOn(global.obj(), c.expression), c.result) << c.expression;
+            EXPECT_EQ(installedOn(global.obj(), {"print", "QD_API_Object", "File"}), "")
+                << c.expression;
+        }
+        JavaScriptObject global(cx, jse::lazyGlobalClass(), nullptr, g.scopes);
+        ASSERT_NE(global.obj(), nullptr) << global.failedRegistration();
+        EXPECT_EQ(
+            evalOn(global.obj(),
+                   "typeof globalThis['pr' + 'int'] + ' ' + typeof globalThis['\\u0070rint'] "
+                   "+ ' ' + typeof QD_API_Obj\\u0065ct + ' ' + typeof globalThis['F' + 'ile']"),
+            std::string("function function function ") + g.file);
+        EXPECT_EQ(installedOn(global.obj(), {"print", "QD_API_Object"}), "print QD_API_Object ");
+    }
     EXPECT_TRUE(reports.empty()) << reportTexts();
 }
 

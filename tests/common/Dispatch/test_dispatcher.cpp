@@ -298,6 +298,7 @@ TEST_F(DispatcherTest, NegativeTimeLimitPolls) {
     long sec = -1, usec = 0;
     auto start = Clock::now();
     EXPECT_FALSE(loop().dispatch(sec, usec));
+    EXPECT_FALSE(hung()) << "a pass whose limit had passed waited instead of polling";
     EXPECT_LT(secondsSince(start), 10.0);  // a wait would last for ever
 }
 

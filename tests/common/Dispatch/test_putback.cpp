@@ -89,7 +89,8 @@ TEST_F(BufferedReadTest, PutBackBytesComeBeforeNewInput) {
     reader.got = "h";
     EXPECT_EQ(channel->reader(), nullptr);  // new input waits behind the bytes
     EXPECT_TRUE(buffered->timerRunning());
-    EXPECT_TRUE(runUntil([&] { return buffered->heldBytes() == 0; }, 1.0));
+    EXPECT_TRUE(runUntil([&] { return buffered->heldBytes() == 0; }, 1.0))
+        << "the bytes given back were not delivered from a zero timer's pass";
     EXPECT_EQ(reader.got, "hel");
     EXPECT_EQ(channel->reader(), buffered.get());  // attached again
     EXPECT_FALSE(buffered->timerRunning());
@@ -116,7 +117,8 @@ TEST_F(BufferedReadTest, BytesWithoutReaderWaitForOne) {
     EXPECT_FALSE(buffered->timerRunning());
     EXPECT_EQ(buffered->heldBytes(), 3);
     buffered->registerInput(&reader);
-    EXPECT_TRUE(runUntil([&] { return reader.got == "xyz"; }, 1.0));
+    EXPECT_TRUE(runUntil([&] { return reader.got == "xyz"; }, 1.0))
+        << "the held bytes did not reach the reader registered for them";
     buffered->registerInput(nullptr);
 }
 
@@ -148,7 +150,8 @@ TEST_F(BufferedReadTest, PutbackAreaDeliversFromTheNextPasses) {
     area.putback("xy", 2);
     area.registerCallback(&user);
     EXPECT_EQ(user.got, "");
-    EXPECT_TRUE(runUntil([&] { return area.bytes() == 0; }, 1.0));
+    EXPECT_TRUE(runUntil([&] { return area.bytes() == 0; }, 1.0))
+        << "the area did not deliver its bytes from the next passes";
     EXPECT_EQ(user.got, "xyabc");
     area.registerCallback(nullptr);
     EXPECT_DEATH(area.putback("a", 0), "QDPutbackArea::putback\\(\\): zero or negative length");

@@ -29,7 +29,8 @@ TEST_F(QDTimerTest, ZeroIntervalFiresInANextPass) {
     timer.start();
     EXPECT_TRUE(timer.isRunning());
     EXPECT_EQ(handler.count, 0);
-    EXPECT_TRUE(runUntil([&] { return handler.count == 1; }, 1.0));
+    EXPECT_TRUE(runUntil([&] { return handler.count == 1; }, 1.0))
+        << "the zero-interval timer did not fire in a pass that does not wait";
     EXPECT_EQ(handler.last, &timer);
     EXPECT_EQ(timer.state(), QDTimer::IDLE);
 }

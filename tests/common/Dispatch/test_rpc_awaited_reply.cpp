@@ -321,6 +321,7 @@ TEST_F(AwaitedReplyTest, EveryOtherSourceKeepsTheSelectWaitAndIsServed) {
         long sec = c.limit, usec = 0;
         const auto start = Clock::now();
         loop().dispatch(sec, usec);
+        EXPECT_FALSE(hung()) << "the pass did not end at its limit of " << c.limit << " s";
         EXPECT_TRUE(c.served());
         EXPECT_LT(secondsSince(start), double(c.limit) * 0.8 + 0.5);
         EXPECT_FALSE(socket_->keepsDescriptorBlocking());

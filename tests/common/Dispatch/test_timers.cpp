@@ -101,11 +101,12 @@ TEST_F(TimerTest, ZeroTimerStartedFromACallbackRunsInALaterPass) {
     timer.loop = &loop();
     timer.pass = &pass;
     loop().startTimer(0, 0, &timer);
-    while (timer.fired < 3 && pass < 100) {
+    while (timer.fired < 3 && pass < 100 && !hung()) {
         ++pass;
         long sec = 0, usec = 100000;
         loop().dispatch(sec, usec);
     }
+    ASSERT_FALSE(hung()) << "a pass waited with a zero timer due, in pass " << pass;
     ASSERT_EQ(timer.fired, 3);
     EXPECT_LT(timer.passOfFiring[0], timer.passOfFiring[1]);
     EXPECT_LT(timer.passOfFiring[1], timer.passOfFiring[2]);
@@ -120,13 +121,15 @@ TEST_F(TimerTest, TimerManagerCancelsAllExpiriesOfOneUser) {
     CountingUser one, other;
     TimerManager* manager = TimerManager::instance();
     manager->startTimer(0, 1, &one);
-    EXPECT_TRUE(runUntil([&] { return one.fired == 1; }, 1.0));
+    ASSERT_TRUE(runUntil([&] { return one.fired == 1; }, 1.0))
+        << "a timer of one microsecond did not fire within the second";
     for (int i = 0; i < 3; ++i) manager->startTimer(0, 20000, &one);
     manager->startTimer(0, 20000, &other);
     EXPECT_EQ(manager->pending(&one), 3);
     manager->stopTimer(&one);
     EXPECT_EQ(manager->pending(&one), 0);
-    EXPECT_TRUE(runUntil([&] { return other.fired == 1; }, 1.0));
+    EXPECT_TRUE(runUntil([&] { return other.fired == 1; }, 1.0))
+        << "the other user's timer did not fire";
     long sec = 0, usec = 50000;
     loop().dispatch(sec, usec);
     EXPECT_EQ(one.fired, 1);
