@@ -23,8 +23,8 @@
 class QDJS_SocketPrivate {
   public:
     // Connects anew, ending a connection that stands; a time-out of 0 or
-    // less waits the opening's limit (openingLimitSeconds()). False for a host holding a NUL or a
-    // port outside 1..65535, without trying.
+    // less waits the opening's limit (openingLimitSeconds()). False for a
+    // host holding a NUL or a port outside 1..65535, without trying.
     bool open(const std::string& host, int32_t port, int32_t timeoutSeconds);
     // Reads until `wanted` bytes have come, the peer has ended the
     // connection (which sets eof) or a read fails; what came is kept.

@@ -5,8 +5,9 @@
 // (idleTimeoutSeconds()): every wait for the peer to give or take bytes ends
 // with ETIMEDOUT after that long of silence, so no exchange hangs on a silent
 // peer; a peer that keeps answering, however slowly, is never cut off. A
-// connect without a time-out of its own ends so after the opening's limit
-// (openingLimitSeconds(): 20 s, or the inactivity limit when shorter).
+// connect without a time-out of its own ends with ETIMEDOUT after the
+// opening's limit (openingLimitSeconds(): 20 s, or the inactivity limit when
+// shorter).
 // Writes to a peer that has gone away fail with EPIPE instead of raising
 // SIGPIPE.
 //
