@@ -123,7 +123,9 @@ class UnansweredConnect : public UploadProgramDir {
             EXPECT_EQ(run.out(), "");
             // The runs began together: the first one reaped waited its limit
             // (the later ones' time includes the waits before theirs).
-            if (i == 0) EXPECT_GE(waited, double(seconds));
+            if (i == 0) {
+                EXPECT_GE(waited, double(seconds));
+            }
             // Far from the system's own time-out of two minutes.
             EXPECT_LT(waited, seconds + 40.0);
         }
