@@ -3,12 +3,13 @@
 
 // The script class "Socket": one outgoing TCP connection of a script. It
 // connects to a host and port (within a time-out of its own, or else the
-// shared inactivity limit), reads a requested number of bytes, writes the
-// text of values, tells whether the peer has ended the connection, and
-// closes it. Network trouble is a result, never a script error: a connection
-// that cannot be made gives false, a read that fails gives the bytes that
-// came before the failure, a write that does not get every byte out gives
-// false. Every wait on a silent peer ends after QD_IDLE_TIMEOUT.
+// opening's limit: 20 s, or QD_IDLE_TIMEOUT when shorter), reads a requested
+// number of bytes, writes the text of values, tells whether the peer has
+// ended the connection, and closes it. Network trouble is a result, never a
+// script error: a connection that cannot be made gives false, a read that
+// fails gives the bytes that came before the failure, a write that does not
+// get every byte out gives false. Every later wait on a silent peer ends
+// after QD_IDLE_TIMEOUT.
 
 #include <jsapi.h>
 
@@ -22,8 +23,8 @@
 class QDJS_SocketPrivate {
   public:
     // Connects anew, ending a connection that stands; a time-out of 0 or
-    // less waits the inactivity limit. False for a host holding a NUL or a
-    // port outside 1..65535, without trying.
+    // less waits the opening's limit (openingLimitSeconds()). False for a
+    // host holding a NUL or a port outside 1..65535, without trying.
     bool open(const std::string& host, int32_t port, int32_t timeoutSeconds);
     // Reads until `wanted` bytes have come, the peer has ended the
     // connection (which sets eof) or a read fails; what came is kept.

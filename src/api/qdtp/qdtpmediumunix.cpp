@@ -19,6 +19,7 @@
 #include "common/Dispatch/tsockio.h"
 #include "common/http/base64.h"
 #include "common/http/httprequest.h"
+#include "common/utils/idletimeout.h"
 #include "common/utils/inetsocket.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
@@ -360,6 +361,8 @@ bool QDTPMediumUnix::protectedWrite_(ErrorPrivate& error, const char* data, int 
 }
 
 bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
+    // The limit the connect is given, for the line of one that timed out.
+    connect_limit_seconds_ = openingLimitSeconds();
     socket_ = QDTPSocketPtr(new QDTPSocket(proxyhost_.c_str(), proxyport_));
     connect_failed_ = !socket_->valid();
     if (socket_->valid()) {
@@ -384,7 +387,9 @@ RString QDTPMediumUnix::connectProblem() const {
     if (!connect_failed_) return RString();
     const RString at = RString(use_proxy_ ? "the proxy at " : "the server at ") + proxyhost_ +
                        " port " + RString(std::to_string(proxyport_).c_str());
-    return connectFailureText(at.c_str(), connect_errno_, connect_no_address_).c_str();
+    return connectFailureText(at.c_str(), connect_errno_, connect_no_address_,
+                              connect_limit_seconds_)
+        .c_str();
 }
 
 bool QDTPMediumUnix::socketWrite_(const char* data, int length) {

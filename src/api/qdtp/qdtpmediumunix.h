@@ -102,10 +102,12 @@ class QDTPMediumUnix : public QDTPMedium {
     QDTPSocketPtr socket_;
     int connections_opened_ = 0;
     // The last connect's failure: whether there was one, its errno (0 when
-    // none was given) and whether the host name gave no address.
+    // none was given), whether the host name gave no address, and the time
+    // it was given.
     bool connect_failed_ = false;
     int connect_errno_ = 0;
     bool connect_no_address_ = false;
+    int connect_limit_seconds_ = 0;
     HeadTemplate headTemplate_;
     // Kept from one reply to the next, so that its storage serves them all.
     HTTPResponse reply_;

@@ -1,10 +1,11 @@
 #ifndef QD_API_QDTP_QDTPSOCKET_H
 #define QD_API_QDTP_QDTPSOCKET_H
 
-// The QDTP client's TCP connection. Connecting, and every wait for the peer
-// to take or give bytes, end after the shared inactivity limit
-// (idleTimeoutSeconds()) with ETIMEDOUT, so no exchange hangs on a silent
-// server; a peer that keeps answering, however slowly, is never cut off.
+// The QDTP client's TCP connection. Connecting ends after the opening's
+// limit (openingLimitSeconds()), every wait for the peer to take or give
+// bytes after the shared inactivity limit (idleTimeoutSeconds()), with
+// ETIMEDOUT, so no exchange hangs on a silent server; a peer that keeps
+// answering, however slowly, is never cut off.
 // Writes to a peer that has gone away fail with EPIPE instead of raising
 // SIGPIPE.
 

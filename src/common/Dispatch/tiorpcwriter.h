@@ -11,7 +11,8 @@
 class TIORpcWriter {
   public:
     // Connects to host (a name or a dotted address) and port through the
-    // factory chain and negotiates.
+    // factory chain, within the opening's limit (openingLimitSeconds()), and
+    // negotiates.
     TIORpcWriter(const RString& host, int port, bool failHard, bool binary);
     // Negotiates over an open channel.  failHard ends the process when the
     // negotiation fails.
@@ -27,13 +28,14 @@ class TIORpcWriter {
 
   protected:
     TIORpcWriter();
-    // Resolves host and connects to its port through the factory chain; a
-    // nil channel (traced under caller's name) when that failed. failure,
-    // when given, gets why: UNKNOWN_HOST for a name that gives no address, else
-    // the connect's errno (0 when none is known).
+    // Resolves host and connects to its port through the factory chain,
+    // waiting at most limitSeconds for the peer to answer the connect; a nil
+    // channel (traced under caller's name) when that failed. failure, when
+    // given, gets why: UNKNOWN_HOST for a name that gives no address, else the
+    // connect's errno (ETIMEDOUT after the limit, 0 when none is known).
     static constexpr int UNKNOWN_HOST = -1;
     static TransparentIOPtr openChannel_(const RString& host, int port, const char* caller,
-                                         int* failure = nullptr);
+                                         int limitSeconds, int* failure = nullptr);
     // Attaches the channel and negotiates; false when that failed.
     bool connect_(const TransparentIOPtr& io, bool binary);
     void fail_(bool failHard);

@@ -38,7 +38,7 @@ class CacheConnection {
         if (fd_ >= 0) ::close(fd_);
     }
 
-    // Connects within the inactivity limit; a stop now ends the wait.
+    // Connects within the opening's limit; a stop now ends the wait.
     bool open(const RString& address, int port) {
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
@@ -48,7 +48,7 @@ class CacheConnection {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd_ < 0) return false;
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) return true;
-        if (errno != EINPROGRESS || !wait_(POLLOUT)) return false;
+        if (errno != EINPROGRESS || !wait_(POLLOUT, openingLimitSeconds())) return false;
         int error = 0;
         socklen_t length = sizeof error;
         return getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
@@ -91,10 +91,11 @@ class CacheConnection {
     }
 
   private:
-    // False after the inactivity limit of silence, or at once on a stop now.
-    bool wait_(short events) {
+    // False after seconds (by default the inactivity limit) of silence, or
+    // at once on a stop now.
+    bool wait_(short events, int seconds = idleTimeoutSeconds()) {
         pollfd entry{fd_, events, 0};
-        return pollUnlessStopped(&entry, 1, idleTimeoutSeconds() * 1000) > 0;
+        return pollUnlessStopped(&entry, 1, seconds * 1000) > 0;
     }
 
     int fd_ = -1;

@@ -111,22 +111,24 @@ OdStub::~OdStub() {
 }
 
 long OdStub::openingLimitSeconds() {
-    return std::min<long>(READY_TIMEOUT_SECONDS, idleTimeoutSeconds());
+    return ::openingLimitSeconds();
 }
 
 void OdStub::open_(const RString& host, int port, bool binary) {
-    const TransparentIOPtr io = openChannel_(host, port, "OdStub::open_()", &connectError_);
+    // From the connect to the READY answer the peer is given the opening's
+    // limit in all: a port whose packets a firewall drops never answers the
+    // connect, and a peer of another protocol that waits for a request of
+    // its own (a web server) says nothing at all. A native server sends its
+    // letter as it accepts, whatever this side sends.
+    openingDeadlineUs_ = steadyMicroseconds() + openingLimitSeconds() * 1000000LL;
+    const TransparentIOPtr io =
+        openChannel_(host, port, "OdStub::open_()", int(openingLimitSeconds()), &connectError_);
     if (!io.ok()) {
         openingFault_ = connectError_ == UNKNOWN_HOST ? NO_ADDRESS : CONNECT_FAILED;
         if (connectError_ < 0) connectError_ = 0;
         fail_(false);
         return;
     }
-    // From the connection to the READY answer the peer is given the
-    // opening's limit in all: a peer of another protocol that waits for a
-    // request of its own (a web server) says nothing at all. A native server
-    // sends its letter as it accepts, whatever this side sends.
-    openingDeadlineUs_ = steadyMicroseconds() + openingLimitSeconds() * 1000000LL;
     const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
     const SocketPtr socket = channel ? channel->socket() : SocketPtr();
     if (socket.ok()) socket->setReceiveTimeout(timeval{openingLimitSeconds(), 0});
@@ -192,7 +194,8 @@ RString OdStub::openingProblem() const {
             return RString();
         case NO_ADDRESS:
         case CONNECT_FAILED:
-            return connectFailureText(at.c_str(), connectError_, openingFault_ == NO_ADDRESS)
+            return connectFailureText(at.c_str(), connectError_, openingFault_ == NO_ADDRESS,
+                                      int(openingLimitSeconds()))
                 .c_str();
         case PEER_CLOSED:
             return peer +

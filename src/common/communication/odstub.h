@@ -10,6 +10,7 @@
 #include "common/ordale/objectid.h"
 #include "common/server/qdreadtrusted.h"
 #include "common/utils/array.h"
+#include "common/utils/idletimeout.h"
 #include "common/utils/inetaddr.h"
 #include "common/utils/intrusivelist.h"
 #include "common/utils/smartptr.h"
@@ -162,7 +163,7 @@ class OdLockWatch {
 class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
   public:
     static constexpr int CLIENT_VERSION = 752;
-    static constexpr int READY_TIMEOUT_SECONDS = 20;
+    static constexpr int READY_TIMEOUT_SECONDS = OPENING_LIMIT_SECONDS;
     // The setting that holds the placeholder password, and its default.
     static constexpr const char* PLACEHOLDER_SETTING = "QD_PLACEHOLDER_PASSWORD";
     static constexpr const char* PLACEHOLDER_DEFAULT = "ZKVB";
@@ -200,9 +201,9 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     // One sentence that says what went wrong in the opening, naming the host
     // and port; empty without an opening fault.
     RString openingProblem() const;
-    // How long the opening may wait for the peer, from the connection to the
+    // How long the opening may wait for the peer, from the connect to the
     // READY answer: READY_TIMEOUT_SECONDS, or the inactivity limit when
-    // that is shorter.
+    // that is shorter (openingLimitSeconds() of common/utils/idletimeout.h).
     static long openingLimitSeconds();
 
     // The READY handshake; true when it ended with state 0. A stop now ends

@@ -12,7 +12,8 @@
 // hold a CR, LF or NUL are refused before anything is sent, so that no
 // caller text can add commands or header lines.
 //
-// Every wait for the server ends after the shared inactivity limit
+// The connect ends after the opening's limit (openingLimitSeconds()), every
+// later wait for the server after the shared inactivity limit
 // (idleTimeoutSeconds()), and writing to a server that has gone never
 // raises SIGPIPE.
 

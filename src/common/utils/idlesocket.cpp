@@ -15,7 +15,7 @@ IdleLimitSocket::IdleLimitSocket(const char* host, int port, unsigned long timeo
 
 bool IdleLimitSocket::connectWithin(const char* host, int port, unsigned long timeout) {
     return connect(host, port,
-                   timeout > 0 ? timeout : static_cast<unsigned long>(idleTimeoutSeconds()));
+                   timeout > 0 ? timeout : static_cast<unsigned long>(openingLimitSeconds()));
 }
 
 bool IdleLimitSocket::wait_(short event) {

@@ -2,11 +2,14 @@
 #define QD_COMMON_UTILS_IDLESOCKET_H
 
 // A TCP connection on which no wait outlasts the shared inactivity limit
-// (idleTimeoutSeconds()): a connect without a time-out of its own, and every
-// wait for the peer to give or take bytes, end with ETIMEDOUT after that long
-// of silence, so no exchange hangs on a silent peer; a peer that keeps
-// answering, however slowly, is never cut off. Writes to a peer that has gone
-// away fail with EPIPE instead of raising SIGPIPE.
+// (idleTimeoutSeconds()): every wait for the peer to give or take bytes ends
+// with ETIMEDOUT after that long of silence, so no exchange hangs on a silent
+// peer; a peer that keeps answering, however slowly, is never cut off. A
+// connect without a time-out of its own ends with ETIMEDOUT after the
+// opening's limit (openingLimitSeconds(): 20 s, or the inactivity limit when
+// shorter).
+// Writes to a peer that has gone away fail with EPIPE instead of raising
+// SIGPIPE.
 //
 // A stop now (common/utils/stoprequest.h) ends every wait at once, also one
 // that began before it, with error() ECANCELED. On a blocking descriptor a
@@ -25,7 +28,7 @@ class IdleLimitSocket : public INETSocket {
     // worked, error() why not.
     IdleLimitSocket(const char* host, int port, unsigned long timeout = 0);
 
-    // INETSocket::connect, where a time-out of 0 means the inactivity limit.
+    // INETSocket::connect, where a time-out of 0 means the opening's limit.
     bool connectWithin(const char* host, int port, unsigned long timeout);
 
     // One read that waits for bytes at most the inactivity limit: the count,

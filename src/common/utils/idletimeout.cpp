@@ -1,5 +1,6 @@
 #include "common/utils/idletimeout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,4 +19,8 @@ int idleTimeoutSeconds() {
     if (errno != 0 || *end != '\0' || value <= 0 || value > INT_MAX)
         return DEFAULT_IDLE_TIMEOUT_SECONDS;
     return int(value);
+}
+
+int openingLimitSeconds() {
+    return std::min(OPENING_LIMIT_SECONDS, idleTimeoutSeconds());
 }

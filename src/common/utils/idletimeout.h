@@ -14,4 +14,13 @@ constexpr int DEFAULT_IDLE_TIMEOUT_SECONDS = 600;
 // default.
 int idleTimeoutSeconds();
 
+// The most the opening of a connection waits for its peer: the TCP connect
+// (a port whose packets a firewall drops answers it never, and the system
+// would try for minutes) and, where a protocol has one, the exchange that
+// opens it.
+constexpr int OPENING_LIMIT_SECONDS = 20;
+
+// OPENING_LIMIT_SECONDS, or the inactivity limit when that is shorter.
+int openingLimitSeconds();
+
 #endif

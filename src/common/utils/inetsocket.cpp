@@ -303,11 +303,16 @@ bool INETSocket::accept(SmartPtr<Socket>& socket) {
     return true;
 }
 
-std::string connectFailureText(const std::string& at, int error, bool noAddress) {
+std::string connectFailureText(const std::string& at, int error, bool noAddress, int limitSeconds) {
     if (noAddress) return "no connection to " + at + ": the host name gives no address";
     if (error == ECONNREFUSED)
         return "the connection to " + at + " was refused: nothing listens there";
-    if (error == ETIMEDOUT) return "the connection to " + at + " timed out";
+    // A connect that hears nothing back at all is most often a firewall's
+    // rule that drops its packets: the line says where to look.
+    if (error == ETIMEDOUT)
+        return "nothing answered the connection to " + at +
+               (limitSeconds > 0 ? " within " + std::to_string(limitSeconds) + " s" : "") +
+               ": a firewall may drop its packets";
     if (error > 0) return "no connection to " + at + ": " + std::strerror(error);
     return "no connection to " + at;
 }

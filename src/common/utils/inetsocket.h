@@ -74,8 +74,9 @@ typedef SmartPtr<INETSocket> INETSocketPtr;
 
 // Why a connect to `at` ("HOST port N", or a longer name of the peer)
 // failed, in words for the user: the host gives no address, nothing listens
-// there (ECONNREFUSED), it timed out, or the system's reason for error (0:
-// none known).
-std::string connectFailureText(const std::string& at, int error, bool noAddress);
+// there (ECONNREFUSED), nothing answered it within limitSeconds, the connect's
+// time-out (ETIMEDOUT; 0: the system's own), or the system's reason for error
+// (0: none known).
+std::string connectFailureText(const std::string& at, int error, bool noAddress, int limitSeconds);
 
 #endif

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -177,6 +179,44 @@ TEST_F(ServerProtocolTest, QdtpMethods) {
     TestServer server({"qdtp", "--store", "--user", "alice:secret"});
     ASSERT_TRUE(server.ok());
     EXPECT_EQ(runMethods(server.port(), "QDTP", "0x00000001"), "ok");
+}
+
+// A port whose connect nothing answers (a firewall that drops its packets)
+// is given up after the opening's limit, QD_IDLE_TIMEOUT set shorter here,
+// not after the system's two minutes: the script gets the codes of a server
+// it cannot reach, as for a port where nothing listens.
+TEST_F(ServerProtocolTest, AConnectNothingAnswersEndsAfterTheLimit) {
+    FullListenQueue unanswered;
+    ASSERT_GT(unanswered.port(), 0);
+    setenv("QD_IDLE_TIMEOUT", "2", 1);
+    const struct {
+        const char* protocol;
+        const char* codes;
+    } cases[] = {
+        {"ODCSP", "1:7"},
+        {"QDTP", "10003:11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        for (const int port : {unanswered.port(), deadPort()}) {
+            const std::string script =
+                std::string("var r = new QD_API_Server({host: '127.0.0.1', port: ") +
+                std::to_string(port) + ", protocol: '" + c.protocol +
+                "'}).object({objectidentifier: '/'}).error;"
+                " var codes = [];"
+                " for (var i = 0; i < r.length; ++i) codes.push(r[i].source + ':' + r[i].code);"
+                " codes.join(', ')";
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(evalBytes(script.c_str()), c.codes);
+            const double waited =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (port == unanswered.port()) {
+                EXPECT_GE(waited, 2.0);
+                EXPECT_LT(waited, 20.0);  // not the opening's default limit
+            }
+        }
+    }
+    unsetenv("QD_IDLE_TIMEOUT");
 }
 
 }  // namespace

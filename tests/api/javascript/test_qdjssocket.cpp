@@ -247,7 +247,8 @@ TEST_F(SocketClassTest, ConnectGivesUpOnAFullListenQueue) {
     EXPECT_GE(secondsSince(start), 0.9);
     EXPECT_LT(secondsSince(start), 10.0);
 
-    // Without one (and with 0 or less), the inactivity limit.
+    // Without one (and with 0 or less), the opening's limit: here the shorter
+    // inactivity limit.
     ASSERT_EQ(setenv("QD_IDLE_TIMEOUT", "1", 1), 0);
     for (const char* timeout : {"", ", 0", ", -5"}) {
         start = Clock::now();

@@ -1,4 +1,5 @@
-// The TCP connection whose waits end after the shared inactivity limit.
+// The TCP connection whose waits end after the shared inactivity limit, and
+// whose connect ends after the opening's.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 
 #include "common/utils/idlesocket.h"
 #include "common/utils/idletimeout.h"
+#include "common/utils/verbose.h"
 #include "support/peerprocess.h"
 #include "support/stopwhen.h"
 
@@ -50,6 +52,57 @@ class IdleSocketTest : public ::testing::Test {
     int peer_ = -1;
     IdleLimitSocketPtr socket_;
 };
+
+// A connect without a time-out of its own is given the opening's limit (20 s,
+// or the inactivity limit when shorter), as its verbose line tells; one of
+// its own keeps it.
+TEST_F(IdleSocketTest, AConnectWithoutATimeOutOfItsOwnIsGivenTheOpeningLimit) {
+    const struct {
+        const char* setting;  // nullptr: unset
+        unsigned long timeout;
+        int applied;
+    } cases[] = {
+        {nullptr, 0, 20}, {"21", 0, 20},     {"20", 0, 20}, {"19", 0, 19},
+        {"1", 0, 1},      {nullptr, 45, 45}, {"1", 45, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "(unset)") + ", " +
+                     std::to_string(c.timeout));
+        if (c.setting)
+            setenv(IDLE_TIMEOUT_SETTING, c.setting, 1);
+        else
+            unsetenv(IDLE_TIMEOUT_SETTING);
+        verboseFlag = 1;
+        testing::internal::CaptureStderr();
+        IdleLimitSocket connecting;
+        const bool connected = connecting.connectWithin("127.0.0.1", port_, c.timeout);
+        const std::string lines = testing::internal::GetCapturedStderr();
+        verboseFlag = 0;
+        EXPECT_TRUE(connected) << connecting.error();
+        EXPECT_NE(lines.find("applying timeout of " + std::to_string(c.applied) + " secs\n"),
+                  std::string::npos)
+            << lines;
+        const int accepted = acceptWithin(listener_);
+        EXPECT_GE(accepted, 0);
+        if (accepted >= 0) close(accepted);
+    }
+}
+
+// A connect that hears nothing back ends with ETIMEDOUT once that limit is
+// out, not after the system's minutes.
+TEST_F(IdleSocketTest, AConnectNothingAnswersEndsAfterTheOpeningLimit) {
+    FullListenQueue unanswered;
+    ASSERT_GT(unanswered.port(), 0);
+    setenv(IDLE_TIMEOUT_SETTING, "1", 1);
+    const auto start = std::chrono::steady_clock::now();
+    IdleLimitSocket connecting;
+    EXPECT_FALSE(connecting.connectWithin("127.0.0.1", unanswered.port(), 0));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(connecting.error(), ETIMEDOUT);
+    EXPECT_GE(waited, 1.0);
+    EXPECT_LT(waited, 20.0);
+}
 
 TEST_F(IdleSocketTest, ReadsAndWritesOnABlockingOrNonBlockingDescriptor) {
     for (const bool blocking : {true, false}) {

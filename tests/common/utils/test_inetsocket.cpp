@@ -127,6 +127,41 @@ TEST(INETSocketTest, ConnectTimesOutWhenTheListenQueueIsFull) {
     EXPECT_LT(waited, 10.0);
 }
 
+// The line of a failed connect names the peer and the fault; a connect
+// that heard nothing back names the time it was given, where it had one.
+TEST(INETSocketTest, ConnectFailureTextSaysWhatWentWrong) {
+    const std::string at = "localhost port 4192";
+    const struct {
+        int error;
+        bool noAddress;
+        int limitSeconds;
+        const char* text;
+    } cases[] = {
+        {0, true, 20, "no connection to localhost port 4192: the host name gives no address"},
+        {ECONNREFUSED, false, 20,
+         "the connection to localhost port 4192 was refused: nothing listens there"},
+        {ETIMEDOUT, false, 20,
+         "nothing answered the connection to localhost port 4192 within 20 s: a firewall may "
+         "drop its packets"},
+        {ETIMEDOUT, false, 1,
+         "nothing answered the connection to localhost port 4192 within 1 s: a firewall may "
+         "drop its packets"},
+        {ETIMEDOUT, false, 0,
+         "nothing answered the connection to localhost port 4192: a firewall may drop its "
+         "packets"},
+        {EHOSTUNREACH, false, 20, "no connection to localhost port 4192: No route to host"},
+        {0, false, 20, "no connection to localhost port 4192"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.error) + " " + std::to_string(c.limitSeconds));
+        EXPECT_EQ(connectFailureText(at, c.error, c.noAddress, c.limitSeconds), c.text);
+    }
+    // A longer name of the peer stands as it is given.
+    EXPECT_EQ(connectFailureText("the proxy at 127.0.0.1 port 3128", ETIMEDOUT, false, 2),
+              "nothing answered the connection to the proxy at 127.0.0.1 port 3128 within 2 s: "
+              "a firewall may drop its packets");
+}
+
 class INETSocketStopTest : public StopFixture {};
 
 // A connect that hears nothing back waits until its time-out, the system's

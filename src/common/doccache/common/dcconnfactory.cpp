@@ -41,8 +41,8 @@ DcConnectionPtr DcConnectionFactory::make(const TIOINETAttributes& target,
 
 DcConnectionPtr DcConnectionFactory::makeBlocking_(const TIOINETAttributes& target) {
     QD_VERBOSE_LINE("DcConnectionFactory::make_blocking_()");
-    // The connect, too, gives up on a silent peer after the shared limit.
-    TIOINETRequestPtr request(new TIOINETRequest(target, idleTimeoutSeconds(), nullptr, false));
+    // The connect, too, gives up on a silent peer: after the opening's limit.
+    TIOINETRequestPtr request(new TIOINETRequest(target, openingLimitSeconds(), nullptr, false));
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
     QD_ASSERT(response.ok(), "DcConnectionFactory::make_blocking_(): cannot wait");
     if (response->error() != TIOINETResponse::CONNECTED || !response->io().ok())

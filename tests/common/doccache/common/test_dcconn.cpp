@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "common/spool/spooltestutil.h"
 #include "common/spool/totio.h"
 #include "common/utils/stoprequest.h"
+#include "common/utils/verbose.h"
 #include "support/peerprocess.h"
 
 namespace {
@@ -230,6 +232,45 @@ TEST_F(DcConnTest, SilentPeerEndsNegotiationAfterTheIdleLimit) {
     EXPECT_FALSE(DcConnectionFactory::instance()->make(target(server.port()), &user).ok());
     ASSERT_TRUE(runUntil([&] { return user.calls > 0; }, 10));
     EXPECT_EQ(user.made->error(), DcConnection::ERR_TIMEOUT);
+}
+
+// The blocking connect is given the opening's limit, 20 s or the inactivity
+// limit when shorter (as its verbose line tells), and a cache whose connect
+// nothing answers is ERR_CONNECT once it is out.
+TEST_F(DcConnTest, TheBlockingConnectIsGivenTheOpeningLimit) {
+    TestServer server(dcache({}));
+    ASSERT_TRUE(server.ok());
+    const struct {
+        const char* setting;
+        int applied;
+    } cases[] = {{"19", 19}, {"20", 20}, {"21", 20}, {"600", 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        setenv("QD_IDLE_TIMEOUT", c.setting, 1);
+        verboseFlag = 1;
+        testing::internal::CaptureStderr();
+        DcConnectionPtr connection =
+            DcConnectionFactory::instance()->make(target(server.port()), nullptr);
+        const std::string lines = testing::internal::GetCapturedStderr();
+        verboseFlag = 0;
+        ASSERT_TRUE(connection.ok());
+        EXPECT_EQ(connection->error(), DcConnection::ERR_OK);
+        EXPECT_NE(lines.find("applying timeout of " + std::to_string(c.applied) + " secs\n"),
+                  std::string::npos)
+            << lines;
+    }
+
+    FullListenQueue unanswered;
+    ASSERT_GT(unanswered.port(), 0);
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    const auto start = std::chrono::steady_clock::now();
+    DcConnectionPtr blocking =
+        DcConnectionFactory::instance()->make(target(unanswered.port()), nullptr);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(blocking->error(), DcConnection::ERR_CONNECT);
+    EXPECT_GE(waited, 1.0);
+    EXPECT_LT(waited, 20.0);
 }
 
 TEST_F(DcConnTest, CancelWhileNegotiatingNeverCallsTheUser) {
