@@ -199,7 +199,11 @@ bool APIUpload::loadDir(const RString& dir) {
     std::vector<RString> entries;
     for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
         if (name == "." || name == "..") continue;
-        if (!dotFiles && name.startsWith(".")) continue;
+        if (!dotFiles && name.startsWith(".")) {
+            // Left out by -nodot: no run of these options stores it.
+            if (!noChanges) progress_.leftOut(documentNameOf_(name, dir));
+            continue;
+        }
         entries.push_back(name);
     }
     files_->closeDir();

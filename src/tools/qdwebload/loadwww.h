@@ -172,9 +172,9 @@ class LoadWWW {
     bool leftToItsHolder_(const RString& name, const RString& entry, bool directory);
     // The server name of a file of the directory.
     RString documentName_(const RString& file, const RString& directory) const;
-    // The files of the directory that the walk reached and stores nothing
-    // of (their types left out): the records of earlier runs that named
-    // them end.
+    // The entries of the directory that the walk reached and stores nothing
+    // of (their types or -nodot leave them out): the records of earlier
+    // runs that named them end.
     void leftOut_(const SortedArray<RString>& files, const RString& directory);
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);

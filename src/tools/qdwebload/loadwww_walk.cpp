@@ -243,12 +243,20 @@ bool LoadWWW::loadDir(const RString& directory) {
     }
     if (sideFiles && files_->chdir(directory) != 0) return fail(directory);
 
-    SortedArray<RString> entries;
+    SortedArray<RString> entries, dotted;
     for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
         if (name == "." || name == ".." || name == "./" || name == "../") continue;
-        if (name[0] == '.' && !dotFiles) continue;
+        if (name[0] == '.' && !dotFiles) {
+            // An archive's folder ends in "/", which its object's name does
+            // not.
+            const bool folder = name[name.length() - 1] == '/';
+            dotted.insert(folder ? name.substring(0, name.length() - 2) : name);
+            continue;
+        }
         entries.insert(name);
     }
+    // Left out by -nodot: no run of these options stores them.
+    leftOut_(dotted, directory);
     SortedArray<RString> links, subdirectories, fileList;
     // The native protocol finds names without letter case.
     ServerNameOwners owners(false);

@@ -1,14 +1,13 @@
 // A record that names an object ends once a rerun reaches the object and
 // gives it up for a reason of its own, in every mode (qdupload over both
 // protocols, qdwebload from the disk and from a tar archive): a run killed
-// at a.txt's insertion leaves its record, and the rerun finds the file no
-// longer readable (a FIFO in its place) or left out by the type option
-// (-html alone). No rerun could keep the record's promise: the rerun and the
-// one after it end 0 with no record left and nothing said of completing.
-// And qdupload over the native protocol, whose client refuses an empty
-// file's insertion before it is sent, lost or killed at that insertion
-// keeps no record of it, and lost says the file is not stored instead of
-// promising -exist.
+// at a document's insertion leaves its record, and the rerun finds the file
+// no longer readable (a FIFO in its place) or left out by its options (the
+// type option, -html alone; -nodot for a dot file). No rerun could keep the record's promise: the
+// rerun and the one after it end 0 with no record left and nothing said of completing. And qdupload
+// over the native protocol, whose client refuses an empty file's insertion before it is sent, lost
+// or killed at that insertion keeps no record of it, and lost says the file is not stored instead
+// of promising -exist.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -59,13 +58,13 @@ class RecordEnded : public UploadTempDir {
         return server.events("closed", accepted).size() == accepted;
     }
 
-    // The server's hold at a.txt's insertion.
-    static std::string atTheInsertion(const Mode& mode) {
-        return mode.qdtp ? "request:1:" + TestServer::hex("Name=a.txt\n")
-                         : "insert:1:Name=a.txt\\n";
+    // The server's hold at the insertion of the document of that name.
+    static std::string atTheInsertion(const Mode& mode, const std::string& name) {
+        return mode.qdtp ? "request:1:" + TestServer::hex("Name=" + name + "\n")
+                         : "insert:1:Name=" + name + "\\n";
     }
-    // The mode's upload, killed with SIGKILL while the server holds a.txt's
-    // insertion: its record names a.txt.
+    // The mode's upload, killed with SIGKILL while the server holds a
+    // document's insertion: its record names the document.
     void killedAtTheInsertion(const Mode& mode, TestServer& server, const std::string& folder) {
         {
             GroupRun run(uploadmode::programArguments(mode, server.port()), folder);
@@ -83,23 +82,31 @@ class RecordEnded : public UploadTempDir {
 TEST_F(RecordEnded, ARerunThatGivesTheObjectUpForAReasonOfItsOwnEndsItsRecord) {
     const struct {
         const char* what;
-        bool fifo;                       // a FIFO in the file's place
+        const char* object;              // the document the killed run was in
+        bool fifo;                       // a FIFO in its file's place
         std::vector<std::string> rerun;  // added to the command
         int errors;
+        const char* statistics;  // the line of the rerun's statistics that names it
     } reasons[] = {
-        {"its file no longer readable", true, {}, 1},
-        {"its type now left out", false, {"-html"}, 0},
+        {"its file no longer readable", "a.txt", true, {}, 1, "\nErrorsDocuments=a.txt : "},
+        {"its type now left out", "a.txt", false, {"-html"}, 0, "\nFilesNotKnown=a.txt\n"},
+        {"left out by -nodot", ".dot.txt", false, {"-nodot"}, 0, ""},
     };
     for (const Mode& mode : uploadmode::kModes) {
         for (const auto& reason : reasons) {
             SCOPED_TRACE(std::string(mode.name) + ", " + reason.what);
-            const std::string folder =
-                treeFolder(std::string(mode.name) + (reason.fifo ? "-fifo" : "-type"));
-            TestServer server(uploadmode::serverArguments(mode, {"--hold", atTheInsertion(mode)}));
+            mustRun("rm -rf '" + path("state") + "'");
+            const std::string object = reason.object;
+            const std::string folder = treeFolder(std::string(mode.name) + "-" + reason.what);
+            writeFile(folder.substr(dir_.size() + 1) + "/www/.dot.txt", "dot\n");
+            archive(folder);
+            TestServer server(
+                uploadmode::serverArguments(mode, {"--hold", atTheInsertion(mode, object)}));
             ASSERT_TRUE(server.ok());
             killedAtTheInsertion(mode, server, folder);
             if (reason.fifo) {
-                mustRun("cd '" + folder + "/www' && rm a.txt && mkfifo a.txt");
+                mustRun("cd '" + folder + "/www' && rm '" + object + "' && mkfifo '" + object +
+                        "'");
                 archive(folder);
             }
             std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
@@ -112,10 +119,9 @@ TEST_F(RecordEnded, ARerunThatGivesTheObjectUpForAReasonOfItsOwnEndsItsRecord) {
                 const std::string all = rerun.out() + rerun.err();
                 EXPECT_EQ(occurrences(all, "completing "), 0) << all;
                 EXPECT_EQ(statistic(rerun.out(), "errors"), reason.errors) << all;
-                EXPECT_EQ(occurrences(rerun.out(), reason.fifo ? "\nErrorsDocuments=a.txt : "
-                                                               : "\nFilesNotKnown=a.txt\n"),
-                          1)
-                    << all;
+                if (reason.statistics[0]) {
+                    EXPECT_EQ(occurrences(rerun.out(), reason.statistics), 1) << all;
+                }
                 EXPECT_TRUE(records().empty());
             }
         }
