@@ -97,9 +97,13 @@ bool APIUpload::leftToItsHolder_(const RString& name, const RString& entry, bool
 }
 
 void APIUpload::writingDocument_(const RString& name, const RString& path, bool exists) {
-    // The client's refusal comes before the insertion goes out: a run that
-    // ends at it leaves nothing of the file on the server, and no rerun
-    // could store it.
+    // A run lost at an object cannot know what the server would have
+    // answered, but this refusal is the client's own: it comes after the
+    // insertion's look-ups and before the insertion goes out, whatever the
+    // server. A run that ends at it leaves nothing of the file on the
+    // server, and no rerun could store it, so no record promises one. (The
+    // length is read here, a moment before the client reads it: a file
+    // written to just then goes in as the client finds it, unrecorded.)
     if (emptyInsertionsRefused && !exists && files_->size(path) == 0)
         progress_.writingRefused(name, "the native protocol stores no empty document");
     else
@@ -183,8 +187,10 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     if (lookupLost_()) return insBase_.error();
     // Someone else's lock on it, which the run has named, leaves it as it is.
     const bool leftBefore = exists && progress_.leftIncompleteBefore(pathName);
-    if (exists && (leftBefore || !exist) && leftToItsHolder_(pathName, directoryName, true))
+    if (exists && (leftBefore || !exist) && leftToItsHolder_(pathName, directoryName, true)) {
+        ++existingCount;
         return QD_API_Error();
+    }
     // An earlier run's own writes of this folder are completed whatever its
     // stored name's letter case.
     const bool completing = leftBefore && progress_.completes(pathName);

@@ -208,8 +208,10 @@ bool LoadWWW::insertColl(const RString& directory) {
         // Someone else's lock on it, which the run has named, leaves it as
         // it is.
         const bool leftBefore = found != 0 && progress_.leftIncompleteBefore(collection);
-        if (found != 0 && (leftBefore || !exist) && leftToItsHolder_(collection, own, true))
+        if (found != 0 && (leftBefore || !exist) && leftToItsHolder_(collection, own, true)) {
+            ++counters_[EXISTING];
             return true;
+        }
         // An earlier run's own writes of this folder are completed whatever
         // its stored name's letter case.
         const bool completing = leftBefore && progress_.completes(collection);
