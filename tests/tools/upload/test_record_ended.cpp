@@ -63,8 +63,8 @@ class RecordEnded : public UploadTempDir {
         return mode.qdtp ? "request:1:" + TestServer::hex("Name=" + name + "\n")
                          : "insert:1:Name=" + name + "\\n";
     }
-    // The mode's upload, killed with SIGKILL while the server holds a
-    // document's insertion: its record names the document.
+    // The mode's upload, killed with SIGKILL while the server holds it (at
+    // a document's insertion, say): its record names the object.
     void killedAtTheInsertion(const Mode& mode, TestServer& server, const std::string& folder) {
         {
             GroupRun run(uploadmode::programArguments(mode, server.port()), folder);
@@ -124,6 +124,37 @@ TEST_F(RecordEnded, ARerunThatGivesTheObjectUpForAReasonOfItsOwnEndsItsRecord) {
                 }
                 EXPECT_TRUE(records().empty());
             }
+        }
+    }
+}
+
+// The server refuses the page the killed run was in when the rerun comes to
+// complete it (every lock request answered with an error that no lock
+// explains; the killed run asked for none before its end): the rerun says
+// it completes the page, fails it with a counted error, and its record ends.
+TEST_F(RecordEnded, ARerunWhoseCompletionTheServerRefusesEndsTheRecord) {
+    for (const Mode& mode :
+         {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk, uploadmode::kQdwebloadTar}) {
+        SCOPED_TRACE(mode.name);
+        mustRun("rm -rf '" + path("state") + "'");
+        const std::string folder = treeFolder(std::string("refused-") + mode.name);
+        TestServer server(uploadmode::serverArguments(
+            mode, {"--type-error", "29=5", "--hold", "insert:3:\"parameters\": \"Doc="}));
+        ASSERT_TRUE(server.ok());
+        killedAtTheInsertion(mode, server, folder);
+        std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+        args.push_back("-exist");
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(first ? "the rerun" : "the run after it");
+            GroupRun rerun(args, folder);
+            ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+            const std::string all = rerun.out() + rerun.err();
+            EXPECT_EQ(occurrences(all, "completing big.html, left incomplete by an earlier run"),
+                      first ? 1 : 0)
+                << all;
+            EXPECT_EQ(occurrences(rerun.out(), "\nErrorsDocuments=big.html : "), first ? 1 : 0)
+                << all;
+            EXPECT_TRUE(records().empty());
         }
     }
 }
