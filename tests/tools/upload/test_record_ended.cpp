@@ -183,44 +183,54 @@ TEST_F(RecordEnded, AnEmptyFileLostAtItsInsertionIsNamedAsNotStoredAndLeavesNoRe
         mustRun("rm -rf '" + path("state") + "'");
     }
     const std::string insertion = std::to_string(lookUp + 2);
+    enum End { kLost, kKilled, kSecondStop };
     const struct {
-        const char* end;
+        const char* name;
+        End end;
         std::vector<std::string> server;
     } ends[] = {
-        {"the server lost", {"--fault", "gone-after=" + std::to_string(lookUp + 1)}},
-        {"SIGKILL", {"--hold", "request:" + insertion}},
+        {"the server lost", kLost, {"--fault", "gone-after=" + std::to_string(lookUp + 1)}},
+        {"SIGKILL", kKilled, {"--hold", "request:" + insertion}},
+        {"a second stop", kSecondStop, {"--hold", "request:" + insertion}},
     };
+    const std::string notStored =
+        "empty.html is not stored: the native protocol stores no empty document";
     for (const auto& end : ends) {
-        SCOPED_TRACE(end.end);
-        const bool lost = end.server[0] == "--fault";
+        SCOPED_TRACE(end.name);
         TestServer server(uploadmode::serverArguments(mode, end.server));
         ASSERT_TRUE(server.ok());
         std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
         {
             GroupRun run(args, folder);
-            if (lost) {
+            if (end.end == kLost) {
                 ASSERT_EQ(run.wait(), 241) << run.err();
-                EXPECT_EQ(occurrences(run.err(),
-                                      "; empty.html is not stored: the native protocol stores no "
-                                      "empty document\n"),
-                          1)
-                    << run.err();
+                EXPECT_EQ(occurrences(run.err(), "; " + notStored + "\n"), 1) << run.err();
                 EXPECT_EQ(occurrences(run.err(), "-exist"), 0) << run.err();
             } else {
                 ASSERT_TRUE(run.started());
                 ASSERT_EQ(server.events("held").size(), 1u) << run.out() << run.err();
-                ASSERT_TRUE(run.signal(SIGKILL));
-                EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+                if (end.end == kKilled) {
+                    ASSERT_TRUE(run.signal(SIGKILL));
+                    EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+                } else {
+                    ASSERT_TRUE(run.signal(SIGINT));
+                    ASSERT_TRUE(run.signalAfter(SIGTERM, interrupttest::kSecondActMs));
+                    EXPECT_EQ(run.wait(), 130);
+                    EXPECT_EQ(occurrences(run.err(), ": interrupted; " + notStored +
+                                                         "; the last object stored is big.html\n"),
+                              1)
+                        << run.err();
+                }
             }
         }
-        if (lost) {
+        if (end.end == kLost) {
             ASSERT_TRUE(server.heal());
         } else {
             ASSERT_TRUE(server.release());
             ASSERT_TRUE(everyConnectionClosed(server));
         }
         // (A killed run's own file stays, naming nothing, until the next run.)
-        if (lost) EXPECT_TRUE(records().empty());
+        if (end.end != kKilled) EXPECT_TRUE(records().empty());
         args.push_back("-exist");
         for (const char* which : {"the rerun", "the run after it"}) {
             SCOPED_TRACE(which);
