@@ -138,6 +138,10 @@ class APIUpload {
     // Over the native protocol the server finds names without letter case:
     // two entries of a folder that differ only in it would be one object.
     bool namesIgnoreCase = false;
+    // Over the native protocol the client refuses to insert a document
+    // without content before it sends the insertion: an empty file is
+    // never stored as a new document.
+    bool emptyInsertionsRefused = false;
     APIUploadUser* user;
     // Where the object on its way is recorded for the next run (none: not
     // recorded); the caller's.
@@ -194,8 +198,18 @@ class APIUpload {
     // lost on the way (errormessage_ says why).
     bool releaseLeftLocks_();
     // After a page that was not stored: where someone else's lock refused
-    // it, a line says who holds it and that the page is left as it is.
-    void saysLockedElsewhere_(const RString& name);
+    // it, a line says who holds it and that the page is left as it is
+    // (true then).
+    bool saysLockedElsewhere_(const RString& name);
+    // Where the run has said that someone else's lock leaves the object of
+    // that name as it is: true, with the one error that counts for it
+    // (named by entry); nothing of it is tried, and its record stays.
+    bool leftToItsHolder_(const RString& name, const RString& entry, bool directory);
+    // The writes of a document begin: recorded, unless the insertion of an
+    // empty file is refused whatever happens.
+    void writingDocument_(const RString& name, const RString& path, bool exists);
+    // The server name of a file of the folder dir, as insertDoc names it.
+    RString documentNameOf_(const RString& file, const RString& dir) const;
     // Makes a page named as a folder's head (index.html and the like) its
     // folder's head: false when the server was lost or a stop now came at
     // that request, the page then left incomplete.
@@ -242,8 +256,10 @@ class APIUpload {
     bool storedInOtherCase_(const QD_API_Object& found, const RString& asked, const RString& entry,
                             bool directory);
     // True, with the error counted and in error, when the file at path
-    // cannot be read.
-    bool unreadable_(const RString& path, const RString& file, QD_API_Error& error);
+    // cannot be read; the records of earlier runs that named its object
+    // (name) then end.
+    bool unreadable_(const RString& path, const RString& file, const RString& name,
+                     QD_API_Error& error);
     // Whether a followed link leads to a directory the walk has been in or
     // to one of its ancestors; reported once per target.
     bool leadsBack_(const RString& target);

@@ -78,13 +78,42 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
 
 // A file that cannot be read is an error of its own, and nothing is stored
 // for it: the protocol would otherwise be handed an empty content.
-bool APIUpload::unreadable_(const RString& path, const RString& file, QD_API_Error& error) {
+bool APIUpload::unreadable_(const RString& path, const RString& file, const RString& name,
+                            QD_API_Error& error) {
     const RString reason = unreadableReason(path);
     if (reason.isEmpty()) return false;
     error = errorWithReason(QD_API_Error(), uploadReasonQuoting(10, path + " (" + reason + ")"));
     errormessage_ = errorText(error);
     countFailure_("ErrorsDocuments", file, errormessage_);
+    progress_.leftOut(name);
     return true;
+}
+
+bool APIUpload::leftToItsHolder_(const RString& name, const RString& entry, bool directory) {
+    RString said;
+    if (!locks_.leaves(name, said)) return false;
+    countFailure_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, said);
+    return true;
+}
+
+void APIUpload::writingDocument_(const RString& name, const RString& path, bool exists) {
+    // A run lost at an object cannot know what the server would have
+    // answered, but this refusal is the client's own: it comes after the
+    // insertion's look-ups and before the insertion goes out, whatever the
+    // server. A run that ends at it leaves nothing of the file on the
+    // server, and no rerun could store it, so no record promises one. (The
+    // length is read here, a moment before the client reads it: a file
+    // written to just then goes in as the client finds it, unrecorded.)
+    if (emptyInsertionsRefused && !exists && files_->size(path) == 0)
+        progress_.writingRefused(name, "the native protocol stores no empty document");
+    else
+        progress_.writing(name, path);
+}
+
+RString APIUpload::documentNameOf_(const RString& file, const RString& dir) const {
+    RString remainder;
+    if (!belowBase(dir, remainder)) remainder = dir;
+    return blanksEscaped(remainder.isEmpty() ? prefix + file : prefix + remainder + "/" + file);
 }
 
 void APIUpload::countFailure_(const char* key, const RString& name, const RString& text) {
@@ -156,9 +185,15 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     const RString asked = exists ? side.firstName : pathName;
     if (!exists) exists = storedObject_(pathName, parentName, true, found);
     if (lookupLost_()) return insBase_.error();
+    // Someone else's lock on it, which the run has named, leaves it as it is.
+    const bool leftBefore = exists && progress_.leftIncompleteBefore(pathName);
+    if (exists && (leftBefore || !exist) && leftToItsHolder_(pathName, directoryName, true)) {
+        ++existingCount;
+        return QD_API_Error();
+    }
     // An earlier run's own writes of this folder are completed whatever its
     // stored name's letter case.
-    const bool completing = exists && progress_.completes(pathName);
+    const bool completing = leftBefore && progress_.completes(pathName);
     // Another folder's: neither this folder nor what it holds goes in, as
     // they would land in that one.
     if (exists && !completing && storedInOtherCase_(found, asked, directoryName, true)) {
@@ -289,13 +324,16 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
     if (!exists) exists = storedObject_(name, parentName, false, found);
     if (lookupLost_()) return false;
     if (!exists) return true;
-    const bool completing = progress_.completes(name);
-    if (!completing && storedInOtherCase_(found, asked, file, false)) return false;
+    const bool leftBefore = progress_.leftIncompleteBefore(name);
+    if (!leftBefore && storedInOtherCase_(found, asked, file, false)) return false;
     ++existingCount;
     inserter.setObject(found);
     // Half stored by an earlier run: stored whole again, whatever -older,
-    // -exist or a question would have done.
-    if (completing) {
+    // -exist or a question would have done; but someone else's lock on it,
+    // which the run has named, leaves it as it is.
+    if (leftBefore) {
+        if (leftToItsHolder_(name, file, false)) return false;
+        progress_.completes(name);
         answer = APIUploadUser::Replace;
         return true;
     }
@@ -307,7 +345,7 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
         }
         statisticsList.add("NewerFiles", file);
     }
-    if (exist) return false;
+    if (exist || leftToItsHolder_(name, file, false)) return false;
     if (replaceDocs) return true;
     answer = user->askReplace(
         older ? "modification date of original file newer\r\nreplace " + RString(kind) + " " + file
@@ -331,7 +369,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: base = " << base);
     if (noChanges) return QD_API_Error();
     QD_API_Error unreadable;
-    if (unreadable_(path, file, unreadable)) return unreadable;
+    if (unreadable_(path, file, documentName, unreadable)) return unreadable;
     if (serverTakesLinks && serverCutsFolderOf(documentName)) {
         for (const RString& link : folderRelativeLinks(path, base))
             user->message(
@@ -373,7 +411,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     bool replaceMark = answer == APIUploadUser::Replace;
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return QD_API_Error();
-    progress_.writing(documentName, path);
+    writingDocument_(documentName, path, exists);
     locks_.forgetRefusal();
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
@@ -411,18 +449,21 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
         progress_.lost(serverTakesLinks);
     } else if (!progress_.stopped()) {
         // A page the stop cut short is named as incomplete, not counted.
-        saysLockedElsewhere_(documentName);
-        progress_.dropped();
+        if (saysLockedElsewhere_(documentName))
+            progress_.leftToItsHolder();
+        else
+            progress_.dropped();
         if (!failureText.isEmpty()) countFailure_("ErrorsDocuments", file, failureText);
     }
     return result;
 }
 
-void APIUpload::saysLockedElsewhere_(const RString& name) {
+bool APIUpload::saysLockedElsewhere_(const RString& name) {
     ObjectID id;
-    if (!nativeStub || !locks_.lockedElsewhere(id)) return;
+    if (!nativeStub || !locks_.lockedElsewhere(id)) return false;
     locks_.sayLockedElsewhere(name, RecordedLocks::holderOf(*nativeStub, id),
                               record && record->leftIncomplete(name.c_str()));
+    return true;
 }
 
 QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const RString& type,
@@ -440,7 +481,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     user->message("- document: " + file);
     if (noChanges) return QD_API_Error();
     QD_API_Error unreadable;
-    if (unreadable_(path, file, unreadable)) return unreadable;
+    if (unreadable_(path, file, generatedName, unreadable)) return unreadable;
 
     APIInsDoc inserter(connection_);
     addExtraAttributes(inserter, extraAttributes);
@@ -477,7 +518,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     bool replaceWanted = answer == APIUploadUser::Replace;
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return QD_API_Error();
-    progress_.writing(generatedName, path);
+    writingDocument_(generatedName, path, exists);
     UniversalErrorHandler::instance().keepErrors = true;
     UniversalErrorHandler::instance().keepWarnings = true;
     bool done = false;

@@ -199,7 +199,11 @@ bool APIUpload::loadDir(const RString& dir) {
     std::vector<RString> entries;
     for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
         if (name == "." || name == "..") continue;
-        if (!dotFiles && name.startsWith(".")) continue;
+        if (!dotFiles && name.startsWith(".")) {
+            // Left out by -nodot: no run of these options stores it.
+            if (!noChanges) progress_.leftOut(documentNameOf_(name, dir));
+            continue;
+        }
         entries.push_back(name);
     }
     files_->closeDir();
@@ -346,7 +350,8 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
         // nor its bytes decide a type, and nothing is stored for it.
         if (files_->isSpecialFile(file)) {
             QD_API_Error error;
-            if (unreadable_(dir + "/" + file, file, error)) user->error(errormessage_);
+            if (unreadable_(dir + "/" + file, file, documentNameOf_(file, dir), error))
+                user->error(errormessage_);
             continue;
         }
         RString type, mime;
@@ -414,7 +419,12 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
         user->message("* Remaining files:");
         for (const RString& file : unknown) user->message("  " + file);
     }
-    for (const RString& file : unknown) statisticsList.add("FilesNotKnown", file);
+    for (const RString& file : unknown) {
+        statisticsList.add("FilesNotKnown", file);
+        // Its type left out (-html alone, say): no run of these options
+        // stores it.
+        if (!noChanges) progress_.leftOut(documentNameOf_(file, dir));
+    }
     if (runIdle) removeNames();
     return true;
 }

@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
     upload.nativeStub = nativeStub;
     upload.serverTakesLinks = settings.flag(kOptQdtp);
     upload.namesIgnoreCase = !settings.flag(kOptQdtp);
+    upload.emptyInsertionsRefused = !settings.flag(kOptQdtp);
     upload.checkout = settings.flag(kOptCheckout);
     upload.checkin = settings.flag(kOptCheckin);
     upload.forcedCheckin = settings.flag(kOptForcedCheckin);

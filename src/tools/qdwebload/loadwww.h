@@ -166,10 +166,21 @@ class LoadWWW {
     // lock on it. Where an earlier run left it incomplete its record is
     // kept, since the object is not whole.
     bool saysLockedElsewhere_(const RString& name);
+    // Where the run has said that someone else's lock leaves the object of
+    // that name as it is: true, with the one error that counts for it
+    // (named by entry); nothing of it is tried, and its record stays.
+    bool leftToItsHolder_(const RString& name, const RString& entry, bool directory);
+    // The server name of a file of the directory.
+    RString documentName_(const RString& file, const RString& directory) const;
+    // The entries of the directory that the walk reached and stores nothing
+    // of (their types or -nodot leave them out): the records of earlier
+    // runs that named them end.
+    void leftOut_(const SortedArray<RString>& files, const RString& directory);
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);
     // A file that cannot be read, for the reason given: an error counted
-    // that names its path, and nothing is stored for it.
+    // that names its path, and nothing is stored for it; the records of
+    // earlier runs that named its object end.
     void unreadable_(const RString& directory, const RString& file, const RString& reason);
     // False, with the error counted, when a file of the disk cannot be read.
     bool readable_(const RString& directory, const RString& file);

@@ -76,6 +76,20 @@ void LoadWWW::unreadable_(const RString& directory, const RString& file, const R
     const RString path = directory == "/" ? directory + file : directory + "/" + file;
     fail_("cannot read file " + path + " (" + reason + "); nothing is stored for it");
     countError_("ErrorsDocuments", file, errormessage_);
+    progress_.leftOut(documentName_(file, directory));
+}
+
+RString LoadWWW::documentName_(const RString& file, const RString& directory) const {
+    const RString rest = relative_(directory);
+    const RString folder = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
+    return serverNameOf(rest.isEmpty() ? prefix + file : folder + "/" + file);
+}
+
+bool LoadWWW::leftToItsHolder_(const RString& name, const RString& entry, bool directory) {
+    RString said;
+    if (!locks_.leaves(name, said)) return false;
+    countError_(directory ? "ErrorsCollections" : "ErrorsDocuments", entry, said);
+    return true;
 }
 
 bool LoadWWW::readable_(const RString& directory, const RString& file) {
@@ -191,9 +205,16 @@ bool LoadWWW::insertColl(const RString& directory) {
         RString otherCase;
         const ObjectID found = stored_(collection, inserter.parent(), true, otherCase);
         if (serverLost_()) return false;
+        // Someone else's lock on it, which the run has named, leaves it as
+        // it is.
+        const bool leftBefore = found != 0 && progress_.leftIncompleteBefore(collection);
+        if (found != 0 && (leftBefore || !exist) && leftToItsHolder_(collection, own, true)) {
+            ++counters_[EXISTING];
+            return true;
+        }
         // An earlier run's own writes of this folder are completed whatever
         // its stored name's letter case.
-        const bool completing = found != 0 && progress_.completes(collection);
+        const bool completing = leftBefore && progress_.completes(collection);
         // Another folder's: neither this folder nor what it holds goes in,
         // as they would land in that one.
         if (found != 0 && !completing && keptInOtherCase_(otherCase, collection, own, true)) {
@@ -231,8 +252,10 @@ bool LoadWWW::insertColl(const RString& directory) {
         // counted.
         if (progress_.stopped()) return true;
         if (!done && serverLost_()) progress_.lost();
-        if (!done) saysLockedElsewhere_(collection);
-        progress_.dropped();
+        if (!done && saysLockedElsewhere_(collection))
+            progress_.leftToItsHolder();
+        else
+            progress_.dropped();
         // An existing collection the answer left as it is.
         if (!done && found != 0 && errormessage_.isEmpty())
             fail_(uploaderText(12, collection, language_));
@@ -314,27 +337,32 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     // A document the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
-    if (!done) saysLockedElsewhere_(name);
-    if (!done) progress_.dropped();
+    if (!done && saysLockedElsewhere_(name))
+        progress_.leftToItsHolder();
+    else if (!done)
+        progress_.dropped();
     if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
     return true;
 }
 
 bool LoadWWW::replaceExisting_(const RString& file, const RString& name, const ObjectID& found,
                                const RString& otherCase, const char* kind, int& answer) {
-    const bool completing = progress_.completes(name);
-    if (!completing && keptInOtherCase_(otherCase, name, file, false)) {
+    const bool leftBefore = progress_.leftIncompleteBefore(name);
+    if (!leftBefore && keptInOtherCase_(otherCase, name, file, false)) {
         user->error(errormessage_);
         return false;
     }
     ++counters_[EXISTING];
     // Half stored by an earlier run: stored whole again, whatever -older,
-    // -exist or a question would have done.
-    if (completing) {
+    // -exist or a question would have done; but someone else's lock on it,
+    // which the run has named, leaves it as it is.
+    if (leftBefore) {
+        if (leftToItsHolder_(name, file, false)) return false;
+        progress_.completes(name);
         answer = LoadWWWUser::Replace;
         return true;
     }
-    if (olderThanServer_(file, found) || exist) return false;
+    if (olderThanServer_(file, found) || exist || leftToItsHolder_(name, file, false)) return false;
     if (!replaceDocs)
         answer = user->askReplace(older ? "modification date of original file newer\nreplace " +
                                               RString(kind) + " " + file
@@ -438,8 +466,10 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // A page the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
-    if (!done) saysLockedElsewhere_(name);
-    if (!done) progress_.dropped();
+    if (!done && saysLockedElsewhere_(name))
+        progress_.leftToItsHolder();
+    else if (!done)
+        progress_.dropped();
     // The page is whole once its folder names it as its head.
     if (done && headOfItsFolder_(file, name)) progress_.stored();
     if (!done && !reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
@@ -465,7 +495,7 @@ bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName)
     // it the head. Another refusal leaves the page as it is stored.
     if (!saysLockedElsewhere_(documentName)) return true;
     countError_("ErrorsDocuments", file, errormessage_);
-    progress_.dropped();
+    progress_.leftToItsHolder();
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "tools/upload/magictest.h"
 #include "tools/upload/qdmfile.h"
 #include "tools/upload/servernames.h"
+#include "tools/upload/statisticstext.h"
 #include "tools/upload/tfileio.h"
 #include "tools/upload/tfilestream.h"
 #include "tools/upload/walkpaths.h"
@@ -242,12 +243,20 @@ bool LoadWWW::loadDir(const RString& directory) {
     }
     if (sideFiles && files_->chdir(directory) != 0) return fail(directory);
 
-    SortedArray<RString> entries;
+    SortedArray<RString> entries, dotted;
     for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
         if (name == "." || name == ".." || name == "./" || name == "../") continue;
-        if (name[0] == '.' && !dotFiles) continue;
+        if (name[0] == '.' && !dotFiles) {
+            // An archive's folder ends in "/", which its object's name does
+            // not.
+            const bool folder = name[name.length() - 1] == '/';
+            dotted.insert(folder ? name.substring(0, name.length() - 2) : name);
+            continue;
+        }
         entries.insert(name);
     }
+    // Left out by -nodot: no run of these options stores them.
+    leftOut_(dotted, directory);
     SortedArray<RString> links, subdirectories, fileList;
     // The native protocol finds names without letter case.
     ServerNameOwners owners(false);
@@ -476,7 +485,10 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
     }
     typed.erase("Html");
     for (const auto& [type, ofType] : typed) {
-        if (!enabled_.contains(type)) continue;
+        if (!enabled_.contains(type)) {
+            leftOut_(ofType, directory);
+            continue;
+        }
         for (int i = 0; i < ofType.count(); ++i) {
             if (progress_.stopHere()) return false;
             const RString& file = ofType[i];
@@ -488,6 +500,9 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
             if (!inserted) user->error(errormessage_);
         }
     }
+    // Their types left out (-html alone, say): no run of these options
+    // stores them.
+    leftOut_(unclassified, directory);
     if (unclassified.count() > 0) {
         if (other) user->message("* Remaining files:");
         for (int i = 0; i < unclassified.count(); ++i) {
@@ -496,6 +511,11 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
         }
     }
     return true;
+}
+
+void LoadWWW::leftOut_(const SortedArray<RString>& files, const RString& directory) {
+    if (noChanges) return;
+    for (int i = 0; i < files.count(); ++i) progress_.leftOut(documentName_(files[i], directory));
 }
 
 void LoadWWW::addNames() {
@@ -516,6 +536,14 @@ void LoadWWW::addNames() {
         if (noChanges) continue;
         if (carries && (exist || replaceDocs)) {
             ++counters_[EXISTING];
+            continue;
+        }
+        // Someone else's lock on the target, which the run has named,
+        // leaves it as it is: the name is not added, and nothing is tried.
+        RString said;
+        if (targets.count() > 0 && locks_.leaves(end, said)) {
+            list_("ErrorsNames", name + " : " + statisticsLine(said));
+            ++counters_[ERRORS];
             continue;
         }
         bool done = false;

@@ -84,13 +84,22 @@ bool RecordedLocks::releaseLeft(OdStub& stub, UploadRecord& record) {
 
 void RecordedLocks::sayLockedElsewhere(const RString& name, const RString& holder,
                                        bool recordKept) {
-    if (!said_.insert(name.c_str()).second) return;
-    RString line = name + " is locked on the server by " +
-                   (holder.isEmpty() ? RString("someone else") : holder) + ": it is left as it is";
+    const RString said = name + " is locked on the server by " +
+                         (holder.isEmpty() ? RString("someone else") : holder) +
+                         ": it is left as it is";
+    if (!said_.emplace(name.c_str(), said).second) return;
+    RString line = said;
     if (recordKept)
         line += "; its record is kept, and " + progress_.rerun() +
                 " completes it once the lock is given back";
     printMessage(line.c_str());
+}
+
+bool RecordedLocks::leaves(const RString& name, RString& text) const {
+    const auto said = said_.find(name.c_str());
+    if (said == said_.end()) return false;
+    text = said->second;
+    return true;
 }
 
 bool RecordedLocks::holderOf(OdStub& stub, const ObjectID& id, RString& holder) {

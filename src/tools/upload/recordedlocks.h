@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
 #include "common/communication/odstub.h"
@@ -52,6 +51,11 @@ class RecordedLocks : public OdLockWatch {
     // (empty: a holder the server does not name) and left as it is, once a
     // run: a later refusal of the same object says nothing more.
     void sayLockedElsewhere(const RString& name, const RString& holder, bool recordKept);
+    // Whether the run has said so of the object of that name: it is then
+    // neither completed nor tried again in this run, and counts as an error
+    // of that text ("NAME is locked on the server by HOLDER: it is left as
+    // it is").
+    bool leaves(const RString& name, RString& text) const;
 
     // Whom the server names as the holder of the lock on id: false when it
     // cannot say (a refused or lost request); holder is empty when nobody
@@ -70,8 +74,8 @@ class RecordedLocks : public OdLockWatch {
     // The held locks by id, each with its text in the record.
     std::map<uint32_t, std::string> held_;
     ObjectID refused_;
-    // The names said to be locked by someone else.
-    std::set<std::string> said_;
+    // The names said to be locked by someone else, each with what was said.
+    std::map<std::string, RString> said_;
 };
 
 #endif

@@ -545,26 +545,48 @@ void UploadRecord::locksReleased(const std::vector<std::string>& kept) {
         std::vector<std::string> left;
         for (const std::string& lock : taken.locks)
             if (std::find(kept.begin(), kept.end(), lock) != kept.end()) left.push_back(lock);
-        const bool changed = left.size() != taken.locks.size();
-        taken.locks = left;
-        // A record that names neither an object nor a lock has nothing more
-        // to tell; one that does names what is left from now on.
-        if (!taken.name.empty() || !taken.locks.empty()) {
-            if (changed) {
-                std::string locks;
-                for (const std::string& lock : taken.locks) locks += lock + "\n";
-                taken.fields[kLocks] = locks;
-                std::string payload;
-                for (const std::string& field : taken.fields) appendField(payload, field);
-                writeWhole_(taken.fd, withHead(payload));
-            }
+        if (left.size() == taken.locks.size() && (!taken.name.empty() || !taken.locks.empty())) {
             ++i;
             continue;
         }
-        taken_[i].folder->remove(taken_[i].file, taken_[i].fd);
-        ::close(taken_[i].fd);
-        taken_.erase(taken_.begin() + long(i));
+        taken.locks = left;
+        if (!rewriteTaken_(i)) ++i;
     }
+}
+
+void UploadRecord::ended(const std::string& name) {
+    for (size_t i = 0; i < taken_.size();) {
+        Taken& taken = taken_[i];
+        if (taken.name.empty() || taken.name != name) {
+            ++i;
+            continue;
+        }
+        taken.name.clear();
+        if (!rewriteTaken_(i)) ++i;
+    }
+}
+
+bool UploadRecord::rewriteTaken_(size_t index) {
+    Taken& taken = taken_[index];
+    // A record that names neither an object nor a lock has nothing more to
+    // tell; one that does names what is left from now on.
+    if (taken.name.empty() && taken.locks.empty()) {
+        taken.folder->remove(taken.file, taken.fd);
+        ::close(taken.fd);
+        taken_.erase(taken_.begin() + long(index));
+        return true;
+    }
+    std::string locks;
+    for (const std::string& lock : taken.locks) locks += lock + "\n";
+    taken.fields[kLocks] = locks;
+    if (taken.name.empty()) {
+        taken.fields[kObject].clear();
+        taken.fields[kLocalPath].clear();
+    }
+    std::string payload;
+    for (const std::string& field : taken.fields) appendField(payload, field);
+    writeWhole_(taken.fd, withHead(payload));
+    return false;
 }
 
 bool UploadRecord::leftIncomplete(const std::string& name) const {

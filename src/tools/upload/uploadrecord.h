@@ -120,6 +120,12 @@ class UploadRecord {
     void cleared(const std::string& name, bool whole);
     // Whether an earlier run left the object of that name incomplete.
     bool leftIncomplete(const std::string& name) const;
+    // The run reached the object of that name and gave it up for a reason
+    // of its own (the server refused it, its file cannot be read, the
+    // options leave it out): no rerun would complete it, so the records of
+    // earlier runs that named it end. The locks they name stay named until
+    // they are given back.
+    void ended(const std::string& name);
 
     // The locks the run holds on the server, each named by a text of the
     // caller's (one line): kept in the record from before the request that
@@ -155,6 +161,10 @@ class UploadRecord {
     };
 
     std::string fileNamePrefix_() const;
+    // Writes an earlier run's record again with its fields as they are now,
+    // or removes it where it names neither an object nor a lock any more:
+    // true when it was removed (taken_ then no longer holds it).
+    bool rewriteTaken_(size_t index);
     // open() but for the lines on folders refused as not the user's alone.
     bool openRecords_();
     // Takes the upload's run lock in the folder: false when another run

@@ -29,19 +29,36 @@ void stopUploadOnSignals() {
 
 void UploadProgress::writing(const RString& name, const RString& localPath) {
     writing_ = name;
+    writingRefused_ = RString();
     if (record_) record_->writing(name.c_str(), localPath.c_str());
 }
 
+void UploadProgress::writingRefused(const RString& name, const RString& why) {
+    leftOut(name);
+    writing_ = name;
+    writingRefused_ = why;
+}
+
 void UploadProgress::stored() {
-    if (record_) record_->cleared(writing_.c_str(), true);
+    if (record_ && writingRefused_.isEmpty()) record_->cleared(writing_.c_str(), true);
     lastStored_ = writing_;
     writing_ = RString();
 }
 
 void UploadProgress::dropped() {
+    const RString name = writing_;
+    leftToItsHolder();
+    if (!name.isEmpty()) leftOut(name);
+}
+
+void UploadProgress::leftToItsHolder() {
     if (writing_.isEmpty()) return;
-    if (record_) record_->cleared(writing_.c_str(), false);
+    if (record_ && writingRefused_.isEmpty()) record_->cleared(writing_.c_str(), false);
     writing_ = RString();
+}
+
+void UploadProgress::leftOut(const RString& name) {
+    if (record_) record_->ended(name.c_str());
 }
 
 void UploadProgress::lost(bool unanswered) {
@@ -53,6 +70,7 @@ void UploadProgress::leftIncomplete_(bool unanswered) {
     incomplete_ = writing_;
     incompleteUnanswered_ = unanswered && !writing_.isEmpty();
     incompleteRecorded_ = record_ && record_->keeps();
+    incompleteRefused_ = writing_.isEmpty() ? RString() : writingRefused_;
     writing_ = RString();
 }
 
@@ -82,6 +100,8 @@ bool UploadProgress::cutByStop(bool serverLost) {
 // was not, nothing would tell that run, so the line names what does store
 // the object whole.
 RString UploadProgress::incompleteText_() const {
+    // Nothing of it can be on the server, nor will be: no run completes it.
+    if (!incompleteRefused_.isEmpty()) return incomplete_ + " is not stored: " + incompleteRefused_;
     const RString left =
         incomplete_ + (incompleteUnanswered_ ? " may be left incomplete" : " is left incomplete");
     if (incompleteRecorded_) return left;
@@ -93,7 +113,9 @@ RString UploadProgress::incompleteText_() const {
 RString UploadProgress::lostReport(const RString& error) const {
     if (incomplete_.isEmpty()) return error;
     const RString text = error + "; " + incompleteText_();
-    return incompleteRecorded_ ? text + "; " + rerun() + " completes it" : text;
+    return incompleteRecorded_ && incompleteRefused_.isEmpty()
+               ? text + "; " + rerun() + " completes it"
+               : text;
 }
 
 // -exist added to a -replace run would keep every other object as it is:

@@ -35,9 +35,27 @@ class UploadProgress {
     void writing(const RString& name, const RString& localPath = RString());
     // The object under way is stored whole: after its last request.
     void stored();
+    // The writes of an object begin that the server refuses whatever
+    // happens, before anything of it is stored (over the native protocol,
+    // an empty file's insertion; why says so): nothing of it can be left on
+    // the server, so it is kept in no record, the records of earlier runs
+    // that named it end, and a stop now or a lost server at it says that it
+    // is not stored rather than left incomplete.
+    void writingRefused(const RString& name, const RString& why);
     // The object under way ended without being stored, for a reason of its
-    // own (refused, say): nothing of it is under way any more.
+    // own (refused, say): nothing of it is under way any more, and since a
+    // rerun would fail it again, the records of earlier runs that named it
+    // end.
     void dropped();
+    // The object under way was refused for someone else's lock on it:
+    // nothing of it is under way any more, and the records of earlier runs
+    // that named it stay, so that a run after the lock is given back
+    // completes it.
+    void leftToItsHolder();
+    // The run reached the object of that name and writes nothing of it (its
+    // file cannot be read, the options leave it out): the records of earlier
+    // runs that named it end, as for an object dropped.
+    void leftOut(const RString& name);
     // The server was lost with the object under way: it is left incomplete,
     // and its record stays for the next run. unanswered says that the reply
     // that would tell whether the server took the object never came (over
@@ -90,6 +108,10 @@ class UploadProgress {
     RString writing_;
     RString incomplete_;
     bool incompleteUnanswered_ = false;
+    // Why the object under way, and then the one the end left, is refused
+    // whatever happens (writingRefused); empty for the others.
+    RString writingRefused_;
+    RString incompleteRefused_;
     // Whether the record of the incomplete object was kept.
     bool incompleteRecorded_ = false;
     bool stopped_ = false;

@@ -239,6 +239,8 @@ TEST_F(QduploadLocks, ALockSomeoneElseTookIsLeftToThemAndThePageCompletedLater) 
     killedReplacing(*held, requests[0], true, "index.html");
     ASSERT_EQ(holderOf(*held, "index.html"), "bob");
 
+    const std::string id = idOf(*held, "index.html");
+    const size_t beforeRefused = held->lines().size();
     const Ended refused = run(*held, {"-exist"});
     ASSERT_EQ(refused.status, 0) << refused.all;
     EXPECT_EQ(occurrences(refused.all,
@@ -248,6 +250,24 @@ TEST_F(QduploadLocks, ALockSomeoneElseTookIsLeftToThemAndThePageCompletedLater) 
               1)
         << refused.all;
     EXPECT_EQ(occurrences(refused.all, "unlocking "), 0) << refused.all;
+    // Said to be left, the page is neither completed nor tried again: one
+    // line, one error, and no lock asked for.
+    EXPECT_EQ(occurrences(refused.all.substr(refused.out.size()), "is locked on the server"), 1)
+        << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "completing "), 0) << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_EQ(occurrences(refused.out,
+                          "\nErrorsDocuments=index.html : index.html is locked on the server by "
+                          "bob: it is left as it is\n"),
+              1)
+        << refused.all;
+    const std::vector<std::string> refusedLines = held->lines();
+    int pageLocks = 0;
+    for (size_t i = beforeRefused; i < refusedLines.size(); ++i)
+        pageLocks += isRequest(refusedLines[i]) && typeOf(refusedLines[i]) == kGetAndLock &&
+                     TestServer::field(refusedLines[i], "arguments").substr(0, 8) ==
+                         lockholders::argumentOf(id);
+    EXPECT_EQ(pageLocks, 0);
     EXPECT_EQ(holderOf(*held, "index.html"), "bob");
     EXPECT_EQ(records().size(), 1u);
 

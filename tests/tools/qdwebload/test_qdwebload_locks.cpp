@@ -160,6 +160,18 @@ class QdwebloadLocks : public testing::Test {
         lockholders::setLock(server.port(), "bob", "builder", name, lock);
     }
 
+    // The lock requests for the object of that id in the server's log from
+    // its line `from` on.
+    static int locksAskedFor(const TestServer& server, size_t from, const std::string& id) {
+        const std::vector<std::string> lines = server.lines();
+        int locks = 0;
+        for (size_t i = from; i < lines.size(); ++i)
+            locks += lines[i].find("\"event\": \"request\"") != std::string::npos &&
+                     TestServer::field(lines[i], "type") == std::to_string(kGetAndLock) &&
+                     TestServer::field(lines[i], "arguments").substr(0, 8) == argumentOf(id);
+        return locks;
+    }
+
     static std::string unlockingLine(const std::string& name, const std::string& id) {
         return "qdwebload: unlocking " + name + " (" + id + "), left locked by an earlier run\n";
     }
@@ -187,8 +199,12 @@ class QdwebloadLocks : public testing::Test {
     // it to him with a line, gives nothing back, and keeps that record;
     // once bob gives the lock back, the next rerun drops it from the record
     // without a line and stores the object whole.
+    // Said to be left, the object is neither completed nor tried again in
+    // that run: one line, one error, and no lock asked for.
     void rerunLeavesBobsLockThenCompletes(const TestServer& server, const std::string& name) {
         ASSERT_EQ(holderOf(server, name), "bob");
+        const std::string id = idOf(server, name);
+        const size_t before = server.lines().size();
         const Ended refused = run(server, {"-exist"});
         ASSERT_EQ(refused.status, 0) << refused.all;
         EXPECT_EQ(occurrences(refused.all, "qdwebload: " + name +
@@ -196,7 +212,17 @@ class QdwebloadLocks : public testing::Test {
                                                "it is"),
                   1)
             << refused.all;
+        EXPECT_EQ(occurrences(refused.all.substr(refused.out.size()), "is locked on the server"), 1)
+            << refused.all;
         EXPECT_EQ(occurrences(refused.all, "unlocking "), 0) << refused.all;
+        EXPECT_EQ(occurrences(refused.all, "completing "), 0) << refused.all;
+        EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+        EXPECT_EQ(occurrences(refused.out, " : " + name +
+                                               " is locked on the server by bob: it is left as "
+                                               "it is\n"),
+                  1)
+            << refused.all;
+        EXPECT_EQ(locksAskedFor(server, before, id), 0);
         EXPECT_EQ(holderOf(server, name), "bob");
         EXPECT_EQ(records().size(), 1u);
 

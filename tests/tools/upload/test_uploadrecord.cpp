@@ -384,6 +384,39 @@ TEST_F(UploadRecordTest, LocksKeptAtTheReleaseStayNamedForALaterRun) {
     }
 }
 
+// A run that reaches an object and gives it up for a reason of its own (the
+// server refused it, its file cannot be read) ends every earlier record that
+// named it: no rerun would complete it. A lock such a record names stays
+// named for the run that can give it back; the records of other objects
+// stay, and a name no record holds changes nothing.
+TEST_F(UploadRecordTest, AnObjectEndedForAReasonOfItsOwnEndsTheRecordsThatNamedIt) {
+    const std::string lock = "29 0x00001000 big.html";
+    ASSERT_EQ(recordRun(kKey, lockingSteps("big.html", {lock})), "open: yes\n");
+    deadRun(kKey, "big.html");
+    deadRun(kKey, "a.txt");
+    {
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        next.ended("index.html");
+        EXPECT_EQ(records().size(), 4u);
+        next.ended("big.html");
+        EXPECT_FALSE(next.leftIncomplete("big.html"));
+        EXPECT_TRUE(next.leftIncomplete("a.txt"));
+        EXPECT_EQ(next.locksLeft(), std::vector<std::string>{lock});
+        // Its own, a.txt's and the one of the lock alone.
+        EXPECT_EQ(records().size(), 3u);
+    }
+    EXPECT_EQ(records().size(), 2u);
+    UploadRecord later(kKey);
+    ASSERT_TRUE(later.open());
+    EXPECT_TRUE(later.damaged().empty());
+    EXPECT_FALSE(later.leftIncomplete("big.html"));
+    EXPECT_TRUE(later.leftIncomplete("a.txt"));
+    EXPECT_EQ(later.locksLeft(), std::vector<std::string>{lock});
+    later.locksReleased();
+    storesAndEnds(later, "a.txt");
+}
+
 // A run that ends (a second stop, a lost server) with a lock held keeps its
 // record for the lock alone; one that gave it back leaves none.
 TEST_F(UploadRecordTest, ARunThatEndsHoldingALockKeepsItsRecord) {

@@ -1,0 +1,249 @@
+// A record that names an object ends once a rerun reaches the object and
+// gives it up for a reason of its own, in every mode (qdupload over both
+// protocols, qdwebload from the disk and from a tar archive): a run killed
+// at a document's insertion leaves its record, and the rerun finds the file
+// no longer readable (a FIFO in its place) or left out by its options (the
+// type option, -html alone; -nodot for a dot file). No rerun could keep the record's promise: the
+// rerun and the one after it end 0 with no record left and nothing said of completing. And qdupload
+// over the native protocol, whose client refuses an empty file's insertion before it is sent, lost
+// or killed at that insertion keeps no record of it, and lost says the file is not stored instead
+// of promising -exist.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "support/peerprocess.h"
+#include "tools/upload/interruptedrun.h"
+#include "tools/upload/uploadmode.h"
+#include "tools/upload/uploadtest.h"
+
+namespace {
+
+using interrupttest::GroupRun;
+using interrupttest::occurrences;
+using interrupttest::statistic;
+using uploadmode::Mode;
+
+class RecordEnded : public UploadTempDir {
+  protected:
+    void SetUp() override {
+        UploadTempDir::SetUp();
+        // A server that the test ends must not end the test with it.
+        signal(SIGPIPE, SIG_IGN);
+        makeDir("home");
+        makeDir("tmp");
+        uploadmode::fixEnvironment(path("home"), path("state"), path("tmp"));
+    }
+
+    // A folder of its own for the runs of one case, with the tree on disk
+    // and in its archive.
+    std::string treeFolder(const std::string& name) {
+        makeDir(name);
+        const std::string folder = path(name);
+        interrupttest::writeTree(folder + "/www");
+        archive(folder);
+        return folder;
+    }
+    void archive(const std::string& folder) const {
+        mustRun("cd '" + folder + "/www' && rm -f ../www.tar && tar -cf ../www.tar .");
+    }
+
+    std::vector<std::string> records() const {
+        return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
+    }
+    static bool everyConnectionClosed(const TestServer& server) {
+        const size_t accepted = server.events("accepted", 0).size();
+        return server.events("closed", accepted).size() == accepted;
+    }
+
+    // The server's hold at the insertion of the document of that name.
+    static std::string atTheInsertion(const Mode& mode, const std::string& name) {
+        return mode.qdtp ? "request:1:" + TestServer::hex("Name=" + name + "\n")
+                         : "insert:1:Name=" + name + "\\n";
+    }
+    // The mode's upload, killed with SIGKILL while the server holds it (at
+    // a document's insertion, say): its record names the object.
+    void killedAtTheInsertion(const Mode& mode, TestServer& server, const std::string& folder) {
+        {
+            GroupRun run(uploadmode::programArguments(mode, server.port()), folder);
+            ASSERT_TRUE(run.started());
+            ASSERT_EQ(server.events("held").size(), 1u) << run.out() << run.err();
+            ASSERT_TRUE(run.signal(SIGKILL));
+            EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+        }
+        ASSERT_TRUE(server.release());
+        ASSERT_TRUE(everyConnectionClosed(server));
+        EXPECT_EQ(records().size(), 1u);
+    }
+};
+
+TEST_F(RecordEnded, ARerunThatGivesTheObjectUpForAReasonOfItsOwnEndsItsRecord) {
+    const struct {
+        const char* what;
+        const char* object;              // the document the killed run was in
+        bool fifo;                       // a FIFO in its file's place
+        std::vector<std::string> rerun;  // added to the command
+        int errors;
+        const char* statistics;  // the line of the rerun's statistics that names it
+    } reasons[] = {
+        {"its file no longer readable", "a.txt", true, {}, 1, "\nErrorsDocuments=a.txt : "},
+        {"its type now left out", "a.txt", false, {"-html"}, 0, "\nFilesNotKnown=a.txt\n"},
+        {"left out by -nodot", ".dot.txt", false, {"-nodot"}, 0, ""},
+    };
+    for (const Mode& mode : uploadmode::kModes) {
+        for (const auto& reason : reasons) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + reason.what);
+            mustRun("rm -rf '" + path("state") + "'");
+            const std::string object = reason.object;
+            const std::string folder = treeFolder(std::string(mode.name) + "-" + reason.what);
+            writeFile(folder.substr(dir_.size() + 1) + "/www/.dot.txt", "dot\n");
+            archive(folder);
+            TestServer server(
+                uploadmode::serverArguments(mode, {"--hold", atTheInsertion(mode, object)}));
+            ASSERT_TRUE(server.ok());
+            killedAtTheInsertion(mode, server, folder);
+            if (reason.fifo) {
+                mustRun("cd '" + folder + "/www' && rm '" + object + "' && mkfifo '" + object +
+                        "'");
+                archive(folder);
+            }
+            std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+            args.push_back("-exist");
+            args.insert(args.end(), reason.rerun.begin(), reason.rerun.end());
+            for (const char* which : {"the rerun", "the run after it"}) {
+                SCOPED_TRACE(which);
+                GroupRun rerun(args, folder);
+                ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+                const std::string all = rerun.out() + rerun.err();
+                EXPECT_EQ(occurrences(all, "completing "), 0) << all;
+                EXPECT_EQ(statistic(rerun.out(), "errors"), reason.errors) << all;
+                if (reason.statistics[0]) {
+                    EXPECT_EQ(occurrences(rerun.out(), reason.statistics), 1) << all;
+                }
+                EXPECT_TRUE(records().empty());
+            }
+        }
+    }
+}
+
+// The server refuses the page the killed run was in when the rerun comes to
+// complete it (every lock request answered with an error that no lock
+// explains; the killed run asked for none before its end): the rerun says
+// it completes the page, fails it with a counted error, and its record ends.
+TEST_F(RecordEnded, ARerunWhoseCompletionTheServerRefusesEndsTheRecord) {
+    for (const Mode& mode :
+         {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk, uploadmode::kQdwebloadTar}) {
+        SCOPED_TRACE(mode.name);
+        mustRun("rm -rf '" + path("state") + "'");
+        const std::string folder = treeFolder(std::string("refused-") + mode.name);
+        TestServer server(uploadmode::serverArguments(
+            mode, {"--type-error", "29=5", "--hold", "insert:3:\"parameters\": \"Doc="}));
+        ASSERT_TRUE(server.ok());
+        killedAtTheInsertion(mode, server, folder);
+        std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+        args.push_back("-exist");
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(first ? "the rerun" : "the run after it");
+            GroupRun rerun(args, folder);
+            ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+            const std::string all = rerun.out() + rerun.err();
+            EXPECT_EQ(occurrences(all, "completing big.html, left incomplete by an earlier run"),
+                      first ? 1 : 0)
+                << all;
+            EXPECT_EQ(occurrences(rerun.out(), "\nErrorsDocuments=big.html : "), first ? 1 : 0)
+                << all;
+            EXPECT_TRUE(records().empty());
+        }
+    }
+}
+
+// An empty page: its insertion asks the server for the user and the parent
+// before the client refuses it.
+TEST_F(RecordEnded, AnEmptyFileLostAtItsInsertionIsNamedAsNotStoredAndLeavesNoRecord) {
+    const Mode& mode = uploadmode::kQduploadNative;
+    const std::string folder = treeFolder("empty");
+    writeFile("empty/www/empty.html", "");
+    // Where its insertion begins: after its look-up (the query of its name
+    // and the request that follows it), in a run that is not lost.
+    int lookUp = 0;
+    {
+        TestServer reference(uploadmode::serverArguments(mode));
+        ASSERT_TRUE(reference.ok());
+        GroupRun run(uploadmode::programArguments(mode, reference.port()), folder);
+        ASSERT_EQ(run.wait(), 0) << run.err();
+        int requests = 0;
+        for (const std::string& line : reference.events("request", 0)) {
+            ++requests;
+            if (line.find(TestServer::hex("Name=empty.html")) != std::string::npos)
+                lookUp = requests;
+        }
+        ASSERT_GT(lookUp, 0);
+        mustRun("rm -rf '" + path("state") + "'");
+    }
+    const std::string insertion = std::to_string(lookUp + 2);
+    enum End { kLost, kKilled, kSecondStop };
+    const struct {
+        const char* name;
+        End end;
+        std::vector<std::string> server;
+    } ends[] = {
+        {"the server lost", kLost, {"--fault", "gone-after=" + std::to_string(lookUp + 1)}},
+        {"SIGKILL", kKilled, {"--hold", "request:" + insertion}},
+        {"a second stop", kSecondStop, {"--hold", "request:" + insertion}},
+    };
+    const std::string notStored =
+        "empty.html is not stored: the native protocol stores no empty document";
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        TestServer server(uploadmode::serverArguments(mode, end.server));
+        ASSERT_TRUE(server.ok());
+        std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+        {
+            GroupRun run(args, folder);
+            if (end.end == kLost) {
+                ASSERT_EQ(run.wait(), 241) << run.err();
+                EXPECT_EQ(occurrences(run.err(), "; " + notStored + "\n"), 1) << run.err();
+                EXPECT_EQ(occurrences(run.err(), "-exist"), 0) << run.err();
+            } else {
+                ASSERT_TRUE(run.started());
+                ASSERT_EQ(server.events("held").size(), 1u) << run.out() << run.err();
+                if (end.end == kKilled) {
+                    ASSERT_TRUE(run.signal(SIGKILL));
+                    EXPECT_EQ(run.waitForItsSignal(), SIGKILL);
+                } else {
+                    ASSERT_TRUE(run.signal(SIGINT));
+                    ASSERT_TRUE(run.signalAfter(SIGTERM, interrupttest::kSecondActMs));
+                    EXPECT_EQ(run.wait(), 130);
+                    EXPECT_EQ(occurrences(run.err(), ": interrupted; " + notStored +
+                                                         "; the last object stored is big.html\n"),
+                              1)
+                        << run.err();
+                }
+            }
+        }
+        if (end.end == kLost) {
+            ASSERT_TRUE(server.heal());
+        } else {
+            ASSERT_TRUE(server.release());
+            ASSERT_TRUE(everyConnectionClosed(server));
+        }
+        // (A killed run's own file stays, naming nothing, until the next run.)
+        if (end.end != kKilled) EXPECT_TRUE(records().empty());
+        args.push_back("-exist");
+        for (const char* which : {"the rerun", "the run after it"}) {
+            SCOPED_TRACE(which);
+            GroupRun rerun(args, folder);
+            ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+            const std::string all = rerun.out() + rerun.err();
+            EXPECT_EQ(occurrences(all, "completing "), 0) << all;
+            EXPECT_EQ(statistic(rerun.out(), "errors"), 1) << all;
+            EXPECT_EQ(occurrences(rerun.out(), "\nErrorsDocuments=empty.html : "), 1) << all;
+            EXPECT_TRUE(records().empty());
+        }
+        mustRun("rm -rf '" + path("state") + "'");
+    }
+}
+
+}  // namespace
