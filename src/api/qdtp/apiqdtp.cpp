@@ -65,13 +65,25 @@ std::string QD_API_QDTP::connectProblem() const {
     return socketMedium ? socketMedium->connectProblem().c_str() : std::string();
 }
 
-std::string QD_API_QDTP::openingProblem() {
+std::string QD_API_QDTP::peerProblem(bool* nativePeer) const {
+    assertMedium_("peerProblem");
+    if (nativePeer) *nativePeer = false;
+    const std::string refused = connectProblem();
+    if (!refused.empty()) return refused;
+    const auto* socketMedium = dynamic_cast<const QDTPMediumUnix*>(medium_.get());
+    if (!socketMedium) return std::string();
+    if (nativePeer) *nativePeer = socketMedium->peerSpeaksNative();
+    return socketMedium->peerProblem().c_str();
+}
+
+std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     assertMedium_("openingProblem");
+    if (nativePeer) *nativePeer = false;
     ErrorPrivate negotiation;
     QDTPVersionFactory::instance().negotiate(negotiation, medium_);
     if (!negotiation.error()) return std::string();
-    const std::string refused = connectProblem();
-    if (!refused.empty()) return refused;
+    const std::string problem = peerProblem(nativePeer);
+    if (!problem.empty()) return problem;
     QD_API_Reason reason;
     const QD_API_Error error = QD_API_Error::fromPrivate_(negotiation);
     const std::string why = error.lastReason(reason) ? reason.description("en").string() : "";
