@@ -72,7 +72,7 @@ std::string QD_API_QDTP::peerProblem(bool* nativePeer) const {
     if (!refused.empty()) return refused;
     const auto* socketMedium = dynamic_cast<const QDTPMediumUnix*>(medium_.get());
     if (!socketMedium) return std::string();
-    if (nativePeer) *nativePeer = socketMedium->peerSpeaksNative();
+    if (nativePeer) *nativePeer = socketMedium->serverSpeaksNative();
     return socketMedium->peerProblem().c_str();
 }
 

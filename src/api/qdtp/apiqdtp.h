@@ -35,7 +35,7 @@ class QD_API_QDTP : public QD_API {
     // whether the server is there and speaks QDTP: empty when it does, else
     // one line that says what went wrong and where (the server, or the
     // proxy on the way to it). nativePeer, when given, tells whether the
-    // peer answered in the native protocol.
+    // server itself (no proxy) answered in the native protocol.
     std::string openingProblem(bool* nativePeer = nullptr);
     // The line for a connect that failed in the last exchange (the server's
     // or the proxy's), without sending anything; empty when it did not.

@@ -65,8 +65,9 @@ class QDTPMediumUnix : public QDTPMedium {
     // empty while the last request had no such failure. The line is also
     // the quote of the request's reason.
     RString peerProblem() const { return peerProblem_; }
-    // Whether that peer answered with the native protocol's letters.
-    bool peerSpeaksNative() const { return peerFault_ == NATIVE_PEER; }
+    // Whether that peer is the server, not a proxy, and answered with the
+    // native protocol's letters: the server is a native one.
+    bool serverSpeaksNative() const { return peerFault_ == NATIVE_PEER && !use_proxy_; }
 
   protected:
     // One HTTP exchange: the stream at the reply's first body byte, or an
