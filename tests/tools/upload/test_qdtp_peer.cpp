@@ -212,14 +212,16 @@ TEST_F(QdtpPeer, APeerThatSpeaksNoHttpIsNamedAtOnce) {
     const int reset = startPeer("reset");
     ASSERT_TRUE(smtp > 0 && ssh > 0 && reset > 0);
     TestServer native({"native", "--shared-store", "--dcache"});
-    ASSERT_TRUE(native.ok());
+    // A native server that asks for the text mode sends its other letter.
+    TestServer nativeText({"native", "--mode", "F"});
+    ASSERT_TRUE(native.ok() && nativeText.ok());
     const auto proxyAt = [](int port) {
         return "the proxy at 127.0.0.1 port " + std::to_string(port);
     };
-    const std::string nativeServer = "the server at localhost port " +
-                                     std::to_string(native.port()) +
-                                     " speaks the native protocol, not QDTP; without -qdtp "
-                                     "qdupload speaks it";
+    const auto nativeServer = [](int port) {
+        return "the server at localhost port " + std::to_string(port) +
+               " speaks the native protocol, not QDTP; without -qdtp qdupload speaks it";
+    };
     const struct {
         std::vector<std::string> args;
         std::string line;
@@ -240,8 +242,10 @@ TEST_F(QdtpPeer, APeerThatSpeaksNoHttpIsNamedAtOnce) {
          "the peer at localhost port " + std::to_string(ssh) +
              " does not speak HTTP: it answered \"SSH-2.0-OpenSSH_9.2p1 De\"",
          false},
-        {command(native.port()), nativeServer, false},
-        {command(native.port(), 0, {"-identify", "jane secret"}), nativeServer, true},
+        {command(native.port()), nativeServer(native.port()), false},
+        {command(nativeText.port()), nativeServer(nativeText.port()), false},
+        {command(native.port(), 0, {"-identify", "jane secret"}), nativeServer(native.port()),
+         true},
     };
     for (const auto& c : cases) {
         GroupRun run(c.args, dir_);
@@ -250,8 +254,9 @@ TEST_F(QdtpPeer, APeerThatSpeaksNoHttpIsNamedAtOnce) {
         EXPECT_EQ(run.err(), fatalEnd(c.line, c.identify));
         EXPECT_EQ(run.out(), "");
     }
-    // The native server saw only the letters' exchange fail.
+    // The native servers saw only the letters' exchange fail.
     EXPECT_TRUE(native.events("request", 0).empty());
+    EXPECT_TRUE(nativeText.events("request", 0).empty());
 }
 
 }  // namespace
