@@ -94,9 +94,10 @@ std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     if (socketMedium->usesProxy())
         at += std::string(" (through the proxy at ") + socketMedium->connectHost().c_str() +
               " port " + std::to_string(socketMedium->connectPort()) + ")";
-    // A reply that is no HTTP, or an HTTP error for the gateway's path,
-    // comes from a peer that is not a QDTP server (a native server, a web
-    // server without the gateway).
+    // A head that began as HTTP and is malformed, or an HTTP error for the
+    // gateway's path, comes from a peer that is not a QDTP server (a web
+    // server without the gateway); what is no HTTP at all the medium has
+    // judged above.
     const bool foreign =
         reason.source() == QDTP_SOURCE_CLIENT &&
         (reason.code() == QDTP_HTTP_HEAD_FAILED || reason.code() == QDTP_HTTP_STATUS);
