@@ -65,13 +65,25 @@ std::string QD_API_QDTP::connectProblem() const {
     return socketMedium ? socketMedium->connectProblem().c_str() : std::string();
 }
 
-std::string QD_API_QDTP::openingProblem() {
+std::string QD_API_QDTP::peerProblem(bool* nativePeer) const {
+    assertMedium_("peerProblem");
+    if (nativePeer) *nativePeer = false;
+    const std::string refused = connectProblem();
+    if (!refused.empty()) return refused;
+    const auto* socketMedium = dynamic_cast<const QDTPMediumUnix*>(medium_.get());
+    if (!socketMedium) return std::string();
+    if (nativePeer) *nativePeer = socketMedium->serverSpeaksNative();
+    return socketMedium->peerProblem().c_str();
+}
+
+std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     assertMedium_("openingProblem");
+    if (nativePeer) *nativePeer = false;
     ErrorPrivate negotiation;
     QDTPVersionFactory::instance().negotiate(negotiation, medium_);
     if (!negotiation.error()) return std::string();
-    const std::string refused = connectProblem();
-    if (!refused.empty()) return refused;
+    const std::string problem = peerProblem(nativePeer);
+    if (!problem.empty()) return problem;
     QD_API_Reason reason;
     const QD_API_Error error = QD_API_Error::fromPrivate_(negotiation);
     const std::string why = error.lastReason(reason) ? reason.description("en").string() : "";
@@ -82,9 +94,10 @@ std::string QD_API_QDTP::openingProblem() {
     if (socketMedium->usesProxy())
         at += std::string(" (through the proxy at ") + socketMedium->connectHost().c_str() +
               " port " + std::to_string(socketMedium->connectPort()) + ")";
-    // A reply that is no HTTP, or an HTTP error for the gateway's path,
-    // comes from a peer that is not a QDTP server (a native server, a web
-    // server without the gateway).
+    // A head that began as HTTP and is malformed, or an HTTP error for the
+    // gateway's path, comes from a peer that is not a QDTP server (a web
+    // server without the gateway); what is no HTTP at all the medium has
+    // judged above.
     const bool foreign =
         reason.source() == QDTP_SOURCE_CLIENT &&
         (reason.code() == QDTP_HTTP_HEAD_FAILED || reason.code() == QDTP_HTTP_STATUS);

@@ -34,11 +34,16 @@ class QD_API_QDTP : public QD_API {
     // operation sends anyway, so that a caller learns before its work
     // whether the server is there and speaks QDTP: empty when it does, else
     // one line that says what went wrong and where (the server, or the
-    // proxy on the way to it).
-    std::string openingProblem();
+    // proxy on the way to it). nativePeer, when given, tells whether the
+    // server itself (no proxy) answered in the native protocol.
+    std::string openingProblem(bool* nativePeer = nullptr);
     // The line for a connect that failed in the last exchange (the server's
     // or the proxy's), without sending anything; empty when it did not.
     std::string connectProblem() const;
+    // The line for the last exchange where the connect failed or the peer
+    // gave no answer fit for an opening (see QDTPMediumUnix::peerProblem);
+    // empty otherwise. nativePeer as above.
+    std::string peerProblem(bool* nativePeer = nullptr) const;
 
     QD_API_SIGNATURE(identify) override;
 #define QD_API_QDTP_DECLARE_(name) QD_API_SIGNATURE(name) override;

@@ -1,5 +1,6 @@
 #include "api/qdtp/qdtpmediumunix.h"
 
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 
@@ -15,12 +16,16 @@
 #include "api/qdtp/qdtpobject.h"
 #include "api/qdtp/qdtpproterror.h"
 #include "api/qdtp/qdtpreplybody.h"
+#include "common/Dispatch/iostreamb.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/Dispatch/tsockio.h"
+#include "common/communication/odstub.h"
 #include "common/http/base64.h"
 #include "common/http/httprequest.h"
 #include "common/utils/idletimeout.h"
 #include "common/utils/inetsocket.h"
+#include "common/utils/peertext.h"
+#include "common/utils/stoprequest.h"
 #include "common/utils/str.h"
 #include "common/utils/verbose.h"
 
@@ -81,6 +86,22 @@ bool asksKeepAlive(const HTTPResponse& response) {
 
 bool statusIsSuccess(const HTTPResponse& response) {
     return response.status().length() > 0 && response.status()[0] == '2';
+}
+
+// Whether the first bytes of a reply can begin an HTTP reply head (the
+// parser takes "HTTP/" in any letter case).
+bool beginsLikeHttp(const std::string& bytes) {
+    const char kStart[] = "http/";
+    for (size_t i = 0; i < bytes.size() && i + 1 < sizeof kStart; ++i) {
+        const char c = bytes[i] >= 'A' && bytes[i] <= 'Z' ? char(bytes[i] + ('a' - 'A')) : bytes[i];
+        if (c != kStart[i]) return false;
+    }
+    return true;
+}
+
+// A peer that hung up on the request: its close, or its reset.
+bool hungUp(int socketError) {
+    return socketError == 0 || socketError == ECONNRESET || socketError == EPIPE;
 }
 
 }  // namespace
@@ -242,6 +263,8 @@ void QDTPMediumUnix::makeHeadTemplate_() {
 
 TransparentIOPtr QDTPMediumUnix::request_(const ContentImplPtr& body, HTTPResponse& response,
                                           ErrorPrivate& error) {
+    peerFault_ = NO_PEER_FAULT;
+    peerProblem_ = RString();
     if (!hostIsSafe(host_)) {
         error.add(makeQDTPError(QDTP_UNSAFE_VALUE, RString("server host")));
         fail_();
@@ -297,7 +320,7 @@ bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, 
                 if (!protectedWrite_(error, piece.data(), int(piece.size()))) return false;
                 connected = true;
             } else if (!socketWrite_(piece.data(), int(piece.size()))) {
-                error.add(makeQDTPError(QDTP_WRITE_FAILED, socket_->error(), 0));
+                error.add(writeFailure_());
                 return false;
             }
             piece.clear();
@@ -315,27 +338,117 @@ bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, 
 }
 
 TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate& error) {
+    const bool opening = !answered_;
+    if (opening && !awaitOpeningAnswer_()) {
+        QD_TRACE(kCategory, "QDTPMediumUnix: no answer within the opening's limit");
+        error.add(makeQDTPError(QDTP_REPLY_TIMED_OUT, judgePeer_(SILENT_PEER, "", ETIMEDOUT)));
+        socket_->close();
+        fail_();
+        return TransparentIOPtr();
+    }
     TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
     SmartPtr<TransparentBReadIO> reader(new TransparentBReadIO(channel));
     int got = 0;
     int received = 0;
+    // The start of an opening reply, which tells what the peer is when it
+    // is no HTTP.
+    std::string firstBytes;
     while (!response.complete() && response.ok()) {
         got = reader->read(buffer_, kBufferSize);
         if (got <= 0) break;
         received += got;
+        if (opening && firstBytes.size() < kPeerTextBytes)
+            firstBytes.append(buffer_, std::min(size_t(got), kPeerTextBytes - firstBytes.size()));
         const int used = response.add(buffer_, got);
         if (response.complete() && used < got) reader->putBack(buffer_ + used, got - used);
     }
     if (!response.complete()) {
         QD_TRACE(kCategory, "QDTPMediumUnix: no complete reply head");
-        error.add(headFailure(response.ok(), got, socket_->error(), received));
+        const int socketError = got < 0 ? socket_->error() : 0;
+        RString problem;
+        if (opening && received == 0 && hungUp(socketError))
+            problem = judgePeer_(CLOSED_PEER, firstBytes, socketError);
+        else if (opening && !response.ok() && !beginsLikeHttp(firstBytes))
+            problem =
+                judgePeer_(isNegotiationStart(firstBytes.data(), firstBytes.size()) ? NATIVE_PEER
+                                                                                    : FOREIGN_PEER,
+                           firstBytes, socketError);
+        error.add(problem.isEmpty() ? headFailure(response.ok(), got, socket_->error(), received)
+                                    : makeQDTPError(QDTP_HTTP_HEAD_FAILED, problem));
         fail_();
         return TransparentIOPtr();
     }
+    answered_ = true;
     server_keep_alive_ = keep_alive_ && asksKeepAlive(response);
     QD_TRACE(kCategory, "QDTPMediumUnix: reply " << response.status().c_str()
                                                  << (server_keep_alive_ ? ", kept alive" : ""));
     return TransparentIOPtr(reader.get());
+}
+
+// ------------------------------------------------------- the opening reply
+
+// A stop, or a poll that failed, leaves the wait to the read, which says
+// why.
+bool QDTPMediumUnix::awaitOpeningAnswer_() {
+    pollfd input{socket_->fd(), POLLIN, 0};
+    const long limitMs = OdStub::openingLimitSeconds() * 1000L;
+    return pollUnlessStopped(&input, 1, int(std::min<long>(limitMs, INT_MAX))) != 0;
+}
+
+RString QDTPMediumUnix::peerName_() const {
+    return RString(use_proxy_ ? "the proxy at " : "the server at ") + proxyhost_ + " port " +
+           decimal_text(proxyport_);
+}
+
+// Through a proxy only the proxy can have sent what came: it is the peer
+// to blame, whatever the server behind it would have said.
+RString QDTPMediumUnix::judgePeer_(PeerFault fault, const std::string& firstBytes,
+                                   int socketError) {
+    const RString at = proxyhost_ + " port " + decimal_text(proxyport_);
+    const RString peer = RString(use_proxy_ ? "the proxy at " : "the peer at ") + at;
+    const RString protocol = use_proxy_ ? "HTTP" : "QDTP";
+    RString line;
+    switch (fault) {
+        case NO_PEER_FAULT:
+            return RString();
+        case SILENT_PEER:
+            line = peerName_();
+            if (use_proxy_)
+                line += RString(" (on the way to the server at ") + host_ + " port " +
+                        decimal_text(port_) + ")";
+            line += RString(" gave no answer to QDTP within ") +
+                    decimal_text(int(OdStub::openingLimitSeconds())) + " s: " +
+                    (use_proxy_ ? "it is silent, or no HTTP proxy, or it waits for a silent server"
+                                : "it is silent, or it is no HTTP server");
+            break;
+        case NATIVE_PEER:
+            line = peerName_() + " speaks the native protocol, not " + protocol;
+            break;
+        case FOREIGN_PEER: {
+            const std::string text = peerText(firstBytes.data(), firstBytes.size());
+            line = peer + " does not speak HTTP: it answered \"" +
+                   RString(text.data(), int(text.size())) + "\"";
+            break;
+        }
+        case CLOSED_PEER:
+            line = peer + (socketError == ECONNRESET ? " reset" : " ended") +
+                   " the connection without a word of HTTP: it does not speak it, or it turned "
+                   "this client away";
+            break;
+    }
+    peerFault_ = fault;
+    peerProblem_ = line;
+    return line;
+}
+
+// A peer that hangs up on an opening request before it is sent says the
+// same as one that hangs up before its answer.
+ErrorPrivate QDTPMediumUnix::writeFailure_() {
+    const int socketError = socket_->error();
+    UniversalErrorEntry reason = makeQDTPReason(QDTP_WRITE_FAILED).setXPos(socketError);
+    if (!answered_ && socketError != 0 && hungUp(socketError))
+        reason.setQuote(judgePeer_(CLOSED_PEER, "", socketError));
+    return makeSingleError(reason);
 }
 
 // ------------------------------------------------------------ connections
@@ -356,7 +469,7 @@ bool QDTPMediumUnix::protectedWrite_(ErrorPrivate& error, const char* data, int 
         }
     }
     if (socketWrite_(data, length)) return true;
-    error.add(makeQDTPError(QDTP_WRITE_FAILED, socket_->error(), 0));
+    error.add(writeFailure_());
     return false;
 }
 

@@ -10,6 +10,16 @@
 // Content-length (or to the close without one); a body that breaks off or
 // stalls fails its stream and closes the connection (QDTPReplyBody).
 //
+// Until a whole reply head has come on the medium (the peer is known to
+// speak HTTP), a request's reply is the opening's: its first byte is awaited
+// as long as the native protocol's opening waits (20 s, or the inactivity
+// limit when that is shorter), and a reply that fails before it is whole is
+// judged by what the peer sent first (nothing in time, the native
+// protocol's letters, bytes of another protocol, a close or a reset), naming
+// the peer to blame: the proxy where one is used, since only the proxy can
+// have sent those bytes. Later replies wait for the inactivity limit only, so
+// that a server slow on a large request is not cut off.
+//
 // A connection is reused only when keep-alive is wished and the server
 // agreed to it on the previous reply; before reuse a look at the connection
 // (a peek that never waits) checks that the server has neither closed it nor
@@ -50,6 +60,14 @@ class QDTPMediumUnix : public QDTPMedium {
     // and whether they are the server's or the proxy's; empty while the
     // last connect worked or none was tried.
     RString connectProblem() const;
+    // Why the last request's opening reply failed, in one line that names
+    // the peer (the server, or the proxy on the way to it) and what it met;
+    // empty while the last request had no such failure. The line is also
+    // the quote of the request's reason.
+    RString peerProblem() const { return peerProblem_; }
+    // Whether that peer is the server, not a proxy, and answered with the
+    // native protocol's letters: the server is a native one.
+    bool serverSpeaksNative() const { return peerFault_ == NATIVE_PEER && !use_proxy_; }
 
   protected:
     // One HTTP exchange: the stream at the reply's first body byte, or an
@@ -65,6 +83,16 @@ class QDTPMediumUnix : public QDTPMedium {
     bool socketWrite_(const char* data, int length);
 
   private:
+    // What the peer did with an opening request, as far as it tells what
+    // the peer is.
+    enum PeerFault {
+        NO_PEER_FAULT,
+        SILENT_PEER,   // no byte of an answer within the opening's limit
+        NATIVE_PEER,   // the native protocol's letters
+        FOREIGN_PEER,  // bytes that are no HTTP reply
+        CLOSED_PEER,   // a close or a reset before any byte
+    };
+
     // The head of a request, all of it but the Content-length value the same
     // for every request of one configuration (server, proxy, credential,
     // keep-alive): that part is formatted once and reused.
@@ -89,6 +117,18 @@ class QDTPMediumUnix : public QDTPMedium {
     bool sendRequest_(std::string head, const ContentImplPtr& body, int length,
                       ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
+    // Waits for the first byte of an opening reply within the opening's
+    // limit: false when none came in time (a stop ends the wait with true,
+    // for the read to report it).
+    bool awaitOpeningAnswer_();
+    // Notes what the peer did with an opening request and returns the
+    // line that says so; empty for a failure that tells nothing of the peer.
+    RString judgePeer_(PeerFault fault, const std::string& firstBytes, int socketError);
+    // "the server at HOST port N", or "the proxy at HOST port N".
+    RString peerName_() const;
+    // The reason of a failed write; for an opening request, a peer that
+    // hung up is judged.
+    ErrorPrivate writeFailure_();
     void fail_();
 
     RString host_;
@@ -108,6 +148,11 @@ class QDTPMediumUnix : public QDTPMedium {
     int connect_errno_ = 0;
     bool connect_no_address_ = false;
     int connect_limit_seconds_ = 0;
+    // Whether a whole reply head has come on this medium: from then on the
+    // peer speaks HTTP, and its replies are no longer the opening's.
+    bool answered_ = false;
+    PeerFault peerFault_ = NO_PEER_FAULT;
+    RString peerProblem_;
     HeadTemplate headTemplate_;
     // Kept from one reply to the next, so that its storage serves them all.
     HTTPResponse reply_;

@@ -25,6 +25,13 @@ char hostOrderLetter() {
     return first ? 'l' : 'B';
 }
 
+bool isNegotiationStart(const char* bytes, size_t count) {
+    if (count == 0 || count > 2) return false;
+    if (bytes[0] == 'F') return count == 1;
+    if (bytes[0] != 'T') return false;
+    return count == 1 || bytes[1] == 'l' || bytes[1] == 'B';
+}
+
 // The stream buffer comes from the most derived class, whose member it
 // usually is; the standard initialisation only stores the pointer.
 istreamb::istreamb() : std::istream(nullptr) {}

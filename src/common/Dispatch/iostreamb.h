@@ -1,6 +1,7 @@
 #ifndef QD_COMMON_DISPATCH_IOSTREAMB_H
 #define QD_COMMON_DISPATCH_IOSTREAMB_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -115,5 +116,11 @@ class iostreamb : public istreamb, public ostreamb {
 
 // Byte order of this host as a negotiation letter: 'l' or 'B'.
 char hostOrderLetter();
+
+// Whether bytes (count > 0) are all that a peer of these streams sends
+// before it has read a fitting letter of this side's: its mode letter ('T'
+// or 'F') and, after a 'T', perhaps its byte-order letter ('l' or 'B'). A
+// client of another protocol that finds them has reached such a peer.
+bool isNegotiationStart(const char* bytes, size_t count);
 
 #endif

@@ -27,6 +27,7 @@
 #include "common/utils/environ.h"
 #include "common/utils/idletimeout.h"
 #include "common/utils/inetsocket.h"
+#include "common/utils/peertext.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/verbose.h"
 
@@ -177,12 +178,13 @@ RString OdStub::peerBytes_() {
     std::streambuf* buffer = stream_->rdbuf();
     if (buffer->sungetc() == std::char_traits<char>::eof()) return RString();
     std::string bytes;
-    while (bytes.size() < 24 && buffer->in_avail() > 0) {
+    while (bytes.size() < kPeerTextBytes && buffer->in_avail() > 0) {
         const int c = buffer->sbumpc();
-        if (c == std::char_traits<char>::eof() || c == '\r' || c == '\n') break;
-        bytes += c >= 0x20 && c < 0x7f ? char(c) : '?';
+        if (c == std::char_traits<char>::eof()) break;
+        bytes += char(c);
     }
-    return RString(bytes.data(), int(bytes.size()));
+    const std::string text = peerText(bytes.data(), bytes.size());
+    return RString(text.data(), int(text.size()));
 }
 
 RString OdStub::openingProblem() const {

@@ -212,13 +212,33 @@ std::string withPortNote(const std::string& line, const std::string& portNote) {
     return line;
 }
 
+// A QDTP problem line, with portNote where it names port 80; a native
+// server, as a peer of the other protocol on the native side, is told the
+// option that speaks to it.
+std::string qdtpProblemLine(const std::string& problem, bool nativePeer,
+                            const std::string& portNote) {
+    const std::string line = withPortNote(problem, portNote);
+    return nativePeer ? line + "; without -qdtp qdupload speaks it" : line;
+}
+
 // The same over QDTP: the version agreement, the request the run's first
 // operation sends anyway, goes out now, so that a server or proxy that is
 // not there, or a peer that does not speak QDTP, ends the run before its
 // walk.
 void endOnFailedOpening(QD_API_QDTP& connection, int status, const std::string& portNote) {
-    const std::string problem = connection.openingProblem();
-    if (!problem.empty()) fatalError(withPortNote(problem, portNote).c_str(), status);
+    bool nativePeer = false;
+    const std::string problem = connection.openingProblem(&nativePeer);
+    if (!problem.empty())
+        fatalError(qdtpProblemLine(problem, nativePeer, portNote).c_str(), status);
+}
+
+// An identification over QDTP is the run's first request: a peer that is
+// not there or no QDTP server ends the run with the line the version
+// agreement would have given.
+void endOnFailedIdentification(const QD_API_QDTP& connection, const std::string& portNote) {
+    bool nativePeer = false;
+    const std::string problem = connection.peerProblem(&nativePeer);
+    if (!problem.empty()) fatalError(qdtpProblemLine(problem, nativePeer, portNote).c_str(), -1);
 }
 
 }  // namespace
@@ -308,8 +328,7 @@ int main(int argc, char** argv) {
         in.password = apiString(password);
         const QD_API_Error error = connection->identify(in).error;
         QD_API_Reason reason;
-        if (error.lastReason(reason) && qdtp && !qdtp->connectProblem().empty())
-            fatalError(withPortNote(qdtp->connectProblem(), portNote).c_str(), -1);
+        if (error.lastReason(reason) && qdtp) endOnFailedIdentification(*qdtp, portNote);
         if (error.lastReason(reason)) {
             std::cerr << "QD_API_Error: " << reason.description("en").string() << std::endl;
             return -1;

@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -3135,6 +3136,121 @@ class MessageTexts(QdjsTest):
         self.assertTrue(os.path.exists(os.path.join(own, "qdresource.en.db")))
 
 
+class ServerReasons(QdjsTest):
+    """The reason a QD_API_Server gives a script for a peer that is no
+    server of its protocol keeps its code and names in its quote the host,
+    the port and what was met, over both protocols; a QDTP server's first
+    call is bounded as the native opening is."""
+
+    SSH = b"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n"
+    SMTP = b"220 mail.example.org ESMTP Postfix\r\n"
+    SCRIPT = (
+        "function show(what, s) {\n"
+        "    var r = s.object({objectidentifier: 'index.html'});\n"
+        "    for (var i = 0; i < r.error.length; ++i)\n"
+        "        print(what + ' ' + r.error[i].source + ':' + r.error[i].code + ' ' +\n"
+        "              r.error[i].description('en'));\n"
+        "}\n"
+        "var peers = %s;\n"
+        "for (var i = 0; i < peers.length; ++i) {\n"
+        "    var p = peers[i];\n"
+        "    if (p.native)\n"
+        "        show('native ' + p.name, new QD_API_Server({host: '127.0.0.1', port: p.port}));\n"
+        "    show('qdtp ' + p.name, p.proxy\n"
+        "        ? new QD_API_Server({host: 'docs.example.org', port: 80, protocol: 'QDTP',\n"
+        "                             proxyhost: '127.0.0.1', proxyport: p.port})\n"
+        "        : new QD_API_Server({host: '127.0.0.1', port: p.port, protocol: 'QDTP'}));\n"
+        "}\n")
+
+    @contextlib.contextmanager
+    def peer(self, greeting):
+        """A peer on a free port that sends greeting (nothing when None) to
+        each connection as it accepts it and then reads until the close, each
+        connection on a thread of its own."""
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(8)
+        taken = []
+
+        def talk(connection):
+            try:
+                if greeting:
+                    connection.sendall(greeting)
+                while connection.recv(65536):
+                    pass
+            except OSError:
+                pass
+
+        def serve():
+            while True:
+                try:
+                    connection, _ = listener.accept()
+                except OSError:
+                    return
+                taken.append(connection)
+                threading.Thread(target=talk, args=(connection,), daemon=True).start()
+
+        thread = threading.Thread(target=serve, daemon=True)
+        thread.start()
+        try:
+            yield listener.getsockname()[1]
+        finally:
+            listener.shutdown(socket.SHUT_RDWR)
+            listener.close()
+            for connection in taken:
+                connection.close()
+            thread.join(WAIT)
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items() if k != "QD_MESSAGE_DIR"}
+        env.update(HOME=self.dir, TZ="UTC", LC_ALL="C", QD_IDLE_TIMEOUT="2")
+        return env
+
+    def test_each_peer_is_named_with_what_it_met(self):
+        with contextlib.ExitStack() as stack:
+            ssh = stack.enter_context(self.peer(self.SSH))
+            smtp = stack.enter_context(self.peer(self.SMTP))
+            silent = stack.enter_context(self.peer(None))
+            with socket.socket() as s:
+                s.bind(("127.0.0.1", 0))
+                dead = s.getsockname()[1]
+            peers = [("dead", dead, True, False), ("ssh", ssh, True, False),
+                     ("smtp", smtp, True, False), ("silent", silent, False, False),
+                     ("silent-proxy", silent, False, True), ("smtp-proxy", smtp, False, True)]
+            listed = ", ".join("{name: '%s', port: %d, native: %s, proxy: %s}"
+                               % (name, port, "true" if native else "false",
+                                  "true" if proxy else "false")
+                               for name, port, native, proxy in peers)
+            name = self.script("s.js", self.SCRIPT % ("[" + listed + "]"))
+            out, err, status = self.run_qdjs([name], env=self.environment())
+        self.assertEqual((err, status), (b"", 0), out)
+
+        def at(port):
+            return "127.0.0.1 port %d" % port
+        silent_text = " gave no answer to QDTP within 2 s: "
+        expected = [
+            "native dead 1:7 Server not responding the connection to %s was refused: nothing "
+            "listens there" % at(dead),
+            "qdtp dead 10003:11 Connect failed: no connection to 127.0.0.1, port %d" % dead,
+            "native ssh 1:7 Server not responding the peer at %s does not speak the native "
+            "protocol: it answered \"SSH-2.0-OpenSSH_9.2p1 De\"" % at(ssh),
+            "qdtp ssh 10003:13 The HTTP reply head ended early or is malformed: the peer at %s "
+            "does not speak HTTP: it answered \"SSH-2.0-OpenSSH_9.2p1 De\"" % at(ssh),
+            "native smtp 1:7 Server not responding the peer at %s does not speak the native "
+            "protocol: it answered \"220 mail.example.org ESM\"" % at(smtp),
+            "qdtp smtp 10003:13 The HTTP reply head ended early or is malformed: the peer at %s "
+            "does not speak HTTP: it answered \"220 mail.example.org ESM\"" % at(smtp),
+            "qdtp silent 10003:21 The server's reply timed out: the server at %s%sit is silent, "
+            "or it is no HTTP server" % (at(silent), silent_text),
+            "qdtp silent-proxy 10003:21 The server's reply timed out: the proxy at %s (on the way "
+            "to the server at docs.example.org port 80)%sit is silent, or no HTTP proxy, or it "
+            "waits for a silent server" % (at(silent), silent_text),
+            "qdtp smtp-proxy 10003:13 The HTTP reply head ended early or is malformed: the proxy "
+            "at %s does not speak HTTP: it answered \"220 mail.example.org ESM\"" % at(smtp),
+        ]
+        self.assertEqual(out.decode("latin-1").splitlines(), expected)
+
+
 class CollectionCycles(QdjsTest):
     """Recursive remove, lock and unlock against the loopback server (one
     shared store) where two collections hold each other."""
@@ -3254,7 +3370,8 @@ class ListUploadExample(QdjsTest):
             port = s.getsockname()[1]
             # Bound but not listening: a connection is refused at once.
             self.expect([self.EXAMPLE, "-port", str(port)], b"/\n",
-                        b"children of /: 1:7 Server not responding \n", 1,
+                        b"children of /: 1:7 Server not responding the connection to 127.0.0.1 "
+                        b"port %d was refused: nothing listens there\n" % port, 1,
                         env=self.environment())
 
     def test_it_lists_what_the_server_holds(self):

@@ -175,36 +175,50 @@ TEST_F(QDTPMediumTest, BrokenOrMissingReplyHeadIsReason13) {
 }
 
 // A server silent before the head is whole times out, and the reason says
-// so: silent from the start, and after half of the head.
+// so: silent from the start of the medium's first reply (the opening's
+// limit, which names the server), from the start of a later one, and after
+// half of the head (the inactivity limit).
 TEST_F(QDTPMediumTest, ASilentReplyHeadIsReason21ThatSaysItTimedOut) {
     setenv("QD_IDLE_TIMEOUT", "1", 1);
     struct Case {
         const char* fault;
-        std::string quote;
+        int answeredBefore;  // replies the medium had, kept alive, before the silent one
+        std::string quote;   // P for the server's port
     };
     const Case cases[] = {
-        {"delay=5000", "nothing came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of the reply head"},
+        {"delay=5000", 0,
+         "the server at 127.0.0.1 port P gave no answer to QDTP within 1 s: it is silent, or it "
+         "is no HTTP server"},
+        {"delay=5000@2", 1,
+         "nothing came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of the reply head"},
         // The first half of the answer holds part of the head.
-        {"split=5000", "nothing came for 1 s (QD_IDLE_TIMEOUT) after "},
+        {"split=5000", 0, "nothing came for 1 s (QD_IDLE_TIMEOUT) after "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         TestServer server({"qdtp", "--fault", c.fault});
         ASSERT_TRUE(server.ok());
         QDTPMediumUnix medium;
+        medium.setKeepAlive(true);
         medium.open("127.0.0.1", server.port());
+        for (int i = 0; i < c.answeredBefore; ++i) exchangeOk(medium);
         QDTPResponsePtr response = exchange(medium);
         EXPECT_EQ(reasons(response->error), Codes{"10003:21"});
         const std::string quote = str(lastReason(response->error).quote());
-        if (c.quote.back() == ' ') {
+        std::string expected = c.quote;
+        const size_t at = expected.find("port P");
+        if (at != std::string::npos) expected.replace(at + 5, 1, std::to_string(server.port()));
+        if (expected.back() == ' ') {
             const std::string tail = " bytes of the reply head";
-            ASSERT_GT(quote.size(), c.quote.size() + tail.size()) << quote;
-            EXPECT_EQ(quote.substr(0, c.quote.size()), c.quote);
+            ASSERT_GT(quote.size(), expected.size() + tail.size()) << quote;
+            EXPECT_EQ(quote.substr(0, expected.size()), expected);
             EXPECT_EQ(quote.substr(quote.size() - tail.size()), tail);
-            EXPECT_GT(std::atoi(quote.c_str() + c.quote.size()), 0) << quote;
+            EXPECT_GT(std::atoi(quote.c_str() + expected.size()), 0) << quote;
         } else {
-            EXPECT_EQ(quote, c.quote);
+            EXPECT_EQ(quote, expected);
         }
+        EXPECT_EQ(str(medium.peerProblem()),
+                  c.answeredBefore == 0 && at != std::string::npos ? expected : std::string());
         EXPECT_FALSE(response->content.impl().ok());
     }
 }

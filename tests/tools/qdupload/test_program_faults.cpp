@@ -424,7 +424,9 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
 
     // The server takes the requests and answers none within the idle
     // limit (native: from the second request on, the identification that
-    // ends the handshake, which times out before the walk).
+    // ends the handshake, which times out before the walk; QDTP: from the
+    // first, the version agreement, given the opening's limit, which the
+    // shorter idle limit is).
     TestServer stalled(
         serverArguments({"--fault", GetParam().qdtp ? "delay=60000" : "delay=60000@2"}));
     ASSERT_TRUE(stalled.ok());
@@ -436,10 +438,8 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     EXPECT_EQ(
         countOf(stall.err, GetParam().qdtp ? "Fatal error: the server at localhost port " +
                                                  std::to_string(stalled.port()) +
-                                                 " gave no answer to QDTP: The server's reply "
-                                                 "timed out: nothing came for 1 s "
-                                                 "(QD_IDLE_TIMEOUT) after 0 bytes of the reply "
-                                                 "head\n"
+                                                 " gave no answer to QDTP within 1 s: it is "
+                                                 "silent, or it is no HTTP server\n"
                                            : "Fatal error: connection timed out: the server at "
                                              "localhost port " +
                                                  std::to_string(stalled.port()) +
@@ -529,8 +529,9 @@ TEST_F(QdUploadProgram, AQdtpPeerThatIsNotThereOrNotQdtpEndsTheRunBeforeItsWalk)
          "no connection to the server at no-such-host.invalid port " + freed +
              ": the host name gives no address"},
         {"-qdport " + std::to_string(native.port()), 241,
-         nativeAt + " does not answer QDTP: The HTTP reply head ended early or is malformed: " +
-             "the head is no HTTP reply head"},
+         nativeAt + " speaks the native protocol, not QDTP; without -qdtp qdupload speaks it"},
+        {"-qdport " + std::to_string(native.port()) + " -identify 'user secret'", 255,
+         nativeAt + " speaks the native protocol, not QDTP; without -qdtp qdupload speaks it"},
         {"-qdport " + webPort, 241,
          "the server at localhost port " + webPort +
              " does not answer QDTP: The HTTP reply has an error status: 501"},

@@ -97,7 +97,12 @@ QD_REASON_MAKERS(Reader, QD_API_SOURCE_READER)
 #undef QD_REASON_MAKERS
 
 ErrorPrivate makeNativeError(int code) {
+    return makeNativeError(code, RString());
+}
+
+ErrorPrivate makeNativeError(int code, const RString& quote) {
     UniversalErrorEntry entry;
     entry.setSourceName("Quendle Interface").setSource(QD_API_SOURCE_NATIVE).setCode(code);
+    if (!quote.isEmpty()) entry.setQuote(quote);
     return single(entry);
 }

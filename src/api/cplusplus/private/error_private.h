@@ -81,5 +81,7 @@ UniversalErrorEntry makeReaderMessage(int code);
 
 // A reason of the native server, named "Quendle Interface".
 ErrorPrivate makeNativeError(int code);
+// The same, quoting what the code alone does not say (where and why).
+ErrorPrivate makeNativeError(int code, const RString& quote);
 
 #endif

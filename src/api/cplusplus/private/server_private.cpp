@@ -52,7 +52,9 @@ QD_Server::QD_Server(const RString& host, int port) : cache_(new QD_Private_API_
     const int state = stub_->state();
     if (state == 0) return;
     if (verboseFlag) std::cerr << "QD_Server::connect() failed: " << state << std::endl;
-    error_ = makeNativeError(state);
+    // The state alone ("server not responding") says neither where nor
+    // what was met: the opening's own line does, as the uploaders print it.
+    error_ = makeNativeError(state, stub_->openingProblem());
 }
 
 const SortedArray<RString>& QD_Server::languages() {

@@ -1,0 +1,262 @@
+// The peer of qdupload -qdtp's first request, through the real program: a
+// peer, or a proxy, that accepts and says nothing is given up after the
+// opening's limit (20 s, or QD_IDLE_TIMEOUT when that is shorter), while a
+// later request waits for QD_IDLE_TIMEOUT only; bytes that are no HTTP, a
+// reset before any byte, or the native protocol's letters end the run at
+// once, with a line that names the peer to blame (the proxy, where one is
+// used) and what it sent.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/peerprocess.h"
+#include "tools/upload/interruptedrun.h"
+#include "tools/upload/uploadmode.h"
+#include "tools/upload/uploadtest.h"
+
+namespace {
+
+using interrupttest::GroupRun;
+using Clock = std::chrono::steady_clock;
+
+// A peer on a free port, its first line: sys.argv[1] "silent" says nothing,
+// "reset" resets each connection once it has the request's head, anything
+// else is sent as a greeting with a line end; then it reads to the close.
+// Each connection is served on a thread of its own.
+const char kPeer[] =
+    "import socket, struct, sys, threading\n"
+    "mode = sys.argv[1]\n"
+    "s = socket.socket()\n"
+    "s.bind(('127.0.0.1', 0))\n"
+    "s.listen(16)\n"
+    "print(s.getsockname()[1], flush=True)\n"
+    "def serve(c):\n"
+    "    try:\n"
+    "        if mode == 'reset':\n"
+    "            head = b''\n"
+    "            while b'\\r\\n\\r\\n' not in head:\n"
+    "                more = c.recv(65536)\n"
+    "                if not more: break\n"
+    "                head += more\n"
+    "            c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))\n"
+    "            c.close()\n"
+    "            return\n"
+    "        if mode != 'silent': c.sendall(mode.encode('latin-1') + b'\\r\\n')\n"
+    "        while c.recv(65536): pass\n"
+    "    except OSError:\n"
+    "        pass\n"
+    "    c.close()\n"
+    "while True:\n"
+    "    c, _ = s.accept()\n"
+    "    threading.Thread(target=serve, args=(c,), daemon=True).start()\n";
+
+const char kSmtp[] = "220 mail.example.org ESMTP Postfix";
+const char kSsh[] = "SSH-2.0-OpenSSH_9.2p1 Debian-2";
+
+class QdtpPeer : public UploadProgramDir {
+  protected:
+    void SetUp() override {
+        UploadProgramDir::SetUp();
+        unsetenv("QD_IDLE_TIMEOUT");
+        makeDir("www");
+        writeFile("www/a.txt", "text\n");
+        writeFile("www/b.txt", "more text\n");
+    }
+    void TearDown() override {
+        unsetenv("QD_IDLE_TIMEOUT");
+        UploadProgramDir::TearDown();
+    }
+
+    // A peer of kPeer's in the mode; its port, 0 when it did not start.
+    int startPeer(const std::string& mode) {
+        peers_.emplace_back(new PeerProcess(PeerProcess::python({"-c", kPeer, mode})));
+        return peers_.back()->readPort();
+    }
+
+    // qdupload -qdtp at the server at port, or with proxyPort through the
+    // proxy there to docs.example.org port 80; then `more`.
+    static std::vector<std::string> command(int port, int proxyPort = 0,
+                                            const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {uploadmode::kQdupload, "-qdtp", "-statistics", "-basedir",
+                                         "www"};
+        if (proxyPort == 0) {
+            args.insert(args.end(), {"-qdport", std::to_string(port)});
+        } else {
+            args.insert(args.end(), {"-qdhost", "docs.example.org", "-qdport", "80", "-proxy",
+                                     "127.0.0.1", "-proxyport", std::to_string(proxyPort)});
+        }
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    // The whole standard error of a run that ended at its opening.
+    static std::string fatalEnd(const std::string& line, bool identify = false) {
+        return std::string("Using QDTP Protocol...\n") + uploadmode::kQdupload +
+               ". Fatal error: " + line + "\n" + uploadmode::kQdupload +
+               " terminated with exit code " + (identify ? "-1" : "-15") + ".\n";
+    }
+    static std::string silentServer(int port, int seconds) {
+        return "the server at localhost port " + std::to_string(port) +
+               " gave no answer to QDTP within " + std::to_string(seconds) +
+               " s: it is silent, or it is no HTTP server";
+    }
+    static std::string silentProxy(int port, int seconds) {
+        return "the proxy at 127.0.0.1 port " + std::to_string(port) +
+               " (on the way to the server at docs.example.org port 80) gave no answer to QDTP "
+               "within " +
+               std::to_string(seconds) +
+               " s: it is silent, or no HTTP proxy, or it waits for a silent server";
+    }
+
+    // A run started now, with QD_IDLE_TIMEOUT as given ("" for unset).
+    struct TimedRun {
+        std::unique_ptr<GroupRun> run;
+        Clock::time_point began;
+        int seconds;       // the limit its line names
+        std::string line;  // after "Fatal error: "
+        bool identify;
+    };
+    TimedRun startRun(const std::vector<std::string>& args, const std::string& idleTimeout,
+                      int seconds, const std::string& line, bool identify = false) {
+        if (idleTimeout.empty())
+            unsetenv("QD_IDLE_TIMEOUT");
+        else
+            setenv("QD_IDLE_TIMEOUT", idleTimeout.c_str(), 1);
+        TimedRun timed{nullptr, Clock::now(), seconds, line, identify};
+        timed.run.reset(new GroupRun(args, path(runFolder_())));
+        unsetenv("QD_IDLE_TIMEOUT");
+        return timed;
+    }
+    // Waits for the run; it ended with the line of its opening, not before
+    // the limit that line names.
+    static void expectGivenUp(TimedRun& timed) {
+        SCOPED_TRACE(timed.line);
+        EXPECT_EQ(timed.run->wait(), timed.identify ? 255 : 241) << timed.run->err();
+        const auto took = Clock::now() - timed.began;
+        EXPECT_EQ(timed.run->err(), fatalEnd(timed.line, timed.identify));
+        EXPECT_EQ(timed.run->out(), "");
+        EXPECT_GE(took, std::chrono::seconds(timed.seconds));
+    }
+
+  private:
+    // Each run in a folder of its own, with the tree, so that runs at once
+    // write their output apart.
+    std::string runFolder_() {
+        const std::string name = "run" + std::to_string(++runs_);
+        makeDir(name);
+        makeDir(name + "/www");
+        writeFile(name + "/www/a.txt", "text\n");
+        writeFile(name + "/www/b.txt", "more text\n");
+        return name;
+    }
+
+    std::vector<std::unique_ptr<PeerProcess>> peers_;
+    int runs_ = 0;
+};
+
+// Under a short QD_IDLE_TIMEOUT the opening's limit is that: a silent peer,
+// the same with the identification as the first request, and a silent
+// proxy, each given up after 2 s with the line that names it. The run once
+// waited QD_IDLE_TIMEOUT and blamed the server behind a silent proxy.
+TEST_F(QdtpPeer, ASilentPeerOrProxyIsGivenUpAfterTheOpeningsLimit) {
+    const int silent = startPeer("silent");
+    ASSERT_GT(silent, 0);
+    std::vector<TimedRun> runs;
+    runs.push_back(startRun(command(silent), "2", 2, silentServer(silent, 2)));
+    runs.push_back(startRun(command(silent, 0, {"-identify", "jane secret"}), "2", 2,
+                            silentServer(silent, 2), true));
+    runs.push_back(startRun(command(0, silent), "2", 2, silentProxy(silent, 2)));
+    for (TimedRun& timed : runs) expectGivenUp(timed);
+}
+
+// The opening's limit is 20 s when QD_IDLE_TIMEOUT is unset or longer, and
+// QD_IDLE_TIMEOUT when that is shorter (19); all at once, so the test waits
+// 20 s once. Meanwhile a later request of a run against a QDTP server that
+// holds it waits longer than the opening's limit and is answered: only the
+// first request has that limit.
+TEST_F(QdtpPeer, TheOpeningsLimitIsTwentySecondsAndLaterRequestsWaitLonger) {
+    const int silent = startPeer("silent");
+    ASSERT_GT(silent, 0);
+    TestServer held({"qdtp", "--shared-store", "--hold", "request:2"});
+    ASSERT_TRUE(held.ok());
+    GroupRun slow(command(held.port()), dir_);
+    ASSERT_TRUE(slow.started());
+    // The version agreement answered, the next request held.
+    ASSERT_EQ(held.events("held").size(), 1u) << slow.err();
+
+    std::vector<TimedRun> runs;
+    for (const char* idle : {"", "21", "20"})
+        runs.push_back(startRun(command(silent), idle, 20, silentServer(silent, 20)));
+    runs.push_back(startRun(command(0, silent), "19", 19, silentProxy(silent, 19)));
+    for (TimedRun& timed : runs) expectGivenUp(timed);
+
+    // Held for at least the openings' 19 s and more.
+    ASSERT_TRUE(held.release());
+    EXPECT_EQ(slow.wait(), 0) << slow.err();
+    EXPECT_EQ(slow.err().find("Fatal error"), std::string::npos) << slow.err();
+    EXPECT_NE(slow.err().find("- document: b.txt\ninserting document\n"), std::string::npos)
+        << slow.err();
+}
+
+// Bytes that are no HTTP, or a reset before any byte, end the run at once
+// under the default limits: through a proxy the proxy is named, with what it
+// sent, since only it can have sent them (the run once named the server
+// behind it); a native server, as server or as proxy, is named as one.
+TEST_F(QdtpPeer, APeerThatSpeaksNoHttpIsNamedAtOnce) {
+    const int smtp = startPeer(kSmtp);
+    const int ssh = startPeer(kSsh);
+    const int reset = startPeer("reset");
+    ASSERT_TRUE(smtp > 0 && ssh > 0 && reset > 0);
+    TestServer native({"native", "--shared-store", "--dcache"});
+    // A native server that asks for the text mode sends its other letter.
+    TestServer nativeText({"native", "--mode", "F"});
+    ASSERT_TRUE(native.ok() && nativeText.ok());
+    const auto proxyAt = [](int port) {
+        return "the proxy at 127.0.0.1 port " + std::to_string(port);
+    };
+    const auto nativeServer = [](int port) {
+        return "the server at localhost port " + std::to_string(port) +
+               " speaks the native protocol, not QDTP; without -qdtp qdupload speaks it";
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+        bool identify;
+    } cases[] = {
+        {command(0, smtp),
+         proxyAt(smtp) + " does not speak HTTP: it answered \"220 mail.example.org ESM\"", false},
+        {command(0, ssh),
+         proxyAt(ssh) + " does not speak HTTP: it answered \"SSH-2.0-OpenSSH_9.2p1 De\"", false},
+        {command(0, reset),
+         proxyAt(reset) +
+             " reset the connection without a word of HTTP: it does not speak it, or it turned "
+             "this client away",
+         false},
+        {command(0, native.port()),
+         proxyAt(native.port()) + " speaks the native protocol, not HTTP", false},
+        {command(ssh),
+         "the peer at localhost port " + std::to_string(ssh) +
+             " does not speak HTTP: it answered \"SSH-2.0-OpenSSH_9.2p1 De\"",
+         false},
+        {command(native.port()), nativeServer(native.port()), false},
+        {command(nativeText.port()), nativeServer(nativeText.port()), false},
+        {command(native.port(), 0, {"-identify", "jane secret"}), nativeServer(native.port()),
+         true},
+    };
+    for (const auto& c : cases) {
+        GroupRun run(c.args, dir_);
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run.wait(), c.identify ? 255 : 241) << run.err();
+        EXPECT_EQ(run.err(), fatalEnd(c.line, c.identify));
+        EXPECT_EQ(run.out(), "");
+    }
+    // The native servers saw only the letters' exchange fail.
+    EXPECT_TRUE(native.events("request", 0).empty());
+    EXPECT_TRUE(nativeText.events("request", 0).empty());
+}
+
+}  // namespace
