@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/Dispatch/tsockio.h"
+#include "common/utils/idletimeout.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -11,6 +12,17 @@ TIOINETFactoryDirect::~TIOINETFactoryDirect() {
     QD_ASSERT(pending_.empty(),
               "TIOINETFactoryDirect::~TIOINETFactoryDirect(): still got pending requests");
 }
+
+namespace {
+
+// A connect never outlasts the opening's limit: a request without a time-out
+// of its own gets it, for a port whose packets a firewall drops would keep
+// the system trying for minutes.
+int connectLimitSeconds(const TIOINETRequest& request) {
+    return request.timeout() > 0 ? request.timeout() : openingLimitSeconds();
+}
+
+}  // namespace
 
 TIOINETResponsePtr TIOINETFactoryDirect::connect(const TIOINETRequestPtr& request) {
     QD_ASSERT(request.ok(), "TIOINETFactoryDirect::connect(): nil request");
@@ -25,7 +37,7 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeBlocking_(const TIOINETRequestPtr& 
     QD_ASSERT(!request->overlapped(),
               "TIOINETFactoryDirect::make_blocking_ overlapped not supported on this "
               "architecture!");
-    const unsigned long timeout = request->timeout() > 0 ? unsigned(request->timeout()) : 0;
+    const unsigned long timeout = unsigned(connectLimitSeconds(*request));
     SmartPtr<INETSocket> socket(new INETSocket(request->target().address(), timeout));
     if (!socket->valid()) {
         QD_VERBOSE_LINE("TIOINETFactoryDirect::make_blocking_(): connection failed");
@@ -44,9 +56,10 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeBlocking_(const TIOINETRequestPtr& 
 }
 
 TIOINETResponsePtr TIOINETFactoryDirect::makeNonBlocking_(const TIOINETRequestPtr& request) {
-    // The request's own time-out is not passed on: background connects run
-    // until the system gives up or the issuer cancels.
-    const ConnectTarget target(request->target().address(), request->number(), 0);
+    // A background connect ends at its limit too, unless the issuer cancels
+    // it first.
+    const ConnectTarget target(request->target().address(), request->number(),
+                               connectLimitSeconds(*request));
     if (!Connecter::instance()->beginRequest(this, target)) {
         QD_VERBOSE_LINE("TIOINETFactoryDirect::make_nonblocking_(): request failed *immediately*");
         return new TIOINETResponse(request.get(), TIOINETResponse::FAILED);

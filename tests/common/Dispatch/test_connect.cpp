@@ -9,7 +9,9 @@
 #include "common/Dispatch/tioinetsrc_a.h"
 #include "common/Dispatch/tiorpcwriter.h"
 #include "common/Dispatch/tsockio.h"
+#include "common/utils/idletimeout.h"
 #include "loopfixture.h"
+#include "support/peerprocess.h"
 
 namespace {
 
@@ -256,6 +258,40 @@ TEST_F(ConnectTest, ConnectThatDoesNotFinishTimesOut) {
     EXPECT_EQ(user.errors[0].id, 5);
     EXPECT_GE(waited, 0.95);
     EXPECT_LT(waited, 3.0);
+    EXPECT_EQ(Connecter::instance()->pending(), 0);
+}
+
+// A request without a time-out of its own, blocking or in the background,
+// gives up a connect that nothing answers after the opening's limit, here
+// the inactivity limit of one second, not after the system's minutes.
+TEST_F(ConnectTest, AConnectNothingAnswersEndsAtTheOpeningsLimit) {
+    FullListenQueue unanswered;
+    if (unanswered.port() == 0) GTEST_SKIP() << "this system completes every loopback connect";
+    setenv(IDLE_TIMEOUT_SETTING, "1", 1);
+    const TIOINETAttributes target(INETAddress("127.0.0.1", unanswered.port()));
+    TIOINETFactories* chain = TIOINETFactories::instance();
+
+    auto start = Clock::now();
+    TIOINETResponsePtr blocking =
+        chain->connect(TIOINETRequestPtr(new TIOINETRequest(target, nullptr, false)));
+    const double blockingWait = std::chrono::duration<double>(Clock::now() - start).count();
+
+    Issuer issuer;
+    start = Clock::now();
+    EXPECT_FALSE(
+        chain->connect(TIOINETRequestPtr(new TIOINETRequest(target, &issuer, false))).ok());
+    const bool answered = runUntil([&] { return issuer.responses.size() == 1; }, 30.0);
+    const double backgroundWait = std::chrono::duration<double>(Clock::now() - start).count();
+    unsetenv(IDLE_TIMEOUT_SETTING);
+
+    ASSERT_TRUE(blocking.ok());
+    EXPECT_EQ(blocking->error(), TIOINETResponse::FAILED);
+    EXPECT_GE(blockingWait, 0.95);
+    EXPECT_LT(blockingWait, 10.0) << "the blocking connect waited past its limit";
+    ASSERT_TRUE(answered) << "the background connect was never given up";
+    EXPECT_EQ(issuer.responses[0]->error(), TIOINETResponse::FAILED);
+    EXPECT_GE(backgroundWait, 0.95);
+    EXPECT_LT(backgroundWait, 10.0);
     EXPECT_EQ(Connecter::instance()->pending(), 0);
 }
 
