@@ -9,11 +9,26 @@
 
 namespace {
 
+struct Case {
+    const char* value;  // nullptr: unset
+    int seconds;
+};
+
+// Each case's setting, then what limit() reads from it.
+template <size_t N, class Limit>
+void expectLimits(const Case (&cases)[N], Limit limit) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv(IDLE_TIMEOUT_SETTING, c.value, 1);
+        else
+            unsetenv(IDLE_TIMEOUT_SETTING);
+        EXPECT_EQ(limit(), c.seconds);
+    }
+    unsetenv(IDLE_TIMEOUT_SETTING);
+}
+
 TEST(IdleTimeout, SettingOrDefault) {
-    struct Case {
-        const char* value;  // nullptr: unset
-        int seconds;
-    };
     const Case cases[] = {
         {nullptr, 600},
         {"", 600},
@@ -27,37 +42,17 @@ TEST(IdleTimeout, SettingOrDefault) {
         {"2147483648", 600},
         {"99999999999999999999", 600},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value)
-            setenv(IDLE_TIMEOUT_SETTING, c.value, 1);
-        else
-            unsetenv(IDLE_TIMEOUT_SETTING);
-        EXPECT_EQ(idleTimeoutSeconds(), c.seconds);
-    }
-    unsetenv(IDLE_TIMEOUT_SETTING);
+    expectLimits(cases, idleTimeoutSeconds);
 }
 
 // The opening's 20 s, or the inactivity limit where that is shorter; a
 // setting that gives the default inactivity limit gives the 20 s.
 TEST(IdleTimeout, OpeningLimitIsTwentySecondsOrTheShorterSetting) {
-    struct Case {
-        const char* value;  // nullptr: unset
-        int seconds;
-    };
     const Case cases[] = {
         {nullptr, 20}, {"1", 1},    {"2", 2},  {"19", 19},  {"20", 20},
         {"21", 20},    {"600", 20}, {"0", 20}, {"abc", 20},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value)
-            setenv(IDLE_TIMEOUT_SETTING, c.value, 1);
-        else
-            unsetenv(IDLE_TIMEOUT_SETTING);
-        EXPECT_EQ(openingLimitSeconds(), c.seconds);
-    }
-    unsetenv(IDLE_TIMEOUT_SETTING);
+    expectLimits(cases, openingLimitSeconds);
 }
 
 }  // namespace
