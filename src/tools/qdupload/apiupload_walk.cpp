@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "api/cplusplus/private/error_private.h"
 #include "common/utils/array.h"
@@ -197,8 +199,10 @@ bool APIUpload::loadDir(const RString& dir) {
     if (sideFiles && !changeDirectory_(dir)) return fail();
 
     std::vector<RString> entries;
+    std::vector<std::string> listed;
     for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
         if (name == "." || name == "..") continue;
+        listed.push_back(name.c_str());
         if (!dotFiles && name.startsWith(".")) {
             // Left out by -nodot: no run of these options stores it.
             if (!noChanges) progress_.leftOut(documentNameOf_(name, dir));
@@ -207,6 +211,9 @@ bool APIUpload::loadDir(const RString& dir) {
         entries.push_back(name);
     }
     files_->closeDir();
+    // An object an earlier run left incomplete whose file is gone from here
+    // cannot be found by any rerun.
+    if (!noChanges) progress_.listed(dir, listed);
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     dropNameCollisions_(dir, entries);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/communication/editstub.h"
 #include "common/communication/odstub.h"
@@ -244,8 +245,13 @@ bool LoadWWW::loadDir(const RString& directory) {
     if (sideFiles && files_->chdir(directory) != 0) return fail(directory);
 
     SortedArray<RString> entries, dotted;
+    std::vector<std::string> listed;
     for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
         if (name == "." || name == ".." || name == "./" || name == "../") continue;
+        // An archive's folder ends in "/", which its path does not.
+        listed.push_back(name[name.length() - 1] == '/'
+                             ? name.substring(0, name.length() - 2).c_str()
+                             : name.c_str());
         if (name[0] == '.' && !dotFiles) {
             // An archive's folder ends in "/", which its object's name does
             // not.
@@ -255,6 +261,9 @@ bool LoadWWW::loadDir(const RString& directory) {
         }
         entries.insert(name);
     }
+    // An object an earlier run left incomplete whose file is gone from here
+    // cannot be found by any rerun.
+    if (!noChanges) progress_.listed(directory, listed);
     // Left out by -nodot: no run of these options stores them.
     leftOut_(dotted, directory);
     SortedArray<RString> links, subdirectories, fileList;

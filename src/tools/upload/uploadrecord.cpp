@@ -566,6 +566,31 @@ void UploadRecord::ended(const std::string& name) {
     }
 }
 
+// The first name below the folder on the way to the path ("" when the path
+// does not lie below the folder). A folder of an archive is "/", and its
+// paths may be written with a doubled slash ("//a.txt").
+static std::string entryOnTheWay(const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return "";
+    size_t start = folder.size();
+    if (folder.back() != '/' && (start >= path.size() || path[start] != '/')) return "";
+    while (start < path.size() && path[start] == '/') ++start;
+    return path.substr(start, path.find('/', start) - start);
+}
+
+void UploadRecord::goneFrom(const std::string& folder, const std::vector<std::string>& entries) {
+    for (size_t i = 0; i < taken_.size();) {
+        Taken& taken = taken_[i];
+        const std::string entry = entryOnTheWay(folder, taken.fields[kLocalPath]);
+        if (taken.name.empty() || entry.empty() ||
+            std::find(entries.begin(), entries.end(), entry) != entries.end()) {
+            ++i;
+            continue;
+        }
+        taken.name.clear();
+        if (!rewriteTaken_(i)) ++i;
+    }
+}
+
 bool UploadRecord::rewriteTaken_(size_t index) {
     Taken& taken = taken_[index];
     // A record that names neither an object nor a lock has nothing more to

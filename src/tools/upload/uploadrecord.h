@@ -126,6 +126,11 @@ class UploadRecord {
     // earlier runs that named it end. The locks they name stay named until
     // they are given back.
     void ended(const std::string& name);
+    // The run listed the local folder and found these entries in it: an
+    // object of an earlier record whose local path lies in the folder, or
+    // below an entry of it, that the folder no longer holds is gone, and no
+    // rerun would find it to complete, so its record ends as for ended().
+    void goneFrom(const std::string& folder, const std::vector<std::string>& entries);
 
     // The locks the run holds on the server, each named by a text of the
     // caller's (one line): kept in the record from before the request that

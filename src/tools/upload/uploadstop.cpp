@@ -61,6 +61,10 @@ void UploadProgress::leftOut(const RString& name) {
     if (record_) record_->ended(name.c_str());
 }
 
+void UploadProgress::listed(const RString& folder, const std::vector<std::string>& entries) {
+    if (record_) record_->goneFrom(folder.c_str(), entries);
+}
+
 void UploadProgress::lost(bool unanswered) {
     if (writing_.isEmpty()) return;
     leftIncomplete_(unanswered);

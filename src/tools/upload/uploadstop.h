@@ -1,6 +1,9 @@
 #ifndef QD_TOOLS_UPLOAD_UPLOADSTOP_H
 #define QD_TOOLS_UPLOAD_UPLOADSTOP_H
 
+#include <string>
+#include <vector>
+
 #include "common/utils/str.h"
 
 class UploadRecord;
@@ -56,6 +59,9 @@ class UploadProgress {
     // file cannot be read, the options leave it out): the records of earlier
     // runs that named it end, as for an object dropped.
     void leftOut(const RString& name);
+    // The run listed the local folder and found these entries in it: the
+    // records of earlier runs whose objects were in it and are gone end.
+    void listed(const RString& folder, const std::vector<std::string>& entries);
     // The server was lost with the object under way: it is left incomplete,
     // and its record stays for the next run. unanswered says that the reply
     // that would tell whether the server took the object never came (over

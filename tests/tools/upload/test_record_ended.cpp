@@ -2,7 +2,8 @@
 // gives it up for a reason of its own, in every mode (qdupload over both
 // protocols, qdwebload from the disk and from a tar archive): a run killed
 // at a document's insertion leaves its record, and the rerun finds the file
-// no longer readable (a FIFO in its place) or left out by its options (the
+// no longer readable (a FIFO in its place), gone from its folder (the file
+// removed, or the folder that held it), or left out by its options (the
 // type option, -html alone; -nodot for a dot file). No rerun could keep the record's promise: the
 // rerun and the one after it end 0 with no record left and nothing said of completing. And qdupload
 // over the native protocol, whose client refuses an empty file's insertion before it is sent, lost
@@ -83,14 +84,21 @@ TEST_F(RecordEnded, ARerunThatGivesTheObjectUpForAReasonOfItsOwnEndsItsRecord) {
     const struct {
         const char* what;
         const char* object;              // the document the killed run was in
-        bool fifo;                       // a FIFO in its file's place
+        const char* change;              // done in www before the rerun ("": nothing)
         std::vector<std::string> rerun;  // added to the command
         int errors;
         const char* statistics;  // the line of the rerun's statistics that names it
     } reasons[] = {
-        {"its file no longer readable", "a.txt", true, {}, 1, "\nErrorsDocuments=a.txt : "},
-        {"its type now left out", "a.txt", false, {"-html"}, 0, "\nFilesNotKnown=a.txt\n"},
-        {"left out by -nodot", ".dot.txt", false, {"-nodot"}, 0, ""},
+        {"its file no longer readable",
+         "a.txt",
+         "rm a.txt && mkfifo a.txt",
+         {},
+         1,
+         "\nErrorsDocuments=a.txt : "},
+        {"its file removed", "a.txt", "rm a.txt", {}, 0, ""},
+        {"the folder that held it removed", "sub/d.txt", "rm -r sub", {}, 0, ""},
+        {"its type now left out", "a.txt", "", {"-html"}, 0, "\nFilesNotKnown=a.txt\n"},
+        {"left out by -nodot", ".dot.txt", "", {"-nodot"}, 0, ""},
     };
     for (const Mode& mode : uploadmode::kModes) {
         for (const auto& reason : reasons) {
@@ -104,9 +112,8 @@ TEST_F(RecordEnded, ARerunThatGivesTheObjectUpForAReasonOfItsOwnEndsItsRecord) {
                 uploadmode::serverArguments(mode, {"--hold", atTheInsertion(mode, object)}));
             ASSERT_TRUE(server.ok());
             killedAtTheInsertion(mode, server, folder);
-            if (reason.fifo) {
-                mustRun("cd '" + folder + "/www' && rm '" + object + "' && mkfifo '" + object +
-                        "'");
+            if (reason.change[0]) {
+                mustRun("cd '" + folder + "/www' && " + reason.change);
                 archive(folder);
             }
             std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
@@ -125,6 +132,39 @@ TEST_F(RecordEnded, ARerunThatGivesTheObjectUpForAReasonOfItsOwnEndsItsRecord) {
                 EXPECT_TRUE(records().empty());
             }
         }
+    }
+}
+
+// An object's record ends only where a rerun lists the folder that held it:
+// a rerun that lists only the top folder (-nonrecursive), where the folder
+// on the object's way is still there, keeps the record, and the run after
+// it, which walks the whole tree, completes the object.
+TEST_F(RecordEnded, ARerunThatDoesNotListTheObjectsFolderKeepsItsRecord) {
+    for (const Mode& mode : uploadmode::kModes) {
+        SCOPED_TRACE(mode.name);
+        mustRun("rm -rf '" + path("state") + "'");
+        const std::string folder = treeFolder(std::string("unlisted-") + mode.name);
+        TestServer server(
+            uploadmode::serverArguments(mode, {"--hold", atTheInsertion(mode, "sub/d.txt")}));
+        ASSERT_TRUE(server.ok());
+        killedAtTheInsertion(mode, server, folder);
+        std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
+        args.push_back("-exist");
+        std::vector<std::string> topOnly = args;
+        topOnly.push_back("-nonrecursive");
+        {
+            GroupRun rerun(topOnly, folder);
+            ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+            EXPECT_EQ(occurrences(rerun.out() + rerun.err(), "completing "), 0) << rerun.err();
+            EXPECT_EQ(records().size(), 1u);
+        }
+        GroupRun whole(args, folder);
+        ASSERT_EQ(whole.wait(), 0) << whole.out() << whole.err();
+        EXPECT_EQ(occurrences(whole.out() + whole.err(),
+                              "completing sub/d.txt, left incomplete by an earlier run"),
+                  1)
+            << whole.out() << whole.err();
+        EXPECT_TRUE(records().empty());
     }
 }
 
@@ -230,7 +270,9 @@ TEST_F(RecordEnded, AnEmptyFileLostAtItsInsertionIsNamedAsNotStoredAndLeavesNoRe
             ASSERT_TRUE(everyConnectionClosed(server));
         }
         // (A killed run's own file stays, naming nothing, until the next run.)
-        if (end.end != kKilled) EXPECT_TRUE(records().empty());
+        if (end.end != kKilled) {
+            EXPECT_TRUE(records().empty());
+        }
         args.push_back("-exist");
         for (const char* which : {"the rerun", "the run after it"}) {
             SCOPED_TRACE(which);

@@ -417,6 +417,45 @@ TEST_F(UploadRecordTest, AnObjectEndedForAReasonOfItsOwnEndsTheRecordsThatNamedI
     storesAndEnds(later, "a.txt");
 }
 
+// A run that lists a local folder ends the earlier records of the objects
+// that were in it, or below an entry of it, and are gone; those below an
+// entry still there, in a folder whose name only begins like it, or
+// elsewhere stay. An archive's folder "/" holds paths written "//a.txt".
+TEST_F(UploadRecordTest, AFolderListedWithoutTheObjectEndsItsRecord) {
+    const struct {
+        const char* object;
+        const char* localPath;
+        bool ends;
+    } objects[] = {
+        {"a.txt", "/tmp/tree/a.txt", true},
+        {"gone", "/tmp/tree/gone", true},
+        {"gone/b.txt", "/tmp/tree/gone/b.txt", true},
+        {"sub/b.txt", "/tmp/tree/sub/b.txt", false},
+        {"sub", "/tmp/tree/sub", false},
+        {"c.txt", "/tmp/tree2/c.txt", false},
+        {"d.txt", "/tmp/d.txt", false},
+    };
+    for (const auto& o : objects)
+        ASSERT_EQ(recordRun(kKey, {"open", "writing", o.object, o.localPath}), "open: yes\n");
+    {
+        UploadRecord next(kKey);
+        ASSERT_TRUE(next.open());
+        next.goneFrom("/tmp/tree", {"sub", "index.html"});
+        next.goneFrom("/tmp/tree/sub", {"b.txt"});
+        for (const auto& o : objects) EXPECT_EQ(next.leftIncomplete(o.object), !o.ends) << o.object;
+    }
+    const Key archive = {kKey.server, kKey.protocol, kKey.parent, "tar /tmp/www.tar"};
+    ASSERT_EQ(recordRun(archive, {"open", "writing", "a.txt", "//a.txt"}), "open: yes\n");
+    ASSERT_EQ(recordRun(archive, {"open", "writing", "sub/b.txt", "/sub/b.txt"}), "open: yes\n");
+    UploadRecord next(archive);
+    ASSERT_TRUE(next.open());
+    next.goneFrom("/", {"sub"});
+    EXPECT_FALSE(next.leftIncomplete("a.txt"));
+    EXPECT_TRUE(next.leftIncomplete("sub/b.txt"));
+    next.goneFrom("/", {});
+    EXPECT_FALSE(next.leftIncomplete("sub/b.txt"));
+}
+
 // A run that ends (a second stop, a lost server) with a lock held keeps its
 // record for the lock alone; one that gave it back leaves none.
 TEST_F(UploadRecordTest, ARunThatEndsHoldingALockKeepsItsRecord) {
