@@ -13,6 +13,16 @@ RString textOf(const QD_API_String& text) {
     return text.impl_();
 }
 
+// A reason's text whose quote is empty ends in ": ", which a line that goes
+// on after it must not keep.
+std::string withoutEmptyQuote(const std::string& text) {
+    static const char kEmptyQuote[] = ": ";
+    const size_t length = sizeof kEmptyQuote - 1;
+    if (text.size() >= length && text.compare(text.size() - length, length, kEmptyQuote) == 0)
+        return text.substr(0, text.size() - length);
+    return text;
+}
+
 }  // namespace
 
 QD_API_QDTP::QD_API_QDTP(const QD_API_String& host, int port) : medium_(new QDTPMediumUnix()) {
@@ -94,14 +104,17 @@ std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     if (socketMedium->usesProxy())
         at += std::string(" (through the proxy at ") + socketMedium->connectHost().c_str() +
               " port " + std::to_string(socketMedium->connectPort()) + ")";
-    // A head that began as HTTP and is malformed, or an HTTP error for the
-    // gateway's path, comes from a peer that is not a QDTP server (a web
-    // server without the gateway); what is no HTTP at all the medium has
-    // judged above.
-    const bool foreign =
-        reason.source() == QDTP_SOURCE_CLIENT &&
-        (reason.code() == QDTP_HTTP_HEAD_FAILED || reason.code() == QDTP_HTTP_STATUS);
-    return at + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") + why;
+    // A head that began as HTTP and is malformed, an HTTP error for the
+    // gateway's path, or a whole reply whose body is no QDTP reply (a page
+    // that a web server without the gateway gives for any path) comes from
+    // a peer that is not a QDTP server; what is no HTTP at all the medium
+    // has judged above.
+    const int code = reason.code();
+    const bool foreign = reason.source() == QDTP_SOURCE_CLIENT &&
+                         (code == QDTP_HTTP_HEAD_FAILED || code == QDTP_HTTP_STATUS ||
+                          (code >= QDTP_REPLY_WITHOUT_HEADER && code <= QDTP_REASONS_UNUSABLE));
+    return at + (foreign ? " does not answer QDTP: " : " gave no answer to QDTP: ") +
+           withoutEmptyQuote(why);
 }
 
 template <class Call>

@@ -216,7 +216,7 @@ iostreamb::Negotiation iostreamb::negotiate(bool wantBinary,
     const char own = hostOrderLetter();
     put(own);
     flush();
-    if (!letterOf(letter)) return NO_LETTER;
+    if (!letterOf(letter)) return NO_ORDER_LETTER;
     if (letter != 'l' && letter != 'B') {
         setstate(std::ios::badbit);
         return FOREIGN_LETTER;

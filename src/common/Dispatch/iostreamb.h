@@ -99,8 +99,9 @@ class iostreamb : public istreamb, public ostreamb {
     // How a negotiation ended.
     enum Negotiation {
         AGREED,
-        NO_LETTER,      // the stream failed, ended or the wait gave up before a letter
-        FOREIGN_LETTER  // the peer sent a byte that is no letter of the negotiation
+        NO_LETTER,        // the stream failed, ended or the wait gave up before a letter
+        NO_ORDER_LETTER,  // the same after the peer's mode letter, before its byte order
+        FOREIGN_LETTER    // the peer sent a byte that is no letter of the negotiation
     };
 
     // Agrees on text or binary mode and the byte order with the peer.  Both

@@ -147,11 +147,18 @@ void OdStub::open_(const RString& host, int port, bool binary) {
     const iostreamb::Negotiation negotiation = stream_->negotiate(binary, awaitLetter);
     // A stop is no fault of the peer's: the stub then ends as on a server
     // that does not answer.
-    if (negotiation == iostreamb::NO_LETTER && !stopNow()) {
+    const bool lettersLost =
+        negotiation == iostreamb::NO_LETTER || negotiation == iostreamb::NO_ORDER_LETTER;
+    if (lettersLost && !stopNow()) {
         const int error = socket.ok() ? socket->error() : 0;
         negotiationTimedOut_ =
             gaveUp || error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT;
-        openingFault_ = negotiationTimedOut_ ? SILENT_PEER : PEER_CLOSED;
+        // A peer that sent the mode letter speaks the native protocol: it is
+        // a server lost in the negotiation, not a silent or foreign peer.
+        if (negotiation == iostreamb::NO_ORDER_LETTER)
+            openingFault_ = ORDER_LETTER_LOST;
+        else
+            openingFault_ = negotiationTimedOut_ ? SILENT_PEER : PEER_CLOSED;
     } else if (negotiation == iostreamb::FOREIGN_LETTER) {
         openingFault_ = FOREIGN_PEER;
         foreignAnswer_ = peerBytes_();
@@ -211,6 +218,15 @@ RString OdStub::openingProblem() const {
             return peer + " gave no answer to the native protocol's opening within " + seconds +
                    ": it is silent, or it does not speak the native protocol and waits for a "
                    "request of its own, as a web server does";
+        case ORDER_LETTER_LOST:
+            return negotiationTimedOut_
+                       ? "connection timed out: the server at " + at +
+                             " sent the native protocol's mode letter but no byte-order "
+                             "letter within " +
+                             seconds
+                       : "server not responding: the server at " + at +
+                             " ended the connection after the native protocol's mode letter, "
+                             "before its byte-order letter";
         case READY_UNANSWERED:
             return "connection timed out: the server at " + at +
                    " gave no whole answer to the native protocol's READY within " + seconds;

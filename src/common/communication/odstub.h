@@ -185,15 +185,16 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
 
     // Why the opening failed, up to the identification's answer.
     enum OpeningFault {
-        OPENED,            // no fault found so far
-        NO_ADDRESS,        // the host name gives no address
-        CONNECT_FAILED,    // no connection (connectError() says why)
-        PEER_CLOSED,       // the peer ended the connection in the negotiation
-        FOREIGN_PEER,      // the peer answered with bytes of another protocol
-        SILENT_PEER,       // no letter of the negotiation in time
-        READY_UNANSWERED,  // the negotiation went, READY had no answer in time
-        READY_CUT,         // the server hung up before its whole READY answer
-        IDENTIFY_LOST,     // READY was answered, the identification was not
+        OPENED,             // no fault found so far
+        NO_ADDRESS,         // the host name gives no address
+        CONNECT_FAILED,     // no connection (connectError() says why)
+        PEER_CLOSED,        // the peer ended the connection before its first letter
+        FOREIGN_PEER,       // the peer answered with bytes of another protocol
+        SILENT_PEER,        // no letter of the negotiation in time
+        ORDER_LETTER_LOST,  // the server's mode letter came, its byte-order letter did not
+        READY_UNANSWERED,   // the negotiation went, READY had no answer in time
+        READY_CUT,          // the server hung up before its whole READY answer
+        IDENTIFY_LOST,      // READY was answered, the identification was not
     };
     OpeningFault openingFault() const { return openingFault_; }
     // The errno of a failed connect; 0 when none is known.

@@ -184,30 +184,39 @@ TEST_F(ServerProtocolTest, QdtpMethods) {
 // A port whose connect nothing answers (a firewall that drops its packets)
 // is given up after the opening's limit, QD_IDLE_TIMEOUT set shorter here,
 // not after the system's two minutes: the script gets the codes of a server
-// it cannot reach, as for a port where nothing listens.
+// it cannot reach, as for a port where nothing listens, and a quote that
+// says which of the two it met.
 TEST_F(ServerProtocolTest, AConnectNothingAnswersEndsAfterTheLimit) {
     FullListenQueue unanswered;
     ASSERT_GT(unanswered.port(), 0);
     setenv("QD_IDLE_TIMEOUT", "2", 1);
+    // The reason's quote is the line qdupload prints for the same peer.
     const struct {
         const char* protocol;
         const char* codes;
+        const char* peer;
     } cases[] = {
-        {"ODCSP", "1:7"},
-        {"QDTP", "10003:11"},
+        {"ODCSP", "1:7", "127.0.0.1 port "},
+        {"QDTP", "10003:11", "the server at 127.0.0.1 port "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.protocol);
-        for (const int port : {unanswered.port(), deadPort()}) {
+        const int refused = deadPort();
+        for (const int port : {unanswered.port(), refused}) {
+            const std::string at = c.peer + std::to_string(port);
+            const std::string quote =
+                port == refused ? "the connection to " + at + " was refused: nothing listens there"
+                                : "nothing answered the connection to " + at +
+                                      " within 2 s: a firewall may drop its packets";
             const std::string script =
                 std::string("var r = new QD_API_Server({host: '127.0.0.1', port: ") +
                 std::to_string(port) + ", protocol: '" + c.protocol +
                 "'}).object({objectidentifier: '/'}).error;"
                 " var codes = [];"
                 " for (var i = 0; i < r.length; ++i) codes.push(r[i].source + ':' + r[i].code);"
-                " codes.join(', ')";
+                " codes.join(', ') + ' ' + r[r.length - 1].quote";
             const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(evalBytes(script.c_str()), c.codes);
+            EXPECT_EQ(evalBytes(script.c_str()), c.codes + (" " + quote));
             const double waited =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (port == unanswered.port()) {

@@ -224,7 +224,7 @@ TEST(RpcNegotiation, ALetterNotYetThereIsAwaitedNeverReadBlindly) {
         std::string written;
     } cases[] = {
         {"a silent peer", {}, iostreamb::NO_LETTER, 1, "T"},
-        {"the mode letter alone", {"T"}, iostreamb::NO_LETTER, 2, "T" + own},
+        {"the mode letter alone", {"T"}, iostreamb::NO_ORDER_LETTER, 2, "T" + own},
         {"the letters one by one", {"T", "l"}, iostreamb::AGREED, 2, "T" + own},
         {"both letters at once", {"Tl"}, iostreamb::AGREED, 1, "T" + own},
         {"text mode", {"F"}, iostreamb::AGREED, 1, "T"},

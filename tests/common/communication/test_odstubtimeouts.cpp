@@ -110,11 +110,10 @@ TEST(OdStubTimeouts, ASlowNegotiationLeavesTheRestOfTheLimitToWhatFollows) {
         // Both letters: READY goes out and is never answered.
         {"Tl", OdStub::READY_UNANSWERED, true,
          "gave no whole answer to the native protocol's READY within 2 s"},
-        // The mode letter alone: the byte-order letter never comes.
-        {"T", OdStub::SILENT_PEER, false,
-         "gave no answer to the native protocol's opening within 2 s: it is silent, or it does "
-         "not speak the native protocol and waits for a request of its own, as a web server "
-         "does"},
+        // The mode letter alone: the byte-order letter never comes, from a
+        // peer that speaks the native protocol.
+        {"T", OdStub::ORDER_LETTER_LOST, false,
+         "sent the native protocol's mode letter but no byte-order letter within 2 s"},
     };
     const long long limitMs = 2000;
     // Above the limit by what a machine loaded at twice its cores may add,

@@ -39,6 +39,25 @@ const char kHttpAnswerer[] =
     "    c.sendall(b'HTTP/1.0 400 Bad Request\\r\\nContent-Type: text/html\\r\\n\\r\\n')\n"
     "    c.close()\n";
 
+// Sends the native protocol's mode letter as a server does when it
+// accepts, and no byte-order letter: then stays silent ("silent") or hangs
+// up ("close").
+const char kModeLetterOnly[] =
+    "import socket, sys\n"
+    "s = socket.socket()\n"
+    "s.bind(('127.0.0.1', 0))\n"
+    "s.listen(8)\n"
+    "print(s.getsockname()[1], flush=True)\n"
+    "held = []\n"
+    "while True:\n"
+    "    c, _ = s.accept()\n"
+    "    c.sendall(b'T')\n"
+    "    if sys.argv[1] == 'close':\n"
+    "        c.shutdown(socket.SHUT_RDWR)\n"
+    "        c.close()\n"
+    "    else:\n"
+    "        held.append(c)\n";
+
 class ForeignPeer : public UploadProgramDir {
   protected:
     void SetUp() override {
@@ -189,6 +208,41 @@ TEST_F(ForeignPeer, AServerRefusingOrLostInTheOpeningEndsTheRunBeforeItsWalk) {
             // Nothing walked, nothing stored.
             EXPECT_EQ(run.out(), "");
             EXPECT_TRUE(server.events("insert", 0).empty());
+        }
+    }
+}
+
+// A peer that sends the native protocol's mode letter speaks it: lost
+// before its byte-order letter, it is a native server lost in the opening
+// (the statuses of a silent and of a closed one), never a silent peer or
+// one that said no word of the protocol, and qdupload's line points to no
+// other protocol.
+TEST_F(ForeignPeer, AServerLostAfterItsModeLetterIsNamedAsANativeServer) {
+    const struct {
+        const char* how;
+        int webloadStatus;
+        const char* line;  // after "Fatal error: ", P for the peer's host and port
+    } cases[] = {
+        {"silent", 16,
+         "connection timed out: the server at P sent the native protocol's mode letter but no "
+         "byte-order letter within 1 s"},
+        {"close", 7,
+         "server not responding: the server at P ended the connection after the native "
+         "protocol's mode letter, before its byte-order letter"},
+    };
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    for (const auto& c : cases) {
+        PeerProcess peer(PeerProcess::python({"-c", kModeLetterOnly, c.how}));
+        const int port = peer.readPort();
+        ASSERT_GT(port, 0);
+        for (const Mode& mode : kNativeModes) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + c.how);
+            std::string line = c.line;
+            line.replace(line.find("at P ") + 3, 1,
+                         std::string(mode.webload ? "127.0.0.1" : "localhost") + " port " +
+                             std::to_string(port));
+            expectEnd(mode, port, mode.webload ? c.webloadStatus : 241,
+                      std::string(mode.program()) + ". Fatal error: " + line + "\n");
         }
     }
 }

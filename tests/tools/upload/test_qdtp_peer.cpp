@@ -259,4 +259,31 @@ TEST_F(QdtpPeer, APeerThatSpeaksNoHttpIsNamedAtOnce) {
     EXPECT_TRUE(nativeText.events("request", 0).empty());
 }
 
+// A web server that answers the gateway's path with a page of its own, or a
+// server of a QDTP version this client cannot agree on, speaks HTTP but not
+// QDTP: the line says so and ends with the reason's text, without the
+// colon of its empty quote; it once said the server gave no answer.
+TEST_F(QdtpPeer, AWholeReplyThatIsNoQdtpReplyIsNamedAtOnce) {
+    const struct {
+        const char* fault;
+        const char* reason;
+    } cases[] = {
+        {"body=<html><body>Welcome</body></html>", "Header unreadable"},
+        {"wrong-version=99", "Version mismatch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TestServer server({"qdtp", "--fault", c.fault});
+        ASSERT_TRUE(server.ok());
+        GroupRun run(command(server.port()), dir_);
+        EXPECT_EQ(run.wait(), 241) << run.err();
+        EXPECT_EQ(run.err(),
+                  fatalEnd("the server at localhost port " + std::to_string(server.port()) +
+                           " does not answer QDTP: " + c.reason));
+        EXPECT_EQ(run.out(), "");
+        // The first request was answered, and nothing followed it.
+        EXPECT_EQ(server.events("request", 0).size(), 1u);
+    }
+}
+
 }  // namespace
