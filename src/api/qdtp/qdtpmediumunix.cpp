@@ -492,12 +492,7 @@ bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
              "QDTPMediumUnix: cannot connect to " << proxyhost_.c_str() << ":" << proxyport_);
     connect_errno_ = socket_->error();
     connect_no_address_ = INETSocket::addressesOf(proxyhost_.c_str(), proxyport_).empty();
-    // The quote is the line qdupload prints, so that a script's reason says
-    // which peer was not there and why, as the native side's does.
-    error.add(makeSingleError(makeQDTPReason(QDTP_CONNECT_FAILED)
-                                  .setFile(proxyhost_)
-                                  .setLine(proxyport_)
-                                  .setQuote(connectProblem())));
+    error.add(makeQDTPError(QDTP_CONNECT_FAILED, proxyhost_, proxyport_));
     return false;
 }
 

@@ -184,30 +184,33 @@ TEST_F(ServerProtocolTest, QdtpMethods) {
 // A port whose connect nothing answers (a firewall that drops its packets)
 // is given up after the opening's limit, QD_IDLE_TIMEOUT set shorter here,
 // not after the system's two minutes: the script gets the codes of a server
-// it cannot reach, as for a port where nothing listens, and a quote that
-// says which of the two it met.
+// it cannot reach, as for a port where nothing listens. The native reason's
+// quote says which of the two it met; QDTP's connect reason names the host
+// and port in its fields and quotes nothing.
 TEST_F(ServerProtocolTest, AConnectNothingAnswersEndsAfterTheLimit) {
     FullListenQueue unanswered;
     ASSERT_GT(unanswered.port(), 0);
     setenv("QD_IDLE_TIMEOUT", "2", 1);
-    // The reason's quote is the line qdupload prints for the same peer.
+    // The native reason's quote is the line qdupload prints for the same peer.
     const struct {
         const char* protocol;
         const char* codes;
         const char* peer;
     } cases[] = {
         {"ODCSP", "1:7", "127.0.0.1 port "},
-        {"QDTP", "10003:11", "the server at 127.0.0.1 port "},
+        {"QDTP", "10003:11", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.protocol);
         const int refused = deadPort();
         for (const int port : {unanswered.port(), refused}) {
-            const std::string at = c.peer + std::to_string(port);
+            const std::string at = (c.peer ? c.peer : "") + std::to_string(port);
             const std::string quote =
-                port == refused ? "the connection to " + at + " was refused: nothing listens there"
-                                : "nothing answered the connection to " + at +
-                                      " within 2 s: a firewall may drop its packets";
+                c.peer == nullptr ? ""
+                : port == refused
+                    ? "the connection to " + at + " was refused: nothing listens there"
+                    : "nothing answered the connection to " + at +
+                          " within 2 s: a firewall may drop its packets";
             const std::string script =
                 std::string("var r = new QD_API_Server({host: '127.0.0.1', port: ") +
                 std::to_string(port) + ", protocol: '" + c.protocol +
