@@ -99,11 +99,7 @@ std::string QD_API_QDTP::openingProblem(bool* nativePeer) {
     const std::string why = error.lastReason(reason) ? reason.description("en").string() : "";
     const auto* socketMedium = dynamic_cast<const QDTPMediumUnix*>(medium_.get());
     if (!socketMedium) return why;
-    std::string at = std::string("the server at ") + socketMedium->serverHost().c_str() + " port " +
-                     std::to_string(socketMedium->serverPort());
-    if (socketMedium->usesProxy())
-        at += std::string(" (through the proxy at ") + socketMedium->connectHost().c_str() +
-              " port " + std::to_string(socketMedium->connectPort()) + ")";
+    const std::string at = socketMedium->serverDescription().c_str();
     // A head that began as HTTP and is malformed, an HTTP error for the
     // gateway's path, or a whole reply whose body is no QDTP reply (a page
     // that a web server without the gateway gives for any path) comes from

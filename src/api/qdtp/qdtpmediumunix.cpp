@@ -88,6 +88,13 @@ bool statusIsSuccess(const HTTPResponse& response) {
     return response.status().length() > 0 && response.status()[0] == '2';
 }
 
+// Whether an error status is an authentication's refusal: the server (or
+// the proxy on the way) turned the credential away.
+bool statusRefusesCredential(const HTTPResponse& response) {
+    const RString& status = response.status();
+    return status == "401" || status == "403" || status == "407";
+}
+
 // Whether the first bytes of a reply can begin an HTTP reply head (the
 // parser takes "HTTP/" in any letter case).
 bool beginsLikeHttp(const std::string& bytes) {
@@ -163,6 +170,14 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
                             << response.status().c_str() << "; credential forgotten");
     authorization_ = RString();
     error.add(makeQDTPError(QDTP_IDENTIFY_REFUSED));
+    // Only an authentication's refusal judges the credential: another error
+    // status (a web server without the gateway answers 404) comes from a
+    // peer that does not answer QDTP. The reason stays the same for
+    // scripts; the line that names the peer says what it met.
+    if (!statusRefusesCredential(response))
+        peerProblem_ =
+            serverDescription() +
+            " does not answer QDTP: The HTTP reply has an error status: " + response.status();
     return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 }
 
@@ -393,6 +408,14 @@ bool QDTPMediumUnix::awaitOpeningAnswer_() {
     pollfd input{socket_->fd(), POLLIN, 0};
     const long limitMs = OdStub::openingLimitSeconds() * 1000L;
     return pollUnlessStopped(&input, 1, int(std::min<long>(limitMs, INT_MAX))) != 0;
+}
+
+RString QDTPMediumUnix::serverDescription() const {
+    RString at = RString("the server at ") + host_ + " port " + decimal_text(port_);
+    if (use_proxy_)
+        at += RString(" (through the proxy at ") + proxyhost_ + " port " +
+              decimal_text(proxyport_) + ")";
+    return at;
 }
 
 RString QDTPMediumUnix::peerName_() const {

@@ -65,6 +65,9 @@ class QDTPMediumUnix : public QDTPMedium {
     // empty while the last request had no such failure. The line is also
     // the quote of the request's reason.
     RString peerProblem() const { return peerProblem_; }
+    // "the server at HOST port N", with "(through the proxy at HOST port N)"
+    // where a proxy is used: the peer a QDTP reply speaks for.
+    RString serverDescription() const;
     // Whether that peer is the server, not a proxy, and answered with the
     // native protocol's letters: the server is a native one.
     bool serverSpeaksNative() const { return peerFault_ == NATIVE_PEER && !use_proxy_; }

@@ -286,4 +286,38 @@ TEST_F(QdtpPeer, AWholeReplyThatIsNoQdtpReplyIsNamedAtOnce) {
     }
 }
 
+// An identification answered with an error status other than an
+// authentication's refusal (a web server without the gateway answers 404)
+// was no refusal of the credential: the line names the server as one that
+// does not answer QDTP, where it once said the server refused the
+// credential. A refusal (401) keeps its own line.
+TEST_F(QdtpPeer, AnIdentificationAnsweredWithAnErrorStatusNamesThePeer) {
+    const struct {
+        int status;
+        bool refusal;
+    } cases[] = {{404, false}, {500, false}, {401, true}, {403, true}, {407, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        TestServer server(
+            {"qdtp", "--user", "jane:secret", "--fault", "status=" + std::to_string(c.status)});
+        ASSERT_TRUE(server.ok());
+        GroupRun run(command(server.port(), 0, {"-identify", "jane secret"}), dir_);
+        EXPECT_EQ(run.wait(), 255) << run.err();
+        if (c.refusal) {
+            EXPECT_EQ(run.err(),
+                      "Using QDTP Protocol...\nQD_API_Error: Identify refused: the server "
+                      "refused the credential, which is forgotten\n");
+        } else {
+            EXPECT_EQ(run.err(),
+                      fatalEnd("the server at localhost port " + std::to_string(server.port()) +
+                                   " does not answer QDTP: The HTTP reply has an "
+                                   "error status: " +
+                                   std::to_string(c.status),
+                               true));
+        }
+        EXPECT_EQ(run.out(), "");
+        EXPECT_EQ(server.events("request", 0).size(), 1u);
+    }
+}
+
 }  // namespace
