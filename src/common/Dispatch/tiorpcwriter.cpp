@@ -4,7 +4,6 @@
 
 #include "common/Dispatch/tifs.h"
 #include "common/utils/environ.h"
-#include "common/utils/idletimeout.h"
 #include "common/utils/verbose.h"
 
 TIORpcWriter::TIORpcWriter() : stream_(new TIOrpcstream), ownsStream_(true) {}
@@ -23,8 +22,7 @@ TIORpcWriter::TIORpcWriter(const TransparentIOPtr& io, bool failHard, bool binar
 TIORpcWriter::TIORpcWriter(const RString& host, int port, bool failHard, bool binary)
     : TIORpcWriter() {
     QD_TRACEF("DEB_KORVAL", "TIORpcWriter::TIORpcWriter host: %s, port: %d", host.c_str(), port);
-    const TransparentIOPtr io =
-        openChannel_(host, port, "TIORpcWriter::TIORpcWriter()", openingLimitSeconds());
+    const TransparentIOPtr io = openChannel_(host, port, "TIORpcWriter::TIORpcWriter()");
     if (!io.ok()) {
         fail_(failHard);
         return;
@@ -42,7 +40,7 @@ TIORpcWriter::~TIORpcWriter() {
 }
 
 TransparentIOPtr TIORpcWriter::openChannel_(const RString& host, int port, const char* caller,
-                                            int limitSeconds, int* failure) {
+                                            int* failure) {
     int unused = 0;
     int& why = failure ? *failure : unused;
     why = 0;
@@ -58,8 +56,8 @@ TransparentIOPtr TIORpcWriter::openChannel_(const RString& host, int port, const
         why = UNKNOWN_HOST;
         return TransparentIOPtr();
     }
-    TIOINETRequestPtr request(
-        new TIOINETRequest(TIOINETAttributes(target), limitSeconds, nullptr, false));
+    // The factory gives the connect the opening's limit.
+    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
     if (!response.ok() || !response->io().ok()) {
         QD_VERBOSE_LINE("%s: connect failed (%d)", caller, response.ok() ? response->error() : -1);

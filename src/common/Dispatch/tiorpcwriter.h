@@ -29,13 +29,14 @@ class TIORpcWriter {
   protected:
     TIORpcWriter();
     // Resolves host and connects to its port through the factory chain,
-    // waiting at most limitSeconds for the peer to answer the connect; a nil
+    // waiting at most the opening's limit (openingLimitSeconds()) for the
+    // peer to answer the connect; a nil
     // channel (traced under caller's name) when that failed. failure, when
     // given, gets why: UNKNOWN_HOST for a name that gives no address, else the
     // connect's errno (ETIMEDOUT after the limit, 0 when none is known).
     static constexpr int UNKNOWN_HOST = -1;
     static TransparentIOPtr openChannel_(const RString& host, int port, const char* caller,
-                                         int limitSeconds, int* failure = nullptr);
+                                         int* failure = nullptr);
     // Attaches the channel and negotiates; false when that failed.
     bool connect_(const TransparentIOPtr& io, bool binary);
     void fail_(bool failHard);

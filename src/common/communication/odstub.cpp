@@ -122,8 +122,7 @@ void OdStub::open_(const RString& host, int port, bool binary) {
     // its own (a web server) says nothing at all. A native server sends its
     // letter as it accepts, whatever this side sends.
     openingDeadlineUs_ = steadyMicroseconds() + openingLimitSeconds() * 1000000LL;
-    const TransparentIOPtr io =
-        openChannel_(host, port, "OdStub::open_()", int(openingLimitSeconds()), &connectError_);
+    const TransparentIOPtr io = openChannel_(host, port, "OdStub::open_()", &connectError_);
     if (!io.ok()) {
         openingFault_ = connectError_ == UNKNOWN_HOST ? NO_ADDRESS : CONNECT_FAILED;
         if (connectError_ < 0) connectError_ = 0;

@@ -2,7 +2,6 @@
 
 #include "common/Dispatch/tifs.h"
 #include "common/Dispatch/tsockio.h"
-#include "common/utils/idletimeout.h"
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
@@ -41,8 +40,9 @@ DcConnectionPtr DcConnectionFactory::make(const TIOINETAttributes& target,
 
 DcConnectionPtr DcConnectionFactory::makeBlocking_(const TIOINETAttributes& target) {
     QD_VERBOSE_LINE("DcConnectionFactory::make_blocking_()");
-    // The connect, too, gives up on a silent peer: after the opening's limit.
-    TIOINETRequestPtr request(new TIOINETRequest(target, openingLimitSeconds(), nullptr, false));
+    // The connect, too, gives up on a silent peer: the factory gives it the
+    // opening's limit.
+    TIOINETRequestPtr request(new TIOINETRequest(target, nullptr, false));
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
     QD_ASSERT(response.ok(), "DcConnectionFactory::make_blocking_(): cannot wait");
     if (response->error() != TIOINETResponse::CONNECTED || !response->io().ok())
