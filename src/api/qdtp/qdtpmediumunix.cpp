@@ -19,7 +19,6 @@
 #include "common/Dispatch/iostreamb.h"
 #include "common/Dispatch/tiobr.h"
 #include "common/Dispatch/tsockio.h"
-#include "common/communication/odstub.h"
 #include "common/http/base64.h"
 #include "common/http/httprequest.h"
 #include "common/utils/idletimeout.h"
@@ -406,7 +405,7 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
 // why.
 bool QDTPMediumUnix::awaitOpeningAnswer_() {
     pollfd input{socket_->fd(), POLLIN, 0};
-    const long limitMs = OdStub::openingLimitSeconds() * 1000L;
+    const long limitMs = openingLimitSeconds() * 1000L;
     return pollUnlessStopped(&input, 1, int(std::min<long>(limitMs, INT_MAX))) != 0;
 }
 
@@ -440,7 +439,7 @@ RString QDTPMediumUnix::judgePeer_(PeerFault fault, const std::string& firstByte
                 line += RString(" (on the way to the server at ") + host_ + " port " +
                         decimal_text(port_) + ")";
             line += RString(" gave no answer to QDTP within ") +
-                    decimal_text(int(OdStub::openingLimitSeconds())) + " s: " +
+                    decimal_text(openingLimitSeconds()) + " s: " +
                     (use_proxy_ ? "it is silent, or no HTTP proxy, or it waits for a silent server"
                                 : "it is silent, or it is no HTTP server");
             break;
@@ -521,9 +520,7 @@ bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
 
 RString QDTPMediumUnix::connectProblem() const {
     if (!connect_failed_) return RString();
-    const RString at = RString(use_proxy_ ? "the proxy at " : "the server at ") + proxyhost_ +
-                       " port " + RString(std::to_string(proxyport_).c_str());
-    return connectFailureText(at.c_str(), connect_errno_, connect_no_address_,
+    return connectFailureText(peerName_().c_str(), connect_errno_, connect_no_address_,
                               connect_limit_seconds_)
         .c_str();
 }

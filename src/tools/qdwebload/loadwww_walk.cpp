@@ -248,15 +248,13 @@ bool LoadWWW::loadDir(const RString& directory) {
     std::vector<std::string> listed;
     for (RString name = files_->readDir(); !name.isEmpty(); name = files_->readDir()) {
         if (name == "." || name == ".." || name == "./" || name == "../") continue;
-        // An archive's folder ends in "/", which its path does not.
-        listed.push_back(name[name.length() - 1] == '/'
-                             ? name.substring(0, name.length() - 2).c_str()
-                             : name.c_str());
+        // An archive's folder ends in "/", which its path and its object's
+        // name do not.
+        const RString plain =
+            name[name.length() - 1] == '/' ? name.substring(0, name.length() - 2) : name;
+        listed.push_back(plain.c_str());
         if (name[0] == '.' && !dotFiles) {
-            // An archive's folder ends in "/", which its object's name does
-            // not.
-            const bool folder = name[name.length() - 1] == '/';
-            dotted.insert(folder ? name.substring(0, name.length() - 2) : name);
+            dotted.insert(plain);
             continue;
         }
         entries.insert(name);
