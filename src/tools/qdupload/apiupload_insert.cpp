@@ -475,8 +475,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     RString remainder;
     if (!belowBase(dir, remainder)) remainder = dir;
     const RString collectionName = remainder.isEmpty() ? parent : blanksEscaped(prefix + remainder);
-    const RString generatedName =
-        blanksEscaped(remainder.isEmpty() ? prefix + file : prefix + remainder + "/" + file);
+    const RString generatedName = documentNameOf_(file, dir);
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertDoc: dyn.name0= " << generatedName);
     user->message("- document: " + file);
     if (noChanges) return QD_API_Error();

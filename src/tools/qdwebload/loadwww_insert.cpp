@@ -271,7 +271,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     const RString rest = relative_(directory);
     const RString folder = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
     const RString collection = rest.isEmpty() ? parent_ : placeIn_(folder);
-    const RString name = serverNameOf(rest.isEmpty() ? prefix + file : folder + "/" + file);
+    const RString name = documentName_(file, directory);
     user->message("- document: " + file);
     if (noChanges) return true;
     if (!readable_(directory, file)) return false;
@@ -376,7 +376,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     const RString rest = relative_(directory);
     const RString folder = rest.isEmpty() ? parent_ : prefix + rest.substring(1);
     const RString collection = rest.isEmpty() ? parent_ : placeIn_(folder);
-    const RString name = serverNameOf(rest.isEmpty() ? prefix + file : folder + "/" + file);
+    const RString name = documentName_(file, directory);
     const RString base = serverNameOf("http://" + wwwServer + "/" + urlPathOfServerName(name));
     user->message("- HTML document: " + file);
     if (verboseFlag) std::fprintf(stderr, "LoadWWW::insertHtml: base = %s\n", base.c_str());
