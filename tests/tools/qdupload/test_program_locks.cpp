@@ -22,6 +22,7 @@
 
 namespace {
 
+using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
 using interrupttest::occurrences;
 using interrupttest::statistic;
@@ -111,10 +112,6 @@ class QduploadLocks : public QdUploadProgram {
     }
     std::vector<std::string> records() const {
         return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
-    }
-    static bool everyConnectionClosed(const TestServer& server) {
-        const size_t accepted = server.events("accepted", 0).size();
-        return server.events("closed", accepted).size() == accepted;
     }
     static std::string holderOf(const TestServer& server, const std::string& name) {
         return lockholders::holderOf(*lockholders::as(server.port(), "alice", "wonder"), name);

@@ -31,6 +31,7 @@
 
 namespace {
 
+using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
 using interrupttest::occurrences;
 using interrupttest::statistic;
@@ -129,13 +130,6 @@ class QdwebloadLocks : public testing::Test {
             if (lines[i].find("\"event\": \"held\"") != std::string::npos) return lines[i - 1];
         return "";
     }
-    // Waits until the server has closed every connection it accepted: a
-    // dead client's held request is then served to its end.
-    static bool everyConnectionClosed(const TestServer& server) {
-        const size_t accepted = server.events("accepted", 0).size();
-        return server.events("closed", accepted).size() == accepted;
-    }
-
     // The record files in the state folder.
     std::vector<std::string> records() const {
         return uploadmode::recordFilesIn(root_ + "/.local/state/qd-uploads");
