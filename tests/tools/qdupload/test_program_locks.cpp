@@ -258,13 +258,7 @@ TEST_F(QduploadLocks, ALockSomeoneElseTookIsLeftToThemAndThePageCompletedLater) 
                           "bob: it is left as it is\n"),
               1)
         << refused.all;
-    const std::vector<std::string> refusedLines = held->lines();
-    int pageLocks = 0;
-    for (size_t i = beforeRefused; i < refusedLines.size(); ++i)
-        pageLocks += isRequest(refusedLines[i]) && typeOf(refusedLines[i]) == kGetAndLock &&
-                     TestServer::field(refusedLines[i], "arguments").substr(0, 8) ==
-                         lockholders::argumentOf(id);
-    EXPECT_EQ(pageLocks, 0);
+    EXPECT_EQ(lockholders::locksAskedFor(*held, beforeRefused, id), 0);
     EXPECT_EQ(holderOf(*held, "index.html"), "bob");
     EXPECT_EQ(records().size(), 1u);
 

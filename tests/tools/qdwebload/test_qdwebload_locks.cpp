@@ -154,18 +154,6 @@ class QdwebloadLocks : public testing::Test {
         lockholders::setLock(server.port(), "bob", "builder", name, lock);
     }
 
-    // The lock requests for the object of that id in the server's log from
-    // its line `from` on.
-    static int locksAskedFor(const TestServer& server, size_t from, const std::string& id) {
-        const std::vector<std::string> lines = server.lines();
-        int locks = 0;
-        for (size_t i = from; i < lines.size(); ++i)
-            locks += lines[i].find("\"event\": \"request\"") != std::string::npos &&
-                     TestServer::field(lines[i], "type") == std::to_string(kGetAndLock) &&
-                     TestServer::field(lines[i], "arguments").substr(0, 8) == argumentOf(id);
-        return locks;
-    }
-
     static std::string unlockingLine(const std::string& name, const std::string& id) {
         return "qdwebload: unlocking " + name + " (" + id + "), left locked by an earlier run\n";
     }
@@ -216,7 +204,7 @@ class QdwebloadLocks : public testing::Test {
                                                "it is\n"),
                   1)
             << refused.all;
-        EXPECT_EQ(locksAskedFor(server, before, id), 0);
+        EXPECT_EQ(lockholders::locksAskedFor(server, before, id), 0);
         EXPECT_EQ(holderOf(server, name), "bob");
         EXPECT_EQ(records().size(), 1u);
 
