@@ -27,6 +27,7 @@
 
 namespace {
 
+using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
 using interrupttest::occurrences;
 using qduploadtest::QdUploadProgram;
@@ -115,10 +116,6 @@ class CheckoutKilled : public QdUploadProgram {
 
     std::vector<std::string> records() const {
         return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
-    }
-    static bool everyConnectionClosed(const TestServer& server) {
-        const size_t accepted = server.events("accepted", 0).size();
-        return server.events("closed", accepted).size() == accepted;
     }
 
     // The request the server holds: the last request logged before the

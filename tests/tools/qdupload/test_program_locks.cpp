@@ -22,6 +22,7 @@
 
 namespace {
 
+using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
 using interrupttest::occurrences;
 using interrupttest::statistic;
@@ -111,10 +112,6 @@ class QduploadLocks : public QdUploadProgram {
     }
     std::vector<std::string> records() const {
         return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
-    }
-    static bool everyConnectionClosed(const TestServer& server) {
-        const size_t accepted = server.events("accepted", 0).size();
-        return server.events("closed", accepted).size() == accepted;
     }
     static std::string holderOf(const TestServer& server, const std::string& name) {
         return lockholders::holderOf(*lockholders::as(server.port(), "alice", "wonder"), name);
@@ -261,13 +258,7 @@ TEST_F(QduploadLocks, ALockSomeoneElseTookIsLeftToThemAndThePageCompletedLater) 
                           "bob: it is left as it is\n"),
               1)
         << refused.all;
-    const std::vector<std::string> refusedLines = held->lines();
-    int pageLocks = 0;
-    for (size_t i = beforeRefused; i < refusedLines.size(); ++i)
-        pageLocks += isRequest(refusedLines[i]) && typeOf(refusedLines[i]) == kGetAndLock &&
-                     TestServer::field(refusedLines[i], "arguments").substr(0, 8) ==
-                         lockholders::argumentOf(id);
-    EXPECT_EQ(pageLocks, 0);
+    EXPECT_EQ(lockholders::locksAskedFor(*held, beforeRefused, id), 0);
     EXPECT_EQ(holderOf(*held, "index.html"), "bob");
     EXPECT_EQ(records().size(), 1u);
 

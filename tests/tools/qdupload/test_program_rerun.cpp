@@ -25,6 +25,7 @@
 
 namespace {
 
+using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
 using interrupttest::kBigLinks;
 using interrupttest::pagesMissingAnchors;
@@ -106,13 +107,6 @@ class RerunAfterAnEnd : public QdUploadProgram {
     // The record files in the state folder.
     std::vector<std::string> records() const {
         return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
-    }
-
-    // Waits until the server has closed every connection it accepted: a
-    // dead client's held request is then served to its end.
-    static bool everyConnectionClosed(const TestServer& server) {
-        const size_t accepted = server.events("accepted", 0).size();
-        return server.events("closed", accepted).size() == accepted;
     }
 
     // The rerun: status 0, the line that says which object it completed

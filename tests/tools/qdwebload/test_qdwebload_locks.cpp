@@ -31,6 +31,7 @@
 
 namespace {
 
+using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
 using interrupttest::occurrences;
 using interrupttest::statistic;
@@ -129,13 +130,6 @@ class QdwebloadLocks : public testing::Test {
             if (lines[i].find("\"event\": \"held\"") != std::string::npos) return lines[i - 1];
         return "";
     }
-    // Waits until the server has closed every connection it accepted: a
-    // dead client's held request is then served to its end.
-    static bool everyConnectionClosed(const TestServer& server) {
-        const size_t accepted = server.events("accepted", 0).size();
-        return server.events("closed", accepted).size() == accepted;
-    }
-
     // The record files in the state folder.
     std::vector<std::string> records() const {
         return uploadmode::recordFilesIn(root_ + "/.local/state/qd-uploads");
@@ -158,18 +152,6 @@ class QdwebloadLocks : public testing::Test {
     }
     static void bobLocks(const TestServer& server, const std::string& name, bool lock) {
         lockholders::setLock(server.port(), "bob", "builder", name, lock);
-    }
-
-    // The lock requests for the object of that id in the server's log from
-    // its line `from` on.
-    static int locksAskedFor(const TestServer& server, size_t from, const std::string& id) {
-        const std::vector<std::string> lines = server.lines();
-        int locks = 0;
-        for (size_t i = from; i < lines.size(); ++i)
-            locks += lines[i].find("\"event\": \"request\"") != std::string::npos &&
-                     TestServer::field(lines[i], "type") == std::to_string(kGetAndLock) &&
-                     TestServer::field(lines[i], "arguments").substr(0, 8) == argumentOf(id);
-        return locks;
     }
 
     static std::string unlockingLine(const std::string& name, const std::string& id) {
@@ -222,7 +204,7 @@ class QdwebloadLocks : public testing::Test {
                                                "it is\n"),
                   1)
             << refused.all;
-        EXPECT_EQ(locksAskedFor(server, before, id), 0);
+        EXPECT_EQ(lockholders::locksAskedFor(server, before, id), 0);
         EXPECT_EQ(holderOf(server, name), "bob");
         EXPECT_EQ(records().size(), 1u);
 

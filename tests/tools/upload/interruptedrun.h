@@ -396,6 +396,14 @@ inline int statistic(const std::string& out, const std::string& key) {
     return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size() + 2);
 }
 
+// Waits until the server has closed every connection it accepted (as many
+// "closed" entries as "accepted" ones): a dead client's held request is
+// then served to its end. False when they did not come within the limit.
+inline bool everyConnectionClosed(const TestServer& server) {
+    const size_t accepted = server.events("accepted", 0).size();
+    return server.events("closed", accepted).size() == accepted;
+}
+
 // How often part occurs in text.
 inline int occurrences(const std::string& text, const std::string& part) {
     int n = 0;

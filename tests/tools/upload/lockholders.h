@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/cplusplus/odcsp/apiodcsp.h"
+#include "support/peerprocess.h"
 
 namespace lockholders {
 
@@ -73,6 +75,19 @@ inline std::string argumentOf(const std::string& id) {
     std::snprintf(text, sizeof text, "%02lx%02lx%02lx%02lx", value & 0xff, (value >> 8) & 0xff,
                   (value >> 16) & 0xff, (value >> 24) & 0xff);
     return text;
+}
+
+// The lock requests (GetAndLock) for the object of that id in the server's
+// log from its line `from` on.
+inline int locksAskedFor(const TestServer& server, size_t from, const std::string& id) {
+    const std::string getAndLock = "29";
+    const std::vector<std::string> lines = server.lines();
+    int locks = 0;
+    for (size_t i = from; i < lines.size(); ++i)
+        locks += lines[i].find("\"event\": \"request\"") != std::string::npos &&
+                 TestServer::field(lines[i], "type") == getAndLock &&
+                 TestServer::field(lines[i], "arguments").substr(0, 8) == argumentOf(id);
+    return locks;
 }
 
 }  // namespace lockholders

@@ -22,6 +22,7 @@
 
 namespace {
 
+using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
 using interrupttest::occurrences;
 using interrupttest::statistic;
@@ -54,10 +55,6 @@ class RecordEnded : public UploadTempDir {
     std::vector<std::string> records() const {
         return uploadmode::recordFilesIn(path("state") + "/qd-uploads");
     }
-    static bool everyConnectionClosed(const TestServer& server) {
-        const size_t accepted = server.events("accepted", 0).size();
-        return server.events("closed", accepted).size() == accepted;
-    }
 
     // The server's hold at the insertion of the document of that name.
     static std::string atTheInsertion(const Mode& mode, const std::string& name) {
@@ -77,6 +74,26 @@ class RecordEnded : public UploadTempDir {
         ASSERT_TRUE(server.release());
         ASSERT_TRUE(everyConnectionClosed(server));
         EXPECT_EQ(records().size(), 1u);
+    }
+
+    // The rerun and the run after it, with these arguments: each ends 0,
+    // completes nothing, counts that many errors and, where a line is
+    // given, names the object once in that line of its statistics; neither
+    // leaves a record.
+    void rerunsKeepNoRecord(const std::vector<std::string>& args, const std::string& folder,
+                            int errors, const std::string& statisticsLine) const {
+        for (const char* which : {"the rerun", "the run after it"}) {
+            SCOPED_TRACE(which);
+            GroupRun rerun(args, folder);
+            ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
+            const std::string all = rerun.out() + rerun.err();
+            EXPECT_EQ(occurrences(all, "completing "), 0) << all;
+            EXPECT_EQ(statistic(rerun.out(), "errors"), errors) << all;
+            if (!statisticsLine.empty()) {
+                EXPECT_EQ(occurrences(rerun.out(), statisticsLine), 1) << all;
+            }
+            EXPECT_TRUE(records().empty());
+        }
     }
 };
 
@@ -119,18 +136,8 @@ TEST_F(RecordEnded, ARerunThatGivesTheObjectUpForAReasonOfItsOwnEndsItsRecord) {
             std::vector<std::string> args = uploadmode::programArguments(mode, server.port());
             args.push_back("-exist");
             args.insert(args.end(), reason.rerun.begin(), reason.rerun.end());
-            for (const char* which : {"the rerun", "the run after it"}) {
-                SCOPED_TRACE(which);
-                GroupRun rerun(args, folder);
-                ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
-                const std::string all = rerun.out() + rerun.err();
-                EXPECT_EQ(occurrences(all, "completing "), 0) << all;
-                EXPECT_EQ(statistic(rerun.out(), "errors"), reason.errors) << all;
-                if (reason.statistics[0]) {
-                    EXPECT_EQ(occurrences(rerun.out(), reason.statistics), 1) << all;
-                }
-                EXPECT_TRUE(records().empty());
-            }
+            ASSERT_NO_FATAL_FAILURE(
+                rerunsKeepNoRecord(args, folder, reason.errors, reason.statistics));
         }
     }
 }
@@ -274,16 +281,8 @@ TEST_F(RecordEnded, AnEmptyFileLostAtItsInsertionIsNamedAsNotStoredAndLeavesNoRe
             EXPECT_TRUE(records().empty());
         }
         args.push_back("-exist");
-        for (const char* which : {"the rerun", "the run after it"}) {
-            SCOPED_TRACE(which);
-            GroupRun rerun(args, folder);
-            ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
-            const std::string all = rerun.out() + rerun.err();
-            EXPECT_EQ(occurrences(all, "completing "), 0) << all;
-            EXPECT_EQ(statistic(rerun.out(), "errors"), 1) << all;
-            EXPECT_EQ(occurrences(rerun.out(), "\nErrorsDocuments=empty.html : "), 1) << all;
-            EXPECT_TRUE(records().empty());
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            rerunsKeepNoRecord(args, folder, 1, "\nErrorsDocuments=empty.html : "));
         mustRun("rm -rf '" + path("state") + "'");
     }
 }

@@ -36,6 +36,7 @@
 
 namespace {
 
+using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
 using interrupttest::kBigLinks;
 using interrupttest::occurrences;
@@ -152,13 +153,6 @@ class RecordProgramTest : public UploadTempDir {
     static bool storedNow(const Mode& mode, const TestServer& server, const std::string& name) {
         std::unique_ptr<QD_API> api = client(mode, server);
         return interrupttest::readBack(*api).at(name).found;
-    }
-
-    // Waits until the server has closed every connection it accepted: a
-    // dead client's held request is then served to its end.
-    static bool everyConnectionClosed(const TestServer& server) {
-        const size_t accepted = server.events("accepted", 0).size();
-        return server.events("closed", accepted).size() == accepted;
     }
 
     // Where the server holds a run in big.html: over the native protocol its

@@ -6,7 +6,6 @@
 // cannot name (its retrieve refused for another reason than that the object
 // is gone) stays on the server and in the record.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -46,20 +45,8 @@ class RetrieveRefusingStub : public OdStub {
     int refusal_ = 0;
 };
 
-class RecordedLocksTest : public UploadTempDir {
+class RecordedLocksTest : public UploadProgramDir {
   protected:
-    void SetUp() override {
-        UploadTempDir::SetUp();
-        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
-        makeDir("tmp");
-        setenv("TMPDIR", path("tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_STATE_HOME");
-        unsetenv("TMPDIR");
-        UploadTempDir::TearDown();
-    }
-
     // A run that ended holding the lock leaves a record that names it.
     void earlierRunLeftTheLock() const {
         UploadRecord earlier(key_);

@@ -449,7 +449,7 @@ TEST_F(TarTest, AChainOfHardLinksOfAnyLengthReadsTheFile) {
             EXPECT_EQ(problems(*tar), "");
         }
     }
-    // The chain through folders: a, b, c, d/a, d/b, then e/f/a.
+    // A chain through folders: a, b, c, d/a, d/b, then e/f/a.
     writeFile("folders.tar", header("a", '1', "0", "b") + header("b", '1', "0", "c") +
                                  header("c", '1', "0", "d/a") + header("d/a", '1', "0", "d/b") +
                                  header("d/b", '1', "0", "e/f/a") + header("e/f/a", '0', "5") +
