@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,11 +138,12 @@ class PeerProcess {
     }
 
     // Waits for the peer to end by itself: its exit status, or -1 when it
-    // died of a signal or had to be killed after the time limit.
-    int wait(int timeoutMs = kPeerWaitMs) {
+    // died of a signal or had to be killed after the time limit. With usage,
+    // also what the peer used (ru_maxrss: its largest resident size).
+    int wait(int timeoutMs = kPeerWaitMs, rusage* usage = nullptr) {
         if (pid_ <= 0) return -1;
         int status = 0;
-        if (!reap_(status, timeoutMs)) {
+        if (!reap_(status, timeoutMs, usage)) {
             stop();
             return -1;
         }
@@ -191,10 +193,10 @@ class PeerProcess {
     }
 
     // Reaps the peer within the time limit; false while it still runs.
-    bool reap_(int& status, int timeoutMs) {
+    bool reap_(int& status, int timeoutMs, rusage* usage = nullptr) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            const pid_t done = wait4(pid_, &status, WNOHANG, usage);
             if (done == pid_ || (done < 0 && errno != EINTR)) {
                 pid_ = -1;
                 return true;

@@ -9,6 +9,7 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -309,6 +310,42 @@ TEST_F(SendMailDeliveryTest, AServerSilentAfterTheGreetingIsGivenUp) {
     EXPECT_LT(waited, 10.0);
     // The connection was given up: the server sees it end.
     EXPECT_EQ(server_.wait(), 0);
+}
+
+// The qdjs program on a script that sends one message and prints the
+// outcome, against the scripted server with this scenario; gives what it
+// printed and sets its largest resident size (KiB). The inactivity limit is
+// short: a wait for a server that stopped ends soon.
+class SendMailProgramTest : public SendMailDeliveryTest {
+  protected:
+    std::string mailByProgram(const char* scenario, long& maxResidentKiB) {
+        startServer(scenario);
+        const std::string script = record_ + ".js";
+        std::ofstream(script) << "var m = new SendMail(); m.To = 'a@x'; m.Body = 'b';\n"
+                                 "print([m.send(), m.errorCode(), m.errorMessage()].join());\n";
+        PeerProcess qdjs({"/usr/bin/env", "HOME=/nonexistent", "TZ=UTC", "LC_ALL=C",
+                          "QD_IDLE_TIMEOUT=2", QD_BINARY_DIR "/src/api/javascript/qdjs", script});
+        const std::string output = qdjs.readRest();
+        rusage usage{};
+        EXPECT_EQ(qdjs.wait(kPeerWaitMs, &usage), 0) << output;
+        EXPECT_EQ(server_.wait(), 0);
+        unlink(script.c_str());
+        maxResidentKiB = usage.ru_maxrss;
+        return output;
+    }
+};
+
+// A greeting of megabytes without a line end gives the script 554 and the
+// reason as soon as the bound is passed (had qdjs waited for more, it would
+// tell that the server did not respond), and qdjs grows no more than a
+// little beyond a run whose server refuses at once.
+TEST_F(SendMailProgramTest, AGreetingWithoutALineEndEndsAtTheBoundAndQdjsStaysSmall) {
+    long refused = 0, flooded = 0;
+    EXPECT_EQ(mailByProgram(R"({"greeting": "554 go away"})", refused), "false,554,go away\n");
+    EXPECT_EQ(mailByProgram(R"({"greeting": "220 ", "flood": ["x", 16777216]})", flooded),
+              "false,554,SMTP server's reply is too long (over 65536 bytes)\n");
+    ASSERT_GT(refused, 0);
+    EXPECT_LT(flooded - refused, 8 * 1024) << "KiB more for the flooded greeting";
 }
 
 }  // namespace
