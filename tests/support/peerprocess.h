@@ -15,7 +15,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,12 +137,11 @@ class PeerProcess {
     }
 
     // Waits for the peer to end by itself: its exit status, or -1 when it
-    // died of a signal or had to be killed after the time limit. With usage,
-    // also what the peer used (ru_maxrss: its largest resident size).
-    int wait(int timeoutMs = kPeerWaitMs, rusage* usage = nullptr) {
+    // died of a signal or had to be killed after the time limit.
+    int wait(int timeoutMs = kPeerWaitMs) {
         if (pid_ <= 0) return -1;
         int status = 0;
-        if (!reap_(status, timeoutMs, usage)) {
+        if (!reap_(status, timeoutMs)) {
             stop();
             return -1;
         }
@@ -193,10 +191,10 @@ class PeerProcess {
     }
 
     // Reaps the peer within the time limit; false while it still runs.
-    bool reap_(int& status, int timeoutMs, rusage* usage = nullptr) {
+    bool reap_(int& status, int timeoutMs) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const pid_t done = wait4(pid_, &status, WNOHANG, usage);
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
             if (done == pid_ || (done < 0 && errno != EINTR)) {
                 pid_ = -1;
                 return true;

@@ -137,13 +137,15 @@ TEST(SMTPReply, LengthBoundAtTheLimitAndOnePast) {
         {"bare line feed, at the limit", "", limit - 4, "\n", true},
         {"two lines at the limit", "250-" + std::string(100, 'y') + "\r\n", limit - 108, "\r\n",
          true},
-        {"two lines past the limit", "250-" + std::string(100, 'y') + "\r\n", limit - 107,
-         "\r\n", false},
-        {"many short lines past the limit", [] {
+        {"two lines past the limit", "250-" + std::string(100, 'y') + "\r\n", limit - 107, "\r\n",
+         false},
+        {"many short lines past the limit",
+         [] {
              std::string lines;
              for (int i = 0; i < 8192; ++i) lines += "250-abcd\r\n";
              return lines;
-         }(), 1, "\r\n", false},
+         }(),
+         1, "\r\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

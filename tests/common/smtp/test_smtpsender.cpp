@@ -408,17 +408,17 @@ TEST_F(SMTPPeer, RepliesPastTheBoundEndTheExchange) {
          tooLong},
         {"endless multi-line greeting",
          R"({"greeting": "220-first\r\n", "flood": ["220-more\r\n", 4194304]})", 554, tooLong},
-        {"reply to MAIL at the bound", R"({"replies": {"MAIL": ["250 )" + atBound + R"("]}})",
-         250, ""},
-        {"reply to MAIL past the bound",
-         R"({"replies": {"MAIL": ["250 x)" + atBound + R"("]}})", 554, tooLong},
+        {"reply to MAIL at the bound", R"({"replies": {"MAIL": ["250 )" + atBound + R"("]}})", 250,
+         ""},
+        {"reply to MAIL past the bound", R"({"replies": {"MAIL": ["250 x)" + atBound + R"("]}})",
+         554, tooLong},
     };
     ASSERT_EQ(setenv("QD_IDLE_TIMEOUT", "2", 1), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         record_ = tempPath("smtp_long");
-        const int port = startServer(
-            {"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, c.scenario});
+        const int port =
+            startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, c.scenario});
         ASSERT_GT(port, 0);
         {
             SMTPSender sender("127.0.0.1", port);
