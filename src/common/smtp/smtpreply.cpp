@@ -46,6 +46,8 @@ void SMTPReply::reset() {
 }
 
 bool SMTPReply::add(char c) {
+    // Counted before the byte is kept, so that the text never holds more
+    // than the bound, however the bytes are split among lines.
     if (state_ < COMPLETE && c != '\r' && c != '\n' && ++length_ > kMaxLength) {
         tooLong_ = true;
         state_ = FAILED;
