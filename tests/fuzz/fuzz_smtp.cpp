@@ -1,6 +1,6 @@
 // SMTP replies: whole input and byte-by-byte feeding agree on the bytes
 // taken, the state, the code and the text; a complete reply has a code of
-// three digits.
+// three digits; no reply passes the length bound.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,5 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Any digit is taken in each place of the code.
     if (whole.complete()) FUZZ_CHECK(whole.code() >= 0 && whole.code() <= 999);
     FUZZ_CHECK(whole.text().length() <= length);
+    // No reply holds more than the bound, and only a failed one passes it.
+    FUZZ_CHECK(whole.text().length() <= SMTPReply::kMaxLength);
+    FUZZ_CHECK(bytewise.tooLong() == whole.tooLong());
+    FUZZ_CHECK(!whole.tooLong() || whole.failed());
     return 0;
 }

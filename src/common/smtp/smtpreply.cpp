@@ -24,7 +24,7 @@ enum {
 
 }  // namespace
 
-SMTPReply::SMTPReply() : code_(-1), state_(LINE_START) {}
+SMTPReply::SMTPReply() : code_(-1), state_(LINE_START), length_(0), tooLong_(false) {}
 
 SMTPReply::SMTPReply(const SMTPReply& other)
     : RefCountedBase(),
@@ -32,16 +32,27 @@ SMTPReply::SMTPReply(const SMTPReply& other)
       code_(other.code_),
       text_(other.text_),
       state_(other.state_),
-      codeText_(other.codeText_) {}
+      codeText_(other.codeText_),
+      length_(other.length_),
+      tooLong_(other.tooLong_) {}
 
 void SMTPReply::reset() {
     code_ = -1;
     text_ = RString();
     state_ = LINE_START;
     codeText_ = RString();
+    length_ = 0;
+    tooLong_ = false;
 }
 
 bool SMTPReply::add(char c) {
+    // Counted before the byte is kept, so that the text never holds more
+    // than the bound, however the bytes are split among lines.
+    if (state_ < COMPLETE && c != '\r' && c != '\n' && ++length_ > kMaxLength) {
+        tooLong_ = true;
+        state_ = FAILED;
+        return false;
+    }
     switch (state_) {
         case LINE_START:
             if (isDigit(c)) {

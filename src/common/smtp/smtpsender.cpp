@@ -19,6 +19,16 @@ const char kEndOfData[] = "\r\n.\r\n";
 // The "To" field of a message whose every recipient is blind.
 const char kUndisclosedRecipients[] = "undisclosed-recipients:;";
 const int kReadPiece = 512;
+const char kNotResponding[] = "SMTP server not responding";
+const char kConnectionClosed[] = "Connection closed";
+
+// The error of a reply past the parser's bound; it names the bound.
+RString replyTooLongText() {
+    char text[64];
+    std::snprintf(text, sizeof text, "SMTP server's reply is too long (over %d bytes)",
+                  SMTPReply::kMaxLength);
+    return RString(text);
+}
 
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -58,7 +68,7 @@ RString wireText(const RString& message) {
 }  // namespace
 
 SMTPSender::SMTPSender(const RString& host, int port)
-    : greeted_(false), host_(host), port_(port), errorCode_(0) {}
+    : greeted_(false), host_(host), port_(port), errorCode_(0), replyTooLong_(false) {}
 
 SMTPSender::~SMTPSender() {
     if (greeted_) quit();
@@ -136,6 +146,7 @@ void SMTPSender::disconnect_() {
 
 SMTPReplyPtr SMTPSender::read_() {
     QD_ASSERT(socket_.ok(), "SMTPSender::read_(): no connection");
+    replyTooLong_ = false;
     SMTPReplyPtr reply(new SMTPReply());
     char piece[kReadPiece];
     while (!reply->complete() && !reply->failed()) {
@@ -150,6 +161,16 @@ SMTPReplyPtr SMTPSender::read_() {
         // Bytes after the end of the reply are dropped: the server speaks
         // only when spoken to.
         reply->add(piece, got);
+    }
+    if (reply->tooLong()) {
+        // The rest of the reply is not read: the connection is lost for
+        // further commands.
+        if (verboseFlag) {
+            std::fprintf(stderr, "SMTPReply::read_: reply too long\n");
+            std::fflush(stderr);
+        }
+        replyTooLong_ = true;
+        return SMTPReplyPtr();
     }
     if (verboseFlag) {
         std::fprintf(stderr, "SMTPReply::read_: \"%d %s\"\n", reply->code(), reply->text().c_str());
@@ -175,11 +196,15 @@ int SMTPSender::fail_(int code, const RString& text) {
     return recorded == 250 ? code : recorded;
 }
 
-// The server went away or fell silent: the connection cannot be used again.
+// The server went away, fell silent or sent a reply too long to read: the
+// connection cannot be used again.
 int SMTPSender::connectionClosed_() {
     const bool silent = socket_.ok() && socket_->error() == ETIMEDOUT;
+    const RString why = replyTooLong_ ? replyTooLongText()
+                        : silent      ? RString(kNotResponding)
+                                      : RString(kConnectionClosed);
     disconnect_();
-    return fail_(554, silent ? "SMTP server not responding" : "Connection closed");
+    return fail_(554, why);
 }
 
 // Sends one command and reads its reply; 0 when a reply came, else the

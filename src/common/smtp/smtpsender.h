@@ -15,7 +15,8 @@
 // The connect ends after the opening's limit (openingLimitSeconds()), every
 // later wait for the server after the shared inactivity limit
 // (idleTimeoutSeconds()), and writing to a server that has gone never
-// raises SIGPIPE.
+// raises SIGPIPE. A reply longer than SMTPReply::kMaxLength ends the
+// exchange at once (554), however fast its bytes come.
 
 #include "common/http/httphdr.h"
 #include "common/smtp/smtpreply.h"
@@ -64,7 +65,9 @@ class SMTPSender {
   protected:
     bool connect_();
     void disconnect_();
-    // The server's next reply, or nil when none could be read.
+    // The server's next reply, or nil when none could be read: the
+    // connection ended or fell silent, or the reply passed
+    // SMTPReply::kMaxLength.
     SMTPReplyPtr read_();
     void write_(const RString& text);
     // Records code and text unless an error is already recorded; returns the
@@ -91,6 +94,7 @@ class SMTPSender {
     IdleLimitSocketPtr socket_;
     int errorCode_;
     RString errorText_;
+    bool replyTooLong_;  // the last read_() gave up on a reply too long
 };
 
 #endif

@@ -311,4 +311,53 @@ TEST_F(SendMailDeliveryTest, AServerSilentAfterTheGreetingIsGivenUp) {
     EXPECT_EQ(server_.wait(), 0);
 }
 
+// The qdjs program on a script that sends one message against the scripted
+// server with this scenario, and prints the outcome and then how far the
+// send raised the process's peak resident size (VmHWM, KiB). qdjs reads the
+// peak itself: a child's ru_maxrss starts at its forking parent's size. The
+// inactivity limit is short, so that a wait for a server that stopped ends
+// soon.
+class SendMailProgramTest : public SendMailDeliveryTest {
+  protected:
+    std::string mailByProgram(const char* scenario) {
+        startServer(scenario);
+        const std::string script = record_ + ".js";
+        std::ofstream(script)
+            << "function peakKiB() {\n"
+               "  var f = new File('/proc/self/status'), line, peak = -1;\n"
+               "  f.open('r');\n"
+               "  while (!f.eof())\n"
+               "    if (/^VmHWM:/.test(line = f.readln())) peak = parseInt(line.slice(6));\n"
+               "  f.close();\n"
+               "  return peak;\n"
+               "}\n"
+               "var before = peakKiB();\n"
+               "var m = new SendMail(); m.To = 'a@x'; m.Body = 'b';\n"
+               "print([m.send(), m.errorCode(), m.errorMessage()].join());\n"
+               "print(before < 0 ? 'no VmHWM' : peakKiB() - before);\n";
+        PeerProcess qdjs({"/usr/bin/env", "HOME=/nonexistent", "TZ=UTC", "LC_ALL=C",
+                          "QD_IDLE_TIMEOUT=2", QD_BINARY_DIR "/src/api/javascript/qdjs", script});
+        const std::string output = qdjs.readRest();
+        EXPECT_EQ(qdjs.wait(), 0) << output;
+        EXPECT_EQ(server_.wait(), 0);
+        unlink(script.c_str());
+        return output;
+    }
+};
+
+// A greeting of megabytes without a line end gives the script 554 and the
+// reason as soon as the bound is passed (had qdjs waited for more, it would
+// tell that the server did not respond), and the send leaves qdjs's peak
+// size nearly where it was.
+TEST_F(SendMailProgramTest, AGreetingWithoutALineEndEndsAtTheBoundAndQdjsStaysSmall) {
+    const std::string output = mailByProgram(R"({"greeting": "220 ", "flood": ["x", 33554432]})");
+    const size_t lineEnd = output.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << output;
+    EXPECT_EQ(output.substr(0, lineEnd),
+              "false,554,SMTP server's reply is too long (over 65536 bytes)");
+    const std::string growth = output.substr(lineEnd + 1);
+    ASSERT_FALSE(growth.empty() || growth == "no VmHWM\n") << output;
+    EXPECT_LT(std::atol(growth.c_str()), 4 * 1024) << "KiB more at the peak after the send";
+}
+
 }  // namespace

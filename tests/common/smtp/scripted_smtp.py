@@ -12,6 +12,9 @@ The scenario is a JSON object:
               a null reply closes the connection instead of answering
   "end":      the reply after the data's final dot (default "250 accepted"),
               or null to close instead
+  "flood":    [TEXT, COUNT]: the greeting goes out without its CRLF and is
+              followed by COUNT bytes of TEXT repeated (the last repetition
+              cut short); then the server falls silent as after false
 A reply of false says nothing, then or ever after: the server reads until
 the client closes the connection. A reply may hold several lines separated
 by CRLF; each reply gets a final CRLF. The server listens on PORT (default:
@@ -84,7 +87,17 @@ class Session:
         self.used[verb] = index + 1
         return options[min(index, len(options) - 1)]
 
+    def flood(self, greeting, text, count):
+        self.conn.sendall(greeting.encode("latin-1"))
+        piece = text.encode("latin-1") * max(1, 65536 // len(text))
+        while count > 0:
+            self.conn.sendall(piece[:count])
+            count -= min(count, len(piece))
+        raise Silent()
+
     def run(self):
+        if "flood" in self.scenario:
+            self.flood(self.scenario.get("greeting", "220 "), *self.scenario["flood"])
         self.reply(self.scenario.get("greeting", "220 scripted ready"))
         while True:
             line = self.read_until(b"\n")

@@ -118,6 +118,73 @@ TEST(SMTPReply, CodeDigitsAtBothEndsOfTheRange) {
     }
 }
 
+// A reply may hold kMaxLength bytes, its lines together and line ends not
+// counted; the byte past that is refused and the reply is too long, so that a
+// server that never ends a line (or a reply) cannot fill the memory.
+TEST(SMTPReply, LengthBoundAtTheLimitAndOnePast) {
+    const int limit = SMTPReply::kMaxLength;
+    ASSERT_EQ(limit, 65536);
+    const std::string lastLine = "250 ";
+    struct Case {
+        const char* name;
+        std::string lines;  // the bytes before the last line's own text
+        int lastText;       // that many 'x' after "250 "
+        const char* end;
+        bool complete;
+    } cases[] = {
+        {"one line at the limit", "", limit - 4, "\r\n", true},
+        {"one line past the limit", "", limit - 3, "\r\n", false},
+        {"bare line feed, at the limit", "", limit - 4, "\n", true},
+        {"two lines at the limit", "250-" + std::string(100, 'y') + "\r\n", limit - 108, "\r\n",
+         true},
+        {"two lines past the limit", "250-" + std::string(100, 'y') + "\r\n", limit - 107, "\r\n",
+         false},
+        {"many short lines past the limit",
+         [] {
+             std::string lines;
+             for (int i = 0; i < 8192; ++i) lines += "250-abcd\r\n";
+             return lines;
+         }(),
+         1, "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = c.lines + lastLine + std::string(size_t(c.lastText), 'x') + c.end;
+        SMTPReply reply;
+        const int accepted = reply.add(input.data(), static_cast<int>(input.size()));
+        EXPECT_EQ(reply.complete(), c.complete);
+        EXPECT_EQ(reply.tooLong(), !c.complete);
+        EXPECT_EQ(reply.failed(), !c.complete);
+        if (c.complete) {
+            EXPECT_EQ(accepted, static_cast<int>(input.size()));
+            EXPECT_EQ(reply.code(), 250);
+            const std::string firstText = c.lines.empty() ? "" : std::string(100, 'y') + "\n";
+            EXPECT_EQ(str(reply.text()), firstText + std::string(size_t(c.lastText), 'x'));
+        } else {
+            EXPECT_EQ(reply.code(), -1);
+            EXPECT_LE(reply.text().length(), limit);
+            EXPECT_LT(accepted, static_cast<int>(input.size()));
+        }
+        reply.reset();
+        EXPECT_FALSE(reply.tooLong());
+        EXPECT_EQ(reply.add("220 ok\r\n", 8), 8);
+    }
+}
+
+// A greeting of some megabytes without a line end: the parser gives up at the
+// bound and keeps no more than the bound of it.
+TEST(SMTPReply, AnEndlessLineIsRefusedAtTheBound) {
+    const std::string piece = "220 " + std::string(4 * 1024 * 1024, 'x');
+    SMTPReply reply;
+    EXPECT_EQ(reply.add(piece.data(), static_cast<int>(piece.size())), SMTPReply::kMaxLength);
+    EXPECT_TRUE(reply.tooLong());
+    EXPECT_LT(reply.text().length(), SMTPReply::kMaxLength);
+    // Nothing more is taken.
+    EXPECT_FALSE(reply.add('x'));
+    EXPECT_EQ(reply.add("\r\n", 2), 0);
+    EXPECT_TRUE(reply.tooLong());
+}
+
 TEST(SMTPSender, MailHeaderNames) {
     const RString* constants[] = {&MAIL_BCC,
                                   &MAIL_CC,

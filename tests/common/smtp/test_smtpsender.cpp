@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/smtp/mailhdr.h"
+#include "common/smtp/smtpreply.h"
 #include "common/smtp/smtpsender.h"
 #include "support/bytes.h"
 #include "support/mailrecord.h"
@@ -386,6 +387,52 @@ TEST_F(SMTPPeer, ServerSilentAfterTheGreetingIsGivenUpAfterTheInactivityLimit) {
     EXPECT_EQ(server_.wait(), 0);
     EXPECT_EQ(readFile(record_).rfind("HELO ", 0), 0u);
     EXPECT_EQ(readFile(record_).find("QUIT"), std::string::npos);
+}
+
+// Replies past the parser's bound end the exchange at once with 554, the
+// connection given up: a greeting of megabytes without a line end, a
+// multi-line greeting that goes on, a reply to MAIL one byte too long. The
+// floods stop short of the inactivity limit's reach: had the client waited
+// for more bytes, it would say that the server did not respond. A reply at
+// the bound is taken.
+TEST_F(SMTPPeer, RepliesPastTheBoundEndTheExchange) {
+    const std::string atBound(size_t(SMTPReply::kMaxLength) - 4, 'x');
+    const std::string tooLong = "SMTP server's reply is too long (over 65536 bytes)";
+    struct Case {
+        const char* name;
+        std::string scenario;
+        int sendResult;
+        std::string errorText;
+    } cases[] = {
+        {"greeting without a line end", R"({"greeting": "220 ", "flood": ["x", 4194304]})", 554,
+         tooLong},
+        {"endless multi-line greeting",
+         R"({"greeting": "220-first\r\n", "flood": ["220-more\r\n", 4194304]})", 554, tooLong},
+        {"reply to MAIL at the bound", R"({"replies": {"MAIL": ["250 )" + atBound + R"("]}})", 250,
+         ""},
+        {"reply to MAIL past the bound", R"({"replies": {"MAIL": ["250 x)" + atBound + R"("]}})",
+         554, tooLong},
+    };
+    ASSERT_EQ(setenv("QD_IDLE_TIMEOUT", "2", 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record_ = tempPath("smtp_long");
+        const int port =
+            startServer({"/usr/bin/python3", kScriptDir + "scripted_smtp.py", record_, c.scenario});
+        ASSERT_GT(port, 0);
+        {
+            SMTPSender sender("127.0.0.1", port);
+            sender.addRecipients("a@x");
+            EXPECT_EQ(sender.send(), c.sendResult);
+            EXPECT_EQ(str(sender.errorText()), c.errorText);
+        }
+        // The server sees the connection end (after QUIT only when the
+        // dialogue could go on).
+        EXPECT_EQ(server_.wait(), 0);
+        EXPECT_EQ(readFile(record_).find("QUIT") != std::string::npos, c.sendResult == 250);
+        unlink(record_.c_str());
+    }
+    unsetenv("QD_IDLE_TIMEOUT");
 }
 
 // The same silent server and a stop now, requested once the server has the
