@@ -189,8 +189,8 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     if (length > 0) {
         // Dropping the content reads and discards the reply's body, so the
         // connection is clean for the next request.
-        ContentPrivate discarded(ContentImplPtr(new QDTPReplyBody(reply, length, socket_, lostPeer())),
-                                 nullptr);
+        ContentPrivate discarded(
+            ContentImplPtr(new QDTPReplyBody(reply, length, socket_, lostPeer())), nullptr);
     }
     if (statusIsSuccess(response)) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 
@@ -406,10 +406,9 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
     while (!response.complete() && response.ok()) {
         if (opening && !awaitOpeningBytes_(deadlineMs)) {
             QD_TRACE(kCategory, "QDTPMediumUnix: no whole reply head within the opening's limit");
-            error.add(makeQDTPError(
-                QDTP_REPLY_TIMED_OUT,
-                judgePeer_(received == 0 ? SILENT_PEER : SLOW_PEER, firstBytes, ETIMEDOUT,
-                           received)));
+            error.add(makeQDTPError(QDTP_REPLY_TIMED_OUT,
+                                    judgePeer_(received == 0 ? SILENT_PEER : SLOW_PEER, firstBytes,
+                                               ETIMEDOUT, received)));
             socket_->close();
             fail_();
             return TransparentIOPtr();
@@ -433,9 +432,9 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
                 judgePeer_(isNegotiationStart(firstBytes.data(), firstBytes.size()) ? NATIVE_PEER
                                                                                     : FOREIGN_PEER,
                            firstBytes, socketError);
-        error.add(problem.isEmpty() ? headFailure(response.ok(), got, socket_->error(), received,
-                                                  lostPeer())
-                                    : makeQDTPError(QDTP_HTTP_HEAD_FAILED, problem));
+        error.add(problem.isEmpty()
+                      ? headFailure(response.ok(), got, socket_->error(), received, lostPeer())
+                      : makeQDTPError(QDTP_HTTP_HEAD_FAILED, problem));
         fail_();
         return TransparentIOPtr();
     }
@@ -493,14 +492,13 @@ RString QDTPMediumUnix::proxyCredentialsAsked_(const HTTPResponse& response) con
 
 RString QDTPMediumUnix::onTheWay_() const {
     if (!use_proxy_) return RString();
-    return RString(" (on the way to the server at ") + host_ + " port " + decimal_text(port_) +
-           ")";
+    return RString(" (on the way to the server at ") + host_ + " port " + decimal_text(port_) + ")";
 }
 
 // Through a proxy only the proxy can have sent what came: it is the peer
 // to blame, whatever the server behind it would have said.
-RString QDTPMediumUnix::judgePeer_(PeerFault fault, const std::string& firstBytes,
-                                   int socketError, int received) {
+RString QDTPMediumUnix::judgePeer_(PeerFault fault, const std::string& firstBytes, int socketError,
+                                   int received) {
     const RString at = proxyhost_ + " port " + decimal_text(proxyport_);
     const RString peer = RString(use_proxy_ ? "the proxy at " : "the peer at ") + at;
     const RString protocol = use_proxy_ ? "HTTP" : "QDTP";
@@ -510,9 +508,9 @@ RString QDTPMediumUnix::judgePeer_(PeerFault fault, const std::string& firstByte
             return RString();
         case SILENT_PEER:
             line = peerName_() + onTheWay_() + " gave no answer to QDTP within " +
-                    decimal_text(openingLimitSeconds()) + " s: " +
-                    (use_proxy_ ? "it is silent, or no HTTP proxy, or it waits for a silent server"
-                                : "it is silent, or it is no HTTP server");
+                   decimal_text(openingLimitSeconds()) + " s: " +
+                   (use_proxy_ ? "it is silent, or no HTTP proxy, or it waits for a silent server"
+                               : "it is silent, or it is no HTTP server");
             break;
         case SLOW_PEER:
             line = peerName_() + onTheWay_() + " gave no whole answer to QDTP within " +

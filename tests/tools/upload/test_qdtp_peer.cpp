@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "support/peerprocess.h"
-#include "tools/upload/messagetree.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/messagetree.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
 
@@ -155,8 +155,8 @@ class QdtpPeer : public UploadProgramDir {
         ASSERT_GT(said.size(), before.size() + after.size()) << said;
         EXPECT_EQ(said.substr(0, before.size()), before) << said;
         EXPECT_EQ(said.substr(said.size() - after.size()), after) << said;
-        const std::string digits = said.substr(before.size(), said.size() - before.size() -
-                                                                  after.size());
+        const std::string digits =
+            said.substr(before.size(), said.size() - before.size() - after.size());
         EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << said;
         EXPECT_GT(std::atoi(digits.c_str()), 0) << said;
     }
@@ -164,8 +164,8 @@ class QdtpPeer : public UploadProgramDir {
     // a count) and no more within the limit; through a proxy, the proxy.
     static std::string slowServer(int port, int seconds, const std::string& bytes) {
         return "the server at localhost port " + std::to_string(port) +
-               " gave no whole answer to QDTP within " + std::to_string(seconds) +
-               " s: only " + bytes + " of its reply head came";
+               " gave no whole answer to QDTP within " + std::to_string(seconds) + " s: only " +
+               bytes + " of its reply head came";
     }
     static std::string slowProxy(int port, int seconds, const std::string& bytes) {
         return "the proxy at 127.0.0.1 port " + std::to_string(port) +
@@ -282,9 +282,10 @@ TEST_F(QdtpPeer, APeerLostInTheMiddleOfARunIsNamed) {
                     : "the server at localhost port " + std::to_string(lost.port());
         const std::string said = run.err();
         EXPECT_EQ(countOf(said, "Fatal error: "), 1u) << said;
-        const std::string line = "Fatal error: The server's reply timed out: nothing came for 1 s "
-                                 "(QD_IDLE_TIMEOUT) " +
-                                 c.place;
+        const std::string line =
+            "Fatal error: The server's reply timed out: nothing came for 1 s "
+            "(QD_IDLE_TIMEOUT) " +
+            c.place;
         const size_t at = said.find(line);
         ASSERT_NE(at, std::string::npos) << said;
         // The peer ends the reason's text: the run's own words follow it.
@@ -292,8 +293,7 @@ TEST_F(QdtpPeer, APeerLostInTheMiddleOfARunIsNamed) {
         const std::string named = " from " + peer;
         const size_t from = reason.find(named);
         ASSERT_NE(from, std::string::npos) << said;
-        EXPECT_NE(std::string(";\n").find(reason[from + named.size()]), std::string::npos)
-            << said;
+        EXPECT_NE(std::string(";\n").find(reason[from + named.size()]), std::string::npos) << said;
     }
 }
 
