@@ -5,7 +5,8 @@
 // same objects up to the first too-large one (after that the stream is out
 // of step and the reply unusable either way); no object holds more than the
 // input; every typed object's value, written out again, reads back as the
-// same value; the header's version, action and length written into a
+// same value (a Reason's quote and file but for the carriage returns at
+// their end, which the wire cannot carry); the header's version, action and length written into a
 // request header read back alike.
 
 #include <cstddef>
@@ -111,6 +112,21 @@ void checkObjectReadBack(const QDTPObject& object) {
                text(value.impl_().attributes().toRecord()));
 }
 
+// A Reason's quote and file are lines of their own: a carriage return at
+// their end is taken as part of the line end, the wire has no escape for it,
+// so a field read back may lack the carriage returns at its end and nothing
+// else.
+bool readsBackAlike(const RString& back, const RString& value) {
+    std::string expected = text(value);
+    const std::string got = text(back);
+    if (got == expected) return true;
+    while (!expected.empty() && expected.back() == '\r') {
+        expected.pop_back();
+        if (got == expected) return true;
+    }
+    return false;
+}
+
 void checkReasonReadBack(const QDTPObject& object) {
     const UniversalErrorEntry value = object.makeReason();
     const QDTPObject written{QD_API_Reason(value)};
@@ -126,8 +142,8 @@ void checkReasonReadBack(const QDTPObject& object) {
                back.zPos() == value.zPos() && back.line() == value.line() &&
                back.unrolled() == value.unrolled() && back.type() == value.type());
     FUZZ_CHECK(text(back.sourceName()) == text(value.sourceName()));
-    FUZZ_CHECK(text(back.quote()) == text(value.quote()));
-    FUZZ_CHECK(text(back.file()) == text(value.file()));
+    FUZZ_CHECK(readsBackAlike(back.quote(), value.quote()));
+    FUZZ_CHECK(readsBackAlike(back.file(), value.file()));
 }
 
 void checkIntegerReadBack(const QDTPObject& object) {

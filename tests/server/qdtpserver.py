@@ -44,6 +44,10 @@ Besides the generic faults, this protocol has:
   stall-body=K:N      the same, then send nothing more and keep the connection
                       open until the client closes it (or the idle time-out);
                       event "stalled" gives the seconds it was kept
+  stall-head=K:N      the K-th reply: N bytes of its head, then silence as for
+                      stall-body
+  trickle-head=K:MS   the K-th reply: its head a byte every MS milliseconds,
+                      then the rest of the answer at once
 
 With --store the messages are answered by the object store of qdtpstore.py
 (the operations of version 3; see there) instead of the echo; --error-results
@@ -75,10 +79,14 @@ FAULTS = {
     "cut-body": "=K:N: the K-th reply over the whole server: its head, N body bytes, a close",
     "reset-body": "=K:N: the K-th reply over the whole server: its head, N body bytes, a reset",
     "stall-body": "=K:N: the K-th reply over the whole server: its head, N body bytes, silence",
+    "stall-head": "=K:N: the K-th reply over the whole server: N bytes of its head, silence",
+    "trickle-head": "=K:MS: the K-th reply over the whole server: its head a byte every MS ms",
 }
 # The faults that break one reply in its body. The reply is counted over the
 # whole server, since a client may open a connection a request.
 BODY_FAULTS = ("cut-body", "reset-body", "stall-body")
+# The same for the reply's head.
+HEAD_FAULTS = ("stall-head", "trickle-head")
 
 # The one object store of --store, shared by every connection.
 STORE = None
@@ -87,7 +95,8 @@ STORE_LOCK = threading.Lock()
 PATH = "/cgi-bin/QD_API_QDTP"
 NEGOTIATION = "QD_API_QDTP_VERSIONNEGOTIATION"
 REASONS = {200: "OK", 302: "Found", 401: "Unauthorized", 404: "Not Found",
-           405: "Method Not Allowed", 411: "Length Required", 500: "Internal Server Error"}
+           405: "Method Not Allowed", 407: "Proxy Authentication Required",
+           411: "Length Required", 500: "Internal Server Error", 502: "Bad Gateway"}
 # A head longer than this, or a body longer than MAX_BODY, is refused.
 MAX_HEAD = 65536
 MAX_BODY = 64 * 1024 * 1024
@@ -113,9 +122,9 @@ class ReplyCount:
 REPLIES = ReplyCount()
 
 
-def body_fault(faults, reply):
-    """(name, N) of the body fault that breaks this reply, or None."""
-    for name in BODY_FAULTS:
+def body_fault(faults, reply, names=BODY_FAULTS):
+    """(name, N) of the body fault (or of names) that breaks this reply, or None."""
+    for name in names:
         value = faults.get(name)
         if value is None:
             continue
@@ -134,7 +143,7 @@ def break_body(connection, name, data, log):
     connection.send(data)
     if name == "reset-body":
         connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-    elif name == "stall-body":
+    elif name in ("stall-body", "stall-head"):
         began = time.monotonic()
         connection.linger()
         log.write(event="stalled", seconds=round(time.monotonic() - began, 3))
@@ -386,10 +395,24 @@ def http_answer(arguments, status, extra_fields, body, keep, length=True):
     return head.encode("latin-1") + body
 
 
+def trickle(connection, head, seconds):
+    """Sends head a byte every `seconds`; False when the client went away."""
+    try:
+        for i in range(len(head)):
+            if i:
+                time.sleep(seconds)
+            connection.send(head[i:i + 1])
+    except OSError:
+        return False
+    return True
+
+
 def send_answer(connection, arguments, index, status, payload, keep, log):
     """Sends the answer with the faults applied; False when the connection must end."""
     faults = arguments.faults
     extra = {"WWW-Authenticate": 'Basic realm="QDTP"'} if status == 401 else {}
+    if status == 407:
+        extra = {"Proxy-Authenticate": 'Basic realm="proxy"'}
     if faults.get("no-length", index) is not None:
         connection.fault("no-length", index)
         keep = False
@@ -408,7 +431,19 @@ def send_answer(connection, arguments, index, status, payload, keep, log):
         connection.fault("close-mid-body", index)
         connection.send(data[:head_length + len(payload) // 2])
         return False
-    broken = body_fault(faults, REPLIES.next())
+    reply = REPLIES.next()
+    head_broken = body_fault(faults, reply, HEAD_FAULTS)
+    if head_broken is not None:
+        name, value = head_broken
+        connection.fault(name, index)
+        if name == "stall-head":
+            break_body(connection, name, data[:min(value, head_length)], log)
+            return False
+        if not trickle(connection, data[:head_length], value / 1000.0):
+            return False
+        data = data[head_length:]
+        head_length = 0
+    broken = body_fault(faults, reply)
     if broken is not None:
         name, count = broken
         connection.fault(name, index)

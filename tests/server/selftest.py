@@ -659,6 +659,36 @@ class QdtpTest(unittest.TestCase):
                     # The client gave up after its half second of silence.
                     self.assertGreaterEqual(server.log("stalled")[0]["seconds"], 0.45)
 
+    def test_head_faults_stall_or_trickle_the_kth_reply(self):
+        request = post(qdtp_body())
+        server = self.server("--fault", "stall-head=2:1")
+        self.assertTrue(self.ask(server, request)[2].endswith(b"abc\n\n"))
+        sock = server.connect()
+        sock.sendall(request)
+        sock.settimeout(0.5)
+        self.assertEqual(sock.recv(65536), b"H")
+        with self.assertRaises(socket.timeout):
+            sock.recv(65536)
+        sock.close()
+        self.assertEqual(server.log("fault")[0]["name"], "stall-head")
+
+        # A byte every 10 ms: the head comes in many pieces, the answer whole.
+        server = self.server("--fault", "trickle-head=1:10")
+        sock = server.connect()
+        sock.sendall(request)
+        pieces = []
+        while True:
+            piece = sock.recv(65536)
+            if not piece:
+                break
+            pieces.append(piece)
+        data = b"".join(pieces)
+        head, _, body = data.partition(b"\r\n\r\n")
+        self.assertTrue(data.startswith(b"HTTP/1.0 200 OK\r\n"))
+        self.assertTrue(body.endswith(b"abc\n\n"))
+        self.assertGreater(len(pieces), len(head) // 2)
+        sock.close()
+
 
 class QdtpStoreTest(unittest.TestCase):
     """The object store of --store, driven with plain version-3 messages."""

@@ -26,6 +26,7 @@
 #include "common/utils/peertext.h"
 #include "common/utils/stoprequest.h"
 #include "common/utils/str.h"
+#include "common/utils/timeval.h"
 #include "common/utils/verbose.h"
 
 namespace {
@@ -35,9 +36,11 @@ const char* const kCategory = "QDTPMEDIUM";
 // Why a reply head is incomplete: a silent server times out (reason 21);
 // otherwise, in words for reason 13's quote, a head that is no HTTP, a read
 // that failed, or a server that closed the connection first.
-ErrorPrivate headFailure(bool readable, int lastRead, int socketError, int received) {
+ErrorPrivate headFailure(bool readable, int lastRead, int socketError, int received,
+                         const RString& peer) {
     if (readable && lastRead < 0 && socketError == ETIMEDOUT)
-        return makeQDTPError(QDTP_REPLY_TIMED_OUT, timedOutQuote(replyPlace("head", received, -1)));
+        return makeQDTPError(QDTP_REPLY_TIMED_OUT,
+                             timedOutQuote(replyPlace("head", received, -1), peer));
     const char* why = !readable      ? "the head is no HTTP reply head"
                       : lastRead < 0 ? std::strerror(socketError)
                                      : "the server closed the connection before the head's end";
@@ -45,6 +48,8 @@ ErrorPrivate headFailure(bool readable, int lastRead, int socketError, int recei
 }
 
 const char* const kPath = "/cgi-bin/QD_API_QDTP";
+const char* const kProxyCredentialsAsked =
+    " asks for proxy credentials, which this client does not send";
 const char* const kUserAgent = "QD_API_QDTP/0.2";
 const int kDefaultHttpPort = 80;
 // A body that keeps yielding nothing without reporting its end is given up
@@ -87,11 +92,35 @@ bool statusIsSuccess(const HTTPResponse& response) {
     return response.status().length() > 0 && response.status()[0] == '2';
 }
 
-// Whether an error status is an authentication's refusal: the server (or
-// the proxy on the way) turned the credential away.
+// Whether an error status is the server's refusal of the credential. A
+// 407 is none: only a proxy sends it, and it asks for credentials of its
+// own, which this client never sends.
 bool statusRefusesCredential(const HTTPResponse& response) {
     const RString& status = response.status();
-    return status == "401" || status == "403" || status == "407";
+    return status == "401" || status == "403";
+}
+
+bool statusAsksProxyCredentials(const HTTPResponse& response) {
+    return response.status() == "407";
+}
+
+// A reason phrase longer than this is cut: the line quotes it, it need not
+// carry a page of it.
+const int kMaxPhraseBytes = 64;
+
+// The status as the reply gave it, with the reply's own reason phrase
+// ("502 Bad Gateway"), as a line quotes it; a byte of the phrase that is not
+// printable ASCII stands as '?'.
+RString statusWithPhrase(const HTTPResponse& response) {
+    RString text = response.status();
+    const RString& phrase = response.reason();
+    if (phrase.isEmpty()) return text;
+    text += " ";
+    for (int i = 0; i < phrase.length() && i < kMaxPhraseBytes; ++i) {
+        const char c = phrase[i];
+        text += c >= ' ' && c <= '~' ? c : '?';
+    }
+    return text;
 }
 
 // Whether the first bytes of a reply can begin an HTTP reply head (the
@@ -160,8 +189,8 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
     if (length > 0) {
         // Dropping the content reads and discards the reply's body, so the
         // connection is clean for the next request.
-        ContentPrivate discarded(ContentImplPtr(new QDTPReplyBody(reply, length, socket_)),
-                                 nullptr);
+        ContentPrivate discarded(
+            ContentImplPtr(new QDTPReplyBody(reply, length, socket_, lostPeer())), nullptr);
     }
     if (statusIsSuccess(response)) return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 
@@ -169,14 +198,17 @@ QDTPIdentifyResponsePtr QDTPMediumUnix::identify(const RString& user, const RStr
                             << response.status().c_str() << "; credential forgotten");
     authorization_ = RString();
     error.add(makeQDTPError(QDTP_IDENTIFY_REFUSED));
-    // Only an authentication's refusal judges the credential: another error
-    // status (a web server without the gateway answers 404) comes from a
-    // peer that does not answer QDTP. The reason stays the same for
-    // scripts; the line that names the peer says what it met.
-    if (!statusRefusesCredential(response))
-        peerProblem_ =
-            serverDescription() +
-            " does not answer QDTP: The HTTP reply has an error status: " + response.status();
+    // Only the server's refusal judges the credential: a proxy that asks for
+    // its own is named as such, and another error status (a web server
+    // without the gateway answers 404) comes from a peer that does not
+    // answer QDTP. The reason stays the same for scripts; the line that
+    // names the peer says what it met.
+    if (statusAsksProxyCredentials(response))
+        peerProblem_ = proxyCredentialsAsked_(response);
+    else if (!statusRefusesCredential(response))
+        peerProblem_ = serverDescription() +
+                       " does not answer QDTP: The HTTP reply has an error status: " +
+                       statusWithPhrase(response);
     return QDTPIdentifyResponsePtr(new QDTPIdentifyResponse(error));
 }
 
@@ -187,10 +219,17 @@ QDTPResponsePtr QDTPMediumUnix::qdtp(const ContentImplPtr& body) {
     if (!reply.ok()) return QDTPResponsePtr(new QDTPResponse(error));
     if (!statusIsSuccess(response)) {
         QD_TRACE(kCategory, "QDTPMediumUnix::qdtp(): status " << response.status().c_str());
-        error.add(makeQDTPError(QDTP_HTTP_STATUS, response.status()));
+        // The quote begins with the status code, as it always did, and
+        // goes on with the reply's own words for it.
+        RString quote = statusWithPhrase(response);
+        if (statusAsksProxyCredentials(response)) {
+            peerProblem_ = proxyCredentialsAsked_(response);
+            quote += RString(": ") + credentialsAsker_() + kProxyCredentialsAsked;
+        }
+        error.add(makeQDTPError(QDTP_HTTP_STATUS, quote));
         return QDTPResponsePtr(new QDTPResponse(error));
     }
-    ContentImplPtr content(new QDTPReplyBody(reply, replyLength(response), socket_));
+    ContentImplPtr content(new QDTPReplyBody(reply, replyLength(response), socket_, lostPeer()));
     return QDTPResponsePtr(new QDTPResponse(ContentPrivate(content, nullptr)));
 }
 
@@ -353,13 +392,10 @@ bool QDTPMediumUnix::sendRequest_(std::string head, const ContentImplPtr& body, 
 
 TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate& error) {
     const bool opening = !answered_;
-    if (opening && !awaitOpeningAnswer_()) {
-        QD_TRACE(kCategory, "QDTPMediumUnix: no answer within the opening's limit");
-        error.add(makeQDTPError(QDTP_REPLY_TIMED_OUT, judgePeer_(SILENT_PEER, "", ETIMEDOUT)));
-        socket_->close();
-        fail_();
-        return TransparentIOPtr();
-    }
+    // The opening's bound is one deadline for the whole head, not a limit
+    // for each read: a peer that sends a byte and stops, or trickles the
+    // head, is given up when it is out, as a silent one is.
+    const long long deadlineMs = monotonicMs() + openingLimitSeconds() * 1000LL;
     TransparentIOPtr channel(new TransparentSocketIO(SocketPtr(socket_.get())));
     SmartPtr<TransparentBReadIO> reader(new TransparentBReadIO(channel));
     int got = 0;
@@ -368,6 +404,15 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
     // is no HTTP.
     std::string firstBytes;
     while (!response.complete() && response.ok()) {
+        if (opening && !awaitOpeningBytes_(deadlineMs)) {
+            QD_TRACE(kCategory, "QDTPMediumUnix: no whole reply head within the opening's limit");
+            error.add(makeQDTPError(QDTP_REPLY_TIMED_OUT,
+                                    judgePeer_(received == 0 ? SILENT_PEER : SLOW_PEER, firstBytes,
+                                               ETIMEDOUT, received)));
+            socket_->close();
+            fail_();
+            return TransparentIOPtr();
+        }
         got = reader->read(buffer_, kBufferSize);
         if (got <= 0) break;
         received += got;
@@ -387,8 +432,9 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
                 judgePeer_(isNegotiationStart(firstBytes.data(), firstBytes.size()) ? NATIVE_PEER
                                                                                     : FOREIGN_PEER,
                            firstBytes, socketError);
-        error.add(problem.isEmpty() ? headFailure(response.ok(), got, socket_->error(), received)
-                                    : makeQDTPError(QDTP_HTTP_HEAD_FAILED, problem));
+        error.add(problem.isEmpty()
+                      ? headFailure(response.ok(), got, socket_->error(), received, lostPeer())
+                      : makeQDTPError(QDTP_HTTP_HEAD_FAILED, problem));
         fail_();
         return TransparentIOPtr();
     }
@@ -402,11 +448,13 @@ TransparentIOPtr QDTPMediumUnix::readHead_(HTTPResponse& response, ErrorPrivate&
 // ------------------------------------------------------- the opening reply
 
 // A stop, or a poll that failed, leaves the wait to the read, which says
-// why.
-bool QDTPMediumUnix::awaitOpeningAnswer_() {
+// why. The reader holds no bytes of its own before the head is whole (it
+// gets put-back bytes only after), so the socket alone tells whether more
+// of the head has come.
+bool QDTPMediumUnix::awaitOpeningBytes_(long long deadlineMs) {
     pollfd input{socket_->fd(), POLLIN, 0};
-    const long limitMs = openingLimitSeconds() * 1000L;
-    return pollUnlessStopped(&input, 1, int(std::min<long>(limitMs, INT_MAX))) != 0;
+    const long long leftMs = std::max(0LL, deadlineMs - monotonicMs());
+    return pollUnlessStopped(&input, 1, int(std::min<long long>(leftMs, INT_MAX))) != 0;
 }
 
 RString QDTPMediumUnix::serverDescription() const {
@@ -422,10 +470,35 @@ RString QDTPMediumUnix::peerName_() const {
            decimal_text(proxyport_);
 }
 
+// Through a proxy the proxy is the only peer the client talks to: it is the
+// one that went silent, whatever holds it up behind it.
+RString QDTPMediumUnix::lostPeer() const {
+    RString peer = peerName_();
+    if (use_proxy_)
+        peer += RString(" on the way to the server at ") + host_ + " port " + decimal_text(port_);
+    return peer;
+}
+
+// Without -proxy the peer that sends a 407 is a proxy all the same, one
+// the client took for the server.
+RString QDTPMediumUnix::credentialsAsker_() const {
+    if (use_proxy_) return peerName_();
+    return RString("the peer at ") + proxyhost_ + " port " + decimal_text(proxyport_);
+}
+
+RString QDTPMediumUnix::proxyCredentialsAsked_(const HTTPResponse& response) const {
+    return credentialsAsker_() + kProxyCredentialsAsked + ": " + statusWithPhrase(response);
+}
+
+RString QDTPMediumUnix::onTheWay_() const {
+    if (!use_proxy_) return RString();
+    return RString(" (on the way to the server at ") + host_ + " port " + decimal_text(port_) + ")";
+}
+
 // Through a proxy only the proxy can have sent what came: it is the peer
 // to blame, whatever the server behind it would have said.
-RString QDTPMediumUnix::judgePeer_(PeerFault fault, const std::string& firstBytes,
-                                   int socketError) {
+RString QDTPMediumUnix::judgePeer_(PeerFault fault, const std::string& firstBytes, int socketError,
+                                   int received) {
     const RString at = proxyhost_ + " port " + decimal_text(proxyport_);
     const RString peer = RString(use_proxy_ ? "the proxy at " : "the peer at ") + at;
     const RString protocol = use_proxy_ ? "HTTP" : "QDTP";
@@ -434,14 +507,15 @@ RString QDTPMediumUnix::judgePeer_(PeerFault fault, const std::string& firstByte
         case NO_PEER_FAULT:
             return RString();
         case SILENT_PEER:
-            line = peerName_();
-            if (use_proxy_)
-                line += RString(" (on the way to the server at ") + host_ + " port " +
-                        decimal_text(port_) + ")";
-            line += RString(" gave no answer to QDTP within ") +
-                    decimal_text(openingLimitSeconds()) + " s: " +
-                    (use_proxy_ ? "it is silent, or no HTTP proxy, or it waits for a silent server"
-                                : "it is silent, or it is no HTTP server");
+            line = peerName_() + onTheWay_() + " gave no answer to QDTP within " +
+                   decimal_text(openingLimitSeconds()) + " s: " +
+                   (use_proxy_ ? "it is silent, or no HTTP proxy, or it waits for a silent server"
+                               : "it is silent, or it is no HTTP server");
+            break;
+        case SLOW_PEER:
+            line = peerName_() + onTheWay_() + " gave no whole answer to QDTP within " +
+                   decimal_text(openingLimitSeconds()) + " s: only " + decimal_text(received) +
+                   (received == 1 ? " byte" : " bytes") + " of its reply head came";
             break;
         case NATIVE_PEER:
             line = peerName_() + " speaks the native protocol, not " + protocol;

@@ -11,14 +11,17 @@
 // stalls fails its stream and closes the connection (QDTPReplyBody).
 //
 // Until a whole reply head has come on the medium (the peer is known to
-// speak HTTP), a request's reply is the opening's: its first byte is awaited
+// speak HTTP), a request's reply is the opening's: the whole head is awaited
 // as long as the native protocol's opening waits (20 s, or the inactivity
-// limit when that is shorter), and a reply that fails before it is whole is
+// limit when that is shorter: one deadline for all of its reads, so that a
+// peer that stops after a byte or trickles the head is given up then too),
+// and a reply that fails before it is whole is
 // judged by what the peer sent first (nothing in time, the native
 // protocol's letters, bytes of another protocol, a close or a reset), naming
 // the peer to blame: the proxy where one is used, since only the proxy can
 // have sent those bytes. Later replies wait for the inactivity limit only, so
-// that a server slow on a large request is not cut off.
+// that a server slow on a large request is not cut off; one that times out
+// names the peer that went silent (the proxy, on the way to the server).
 //
 // A connection is reused only when keep-alive is wished and the server
 // agreed to it on the previous reply; before reuse a look at the connection
@@ -68,6 +71,10 @@ class QDTPMediumUnix : public QDTPMedium {
     // "the server at HOST port N", with "(through the proxy at HOST port N)"
     // where a proxy is used: the peer a QDTP reply speaks for.
     RString serverDescription() const;
+    // "the server at HOST port N", or "the proxy at HOST port N on the way to
+    // the server at HOST port N": the peer that went silent when a reply
+    // times out.
+    RString lostPeer() const;
     // Whether that peer is the server, not a proxy, and answered with the
     // native protocol's letters: the server is a native one.
     bool serverSpeaksNative() const { return peerFault_ == NATIVE_PEER && !use_proxy_; }
@@ -94,6 +101,7 @@ class QDTPMediumUnix : public QDTPMedium {
         NATIVE_PEER,   // the native protocol's letters
         FOREIGN_PEER,  // bytes that are no HTTP reply
         CLOSED_PEER,   // a close or a reset before any byte
+        SLOW_PEER,     // part of a reply head, not all of it, within the opening's limit
     };
 
     // The head of a request, all of it but the Content-length value the same
@@ -120,15 +128,26 @@ class QDTPMediumUnix : public QDTPMedium {
     bool sendRequest_(std::string head, const ContentImplPtr& body, int length,
                       ErrorPrivate& error);
     TransparentIOPtr readHead_(HTTPResponse& response, ErrorPrivate& error);
-    // Waits for the first byte of an opening reply within the opening's
-    // limit: false when none came in time (a stop ends the wait with true,
-    // for the read to report it).
-    bool awaitOpeningAnswer_();
+    // Waits for more bytes of an opening reply until deadlineMs (of
+    // monotonicMs()): false when none came in time (a stop ends the wait
+    // with true, for the read to report it).
+    bool awaitOpeningBytes_(long long deadlineMs);
     // Notes what the peer did with an opening request and returns the
     // line that says so; empty for a failure that tells nothing of the peer.
-    RString judgePeer_(PeerFault fault, const std::string& firstBytes, int socketError);
+    // received: the bytes of the reply head that came.
+    RString judgePeer_(PeerFault fault, const std::string& firstBytes, int socketError,
+                       int received = 0);
     // "the server at HOST port N", or "the proxy at HOST port N".
     RString peerName_() const;
+    // The peer that answered 407: the proxy, or "the peer at HOST port N"
+    // without one.
+    RString credentialsAsker_() const;
+    // The line of a 407: that peer asks for proxy credentials, which this
+    // client does not send, and the status with its reason phrase.
+    RString proxyCredentialsAsked_(const HTTPResponse& response) const;
+    // " (on the way to the server at HOST port N)" through a proxy, else
+    // empty.
+    RString onTheWay_() const;
     // The reason of a failed write; for an opening request, a peer that
     // hung up is judged.
     ErrorPrivate writeFailure_();

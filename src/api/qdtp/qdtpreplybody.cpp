@@ -19,13 +19,14 @@ RString replyPlace(const char* part, int read, int announced) {
     return place + " bytes of the reply " + part;
 }
 
-RString timedOutQuote(const RString& place) {
+RString timedOutQuote(const RString& place, const RString& peer) {
     return RString("nothing came for ") + decimal_text(idleTimeoutSeconds()) +
-           " s (QD_IDLE_TIMEOUT) " + place;
+           " s (QD_IDLE_TIMEOUT) " + place + " from " + peer;
 }
 
-QDTPReplyBody::QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket)
-    : ContentImpl_TIO_Cleanup(io, length), socket_(socket), announced_(length) {}
+QDTPReplyBody::QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket,
+                             const RString& peer)
+    : ContentImpl_TIO_Cleanup(io, length), socket_(socket), announced_(length), peer_(peer) {}
 
 int QDTPReplyBody::read(char* buffer, int n) {
     if (broken_) return -1;
@@ -66,7 +67,7 @@ void QDTPReplyBody::breakOff_(int socketError) {
     const RString place = replyPlace("body", bodyRead_, announced_);
     UniversalErrorEntry reason;
     if (socketError == ETIMEDOUT) {
-        reason = makeQDTPReason(QDTP_REPLY_TIMED_OUT, timedOutQuote(place));
+        reason = makeQDTPReason(QDTP_REPLY_TIMED_OUT, timedOutQuote(place, peer_));
     } else if (socketError == 0) {
         reason =
             makeQDTPReason(QDTP_REPLY_BROKEN, RString("the server closed the connection ") + place);

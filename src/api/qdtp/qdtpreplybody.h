@@ -18,8 +18,11 @@
 
 class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
   public:
-    // length: the reply's Content-length, or -1 when it has none.
-    QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket);
+    // length: the reply's Content-length, or -1 when it has none; peer: the
+    // peer the body comes from, for the line of a time-out ("the server at
+    // HOST port N", or the proxy on the way to it).
+    QDTPReplyBody(const TransparentIOPtr& io, int length, const QDTPSocketPtr& socket,
+                  const RString& peer);
 
     int read(char* buffer, int n) override;
     void putback(const char* data, int n) override;
@@ -37,6 +40,7 @@ class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
 
     QDTPSocketPtr socket_;
     const int announced_;
+    const RString peer_;
     int bodyRead_ = 0;
     bool broken_ = false;
     ErrorPrivate failure_;
@@ -46,8 +50,9 @@ class QDTPReplyBody : public ContentImpl_TIO_Cleanup {
 // "after 40 of 120 bytes of the reply body" (without a known length: "after
 // 40 bytes of the reply body").
 RString replyPlace(const char* part, int read, int announced);
-// The quote of a time-out: "nothing came for 2 s (QD_IDLE_TIMEOUT) " and the
-// place.
-RString timedOutQuote(const RString& place);
+// The quote of a time-out: "nothing came for 2 s (QD_IDLE_TIMEOUT) ", the
+// place, " from " and the peer that went silent, so that a loss in the
+// middle of a run names it as the opening's lines do.
+RString timedOutQuote(const RString& place, const RString& peer);
 
 #endif

@@ -3163,10 +3163,11 @@ class ServerReasons(QdjsTest):
         "}\n")
 
     @contextlib.contextmanager
-    def peer(self, greeting):
+    def peer(self, greeting, every=None):
         """A peer on a free port that sends greeting (nothing when None) to
-        each connection as it accepts it and then reads until the close, each
-        connection on a thread of its own."""
+        each connection as it accepts it, a byte every `every` seconds when
+        given, and then reads until the close, each connection on a thread of
+        its own."""
         listener = socket.socket()
         listener.bind(("127.0.0.1", 0))
         listener.listen(8)
@@ -3174,7 +3175,11 @@ class ServerReasons(QdjsTest):
 
         def talk(connection):
             try:
-                if greeting:
+                if greeting and every:
+                    for i in range(len(greeting)):
+                        time.sleep(every)
+                        connection.sendall(greeting[i:i + 1])
+                elif greeting:
                     connection.sendall(greeting)
                 while connection.recv(65536):
                     pass
@@ -3249,6 +3254,66 @@ class ServerReasons(QdjsTest):
             "at %s does not speak HTTP: it answered \"220 mail.example.org ESM\"" % at(smtp),
         ]
         self.assertEqual(out.decode("latin-1").splitlines(), expected)
+
+
+    def run_peers(self, peers):
+        """The script's lines for peers (name, port, proxy), QDTP only."""
+        listed = ", ".join("{name: '%s', port: %d, native: false, proxy: %s}"
+                           % (name, port, "true" if proxy else "false")
+                           for name, port, proxy in peers)
+        name = self.script("s.js", self.SCRIPT % ("[" + listed + "]"))
+        out, err, status = self.run_qdjs([name], env=self.environment())
+        self.assertEqual((err, status), (b"", 0), out)
+        return out.decode("latin-1").splitlines()
+
+    def test_a_first_reply_head_that_stops_or_trickles_is_bounded(self):
+        # The whole head of the first reply is bounded by the opening's 2 s,
+        # not each read by QD_IDLE_TIMEOUT: a byte and silence, or a byte
+        # every half second, is given up then, naming the proxy through one.
+        head = b"HTTP/1.0 200 OK\r\nContent-length: 0\r\n\r\n"
+        with contextlib.ExitStack() as stack:
+            byte = stack.enter_context(self.peer(b"H"))
+            trickle = stack.enter_context(self.peer(head, every=0.5))
+            began = time.monotonic()
+            lines = self.run_peers([("byte", byte, False), ("byte-proxy", byte, True),
+                                    ("trickle", trickle, False),
+                                    ("trickle-proxy", trickle, True)])
+            took = time.monotonic() - began
+        late = " The server's reply timed out: "
+        server = "the server at 127.0.0.1 port %d" % byte
+        proxy = "the proxy at 127.0.0.1 port %d (on the way to the server at " \
+                "docs.example.org port 80)" % byte
+        whole = " gave no whole answer to QDTP within 2 s: only "
+        self.assertEqual(lines[:2], [
+            "qdtp byte 10003:21" + late + server + whole + "1 byte of its reply head came",
+            "qdtp byte-proxy 10003:21" + late + proxy + whole + "1 byte of its reply head came",
+        ])
+        trickled = r" gave no whole answer to QDTP within 2 s: only [1-9]\d* bytes? of its " \
+                   r"reply head came$"
+        self.assertEqual(len(lines), 4, lines)
+        self.assertRegex(lines[2], "^qdtp trickle 10003:21" + re.escape(
+            late + "the server at 127.0.0.1 port %d" % trickle) + trickled)
+        self.assertRegex(lines[3], "^qdtp trickle-proxy 10003:21" + re.escape(
+            late + "the proxy at 127.0.0.1 port %d (on the way to the server at "
+            "docs.example.org port 80)" % trickle) + trickled)
+        # Four openings of 2 s each, not a wait of the trickle's whole head.
+        self.assertLess(took, 20)
+
+    def test_a_proxy_error_status_is_quoted_with_its_phrase(self):
+        # A 407 comes from the proxy, which asks for credentials of its own;
+        # every error status is quoted with the reply's reason phrase.
+        with contextlib.ExitStack() as stack:
+            auth = stack.enter_context(self.peer(
+                b"HTTP/1.0 407 Proxy Authentication Required\r\nContent-length: 0\r\n\r\n"))
+            gateway = stack.enter_context(self.peer(
+                b"HTTP/1.0 502 Bad Gateway\r\nContent-length: 0\r\n\r\n"))
+            lines = self.run_peers([("auth-proxy", auth, True), ("gateway-proxy", gateway, True)])
+        status = "10003:14 The HTTP reply has an error status: "
+        self.assertEqual(lines, [
+            "qdtp auth-proxy " + status + "407 Proxy Authentication Required: the proxy at "
+            "127.0.0.1 port %d asks for proxy credentials, which this client does not send" % auth,
+            "qdtp gateway-proxy " + status + "502 Bad Gateway",
+        ])
 
 
 class CollectionCycles(QdjsTest):

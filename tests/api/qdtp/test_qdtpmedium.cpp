@@ -122,16 +122,41 @@ TEST_F(QDTPMediumTest, IdentifyReadsAndDiscardsTheReplyBody) {
 
 // -------------------------------------------------------- status failures
 
+// The quote begins with the status code and goes on with the reply's own
+// reason phrase; a 407 names the peer that asks for proxy credentials,
+// which this client never sends, and is the line the opening gives.
 TEST_F(QDTPMediumTest, StatusOtherThan2xxIsReason14WithTheStatus) {
-    for (const char* status : {"404", "500", "302", "199"}) {
-        SCOPED_TRACE(status);
-        TestServer server({"qdtp", "--fault", std::string("status=") + status});
+    const struct {
+        const char* status;
+        std::string quote;  // P for the server's port
+        bool named;         // the quote names the peer
+    } cases[] = {
+        {"404", "404 Not Found", false},
+        {"500", "500 Internal Server Error", false},
+        {"302", "302 Found", false},
+        {"199", "199 Status", false},
+        {"407",
+         "407 Proxy Authentication Required: the peer at 127.0.0.1 port P asks for proxy "
+         "credentials, which this client does not send",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        TestServer server({"qdtp", "--fault", std::string("status=") + c.status});
         ASSERT_TRUE(server.ok());
         QDTPMediumUnix medium;
         medium.open("127.0.0.1", server.port());
         QDTPResponsePtr response = exchange(medium);
         ASSERT_EQ(reasons(response->error), Codes{"10003:14"});
-        EXPECT_EQ(str(lastReason(response->error).quote()), status);
+        std::string quote = c.quote;
+        const size_t at = quote.find("port P");
+        if (at != std::string::npos) quote.replace(at + 5, 1, std::to_string(server.port()));
+        EXPECT_EQ(str(lastReason(response->error).quote()), quote);
+        EXPECT_EQ(str(medium.peerProblem()),
+                  c.named ? "the peer at 127.0.0.1 port " + std::to_string(server.port()) +
+                                " asks for proxy credentials, which this client does not send: "
+                                "407 Proxy Authentication Required"
+                          : "");
         EXPECT_FALSE(response->content.impl().ok());
         requestsAfter(server, 1);
         EXPECT_EQ(connections(server), 1u);  // a redirection is not followed
@@ -175,9 +200,11 @@ TEST_F(QDTPMediumTest, BrokenOrMissingReplyHeadIsReason13) {
 }
 
 // A server silent before the head is whole times out, and the reason says
-// so: silent from the start of the medium's first reply (the opening's
-// limit, which names the server), from the start of a later one, and after
-// half of the head (the inactivity limit).
+// so and names it: silent from the start of the medium's first reply (the
+// opening's limit), from the start of a later one (the inactivity limit),
+// and after half of the first head (the opening's limit again: one
+// deadline for the whole head, where the rest of it once had a limit a
+// read).
 TEST_F(QDTPMediumTest, ASilentReplyHeadIsReason21ThatSaysItTimedOut) {
     setenv("QD_IDLE_TIMEOUT", "1", 1);
     struct Case {
@@ -190,9 +217,12 @@ TEST_F(QDTPMediumTest, ASilentReplyHeadIsReason21ThatSaysItTimedOut) {
          "the server at 127.0.0.1 port P gave no answer to QDTP within 1 s: it is silent, or it "
          "is no HTTP server"},
         {"delay=5000@2", 1,
-         "nothing came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of the reply head"},
+         "nothing came for 1 s (QD_IDLE_TIMEOUT) after 0 bytes of the reply head from the "
+         "server at 127.0.0.1 port P"},
         // The first half of the answer holds part of the head.
-        {"split=5000", 0, "nothing came for 1 s (QD_IDLE_TIMEOUT) after "},
+        {"split=5000", 0,
+         "the server at 127.0.0.1 port P gave no whole answer to QDTP within 1 s: only # "
+         "bytes of its reply head came"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -208,17 +238,20 @@ TEST_F(QDTPMediumTest, ASilentReplyHeadIsReason21ThatSaysItTimedOut) {
         std::string expected = c.quote;
         const size_t at = expected.find("port P");
         if (at != std::string::npos) expected.replace(at + 5, 1, std::to_string(server.port()));
-        if (expected.back() == ' ') {
-            const std::string tail = " bytes of the reply head";
+        // '#' stands for the bytes of the head that came.
+        const size_t count = expected.find('#');
+        if (count != std::string::npos) {
+            const std::string tail = expected.substr(count + 1);
+            expected.resize(count);
             ASSERT_GT(quote.size(), expected.size() + tail.size()) << quote;
             EXPECT_EQ(quote.substr(0, expected.size()), expected);
             EXPECT_EQ(quote.substr(quote.size() - tail.size()), tail);
             EXPECT_GT(std::atoi(quote.c_str() + expected.size()), 0) << quote;
+            expected = quote;
         } else {
             EXPECT_EQ(quote, expected);
         }
-        EXPECT_EQ(str(medium.peerProblem()),
-                  c.answeredBefore == 0 && at != std::string::npos ? expected : std::string());
+        EXPECT_EQ(str(medium.peerProblem()), c.answeredBefore == 0 ? expected : std::string());
         EXPECT_FALSE(response->content.impl().ok());
     }
 }
@@ -282,7 +315,10 @@ TEST_F(QDTPMediumTest, ABodyThatBreaksOffFailsItsStreamAndItsConnection) {
     const Case cases[] = {
         {"cut-body=2:10", "10003:20", "the server closed the connection after 10" + of},
         {"reset-body=2:10", "10003:20", "Connection reset by peer, after 10" + of},
-        {"stall-body=2:10", "10003:21", "nothing came for 1 s (QD_IDLE_TIMEOUT) after 10" + of},
+        {"stall-body=2:10", "10003:21",
+         "nothing came for 1 s (QD_IDLE_TIMEOUT) after 10" + of +
+             " from the server at 127.0.0.1 "
+             "port P"},
         // The body's first and last byte.
         {"cut-body=2:0", "10003:20", "the server closed the connection after 0" + of},
         {"cut-body=2:" + last, "10003:20", "the server closed the connection after " + last + of},
@@ -304,7 +340,10 @@ TEST_F(QDTPMediumTest, ABodyThatBreaksOffFailsItsStreamAndItsConnection) {
             const ErrorPrivate& error = response->content.error();
             ASSERT_FALSE(error.reasons().count() == 0);
             EXPECT_EQ(reasons(error).back(), c.code);
-            EXPECT_EQ(str(lastReason(error).quote()), c.quote);
+            std::string quote = c.quote;
+            if (quote.back() == 'P')
+                quote.replace(quote.size() - 1, 1, std::to_string(server.port()));
+            EXPECT_EQ(str(lastReason(error).quote()), quote);
             char byte;
             EXPECT_EQ(response->content.read(&byte, 1), -1);
             EXPECT_EQ(reasons(response->content.error()).size(), reasons(error).size());

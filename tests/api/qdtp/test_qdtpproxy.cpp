@@ -85,7 +85,8 @@ TEST_P(QDTPProxyTest, RefusalsComeThrough) {
     route(lost, missing);
     QDTPResponsePtr response = exchange(lost);
     ASSERT_EQ(reasons(response->error), Codes{"10003:14"});
-    EXPECT_EQ(str(lastReason(response->error).quote()), "404");
+    // The reason phrase as the proxy passes it on.
+    EXPECT_EQ(str(lastReason(response->error).quote()), "404 Not Found");
 }
 
 TEST_P(QDTPProxyTest, BrokenAndUnframedReplies) {

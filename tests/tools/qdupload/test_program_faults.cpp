@@ -534,7 +534,8 @@ TEST_F(QdUploadProgram, AQdtpPeerThatIsNotThereOrNotQdtpEndsTheRunBeforeItsWalk)
          nativeAt + " speaks the native protocol, not QDTP; without -qdtp qdupload speaks it"},
         {"-qdport " + webPort, 241,
          "the server at localhost port " + webPort +
-             " does not answer QDTP: The HTTP reply has an error status: 501"},
+             " does not answer QDTP: The HTTP reply has an error status: 501 Unsupported "
+             "method ('POST')"},
     };
     setenv("QD_IDLE_TIMEOUT", "2", 1);
     for (const auto& c : cases) {

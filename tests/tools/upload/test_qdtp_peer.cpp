@@ -15,6 +15,7 @@
 
 #include "support/peerprocess.h"
 #include "tools/upload/interruptedrun.h"
+#include "tools/upload/messagetree.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
 
@@ -132,14 +133,45 @@ class QdtpPeer : public UploadProgramDir {
         return timed;
     }
     // Waits for the run; it ended with the line of its opening, not before
-    // the limit that line names.
+    // the limit that line names nor long after it. A '#' in the line stands
+    // for a count above 0 (the bytes a trickling peer got out in time).
     static void expectGivenUp(TimedRun& timed) {
         SCOPED_TRACE(timed.line);
         EXPECT_EQ(timed.run->wait(), timed.identify ? 255 : 241) << timed.run->err();
         const auto took = Clock::now() - timed.began;
-        EXPECT_EQ(timed.run->err(), fatalEnd(timed.line, timed.identify));
+        expectLine(timed.run->err(), fatalEnd(timed.line, timed.identify));
         EXPECT_EQ(timed.run->out(), "");
         EXPECT_GE(took, std::chrono::seconds(timed.seconds));
+        EXPECT_LT(took, std::chrono::seconds(timed.seconds + 8));
+    }
+    static void expectLine(const std::string& said, const std::string& expected) {
+        const size_t count = expected.find('#');
+        if (count == std::string::npos) {
+            EXPECT_EQ(said, expected);
+            return;
+        }
+        const std::string before = expected.substr(0, count);
+        const std::string after = expected.substr(count + 1);
+        ASSERT_GT(said.size(), before.size() + after.size()) << said;
+        EXPECT_EQ(said.substr(0, before.size()), before) << said;
+        EXPECT_EQ(said.substr(said.size() - after.size()), after) << said;
+        const std::string digits =
+            said.substr(before.size(), said.size() - before.size() - after.size());
+        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << said;
+        EXPECT_GT(std::atoi(digits.c_str()), 0) << said;
+    }
+    // The line of a peer that sent `bytes` of its first reply head ('#' for
+    // a count) and no more within the limit; through a proxy, the proxy.
+    static std::string slowServer(int port, int seconds, const std::string& bytes) {
+        return "the server at localhost port " + std::to_string(port) +
+               " gave no whole answer to QDTP within " + std::to_string(seconds) + " s: only " +
+               bytes + " of its reply head came";
+    }
+    static std::string slowProxy(int port, int seconds, const std::string& bytes) {
+        return "the proxy at 127.0.0.1 port " + std::to_string(port) +
+               " (on the way to the server at docs.example.org port 80) gave no whole answer to "
+               "QDTP within " +
+               std::to_string(seconds) + " s: only " + bytes + " of its reply head came";
     }
 
   private:
@@ -173,6 +205,98 @@ TEST_F(QdtpPeer, ASilentPeerOrProxyIsGivenUpAfterTheOpeningsLimit) {
     for (TimedRun& timed : runs) expectGivenUp(timed);
 }
 
+// The whole first reply head is inside the opening's limit, not only its
+// first byte: a server, or a proxy, that sends a byte of it and stops, or
+// trickles it a byte every half second, is given up after QD_IDLE_TIMEOUT's
+// 2 s, each with the line that names it and what came. The run once waited
+// QD_IDLE_TIMEOUT again after the byte, blaming the server behind a proxy,
+// and never gave up the trickle.
+TEST_F(QdtpPeer, AFirstReplyHeadThatStopsOrTricklesIsGivenUpAtTheOpeningsLimit) {
+    // A server a run, since a fault counts the replies over its server.
+    std::vector<std::unique_ptr<TestServer>> servers;
+    const auto server = [&servers](const char* fault) {
+        servers.emplace_back(new TestServer({"qdtp", "--user", "jane:secret", "--fault", fault}));
+        EXPECT_TRUE(servers.back()->ok());
+        return servers.back()->port();
+    };
+    std::vector<TimedRun> runs;
+    int port = server("stall-head=1:1");
+    runs.push_back(startRun(command(port), "2", 2, slowServer(port, 2, "1 byte")));
+    port = server("stall-head=1:1");
+    runs.push_back(startRun(command(port, 0, {"-identify", "jane secret"}), "2", 2,
+                            slowServer(port, 2, "1 byte"), true));
+    port = server("stall-head=1:1");
+    runs.push_back(startRun(command(0, port), "2", 2, slowProxy(port, 2, "1 byte")));
+    port = server("trickle-head=1:500");
+    runs.push_back(startRun(command(port), "2", 2, slowServer(port, 2, "# bytes")));
+    port = server("trickle-head=1:500");
+    runs.push_back(startRun(command(0, port), "2", 2, slowProxy(port, 2, "# bytes")));
+    for (TimedRun& timed : runs) expectGivenUp(timed);
+}
+
+// A later request's reply head that comes slower than the opening's limit
+// in all, but steadily, is not cut off: only the first head has a deadline.
+TEST_F(QdtpPeer, ALaterReplyHeadSlowerThanTheLimitButSteadyIsNotCutOff) {
+    TestServer slow({"qdtp", "--shared-store", "--fault", "trickle-head=2:25"});
+    ASSERT_TRUE(slow.ok());
+    setenv("QD_IDLE_TIMEOUT", "1", 1);
+    const Clock::time_point began = Clock::now();
+    GroupRun run(command(slow.port()), dir_);
+    const int status = run.wait();
+    unsetenv("QD_IDLE_TIMEOUT");
+    EXPECT_EQ(status, 0) << run.err();
+    EXPECT_EQ(run.err().find("Fatal error"), std::string::npos) << run.err();
+    // The trickled head took longer than the 1 s an opening would be given.
+    EXPECT_GT(Clock::now() - began, std::chrono::milliseconds(1500));
+    EXPECT_EQ(slow.events("fault").size(), 1u);
+}
+
+// A server, or a proxy, that stops answering in the middle of a run (a
+// request's reply head or body silent for QD_IDLE_TIMEOUT) ends the run
+// with one line that names the peer that went silent, as the opening's
+// lines do: through a proxy the proxy, the only peer talked to.
+TEST_F(QdtpPeer, APeerLostInTheMiddleOfARunIsNamed) {
+    const struct {
+        const char* fault;
+        bool proxy;
+        std::string place;
+    } cases[] = {
+        {"stall-head=2:0", false, "after 0 bytes of the reply head"},
+        {"stall-head=2:0", true, "after 0 bytes of the reply head"},
+        {"stall-head=2:5", true, "after 5 bytes of the reply head"},
+        {"stall-body=2:3", false, "after 3 of "},
+        {"stall-body=2:3", true, "after 3 of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.proxy ? " through a proxy" : ""));
+        TestServer lost({"qdtp", "--shared-store", "--fault", c.fault});
+        ASSERT_TRUE(lost.ok());
+        setenv("QD_IDLE_TIMEOUT", "1", 1);
+        GroupRun run(c.proxy ? command(0, lost.port()) : command(lost.port()), dir_);
+        const int status = run.wait();
+        unsetenv("QD_IDLE_TIMEOUT");
+        EXPECT_EQ(status, 241) << run.err();
+        const std::string peer =
+            c.proxy ? "the proxy at 127.0.0.1 port " + std::to_string(lost.port()) +
+                          " on the way to the server at docs.example.org port 80"
+                    : "the server at localhost port " + std::to_string(lost.port());
+        const std::string said = run.err();
+        EXPECT_EQ(countOf(said, "Fatal error: "), 1u) << said;
+        const std::string line =
+            "Fatal error: The server's reply timed out: nothing came for 1 s "
+            "(QD_IDLE_TIMEOUT) " +
+            c.place;
+        const size_t at = said.find(line);
+        ASSERT_NE(at, std::string::npos) << said;
+        // The peer ends the reason's text: the run's own words follow it.
+        const std::string reason = said.substr(at, said.find('\n', at) - at) + "\n";
+        const std::string named = " from " + peer;
+        const size_t from = reason.find(named);
+        ASSERT_NE(from, std::string::npos) << said;
+        EXPECT_NE(std::string(";\n").find(reason[from + named.size()]), std::string::npos) << said;
+    }
+}
+
 // The opening's limit is 20 s when QD_IDLE_TIMEOUT is unset or longer, and
 // QD_IDLE_TIMEOUT when that is shorter (19); all at once, so the test waits
 // 20 s once. Meanwhile a later request of a run against a QDTP server that
@@ -188,10 +312,21 @@ TEST_F(QdtpPeer, TheOpeningsLimitIsTwentySecondsAndLaterRequestsWaitLonger) {
     // The version agreement answered, the next request held.
     ASSERT_EQ(held.events("held").size(), 1u) << slow.err();
 
+    // A byte of the first reply head and silence, and a head that comes a
+    // byte every half second, are bounded as the silent peer is: the run
+    // once waited QD_IDLE_TIMEOUT after the first byte, and sat out the
+    // trickle whatever its length.
+    TestServer stalled({"qdtp", "--fault", "stall-head=1:1"});
+    TestServer trickled({"qdtp", "--fault", "trickle-head=1:500"});
+    ASSERT_TRUE(stalled.ok() && trickled.ok());
     std::vector<TimedRun> runs;
     for (const char* idle : {"", "21", "20"})
         runs.push_back(startRun(command(silent), idle, 20, silentServer(silent, 20)));
     runs.push_back(startRun(command(0, silent), "19", 19, silentProxy(silent, 19)));
+    runs.push_back(
+        startRun(command(stalled.port()), "", 20, slowServer(stalled.port(), 20, "1 byte")));
+    runs.push_back(
+        startRun(command(trickled.port()), "30", 20, slowServer(trickled.port(), 20, "# bytes")));
     for (TimedRun& timed : runs) expectGivenUp(timed);
 
     // Held for at least the openings' 19 s and more.
@@ -289,13 +424,20 @@ TEST_F(QdtpPeer, AWholeReplyThatIsNoQdtpReplyIsNamedAtOnce) {
 // An identification answered with an error status other than an
 // authentication's refusal (a web server without the gateway answers 404)
 // was no refusal of the credential: the line names the server as one that
-// does not answer QDTP, where it once said the server refused the
-// credential. A refusal (401) keeps its own line.
+// does not answer QDTP, with the reply's reason phrase, where it once said
+// the server refused the credential. A 407 comes from a proxy (the peer
+// taken for the server is one) asking for proxy credentials, which are
+// never sent: it once read as the server refusing the credential. A
+// refusal (401, 403) keeps its own line.
 TEST_F(QdtpPeer, AnIdentificationAnsweredWithAnErrorStatusNamesThePeer) {
     const struct {
         int status;
-        bool refusal;
-    } cases[] = {{404, false}, {500, false}, {401, true}, {403, true}, {407, true}};
+        const char* said;  // nullptr: the refusal; "": the line of a 407
+    } cases[] = {{404, "404 Not Found"},
+                 {500, "500 Internal Server Error"},
+                 {401, nullptr},
+                 {403, nullptr},
+                 {407, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         TestServer server(
@@ -303,20 +445,59 @@ TEST_F(QdtpPeer, AnIdentificationAnsweredWithAnErrorStatusNamesThePeer) {
         ASSERT_TRUE(server.ok());
         GroupRun run(command(server.port(), 0, {"-identify", "jane secret"}), dir_);
         EXPECT_EQ(run.wait(), 255) << run.err();
-        if (c.refusal) {
+        const std::string port = std::to_string(server.port());
+        if (!c.said) {
             EXPECT_EQ(run.err(),
                       "Using QDTP Protocol...\nQD_API_Error: Identify refused: the server "
                       "refused the credential, which is forgotten\n");
+        } else if (!*c.said) {
+            EXPECT_EQ(run.err(), fatalEnd("the peer at localhost port " + port +
+                                              " asks for proxy credentials, which this client "
+                                              "does not send: 407 Proxy Authentication Required",
+                                          true));
         } else {
-            EXPECT_EQ(run.err(),
-                      fatalEnd("the server at localhost port " + std::to_string(server.port()) +
-                                   " does not answer QDTP: The HTTP reply has an "
-                                   "error status: " +
-                                   std::to_string(c.status),
-                               true));
+            EXPECT_EQ(run.err(), fatalEnd("the server at localhost port " + port +
+                                              " does not answer QDTP: The HTTP reply has an "
+                                              "error status: " +
+                                              c.said,
+                                          true));
         }
         EXPECT_EQ(run.out(), "");
         EXPECT_EQ(server.events("request", 0).size(), 1u);
+    }
+}
+
+// A proxy that answers 407 asks for credentials of its own, which qdupload
+// does not send: the line names the proxy, where it once blamed the server
+// behind it, with or without -identify. Any other error status through the
+// proxy is the server's answer as the proxy gives it, quoted with its
+// reason phrase.
+TEST_F(QdtpPeer, AProxysErrorStatusNamesThePeerWithItsPhrase) {
+    TestServer askingProxy({"qdtp", "--user", "jane:secret", "--fault", "status=407"});
+    TestServer gateway({"qdtp", "--fault", "status=502"});
+    ASSERT_TRUE(askingProxy.ok() && gateway.ok());
+    const std::string asks = "the proxy at 127.0.0.1 port " + std::to_string(askingProxy.port()) +
+                             " asks for proxy credentials, which this client does not send: 407 "
+                             "Proxy Authentication Required";
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+        bool identify;
+    } cases[] = {
+        {command(0, askingProxy.port()), asks, false},
+        {command(0, askingProxy.port(), {"-identify", "jane secret"}), asks, true},
+        {command(0, gateway.port()),
+         "the server at docs.example.org port 80 (through the proxy at 127.0.0.1 port " +
+             std::to_string(gateway.port()) +
+             ") does not answer QDTP: The HTTP reply has an error status: 502 Bad Gateway",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        GroupRun run(c.args, dir_);
+        EXPECT_EQ(run.wait(), c.identify ? 255 : 241) << run.err();
+        EXPECT_EQ(run.err(), fatalEnd(c.line, c.identify));
+        EXPECT_EQ(run.out(), "");
     }
 }
 
