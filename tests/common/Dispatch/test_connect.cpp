@@ -123,9 +123,8 @@ TEST_F(ConnectTest, BlockingRequestsAnswerAtOnce) {
 TEST_F(ConnectTest, RequestNumbersCount) {
     TIOINETAttributes target(INETAddress("127.0.0.1", 1));
     TIOINETRequestPtr first(new TIOINETRequest(target, nullptr, false));
-    TIOINETRequestPtr second(new TIOINETRequest(target, 5, nullptr, false));
+    TIOINETRequestPtr second(new TIOINETRequest(target, nullptr, false));
     EXPECT_EQ(second->number(), first->number() + 1);
-    EXPECT_EQ(second->timeout(), 5);
 }
 
 TEST_F(ConnectTest, NonBlockingRequestsAnswerLaterOrNotAtAllWhenCancelled) {
