@@ -17,10 +17,7 @@ int takeNumber() {
 
 TIOINETRequest::TIOINETRequest(const TIOINETAttributes& target, TIOINETRequestUser* issuer,
                                bool overlapped)
-    : number_(takeNumber()),
-      target_(target),
-      issuer_(issuer),
-      overlapped_(overlapped) {}
+    : number_(takeNumber()), target_(target), issuer_(issuer), overlapped_(overlapped) {}
 
 void TIOINETRequest::cancel(TIOINETRequestUser* cancellor) {
     QD_ASSERT(issuer_,

@@ -12,8 +12,7 @@ class TIOINETAttributes {
     TIOINETAttributes() = default;
     explicit TIOINETAttributes(const INETAddress& address) : addresses_{address} {}
     // addresses must not be empty.
-    explicit TIOINETAttributes(const std::vector<INETAddress>& addresses)
-        : addresses_(addresses) {}
+    explicit TIOINETAttributes(const std::vector<INETAddress>& addresses) : addresses_(addresses) {}
     // The first address.
     const INETAddress& address() const { return addresses_.front(); }
     const std::vector<INETAddress>& addresses() const { return addresses_; }

@@ -52,8 +52,7 @@ TransparentIOPtr TIORpcWriter::openChannel_(const RString& host, int port, const
         return TransparentIOPtr();
     }
     // The factory gives the connect the opening's limit.
-    TIOINETRequestPtr request(
-        new TIOINETRequest(TIOINETAttributes(met.addresses), nullptr, false));
+    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(met.addresses), nullptr, false));
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
     if (!response.ok() || !response->io().ok()) {
         QD_VERBOSE_LINE("%s: connect failed (%d)", caller, response.ok() ? response->error() : -1);

@@ -55,8 +55,10 @@ void lookUpName(ConnectReport& report) {
         }
     }
     if (found != nullptr) ::freeaddrinfo(found);
-    if (found == nullptr) QD_VERBOSE_TEXT("INETSocket::connect(): no such host");
-    else if (report.addresses.empty()) QD_VERBOSE_TEXT("INETSocket::connect(): not an internet host");
+    if (found == nullptr)
+        QD_VERBOSE_TEXT("INETSocket::connect(): no such host");
+    else if (report.addresses.empty())
+        QD_VERBOSE_TEXT("INETSocket::connect(): not an internet host");
 }
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -70,8 +72,7 @@ std::string joined(const std::vector<std::string>& texts) {
 std::string loopbackHint(const std::vector<std::string>& ipv6) {
     const bool loopback = !ipv6.empty() && std::all_of(ipv6.begin(), ipv6.end(), [](auto& text) {
         in6_addr address;
-        return ::inet_pton(AF_INET6, text.c_str(), &address) == 1 &&
-               IN6_IS_ADDR_LOOPBACK(&address);
+        return ::inet_pton(AF_INET6, text.c_str(), &address) == 1 && IN6_IS_ADDR_LOOPBACK(&address);
     });
     return loopback ? " (for this machine give 127.0.0.1)" : "";
 }
@@ -154,11 +155,11 @@ std::string connectFailureText(const std::string& peer, const ConnectReport& rep
     }
     // A name that also has IPv6 addresses may be served there alone.
     const bool several = report.ipv6.size() > 1;
-    const std::string untried =
-        report.ipv6.empty() ? std::string()
-                            : std::string("; its IPv6 address") + (several ? "es " : " ") +
-                                  joined(report.ipv6) + (several ? " are" : " is") +
-                                  " not tried: " + kIPv4Only;
+    const std::string untried = report.ipv6.empty()
+                                    ? std::string()
+                                    : std::string("; its IPv6 address") + (several ? "es " : " ") +
+                                          joined(report.ipv6) + (several ? " are" : " is") +
+                                          " not tried: " + kIPv4Only;
     if (report.tries.empty()) return connectFailureText(at, 0, false, 0) + untried;
     if (report.tries.size() == 1) {
         const ConnectTry& attempt = report.tries.front();

@@ -238,8 +238,8 @@ bool hostWithPort(const ToolSettings& settings, int hostId, const char* hostOpti
     const std::string typed = settings.given(hostId) ? std::string(hostOption) + " " + host
                                                      : std::string("QDHOST=") + host;
     std::cerr << "Parser: " << typed << " names a port: give the host alone and the port with "
-              << portOption << " (" << hostOption << " " << name << " " << portOption << " "
-              << port << ")" << std::endl;
+              << portOption << " (" << hostOption << " " << name << " " << portOption << " " << port
+              << ")" << std::endl;
     return true;
 }
 

@@ -403,8 +403,9 @@ TEST(INETSocketTest, ResolveHostTellsTheHostsThatGiveNoIPv4Address) {
         bool ipv6Literal;
         bool unusableName;
     } cases[] = {
-        {"::1", true, false},       {"[::1]", true, false},      {"fe80::1", true, false},
-        {"", false, true},          {"localhost ", false, true}, {" localhost", false, true},
+        {"::1", true, false},         {"[::1]", true, false},
+        {"fe80::1", true, false},     {"", false, true},
+        {"localhost ", false, true},  {" localhost", false, true},
         {"local\thost", false, true},
     };
     for (const auto& c : cases) {
@@ -464,15 +465,18 @@ TEST(INETSocketTest, ConnectFailureTextOfAReportNamesWhatEachAddressGave) {
          "no connection to the server at \"\" port 4180: the host name gives no address"},
         {"", report("127.0.0.1", {}, {}, {attempt("127.0.0.1", 4180, ECONNREFUSED, 20000)}),
          "the connection to 127.0.0.1 port 4180 was refused: nothing listens there"},
-        {"", report("localhost", {loopback("127.0.0.1", 4180)}, {},
-                    {attempt("127.0.0.1", 4180, ECONNREFUSED, 20000)}),
+        {"",
+         report("localhost", {loopback("127.0.0.1", 4180)}, {},
+                {attempt("127.0.0.1", 4180, ECONNREFUSED, 20000)}),
          "the connection to localhost (127.0.0.1) port 4180 was refused: nothing listens there"},
-        {"the proxy at ", report("localhost", {loopback("127.0.0.1", 4180)}, {},
-                                 {attempt("127.0.0.1", 4180, ETIMEDOUT, 20000)}),
+        {"the proxy at ",
+         report("localhost", {loopback("127.0.0.1", 4180)}, {},
+                {attempt("127.0.0.1", 4180, ETIMEDOUT, 20000)}),
          "nothing answered the connection to the proxy at localhost (127.0.0.1) port 4180 "
          "within 20 s: a firewall may drop its packets"},
-        {"", report("qd-test-dual", {loopback("127.0.0.1", 4180)}, {"::1"},
-                    {attempt("127.0.0.1", 4180, ECONNREFUSED, 20000)}),
+        {"",
+         report("qd-test-dual", {loopback("127.0.0.1", 4180)}, {"::1"},
+                {attempt("127.0.0.1", 4180, ECONNREFUSED, 20000)}),
          "the connection to qd-test-dual (127.0.0.1) port 4180 was refused: nothing listens "
          "there; its IPv6 address ::1 is not tried: these programs connect over IPv4 only"},
         {"", report("10.9.8.7", {}, {}, {attempt("10.9.8.7", 4180, EINVAL, 20000)}),
@@ -487,13 +491,14 @@ TEST(INETSocketTest, ConnectFailureTextOfAReportNamesWhatEachAddressGave) {
          "no connection to the server at pair port 4180 at any of its 2 addresses: 127.0.0.2 "
          "refused it: nothing listens there; nothing answered at 127.0.0.3 within 10 s: a "
          "firewall may drop its packets"},
-        {"", report("trio",
-                    {loopback("127.0.0.2", 4180), loopback("127.0.0.3", 4180),
-                     loopback("127.0.0.4", 4180)},
-                    {"::1", "fe80::1"},
-                    {attempt("127.0.0.2", 4180, EINVAL, 6667),
-                     attempt("127.0.0.3", 4180, ENETUNREACH, 6667),
-                     attempt("127.0.0.4", 4180, ECONNREFUSED, 6666)}),
+        {"",
+         report("trio",
+                {loopback("127.0.0.2", 4180), loopback("127.0.0.3", 4180),
+                 loopback("127.0.0.4", 4180)},
+                {"::1", "fe80::1"},
+                {attempt("127.0.0.2", 4180, EINVAL, 6667),
+                 attempt("127.0.0.3", 4180, ENETUNREACH, 6667),
+                 attempt("127.0.0.4", 4180, ECONNREFUSED, 6666)}),
          "no connection to trio port 4180 at any of its 3 addresses: 127.0.0.2: Invalid argument "
          "(the route to the host refuses the packets, as a black-hole route does); 127.0.0.3: "
          "Network is unreachable; 127.0.0.4 refused it: nothing listens there; its IPv6 "
@@ -595,7 +600,6 @@ TEST(INETSocketNamesChild, NamesOfIPv6AddressesAndOfSeveralIPv4Addresses) {
     const std::string second = pair.addresses[1].host();
     EXPECT_EQ(connectFailureText("", refused.connectReport()),
               "no connection to qd-test-loop-pair port " + std::to_string(port) +
-                  " at any of its 2 addresses: " + first +
-                  " refused it: nothing listens there; " + second +
-                  " refused it: nothing listens there");
+                  " at any of its 2 addresses: " + first + " refused it: nothing listens there; " +
+                  second + " refused it: nothing listens there");
 }
