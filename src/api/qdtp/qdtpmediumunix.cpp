@@ -410,7 +410,7 @@ bool QDTPMediumUnix::awaitOpeningAnswer_() {
 }
 
 RString QDTPMediumUnix::serverDescription() const {
-    RString at = RString("the server at ") + host_ + " port " + decimal_text(port_);
+    RString at = RString("the server at ") + hostAndPortText(host_.c_str(), port_).c_str();
     if (use_proxy_)
         at += RString(" (through the proxy at ") + proxyhost_ + " port " +
               decimal_text(proxyport_) + ")";
