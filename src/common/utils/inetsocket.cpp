@@ -110,9 +110,11 @@ bool INETSocket::connectInTurn_(unsigned long timeout) {
     for (size_t i = 0; i < count; ++i) {
         long limitMs = 0;
         if (timeout > 0) {
-            const long left =
-                long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+            // Rounded up: a lone address gets the whole of the time.
+            const long leftUs =
+                long(std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now())
                          .count());
+            const long left = (leftUs + 999) / 1000;
             // Rounded up, and never none: the last address gets what is left.
             limitMs = std::max(1L, (left + long(count - i) - 1) / long(count - i));
         }
