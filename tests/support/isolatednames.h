@@ -12,6 +12,8 @@
 //       ... "qd-test-host" is 10.11.12.13 here, nothing else resolves ...
 //       ... "qd-test-pair" and "qd-test-pair-reversed" are 10.20.30.1 and
 //       10.20.30.2, written in the hosts file in the two orders ...
+//       ... "ip6-localhost" is ::1 alone, "qd-test-dual" ::1 and 127.0.0.1,
+//       "qd-test-loop-pair" 127.0.0.2 and 127.0.0.1 ...
 //   }
 //   TEST(ThingTest, Names) { EXPECT_EQ(runWithIsolatedNames("ThingNamesChild.*"), 0); }
 
@@ -34,7 +36,12 @@ constexpr const char* kIsolatedHosts =
     "10.11.12.13 qd-test-host qd-test-alias\n"
     "10.20.30.1 qd-test-pair\n"
     "10.20.30.2 qd-test-pair qd-test-pair-reversed\n"
-    "10.20.30.1 qd-test-pair-reversed\n";
+    "10.20.30.1 qd-test-pair-reversed\n"
+    "::1 ip6-localhost\n"
+    "::1 qd-test-dual\n"
+    "127.0.0.1 qd-test-dual\n"
+    "127.0.0.2 qd-test-loop-pair\n"
+    "127.0.0.1 qd-test-loop-pair\n";
 
 inline bool inIsolatedNamesChild() {
     return std::getenv("QD_ISOLATED_NAMES") != nullptr;

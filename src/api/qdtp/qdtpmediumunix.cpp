@@ -458,7 +458,7 @@ bool QDTPMediumUnix::awaitOpeningBytes_(long long deadlineMs) {
 }
 
 RString QDTPMediumUnix::serverDescription() const {
-    RString at = RString("the server at ") + host_ + " port " + decimal_text(port_);
+    RString at = RString("the server at ") + hostAndPortText(host_.c_str(), port_).c_str();
     if (use_proxy_)
         at += RString(" (through the proxy at ") + proxyhost_ + " port " +
               decimal_text(proxyport_) + ")";
@@ -570,8 +570,6 @@ bool QDTPMediumUnix::protectedWrite_(ErrorPrivate& error, const char* data, int 
 }
 
 bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
-    // The limit the connect is given, for the line of one that timed out.
-    connect_limit_seconds_ = openingLimitSeconds();
     socket_ = QDTPSocketPtr(new QDTPSocket(proxyhost_.c_str(), proxyport_));
     connect_failed_ = !socket_->valid();
     if (socket_->valid()) {
@@ -579,23 +577,18 @@ bool QDTPMediumUnix::reopen_(ErrorPrivate& error) {
         // Blocking: every read and write is then the wait itself, bounded by
         // the inactivity limit.
         socket_->blocking(true);
-        // The request's last piece must not wait for an acknowledgement
-        // (up to 40 ms with a delayed-ACK peer).
-        socket_->sendWithoutDelay();
         return true;
     }
     QD_TRACE(kCategory,
              "QDTPMediumUnix: cannot connect to " << proxyhost_.c_str() << ":" << proxyport_);
-    connect_errno_ = socket_->error();
-    connect_no_address_ = INETSocket::addressesOf(proxyhost_.c_str(), proxyport_).empty();
+    connect_report_ = socket_->connectReport();
     error.add(makeQDTPError(QDTP_CONNECT_FAILED, proxyhost_, proxyport_));
     return false;
 }
 
 RString QDTPMediumUnix::connectProblem() const {
     if (!connect_failed_) return RString();
-    return connectFailureText(peerName_().c_str(), connect_errno_, connect_no_address_,
-                              connect_limit_seconds_)
+    return connectFailureText(use_proxy_ ? "the proxy at " : "the server at ", connect_report_)
         .c_str();
 }
 

@@ -163,13 +163,10 @@ class QDTPMediumUnix : public QDTPMedium {
     char buffer_[kBufferSize];
     QDTPSocketPtr socket_;
     int connections_opened_ = 0;
-    // The last connect's failure: whether there was one, its errno (0 when
-    // none was given), whether the host name gave no address, and the time
-    // it was given.
+    // Whether the last connect failed.
     bool connect_failed_ = false;
-    int connect_errno_ = 0;
-    bool connect_no_address_ = false;
-    int connect_limit_seconds_ = 0;
+    // The host's addresses and what the connect to each met.
+    ConnectReport connect_report_;
     // Whether a whole reply head has come on this medium: from then on the
     // peer speaks HTTP, and its replies are no longer the opening's.
     bool answered_ = false;

@@ -65,6 +65,10 @@ IOResult ConnectRequest::outputReady(int fd) {
         user->connectError(target);
         return IOResult::DONE;
     }
+    // As every client connection (INETSocket::connect): no request's last
+    // piece waits for the peer's delayed acknowledgement of the one before.
+    if (!sendWithoutDelay(fd))
+        QD_VERBOSE_LINE("ConnectRequest::outputReady(): TCP_NODELAY not set");
     SmartPtr<INETSocket> socket(new INETSocket(fd, 1));
     user->connected(target, socket);
     return IOResult::DONE;

@@ -17,15 +17,7 @@ int takeNumber() {
 
 TIOINETRequest::TIOINETRequest(const TIOINETAttributes& target, TIOINETRequestUser* issuer,
                                bool overlapped)
-    : TIOINETRequest(target, 0, issuer, overlapped) {}
-
-TIOINETRequest::TIOINETRequest(const TIOINETAttributes& target, int timeout,
-                               TIOINETRequestUser* issuer, bool overlapped)
-    : number_(takeNumber()),
-      target_(target),
-      timeout_(timeout),
-      issuer_(issuer),
-      overlapped_(overlapped) {}
+    : number_(takeNumber()), target_(target), issuer_(issuer), overlapped_(overlapped) {}
 
 void TIOINETRequest::cancel(TIOINETRequestUser* cancellor) {
     QD_ASSERT(issuer_,
@@ -41,8 +33,9 @@ TIOINETResponse::TIOINETResponse(TIOINETRequest* request, const TransparentIOPtr
                                  const TIOINETEndpoints& endpoints)
     : io_(io), endpoints_(endpoints), error_(CONNECTED), request_(request) {}
 
-TIOINETResponse::TIOINETResponse(TIOINETRequest* request, int error, int systemError)
-    : error_(error), systemError_(systemError), request_(request) {}
+TIOINETResponse::TIOINETResponse(TIOINETRequest* request, int error, int systemError,
+                                 const std::vector<ConnectTry>& tries)
+    : error_(error), systemError_(systemError), tries_(tries), request_(request) {}
 
 void TIOINETFactory::set_worker_(const TIOINETRequestPtr& request) {
     QD_ASSERT(request.ok(), "TIOINETFactory::set_worker_(): nil request");

@@ -1,8 +1,11 @@
 #ifndef QD_COMMON_DISPATCH_TIF_H
 #define QD_COMMON_DISPATCH_TIF_H
 
+#include <vector>
+
 #include "common/Dispatch/tio.h"
 #include "common/Dispatch/tioinetattr.h"
+#include "common/utils/connectreport.h"
 #include "common/utils/smartptr.h"
 
 class TIOINETFactory;
@@ -19,19 +22,17 @@ class TIOINETRequestUser {
 
 // One TCP connection request.  Without an issuer it is blocking: the answer
 // comes back from the factory's connect.  With one, the answer may come later
-// from a dispatch pass, and the issuer can cancel it until then.
+// from a dispatch pass, and the issuer can cancel it until then. Either
+// connect ends after the opening's limit (openingLimitSeconds()).
 class TIOINETRequest : public virtual RefCountedMTSafe {
   public:
     TIOINETRequest(const TIOINETAttributes& target, TIOINETRequestUser* issuer, bool overlapped);
-    TIOINETRequest(const TIOINETAttributes& target, int timeout, TIOINETRequestUser* issuer,
-                   bool overlapped);
 
     // Withdraws a pending non-blocking request; no answer follows.
     void cancel(TIOINETRequestUser* cancellor);
 
     int number() const { return number_; }
     const TIOINETAttributes& target() const { return target_; }
-    int timeout() const { return timeout_; }
     TIOINETRequestUser* issuer() const { return issuer_; }
     TIOINETFactory* worker() const { return worker_; }
     bool overlapped() const { return overlapped_; }
@@ -40,7 +41,6 @@ class TIOINETRequest : public virtual RefCountedMTSafe {
   private:
     int number_;
     TIOINETAttributes target_;
-    int timeout_;
     TIOINETRequestUser* issuer_;
     TIOINETFactory* worker_ = nullptr;
     bool overlapped_;
@@ -58,13 +58,16 @@ class TIOINETResponse : public virtual RefCountedMTSafe {
 
     TIOINETResponse(TIOINETRequest* request, const TransparentIOPtr& io,
                     const TIOINETEndpoints& endpoints);
-    // systemError: the errno that made a connect fail, 0 when none is known.
-    TIOINETResponse(TIOINETRequest* request, int error, int systemError = 0);
+    // systemError: the errno that made a connect fail, 0 when none is known;
+    // tries: what the connect to each of the target's addresses met.
+    TIOINETResponse(TIOINETRequest* request, int error, int systemError = 0,
+                    const std::vector<ConnectTry>& tries = {});
 
     const TransparentIOPtr& io() const { return io_; }
     const TIOINETEndpoints& endpoints() const { return endpoints_; }
     int error() const { return error_; }
     int systemError() const { return systemError_; }
+    const std::vector<ConnectTry>& tries() const { return tries_; }
     TIOINETRequest* request() const { return request_; }
 
   private:
@@ -72,6 +75,7 @@ class TIOINETResponse : public virtual RefCountedMTSafe {
     TIOINETEndpoints endpoints_;
     int error_;
     int systemError_ = 0;
+    std::vector<ConnectTry> tries_;
     TIOINETRequest* request_;  // kept alive by the issuer
 };
 

@@ -13,17 +13,6 @@ TIOINETFactoryDirect::~TIOINETFactoryDirect() {
               "TIOINETFactoryDirect::~TIOINETFactoryDirect(): still got pending requests");
 }
 
-namespace {
-
-// A connect never outlasts the opening's limit: a request without a time-out
-// of its own gets it, for a port whose packets a firewall drops would keep
-// the system trying for minutes.
-int connectLimitSeconds(const TIOINETRequest& request) {
-    return request.timeout() > 0 ? request.timeout() : openingLimitSeconds();
-}
-
-}  // namespace
-
 TIOINETResponsePtr TIOINETFactoryDirect::connect(const TIOINETRequestPtr& request) {
     QD_ASSERT(request.ok(), "TIOINETFactoryDirect::connect(): nil request");
     QD_VERBOSE_LINE("TIOINETFactoryDirect::connect(): address %s, port %d, user %s",
@@ -37,11 +26,14 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeBlocking_(const TIOINETRequestPtr& 
     QD_ASSERT(!request->overlapped(),
               "TIOINETFactoryDirect::make_blocking_ overlapped not supported on this "
               "architecture!");
-    const unsigned long timeout = unsigned(connectLimitSeconds(*request));
-    SmartPtr<INETSocket> socket(new INETSocket(request->target().address(), timeout));
-    if (!socket->valid()) {
+    // A connect never outlasts the opening's limit: a port whose packets a
+    // firewall drops would keep the system trying for minutes.
+    const unsigned long timeout = unsigned(openingLimitSeconds());
+    SmartPtr<INETSocket> socket(new INETSocket);
+    if (!socket->connect(request->target().addresses(), timeout)) {
         QD_VERBOSE_LINE("TIOINETFactoryDirect::make_blocking_(): connection failed");
-        return new TIOINETResponse(request.get(), TIOINETResponse::FAILED, socket->error());
+        return new TIOINETResponse(request.get(), TIOINETResponse::FAILED, socket->error(),
+                                   socket->connectReport().tries);
     }
     TIOINETEndpoints endpoints;
     if (!socket->thisAddress(endpoints.thisEnd)) {
@@ -50,7 +42,7 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeBlocking_(const TIOINETRequestPtr& 
             "(getsockname() failed?)");
         return new TIOINETResponse(request.get(), TIOINETResponse::NO_LOCAL_ADDRESS);
     }
-    endpoints.thatEnd = request->target().address();
+    endpoints.thatEnd = socket->connectReport().tries.back().address;
     return new TIOINETResponse(
         request.get(), new TransparentSocketIO(SmartPtr<Socket>(socket.get()), nullptr), endpoints);
 }
@@ -59,7 +51,7 @@ TIOINETResponsePtr TIOINETFactoryDirect::makeNonBlocking_(const TIOINETRequestPt
     // A background connect ends at its limit too, unless the issuer cancels
     // it first.
     const ConnectTarget target(request->target().address(), request->number(),
-                               connectLimitSeconds(*request));
+                               openingLimitSeconds());
     if (!Connecter::instance()->beginRequest(this, target)) {
         QD_VERBOSE_LINE("TIOINETFactoryDirect::make_nonblocking_(): request failed *immediately*");
         return new TIOINETResponse(request.get(), TIOINETResponse::FAILED);

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "common/Dispatch/tifs.h"
-#include "common/utils/environ.h"
 #include "common/utils/verbose.h"
 
 TIORpcWriter::TIORpcWriter() : stream_(new TIOrpcstream), ownsStream_(true) {}
@@ -40,28 +39,27 @@ TIORpcWriter::~TIORpcWriter() {
 }
 
 TransparentIOPtr TIORpcWriter::openChannel_(const RString& host, int port, const char* caller,
-                                            int* failure) {
-    int unused = 0;
-    int& why = failure ? *failure : unused;
+                                            int* failure, ConnectReport* report) {
+    int unusedFailure = 0;
+    int& why = failure ? *failure : unusedFailure;
     why = 0;
-    RString address;
-    if (!Environ::hostAddress(host, address)) {
+    ConnectReport unusedReport;
+    ConnectReport& met = report ? *report : unusedReport;
+    met = resolveHost(host.c_str(), port);
+    if (met.noAddress()) {
         QD_VERBOSE_LINE("%s: host name lookup failed", caller);
         why = UNKNOWN_HOST;
         return TransparentIOPtr();
     }
-    const INETAddress target(address.c_str(), port);
-    if (!target.isSet()) {
-        QD_VERBOSE_LINE("%s: nix address: %s", caller, address.c_str());
-        why = UNKNOWN_HOST;
-        return TransparentIOPtr();
-    }
     // The factory gives the connect the opening's limit.
-    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(target), nullptr, false));
+    TIOINETRequestPtr request(new TIOINETRequest(TIOINETAttributes(met.addresses), nullptr, false));
     TIOINETResponsePtr response = TIOINETFactories::instance()->connect(request);
     if (!response.ok() || !response->io().ok()) {
         QD_VERBOSE_LINE("%s: connect failed (%d)", caller, response.ok() ? response->error() : -1);
-        if (response.ok()) why = response->systemError();
+        if (response.ok()) {
+            why = response->systemError();
+            met.tries = response->tries();
+        }
         return TransparentIOPtr();
     }
     return response->io();

@@ -3,6 +3,7 @@
 
 #include "common/Dispatch/tio.h"
 #include "common/Dispatch/tiorpcbuf.h"
+#include "common/utils/connectreport.h"
 #include "common/utils/str.h"
 
 // The sending end of an RPC connection: owns (or borrows) the stream, which
@@ -28,15 +29,17 @@ class TIORpcWriter {
 
   protected:
     TIORpcWriter();
-    // Resolves host and connects to its port through the factory chain,
-    // waiting at most the opening's limit (openingLimitSeconds()) for the
-    // peer to answer the connect; a nil
-    // channel (traced under caller's name) when that failed. failure, when
-    // given, gets why: UNKNOWN_HOST for a name that gives no address, else the
-    // connect's errno (ETIMEDOUT after the limit, 0 when none is known).
+    // Resolves host (resolveHost()) and connects to its port through the
+    // factory chain, each IPv4 address in turn, waiting at most the
+    // opening's limit (openingLimitSeconds()) in all for the peer to answer
+    // the connect; a nil channel (traced under caller's name) when that
+    // failed. failure, when given, gets why: UNKNOWN_HOST for a host that
+    // gives no IPv4 address, else the last connect's errno (ETIMEDOUT after
+    // the limit, 0 when none is known); report, when given, the host's
+    // addresses and what each try met, for the line of a failure.
     static constexpr int UNKNOWN_HOST = -1;
     static TransparentIOPtr openChannel_(const RString& host, int port, const char* caller,
-                                         int* failure = nullptr);
+                                         int* failure = nullptr, ConnectReport* report = nullptr);
     // Attaches the channel and negotiates; false when that failed.
     bool connect_(const TransparentIOPtr& io, bool binary);
     void fail_(bool failHard);

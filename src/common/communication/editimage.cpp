@@ -18,6 +18,7 @@
 #include "common/ordale/objrecord.h"
 #include "common/utils/environ.h"
 #include "common/utils/idletimeout.h"
+#include "common/utils/socket.h"
 #include "common/utils/stoprequest.h"
 
 namespace {
@@ -38,7 +39,9 @@ class CacheConnection {
         if (fd_ >= 0) ::close(fd_);
     }
 
-    // Connects within the opening's limit; a stop now ends the wait.
+    // Connects within the opening's limit; a stop now ends the wait. As
+    // every client connection, it sends without Nagle's algorithm
+    // (sendWithoutDelay()).
     bool open(const RString& address, int port) {
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
@@ -47,11 +50,14 @@ class CacheConnection {
             return false;
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd_ < 0) return false;
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) return true;
-        if (errno != EINPROGRESS || !wait_(POLLOUT, openingLimitSeconds())) return false;
-        int error = 0;
-        socklen_t length = sizeof error;
-        return getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+            if (errno != EINPROGRESS || !wait_(POLLOUT, openingLimitSeconds())) return false;
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+                return false;
+        }
+        return sendWithoutDelay(fd_);
     }
 
     // The address and port of this end, to which the cache is asked to send.

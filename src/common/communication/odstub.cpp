@@ -122,7 +122,8 @@ void OdStub::open_(const RString& host, int port, bool binary) {
     // its own (a web server) says nothing at all. A native server sends its
     // letter as it accepts, whatever this side sends.
     openingDeadlineUs_ = steadyMicroseconds() + openingLimitSeconds() * 1000000LL;
-    const TransparentIOPtr io = openChannel_(host, port, "OdStub::open_()", &connectError_);
+    const TransparentIOPtr io =
+        openChannel_(host, port, "OdStub::open_()", &connectError_, &connectReport_);
     if (!io.ok()) {
         openingFault_ = connectError_ == UNKNOWN_HOST ? NO_ADDRESS : CONNECT_FAILED;
         if (connectError_ < 0) connectError_ = 0;
@@ -194,7 +195,7 @@ RString OdStub::peerBytes_() {
 }
 
 RString OdStub::openingProblem() const {
-    const RString at = host_ + " port " + RString(std::to_string(port_).c_str());
+    const RString at = hostAndPortText(host_.c_str(), port_).c_str();
     const RString peer = "the peer at " + at;
     const RString seconds = RString(std::to_string(openingLimitSeconds()).c_str()) + " s";
     switch (openingFault_) {
@@ -202,9 +203,7 @@ RString OdStub::openingProblem() const {
             return RString();
         case NO_ADDRESS:
         case CONNECT_FAILED:
-            return connectFailureText(at.c_str(), connectError_, openingFault_ == NO_ADDRESS,
-                                      int(openingLimitSeconds()))
-                .c_str();
+            return connectFailureText("", connectReport_).c_str();
         case PEER_CLOSED:
             return peer +
                    " ended the connection without a word of the native protocol: it does not "

@@ -564,6 +564,8 @@ class OdStub : public TIORpcWriter, public virtual RefCountedMTSafe {
     bool negotiationTimedOut_ = false;
     OpeningFault openingFault_ = OPENED;
     int connectError_ = 0;
+    // The host's addresses and what the connect to each met.
+    ConnectReport connectReport_;
     RString foreignAnswer_;
     // When the opening's time runs out (steady clock, microseconds); 0 once
     // the first handshake has begun its own wait.

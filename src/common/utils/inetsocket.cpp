@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -73,49 +75,60 @@ void INETSocket::discard_(int fd) {
 bool INETSocket::connect(const char* host, int port, unsigned long timeout) {
     QD_ASSERT(invalid(), "INETSocket::connect(): this already in use");
     QD_ASSERT(!isListening(), "INETSocket::connect(): called though listening");
-
-    INETAddress dotted(host, port);
-    if (dotted.isSet()) return connect(dotted, timeout);
-
-    if (std::strpbrk(host, " \t\n") != nullptr) {
+    report_ = resolveHost(host, port);
+    if (report_.unusableName) {
         setError(EFAULT);
         return false;
     }
-    const std::vector<INETAddress> found = nameAddresses_(host, port);
-    if (found.empty()) return false;
-    return connect(found[0], timeout);
-}
-
-std::vector<INETAddress> INETSocket::addressesOf(const char* host, int port) {
-    INETAddress dotted(host, port);
-    if (dotted.isSet()) return {dotted};
-    if (std::strpbrk(host, " \t\n") != nullptr) return {};
-    return nameAddresses_(host, port);
-}
-
-std::vector<INETAddress> INETSocket::nameAddresses_(const char* host, int port) {
-    hostent* entry = ::gethostbyname(host);
-    if (entry == nullptr) {
-        QD_VERBOSE_TEXT("INETSocket::connect(): no such host");
-        return {};
-    }
-    if (entry->h_addrtype != AF_INET || entry->h_length != int(sizeof(in_addr))) {
-        QD_VERBOSE_TEXT("INETSocket::connect(): not an internet host");
-        return {};
-    }
-    std::vector<INETAddress> addresses;
-    for (char** address = entry->h_addr_list; *address != nullptr; ++address) {
-        sockaddr_in resolved;
-        std::memset(&resolved, 0, sizeof resolved);
-        resolved.sin_family = AF_INET;
-        resolved.sin_port = htons(uint16_t(port));
-        std::memcpy(&resolved.sin_addr, *address, sizeof resolved.sin_addr);
-        addresses.emplace_back(resolved);
-    }
-    return addresses;
+    if (report_.noAddress()) return false;
+    return connectInTurn_(timeout);
 }
 
 bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
+    return connect(std::vector<INETAddress>{address}, timeout);
+}
+
+bool INETSocket::connect(const std::vector<INETAddress>& addresses, unsigned long timeout) {
+    QD_ASSERT(!addresses.empty(), "INETSocket::connect(): addr not ok");
+    report_ = ConnectReport();
+    report_.host = addresses.front().host();
+    report_.port = addresses.front().port();
+    report_.dotted = addresses.size() == 1;
+    report_.addresses = addresses;
+    return connectInTurn_(timeout);
+}
+
+std::vector<INETAddress> INETSocket::addressesOf(const char* host, int port) {
+    return resolveHost(host, port).addresses;
+}
+
+bool INETSocket::connectInTurn_(unsigned long timeout) {
+    using Clock = std::chrono::steady_clock;
+    const long totalMs = timeout >= LONG_MAX / 1000 ? LONG_MAX : long(timeout) * 1000;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+    const size_t count = report_.addresses.size();
+    for (size_t i = 0; i < count; ++i) {
+        long limitMs = 0;
+        if (timeout > 0) {
+            // Rounded up: a lone address gets the whole of the time.
+            const long leftUs =
+                long(std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now())
+                         .count());
+            const long left = (leftUs + 999) / 1000;
+            // Rounded up, and never none: the last address gets what is left.
+            limitMs = std::max(1L, (left + long(count - i) - 1) / long(count - i));
+        }
+        const INETAddress& address = report_.addresses[i];
+        const bool connected = connectOne_(address, limitMs);
+        report_.tries.push_back(ConnectTry{address, connected ? 0 : error(), limitMs});
+        if (connected) return true;
+        if (error() == ECANCELED) return false;
+        if (i + 1 < count) QD_VERBOSE_TEXT("INETSocket::connect(): trying the next address");
+    }
+    return false;
+}
+
+bool INETSocket::connectOne_(const INETAddress& address, long limitMs) {
     QD_VERBOSE_TEXT("INETSocket::connect(const INETAddress&, unsigned long)");
     QD_ASSERT(invalid(), "INETSocket::connect(): this already in use");
     QD_ASSERT(!isListening(), "INETSocket::connect(): called though listening");
@@ -131,11 +144,12 @@ bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
         QD_VERBOSE_TEXT("INETSocket::connect(): could not create socket");
         return failedCall_("INETSocket::connect(): ::socket()");
     }
-    if (timeout == 0) QD_VERBOSE_TEXT("INETSocket::connect(): connecting with system tcp timeout");
-    if (!connectWithTimeout_(fd, address, timeout)) {
+    if (limitMs == 0) QD_VERBOSE_TEXT("INETSocket::connect(): connecting with system tcp timeout");
+    if (!connectWithTimeout_(fd, address, limitMs)) {
         discard_(fd);
         return false;
     }
+    if (!::sendWithoutDelay(fd)) QD_VERBOSE_TEXT("INETSocket::connect(): TCP_NODELAY not set");
     QD_VERBOSE_TEXT("INETSocket::connect(): connected");
     // The descriptor is in blocking mode; the object's flag is left as it is.
     OdFile::attach(fd);
@@ -143,12 +157,13 @@ bool INETSocket::connect(const INETAddress& address, unsigned long timeout) {
 }
 
 // A non-blocking connect, then a wait in poll() for the socket to become
-// writable: at most timeout seconds, or with a timeout of 0 until the system
-// gives up; a stop now ends it (ECANCELED). The socket's pending error tells
+// writable: at most limitMs, or with a limit of 0 until the system gives
+// up; a stop now ends it (ECANCELED). The socket's pending error tells
 // whether it connected.
-bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigned long timeout) {
-    if (verboseFlag && timeout > 0) {
-        std::fprintf(stderr, "INETSocket::connect(): applying timeout of %lu secs\n", timeout);
+bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, long limitMs) {
+    if (verboseFlag && limitMs > 0) {
+        std::fprintf(stderr, "INETSocket::connect(): applying timeout of %ld secs\n",
+                     (limitMs + 999) / 1000);
         std::fflush(stderr);
     }
     if (setBlocking(fd, false) < 0)
@@ -159,10 +174,8 @@ bool INETSocket::connectWithTimeout_(int fd, const INETAddress& address, unsigne
         return failedCall_("INETSocket::connect(): ::connect()");
     }
     pollfd writable{fd, POLLOUT, 0};
-    const int limitMs = timeout == 0                ? -1
-                        : timeout >= INT_MAX / 1000 ? INT_MAX
-                                                    : int(timeout) * 1000;
-    const int ready = pollUnlessStopped(&writable, 1, limitMs);
+    const int pollMs = limitMs == 0 ? -1 : int(std::min<long>(limitMs, INT_MAX));
+    const int ready = pollUnlessStopped(&writable, 1, pollMs);
     if (ready < 0) {
         saveErrno_();
         QD_VERBOSE_TEXT("INETSocket::connect(): ::poll() error or stopped");
@@ -301,18 +314,4 @@ bool INETSocket::accept(SmartPtr<Socket>& socket) {
     if (!accept(accepted)) return false;
     socket = accepted.get();
     return true;
-}
-
-std::string connectFailureText(const std::string& at, int error, bool noAddress, int limitSeconds) {
-    if (noAddress) return "no connection to " + at + ": the host name gives no address";
-    if (error == ECONNREFUSED)
-        return "the connection to " + at + " was refused: nothing listens there";
-    // A connect that hears nothing back at all is most often a firewall's
-    // rule that drops its packets: the line says where to look.
-    if (error == ETIMEDOUT)
-        return "nothing answered the connection to " + at +
-               (limitSeconds > 0 ? " within " + std::to_string(limitSeconds) + " s" : "") +
-               ": a firewall may drop its packets";
-    if (error > 0) return "no connection to " + at + ": " + std::strerror(error);
-    return "no connection to " + at;
 }

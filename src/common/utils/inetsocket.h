@@ -5,13 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "common/utils/connectreport.h"
 #include "common/utils/inetaddr.h"
 #include "common/utils/socket.h"
 
 // A TCP socket: connects to a host given by name or dotted address, optionally
 // within a time-out in whole seconds; listens with address reuse; accepts
 // connections as new INETSocket objects; tells its endpoints. Constructors
-// report nothing: the caller tests valid() and error().
+// report nothing: the caller tests valid() and error(), and
+// connectReport() says what the connect met, for the line of a failure.
+//
+// A connected socket sends without Nagle's algorithm (TCP_NODELAY): the
+// clients write a request in pieces and then wait for its answer, and a
+// last piece held back until the peer acknowledges the one before waits
+// for the peer's delayed acknowledgement (40 ms on Linux, up to 200 ms
+// elsewhere). The bytes on the wire stay the same.
 class INETSocket : public Socket {
   public:
     INETSocket();
@@ -27,14 +35,21 @@ class INETSocket : public Socket {
     bool close() override;
 
     // timeout 0 means the system's own connect time-out. A stop now ends the
-    // wait for the peer with error() ECANCELED.
+    // wait for the peer with error() ECANCELED. A name is resolved with
+    // resolveHost(); of several IPv4 addresses each is tried in turn until
+    // one connects, all within the one time-out: each try is given an equal
+    // share of the time left, so that an address whose packets are dropped
+    // leaves time for the next. error() is then the last try's.
     bool connect(const char* host, int port, unsigned long timeout);
     bool connect(const INETAddress& address, unsigned long timeout);
+    bool connect(const std::vector<INETAddress>& addresses, unsigned long timeout);
     // The addresses connect(host, ...) may reach, resolved as it resolves
     // them: a dotted address as it stands, else the name's IPv4 addresses in
-    // the resolver's order (connect takes the first). Empty when the host
-    // stands for none.
+    // the resolver's order (connect tries them in this order). Empty when
+    // the host stands for none.
     static std::vector<INETAddress> addressesOf(const char* host, int port);
+    // The host, its addresses and what each try of the last connect met.
+    const ConnectReport& connectReport() const { return report_; }
 
     // The endpoints, fetched once per object and cached; null when they
     // cannot be had.
@@ -60,23 +75,20 @@ class INETSocket : public Socket {
     // The endpoint in cache, asked of the system on first use.
     const INETAddress* endpoint_(std::unique_ptr<INETAddress>& cache, AddressQuery query,
                                  const char* lengthAssertion, const char* failure);
-    // A host name's IPv4 addresses; empty when it has none.
-    static std::vector<INETAddress> nameAddresses_(const char* host, int port);
     // Closes a descriptor that never became the object's, keeping errno.
     static void discard_(int fd);
-    bool connectWithTimeout_(int fd, const INETAddress& address, unsigned long timeout);
+    // Tries report_'s addresses in turn within timeout seconds in all (0:
+    // each with the system's own time-out), noting each try.
+    bool connectInTurn_(unsigned long timeout);
+    // One connect within limitMs (0: the system's own time-out).
+    bool connectOne_(const INETAddress& address, long limitMs);
+    bool connectWithTimeout_(int fd, const INETAddress& address, long limitMs);
 
     std::unique_ptr<INETAddress> local_;
     std::unique_ptr<INETAddress> peer_;
+    ConnectReport report_;
 };
 
 typedef SmartPtr<INETSocket> INETSocketPtr;
-
-// Why a connect to `at` ("HOST port N", or a longer name of the peer)
-// failed, in words for the user: the host gives no address, nothing listens
-// there (ECONNREFUSED), nothing answered it within limitSeconds, the connect's
-// time-out (ETIMEDOUT; 0: the system's own), or the system's reason for error
-// (0: none known).
-std::string connectFailureText(const std::string& at, int error, bool noAddress, int limitSeconds);
 
 #endif

@@ -265,10 +265,14 @@ bool Socket::blocking(bool on) {
 }
 
 bool Socket::sendWithoutDelay() {
-    const int on = 1;
-    if (::setsockopt(fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0) return true;
+    if (::sendWithoutDelay(fd())) return true;
     saveErrno_();
     return false;
+}
+
+bool sendWithoutDelay(int fd) {
+    const int on = 1;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
 bool Socket::keepDescriptorBlocking(bool on) {

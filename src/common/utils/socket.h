@@ -123,5 +123,9 @@ int setBlocking(int fd, bool blocking);
 // 1 when O_NONBLOCK is clear, 0 when set, negative when the flags cannot be
 // read.
 int getBlocking(int fd);
+// Turns off Nagle's algorithm (TCP_NODELAY) on a TCP socket; false with
+// errno set on a descriptor that is none. Every client connection has it
+// (INETSocket::connect).
+bool sendWithoutDelay(int fd);
 
 #endif

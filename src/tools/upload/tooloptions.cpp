@@ -211,6 +211,38 @@ void internalError() {
     std::cerr << "Oops: internal error in parser; this shouldn't happen!" << std::endl;
 }
 
+// The port of a host written as HOST:PORT or [ADDRESS]:PORT, as a web
+// address has it; empty for a host that is none (an IPv6 address has more
+// than one colon and no brackets).
+std::string portWrittenWith(const std::string& host) {
+    const size_t colon = host.rfind(':');
+    if (colon == std::string::npos || colon + 1 == host.size()) return std::string();
+    const std::string port = host.substr(colon + 1);
+    if (port.find_first_not_of("0123456789") != std::string::npos) return std::string();
+    const std::string before = host.substr(0, colon);
+    const bool bracketed = before.size() > 2 && before.front() == '[' && before.back() == ']';
+    if (!bracketed && (before.empty() || before.find(':') != std::string::npos))
+        return std::string();
+    return port;
+}
+
+// A host option written with its port would be looked up as a name that
+// holds a colon, which none does: the line says where the port goes.
+bool hostWithPort(const ToolSettings& settings, int hostId, const char* hostOption,
+                  const char* portOption) {
+    if (!settings.given(hostId) && hostId != kOptQdHost) return false;
+    const std::string host = settings.string(hostId).c_str();
+    const std::string port = portWrittenWith(host);
+    if (port.empty()) return false;
+    const std::string name = host.substr(0, host.size() - port.size() - 1);
+    const std::string typed = settings.given(hostId) ? std::string(hostOption) + " " + host
+                                                     : std::string("QDHOST=") + host;
+    std::cerr << "Parser: " << typed << " names a port: give the host alone and the port with "
+              << portOption << " (" << hostOption << " " << name << " " << portOption << " " << port
+              << ")" << std::endl;
+    return true;
+}
+
 }  // namespace
 
 const int32_t kQdUploadOptions[] = {1,   73,  33, 26,  27,  4,   49,  38,  74,  75, 76, 77,
@@ -418,6 +450,9 @@ int ToolParser::parse() {
                   << std::endl;
         return -1;
     }
+    if (hostWithPort(toolSettings(), kOptQdHost, "-qdhost", "-qdport") ||
+        hostWithPort(toolSettings(), kOptProxy, "-proxy", "-proxyport"))
+        return -1;
     return 0;
 }
 

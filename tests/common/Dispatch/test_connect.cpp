@@ -1,3 +1,5 @@
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -123,9 +125,8 @@ TEST_F(ConnectTest, BlockingRequestsAnswerAtOnce) {
 TEST_F(ConnectTest, RequestNumbersCount) {
     TIOINETAttributes target(INETAddress("127.0.0.1", 1));
     TIOINETRequestPtr first(new TIOINETRequest(target, nullptr, false));
-    TIOINETRequestPtr second(new TIOINETRequest(target, 5, nullptr, false));
+    TIOINETRequestPtr second(new TIOINETRequest(target, nullptr, false));
     EXPECT_EQ(second->number(), first->number() + 1);
-    EXPECT_EQ(second->timeout(), 5);
 }
 
 TEST_F(ConnectTest, NonBlockingRequestsAnswerLaterOrNotAtAllWhenCancelled) {
@@ -156,6 +157,52 @@ TEST_F(ConnectTest, NonBlockingRequestsAnswerLaterOrNotAtAllWhenCancelled) {
         }
     }
     EXPECT_EQ(Connecter::instance()->pending(), 0);
+}
+
+// Whether a connection's socket sends without Nagle's algorithm.
+bool sendsWithoutDelay(const TransparentIOPtr& io) {
+    const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
+    int on = 0;
+    socklen_t size = sizeof on;
+    return channel &&
+           ::getsockopt(channel->socket()->fd(), IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 &&
+           on != 0;
+}
+
+// Every connection the factory makes, blocking or in the background, sends
+// a request's last piece at once, not after the peer's delayed
+// acknowledgement of the piece before.
+TEST_F(ConnectTest, ConnectionsOfBothKindsSendWithoutDelay) {
+    TIOINETFactories* chain = TIOINETFactories::instance();
+    const TIOINETAttributes target(INETAddress("127.0.0.1", ports.open));
+    TIOINETResponsePtr blocking = chain->connect(new TIOINETRequest(target, nullptr, false));
+    ASSERT_TRUE(blocking.ok() && blocking->io().ok());
+    EXPECT_TRUE(sendsWithoutDelay(blocking->io()));
+    Issuer issuer;
+    EXPECT_FALSE(chain->connect(new TIOINETRequest(target, &issuer, false)).ok());
+    ASSERT_TRUE(runUntil([&] { return issuer.responses.size() == 1; }, 5.0));
+    ASSERT_TRUE(issuer.responses[0]->io().ok());
+    EXPECT_TRUE(sendsWithoutDelay(issuer.responses[0]->io()));
+}
+
+// A blocking request for several addresses tries them in turn: the one that
+// refuses is passed over, and the response names what each met.
+TEST_F(ConnectTest, ABlockingRequestTriesEachAddressInTurn) {
+    const TIOINETAttributes target(std::vector<INETAddress>{INETAddress("127.0.0.1", ports.closed),
+                                                            INETAddress("127.0.0.1", ports.open)});
+    TIOINETResponsePtr response =
+        TIOINETFactories::instance()->connect(new TIOINETRequest(target, nullptr, false));
+    ASSERT_TRUE(response.ok() && response->io().ok());
+    EXPECT_EQ(response->endpoints().thatEnd.port(), ports.open);
+    const TIOINETAttributes refused(std::vector<INETAddress>{
+        INETAddress("127.0.0.1", ports.closed), INETAddress("127.0.0.2", ports.closed)});
+    response = TIOINETFactories::instance()->connect(new TIOINETRequest(refused, nullptr, false));
+    ASSERT_TRUE(response.ok());
+    EXPECT_EQ(response->error(), TIOINETResponse::FAILED);
+    ASSERT_EQ(response->tries().size(), 2u);
+    EXPECT_EQ(response->tries()[0].error, ECONNREFUSED);
+    EXPECT_EQ(std::string(response->tries()[1].address.host()), "127.0.0.2");
+    EXPECT_EQ(response->tries()[1].error, ECONNREFUSED);
 }
 
 TEST_F(ConnectTest, CancellingMisuseIsFatal) {

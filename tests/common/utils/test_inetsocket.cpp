@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -379,4 +380,226 @@ TEST(INETSocketDeathTest, MisuseIsFatal) {
             INETSocket().thisAddress(a);
         },
         "INETSocket::thisAddress\\(\\): not yet using a file number");
+}
+
+namespace {
+
+INETAddress loopback(const char* dotted, int port) {
+    return INETAddress(dotted, port);
+}
+
+ConnectTry attempt(const char* dotted, int port, int error, long limitMs) {
+    return ConnectTry{loopback(dotted, port), error, limitMs};
+}
+
+}  // namespace
+
+// A host the programs cannot use is told apart before any lookup: an IPv6
+// address, with or without brackets, and a name that is empty or holds a
+// blank. They once gave "the host name gives no address" for "::1".
+TEST(INETSocketTest, ResolveHostTellsTheHostsThatGiveNoIPv4Address) {
+    const struct {
+        const char* host;
+        bool ipv6Literal;
+        bool unusableName;
+    } cases[] = {
+        {"::1", true, false},         {"[::1]", true, false},
+        {"fe80::1", true, false},     {"", false, true},
+        {"localhost ", false, true},  {" localhost", false, true},
+        {"local\thost", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.host + "\"");
+        const ConnectReport report = resolveHost(c.host, 4180);
+        EXPECT_EQ(report.ipv6Literal, c.ipv6Literal);
+        EXPECT_EQ(report.unusableName, c.unusableName);
+        EXPECT_TRUE(report.noAddress());
+        EXPECT_FALSE(report.dotted);
+        INETSocket socket(c.host, 4180, 1);
+        EXPECT_FALSE(socket.valid());
+        EXPECT_EQ(socket.connectReport().ipv6Literal, c.ipv6Literal);
+    }
+    const ConnectReport dotted = resolveHost("127.0.0.1", 4180);
+    EXPECT_TRUE(dotted.dotted);
+    ASSERT_EQ(dotted.addresses.size(), 1u);
+    EXPECT_TRUE(dotted.addresses[0] == loopback("127.0.0.1", 4180));
+}
+
+// The line of a failed connect from what it met: a name names the address
+// it was resolved to, several addresses each get what they gave, a host of
+// IPv6 addresses only says that the programs connect over IPv4 only, and a
+// name with a blank or none is quoted so that the blank shows.
+TEST(INETSocketTest, ConnectFailureTextOfAReportNamesWhatEachAddressGave) {
+    const auto report = [](const char* host, std::vector<INETAddress> addresses,
+                           std::vector<std::string> ipv6, std::vector<ConnectTry> tries) {
+        ConnectReport r = resolveHost(host, 4180);
+        if (!r.dotted && !r.ipv6Literal && !r.unusableName) {
+            r.addresses = addresses;
+            r.ipv6 = ipv6;
+        }
+        r.tries = tries;
+        return r;
+    };
+    const struct {
+        const char* peer;
+        ConnectReport report;
+        const char* text;
+    } cases[] = {
+        {"", report("::1", {}, {}, {}),
+         "no connection to ::1 port 4180: ::1 is an IPv6 address, and these programs connect "
+         "over IPv4 only (for this machine give 127.0.0.1)"},
+        {"the proxy at ", report("[2001:db8::7]", {}, {}, {}),
+         "no connection to the proxy at [2001:db8::7] port 4180: [2001:db8::7] is an IPv6 "
+         "address, and these programs connect over IPv4 only"},
+        {"", report("ip6-localhost", {}, {"::1"}, {}),
+         "no connection to ip6-localhost port 4180: the host name gives only IPv6 addresses "
+         "(::1), and these programs connect over IPv4 only (for this machine give 127.0.0.1)"},
+        {"the server at ", report("v6.example.org", {}, {"2001:db8::1", "2001:db8::2"}, {}),
+         "no connection to the server at v6.example.org port 4180: the host name gives only "
+         "IPv6 addresses (2001:db8::1, 2001:db8::2), and these programs connect over IPv4 only"},
+        {"", report("no-such-host.invalid", {}, {}, {}),
+         "no connection to no-such-host.invalid port 4180: the host name gives no address"},
+        {"", report("localhost ", {}, {}, {}),
+         "no connection to \"localhost \" port 4180: the host name gives no address"},
+        {"the server at ", report("", {}, {}, {}),
+         "no connection to the server at \"\" port 4180: the host name gives no address"},
+        {"", report("127.0.0.1", {}, {}, {attempt("127.0.0.1", 4180, ECONNREFUSED, 20000)}),
+         "the connection to 127.0.0.1 port 4180 was refused: nothing listens there"},
+        {"",
+         report("localhost", {loopback("127.0.0.1", 4180)}, {},
+                {attempt("127.0.0.1", 4180, ECONNREFUSED, 20000)}),
+         "the connection to localhost (127.0.0.1) port 4180 was refused: nothing listens there"},
+        {"the proxy at ",
+         report("localhost", {loopback("127.0.0.1", 4180)}, {},
+                {attempt("127.0.0.1", 4180, ETIMEDOUT, 20000)}),
+         "nothing answered the connection to the proxy at localhost (127.0.0.1) port 4180 "
+         "within 20 s: a firewall may drop its packets"},
+        {"",
+         report("qd-test-dual", {loopback("127.0.0.1", 4180)}, {"::1"},
+                {attempt("127.0.0.1", 4180, ECONNREFUSED, 20000)}),
+         "the connection to qd-test-dual (127.0.0.1) port 4180 was refused: nothing listens "
+         "there; its IPv6 address ::1 is not tried: these programs connect over IPv4 only"},
+        {"", report("10.9.8.7", {}, {}, {attempt("10.9.8.7", 4180, EINVAL, 20000)}),
+         "no connection to 10.9.8.7 port 4180: Invalid argument (the route to the host refuses "
+         "the packets, as a black-hole route does)"},
+        {"", report("10.9.8.7", {}, {}, {attempt("10.9.8.7", 4180, EHOSTUNREACH, 20000)}),
+         "no connection to 10.9.8.7 port 4180: No route to host"},
+        {"the server at ",
+         report("pair", {loopback("127.0.0.2", 4180), loopback("127.0.0.3", 4180)}, {},
+                {attempt("127.0.0.2", 4180, ECONNREFUSED, 10000),
+                 attempt("127.0.0.3", 4180, ETIMEDOUT, 10000)}),
+         "no connection to the server at pair port 4180 at any of its 2 addresses: 127.0.0.2 "
+         "refused it: nothing listens there; nothing answered at 127.0.0.3 within 10 s: a "
+         "firewall may drop its packets"},
+        {"",
+         report("trio",
+                {loopback("127.0.0.2", 4180), loopback("127.0.0.3", 4180),
+                 loopback("127.0.0.4", 4180)},
+                {"::1", "fe80::1"},
+                {attempt("127.0.0.2", 4180, EINVAL, 6667),
+                 attempt("127.0.0.3", 4180, ENETUNREACH, 6667),
+                 attempt("127.0.0.4", 4180, ECONNREFUSED, 6666)}),
+         "no connection to trio port 4180 at any of its 3 addresses: 127.0.0.2: Invalid argument "
+         "(the route to the host refuses the packets, as a black-hole route does); 127.0.0.3: "
+         "Network is unreachable; 127.0.0.4 refused it: nothing listens there; its IPv6 "
+         "addresses ::1, fe80::1 are not tried: these programs connect over IPv4 only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(connectFailureText(c.peer, c.report), c.text);
+    }
+}
+
+// Of several addresses each is tried in turn, within the one time-out in
+// all: one that refuses costs nothing, one whose connect nothing answers
+// its share of the time, and the next one still connects.
+TEST(INETSocketTest, SeveralAddressesAreTriedInTurnWithinTheOneTimeOut) {
+    FullListenQueue unanswered;
+    ASSERT_GT(unanswered.port(), 0);
+    INETSocket listener;
+    ASSERT_TRUE(listener.listen(INETAddress("127.0.0.3", 0)));
+    const int refused = unusedPort();
+    const auto start = Clock::now();
+    INETSocket socket;
+    ASSERT_TRUE(socket.connect(std::vector<INETAddress>{loopback("127.0.0.1", refused),
+                                                        loopback("127.0.0.1", unanswered.port()),
+                                                        loopback("127.0.0.3", listener.port())},
+                               3))
+        << connectFailureText("", socket.connectReport());
+    const double waited = secondsSince(start);
+    EXPECT_LT(waited, 3.0);
+    const std::vector<ConnectTry>& tries = socket.connectReport().tries;
+    ASSERT_EQ(tries.size(), 3u);
+    EXPECT_EQ(tries[0].error, ECONNREFUSED);
+    EXPECT_EQ(tries[0].limitMs, 1000);
+    EXPECT_EQ(tries[1].error, ETIMEDOUT);
+    // The time left after the refusal, shared by the two addresses left.
+    EXPECT_GT(tries[1].limitMs, 1300);
+    EXPECT_LE(tries[1].limitMs, 1500);
+    EXPECT_EQ(tries[2].error, 0);
+    EXPECT_GE(waited, tries[1].limitMs / 1000.0);
+    INETAddress that;
+    ASSERT_TRUE(socket.thatAddress(that));
+    EXPECT_TRUE(that == loopback("127.0.0.3", listener.port()));
+}
+
+// Every client connection sends without Nagle's algorithm: a request
+// written in pieces never waits for the peer's delayed acknowledgement.
+TEST(INETSocketTest, AConnectedSocketSendsWithoutDelay) {
+    INETSocket listener;
+    ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
+    for (const unsigned long timeout : {0ul, 5ul}) {
+        INETSocket socket("127.0.0.1", listener.port(), timeout);
+        ASSERT_TRUE(socket.valid());
+        int on = 0;
+        socklen_t size = sizeof on;
+        ASSERT_EQ(::getsockopt(socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+        EXPECT_NE(on, 0) << timeout;
+    }
+}
+
+// The names of the isolated hosts file: IPv6 addresses are told from IPv4
+// ones (the C library maps a hosts file's "::1" to 127.0.0.1 for a lookup
+// of IPv4 addresses alone, and "ip6-localhost" once reached 127.0.0.1 so),
+// and a name's IPv4 addresses are tried in turn.
+TEST(INETSocketNamesChild, NamesOfIPv6AddressesAndOfSeveralIPv4Addresses) {
+    if (!inIsolatedNamesChild()) GTEST_SKIP() << "run by INETSocketTest.NameLookups";
+    const ConnectReport v6 = resolveHost("ip6-localhost", 4180);
+    EXPECT_TRUE(v6.addresses.empty());
+    EXPECT_EQ(v6.ipv6, std::vector<std::string>{"::1"});
+    EXPECT_EQ(connectFailureText("", v6),
+              "no connection to ip6-localhost port 4180: the host name gives only IPv6 addresses "
+              "(::1), and these programs connect over IPv4 only (for this machine give "
+              "127.0.0.1)");
+    EXPECT_TRUE(INETSocket::addressesOf("ip6-localhost", 4180).empty());
+
+    const ConnectReport dual = resolveHost("qd-test-dual", 4180);
+    ASSERT_EQ(dual.addresses.size(), 1u);
+    EXPECT_EQ(std::string(dual.addresses[0].host()), "127.0.0.1");
+    EXPECT_EQ(dual.ipv6, std::vector<std::string>{"::1"});
+
+    INETSocket listener;
+    ASSERT_TRUE(listener.listen(INETAddress("127.0.0.1", 0)));
+    const int port = listener.port();
+    const ConnectReport pair = resolveHost("qd-test-loop-pair", port);
+    ASSERT_EQ(pair.addresses.size(), 2u);
+    // Whichever the resolver gives first, the one that listens is reached.
+    INETSocket socket("qd-test-loop-pair", port, 5);
+    ASSERT_TRUE(socket.valid()) << connectFailureText("", socket.connectReport());
+    const std::vector<ConnectTry>& tries = socket.connectReport().tries;
+    ASSERT_FALSE(tries.empty());
+    EXPECT_EQ(std::string(tries.back().address.host()), "127.0.0.1");
+    if (tries.size() == 2) {
+        EXPECT_EQ(std::string(tries[0].address.host()), "127.0.0.2");
+        EXPECT_EQ(tries[0].error, ECONNREFUSED);
+    }
+    listener.close();
+    INETSocket refused("qd-test-loop-pair", port, 5);
+    ASSERT_FALSE(refused.valid());
+    const std::string first = pair.addresses[0].host();
+    const std::string second = pair.addresses[1].host();
+    EXPECT_EQ(connectFailureText("", refused.connectReport()),
+              "no connection to qd-test-loop-pair port " + std::to_string(port) +
+                  " at any of its 2 addresses: " + first + " refused it: nothing listens there; " +
+                  second + " refused it: nothing listens there");
 }

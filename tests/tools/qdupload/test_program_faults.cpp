@@ -417,7 +417,7 @@ TEST_P(FaultsOverBothProtocols, ALostServerEndsTheRunAtOnce) {
     // The message says why, and where the connect went.
     EXPECT_EQ(countOf(refused.err, std::string("Fatal error: the connection to ") +
                                        (GetParam().qdtp ? "the server at " : "") +
-                                       "localhost port " + std::to_string(refusedPort) +
+                                       "localhost (127.0.0.1) port " + std::to_string(refusedPort) +
                                        " was refused: nothing listens there\n"),
               1)
         << refused.err;
@@ -520,9 +520,10 @@ TEST_F(QdUploadProgram, AQdtpPeerThatIsNotThereOrNotQdtpEndsTheRunBeforeItsWalk)
         int status;
         std::string line;  // after "Fatal error: "
     } cases[] = {
-        {"-qdport " + freed, 241, "the connection to the server at localhost" + refused},
+        {"-qdport " + freed, 241,
+         "the connection to the server at localhost (127.0.0.1)" + refused},
         {"-qdport " + freed + " -identify 'user secret'", 255,
-         "the connection to the server at localhost" + refused},
+         "the connection to the server at localhost (127.0.0.1)" + refused},
         {"-qdport " + std::to_string(qdtp.port()) + " -proxy 127.0.0.1 -proxyport " + freed, 241,
          "the connection to the proxy at 127.0.0.1" + refused},
         {"-qdhost no-such-host.invalid -qdport " + freed, 241,

@@ -5,20 +5,6 @@
 #include "common/utils/qdassert.h"
 #include "common/utils/verbose.h"
 
-namespace {
-
-// Document bytes go out in large gathered writes, mostly shorter than a
-// loopback segment: with Nagle's algorithm each such write waited for the
-// peer to acknowledge the one before, and an upload ran at half speed.
-void sendWithoutDelay(const TransparentIOPtr& io) {
-    const auto* channel = dynamic_cast<const TransparentSocketIO*>(io.get());
-    if (!channel) return;
-    if (!channel->socket()->sendWithoutDelay())
-        QD_VERBOSE_LINE("DcConnectionFactory: TCP_NODELAY not set");
-}
-
-}  // namespace
-
 DcConnectionFactory* DcConnectionFactory::instance() {
     static DcConnectionFactory* factory = new DcConnectionFactory;
     return factory;
@@ -53,7 +39,6 @@ DcConnectionPtr DcConnectionFactory::makeBlocking_(const TIOINETAttributes& targ
             "DcConnectionFactory::make_blocking_(): neither this nor that address set in response");
         return new DcConnection(DcConnection::ERR_CONNECT);
     }
-    sendWithoutDelay(response->io());
     DcConnectionPtr connection(
         new DcConnection(response->io(), DcConnectionAttributes{ends.thisEnd, ends.thatEnd}));
     connection->negotiate(nullptr);
@@ -91,7 +76,6 @@ DcConnectionPtr DcConnectionFactory::makeNonBlocking_(const TIOINETAttributes& t
 void DcConnectionFactory::startNegotiation_(DcConnectionFactoryUser* user,
                                             const TransparentIOPtr& io,
                                             const TIOINETEndpoints& endpoints) {
-    sendWithoutDelay(io);
     DcConnectionPtr connection(
         new DcConnection(io, DcConnectionAttributes{endpoints.thisEnd, endpoints.thatEnd}));
     negotiating_[user] = connection;
