@@ -220,15 +220,14 @@ void requireArchiveFolder(Tar& archive, const ToolSettings& settings, int option
     }
     const RString top = topFoldersText(archive);
     const RString word = option == kOptBaseDir ? "-basedir" : "-startdir";
-    fatalError(("the archive " + settings.string(kOptTarFile) + " holds no folder " + given +
-                ": " + word + " \"" + given +
-                "\" names a folder of the archive from its root, not of the disk; " +
-                (top.isEmpty() ? RString("the archive holds no folder at its top, and \".\" is "
-                                         "the whole archive")
-                               : "the folders at its top are " + top +
-                                     ", and \".\" is the whole archive"))
-                   .c_str(),
-               -15);
+    fatalError(
+        ("the archive " + settings.string(kOptTarFile) + " holds no folder " + given + ": " + word +
+         " \"" + given + "\" names a folder of the archive from its root, not of the disk; " +
+         (top.isEmpty() ? RString("the archive holds no folder at its top, and \".\" is "
+                                  "the whole archive")
+                        : "the folders at its top are " + top + ", and \".\" is the whole archive"))
+            .c_str(),
+        -15);
 }
 
 // A start folder outside the base is refused before anything is sent, from

@@ -91,8 +91,8 @@ bool TFileInStream::loadOpen_(const PlainFilePtr& file, long maxBytes) {
     while (got < wanted) {
         // By offset: the file may have been read before, and its
         // descriptor is shared.
-        const ssize_t n = ::pread(file->fd(), &content_[size_t(got)], size_t(pieceOf(wanted - got)),
-                                  off_t(got));
+        const ssize_t n =
+            ::pread(file->fd(), &content_[size_t(got)], size_t(pieceOf(wanted - got)), off_t(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += n;

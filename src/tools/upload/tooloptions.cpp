@@ -292,13 +292,13 @@ bool toolParsePort(const RString& text, int32_t& port) {
 namespace {
 
 bool isHostNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 bool isIpv6Character(char c) {
-    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') ||
-           c == ':' || c == '.';
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '.';
 }
 
 // The length of the host at the text's start; 0 when it begins with none.
@@ -497,8 +497,9 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
             // page's base address fail to parse, and the run would store
             // no page with its links.
             if (!toolParseHostPort(argument)) {
-                std::cerr << "Parser: " << word << " is not HOST or HOST:PORT (a port 1 to 65535): \""
-                          << argument << "\"" << std::endl;
+                std::cerr << "Parser: " << word
+                          << " is not HOST or HOST:PORT (a port 1 to 65535): \"" << argument << "\""
+                          << std::endl;
                 return -1;
             }
             settings.strings_[id] = argument;

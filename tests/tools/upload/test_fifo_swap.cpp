@@ -83,8 +83,8 @@ constexpr SwapCase kCases[] = {
     {"notes.txt", "the bytes that were judged\n", "the bytes that were judged\n", true},
     {"page.html", "<html><head><title>Page</title></head><body>judged</body></html>\n",
      "judged</body></html>\n", true},
-    {"guide", "<html><head><title>Guide</title></head><body>typed by content</body></html>\n",
-     "", false},
+    {"guide", "<html><head><title>Guide</title></head><body>typed by content</body></html>\n", "",
+     false},
 };
 
 class FifoSwap : public UploadTempDir {
@@ -101,7 +101,7 @@ TEST_F(FifoSwap, AFileSwappedForAFifoAfterItsJudgingIsReadAsJudgedOrLeftOut) {
         for (const SwapCase& swap : kCases) {
             SCOPED_TRACE(std::string(mode.name) + ", " + swap.file);
             const std::string runDir = path(std::string(mode.webload ? "w-" : "u-") +
-                                             (mode.qdtp ? "qdtp-" : "native-") + swap.file);
+                                            (mode.qdtp ? "qdtp-" : "native-") + swap.file);
             ASSERT_EQ(::mkdir(runDir.c_str(), 0755), 0);
             const std::string tree = runDir + "/www";
             ASSERT_EQ(::mkdir(tree.c_str(), 0755), 0);
@@ -156,8 +156,8 @@ TEST_F(FifoSwap, AFileSwappedForAFifoAfterItsJudgingIsReadAsJudgedOrLeftOut) {
                 const std::string line =
                     mode.webload ? "cannot read file " + swapped +
                                        " (not a regular file); nothing is stored for it\n"
-                                 : "The file cannot be read; nothing is stored for it: " +
-                                       swapped + " (not a regular file)\n";
+                                 : "The file cannot be read; nothing is stored for it: " + swapped +
+                                       " (not a regular file)\n";
                 EXPECT_EQ(interrupttest::occurrences(
                               output, std::string("ErrorsDocuments=") + swap.file + " : " + line),
                           1)
