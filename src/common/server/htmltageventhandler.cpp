@@ -296,6 +296,7 @@ bool HTMLTagEventHandler::processAttrs(NewHTMLParser& p, int& position, int mode
                     verboseDiagnostic("processAttrs() : BEGIN_ANCHOR -- value = %s", value.c_str());
                 URI target(p.base_);
                 bool loaded = target.load(value);
+                if (!loaded) p.warnLinkNotParsed(value);
                 if ((target.isLocalFragment() || !target.isRelative()) && !isAnnotation) {
                     // Links to other servers and within the page stay HTML.
                     QD_VERBOSE_LINE("  ==> is local or external");

@@ -5,6 +5,7 @@
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/htmltageventhandler.h"
 #include "common/server/htmltagtable.h"
+#include "common/server/newinshtml.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ enum Reason {
     BAD_PENDING_LINK = 12,
     FLUSH_STOPPED = 13,
     BAD_BASE = 14,
-    BAD_BASE_HREF = 15
+    BAD_BASE_HREF = 15,
+    LINK_NOT_PARSED = 16
 };
 
 // A destination name "name;id=1a2b;...": the name proper and the anchor id
@@ -121,6 +123,15 @@ int NewHTMLParser::appendBody(const char* bytes, int length) {
     return length;
 }
 
+void NewHTMLParser::warnLinkNotParsed(const RString& link) const {
+    RString quote("page ");
+    quote += decodedLinkPath(documentBase_.path());
+    quote += ", link ";
+    quote += link;
+    UniversalErrorHandler::warning(UniversalErrorEntry(LINK_NOT_PARSED, quote), SOURCE,
+                                   sourceName());
+}
+
 bool NewHTMLParser::addAnchor(const RString& link, const RString& linkType,
                               const RString& attributes, int position) {
     URI target(base_);
@@ -128,6 +139,7 @@ bool NewHTMLParser::addAnchor(const RString& link, const RString& linkType,
         UniversalErrorEntry reason(BAD_LINK, link);
         reason.setLine(line_);
         UniversalErrorHandler::warning(reason, SOURCE, sourceName());
+        warnLinkNotParsed(link);
         return false;
     }
     HtmlAnchor* anchor = new HtmlAnchor(target.idParam(), target, linkType, attributes, position);

@@ -52,7 +52,12 @@ class NewHTMLParser {
     // Appends to the body; the head's share is counted in bodyoffs_.
     int appendBody(const RString& text) { return appendBody(text.c_str(), text.length()); }
     int appendBody(const char* bytes, int length);
-    // A source anchor at position; false (warning 2) when link is no URI.
+    // The warning (16) that names the page and a link of it whose address
+    // does not parse, beside the address's own reason, which quotes the
+    // part that failed only.
+    void warnLinkNotParsed(const RString& link) const;
+    // A source anchor at position; false (warnings 2 and 16) when link is
+    // no URI.
     bool addAnchor(const RString& link, const RString& linkType, const RString& attributes,
                    int position);
     // loaded, when given, is url loaded successfully against the base.

@@ -26,7 +26,7 @@ QD_API_Error APIInsDoc::flush(const RString& path) {
 
 QD_API_Error APIInsDoc::replace_(const RString& path) {
     QD_API_replace_In in = replaceRequest(keepAuthor_);
-    in.content = QD_API_Content(QD_API_Content::File(), apiString(path));
+    in.content = contentOf(path);
     in.mode = (forcedCheckin_ ? 1 : 0) + (checkout_ ? 2 : 0) + (checkin_ ? 4 : 0);
     QD_API_Error error = connection_->replace(in).error;
     if (error.error()) return errorWithReason(error, uploadReasonNaming(3, path));
@@ -48,7 +48,7 @@ QD_API_Error APIInsDoc::insert_(const RString& path) {
     QD_API_insertDocument_In in;
     in.object = apiObject(attributes_);
     in.parentIdentifier = apiString(parent_);
-    in.content = QD_API_Content(QD_API_Content::File(), apiString(path));
+    in.content = contentOf(path);
     in.mode = (forcedCheckin_ ? 1 : 0) + (checkin_ ? 0 : 2);
     QD_API_Error error = connection_->insertDocument(in).error;
     if (error.error()) return errorWithReason(error, uploadReasonNaming(3, path));

@@ -125,7 +125,7 @@ QD_API_Error APIInsHTML::replace_(Attributes list, const RString& user, const RS
     const RString id = fetched.value("GOid");
     in.objectIdentifier = apiString(id.isEmpty() ? identifier : id);
     in.object = apiObject(list);
-    in.content = QD_API_Content(QD_API_Content::File(), apiString(path));
+    in.content = contentOf(path);
     in.parameters = parameters_(true);
     in.mode = replaceMode_();
     QD_API_Error error = connection_->replace(in).error;
@@ -148,7 +148,7 @@ QD_API_Error APIInsHTML::insert_(Attributes list, const RString& path) {
     // By its id: its name could find another folder spelt otherwise.
     const RString parentId = objectValue(parent.object, "GOid");
     in.parentIdentifier = apiString(parentId.isEmpty() ? parent_ : parentId);
-    in.content = QD_API_Content(QD_API_Content::File(), apiString(path));
+    in.content = contentOf(path);
     in.parameters = parameters_(false);
     in.mode = (forcedCheckin_ ? 1 : 0) + (checkin_ ? 0 : 2);
     QD_API_Error error = connection_->insertDocument(in).error;

@@ -40,6 +40,11 @@ void APIInsLists::mergeSideAttributes() {
     attributes_.mergeForUpdate(side_, false);
 }
 
+QD_API_Content APIInsLists::contentOf(const RString& path) const {
+    if (content_.ok()) return QD_API_Content(QD_API_Content::Descriptor(), content_->fd());
+    return QD_API_Content(QD_API_Content::File(), apiString(path));
+}
+
 QD_API_replace_In APIInsLists::replaceRequest(bool keepAuthor) {
     if (!keepAuthor) attributes_.remove("Author");
     attributes_.mergeForUpdate(objectAttributes(*replacing_), true);

@@ -5,6 +5,7 @@
 
 #include "api/cplusplus/public/qd_api.h"
 #include "common/server/attributes.h"
+#include "common/utils/plainfile.h"
 #include "common/utils/str.h"
 
 // What the three inserters of qdupload share: the connection, the language,
@@ -33,6 +34,10 @@ class APIInsLists {
     void setTitle(const RString& title);
     // Keeps a copy; the inserter then replaces that object.
     void setObject(const QD_API_Object& object) { replacing_.reset(new QD_API_Object(object)); }
+    // The file whose content flush sends, opened when it was judged: read
+    // through it, not through its name, which another user may have given
+    // to a FIFO since. Without one flush opens the path it is given.
+    void setContent(const PlainFilePtr& file) { content_ = file; }
 
   protected:
     static void addList(Attributes& to, const Attributes& list);
@@ -49,6 +54,9 @@ class APIInsLists {
     // attributes to insert over the object's own, its author kept only on
     // request.
     QD_API_replace_In replaceRequest(bool keepAuthor);
+    // The content to send: the file set by setContent, from its start, or
+    // else the file at path.
+    QD_API_Content contentOf(const RString& path) const;
 
     QD_API* connection_;
     RString language_ = "en";
@@ -58,6 +66,7 @@ class APIInsLists {
     Attributes attributes_;
     Attributes side_;
     Attributes override_;
+    PlainFilePtr content_;
 };
 
 #endif

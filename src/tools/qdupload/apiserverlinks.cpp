@@ -1,11 +1,11 @@
 #include "tools/qdupload/apiserverlinks.h"
 
-#include <fstream>
 #include <string>
 
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/newhtmlparser.h"
 #include "tools/upload/servernames.h"
+#include "tools/upload/tfilestream.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ bool serverCutsFolderOf(const RString& pageName) {
     return first != std::string::npos && folder.compare(first, 3, "%3B") == 0;
 }
 
-std::vector<RString> folderRelativeLinks(const RString& path, const RString& base) {
+std::vector<RString> folderRelativeLinks(const PlainFilePtr& page, const RString& base) {
     std::vector<RString> links;
     // The reading's own reasons (a link that does not parse) are the
     // insertion's to report.
@@ -36,7 +36,7 @@ std::vector<RString> folderRelativeLinks(const RString& path, const RString& bas
     const bool failed = recorder.failed;
     recorder.keepErrors = recorder.keepWarnings = false;
     LinkReader reader;
-    std::ifstream in(path.c_str(), std::ios::binary);
+    TFileInStream in(page);
     if (in.good() && reader.setBase(base)) reader.parse(in);
     recorder.keepErrors = keepErrors;
     recorder.keepWarnings = keepWarnings;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/utils/plainfile.h"
 #include "common/utils/str.h"
 
 // Over QDTP the server takes a page's links and resolves them against the
@@ -17,9 +18,9 @@
 // Whether the folder of the page (its server name) is cut so.
 bool serverCutsFolderOf(const RString& pageName);
 
-// The links of the HTML file at path, read against base, that resolve in
-// the page's folder: relative links of this server that do not begin with
-// "/". As the page writes them, in the page's order.
-std::vector<RString> folderRelativeLinks(const RString& path, const RString& base);
+// The links of the HTML file opened as page, read against base, that
+// resolve in the page's folder: relative links of this server that do not
+// begin with "/". As the page writes them, in the page's order.
+std::vector<RString> folderRelativeLinks(const PlainFilePtr& page, const RString& base);
 
 #endif

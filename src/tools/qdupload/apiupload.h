@@ -257,9 +257,10 @@ class APIUpload {
                             bool directory);
     // True, with the error counted and in error, when the file at path
     // cannot be read; the records of earlier runs that named its object
-    // (name) then end.
+    // (name) then end. Else content is the file opened, which its content
+    // is read through.
     bool unreadable_(const RString& path, const RString& file, const RString& name,
-                     QD_API_Error& error);
+                     QD_API_Error& error, PlainFilePtr& content);
     // Whether a followed link leads to a directory the walk has been in or
     // to one of its ancestors; reported once per target.
     bool leadsBack_(const RString& target);

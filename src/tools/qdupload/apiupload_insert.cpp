@@ -79,9 +79,10 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
 // A file that cannot be read is an error of its own, and nothing is stored
 // for it: the protocol would otherwise be handed an empty content.
 bool APIUpload::unreadable_(const RString& path, const RString& file, const RString& name,
-                            QD_API_Error& error) {
-    const RString reason = unreadableReason(path);
-    if (reason.isEmpty()) return false;
+                            QD_API_Error& error, PlainFilePtr& content) {
+    RString reason;
+    content = openForUpload(path, reason);
+    if (content.ok()) return false;
     error = errorWithReason(QD_API_Error(), uploadReasonQuoting(10, path + " (" + reason + ")"));
     errormessage_ = errorText(error);
     countFailure_("ErrorsDocuments", file, errormessage_);
@@ -369,9 +370,10 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: base = " << base);
     if (noChanges) return QD_API_Error();
     QD_API_Error unreadable;
-    if (unreadable_(path, file, documentName, unreadable)) return unreadable;
+    PlainFilePtr content;
+    if (unreadable_(path, file, documentName, unreadable, content)) return unreadable;
     if (serverTakesLinks && serverCutsFolderOf(documentName)) {
-        for (const RString& link : folderRelativeLinks(path, base))
+        for (const RString& link : folderRelativeLinks(content, base))
             user->message(
                 "Warning: the server may give the link the Hint of another document "
                 "(its address grammar reads the \";\" of the page's folder as "
@@ -380,6 +382,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
     }
 
     APIInsHTML inserter(connection_);
+    inserter.setContent(content);
     SortedArray<RString> names;
     names.insert(documentName);
     inserter.setNames(names);
@@ -480,9 +483,11 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
     user->message("- document: " + file);
     if (noChanges) return QD_API_Error();
     QD_API_Error unreadable;
-    if (unreadable_(path, file, generatedName, unreadable)) return unreadable;
+    PlainFilePtr content;
+    if (unreadable_(path, file, generatedName, unreadable, content)) return unreadable;
 
     APIInsDoc inserter(connection_);
+    inserter.setContent(content);
     addExtraAttributes(inserter, extraAttributes);
     inserter.setCheckout(checkout);
     inserter.setCheckin(checkin);

@@ -357,7 +357,8 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
         // nor its bytes decide a type, and nothing is stored for it.
         if (files_->isSpecialFile(file)) {
             QD_API_Error error;
-            if (unreadable_(dir + "/" + file, file, documentNameOf_(file, dir), error))
+            PlainFilePtr none;
+            if (unreadable_(dir + "/" + file, file, documentNameOf_(file, dir), error, none))
                 user->error(errormessage_);
             continue;
         }

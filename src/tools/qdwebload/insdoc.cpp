@@ -19,6 +19,7 @@
 #include "common/utils/verbose.h"
 #include "tools/qdwebload/fromelsewhere.h"
 #include "tools/qdwebload/nativeinsert.h"
+#include "tools/upload/servernames.h"
 #include "tools/upload/tfileio.h"
 
 namespace {
@@ -221,8 +222,11 @@ bool InsDoc::openContent_(const RString& path, IStreamPtr& content, int64_t& siz
         file = files_->archive().get();
         range = StreamRange(StreamRange::SPAN, offset, offset + size - 1);
     } else {
-        file = new PlainFile(path.c_str(), O_RDONLY, 0666);
-        if (file->invalid()) {
+        // Never a second blocking open of the name: another user may have
+        // given it to a FIFO since it was judged.
+        RString reason;
+        file = content_.ok() ? content_ : openForUpload(path, reason);
+        if (!file.ok()) {
             QD_VERBOSE_TEXT("InsDoc::flush(): could not open file");
             errorText_ = "Could not open file";
             errorCode_ = -1;

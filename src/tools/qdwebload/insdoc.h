@@ -48,6 +48,10 @@ class InsDoc : public NativeObjectWriter {
     }
     void setParentId(const ObjectID& id) { parent_ = id; }
     void setReplacedId(const ObjectID& id) { replaced_ = id; }
+    // The file of the disk whose content flush sends, opened when it was
+    // judged; without one flush opens its path (only a regular file, and
+    // without blocking).
+    void setContent(const PlainFilePtr& file) { content_ = file; }
 
     void addMimeType(const RString& type) { attributes_.add("MimeType", type); }
 
@@ -94,6 +98,7 @@ class InsDoc : public NativeObjectWriter {
     bool revertIfNotChanged_ = false;
     bool noAutoCommit_ = false;
     ProgressIndicator* progress_ = nullptr;
+    PlainFilePtr content_;
 };
 
 #endif

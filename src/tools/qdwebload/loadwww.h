@@ -6,6 +6,7 @@
 
 #include "common/ordale/objectid.h"
 #include "common/server/attributes.h"
+#include "common/utils/plainfile.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 #include "tools/qdupload/apiuploaduser.h"
@@ -182,8 +183,10 @@ class LoadWWW {
     // that names its path, and nothing is stored for it; the records of
     // earlier runs that named its object end.
     void unreadable_(const RString& directory, const RString& file, const RString& reason);
-    // False, with the error counted, when a file of the disk cannot be read.
-    bool readable_(const RString& directory, const RString& file);
+    // False, with the error counted, when a file of the disk cannot be read;
+    // else content is the file opened (null in an archive), which its
+    // content is read through.
+    bool readable_(const RString& directory, const RString& file, PlainFilePtr& content);
     // The -older check: true when the file is older than the server's object
     // (listed under "OlderFiles"), false otherwise.
     bool olderThanServer_(const RString& file, const ObjectID& id);

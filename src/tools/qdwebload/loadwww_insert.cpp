@@ -92,11 +92,13 @@ bool LoadWWW::leftToItsHolder_(const RString& name, const RString& entry, bool d
     return true;
 }
 
-bool LoadWWW::readable_(const RString& directory, const RString& file) {
+bool LoadWWW::readable_(const RString& directory, const RString& file, PlainFilePtr& content) {
     // A file of the disk that cannot be read is an error, and nothing is
     // stored for it; a FIFO is never opened.
-    const RString reason = tarMode_() ? RString() : unreadableReason(file);
-    if (reason.isEmpty()) return true;
+    if (tarMode_()) return true;
+    RString reason;
+    content = openForUpload(file, reason);
+    if (content.ok()) return true;
     unreadable_(directory, file, reason);
     return false;
 }
@@ -274,8 +276,10 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     const RString name = documentName_(file, directory);
     user->message("- document: " + file);
     if (noChanges) return true;
-    if (!readable_(directory, file)) return false;
+    PlainFilePtr content;
+    if (!readable_(directory, file, content)) return false;
     InsDoc inserter(stub_, files_);
+    inserter.setContent(content);
     inserter.setCheckout(checkout);
     inserter.setCheckin(checkin);
     inserter.setForcedCheckin(forcedCheckin);
@@ -381,7 +385,8 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     user->message("- HTML document: " + file);
     if (verboseFlag) std::fprintf(stderr, "LoadWWW::insertHtml: base = %s\n", base.c_str());
     if (noChanges) return true;
-    if (!readable_(directory, file)) return false;
+    PlainFilePtr content;
+    if (!readable_(directory, file, content)) return false;
     NewInsHTML inserter(stub_);
     inserter.setAutomaticCheckout(checkout);
     inserter.setCommitVersion(checkin);
@@ -439,7 +444,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
         if (tarMode_())
             in.reset(new TFileInStream(file, files_->archive(), true));
         else
-            in.reset(new std::ifstream(file.c_str(), std::ios::binary));
+            in.reset(new TFileInStream(content));
         const bool good = in->good();
         const bool ok = good && inserter.parse(*in);
         inserter.reset();

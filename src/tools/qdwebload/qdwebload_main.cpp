@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "common/communication/editconst.h"
 #include "common/communication/oderror.h"
@@ -178,10 +179,37 @@ TarPtr openArchive(const ToolSettings& settings) {
     return archive;
 }
 
+// The folders at the archive's root, quoted and in the archive's order;
+// past the first few, how many more there are.
+RString topFoldersText(Tar& archive) {
+    const int kNamed = 8;
+    std::vector<RString> names;
+    if (archive.openDir("/")) {
+        for (RString name = archive.readDir(); !name.isEmpty(); name = archive.readDir()) {
+            // A folder is listed with its final "/", which the option
+            // needs not.
+            if (name[name.length() - 1] == '/') name = RString(name.c_str(), name.length() - 1);
+            names.push_back(name);
+        }
+        archive.closeDir();
+    }
+    RString text;
+    int folders = 0;
+    for (const RString& name : names) {
+        if (!archive.openDir("/" + name)) continue;
+        archive.closeDir();
+        if (++folders <= kNamed) text += (folders > 1 ? ", \"" : "\"") + name + "\"";
+    }
+    if (folders > kNamed) text += " and " + decimal_text(folders - kNamed) + " more";
+    return text;
+}
+
 // -basedir and -startdir name folders of the archive, from its root and
 // however they are written: one the archive does not hold ends the run
 // before anything is sent, naming the archive, since a folder of the disk
-// by that name is never read.
+// by that name is never read. The line says so, with the option as typed
+// and the folders the archive does hold at its top: a path of the disk
+// (the archive's own folder, say) is the likeliest slip.
 void requireArchiveFolder(Tar& archive, const ToolSettings& settings, int option) {
     const RString& given = settings.string(option);
     if (given.isEmpty()) return;
@@ -190,8 +218,16 @@ void requireArchiveFolder(Tar& archive, const ToolSettings& settings, int option
         archive.closeDir();
         return;
     }
+    const RString top = topFoldersText(archive);
+    const RString word = option == kOptBaseDir ? "-basedir" : "-startdir";
     fatalError(
-        ("the archive " + settings.string(kOptTarFile) + " holds no folder " + given).c_str(), -15);
+        ("the archive " + settings.string(kOptTarFile) + " holds no folder " + given + ": " + word +
+         " \"" + given + "\" names a folder of the archive from its root, not of the disk; " +
+         (top.isEmpty() ? RString("the archive holds no folder at its top, and \".\" is "
+                                  "the whole archive")
+                        : "the folders at its top are " + top + ", and \".\" is the whole archive"))
+            .c_str(),
+        -15);
 }
 
 // A start folder outside the base is refused before anything is sent, from

@@ -96,9 +96,13 @@ bool differInLetterCaseOnly(const RString& one, const RString& other) {
 
 RString unreadableReason(const RString& path) {
     RString reason;
-    const int fd = openRegularFile(path, reason);
-    if (fd >= 0) ::close(fd);
+    openForUpload(path, reason);
     return reason;
+}
+
+PlainFilePtr openForUpload(const RString& path, RString& reason) {
+    const int fd = openRegularFile(path, reason);
+    return fd >= 0 ? PlainFilePtr(new PlainFile(fd)) : PlainFilePtr();
 }
 
 bool namesFolderHead(const RString& fileName) {

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "common/utils/plainfile.h"
 #include "common/utils/sortedarray.h"
 #include "common/utils/str.h"
 
@@ -68,5 +69,11 @@ bool namesFolderHead(const RString& fileName);
 // regular file that opens for reading. Nothing else is opened (see
 // openRegularFile), so a FIFO never stops the walk.
 RString unreadableReason(const RString& path);
+// The file at path opened as unreadableReason opens it, null with the
+// reason when it cannot be uploaded. Its content is read through this
+// descriptor, never through a second open of the name: another user who
+// gives the name to a FIFO meanwhile would hold that open, and the run,
+// for ever.
+PlainFilePtr openForUpload(const RString& path, RString& reason);
 
 #endif

@@ -2,8 +2,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "tools/upload/tfileio.h"
+
+namespace {
+
+// At most 1 MiB a read.
+int pieceOf(long left) {
+    return left > (1 << 20) ? (1 << 20) : int(left);
+}
+
+}  // namespace
 
 TFileOutStream::TFileOutStream(const RString& path, const TarPtr& tar, bool tarMode)
     : std::ostream(nullptr), path_(path), tar_(tar), tarMode_(tarMode) {
@@ -33,40 +45,58 @@ bool TFileOutStream::close() {
 
 TFileInStream::TFileInStream(const RString& path, const TarPtr& tar, bool tarMode, long maxBytes)
     : std::istream(nullptr) {
+    serve_(load_(path, tar, tarMode, maxBytes));
+}
+
+TFileInStream::TFileInStream(const PlainFilePtr& file, long maxBytes) : std::istream(nullptr) {
+    serve_(file.ok() && loadOpen_(file, maxBytes));
+}
+
+void TFileInStream::serve_(bool complete) {
     rdbuf(&buffer_);
-    const bool complete = load_(path, tar, tarMode, maxBytes);
     buffer_.str(content_);
     if (!complete) setstate(std::ios::failbit);
 }
 
 // Reads only what is wanted: a content sample never loads the whole file.
 bool TFileInStream::load_(const RString& path, const TarPtr& tar, bool tarMode, long maxBytes) {
-    long size;
-    PlainFilePtr file;
-    if (tarMode) {
-        if (!tar.ok() || !tar->open(path, false, 0)) return false;
-        size = tar->currentSize();
-    } else {
+    if (!tarMode) {
         // Only a regular file is opened: a FIFO would make the reader wait.
         RString reason;
         const int fd = openRegularFile(path, reason);
-        if (fd < 0) return false;
-        file = new PlainFile(fd);
-        struct stat status;
-        if (::fstat(file->fd(), &status) != 0) return false;
-        size = long(status.st_size);
+        return fd >= 0 && loadOpen_(new PlainFile(fd), maxBytes);
     }
+    if (!tar.ok() || !tar->open(path, false, 0)) return false;
+    const long size = tar->currentSize();
     const long wanted = maxBytes >= 0 && maxBytes < size ? maxBytes : size;
     content_.resize(size_t(wanted));
     long got = 0;
     while (got < wanted) {
-        const int piece = wanted - got > (1 << 20) ? (1 << 20) : int(wanted - got);
-        const int n = tarMode ? tar->read(&content_[size_t(got)], unsigned(piece))
-                              : file->read(&content_[size_t(got)], piece);
+        const int n = tar->read(&content_[size_t(got)], unsigned(pieceOf(wanted - got)));
         if (n <= 0) break;
         got += n;
     }
     content_.resize(size_t(got));
-    if (tarMode) tar->close();
+    tar->close();
+    return got == wanted;
+}
+
+bool TFileInStream::loadOpen_(const PlainFilePtr& file, long maxBytes) {
+    struct stat status;
+    if (::fstat(file->fd(), &status) != 0) return false;
+    const long size = long(status.st_size);
+    const long wanted = maxBytes >= 0 && maxBytes < size ? maxBytes : size;
+    content_.resize(size_t(wanted));
+    long got = 0;
+    while (got < wanted) {
+        // By offset: the file may have been read before, and its
+        // descriptor is shared.
+        const ssize_t n =
+            ::pread(file->fd(), &content_[size_t(got)], size_t(pieceOf(wanted - got)), off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    content_.resize(size_t(got));
     return got == wanted;
 }

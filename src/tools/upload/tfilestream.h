@@ -39,6 +39,10 @@ class TFileInStream : public std::istream {
   public:
     static const long kWhole = -1;
     TFileInStream(const RString& path, const TarPtr& tar, bool tarMode, long maxBytes = kWhole);
+    // The content of a file of the disk already open, from its start
+    // (however far it was read before): the file judged, not whatever its
+    // name now stands for.
+    explicit TFileInStream(const PlainFilePtr& file, long maxBytes = kWhole);
     TFileInStream(const TFileInStream&) = delete;
     TFileInStream& operator=(const TFileInStream&) = delete;
 
@@ -47,6 +51,8 @@ class TFileInStream : public std::istream {
 
   private:
     bool load_(const RString& path, const TarPtr& tar, bool tarMode, long maxBytes);
+    bool loadOpen_(const PlainFilePtr& file, long maxBytes);
+    void serve_(bool complete);
     std::string content_;
     std::stringbuf buffer_;
 };

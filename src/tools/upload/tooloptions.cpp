@@ -49,7 +49,7 @@ const ToolOptionRow kTable[] = {
     {"-qdm", 98, kFlag},
     {"-prefix", 99, kString},
     {"-nolinks", 85, kFlag},
-    {"-hopo", 86, kString},
+    {"-hopo", 86, kHostPort},
     {"-nonrecursive", 87, kFlag},
     {"-exist", 88, kFlag},
     {"-nodot", 89, kFlag},
@@ -321,6 +321,44 @@ bool toolParsePort(const RString& text, int32_t& port) {
     return true;
 }
 
+namespace {
+
+bool isHostNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
+}
+
+bool isIpv6Character(char c) {
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '.';
+}
+
+// The length of the host at the text's start; 0 when it begins with none.
+int hostLength(const std::string& text) {
+    if (!text.empty() && text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos || close < 3) return 0;
+        for (size_t i = 1; i < close; ++i)
+            if (!isIpv6Character(text[i])) return 0;
+        return int(close + 1);
+    }
+    size_t length = 0;
+    while (length < text.size() && isHostNameCharacter(text[length])) ++length;
+    return int(length);
+}
+
+}  // namespace
+
+bool toolParseHostPort(const RString& text) {
+    const std::string value(text.c_str(), size_t(text.length()));
+    const int host = hostLength(value);
+    if (host == 0) return false;
+    if (size_t(host) == value.size()) return true;
+    int32_t port = 0;
+    return value[size_t(host)] == ':' &&
+           toolParsePort(RString(value.data() + host + 1, int(value.size()) - host - 1), port);
+}
+
 const std::vector<ToolTypeExtension>& toolTypeExtensions() {
     static const struct {
         const char* type;
@@ -487,6 +525,18 @@ int ToolParser::store_(const ToolOptionRow& row, const char* word) {
     switch (row.kind) {
         case kString:
         case kUnchecked:
+            settings.strings_[id] = argument;
+            break;
+        case kHostPort:
+            // Refused here, before any connection: a wrong one makes every
+            // page's base address fail to parse, and the run would store
+            // no page with its links.
+            if (!toolParseHostPort(argument)) {
+                std::cerr << "Parser: " << word
+                          << " is not HOST or HOST:PORT (a port 1 to 65535): \"" << argument << "\""
+                          << std::endl;
+                return -1;
+            }
             settings.strings_[id] = argument;
             break;
         case kInt10:

@@ -72,6 +72,7 @@ enum ToolOptionKind {
     kInt16,      // strtol base 16
     kIntAuto,    // strtol base 0
     kPort,       // a decimal TCP port, 1 to 65535; anything else is an error
+    kHostPort,   // HOST or HOST:PORT (toolParseHostPort); anything else is an error
     kSet,        // each argument added to a sorted set
     kSplitSet,   // the argument split at blanks into a sorted set
     kSplitList,  // the argument split at blanks into a list
@@ -193,6 +194,12 @@ bool toolCheckType(RString& type, SortedArray<RString>& known);
 // The port a text names: true when it is a decimal number from 1 to 65535
 // and nothing else.
 bool toolParsePort(const RString& text, int32_t& port);
+
+// Whether a text is HOST or HOST:PORT, as a web address's authority takes
+// it: a host name or IPv4 address (letters, digits, "-", "." and "_"), or
+// an IPv6 address in brackets, then optionally ":" and a port as
+// toolParsePort takes it. No scheme, path, user or blank.
+bool toolParseHostPort(const RString& text);
 
 // One extension the uploaders know a document type by.
 struct ToolTypeExtension {

@@ -184,19 +184,23 @@ TEST(NewHTMLParserTest, FailuresAndWarnings) {
         EXPECT_EQ(parser.anchors().count(), 0);
     }
     {
-        // A bad inline link is skipped with a warning; parsing goes on.
+        // A bad inline link is skipped with a warning, and one that names
+        // its page; parsing goes on.
         Collector parser;
         EXPECT_EQ(reasonsOf(parser, "<BODY>\n<IMG SRC=\"http:g\">\n<IMG SRC=ok.gif>", ok),
-                  std::vector<std::string>{"warning 2 http:g @2"});
+                  (std::vector<std::string>{"warning 2 http:g @2",
+                                            "warning 16 page dir/page.html, link http:g @0"}));
         EXPECT_TRUE(ok);
         EXPECT_EQ(parser.anchors().count(), 1);
     }
     {
-        // A bad A link is left out with warnings 12 and 13, both naming it;
-        // the flush goes on to the records before it, which end here.
+        // A bad A link is named with its page at its tag, then left out with
+        // warnings 12 and 13, both naming it; the flush goes on to the
+        // records before it, which end here.
         Collector parser;
         EXPECT_EQ(reasonsOf(parser, "<A HREF=a>x<A REL=annotation HREF=\"http:g\">y</A>", ok),
-                  (std::vector<std::string>{"warning 12 http:g @0", "warning 13 http:g @0"}));
+                  (std::vector<std::string>{"warning 16 page dir/page.html, link http:g @0",
+                                            "warning 12 http:g @0", "warning 13 http:g @0"}));
         EXPECT_TRUE(ok);
         EXPECT_EQ(parser.pending_.count(), 0);
         EXPECT_TRUE(parser.flushPending());

@@ -10,6 +10,10 @@
 //                   folder or a file in it (it checked the folder by its
 //                   name already, or checks what it opened); "after-open":
 //                   right after that open returned
+//   QD_SWAP_FIFO    when set, a FIFO is put in the place instead of a link
+//                   (QD_SWAP_LINK unused): another user who swaps a file of
+//                   the tree, QD_SWAP_FOLDER naming the file, for a FIFO
+//                   that no one writes to
 // once in the process's life. Built without the sanitizers: it wraps the
 // calls that their runtime wraps in the program too.
 #include <dirent.h>
@@ -20,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,7 +64,9 @@ void swapTheFolder() {
     const char* folder = getenv("QD_SWAP_FOLDER");
     const char* aside = getenv("QD_SWAP_ASIDE");
     const char* link = getenv("QD_SWAP_LINK");
-    if (!aside || !link || rename(folder, aside) != 0 || symlink(link, folder) != 0) {
+    const bool fifo = getenv("QD_SWAP_FIFO") != nullptr;
+    if (!aside || (!fifo && !link) || rename(folder, aside) != 0 ||
+        (fifo ? mkfifo(folder, 0644) : symlink(link, folder)) != 0) {
         static const char failed[] = "swapfolder_preload: the swap failed\n";
         ssize_t ignored = write(2, failed, sizeof failed - 1);
         (void)ignored;

@@ -433,25 +433,47 @@ TEST_F(ArchiveFolders, WithoutCollectionsARerunFillsTheStoredBase) {
 }
 
 // A folder the archive does not hold is not looked for on the disk: the
-// run ends before it connects, with the archive and the folder named.
+// run ends before it connects, with the archive and the folder named, the
+// option quoted as typed (a path of the disk among them, the archive's own
+// folder), and the folders the archive does hold at its top.
 TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
     // The disk holds what the archive does not.
     makeDir("elsewhere");
     writeFile("elsewhere/x.html", "<html><title>X</title></html>\n");
+    mustRun("tar -cf files.tar -C site index.html notes.txt");
+    // Eight folders at the top are all named; of nine, the ninth is
+    // counted.
+    std::string eight, named;
+    makeDir("many");
+    for (int i = 1; i <= 9; ++i) {
+        const std::string folder = "d" + std::to_string(i);
+        makeDir("many/" + folder);
+        if (i <= 8) eight += " " + folder;
+        if (i <= 8) named += (i > 1 ? ", \"" : "\"") + folder + "\"";
+    }
+    mustRun("tar -cf eight.tar -C many" + eight + " && tar -cf nine.tar -C many" + eight + " d9");
+    const std::string onDisk = path("site");
     const struct {
         const char* archive;
         const char* option;
-        const char* folder;
+        std::string folder;
+        // What the line says the archive holds at its top.
+        std::string top;
     } cases[] = {
-        {"nested.tar", "-basedir", "elsewhere"},
-        {"nested.tar", "-basedir", "site/nosuch"},
-        {"nested.tar", "-basedir", "site/index.html"},
-        {"nested.tar", "-basedir", "../site"},
-        {"flat.tar", "-basedir", "site"},
-        {"flat.tar", "-basedir", "/site/"},
-        {"nested.tar", "-startdir", "elsewhere"},
-        {"nested.tar", "-startdir", "sub"},
-        {"flat.tar", "-startdir", "./site/sub"},
+        {"nested.tar", "-basedir", "elsewhere", "the folders at its top are \"site\""},
+        {"nested.tar", "-basedir", "site/nosuch", "the folders at its top are \"site\""},
+        {"nested.tar", "-basedir", "site/index.html", "the folders at its top are \"site\""},
+        {"nested.tar", "-basedir", "../site", "the folders at its top are \"site\""},
+        {"nested.tar", "-basedir", "site ", "the folders at its top are \"site\""},
+        {"flat.tar", "-basedir", "site", "the folders at its top are \"sub\""},
+        {"flat.tar", "-basedir", "/site/", "the folders at its top are \"sub\""},
+        {"flat.tar", "-basedir", onDisk, "the folders at its top are \"sub\""},
+        {"files.tar", "-basedir", onDisk, "the archive holds no folder at its top"},
+        {"eight.tar", "-basedir", "site", "the folders at its top are " + named},
+        {"nine.tar", "-basedir", "site", "the folders at its top are " + named + " and 1 more"},
+        {"nested.tar", "-startdir", "elsewhere", "the folders at its top are \"site\""},
+        {"nested.tar", "-startdir", "sub", "the folders at its top are \"site\""},
+        {"flat.tar", "-startdir", "./site/sub", "the folders at its top are \"sub\""},
     };
     std::unique_ptr<TestServer> up = server();
     ASSERT_TRUE(up->ok());
@@ -459,8 +481,11 @@ TEST_F(ArchiveFolders, AFolderTheArchiveLacksEndsTheRunBeforeItConnects) {
         SCOPED_TRACE(std::string(c.archive) + " " + c.option + " " + c.folder);
         const WebloadRun upload =
             qdwebload(*up, c.archive, std::string(c.option) + " '" + c.folder + "'");
-        expectFatal(upload,
-                    std::string("the archive ") + c.archive + " holds no folder " + c.folder);
+        expectFatal(upload, std::string("the archive ") + c.archive + " holds no folder " +
+                                c.folder + ": " + c.option + " \"" + c.folder +
+                                "\" names a folder of the archive from its root, not of the "
+                                "disk; " +
+                                c.top + ", and \".\" is the whole archive");
     }
     expectNothingConnected(*up);
     EXPECT_TRUE(up->events("insert", 0).empty());

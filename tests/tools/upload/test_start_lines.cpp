@@ -126,6 +126,45 @@ TEST_F(StartLines, AStartFolderThatCannotBeEnteredSaysWhy) {
     }
 }
 
+// -hopo makes every page's address ("http://" HOPO "/..."), so one that is
+// not HOST or HOST:PORT would fail every page: it is an option error of
+// both programs, with the form it takes, before any connection; a host with
+// its port goes.
+TEST_F(StartLines, AHopoThatIsNoHostAndPortEndsTheRunBeforeItConnects) {
+    const struct {
+        const char* hopo;
+        bool taken;
+    } cases[] = {
+        {"www.example.org:abc", false},
+        {"http://www.example.org/", false},
+        {"www.example.org:65536", false},
+        {"www.example.org:8080", true},
+    };
+    for (const Mode& mode : kDiskModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", -hopo " + c.hopo);
+            TestServer server(uploadmode::serverArguments(mode));
+            ASSERT_TRUE(server.ok());
+            GroupRun run(command(mode, server.port(), {"-basedir", "www", "-hopo", c.hopo}), dir_);
+            const int status = run.wait();
+            if (c.taken) {
+                EXPECT_EQ(status, 0) << run.err();
+                EXPECT_EQ(run.out().find("base of the HTML document"), std::string::npos)
+                    << run.out();
+                std::unique_ptr<QD_API> api = storeclient::connect(mode.qdtp, server.port());
+                EXPECT_EQ(storeclient::valuesOf(*api, "tutorial/index.html", "Name"),
+                          "tutorial/index.html\n");
+                continue;
+            }
+            EXPECT_EQ(status, 1) << run.err();
+            EXPECT_EQ(run.err(), std::string("Parser: -hopo is not HOST or HOST:PORT (a port 1 to "
+                                             "65535): \"") +
+                                     c.hopo + "\"\nTry -help\n");
+            EXPECT_TRUE(server.events("accepted", 0).empty());
+        }
+    }
+}
+
 // qdupload ends at a refused identification (status 255) with a line that
 // is whole, over either protocol: its reason has no quote to end it.
 TEST_F(StartLines, ARefusedIdentificationEndsWithAWholeLine) {

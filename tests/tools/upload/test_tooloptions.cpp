@@ -251,6 +251,54 @@ TEST_F(ToolParserTest, PortsOutsideTheRangeOrNotNumbersAreRefused) {
     }
 }
 
+// -hopo is the host and port of the web server the page addresses are
+// made for ("http://" HOPO "/..."): HOST or HOST:PORT, in both programs,
+// anything else refused with the form it takes, a port pinned at its ends.
+TEST_F(ToolParserTest, HopoIsAHostOrAHostAndPort) {
+    const struct {
+        const char* text;
+        bool taken;
+    } cases[] = {{"www.example.org", true},
+                 {"www.example.org:8080", true},
+                 {"localhost:1", true},
+                 {"localhost:65535", true},
+                 {"127.0.0.1:80", true},
+                 {"my_host-2", true},
+                 {"[::1]", true},
+                 {"[2001:db8::7]:8080", true},
+                 {"www.example.org:abc", false},
+                 {"localhost:0", false},
+                 {"localhost:65536", false},
+                 {"localhost:", false},
+                 {"localhost:80:81", false},
+                 {"http://www.example.org/", false},
+                 {"www.example.org/docs", false},
+                 {"user@www.example.org", false},
+                 {"www example.org", false},
+                 {"www.example.org ", false},
+                 {"", false},
+                 {":8080", false},
+                 {"[::1", false},
+                 {"[]:80", false},
+                 {"[::g]", false},
+                 {"[::1]80", false}};
+    for (const auto& c : cases) {
+        for (const int32_t* ids : {kQdUploadOptions, kQdWebloadOptions}) {
+            const int result = parse({"-hopo", c.text}, ids);
+            if (c.taken) {
+                EXPECT_EQ(result, 0) << c.text << errors_;
+                EXPECT_STREQ(settings().string(kOptHopo).c_str(), c.text);
+                EXPECT_EQ(errors_, "");
+                continue;
+            }
+            EXPECT_EQ(result, -1) << "'" << c.text << "'";
+            EXPECT_EQ(errors_, std::string("Parser: -hopo is not HOST or HOST:PORT (a port 1 to "
+                                           "65535): \"") +
+                                   c.text + "\"\n");
+        }
+    }
+}
+
 // Whether an option of that kind takes a value after it.
 bool takesValue(ToolOptionKind kind) {
     return kind != kHelp && kind != kVersion && kind != kFlag && kind != kIdentify;
@@ -292,9 +340,10 @@ TEST_F(ToolParserTest, AnOptionWithoutItsValueIsRefusedWhereverItStands) {
                 EXPECT_EQ(parse({word, "-nodot"}, ids), -4) << word;
                 EXPECT_EQ(errors_, refused);
             }
-            const char* value = row->kind == kPort     ? "2000"
-                                : row->kind == kVlevel ? "QDUPLOADTEST"
-                                                       : "text|text/plain";
+            const char* value = row->kind == kPort       ? "2000"
+                                : row->kind == kVlevel   ? "QDUPLOADTEST"
+                                : row->kind == kHostPort ? "www.example.org:8080"
+                                                         : "text|text/plain";
             EXPECT_EQ(parse({name, value}, ids), 0) << name << errors_;
         }
     }

@@ -209,6 +209,22 @@ ContentImpl_File::ContentImpl_File(const char* path) : ContentImpl_Counted("Cont
         length_ = 0;
         return;
     }
+    measure_();
+}
+
+ContentImpl_File::ContentImpl_File(int fd) : ContentImpl_Counted("ContentImpl_File") {
+    QD_VERBOSE_TEXT("ContentImpl_File::ContentImpl_File(descriptor)");
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        error.add(makeContentReason(1, Environ::errorString(errno)));
+        length_ = 0;
+        return;
+    }
+    file_.attach(own);
+    measure_();
+}
+
+void ContentImpl_File::measure_() {
     const long size = file_.seek(0, SEEK_END);
     if (size < 0 || size > INT_MAX) {
         // Lengths are 32-bit: a larger file is refused rather than misread.

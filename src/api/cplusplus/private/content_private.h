@@ -159,6 +159,8 @@ class ContentImpl_RString : public ContentImpl_Counted {
 class ContentImpl_File : public ContentImpl_Counted {
   public:
     explicit ContentImpl_File(const char* path);
+    // Over a duplicate of an open descriptor, from the file's start.
+    explicit ContentImpl_File(int fd);
 
     int length() override { return length_; }
     bool eof() override { return length_ < 0 || consumed_ == length_; }
@@ -167,6 +169,9 @@ class ContentImpl_File : public ContentImpl_Counted {
     void catchupLength() override;
 
   private:
+    // The length from the open file, which is then read from its start.
+    void measure_();
+
     PlainFile file_;
     int length_ = 0;
     // File offset of the current start (moved by catchupLength).

@@ -10,6 +10,9 @@ QD_API_Content::QD_API_Content(const QD_API_String& text)
 QD_API_Content::QD_API_Content(File, const QD_API_String& path)
     : impl__(new ContentPrivate(ContentImplPtr(new ContentImpl_File(path.string())), nullptr)) {}
 
+QD_API_Content::QD_API_Content(Descriptor, int fd)
+    : impl__(new ContentPrivate(ContentImplPtr(new ContentImpl_File(fd)), nullptr)) {}
+
 QD_API_Content::QD_API_Content(const QD_API_Content& other)
     : impl__(new ContentPrivate(*other.impl__)) {}
 QD_API_Content::QD_API_Content(const ContentPrivate& impl) : impl__(new ContentPrivate(impl)) {}

@@ -17,6 +17,12 @@ class QD_API_Content {
     // A stream over a local file.
     struct File {};
     QD_API_Content(File, const QD_API_String& path);
+    // A stream over a local file the caller opened for reading, from its
+    // start. The content reads through a duplicate of the descriptor, so
+    // the caller's stays open; what it reads is the file that was opened,
+    // whatever its name has been given to since.
+    struct Descriptor {};
+    QD_API_Content(Descriptor, int fd);
     QD_API_Content(const QD_API_Content& other);
     ~QD_API_Content();
     QD_API_Content& operator=(const QD_API_Content& other);
