@@ -239,6 +239,14 @@ class APIUpload {
     int systemError_() const;
     bool classifyByContent_(const RString& file, RString& type, RString& mimeType);
     void countFailure_(const char* key, const RString& name, const RString& text);
+    // The line of an object an earlier run left in part on the server that
+    // this run gives up (empty: none to say), shown and counted as the
+    // object's error.
+    void sayLeftInPart_(const RString& name, const RString& line);
+    // The object under way was not stored: progress_.dropped(), and the
+    // line of one an earlier run left in part on the server shown (its
+    // error is the refusal's).
+    void dropped_();
     // Removes from a directory's entries (sorted) each one whose server
     // name an earlier entry has already ("a b" and "a%20b"): it is counted
     // as an error that names both, and not stored.
@@ -257,7 +265,8 @@ class APIUpload {
                             bool directory);
     // True, with the error counted and in error, when the file at path
     // cannot be read; the records of earlier runs that named its object
-    // (name) then end.
+    // (name) then end, but for one that left a part of it on the server,
+    // which a line then says is kept.
     bool unreadable_(const RString& path, const RString& file, const RString& name,
                      QD_API_Error& error);
     // Whether a followed link leads to a directory the walk has been in or

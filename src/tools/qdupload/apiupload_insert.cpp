@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "common/errorhandler/programerror.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/changeattr.h"
 #include "common/utils/environ.h"
@@ -76,17 +77,32 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
 
 }  // namespace
 
-// A file that cannot be read is an error of its own, and nothing is stored
-// for it: the protocol would otherwise be handed an empty content.
+// A file that cannot be read is an error of its own, and nothing of it is
+// sent: the protocol would otherwise be handed an empty content. Where an
+// earlier run left a part of it on the server, that part stays, and the
+// lines say so instead of "nothing is stored".
 bool APIUpload::unreadable_(const RString& path, const RString& file, const RString& name,
                             QD_API_Error& error) {
     const RString reason = unreadableReason(path);
     if (reason.isEmpty()) return false;
-    error = errorWithReason(QD_API_Error(), uploadReasonQuoting(10, path + " (" + reason + ")"));
+    const int code = progress_.leftInPart(name) ? 14 : 10;
+    error = errorWithReason(QD_API_Error(), uploadReasonQuoting(code, path + " (" + reason + ")"));
     errormessage_ = errorText(error);
     countFailure_("ErrorsDocuments", file, errormessage_);
-    progress_.leftOut(name);
+    const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
+    if (!line.isEmpty()) printMessage(line.c_str());
     return true;
+}
+
+void APIUpload::sayLeftInPart_(const RString& name, const RString& line) {
+    if (line.isEmpty()) return;
+    printMessage(line.c_str());
+    countFailure_("ErrorsDocuments", name, line);
+}
+
+void APIUpload::dropped_() {
+    const RString line = progress_.dropped();
+    if (!line.isEmpty()) printMessage(line.c_str());
 }
 
 bool APIUpload::leftToItsHolder_(const RString& name, const RString& entry, bool directory) {
@@ -107,7 +123,9 @@ void APIUpload::writingDocument_(const RString& name, const RString& path, bool 
     if (emptyInsertionsRefused && !exists && files_->size(path) == 0)
         progress_.writingRefused(name, "the native protocol stores no empty document");
     else
-        progress_.writing(name, path);
+        // Over the native protocol a document goes in request by request
+        // (its insertion, its content, a page's anchors); over QDTP in one.
+        progress_.writing(name, path, !serverTakesLinks);
 }
 
 RString APIUpload::documentNameOf_(const RString& file, const RString& dir) const {
@@ -242,7 +260,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     if (!done && serverLost_) progress_.lost(serverTakesLinks);
     // A collection the stop cut short is named as incomplete, not counted.
     if (!done && !progress_.stopped() && !serverLost_) {
-        progress_.dropped();
+        dropped_();
         // An existing collection the answer left as it is.
         if (exists && errormessage_.isEmpty())
             errormessage_ =
@@ -452,7 +470,7 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
         if (saysLockedElsewhere_(documentName))
             progress_.leftToItsHolder();
         else
-            progress_.dropped();
+            dropped_();
         if (!failureText.isEmpty()) countFailure_("ErrorsDocuments", file, failureText);
     }
     return result;
@@ -543,7 +561,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
         progress_.lost(serverTakesLinks);
     } else if (!progress_.stopped()) {
         // A document the stop cut short is named as incomplete, not counted.
-        progress_.dropped();
+        dropped_();
         if (!errormessage_.isEmpty()) countFailure_("ErrorsDocuments", file, errormessage_);
     }
     return QD_API_Error();

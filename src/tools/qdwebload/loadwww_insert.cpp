@@ -74,9 +74,28 @@ void LoadWWW::countError_(const char* key, const RString& name, const RString& t
 
 void LoadWWW::unreadable_(const RString& directory, const RString& file, const RString& reason) {
     const RString path = directory == "/" ? directory + file : directory + "/" + file;
-    fail_("cannot read file " + path + " (" + reason + "); nothing is stored for it");
+    const RString name = documentName_(file, directory);
+    const RString cannot = "cannot read file " + path + " (" + reason + ")";
+    // Where an earlier run left a part of it on the server, that part stays.
+    if (progress_.leftInPart(name)) {
+        const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
+        fail_(line.isEmpty() ? cannot : cannot + "; " + line);
+    } else {
+        fail_(cannot + "; nothing is stored for it");
+        progress_.leftOut(name);
+    }
     countError_("ErrorsDocuments", file, errormessage_);
-    progress_.leftOut(documentName_(file, directory));
+}
+
+void LoadWWW::sayLeftInPart_(const RString& name, const RString& line) {
+    if (line.isEmpty()) return;
+    printMessage(line.c_str());
+    countError_("ErrorsDocuments", name, line);
+}
+
+void LoadWWW::dropped_() {
+    const RString line = progress_.dropped();
+    if (!line.isEmpty()) printMessage(line.c_str());
 }
 
 RString LoadWWW::documentName_(const RString& file, const RString& directory) const {
@@ -255,7 +274,7 @@ bool LoadWWW::insertColl(const RString& directory) {
         if (!done && saysLockedElsewhere_(collection))
             progress_.leftToItsHolder();
         else
-            progress_.dropped();
+            dropped_();
         // An existing collection the answer left as it is.
         if (!done && found != 0 && errormessage_.isEmpty())
             fail_(uploaderText(12, collection, language_));
@@ -308,7 +327,9 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return true;
-    progress_.writing(name, directory + "/" + file);
+    // A document goes in request by request: its insertion, its content, a
+    // page's anchors.
+    progress_.writing(name, directory + "/" + file, true);
     locks_.forgetRefusal();
     bool done = false;
     keepReasons_(true);
@@ -340,7 +361,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     if (!done && saysLockedElsewhere_(name))
         progress_.leftToItsHolder();
     else if (!done)
-        progress_.dropped();
+        dropped_();
     if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
     return true;
 }
@@ -429,7 +450,9 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return true;
-    progress_.writing(name, directory + "/" + file);
+    // A document goes in request by request: its insertion, its content, a
+    // page's anchors.
+    progress_.writing(name, directory + "/" + file, true);
     locks_.forgetRefusal();
     bool done = false;
     RString reasons;
@@ -469,7 +492,7 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     if (!done && saysLockedElsewhere_(name))
         progress_.leftToItsHolder();
     else if (!done)
-        progress_.dropped();
+        dropped_();
     // The page is whole once its folder names it as its head.
     if (done && headOfItsFolder_(file, name)) progress_.stored();
     if (!done && !reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
