@@ -201,10 +201,18 @@ class APIUpload {
     // it, a line says who holds it and that the page is left as it is
     // (true then).
     bool saysLockedElsewhere_(const RString& name);
+    // Whether the last write was refused for someone else's lock: no
+    // question is asked then, since the line of saysLockedElsewhere_()
+    // says what stands in the way.
+    bool refusedForALock_() const;
     // Where the run has said that someone else's lock leaves the object of
     // that name as it is: true, with the one error that counts for it
     // (named by entry); nothing of it is tried, and its record stays.
     bool leftToItsHolder_(const RString& name, const RString& entry, bool directory);
+    // Before the run completes the object of that name that an earlier run
+    // left incomplete (found on the server): whether someone else's lock
+    // leaves it as it is, which the run has said or says now.
+    bool heldElsewhere_(const QD_API_Object& found, const RString& name);
     // The writes of a document begin: recorded, unless the insertion of an
     // empty file is refused whatever happens.
     void writingDocument_(const RString& name, const RString& path, bool exists);

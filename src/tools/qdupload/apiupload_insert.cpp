@@ -75,6 +75,12 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
     inserter.addOverrideAttributes(list);
 }
 
+// The native stub's id of an object the client API found: the local part of
+// its global id; 0 when it has none.
+ObjectID localIdOf(const QD_API_Object& object) {
+    return ObjectGOid(objectValue(object, "GOid").c_str()).second;
+}
+
 }  // namespace
 
 // A file that cannot be read is an error of its own, and nothing of it is
@@ -103,6 +109,14 @@ void APIUpload::sayLeftInPart_(const RString& name, const RString& line) {
 void APIUpload::dropped_() {
     const RString line = progress_.dropped();
     if (!line.isEmpty()) printMessage(line.c_str());
+}
+
+bool APIUpload::heldElsewhere_(const QD_API_Object& found, const RString& name) {
+    RString said;
+    if (locks_.leaves(name, said)) return true;
+    // Over QDTP no lock is asked for: the server's refusal says it all.
+    const ObjectID id = localIdOf(found);
+    return nativeStub && id != 0 && locks_.saysHeldElsewhere(*nativeStub, id, name);
 }
 
 bool APIUpload::leftToItsHolder_(const RString& name, const RString& entry, bool directory) {
@@ -348,9 +362,10 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
     inserter.setObject(found);
     // Half stored by an earlier run: stored whole again, whatever -older,
     // -exist or a question would have done; but someone else's lock on it,
-    // which the run has named, leaves it as it is.
+    // which the run has named or finds now, leaves it as it is, and the one
+    // line that says so is all that is said of it.
     if (leftBefore) {
-        if (leftToItsHolder_(name, file, false)) return false;
+        if (heldElsewhere_(found, name) && leftToItsHolder_(name, file, false)) return false;
         progress_.completes(name);
         answer = APIUploadUser::Replace;
         return true;
@@ -450,7 +465,8 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
             RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
             file + " not successful\n" + failureText;
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: errormessage_ = " << errormessage_);
-        if (givesUp_(result) || parentMissing(result)) break;
+        // Someone else's lock: the line that says so is the answer.
+        if (givesUp_(result) || parentMissing(result) || refusedForALock_()) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
@@ -467,13 +483,22 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
         progress_.lost(serverTakesLinks);
     } else if (!progress_.stopped()) {
         // A page the stop cut short is named as incomplete, not counted.
-        if (saysLockedElsewhere_(documentName))
+        // Refused for someone else's lock, its one line is all that is said
+        // of it, and its one error.
+        if (saysLockedElsewhere_(documentName)) {
             progress_.leftToItsHolder();
-        else
-            dropped_();
+            leftToItsHolder_(documentName, file, false);
+            return QD_API_Error();
+        }
+        dropped_();
         if (!failureText.isEmpty()) countFailure_("ErrorsDocuments", file, failureText);
     }
     return result;
+}
+
+bool APIUpload::refusedForALock_() const {
+    ObjectID id;
+    return nativeStub && locks_.lockedElsewhere(id);
 }
 
 bool APIUpload::saysLockedElsewhere_(const RString& name) {

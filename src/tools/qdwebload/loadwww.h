@@ -166,6 +166,15 @@ class LoadWWW {
     // lock on it. Where an earlier run left it incomplete its record is
     // kept, since the object is not whole.
     bool saysLockedElsewhere_(const RString& name);
+    // Whether the last write was refused for someone else's lock: no
+    // question is asked then, since the line of saysLockedElsewhere_()
+    // says what stands in the way.
+    bool refusedForALock_() const;
+    // After a write of the object `name` that failed: true when someone
+    // else's lock refused it. The line that says so is all that is said of
+    // it, and its text the one error counted (named by entry); its record
+    // stays.
+    bool leftToItsLockHolder_(const RString& name, const RString& entry, bool directory);
     // Where the run has said that someone else's lock leaves the object of
     // that name as it is: true, with the one error that counts for it
     // (named by entry); nothing of it is tried, and its record stays.

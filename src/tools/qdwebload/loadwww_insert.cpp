@@ -224,10 +224,12 @@ bool LoadWWW::insertColl(const RString& directory) {
         RString otherCase;
         const ObjectID found = stored_(collection, inserter.parent(), true, otherCase);
         if (serverLost_()) return false;
-        // Someone else's lock on it, which the run has named, leaves it as
-        // it is.
+        // Someone else's lock on it, which the run has named or finds before
+        // it completes it, leaves it as it is.
         const bool leftBefore = found != 0 && progress_.leftIncompleteBefore(collection);
-        if (found != 0 && (leftBefore || !exist) && leftToItsHolder_(collection, own, true)) {
+        const bool heldElsewhere =
+            leftBefore ? locks_.saysHeldElsewhere(*stub_, found, collection) : !exist;
+        if (found != 0 && heldElsewhere && leftToItsHolder_(collection, own, true)) {
             ++counters_[EXISTING];
             return true;
         }
@@ -264,17 +266,15 @@ bool LoadWWW::insertColl(const RString& directory) {
                 break;
             }
             fail_(codeText(inserter.errorCode(), inserter.errorMessage()), inserter.errorCode());
-            if (givesUp_()) break;
+            if (givesUp_() || refusedForALock_()) break;
             answer = user->askOnFailure(errormessage_);
         }
         // A collection the stop cut short is named as incomplete, not
         // counted.
         if (progress_.stopped()) return true;
         if (!done && serverLost_()) progress_.lost();
-        if (!done && saysLockedElsewhere_(collection))
-            progress_.leftToItsHolder();
-        else
-            dropped_();
+        if (!done && leftToItsLockHolder_(collection, own, true)) return true;
+        dropped_();
         // An existing collection the answer left as it is.
         if (!done && found != 0 && errormessage_.isEmpty())
             fail_(uploaderText(12, collection, language_));
@@ -345,7 +345,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
         RString text = keptErrors_();
         if (text.isEmpty()) text = codeText(inserter.errorCode(), inserter.errorMessage());
         fail_(text, inserter.errorCode());
-        if (givesUp_()) {
+        if (givesUp_() || refusedForALock_()) {
             UniversalErrorHandler::instance().clear();
             break;
         }
@@ -358,11 +358,9 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     // A document the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
-    if (!done && saysLockedElsewhere_(name))
-        progress_.leftToItsHolder();
-    else if (!done)
-        dropped_();
-    if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
+    if (done || leftToItsLockHolder_(name, file, false)) return true;
+    dropped_();
+    if (!errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
     return true;
 }
 
@@ -376,9 +374,11 @@ bool LoadWWW::replaceExisting_(const RString& file, const RString& name, const O
     ++counters_[EXISTING];
     // Half stored by an earlier run: stored whole again, whatever -older,
     // -exist or a question would have done; but someone else's lock on it,
-    // which the run has named, leaves it as it is.
+    // which the run has named or finds now, leaves it as it is, and the one
+    // line that says so is all that is said of it.
     if (leftBefore) {
-        if (leftToItsHolder_(name, file, false)) return false;
+        if (locks_.saysHeldElsewhere(*stub_, found, name) && leftToItsHolder_(name, file, false))
+            return false;
         progress_.completes(name);
         answer = LoadWWWUser::Replace;
         return true;
@@ -477,7 +477,8 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
             fail_(
                 RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
                 file + " not successful\n" + reasons);
-            answer = givesUp_() ? LoadWWWUser::Ignore : user->askOnFailure(errormessage_);
+            answer = givesUp_() || refusedForALock_() ? LoadWWWUser::Ignore
+                                                      : user->askOnFailure(errormessage_);
         } else {
             fail_("cannot open file " + file);
             answer = givesUp_() ? LoadWWWUser::Ignore : user->askOnFailure(errormessage_);
@@ -489,13 +490,14 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // A page the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
-    if (!done && saysLockedElsewhere_(name))
-        progress_.leftToItsHolder();
-    else if (!done)
-        dropped_();
     // The page is whole once its folder names it as its head.
-    if (done && headOfItsFolder_(file, name)) progress_.stored();
-    if (!done && !reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
+    if (done) {
+        if (headOfItsFolder_(file, name)) progress_.stored();
+        return true;
+    }
+    if (leftToItsLockHolder_(name, file, false)) return true;
+    dropped_();
+    if (!reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
     return true;
 }
 
@@ -516,10 +518,19 @@ bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName)
     // Someone else's lock: the page is not its folder's head, an error; an
     // earlier run's record that names it stays, so that a later run makes
     // it the head. Another refusal leaves the page as it is stored.
-    if (!saysLockedElsewhere_(documentName)) return true;
-    countError_("ErrorsDocuments", file, errormessage_);
+    return !leftToItsLockHolder_(documentName, file, false);
+}
+
+bool LoadWWW::refusedForALock_() const {
+    ObjectID id;
+    return locks_.lockedElsewhere(id);
+}
+
+bool LoadWWW::leftToItsLockHolder_(const RString& name, const RString& entry, bool directory) {
+    if (!saysLockedElsewhere_(name)) return false;
     progress_.leftToItsHolder();
-    return false;
+    leftToItsHolder_(name, entry, directory);
+    return true;
 }
 
 bool LoadWWW::saysLockedElsewhere_(const RString& name) {
