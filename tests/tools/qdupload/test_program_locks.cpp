@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +60,44 @@ std::string storeOf(int port, const std::vector<const char*>& names = kObjects) 
         text += std::string(name) + ": " + storeclient::valuesOf(*api, name, "Title") + "[" +
                 storeclient::contentOf(*api, name) + "]\n";
     return text;
+}
+
+// An earlier run's record file rewritten to name the locks it names and no
+// object, as a record is left once its object is done with but a lock it
+// names is not: the fields (each a 4-byte little-endian length and its
+// bytes) after the magic text, the payload's length and its checksum
+// (FNV-1a). False when the file is not a whole record.
+bool recordOfLocksAlone(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto numberAt = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    auto number = [](uint32_t value) {
+        std::string out;
+        for (int i = 0; i < 4; ++i) out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    if (bytes.size() < 16 || bytes.compare(0, 8, "QDUPREC1") != 0) return false;
+    std::vector<std::string> fields;
+    for (size_t at = 16; at + 4 <= bytes.size() && at < 16 + numberAt(8);) {
+        const size_t size = numberAt(at);
+        fields.push_back(bytes.substr(at + 4, size));
+        at += 4 + size;
+    }
+    // The key's four fields, the process, the object, its path, the locks.
+    if (fields.size() < 8 || fields[7].empty()) return false;
+    std::string payload;
+    for (size_t i = 0; i < fields.size(); ++i)
+        payload += number(uint32_t(i == 5 || i == 6 || i == 8 ? 0 : fields[i].size())) +
+                   (i == 5 || i == 6 || i == 8 ? std::string() : fields[i]);
+    uint32_t hash = 2166136261u;
+    for (unsigned char byte : payload) hash = (hash ^ byte) * 16777619u;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "QDUPREC1" + number(uint32_t(payload.size())) + number(hash) + payload;
+    return true;
 }
 
 class QduploadLocks : public QdUploadProgram {
@@ -281,6 +322,92 @@ TEST_F(QduploadLocks, ALockSomeoneElseTookIsLeftToThemAndThePageCompletedLater) 
     }
     EXPECT_EQ(unlocks, locks);
     EXPECT_EQ(storeOf(held->port(), page), whole);
+}
+
+// The killed run's record names only bob's lock on the page, its object
+// done with: the -replace rerun says once that bob holds it, and where its
+// walk comes to the page leaves it as it is, one error and no lock asked
+// for; the record keeps the lock for a run after bob gives it back.
+TEST_F(QduploadLocks, APageWhoseLockARecordNamesAloneIsLeftToItsHolderByReplace) {
+    std::vector<LockRequest> requests;
+    std::string whole;
+    reference(requests, whole, {"index.html"});
+    ASSERT_FALSE(requests.empty());
+    std::unique_ptr<TestServer> held = server();
+    ASSERT_TRUE(held->ok());
+    uploaded(*held);
+    killedReplacing(*held, requests[0], true, "index.html");
+    ASSERT_EQ(holderOf(*held, "index.html"), "bob");
+    const std::vector<std::string> left = records();
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(recordOfLocksAlone(path("state") + "/qd-uploads/" + left[0]));
+
+    const std::string id = idOf(*held, "index.html");
+    const size_t before = held->lines().size();
+    const Ended refused = run(*held, {"-replace"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    EXPECT_EQ(occurrences(refused.all,
+                          "qdupload: index.html is locked on the server by bob: it is left as it "
+                          "is\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "completing "), 0) << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_EQ(occurrences(refused.out,
+                          "\nErrorsDocuments=index.html : index.html is locked on the server by "
+                          "bob: it is left as it is\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(lockholders::locksAskedFor(*held, before, id), 0);
+    EXPECT_EQ(holderOf(*held, "index.html"), "bob");
+    EXPECT_EQ(records().size(), 1u);
+}
+
+// The page an earlier run left among its anchors, no lock named, is locked
+// by bob: the rerun says so in one line, and neither that it completes the
+// page nor the server's refusal apart; one error, no lock asked for, the
+// record kept; once bob gives it back, the next rerun completes the page.
+TEST_F(QduploadLocks, APageLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) {
+    std::unique_ptr<TestServer> held(new TestServer(uploadmode::serverArguments(
+        uploadmode::kQduploadNative, {"--user", "alice:wonder", "--user", "bob:builder", "--hold",
+                                      "insert:1:\"parameters\": \"Doc="})));
+    ASSERT_TRUE(held->ok());
+    {
+        GroupRun killed(argv(*held, {}), dir_);
+        ASSERT_TRUE(killed.started());
+        ASSERT_EQ(held->events("held").size(), 1u) << killed.out() << killed.err();
+        EXPECT_EQ(::killpg(killed.pid(), SIGKILL), 0);
+        EXPECT_EQ(killed.waitForItsSignal(), SIGKILL);
+    }
+    ASSERT_TRUE(held->release());
+    ASSERT_TRUE(everyConnectionClosed(*held));
+    ASSERT_EQ(records().size(), 1u);
+    lockholders::setLock(held->port(), "bob", "builder", "index.html", true);
+    ASSERT_EQ(holderOf(*held, "index.html"), "bob");
+
+    const size_t before = held->lines().size();
+    const Ended refused = run(*held, {"-exist"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    const std::string lines = refused.all.substr(refused.out.size());
+    EXPECT_EQ(occurrences(lines,
+                          "qdupload: index.html is locked on the server by bob: it is left as it "
+                          "is; its record is kept, and the same command again with -exist "
+                          "completes it once the lock is given back\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(occurrences(lines, "is locked on the server"), 1) << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "completing "), 0) << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "Object locked"), 0) << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_EQ(lockholders::locksAskedFor(*held, before, idOf(*held, "index.html")), 0);
+    EXPECT_EQ(records().size(), 1u);
+
+    lockholders::setLock(held->port(), "bob", "builder", "index.html", false);
+    const Ended completes = run(*held, {"-exist"});
+    ASSERT_EQ(completes.status, 0) << completes.all;
+    EXPECT_EQ(occurrences(completes.all, completingLine("index.html")), 1) << completes.all;
+    EXPECT_EQ(statistic(completes.out, "errors"), 0) << completes.all;
+    EXPECT_TRUE(records().empty());
 }
 
 // bob holds a page's lock that no record names: -replace leaves the page
