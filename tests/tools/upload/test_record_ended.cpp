@@ -36,6 +36,7 @@ namespace {
 
 using interrupttest::everyConnectionClosed;
 using interrupttest::GroupRun;
+using interrupttest::kBigLinks;
 using interrupttest::occurrences;
 using interrupttest::statistic;
 using uploadmode::Mode;
@@ -269,6 +270,65 @@ TEST_F(RecordEnded, ARerunGivingTheObjectUpKeepsTheRecordOnlyOfWhatIsOnTheServer
                 << all;
             EXPECT_EQ(statistic(completes.out(), "errors"), 0) << all;
             EXPECT_EQ(storeclient::contentOf(*api, object), bytes);
+            EXPECT_TRUE(records().empty());
+        }
+    }
+}
+
+// A page killed among its anchors (the third of its 40 stored), then its
+// file deleted, made unreadable, renamed (its old name is then gone) or put
+// out of the walk by the options: the rerun stores nothing of it, says so
+// once as its error and keeps the record, the page still short of its
+// anchors; with the file back, the same command completes the page, every
+// anchor there as an uninterrupted upload leaves them.
+TEST_F(RecordEnded, APageKilledAmongItsAnchorsIsCompletedOnceItsFileIsBack) {
+    const struct {
+        const char* what;
+        const char* change;
+        std::vector<std::string> rerun;
+        bool unreadable;
+        const char* cause;
+    } changes[] = {
+        {"deleted", "rm big.html", {}, false, "its file is gone"},
+        {"made unreadable", "chmod 0 big.html", {}, true, "its file cannot be read"},
+        {"renamed", "mv big.html moved.html", {}, false, "its file is gone"},
+        {"its type left out", "", {"-txt"}, false, "the options of this run leave it out"},
+    };
+    bool noSetpriv = false;
+    const std::vector<std::string> launcher = withoutReadingPastModes(noSetpriv);
+    for (const Mode& mode : {uploadmode::kQduploadNative, uploadmode::kQdwebloadDisk}) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + change.what);
+            if (change.unreadable && noSetpriv) continue;
+            mustRun("rm -rf '" + path("state") + "'");
+            const std::string folder = treeFolder(std::string("page-") + mode.name + "-" +
+                                                  change.what);
+            TestServer server(uploadmode::serverArguments(
+                mode, {"--hold", "insert:3:\"parameters\": \"Doc="}));
+            ASSERT_TRUE(server.ok());
+            killedAtTheInsertion(mode, server, folder);
+            std::unique_ptr<QD_API> api = storeclient::connect(false, server.port());
+            ASSERT_LT(interrupttest::readBack(*api).at("big.html").anchors, kBigLinks);
+            if (change.change[0]) mustRun("cd '" + folder + "/www' && " + change.change);
+            std::vector<std::string> command = uploadmode::programArguments(mode, server.port());
+            command.push_back("-exist");
+            std::vector<std::string> args = change.unreadable ? launcher : std::vector<std::string>{};
+            args.insert(args.end(), command.begin(), command.end());
+            args.insert(args.end(), change.rerun.begin(), change.rerun.end());
+            ASSERT_NO_FATAL_FAILURE(rerunsKeepTheRecord(args, folder, "big.html", change.cause));
+            EXPECT_LT(interrupttest::readBack(*api).at("big.html").anchors, kBigLinks);
+
+            mustRun("cd '" + folder + "' && rm -rf www");
+            interrupttest::writeTree(folder + "/www");
+            GroupRun completes(command, folder);
+            ASSERT_EQ(completes.wait(), 0) << completes.out() << completes.err();
+            const std::string all = completes.out() + completes.err();
+            EXPECT_EQ(occurrences(all, "completing big.html, left incomplete by an earlier run"), 1)
+                << all;
+            EXPECT_EQ(statistic(completes.out(), "errors"), 0) << all;
+            const auto stored = interrupttest::readBack(*api);
+            EXPECT_EQ(interrupttest::pagesMissingAnchors(stored), "");
+            EXPECT_EQ(stored.at("big.html").anchors, kBigLinks);
             EXPECT_TRUE(records().empty());
         }
     }
