@@ -116,8 +116,9 @@ class RecordEnded : public UploadTempDir {
     // stays.
     void rerunsKeepTheRecord(const std::vector<std::string>& args, const std::string& folder,
                              const std::string& object, const std::string& cause) const {
-        const std::string line = object + " is incomplete on the server, as an earlier run left "
-                                          "it, and " +
+        const std::string line = object +
+                                 " is incomplete on the server, as an earlier run left "
+                                 "it, and " +
                                  cause + ": its record is kept, and ";
         for (const char* which : {"the rerun", "the run after it"}) {
             SCOPED_TRACE(which);
@@ -156,9 +157,9 @@ TEST_F(RecordEnded, ARerunGivingTheObjectUpKeepsTheRecordOnlyOfWhatIsOnTheServer
         std::vector<std::string> rerun;  // added to the command
         bool unreadable;                 // the change makes the file unreadable by its mode
         int errors;                      // over QDTP
-        const char* statistics;  // the line of the QDTP rerun's statistics that names it
-        const char* cause;       // over the native protocol, why the rerun leaves it
-        const char* stored;      // the name the reruns store its bytes under
+        const char* statistics;          // the line of the QDTP rerun's statistics that names it
+        const char* cause;               // over the native protocol, why the rerun leaves it
+        const char* stored;              // the name the reruns store its bytes under
     } reasons[] = {
         {"its file no longer readable",
          "a.txt",
@@ -239,7 +240,8 @@ TEST_F(RecordEnded, ARerunGivingTheObjectUpKeepsTheRecordOnlyOfWhatIsOnTheServer
             }
             std::vector<std::string> command = uploadmode::programArguments(mode, server.port());
             command.push_back("-exist");
-            std::vector<std::string> args = reason.unreadable ? launcher : std::vector<std::string>{};
+            std::vector<std::string> args =
+                reason.unreadable ? launcher : std::vector<std::string>{};
             args.insert(args.end(), command.begin(), command.end());
             args.insert(args.end(), reason.rerun.begin(), reason.rerun.end());
             if (mode.qdtp) {
@@ -301,10 +303,10 @@ TEST_F(RecordEnded, APageKilledAmongItsAnchorsIsCompletedOnceItsFileIsBack) {
             SCOPED_TRACE(std::string(mode.name) + ", " + change.what);
             if (change.unreadable && noSetpriv) continue;
             mustRun("rm -rf '" + path("state") + "'");
-            const std::string folder = treeFolder(std::string("page-") + mode.name + "-" +
-                                                  change.what);
-            TestServer server(uploadmode::serverArguments(
-                mode, {"--hold", "insert:3:\"parameters\": \"Doc="}));
+            const std::string folder =
+                treeFolder(std::string("page-") + mode.name + "-" + change.what);
+            TestServer server(
+                uploadmode::serverArguments(mode, {"--hold", "insert:3:\"parameters\": \"Doc="}));
             ASSERT_TRUE(server.ok());
             killedAtTheInsertion(mode, server, folder);
             std::unique_ptr<QD_API> api = storeclient::connect(false, server.port());
@@ -312,7 +314,8 @@ TEST_F(RecordEnded, APageKilledAmongItsAnchorsIsCompletedOnceItsFileIsBack) {
             if (change.change[0]) mustRun("cd '" + folder + "/www' && " + change.change);
             std::vector<std::string> command = uploadmode::programArguments(mode, server.port());
             command.push_back("-exist");
-            std::vector<std::string> args = change.unreadable ? launcher : std::vector<std::string>{};
+            std::vector<std::string> args =
+                change.unreadable ? launcher : std::vector<std::string>{};
             args.insert(args.end(), command.begin(), command.end());
             args.insert(args.end(), change.rerun.begin(), change.rerun.end());
             ASSERT_NO_FATAL_FAILURE(rerunsKeepTheRecord(args, folder, "big.html", change.cause));
@@ -390,8 +393,7 @@ TEST_F(RecordEnded, ARerunWhoseCompletionTheServerRefusesKeepsTheRecord) {
             GroupRun rerun(args, folder);
             ASSERT_EQ(rerun.wait(), 0) << rerun.out() << rerun.err();
             const std::string all = rerun.out() + rerun.err();
-            EXPECT_EQ(occurrences(all, "completing big.html, left incomplete by an earlier run"),
-                      1)
+            EXPECT_EQ(occurrences(all, "completing big.html, left incomplete by an earlier run"), 1)
                 << all;
             EXPECT_EQ(occurrences(rerun.err(),
                                   "big.html is incomplete on the server, as an earlier run left "

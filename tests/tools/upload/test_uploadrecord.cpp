@@ -1225,8 +1225,9 @@ TEST_F(UploadProgressRecordTest, AnObjectLeftInPartKeepsItsRecordWhenARunGivesIt
         bool gone;  // given up by the folder's listing, which no longer holds it
         const char* said;
     } causes[] = {
-        {"its file gone", GivenUp::kFileGone, true, "its file is gone: its record is kept, and "
-                                                     "with the file back, "},
+        {"its file gone", GivenUp::kFileGone, true,
+         "its file is gone: its record is kept, and "
+         "with the file back, "},
         {"its file unreadable", GivenUp::kUnreadable, false,
          "its file cannot be read: its record is kept, and once the file can be read, "},
         {"left out by the options", GivenUp::kLeftOut, false,
