@@ -201,10 +201,18 @@ class APIUpload {
     // it, a line says who holds it and that the page is left as it is
     // (true then).
     bool saysLockedElsewhere_(const RString& name);
+    // Whether the last write was refused for someone else's lock: no
+    // question is asked then, since the line of saysLockedElsewhere_()
+    // says what stands in the way.
+    bool refusedForALock_() const;
     // Where the run has said that someone else's lock leaves the object of
     // that name as it is: true, with the one error that counts for it
     // (named by entry); nothing of it is tried, and its record stays.
     bool leftToItsHolder_(const RString& name, const RString& entry, bool directory);
+    // Before the run completes the object of that name that an earlier run
+    // left incomplete (found on the server): whether someone else's lock
+    // leaves it as it is, which the run has said or says now.
+    bool heldElsewhere_(const QD_API_Object& found, const RString& name);
     // The writes of a document begin: recorded, unless the insertion of an
     // empty file is refused whatever happens.
     void writingDocument_(const RString& name, const RString& path, bool exists);
@@ -239,6 +247,14 @@ class APIUpload {
     int systemError_() const;
     bool classifyByContent_(const RString& file, RString& type, RString& mimeType);
     void countFailure_(const char* key, const RString& name, const RString& text);
+    // The line of an object an earlier run left in part on the server that
+    // this run gives up (empty: none to say), shown and counted as the
+    // object's error.
+    void sayLeftInPart_(const RString& name, const RString& line);
+    // The object under way was not stored: progress_.dropped(), and the
+    // line of one an earlier run left in part on the server shown (its
+    // error is the refusal's).
+    void dropped_();
     // Removes from a directory's entries (sorted) each one whose server
     // name an earlier entry has already ("a b" and "a%20b"): it is counted
     // as an error that names both, and not stored.
@@ -257,8 +273,9 @@ class APIUpload {
                             bool directory);
     // True, with the error counted and in error, when the file at path
     // cannot be read; the records of earlier runs that named its object
-    // (name) then end. Else content is the file opened, which its content
-    // is read through.
+    // (name) then end, but for one that left a part of it on the server,
+    // which a line then says is kept. Else content is the file opened,
+    // which its content is read through.
     bool unreadable_(const RString& path, const RString& file, const RString& name,
                      QD_API_Error& error, PlainFilePtr& content);
     // Whether a followed link leads to a directory the walk has been in or

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "common/errorhandler/programerror.h"
 #include "common/errorhandler/universalerrorhandler.h"
 #include "common/server/changeattr.h"
 #include "common/utils/environ.h"
@@ -74,20 +75,49 @@ void addExtraAttributes(Inserter& inserter, const QD_API_StringArray& extra) {
     inserter.addOverrideAttributes(list);
 }
 
+// The native stub's id of an object the client API found: the local part of
+// its global id; 0 when it has none.
+ObjectID localIdOf(const QD_API_Object& object) {
+    return ObjectGOid(objectValue(object, "GOid").c_str()).second;
+}
+
 }  // namespace
 
-// A file that cannot be read is an error of its own, and nothing is stored
-// for it: the protocol would otherwise be handed an empty content.
+// A file that cannot be read is an error of its own, and nothing of it is
+// sent: the protocol would otherwise be handed an empty content. Where an
+// earlier run left a part of it on the server, that part stays, and the
+// lines say so instead of "nothing is stored".
 bool APIUpload::unreadable_(const RString& path, const RString& file, const RString& name,
                             QD_API_Error& error, PlainFilePtr& content) {
     RString reason;
     content = openForUpload(path, reason);
     if (content.ok()) return false;
-    error = errorWithReason(QD_API_Error(), uploadReasonQuoting(10, path + " (" + reason + ")"));
+    const int code = progress_.leftInPart(name) ? 14 : 10;
+    error = errorWithReason(QD_API_Error(), uploadReasonQuoting(code, path + " (" + reason + ")"));
     errormessage_ = errorText(error);
     countFailure_("ErrorsDocuments", file, errormessage_);
-    progress_.leftOut(name);
+    const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
+    if (!line.isEmpty()) printMessage(line.c_str());
     return true;
+}
+
+void APIUpload::sayLeftInPart_(const RString& name, const RString& line) {
+    if (line.isEmpty()) return;
+    printMessage(line.c_str());
+    countFailure_("ErrorsDocuments", name, line);
+}
+
+void APIUpload::dropped_() {
+    const RString line = progress_.dropped();
+    if (!line.isEmpty()) printMessage(line.c_str());
+}
+
+bool APIUpload::heldElsewhere_(const QD_API_Object& found, const RString& name) {
+    RString said;
+    if (locks_.leaves(name, said)) return true;
+    // Over QDTP no lock is asked for: the server's refusal says it all.
+    const ObjectID id = localIdOf(found);
+    return nativeStub && id != 0 && locks_.saysHeldElsewhere(*nativeStub, id, name);
 }
 
 bool APIUpload::leftToItsHolder_(const RString& name, const RString& entry, bool directory) {
@@ -108,7 +138,9 @@ void APIUpload::writingDocument_(const RString& name, const RString& path, bool 
     if (emptyInsertionsRefused && !exists && files_->size(path) == 0)
         progress_.writingRefused(name, "the native protocol stores no empty document");
     else
-        progress_.writing(name, path);
+        // Over the native protocol a document goes in request by request
+        // (its insertion, its content, a page's anchors); over QDTP in one.
+        progress_.writing(name, path, !serverTakesLinks);
 }
 
 RString APIUpload::documentNameOf_(const RString& file, const RString& dir) const {
@@ -243,7 +275,7 @@ QD_API_Error APIUpload::insertColl(const RString& dir) {
     if (!done && serverLost_) progress_.lost(serverTakesLinks);
     // A collection the stop cut short is named as incomplete, not counted.
     if (!done && !progress_.stopped() && !serverLost_) {
-        progress_.dropped();
+        dropped_();
         // An existing collection the answer left as it is.
         if (exists && errormessage_.isEmpty())
             errormessage_ =
@@ -331,9 +363,10 @@ bool APIUpload::existingDocument_(APIInsLists& inserter, const RString& path, co
     inserter.setObject(found);
     // Half stored by an earlier run: stored whole again, whatever -older,
     // -exist or a question would have done; but someone else's lock on it,
-    // which the run has named, leaves it as it is.
+    // which the run has named or finds now, leaves it as it is, and the one
+    // line that says so is all that is said of it.
     if (leftBefore) {
-        if (leftToItsHolder_(name, file, false)) return false;
+        if (heldElsewhere_(found, name) && leftToItsHolder_(name, file, false)) return false;
         progress_.completes(name);
         answer = APIUploadUser::Replace;
         return true;
@@ -435,7 +468,8 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
             RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
             file + " not successful\n" + failureText;
         QD_TRACE("DEB_APIUPLOAD", "APIUpload::insertHtml: errormessage_ = " << errormessage_);
-        if (givesUp_(result) || parentMissing(result)) break;
+        // Someone else's lock: the line that says so is the answer.
+        if (givesUp_(result) || parentMissing(result) || refusedForALock_()) break;
         answer = user->askOnFailure(errormessage_);
         if (answer == APIUploadUser::Replace) replaceMark = true;
     }
@@ -452,13 +486,22 @@ QD_API_Error APIUpload::insertHtml(const RString& file, const RString& dir) {
         progress_.lost(serverTakesLinks);
     } else if (!progress_.stopped()) {
         // A page the stop cut short is named as incomplete, not counted.
-        if (saysLockedElsewhere_(documentName))
+        // Refused for someone else's lock, its one line is all that is said
+        // of it, and its one error.
+        if (saysLockedElsewhere_(documentName)) {
             progress_.leftToItsHolder();
-        else
-            progress_.dropped();
+            leftToItsHolder_(documentName, file, false);
+            return QD_API_Error();
+        }
+        dropped_();
         if (!failureText.isEmpty()) countFailure_("ErrorsDocuments", file, failureText);
     }
     return result;
+}
+
+bool APIUpload::refusedForALock_() const {
+    ObjectID id;
+    return nativeStub && locks_.lockedElsewhere(id);
 }
 
 bool APIUpload::saysLockedElsewhere_(const RString& name) {
@@ -548,7 +591,7 @@ QD_API_Error APIUpload::insertDoc(const RString& file, const RString& dir, const
         progress_.lost(serverTakesLinks);
     } else if (!progress_.stopped()) {
         // A document the stop cut short is named as incomplete, not counted.
-        progress_.dropped();
+        dropped_();
         if (!errormessage_.isEmpty()) countFailure_("ErrorsDocuments", file, errormessage_);
     }
     return QD_API_Error();

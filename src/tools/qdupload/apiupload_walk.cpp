@@ -205,7 +205,10 @@ bool APIUpload::loadDir(const RString& dir) {
         listed.push_back(name.c_str());
         if (!dotFiles && name.startsWith(".")) {
             // Left out by -nodot: no run of these options stores it.
-            if (!noChanges) progress_.leftOut(documentNameOf_(name, dir));
+            if (!noChanges) {
+                const RString object = documentNameOf_(name, dir);
+                sayLeftInPart_(object, progress_.leftOut(object));
+            }
             continue;
         }
         entries.push_back(name);
@@ -213,7 +216,9 @@ bool APIUpload::loadDir(const RString& dir) {
     files_->closeDir();
     // An object an earlier run left incomplete whose file is gone from here
     // cannot be found by any rerun.
-    if (!noChanges) progress_.listed(dir, listed);
+    if (!noChanges)
+        for (const auto& [object, line] : progress_.listed(dir, listed))
+            sayLeftInPart_(object, line);
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     dropNameCollisions_(dir, entries);
@@ -431,7 +436,10 @@ bool APIUpload::loadFiles(const std::vector<RString>& files,
         statisticsList.add("FilesNotKnown", file);
         // Its type left out (-html alone, say): no run of these options
         // stores it.
-        if (!noChanges) progress_.leftOut(documentNameOf_(file, dir));
+        if (!noChanges) {
+            const RString object = documentNameOf_(file, dir);
+            sayLeftInPart_(object, progress_.leftOut(object));
+        }
     }
     if (runIdle) removeNames();
     return true;

@@ -167,6 +167,15 @@ class LoadWWW {
     // lock on it. Where an earlier run left it incomplete its record is
     // kept, since the object is not whole.
     bool saysLockedElsewhere_(const RString& name);
+    // Whether the last write was refused for someone else's lock: no
+    // question is asked then, since the line of saysLockedElsewhere_()
+    // says what stands in the way.
+    bool refusedForALock_() const;
+    // After a write of the object `name` that failed: true when someone
+    // else's lock refused it. The line that says so is all that is said of
+    // it, and its text the one error counted (named by entry); its record
+    // stays.
+    bool leftToItsLockHolder_(const RString& name, const RString& entry, bool directory);
     // Where the run has said that someone else's lock leaves the object of
     // that name as it is: true, with the one error that counts for it
     // (named by entry); nothing of it is tried, and its record stays.
@@ -175,13 +184,23 @@ class LoadWWW {
     RString documentName_(const RString& file, const RString& directory) const;
     // The entries of the directory that the walk reached and stores nothing
     // of (their types or -nodot leave them out): the records of earlier
-    // runs that named them end.
+    // runs that named them end, but for those that left a part of one on
+    // the server, which a line says are kept.
     void leftOut_(const SortedArray<RString>& files, const RString& directory);
+    // The line of an object an earlier run left in part on the server that
+    // this run gives up (empty: none to say), shown and counted as the
+    // object's error.
+    void sayLeftInPart_(const RString& name, const RString& line);
+    // The object under way was not stored: progress_.dropped(), and the
+    // line of one an earlier run left in part on the server shown (its
+    // error is the refusal's).
+    void dropped_();
     void list_(const char* key, const RString& text);
     void countError_(const char* key, const RString& name, const RString& text);
     // A file that cannot be read, for the reason given: an error counted
-    // that names its path, and nothing is stored for it; the records of
-    // earlier runs that named its object end.
+    // that names its path, and nothing of it is sent; the records of
+    // earlier runs that named its object end, but for one that left a part
+    // of it on the server, which the error then says is kept.
     void unreadable_(const RString& directory, const RString& file, const RString& reason);
     // False, with the error counted, when a file of the disk cannot be read;
     // else content is the file opened (null in an archive), which its

@@ -74,9 +74,28 @@ void LoadWWW::countError_(const char* key, const RString& name, const RString& t
 
 void LoadWWW::unreadable_(const RString& directory, const RString& file, const RString& reason) {
     const RString path = directory == "/" ? directory + file : directory + "/" + file;
-    fail_("cannot read file " + path + " (" + reason + "); nothing is stored for it");
+    const RString name = documentName_(file, directory);
+    const RString cannot = "cannot read file " + path + " (" + reason + ")";
+    // Where an earlier run left a part of it on the server, that part stays.
+    if (progress_.leftInPart(name)) {
+        const RString line = progress_.leftOut(name, UploadProgress::GivenUp::kUnreadable);
+        fail_(line.isEmpty() ? cannot : cannot + "; " + line);
+    } else {
+        fail_(cannot + "; nothing is stored for it");
+        progress_.leftOut(name);
+    }
     countError_("ErrorsDocuments", file, errormessage_);
-    progress_.leftOut(documentName_(file, directory));
+}
+
+void LoadWWW::sayLeftInPart_(const RString& name, const RString& line) {
+    if (line.isEmpty()) return;
+    printMessage(line.c_str());
+    countError_("ErrorsDocuments", name, line);
+}
+
+void LoadWWW::dropped_() {
+    const RString line = progress_.dropped();
+    if (!line.isEmpty()) printMessage(line.c_str());
 }
 
 RString LoadWWW::documentName_(const RString& file, const RString& directory) const {
@@ -207,10 +226,12 @@ bool LoadWWW::insertColl(const RString& directory) {
         RString otherCase;
         const ObjectID found = stored_(collection, inserter.parent(), true, otherCase);
         if (serverLost_()) return false;
-        // Someone else's lock on it, which the run has named, leaves it as
-        // it is.
+        // Someone else's lock on it, which the run has named or finds before
+        // it completes it, leaves it as it is.
         const bool leftBefore = found != 0 && progress_.leftIncompleteBefore(collection);
-        if (found != 0 && (leftBefore || !exist) && leftToItsHolder_(collection, own, true)) {
+        const bool heldElsewhere =
+            leftBefore ? locks_.saysHeldElsewhere(*stub_, found, collection) : !exist;
+        if (found != 0 && heldElsewhere && leftToItsHolder_(collection, own, true)) {
             ++counters_[EXISTING];
             return true;
         }
@@ -247,17 +268,15 @@ bool LoadWWW::insertColl(const RString& directory) {
                 break;
             }
             fail_(codeText(inserter.errorCode(), inserter.errorMessage()), inserter.errorCode());
-            if (givesUp_()) break;
+            if (givesUp_() || refusedForALock_()) break;
             answer = user->askOnFailure(errormessage_);
         }
         // A collection the stop cut short is named as incomplete, not
         // counted.
         if (progress_.stopped()) return true;
         if (!done && serverLost_()) progress_.lost();
-        if (!done && saysLockedElsewhere_(collection))
-            progress_.leftToItsHolder();
-        else
-            progress_.dropped();
+        if (!done && leftToItsLockHolder_(collection, own, true)) return true;
+        dropped_();
         // An existing collection the answer left as it is.
         if (!done && found != 0 && errormessage_.isEmpty())
             fail_(uploaderText(12, collection, language_));
@@ -312,7 +331,9 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return true;
-    progress_.writing(name, directory + "/" + file);
+    // A document goes in request by request: its insertion, its content, a
+    // page's anchors.
+    progress_.writing(name, directory + "/" + file, true);
     locks_.forgetRefusal();
     bool done = false;
     keepReasons_(true);
@@ -328,7 +349,7 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
         RString text = keptErrors_();
         if (text.isEmpty()) text = codeText(inserter.errorCode(), inserter.errorMessage());
         fail_(text, inserter.errorCode());
-        if (givesUp_()) {
+        if (givesUp_() || refusedForALock_()) {
             UniversalErrorHandler::instance().clear();
             break;
         }
@@ -341,11 +362,9 @@ bool LoadWWW::insertDoc(const RString& file, const RString& directory, const RSt
     // A document the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
-    if (!done && saysLockedElsewhere_(name))
-        progress_.leftToItsHolder();
-    else if (!done)
-        progress_.dropped();
-    if (!done && !errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
+    if (done || leftToItsLockHolder_(name, file, false)) return true;
+    dropped_();
+    if (!errormessage_.isEmpty()) countError_("ErrorsDocuments", file, errormessage_);
     return true;
 }
 
@@ -359,9 +378,11 @@ bool LoadWWW::replaceExisting_(const RString& file, const RString& name, const O
     ++counters_[EXISTING];
     // Half stored by an earlier run: stored whole again, whatever -older,
     // -exist or a question would have done; but someone else's lock on it,
-    // which the run has named, leaves it as it is.
+    // which the run has named or finds now, leaves it as it is, and the one
+    // line that says so is all that is said of it.
     if (leftBefore) {
-        if (leftToItsHolder_(name, file, false)) return false;
+        if (locks_.saysHeldElsewhere(*stub_, found, name) && leftToItsHolder_(name, file, false))
+            return false;
         progress_.completes(name);
         answer = LoadWWWUser::Replace;
         return true;
@@ -434,7 +455,9 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     const bool replacing = found != 0 && (replaceDocs || answer == LoadWWWUser::Replace);
     // A stop now that came during the look-ups leaves nothing of it.
     if (progress_.cutByStop(false)) return true;
-    progress_.writing(name, directory + "/" + file);
+    // A document goes in request by request: its insertion, its content, a
+    // page's anchors.
+    progress_.writing(name, directory + "/" + file, true);
     locks_.forgetRefusal();
     bool done = false;
     RString reasons;
@@ -459,7 +482,8 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
             fail_(
                 RString(replacing ? "replacing of HTML document " : "inserting of HTML document ") +
                 file + " not successful\n" + reasons);
-            answer = givesUp_() ? LoadWWWUser::Ignore : user->askOnFailure(errormessage_);
+            answer = givesUp_() || refusedForALock_() ? LoadWWWUser::Ignore
+                                                      : user->askOnFailure(errormessage_);
         } else {
             fail_("cannot open file " + file);
             answer = givesUp_() ? LoadWWWUser::Ignore : user->askOnFailure(errormessage_);
@@ -471,13 +495,14 @@ bool LoadWWW::insertHtml(const RString& file, const RString& directory) {
     // A page the stop cut short is named as incomplete, not counted.
     if (progress_.stopped()) return true;
     if (!done && serverLost_()) progress_.lost();
-    if (!done && saysLockedElsewhere_(name))
-        progress_.leftToItsHolder();
-    else if (!done)
-        progress_.dropped();
     // The page is whole once its folder names it as its head.
-    if (done && headOfItsFolder_(file, name)) progress_.stored();
-    if (!done && !reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
+    if (done) {
+        if (headOfItsFolder_(file, name)) progress_.stored();
+        return true;
+    }
+    if (leftToItsLockHolder_(name, file, false)) return true;
+    dropped_();
+    if (!reasons.isEmpty()) countError_("ErrorsDocuments", file, reasons);
     return true;
 }
 
@@ -498,10 +523,19 @@ bool LoadWWW::headOfItsFolder_(const RString& file, const RString& documentName)
     // Someone else's lock: the page is not its folder's head, an error; an
     // earlier run's record that names it stays, so that a later run makes
     // it the head. Another refusal leaves the page as it is stored.
-    if (!saysLockedElsewhere_(documentName)) return true;
-    countError_("ErrorsDocuments", file, errormessage_);
+    return !leftToItsLockHolder_(documentName, file, false);
+}
+
+bool LoadWWW::refusedForALock_() const {
+    ObjectID id;
+    return locks_.lockedElsewhere(id);
+}
+
+bool LoadWWW::leftToItsLockHolder_(const RString& name, const RString& entry, bool directory) {
+    if (!saysLockedElsewhere_(name)) return false;
     progress_.leftToItsHolder();
-    return false;
+    leftToItsHolder_(name, entry, directory);
+    return true;
 }
 
 bool LoadWWW::saysLockedElsewhere_(const RString& name) {

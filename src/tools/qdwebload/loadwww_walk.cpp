@@ -261,7 +261,9 @@ bool LoadWWW::loadDir(const RString& directory) {
     }
     // An object an earlier run left incomplete whose file is gone from here
     // cannot be found by any rerun.
-    if (!noChanges) progress_.listed(directory, listed);
+    if (!noChanges)
+        for (const auto& [object, line] : progress_.listed(directory, listed))
+            sayLeftInPart_(object, line);
     // Left out by -nodot: no run of these options stores them.
     leftOut_(dotted, directory);
     SortedArray<RString> links, subdirectories, fileList;
@@ -522,7 +524,10 @@ bool LoadWWW::loadFiles(const SortedArray<RString>& fileList, const SortedArray<
 
 void LoadWWW::leftOut_(const SortedArray<RString>& files, const RString& directory) {
     if (noChanges) return;
-    for (int i = 0; i < files.count(); ++i) progress_.leftOut(documentName_(files[i], directory));
+    for (int i = 0; i < files.count(); ++i) {
+        const RString name = documentName_(files[i], directory);
+        sayLeftInPart_(name, progress_.leftOut(name));
+    }
 }
 
 void LoadWWW::addNames() {

@@ -95,6 +95,15 @@ void RecordedLocks::sayLockedElsewhere(const RString& name, const RString& holde
     printMessage(line.c_str());
 }
 
+bool RecordedLocks::saysHeldElsewhere(OdStub& stub, const ObjectID& id, const RString& name) {
+    if (said_.count(name.c_str()) != 0) return true;
+    RString holder;
+    // Where the server cannot say, the completion's own lock request tells.
+    if (!holderOf(stub, id, holder) || holder.isEmpty() || holder == ownUser(stub)) return false;
+    sayLockedElsewhere(name, holder, record_ && record_->leftIncomplete(name.c_str()));
+    return true;
+}
+
 bool RecordedLocks::leaves(const RString& name, RString& text) const {
     const auto said = said_.find(name.c_str());
     if (said == said_.end()) return false;

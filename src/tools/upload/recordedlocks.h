@@ -51,6 +51,12 @@ class RecordedLocks : public OdLockWatch {
     // (empty: a holder the server does not name) and left as it is, once a
     // run: a later refusal of the same object says nothing more.
     void sayLockedElsewhere(const RString& name, const RString& holder, bool recordKept);
+    // Asked before a run completes the object of that name (id) that an
+    // earlier run left incomplete: true, with the line above, when the
+    // server names someone other than the run's own user as the holder of
+    // a lock on it. The run then neither says that it completes the object
+    // nor asks for a lock the server would refuse.
+    bool saysHeldElsewhere(OdStub& stub, const ObjectID& id, const RString& name);
     // Whether the run has said so of the object of that name: it is then
     // neither completed nor tried again in this run, and counts as an error
     // of that text ("NAME is locked on the server by HOLDER: it is left as

@@ -570,12 +570,14 @@ Tar::LinkChains Tar::linksLeft_() {
 
 // Follows the links from the first on until one names a member with bytes
 // (or a link resolved before), names nothing, or names a link met on the
-// way: that cycle never reaches a file, and its links are kept to say so.
-// Every link on the way reads what the end found.
+// way, wherever on the way it lies (the first link may only lead into a
+// cycle): that cycle never reaches a file, and its links are kept to say
+// so. Every link on the way reads what the end found. No chain holds more
+// links than the archive has, so the walk ends there whatever it finds.
 void Tar::followChain_(LinkChains& chains, size_t first) {
     std::vector<size_t> chain;
     long content = kUnresolved;
-    for (size_t at = first;;) {
+    for (size_t at = first; chain.size() < chains.entries.size();) {
         chains.chainPosition[at] = chain.size();
         chain.push_back(at);
         const TarDirEntry* target = memberOf_(chains.links[at]->target);

@@ -23,8 +23,12 @@ namespace {
 
 // The file: the magic text, the payload's length and checksum (both
 // little-endian), then the payload: the fields, each as its length and its
-// bytes. The last field, the locks the run holds (one a line), came later:
-// a record without it holds none.
+// bytes. The last two fields came later: the locks the run holds (one a
+// line), and whether a part of the object may stay on the server when the
+// run ends in its middle ("1": a document or a page over the native
+// protocol, which go in request by request; empty: a collection, or an
+// object that goes in one request). A record without them holds no lock,
+// and its object is judged as one of a single request.
 constexpr char kMagic[8] = {'Q', 'D', 'U', 'P', 'R', 'E', 'C', '1'};
 constexpr size_t kHeadSize = sizeof kMagic + 2 * sizeof(uint32_t);
 // No record of ours comes near this; a larger file is a damaged one.
@@ -34,7 +38,18 @@ const char kWithout[] =
     ": a run that ends in the middle of an object cannot be completed by -exist; the upload goes "
     "on without the record";
 
-enum Field { kServer, kProtocol, kParent, kTree, kProcess, kObject, kLocalPath, kLocks, kFields };
+enum Field {
+    kServer,
+    kProtocol,
+    kParent,
+    kTree,
+    kProcess,
+    kObject,
+    kLocalPath,
+    kLocks,
+    kInParts,
+    kFields
+};
 
 uint32_t checksum(const std::string& bytes) {
     uint32_t hash = 2166136261u;  // FNV-1a
@@ -82,7 +97,7 @@ bool decode(const std::string& bytes, std::vector<std::string>& fields) {
         fields.push_back(payload.substr(at, size));
         at += size;
     }
-    if (fields.size() == kFields - 1) fields.emplace_back();
+    while (fields.size() >= kLocks && fields.size() < kFields) fields.emplace_back();
     return fields.size() == kFields;
 }
 
@@ -389,7 +404,8 @@ void UploadRecord::takeEarlierRecords_(const RecordFolder& folder) {
             continue;
         }
         if (!fields[kObject].empty() || !fields[kLocks].empty()) {
-            taken_.push_back({fd, &folder, name, fields[kObject], linesOf(fields[kLocks]), fields});
+            taken_.push_back({fd, &folder, name, fields[kObject], fields[kInParts] == "1",
+                              linesOf(fields[kLocks]), fields});
             continue;
         }
         // An earlier run that had no object on its way and held no lock.
@@ -416,6 +432,7 @@ int UploadRecord::put_(const std::string& name, const std::string& localPath) {
     std::string locks;
     for (const std::string& lock : locks_) locks += lock + "\n";
     appendField(payload, locks);
+    appendField(payload, !name.empty() && objectInParts_ ? "1" : "");
     return writeWhole_(fd_, withHead(payload));
 }
 
@@ -494,15 +511,17 @@ void UploadRecord::warn_(const std::string& text) {
     printMessage(("warning: " + text).c_str());
 }
 
-void UploadRecord::writing(const std::string& name, const std::string& localPath) {
+void UploadRecord::writing(const std::string& name, const std::string& localPath, bool inParts) {
     object_ = name;
     objectPath_ = localPath;
+    objectInParts_ = inParts;
     write_(name, localPath);
 }
 
 void UploadRecord::cleared(const std::string& name, bool whole) {
     object_.clear();
     objectPath_.clear();
+    objectInParts_ = false;
     if (holdsObject_) write_("", "");
     if (!whole) return;
     for (size_t i = 0; i < taken_.size();) {
@@ -577,18 +596,22 @@ static std::string entryOnTheWay(const std::string& folder, const std::string& p
     return path.substr(start, path.find('/', start) - start);
 }
 
-void UploadRecord::goneFrom(const std::string& folder, const std::vector<std::string>& entries) {
-    for (size_t i = 0; i < taken_.size();) {
-        Taken& taken = taken_[i];
+std::vector<std::string> UploadRecord::goneObjects(const std::string& folder,
+                                                   const std::vector<std::string>& entries) const {
+    std::vector<std::string> gone;
+    for (const Taken& taken : taken_) {
         const std::string entry = entryOnTheWay(folder, taken.fields[kLocalPath]);
         if (taken.name.empty() || entry.empty() ||
-            std::find(entries.begin(), entries.end(), entry) != entries.end()) {
-            ++i;
+            std::find(entries.begin(), entries.end(), entry) != entries.end() ||
+            std::find(gone.begin(), gone.end(), taken.name) != gone.end())
             continue;
-        }
-        taken.name.clear();
-        if (!rewriteTaken_(i)) ++i;
+        gone.push_back(taken.name);
     }
+    return gone;
+}
+
+void UploadRecord::goneFrom(const std::string& folder, const std::vector<std::string>& entries) {
+    for (const std::string& name : goneObjects(folder, entries)) ended(name);
 }
 
 bool UploadRecord::rewriteTaken_(size_t index) {
@@ -607,6 +630,7 @@ bool UploadRecord::rewriteTaken_(size_t index) {
     if (taken.name.empty()) {
         taken.fields[kObject].clear();
         taken.fields[kLocalPath].clear();
+        taken.fields[kInParts].clear();
     }
     std::string payload;
     for (const std::string& field : taken.fields) appendField(payload, field);
@@ -617,6 +641,12 @@ bool UploadRecord::rewriteTaken_(size_t index) {
 bool UploadRecord::leftIncomplete(const std::string& name) const {
     for (const Taken& taken : taken_)
         if (!taken.name.empty() && taken.name == name) return true;
+    return false;
+}
+
+bool UploadRecord::leftInPart(const std::string& name) const {
+    for (const Taken& taken : taken_)
+        if (!taken.name.empty() && taken.name == name && taken.inParts) return true;
     return false;
 }
 

@@ -112,24 +112,31 @@ class UploadRecord {
     bool keeps() const { return fd_ >= 0; }
 
     // Before the first request of an object: its name on the server and its
-    // local path.
-    void writing(const std::string& name, const std::string& localPath);
+    // local path. inParts says that the object goes to the server in more
+    // than one request (a document's insertion and then its content, a
+    // page's and then its anchors), so that a run ended between them leaves
+    // a part of it there.
+    void writing(const std::string& name, const std::string& localPath, bool inParts = false);
     // After the object's last request, or when it was given up without
     // anything more of it to send. whole says the object is stored whole:
     // the records of earlier runs that named it are then removed.
     void cleared(const std::string& name, bool whole);
     // Whether an earlier run left the object of that name incomplete.
     bool leftIncomplete(const std::string& name) const;
-    // The run reached the object of that name and gave it up for a reason
-    // of its own (the server refused it, its file cannot be read, the
-    // options leave it out): no rerun would complete it, so the records of
-    // earlier runs that named it end. The locks they name stay named until
-    // they are given back.
+    // Whether an earlier run left it incomplete in the middle of an object
+    // that goes in parts: a part of it may be on the server, which no run
+    // but one that stores it whole mends.
+    bool leftInPart(const std::string& name) const;
+    // The records of earlier runs that named the object end (the run gave up
+    // an object of which nothing can be on the server). The locks they name
+    // stay named until they are given back.
     void ended(const std::string& name);
-    // The run listed the local folder and found these entries in it: an
-    // object of an earlier record whose local path lies in the folder, or
-    // below an entry of it, that the folder no longer holds is gone, and no
-    // rerun would find it to complete, so its record ends as for ended().
+    // The run listed the local folder and found these entries in it: the
+    // objects of earlier records whose local path lies in the folder, or
+    // below an entry of it, that the folder no longer holds (each once).
+    std::vector<std::string> goneObjects(const std::string& folder,
+                                         const std::vector<std::string>& entries) const;
+    // The records of the objects goneObjects() finds end, as for ended().
     void goneFrom(const std::string& folder, const std::vector<std::string>& entries);
 
     // The locks the run holds on the server, each named by a text of the
@@ -161,6 +168,7 @@ class UploadRecord {
         const RecordFolder* folder;
         std::string file;  // its name in the folder
         std::string name;  // the object's
+        bool inParts;      // the object goes in more than one request
         std::vector<std::string> locks;
         std::vector<std::string> fields;  // as read
     };
@@ -227,6 +235,7 @@ class UploadRecord {
     // record names.
     std::string object_;
     std::string objectPath_;
+    bool objectInParts_ = false;
     std::vector<std::string> locks_;
     std::string warning_;
     std::vector<std::string> damaged_;

@@ -27,14 +27,16 @@ void stopUploadOnSignals() {
     handleStopSignals(takeStopSignal);
 }
 
-void UploadProgress::writing(const RString& name, const RString& localPath) {
+void UploadProgress::writing(const RString& name, const RString& localPath, bool inParts) {
     writing_ = name;
     writingRefused_ = RString();
-    if (record_) record_->writing(name.c_str(), localPath.c_str());
+    if (record_) record_->writing(name.c_str(), localPath.c_str(), inParts);
 }
 
 void UploadProgress::writingRefused(const RString& name, const RString& why) {
-    leftOut(name);
+    // An empty file: nothing of it goes to the server, whatever an earlier
+    // run left there.
+    if (record_) record_->ended(name.c_str());
     writing_ = name;
     writingRefused_ = why;
 }
@@ -45,10 +47,10 @@ void UploadProgress::stored() {
     writing_ = RString();
 }
 
-void UploadProgress::dropped() {
+RString UploadProgress::dropped() {
     const RString name = writing_;
     leftToItsHolder();
-    if (!name.isEmpty()) leftOut(name);
+    return name.isEmpty() ? RString() : leftOut(name, GivenUp::kRefused);
 }
 
 void UploadProgress::leftToItsHolder() {
@@ -57,12 +59,51 @@ void UploadProgress::leftToItsHolder() {
     writing_ = RString();
 }
 
-void UploadProgress::leftOut(const RString& name) {
-    if (record_) record_->ended(name.c_str());
+RString UploadProgress::leftOut(const RString& name, GivenUp why) {
+    if (!record_) return RString();
+    // Nothing of it on the server: no rerun has anything to complete.
+    if (!leftInPart(name)) {
+        record_->ended(name.c_str());
+        return RString();
+    }
+    // Part of it is there: only a run that stores it whole mends that, and
+    // a rerun can, once the file is back or the options take it in.
+    if (!toldLeftInPart_.insert(name.c_str()).second) return RString();
+    return leftInPartText_(name, why);
 }
 
-void UploadProgress::listed(const RString& folder, const std::vector<std::string>& entries) {
-    if (record_) record_->goneFrom(folder.c_str(), entries);
+bool UploadProgress::leftInPart(const RString& name) const {
+    return record_ && record_->leftInPart(name.c_str());
+}
+
+std::vector<std::pair<RString, RString>> UploadProgress::listed(
+    const RString& folder, const std::vector<std::string>& entries) {
+    std::vector<std::pair<RString, RString>> lines;
+    if (!record_) return lines;
+    for (const std::string& name : record_->goneObjects(folder.c_str(), entries)) {
+        const RString line = leftOut(name.c_str(), GivenUp::kFileGone);
+        if (!line.isEmpty()) lines.emplace_back(name.c_str(), line);
+    }
+    return lines;
+}
+
+RString UploadProgress::leftInPartText_(const RString& name, GivenUp why) const {
+    struct Said {
+        const char* cause;
+        const char* remedy;
+    };
+    static const Said said[] = {
+        {"its file is gone", "with the file back, "},
+        {"its file cannot be read", "once the file can be read, "},
+        {"the options of this run leave it out", "with options that take it in, "},
+        {"the server refused it", "once the server takes it, "},
+    };
+    const Said& it = said[static_cast<int>(why)];
+    // -replace stores it whole too; a -replace run's own rerun is itself.
+    const RString rerunWhole =
+        replacing_ ? rerun() : RString("the same command again with -exist (or -replace)");
+    return name + " is incomplete on the server, as an earlier run left it, and " + it.cause +
+           ": its record is kept, and " + it.remedy + rerunWhole + " completes it";
 }
 
 void UploadProgress::lost(bool unanswered) {

@@ -1,7 +1,9 @@
 #ifndef QD_TOOLS_UPLOAD_UPLOADSTOP_H
 #define QD_TOOLS_UPLOAD_UPLOADSTOP_H
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/utils/str.h"
@@ -28,14 +30,20 @@ void stopUploadOnSignals();
 // objects an earlier run left incomplete are stored whole again.
 class UploadProgress {
   public:
+    // Why a run gives up an object that it reaches, or that its folder no
+    // longer holds.
+    enum class GivenUp { kFileGone, kUnreadable, kLeftOut, kRefused };
+
     // replacing: the run was told to replace what exists (-replace); the
     // same command again then completes what it left, where a run without
     // it needs -exist added.
     explicit UploadProgress(UploadRecord* record = nullptr, bool replacing = false)
         : record_(record), replacing_(replacing) {}
 
-    // The writes of an object begin: before its first request.
-    void writing(const RString& name, const RString& localPath = RString());
+    // The writes of an object begin: before its first request. inParts: it
+    // goes in more than one request, so that a run ended in its middle
+    // leaves a part of it on the server (see UploadRecord::writing).
+    void writing(const RString& name, const RString& localPath = RString(), bool inParts = false);
     // The object under way is stored whole: after its last request.
     void stored();
     // The writes of an object begin that the server refuses whatever
@@ -46,22 +54,32 @@ class UploadProgress {
     // is not stored rather than left incomplete.
     void writingRefused(const RString& name, const RString& why);
     // The object under way ended without being stored, for a reason of its
-    // own (refused, say): nothing of it is under way any more, and since a
-    // rerun would fail it again, the records of earlier runs that named it
-    // end.
-    void dropped();
+    // own (refused, say): nothing of it is under way any more, and the
+    // records of earlier runs that named it end, as for leftOut(): the line
+    // it returns, if any, says why one is kept.
+    RString dropped();
     // The object under way was refused for someone else's lock on it:
     // nothing of it is under way any more, and the records of earlier runs
     // that named it stay, so that a run after the lock is given back
     // completes it.
     void leftToItsHolder();
     // The run reached the object of that name and writes nothing of it (its
-    // file cannot be read, the options leave it out): the records of earlier
-    // runs that named it end, as for an object dropped.
-    void leftOut(const RString& name);
+    // file cannot be read, the options leave it out). Where an earlier run
+    // left a part of it on the server, its record is kept, since a rerun
+    // that reaches the file again completes it, and the line returned says
+    // so (once a run; empty after that): an error of the run. Otherwise
+    // nothing of it is on the server, the records that named it end, and
+    // nothing is said.
+    RString leftOut(const RString& name, GivenUp why = GivenUp::kLeftOut);
+    // Whether an earlier run left a part of the object of that name on the
+    // server (an object that goes in parts, ended in its middle).
+    bool leftInPart(const RString& name) const;
     // The run listed the local folder and found these entries in it: the
-    // records of earlier runs whose objects were in it and are gone end.
-    void listed(const RString& folder, const std::vector<std::string>& entries);
+    // objects of earlier runs' records that were in it and are gone are
+    // given up, as by leftOut(); the lines it returns, each with its
+    // object's name.
+    std::vector<std::pair<RString, RString>> listed(const RString& folder,
+                                                    const std::vector<std::string>& entries);
     // The server was lost with the object under way: it is left incomplete,
     // and its record stays for the next run. unanswered says that the reply
     // that would tell whether the server took the object never came (over
@@ -107,6 +125,9 @@ class UploadProgress {
     // What the lines say of it: "NAME is left incomplete", and without a
     // record of it, why and what completes it.
     RString incompleteText_() const;
+    // The line that says that the object is incomplete on the server, why
+    // this run leaves it so, and what completes it.
+    RString leftInPartText_(const RString& name, GivenUp why) const;
 
     UploadRecord* record_;
     bool replacing_;
@@ -121,6 +142,8 @@ class UploadProgress {
     // Whether the record of the incomplete object was kept.
     bool incompleteRecorded_ = false;
     bool stopped_ = false;
+    // The objects left in part on the server that the run has said so of.
+    std::set<std::string> toldLeftInPart_;
 };
 
 #endif

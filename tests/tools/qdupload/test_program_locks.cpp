@@ -283,6 +283,92 @@ TEST_F(QduploadLocks, ALockSomeoneElseTookIsLeftToThemAndThePageCompletedLater) 
     EXPECT_EQ(storeOf(held->port(), page), whole);
 }
 
+// The killed run's record names only bob's lock on the page, its object
+// done with: the -replace rerun says once that bob holds it, and where its
+// walk comes to the page leaves it as it is, one error and no lock asked
+// for; the record keeps the lock for a run after bob gives it back.
+TEST_F(QduploadLocks, APageWhoseLockARecordNamesAloneIsLeftToItsHolderByReplace) {
+    std::vector<LockRequest> requests;
+    std::string whole;
+    reference(requests, whole, {"index.html"});
+    ASSERT_FALSE(requests.empty());
+    std::unique_ptr<TestServer> held = server();
+    ASSERT_TRUE(held->ok());
+    uploaded(*held);
+    killedReplacing(*held, requests[0], true, "index.html");
+    ASSERT_EQ(holderOf(*held, "index.html"), "bob");
+    const std::vector<std::string> left = records();
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(lockholders::recordOfLocksAlone(path("state") + "/qd-uploads/" + left[0]));
+
+    const std::string id = idOf(*held, "index.html");
+    const size_t before = held->lines().size();
+    const Ended refused = run(*held, {"-replace"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    EXPECT_EQ(occurrences(refused.all,
+                          "qdupload: index.html is locked on the server by bob: it is left as it "
+                          "is\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "completing "), 0) << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_EQ(occurrences(refused.out,
+                          "\nErrorsDocuments=index.html : index.html is locked on the server by "
+                          "bob: it is left as it is\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(lockholders::locksAskedFor(*held, before, id), 0);
+    EXPECT_EQ(holderOf(*held, "index.html"), "bob");
+    EXPECT_EQ(records().size(), 1u);
+}
+
+// The page an earlier run left among its anchors, no lock named, is locked
+// by bob: the rerun says so in one line, and neither that it completes the
+// page nor the server's refusal apart; one error, no lock asked for, the
+// record kept; once bob gives it back, the next rerun completes the page.
+TEST_F(QduploadLocks, APageLeftIncompleteThatSomeoneElseLockedIsNamedInOneLine) {
+    std::unique_ptr<TestServer> held(new TestServer(uploadmode::serverArguments(
+        uploadmode::kQduploadNative, {"--user", "alice:wonder", "--user", "bob:builder", "--hold",
+                                      "insert:1:\"parameters\": \"Doc="})));
+    ASSERT_TRUE(held->ok());
+    {
+        GroupRun killed(argv(*held, {}), dir_);
+        ASSERT_TRUE(killed.started());
+        ASSERT_EQ(held->events("held").size(), 1u) << killed.out() << killed.err();
+        EXPECT_EQ(::killpg(killed.pid(), SIGKILL), 0);
+        EXPECT_EQ(killed.waitForItsSignal(), SIGKILL);
+    }
+    ASSERT_TRUE(held->release());
+    ASSERT_TRUE(everyConnectionClosed(*held));
+    ASSERT_EQ(records().size(), 1u);
+    lockholders::setLock(held->port(), "bob", "builder", "index.html", true);
+    ASSERT_EQ(holderOf(*held, "index.html"), "bob");
+
+    const size_t before = held->lines().size();
+    const Ended refused = run(*held, {"-exist"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    const std::string lines = refused.all.substr(refused.out.size());
+    EXPECT_EQ(occurrences(lines,
+                          "qdupload: index.html is locked on the server by bob: it is left as it "
+                          "is; its record is kept, and the same command again with -exist "
+                          "completes it once the lock is given back\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(occurrences(lines, "is locked on the server"), 1) << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "completing "), 0) << refused.all;
+    EXPECT_EQ(occurrences(refused.all, "Object locked"), 0) << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_EQ(lockholders::locksAskedFor(*held, before, idOf(*held, "index.html")), 0);
+    EXPECT_EQ(records().size(), 1u);
+
+    lockholders::setLock(held->port(), "bob", "builder", "index.html", false);
+    const Ended completes = run(*held, {"-exist"});
+    ASSERT_EQ(completes.status, 0) << completes.all;
+    EXPECT_EQ(occurrences(completes.all, completingLine("index.html")), 1) << completes.all;
+    EXPECT_EQ(statistic(completes.out, "errors"), 0) << completes.all;
+    EXPECT_TRUE(records().empty());
+}
+
 // bob holds a page's lock that no record names: -replace leaves the page
 // and the lock as they are, says who holds it and counts the error.
 TEST_F(QduploadLocks, APageSomeoneElseHoldsIsLeftWithALineThatNamesThem) {

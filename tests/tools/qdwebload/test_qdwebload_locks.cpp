@@ -280,6 +280,32 @@ TEST_F(QdwebloadLocks, ALockBobHoldsThatTheRecordNamesStaysHis) {
     }
 }
 
+// The killed run's record names only bob's lock on the page, its object
+// done with: the -replace rerun says once that bob holds it, and where its
+// walk comes to the page leaves it as it is, one error and no lock asked
+// for; the record keeps the lock.
+TEST_F(QdwebloadLocks, APageWhoseLockARecordNamesAloneIsLeftToItsHolderByReplace) {
+    std::unique_ptr<TestServer> held = server({"--hold", holdAtRequest(kGetAndLock)});
+    ASSERT_TRUE(held->ok());
+    killedWhenHeld(*held, {}, "index.html");
+    const std::vector<std::string> left = records();
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(lockholders::recordOfLocksAlone(root_ + "/.local/state/qd-uploads/" + left[0]));
+    const std::string id = idOf(*held, "index.html");
+    const size_t before = held->lines().size();
+    const Ended refused = run(*held, {"-replace"});
+    ASSERT_EQ(refused.status, 0) << refused.all;
+    EXPECT_EQ(occurrences(refused.all,
+                          "qdwebload: index.html is locked on the server by bob: it "
+                          "is left as it is\n"),
+              1)
+        << refused.all;
+    EXPECT_EQ(statistic(refused.out, "errors"), 1) << refused.all;
+    EXPECT_EQ(lockholders::locksAskedFor(*held, before, id), 0);
+    EXPECT_EQ(holderOf(*held, "index.html"), "bob");
+    EXPECT_EQ(records().size(), 1u);
+}
+
 // The server is lost at the rerun's unlock of the lock the killed run left:
 // the rerun ends there and the record keeps the lock, so that the run after
 // it gives the lock back.
@@ -402,9 +428,10 @@ TEST_F(QdwebloadLocks, KilledHoldingAnyOtherLockTheRerunGivesItBack) {
 }
 
 // The page an earlier run left incomplete is locked by someone else, and no
-// record names that lock: the rerun says who holds it, counts the error,
-// gives nothing back and keeps the record; once bob gives it back, the next
-// rerun completes the page.
+// record names that lock: the rerun says who holds it in one line, and
+// neither that it completes the page nor the server's refusal apart, counts
+// the error, asks for no lock, gives nothing back and keeps the record; once
+// bob gives it back, the next rerun completes the page.
 TEST_F(QdwebloadLocks, APageLockedBySomeoneElseKeepsItsRecordUntilALaterRun) {
     // Killed among the page's anchors: the record names the page, no lock.
     std::unique_ptr<TestServer> held = server({"--hold", "insert:1:\"parameters\": \"Doc="});
@@ -414,8 +441,14 @@ TEST_F(QdwebloadLocks, APageLockedBySomeoneElseKeepsItsRecordUntilALaterRun) {
     bobLocks(*held, "index.html", true);
     ASSERT_EQ(holderOf(*held, "index.html"), "bob");
 
+    const size_t before = held->lines().size();
     const Ended refused = run(*held, {"-exist"});
     ASSERT_EQ(refused.status, 0) << refused.all;
+    const std::string lines = refused.all.substr(refused.out.size());
+    EXPECT_EQ(occurrences(refused.all, "completing "), 0) << refused.all;
+    EXPECT_EQ(occurrences(lines, "index.html"), 1) << refused.all;
+    EXPECT_EQ(occurrences(lines, "Object locked"), 0) << refused.all;
+    EXPECT_EQ(lockholders::locksAskedFor(*held, before, idOf(*held, "index.html")), 0);
     EXPECT_EQ(occurrences(refused.all,
                           "qdwebload: index.html is locked on the server by bob: it is left as it "
                           "is; its record is kept, and the same command again with -exist "

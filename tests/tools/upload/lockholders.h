@@ -6,8 +6,11 @@
 // a connection of its own identified as that user.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +91,44 @@ inline int locksAskedFor(const TestServer& server, size_t from, const std::strin
                  TestServer::field(lines[i], "type") == getAndLock &&
                  TestServer::field(lines[i], "arguments").substr(0, 8) == argumentOf(id);
     return locks;
+}
+
+// An earlier run's record file rewritten to name the locks it names and no
+// object, as a record is left once its object is done with but a lock it
+// names is not: the fields (each a 4-byte little-endian length and its
+// bytes) after the magic text, the payload's length and its checksum
+// (FNV-1a). False when the file is not a whole record.
+inline bool recordOfLocksAlone(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto numberAt = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    auto number = [](uint32_t value) {
+        std::string out;
+        for (int i = 0; i < 4; ++i) out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    if (bytes.size() < 16 || bytes.compare(0, 8, "QDUPREC1") != 0) return false;
+    std::vector<std::string> fields;
+    for (size_t at = 16; at + 4 <= bytes.size() && at < 16 + numberAt(8);) {
+        const size_t size = numberAt(at);
+        fields.push_back(bytes.substr(at + 4, size));
+        at += 4 + size;
+    }
+    // The key's four fields, the process, the object, its path, the locks.
+    if (fields.size() < 8 || fields[7].empty()) return false;
+    std::string payload;
+    for (size_t i = 0; i < fields.size(); ++i)
+        payload += number(uint32_t(i == 5 || i == 6 || i == 8 ? 0 : fields[i].size())) +
+                   (i == 5 || i == 6 || i == 8 ? std::string() : fields[i]);
+    uint32_t hash = 2166136261u;
+    for (unsigned char byte : payload) hash = (hash ^ byte) * 16777619u;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "QDUPREC1" + number(uint32_t(payload.size())) + number(hash) + payload;
+    return true;
 }
 
 }  // namespace lockholders

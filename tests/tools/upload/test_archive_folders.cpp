@@ -59,11 +59,19 @@ class ArchiveFolders : public UploadProgramDir {
     // qdwebload from the archive with the arguments (shell words), standard
     // input empty: a question would read its end.
     // An empty archive: the folders of the disk, from the test's folder.
+    // bounded: the run is killed after that many seconds, and the sanitizer
+    // build's allocator ends it past 1 GB, so that a walk that never ends
+    // fails the test at once with a status of its own.
     WebloadRun qdwebload(const TestServer& server, const std::string& archive,
-                         const std::string& arguments) {
+                         const std::string& arguments, int bounded = 0) {
         WebloadRun result;
         int status = -1;
-        result.output = run("'" + std::string(uploadmode::kQdwebload) +
+        const std::string bound =
+            bounded > 0 ? "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=1024\" "
+                          "timeout -s KILL " +
+                              std::to_string(bounded) + " "
+                        : "";
+        result.output = run(bound + "'" + std::string(uploadmode::kQdwebload) +
                                 "' -qdhost 127.0.0.1 -qdport " + std::to_string(server.port()) +
                                 (archive.empty() ? std::string() : " -tarfile " + archive) +
                                 " -statistics " + arguments + " < /dev/null 2>&1",
@@ -611,7 +619,8 @@ TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
               "with tarfile.open('broken.tar', 'w') as t:\n"
               "    t.add('site/notes.txt')\n"
               "    t.add('site/sub')\n"
-              "    for name, target in (('site/gone.txt', 'site/missing.txt'),\n"
+              "    for name, target in (('site/into', 'site/ring1'),\n"
+              "                         ('site/gone.txt', 'site/missing.txt'),\n"
               "                         ('site/folder', 'site/sub'),\n"
               "                         ('site/slashed', 'site/sub/'),\n"
               "                         ('site/ring1', 'site/ring2'),\n"
@@ -623,8 +632,11 @@ TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
     mustRun("python3 pack.py");
     std::unique_ptr<TestServer> up = server();
     ASSERT_TRUE(up->ok());
-    const WebloadRun upload = qdwebload(*up, "broken.tar", "-basedir site");
-    EXPECT_EQ(upload.status, 0) << upload.output;
+    // A chain followed for ever would hold the run: it is bounded.
+    const WebloadRun upload = qdwebload(*up, "broken.tar", "-basedir site", 10);
+    ASSERT_EQ(upload.status, 0) << "qdwebload did not end within 10 s and 1 GB (a chain of hard "
+                                   "links followed for ever?)\n"
+                                << upload.output;
     const struct {
         const char* link;
         const char* target;
@@ -633,6 +645,8 @@ TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
         {"site/gone.txt", "site/missing.txt", "which the archive does not hold"},
         {"site/folder", "site/sub", "which is a folder"},
         {"site/slashed", "site/sub/", "which is a folder"},
+        // A link into the cycle is not in it, but reads nothing either.
+        {"site/into", "site/ring1", "which lies in a cycle of hard links"},
         {"site/ring1", "site/ring2", "which lies in a cycle of hard links"},
         {"site/ring2", "site/ring1", "which lies in a cycle of hard links"},
     };
@@ -649,7 +663,7 @@ TEST_F(ArchiveFolders, AHardLinkWithoutAFileToReadIsAnErrorNamingBoth) {
                   2)  // the error line and the statistics' list
             << upload.output;
     }
-    EXPECT_EQ(occurrences(upload.output, "\nerrors=5\n"), 1) << upload.output;
+    EXPECT_EQ(occurrences(upload.output, "\nerrors=6\n"), 1) << upload.output;
     EXPECT_EQ(madeNames(*up),
               (std::vector<std::string>{"site", "site/notes.txt", "site/sub", "site/sub/more.txt",
                                         "site/sub/page.html"}));

@@ -509,6 +509,7 @@ TEST_F(UploadRecordTest, ARecordWithoutTheLocksFieldIsReadAsHoldingNone) {
     ASSERT_TRUE(next.open());
     EXPECT_TRUE(next.damaged().empty());
     EXPECT_TRUE(next.leftIncomplete("old.html"));
+    EXPECT_FALSE(next.leftInPart("old.html"));
     EXPECT_TRUE(next.locksLeft().empty());
 }
 
@@ -743,12 +744,12 @@ TEST_F(UploadRecordTest, AFileSizeLimitCostsTheRecordAndEndsNothing) {
 }
 
 TEST_F(UploadRecordTest, ARecordUpToTheLargestSizeIsRead) {
-    // The record: a head of 16 bytes, then eight fields, each its 4-byte
+    // The record: a head of 16 bytes, then nine fields, each its 4-byte
     // length and its bytes: the key's four, the process id, the object's
-    // name, its local path and the locks held (both empty here). The name
-    // fills it to the size.
+    // name, its local path, the locks held and whether the object goes in
+    // parts (the last two empty here). The name fills it to the size.
     const size_t largest = size_t(1) << 20;
-    const size_t fixed = 16 + 8 * 4 + kKey.server.size() + kKey.protocol.size() +
+    const size_t fixed = 16 + 9 * 4 + kKey.server.size() + kKey.protocol.size() +
                          kKey.parent.size() + kKey.tree.size();
     auto nameFilling = [&](size_t size, pid_t pid) {
         return std::string(size - fixed - std::to_string(pid).size(), 'n');
@@ -1209,6 +1210,76 @@ TEST_F(UploadProgressRecordTest, OnlyAnObjectLeftIncompleteStaysRecorded) {
         completing.stored();
         next.close();
         EXPECT_TRUE(records().empty());
+    }
+}
+
+// An object that an earlier run left in the middle and that this run gives
+// up: its record is kept where the object goes in parts (a part of it is on
+// the server), with one line a run that says why and what completes it;
+// otherwise it ends without a word.
+TEST_F(UploadProgressRecordTest, AnObjectLeftInPartKeepsItsRecordWhenARunGivesItUp) {
+    using GivenUp = UploadProgress::GivenUp;
+    const struct {
+        const char* name;
+        GivenUp why;
+        bool gone;  // given up by the folder's listing, which no longer holds it
+        const char* said;
+    } causes[] = {
+        {"its file gone", GivenUp::kFileGone, true,
+         "its file is gone: its record is kept, and "
+         "with the file back, "},
+        {"its file unreadable", GivenUp::kUnreadable, false,
+         "its file cannot be read: its record is kept, and once the file can be read, "},
+        {"left out by the options", GivenUp::kLeftOut, false,
+         "the options of this run leave it out: its record is kept, and with options that take "
+         "it in, "},
+        {"refused by the server", GivenUp::kRefused, false,
+         "the server refused it: its record is kept, and once the server takes it, "},
+    };
+    for (const auto& cause : causes) {
+        for (const bool inParts : {true, false}) {
+            for (const bool replacing : {false, true}) {
+                SCOPED_TRACE(std::string(cause.name) + (inParts ? ", in parts" : ", one request") +
+                             (replacing ? ", -replace" : ""));
+                {
+                    UploadRecord record(kKey);
+                    ASSERT_TRUE(record.open());
+                    record.writing("guide/big.html", "/tmp/tree/guide/big.html", inParts);
+                }
+                UploadRecord next(kKey);
+                ASSERT_TRUE(next.open());
+                EXPECT_EQ(next.leftInPart("guide/big.html"), inParts);
+                UploadProgress progress(&next, replacing);
+                auto giveUp = [&]() -> std::string {
+                    if (cause.gone) {
+                        const auto lines = progress.listed("/tmp/tree/guide", {"index.html"});
+                        if (lines.empty()) return "";
+                        EXPECT_EQ(lines.size(), 1u);
+                        EXPECT_EQ(text(lines[0].first), "guide/big.html");
+                        return text(lines[0].second);
+                    }
+                    if (cause.why == GivenUp::kRefused) {
+                        progress.writing("guide/big.html", "/tmp/tree/guide/big.html", inParts);
+                        return text(progress.dropped());
+                    }
+                    return text(progress.leftOut("guide/big.html", cause.why));
+                };
+                const std::string line = giveUp();
+                const std::string rerun = replacing ? "the same command again"
+                                                    : "the same command again with -exist (or "
+                                                      "-replace)";
+                EXPECT_EQ(line, inParts ? "guide/big.html is incomplete on the server, as an "
+                                          "earlier run left it, and " +
+                                              std::string(cause.said) + rerun + " completes it"
+                                        : "");
+                // Said once a run.
+                EXPECT_EQ(giveUp(), "");
+                EXPECT_EQ(next.leftIncomplete("guide/big.html"), inParts);
+                next.close();
+                EXPECT_EQ(records().size(), inParts ? 1u : 0u);
+                mustRun("rm -f '" + folder() + "'/*.rec");
+            }
+        }
     }
 }
 
