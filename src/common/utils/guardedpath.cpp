@@ -154,8 +154,8 @@ bool GuardedWalk::up_(std::string& problem) {
     if (up < 0) return failed_(errno, problem);
     std::string path;
     const size_t slash = at_.rfind('/');
-    if (at_ == "." || at_ == ".." || at_.compare(at_.size() - std::min<size_t>(3, at_.size()),
-                                                 std::string::npos, "/..") == 0)
+    if (at_ == "." || at_ == ".." ||
+        at_.compare(at_.size() - std::min<size_t>(3, at_.size()), std::string::npos, "/..") == 0)
         path = at_ == "." ? ".." : at_ + "/..";
     else if (slash == std::string::npos)
         path = at_.empty() ? "" : ".";
@@ -328,8 +328,9 @@ int openInput(int holder, const std::string& leaf, GuardedKind kind, bool kernel
               std::string& problem) {
     // A folder is opened to be entered (fchdir) and looked in (the *at
     // calls), which its search permission alone allows.
-    const int flags = (kind == GuardedKind::kFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK) |
-                      O_CLOEXEC | O_NOCTTY | (kernelLeaf ? 0 : O_NOFOLLOW);
+    const int flags =
+        (kind == GuardedKind::kFolder ? O_PATH | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC |
+        O_NOCTTY | (kernelLeaf ? 0 : O_NOFOLLOW);
     const int fd = ::openat(holder, leaf.c_str(), flags);
     if (fd < 0) {
         problem = errorText(errno);
@@ -379,8 +380,7 @@ std::string guardedRefusal(const std::string& path, GuardedKind kind) {
     if (holder < 0) return walk.refused() ? problem : "";
     struct stat found;
     if (kind == GuardedKind::kOutput &&
-        ::fstatat(holder, leaf.c_str(), &found, walk.kernelLeaf() ? 0 : AT_SYMLINK_NOFOLLOW) ==
-            0) {
+        ::fstatat(holder, leaf.c_str(), &found, walk.kernelLeaf() ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
         const std::string why = guardedWriteRefusal(found, folder, ::geteuid());
         if (!why.empty()) problem = kindText(found) + path + " " + why;
     } else {

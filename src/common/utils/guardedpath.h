@@ -83,8 +83,8 @@ class GuardedWalk {
 
     FolderJudge judgeFolder_;
     int fd_ = -1;
-    std::string at_;             // the path walked to fd_: "" the root, "." the working folder
-    struct stat atStatus_ = {};  // fd_'s, as it was entered
+    std::string at_;                 // the path walked to fd_: "" the root, "." the working folder
+    struct stat atStatus_ = {};      // fd_'s, as it was entered
     std::deque<std::string> parts_;  // what is still to walk
     int links_ = 0;
     bool makeMissing_ = false;

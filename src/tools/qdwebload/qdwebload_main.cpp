@@ -168,10 +168,10 @@ TarPtr openArchive(const ToolSettings& settings) {
         fatalError(("-tarfile " + std::string(name.c_str()) + " is refused: " + reason).c_str(),
                    -15);
     if (fd < 0)
-        fatalError(("cannot open the tar archive " + std::string(name.c_str()) + " (" + reason +
-                    ")")
-                       .c_str(),
-                   -15);
+        fatalError(
+            ("cannot open the tar archive " + std::string(name.c_str()) + " (" + reason + ")")
+                .c_str(),
+            -15);
     TarPtr archive(new Tar(fd));
     if (!archive->startsAsArchive())
         fatalError(

@@ -611,9 +611,9 @@ void redirectToolOutput(const RString& path) {
     if (refused) fatalError(refusedPathLine("-logfile", path, problem).c_str(), -16);
     // A FIFO nobody reads would have held the run in its open for ever.
     if (fd < 0 && problem.rfind("no process reads", 0) == 0)
-        fatalError(("-logfile " + std::string(path.c_str()) + " cannot be written: " + problem)
-                       .c_str(),
-                   -16);
+        fatalError(
+            ("-logfile " + std::string(path.c_str()) + " cannot be written: " + problem).c_str(),
+            -16);
     if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0)
         fatalError(toolErrorText(-16).c_str(), -16);
     ::close(fd);

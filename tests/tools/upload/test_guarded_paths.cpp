@@ -61,10 +61,11 @@ TEST_F(GuardedPaths, AnotherUsersNameInAStickyFolderEndsTheRunBeforeItConnects) 
         std::cout << "not tried (not root, which alone gives a name to another user)\n";
         return;
     }
-    const std::string theirs = " belongs to user 65534, in a folder others may write in (mode 1777)";
+    const std::string theirs =
+        " belongs to user 65534, in a folder others may write in (mode 1777)";
     const struct {
         const char* name;
-        bool log;         // the case is the -logfile's, else the tree's
+        bool log;  // the case is the -logfile's, else the tree's
         const char* setup;
         const char* refused;  // the line's start, before the path of what was refused
         const char* kind;     // what the line names as refused
@@ -100,16 +101,15 @@ TEST_F(GuardedPaths, AnotherUsersNameInAStickyFolderEndsTheRunBeforeItConnects) 
             ASSERT_TRUE(watch.ok());
             const size_t logged = server.lines().size();
             std::string err;
-            const int status =
-                upload(mode, server.port(), named,
-                       c.log ? std::vector<std::string>{"-logfile", path("x/up.log")}
-                             : std::vector<std::string>{},
-                       err);
+            const int status = upload(mode, server.port(), named,
+                                      c.log ? std::vector<std::string>{"-logfile", path("x/up.log")}
+                                            : std::vector<std::string>{},
+                                      err);
             EXPECT_EQ(status, c.status) << err;
             const std::string shown = c.log ? path("x/up.log") : named;
-            const std::string line = std::string(mode.program()) + ". Fatal error: " +
-                                     (c.refused ? c.refused : option.c_str()) + shown +
-                                     " is refused: " + c.kind + shown + theirs;
+            const std::string line = std::string(mode.program()) +
+                                     ". Fatal error: " + (c.refused ? c.refused : option.c_str()) +
+                                     shown + " is refused: " + c.kind + shown + theirs;
             EXPECT_EQ(occurrences(err, line), 1) << err;
             // Nothing was connected, opened or changed.
             EXPECT_EQ(server.lines().size(), logged);
@@ -131,8 +131,9 @@ TEST_F(GuardedPaths, TheUsersOwnLinkInAStickyFolderIsFollowed) {
         SCOPED_TRACE(mode.name);
         TestServer server(uploadmode::serverArguments(mode));
         ASSERT_TRUE(server.ok());
-        arrange("rm -f log && ln -s ../log x/up.log && ln -s ../www x/site && "
-                "ln -s ../www.tar x/site.tar");
+        arrange(
+            "rm -f log && ln -s ../log x/up.log && ln -s ../www x/site && "
+            "ln -s ../www.tar x/site.tar");
         std::string err;
         EXPECT_EQ(upload(mode, server.port(), mode.tar ? "x/site.tar" : "x/site",
                          {"-logfile", path("x/up.log")}, err),
