@@ -111,6 +111,7 @@ int TFileIO::symlink(const RString& target, const RString& linkPath) {
 // that others may write in never leads the walk into a folder of their
 // choosing, whatever the machine's fs.protected_symlinks says.
 int TFileIO::chdir(const RString& path) {
+    chdirRefusal_.clear();
     if (archiveMode_) return archive_->chdir(path);
     std::string problem;
     bool refused = false;
@@ -118,6 +119,7 @@ int TFileIO::chdir(const RString& path) {
     if (folder < 0) {
         const int error = errno;
         QD_VERBOSE_TEXT("TFileIO::chdir: " + path + ": " + RString(problem.c_str()));
+        if (refused) chdirRefusal_ = problem;
         errno = refused ? EACCES : error;
         return -1;
     }

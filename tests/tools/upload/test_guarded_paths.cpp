@@ -17,6 +17,7 @@
 #include "tools/upload/interruptedrun.h"
 #include "tools/upload/uploadmode.h"
 #include "tools/upload/uploadtest.h"
+#include "tools/upload/walkpaths.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ class GuardedPaths : public UploadProgramDir {
     // The mode's upload with its -basedir or -tarfile replaced by where, and
     // more; its status, its standard error in err.
     int upload(const Mode& mode, int port, const std::string& where,
-               const std::vector<std::string>& more, std::string& err) const {
+               const std::vector<std::string>& more, std::string& err,
+               std::string* out = nullptr) const {
         std::vector<std::string> args = uploadmode::programArguments(mode, port);
         for (size_t i = 0; i + 1 < args.size(); ++i)
             if (args[i] == "-basedir" || args[i] == "-tarfile") args[i + 1] = where;
@@ -52,6 +54,7 @@ class GuardedPaths : public UploadProgramDir {
         GroupRun run(args, dir_, Streams::detachedWithout({}));
         const int status = run.wait();
         err = run.err();
+        if (out) *out = run.out();
         return status;
     }
 };
@@ -140,6 +143,68 @@ TEST_F(GuardedPaths, TheUsersOwnLinkInAStickyFolderIsFollowed) {
                   0)
             << err;
         EXPECT_NE(readFile("log").find("Statistics"), std::string::npos) << readFile("log");
+    }
+}
+
+// A link met by the walk, in a sticky folder that everyone may write in
+// inside the tree, leading out of it to a private folder of root's: both
+// uploaders follow such a link without a question. Another user's is
+// refused as the folder is entered, with one line that names it, its owner
+// and why, counted as the folder's error; the folder behind it is not read
+// and the rest of the walk goes on (the folder after it in the walk's
+// order is stored). Root's own link there is followed.
+TEST_F(GuardedPaths, AnotherUsersLinkMetByTheWalkIsRefusedAndTheWalkGoesOn) {
+    if (::geteuid() != 0) {
+        std::cout << "not tried (not root, which alone gives a link to another user)\n";
+        return;
+    }
+    const struct {
+        const char* name;
+        const char* owner;  // of the link
+        bool refused;
+    } cases[] = {
+        {"another user's link", "65534", true},
+        {"root's own link", "0", false},
+    };
+    const std::string secret = "secret-of-root.txt", later = "after-the-link.txt";
+    for (const Mode& mode : uploadmode::kDiskModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + c.name);
+            // "tree/shared/link" is walked before "tree/zz/later": the
+            // walk goes level by level, each in sorted order.
+            mustRun("cd '" + dir_ + "' && rm -rf tree private && mkdir -m 0700 private && " +
+                    "mkdir private/inner && echo secret > private/inner/" + secret +
+                    " && mkdir -p tree/zz/later && mkdir -m 1777 tree/shared && echo later > "
+                    "tree/zz/later/" +
+                    later +
+                    " && ln -s ../../private/inner tree/shared/link && "
+                    "chown -h " +
+                    c.owner + " tree/shared/link");
+            TouchWatch watch(path("private/inner/" + secret));
+            ASSERT_TRUE(watch.ok());
+            TestServer server(uploadmode::serverArguments(mode));
+            ASSERT_TRUE(server.ok());
+            std::string err, out;
+            EXPECT_EQ(upload(mode, server.port(), "tree", {}, err, &out), 0) << err << out;
+            const std::string link = realPathOf(path("tree").c_str()) + "/shared/link";
+            const std::string line = "Error: change directory failed: " + link +
+                                     " is refused: the symbolic link " + link +
+                                     " belongs to user 65534, in a folder others may write in "
+                                     "(mode 1777)\n";
+            EXPECT_EQ(occurrences(out + err, line), c.refused ? 1 : 0) << err << out;
+            EXPECT_EQ(occurrences(out + err, "errors=" + std::string(c.refused ? "1" : "0")), 1)
+                << err << out;
+            EXPECT_EQ(watch.touched(), !c.refused);
+            auto sent = [&server](const std::string& name) {
+                for (const std::string& logged : server.lines())
+                    if (logged.find(name) != std::string::npos ||
+                        logged.find(TestServer::hex(name)) != std::string::npos)
+                        return true;
+                return false;
+            };
+            EXPECT_EQ(sent(secret), !c.refused);
+            EXPECT_TRUE(sent(later));
+        }
     }
 }
 
